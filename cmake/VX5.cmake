@@ -1,0 +1,30 @@
+# vx5_library(NAME DIR [LINKS ...])
+# One static library per folder; every .cpp directly in DIR is a source, so adding
+# a file needs no edit here. A folder without sources yet gives an interface library.
+function(vx5_library name dir)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+  endif()
+endfunction()
+
+# vx5_test(NAME DIR LINKS ...)
+# One GoogleTest binary per subsystem library; all .cpp files in DIR and its
+# subfolders are cases. Tests find the shared real-world samples and the
+# project's own fixtures through two compile definitions.
+function(vx5_test name dir)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} vx5_testkit GTest::gtest GTest::gmock)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C")
+endfunction()

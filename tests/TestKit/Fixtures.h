@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace TestKit {
+
+// Path of a file in the shared real-world samples folder.
+std::string samplePath(const std::string& name);
+// Path of a file in the project's own tests/fixtures folder.
+std::string fixturePath(const std::string& name);
+// Whole file as bytes; fails the current test when it cannot be read.
+std::vector<std::uint8_t> readFileBytes(const std::string& path);
+
+}  // namespace TestKit

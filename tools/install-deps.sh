@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every Debian package VX5 needs to build, test and run.
+# Does nothing when all of them are present; otherwise runs apt-get update once
+# and installs what is missing (through sudo when not root).
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # libraries
+  libboost-dev zlib1g-dev libpcre3-dev
+  # opening folders and links without a shell
+  xdg-utils
+  # test images: FAT and exFAT file systems, real pictures
+  dosfstools mtools exfatprogs imagemagick
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
