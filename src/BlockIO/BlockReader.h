@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Foundation/ErrorCodes.h"
+
+namespace Utils {
+
+// A source of whole blocks (a disk, a volume, an image file, a range of another
+// reader). Created as an owned pointer, then usually held shared. A reader is
+// driven by one thread at a time.
+class BlockReader {
+ public:
+  virtual ~BlockReader() = default;
+
+  virtual std::uint64_t blockCount() const = 0;
+  virtual std::uint32_t blockSize() const = 0;
+  // How many blocks one read should preferably cover.
+  virtual std::uint32_t optimalBlockCount() const = 0;
+  // Reads `count` blocks from `firstBlock` into `buffer`, which holds at least
+  // count × blockSize() bytes.
+  virtual ErrorCodes::EResult read(std::uint64_t firstBlock, std::uint32_t count, void* buffer) = 0;
+};
+
+}  // namespace Utils
