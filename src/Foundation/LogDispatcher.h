@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+namespace Log {
+
+class Loggable;
+
+// A log sink. Sinks are held by std::shared_ptr; a sink accepts records whose
+// level is at least its own level.
+class LogDispatcher {
+public:
+  LogDispatcher() = default;
+  virtual ~LogDispatcher() = default;
+  LogDispatcher(const LogDispatcher&) = delete;
+  LogDispatcher& operator=(const LogDispatcher&) = delete;
+
+  virtual void dispatch(const Loggable& record) = 0;
+  virtual void flush() = 0;
+
+  int level() const { return FLevel; }
+
+private:
+  int FLevel = 0;
+};
+
+// The minimum level of every call site (0: everything passes).
+extern int globalLevel;
+// The process-wide sink: standard output from load time. It is replaced only
+// at start-up and shutdown, while no other thread logs; it is read without a
+// lock by every logging thread.
+extern std::shared_ptr<LogDispatcher> globalDispatcher;
+
+}  // namespace Log

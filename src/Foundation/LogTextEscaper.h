@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace Log {
+
+// Escapes texts for log lines: '[', ']' and '\' get a backslash so that the
+// bracketed structure of a line stays readable. With quoting on (object dumps)
+// an apostrophe gets a backslash too and a text with a blank is enclosed in
+// single quotes. Not thread-safe: one escaper per line builder or dumper.
+class LogTextEscaper {
+public:
+  explicit LogTextEscaper(bool quoting) : FQuoting(quoting) {}
+
+  // Returns text itself when nothing needs escaping; otherwise a reference to
+  // the escaper's buffer, valid until its next use.
+  const std::string& escapeLogText(const std::string& text);
+
+private:
+  std::string FBuffer;
+  bool FQuoting;
+};
+
+}  // namespace Log
