@@ -1,5 +1,7 @@
 #include "BlockIO/Extent.h"
 
+#include "Foundation/Log.h"
+
 #include <charconv>
 #include <limits>
 #include <ostream>
@@ -61,6 +63,12 @@ bool Extent::intersects(const Extent& other) const {
 bool Extent::operator<(const Extent& other) const {
   if (FBegin != other.FBegin) return FBegin < other.FBegin;
   return size() < other.size();
+}
+
+void Extent::log(Log::ObjectLogger& logger) const {
+  Log::logField(logger, "FBegin", FBegin);
+  Log::logField(logger, "FEnd", FEnd);
+  Log::logField(logger, "Size", size());
 }
 
 namespace {

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <iosfwd>
 
+namespace Log {
+class ObjectLogger;
+}
+
 namespace Utils {
 
 // A half-open range [begin, end) of unsigned 64-bit positions (bytes or
@@ -44,6 +48,8 @@ public:
   // By begin, then by size.
   bool operator<(const Extent& other) const;
   bool operator==(const Extent& other) const = default;
+
+  void log(Log::ObjectLogger& logger) const;
 
 private:
   std::uint64_t FBegin = 0;

@@ -1,5 +1,7 @@
 #include "BlockIO/ExtentSet.h"
 
+#include "Foundation/Log.h"
+
 #include <algorithm>
 #include <ostream>
 
@@ -125,6 +127,14 @@ std::size_t ExtentSet::lower_bound_index(const Extent& extent) const {
 void ExtentSet::clear() {
   FExtents.clear();
   FSum = 0;
+}
+
+void ExtentSet::log(Log::ObjectLogger& logger) const {
+  Log::logField(logger, "Size", size());
+  Log::logField(logger, "Sum", FSum);
+  Log::logField(logger, "BeginPos", beginpos());
+  Log::logField(logger, "EndPos", endpos());
+  Log::logField(logger, "FExtents", FExtents);
 }
 
 std::ostream& operator<<(std::ostream& stream, const ExtentSet& set) {

@@ -9,6 +9,10 @@
 #include <iosfwd>
 #include <utility>
 
+namespace Log {
+class ObjectLogger;
+}
+
 namespace Utils {
 
 // Sorted, non-overlapping, non-touching, non-empty extents with their total
@@ -81,6 +85,8 @@ public:
   std::uint64_t endpos() const { return empty() ? 0 : FExtents.back().end(); }
 
   bool operator==(const ExtentSet& other) const { return FExtents == other.FExtents; }
+
+  void log(Log::ObjectLogger& logger) const;
 
 private:
   // Index of the member that holds or touches position from below, else of the

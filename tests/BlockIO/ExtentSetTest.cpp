@@ -1,6 +1,8 @@
 #include "BlockIO/ExtentList.h"
 #include "BlockIO/ExtentSet.h"
+#include "Foundation/Log.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -148,13 +150,21 @@ TEST(ExtentSetTest, BulkInsertAndEraseTakeUnsortedSources) {
   EXPECT_EQ(set.sum() + rest.sum(), 100u);
 }
 
-TEST(ExtentSetTest, TextForm) {
+TEST(ExtentSetTest, TextFormAndLogDump) {
   std::ostringstream text;
   text << setOf({{0, 10}, {15, 20}});
   EXPECT_EQ(text.str(), "ExtentSet[[0,10>(10), [15,20>(5)]");
   std::ostringstream none;
   none << ExtentSet();
   EXPECT_EQ(none.str(), "ExtentSet[]");
+
+  std::ostringstream dump;
+  Log::ObjectLogger logger(dump);
+  Log::logValue(logger, setOf({{0, 10}, {15, 20}}));
+  // The type names are the dumper's business; the fields are ours.
+  EXPECT_THAT(dump.str(), testing::HasSubstr("ExtentSet: Size=2 Sum=15 BeginPos=0 EndPos=20 Extents=[(list:2) ["));
+  EXPECT_THAT(dump.str(), testing::HasSubstr("Extent: Begin=0 End=10 Size=10] ["));
+  EXPECT_THAT(dump.str(), testing::HasSubstr("Extent: Begin=15 End=20 Size=5]]]"));
 }
 
 // Every operation, single and bulk, checked against a plain array of flags
