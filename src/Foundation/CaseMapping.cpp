@@ -1,6 +1,7 @@
 #include "Foundation/CaseMapping.h"
 
 #include "Foundation/CaseTable.h"
+#include "Foundation/UnicodeConversion.h"
 
 #include <cctype>
 
@@ -80,5 +81,13 @@ std::wstring unicodeUpperCase(const std::wstring& text) { return mapped(text, ca
 bool isUnicodeLowerCase(const std::wstring& text) { return unicodeLowerCase(text) == text; }
 
 bool isUnicodeUpperCase(const std::wstring& text) { return unicodeUpperCase(text) == text; }
+
+std::string unicodeLowerCase(const std::string& text) { return wideToUtf8(unicodeLowerCase(utf8ToWide(text))); }
+
+std::string unicodeUpperCase(const std::string& text) { return wideToUtf8(unicodeUpperCase(utf8ToWide(text))); }
+
+bool isUnicodeLowerCase(const std::string& text) { return unicodeLowerCase(text) == text; }
+
+bool isUnicodeUpperCase(const std::string& text) { return unicodeUpperCase(text) == text; }
 
 }  // namespace Utils

@@ -26,6 +26,12 @@ std::wstring unicodeLowerCase(const std::wstring& text);
 std::wstring unicodeUpperCase(const std::wstring& text);
 bool isUnicodeLowerCase(const std::wstring& text);
 bool isUnicodeUpperCase(const std::wstring& text);
+// UTF-8 through the wide forms: an ill-formed sequence and everything after it
+// are lost (see utf8ToWide), so such a text is neither lower nor upper case.
+std::string unicodeLowerCase(const std::string& text);
+std::string unicodeUpperCase(const std::string& text);
+bool isUnicodeLowerCase(const std::string& text);
+bool isUnicodeUpperCase(const std::string& text);
 
 struct CaseMaps {
   std::unordered_map<std::uint32_t, std::uint32_t> upperToLower;

@@ -76,6 +76,27 @@ TEST(CaseMappingTest, UnicodeMappingOfWideText) {
   }
 }
 
+TEST(CaseMappingTest, UnicodeMappingOfUtf8Text) {
+  struct Row { const char* name; std::string text, lower, upper; bool isLower, isUpper; };
+  const Row rows[] = {
+      {"Ascii", "aBc", "abc", "ABC", false, false},
+      {"Lower", "abc", "abc", "ABC", true, false},
+      {"SharpS", "Stra\xC3\x9F" "e", "strase", "STRA\xE1\xBA\x9E" "E", false, false},
+      {"Greek", "\xCE\xA3\xCE\xB9", "\xCF\x83\xCE\xB9", "\xCE\xA3\xCD\x85", false, false},
+      {"Deseret", "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", "\xF0\x90\x90\x80", false, true},
+      {"Empty", "", "", "", true, true},
+      // Everything from an ill-formed byte on is lost, so neither test holds.
+      {"IllFormed", "ab\xFF" "cd", "ab", "AB", false, false},
+      {"CutSequence", "x\xE2\x82", "x", "X", false, false},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(Utils::unicodeLowerCase(r.text), r.lower) << r.name;
+    EXPECT_EQ(Utils::unicodeUpperCase(r.text), r.upper) << r.name;
+    EXPECT_EQ(Utils::isUnicodeLowerCase(r.text), r.isLower) << r.name;
+    EXPECT_EQ(Utils::isUnicodeUpperCase(r.text), r.isUpper) << r.name;
+  }
+}
+
 TEST(CaseMappingTest, AsciiAndLocaleMappingTouchOnlyAsciiLetters) {
   struct Row { std::string text, upper, lower; bool ascii, isUpper, isLower; };
   const Row rows[] = {
