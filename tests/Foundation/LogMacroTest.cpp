@@ -38,7 +38,7 @@ TEST(LogMacroTest, ObjectAndGlobalStatementsFormatTheWholeLine) {
   // time, level, thread, source base name with line, function, instance, message
   const std::regex object(
       R"(^\d\d:\d\d:\d\d\.\d\d\d \(warning\) \(T:0x[0-9a-f]+\) LogMacroTest\.cpp:\d+ \[report\] )"
-      R"(this=\[(?:\w+::)?Probe: Count=3 Name='disk two'\]: Ignoring 3 blocks$)");
+      R"(this=\[Probe: Count=3 Name='disk two'\]: Ignoring 3 blocks$)");
   EXPECT_TRUE(std::regex_match(lines[0], object)) << lines[0];
   const std::regex global(
       R"(^\d\d:\d\d:\d\d\.\d\d\d \(error\) \(T:0x[0-9a-f]+\) LogMacroTest\.cpp:\d+ \[globalStatement\] )"
