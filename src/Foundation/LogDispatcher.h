@@ -20,6 +20,10 @@ public:
 
   int level() const { return FLevel; }
 
+protected:
+  // For a sink that only wants records from this level up.
+  explicit LogDispatcher(int level) : FLevel(level) {}
+
 private:
   int FLevel = 0;
 };
