@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -85,11 +86,18 @@ TEST(SystemTimeTest, NewTimeWithoutClockIsTheEpoch) {
 }
 
 TEST(SystemTimeTest, CurrentTimeComesFromTheSystemClock) {
-  const std::uint64_t before = static_cast<std::uint64_t>(std::time(nullptr));
+  // std::time may read a coarse clock that lags a tick behind; compare with
+  // the precise wall clock instead.
+  const auto nowUS = [] {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
+  };
+  const std::uint64_t before = nowUS();
   const SystemTime now(true);
-  const std::uint64_t after = static_cast<std::uint64_t>(std::time(nullptr));
-  EXPECT_GE(now.getUnixTime(), before);
-  EXPECT_LE(now.getUnixTime(), after);
+  const std::uint64_t after = nowUS();
+  EXPECT_GE(now.getUnixTimeUS(), before);
+  EXPECT_LE(now.getUnixTimeUS(), after);
 }
 
 TEST(SystemTimeTest, TextFormsFollowTheFlags) {
