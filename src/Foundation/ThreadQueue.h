@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Foundation/Mutex.h"
+#include "Foundation/MutexLock.h"
+#include "Foundation/Semaphore.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace Threads {
+
+// A bounded first-in first-out queue between threads, for pointers: push waits
+// while the queue is full, pop waits while it is empty (or gives up after a
+// time-out). Any number of producers and consumers may share it. The queue never
+// owns what its elements point to: the destructor drops queued pointers without
+// deleting their objects, so owners that must free them drain the queue first.
+template <typename T>
+class ThreadQueue {
+public:
+  // A capacity of 0 is taken as 1: a queue with no slot would block its first
+  // producer for ever.
+  explicit ThreadQueue(std::uint64_t capacity)
+      : FCapacity(capacity > 0 ? capacity : 1),
+        FRing(FCapacity, T{}),
+        FFreeSlots(FCapacity, FCapacity),
+        FUsedSlots(FCapacity, 0) {}
+  ThreadQueue(const ThreadQueue&) = delete;
+  ThreadQueue& operator=(const ThreadQueue&) = delete;
+
+  void push(const T& element) {
+    FFreeSlots.acquire();
+    {
+      MutexLock lock(FMutex);
+      FRing[FWriteIndex] = element;
+      FWriteIndex = next(FWriteIndex);
+    }
+    FUsedSlots.release();
+  }
+
+  T pop() {
+    FUsedSlots.acquire();
+    return take();
+  }
+
+  // (true, element) when one was taken within the time-out, else (false, T{});
+  // a time-out of 0 does not wait.
+  std::pair<bool, T> pop(int milliseconds) {
+    if (!FUsedSlots.tryAcquire(milliseconds)) return {false, T{}};
+    return {true, take()};
+  }
+
+  std::uint64_t capacity() const { return FCapacity; }
+
+private:
+  std::uint64_t next(std::uint64_t index) const { return index + 1 == FCapacity ? 0 : index + 1; }
+
+  T take() {
+    T element;
+    {
+      MutexLock lock(FMutex);
+      element = FRing[FReadIndex];
+      FRing[FReadIndex] = T{};
+      FReadIndex = next(FReadIndex);
+    }
+    FFreeSlots.release();
+    return element;
+  }
+
+  std::uint64_t FCapacity;
+  std::vector<T> FRing;
+  Mutex FMutex;  // guards the ring and both indexes, never held while waiting
+  Semaphore FFreeSlots;
+  Semaphore FUsedSlots;
+  std::uint64_t FReadIndex = 0;
+  std::uint64_t FWriteIndex = 0;
+};
+
+}  // namespace Threads

@@ -1,0 +1,108 @@
+#include "Foundation/ThreadQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using Threads::ThreadQueue;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+TEST(ThreadQueueTest, FullQueueMakesTheProducerWaitAndKeepsOrderAcrossWraps) {
+  int items[40] = {};
+  ThreadQueue<int*> queue(2);
+  queue.push(&items[0]);
+  queue.push(&items[1]);
+
+  std::atomic<bool> thirdStored{false};
+  std::thread producer([&] {
+    queue.push(&items[2]);
+    thirdStored = true;
+  });
+  std::this_thread::sleep_for(milliseconds(50));
+  EXPECT_FALSE(thirdStored) << "a third push into a queue of two must wait";
+  EXPECT_EQ(queue.pop(), &items[0]);
+  producer.join();
+  EXPECT_TRUE(thirdStored);
+
+  // Keep one or two queued while the indexes wrap many times.
+  int next = 3, expected = 1;
+  while (next < 40) {
+    const auto [taken, item] = queue.pop(0);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(item, &items[expected++]);
+    queue.push(&items[next++]);
+  }
+  EXPECT_EQ(queue.pop(), &items[expected++]);
+  EXPECT_EQ(queue.pop(), &items[expected++]);
+  EXPECT_EQ(expected, 40);
+  EXPECT_EQ(queue.pop(0), std::make_pair(false, static_cast<int*>(nullptr)));
+}
+
+TEST(ThreadQueueTest, TimedPopGivesUpOrTakesWhatArrives) {
+  ThreadQueue<int*> queue(4);
+  int item = 0;
+  auto start = Clock::now();
+  EXPECT_EQ(queue.pop(150), std::make_pair(false, static_cast<int*>(nullptr)));
+  EXPECT_GE(Clock::now() - start, milliseconds(150));
+
+  std::thread producer([&] {
+    std::this_thread::sleep_for(milliseconds(30));
+    queue.push(&item);
+  });
+  start = Clock::now();
+  EXPECT_EQ(queue.pop(60000), std::make_pair(true, &item));
+  EXPECT_LT(Clock::now() - start, milliseconds(30000)) << "taken when pushed, not at the time-out";
+  producer.join();
+}
+
+TEST(ThreadQueueTest, ManyProducersAndConsumersLoseAndDoubleNothing) {
+  constexpr int producers = 4, consumers = 4, perProducer = 3000;
+  // Item p * perProducer + i is the i-th item of producer p.
+  std::vector<int> items(producers * perProducer);
+  for (std::size_t n = 0; n < items.size(); ++n) items[n] = static_cast<int>(n);
+  ThreadQueue<int*> queue(8);  // small, so both sides wait often
+
+  std::vector<std::vector<int>> received(consumers);
+  std::vector<std::thread> threads;
+  for (int c = 0; c < consumers; ++c) {
+    threads.emplace_back([&, c] {
+      for (;;) {
+        int* item;
+        if (c % 2 == 0) {
+          item = queue.pop();
+        } else {  // the polling form, as a timer-driven consumer uses it
+          auto [taken, polled] = queue.pop(c == 1 ? 0 : 5);
+          if (!taken) continue;
+          item = polled;
+        }
+        if (!item) return;  // one null per consumer ends the run
+        received[c].push_back(*item);
+      }
+    });
+  }
+  std::vector<std::thread> producing;
+  for (int p = 0; p < producers; ++p)
+    producing.emplace_back([&, p] {
+      for (int i = 0; i < perProducer; ++i) queue.push(&items[p * perProducer + i]);
+    });
+  for (auto& t : producing) t.join();
+  for (int c = 0; c < consumers; ++c) queue.push(nullptr);
+  for (auto& t : threads) t.join();
+
+  std::vector<int> seen(items.size(), 0);
+  for (const auto& got : received) {
+    std::vector<int> lastOf(producers, -1);
+    for (int value : got) {
+      ++seen[value];
+      // What one consumer takes from one producer comes in the order pushed.
+      const int p = value / perProducer;
+      EXPECT_GT(value, lastOf[p]);
+      lastOf[p] = value;
+    }
+  }
+  for (std::size_t n = 0; n < seen.size(); ++n) ASSERT_EQ(seen[n], 1) << "item " << n;
+}
