@@ -1,0 +1,78 @@
+#include "FileInfo/FileTypeSignature.h"
+
+namespace FileInf {
+
+// The records in the order in which identification tries them; the first
+// record whose pattern matches and whose handler accepts the file decides.
+// Order matters because patterns overlap: only a pattern's first n - 1 bytes
+// are compared, so the one-byte patterns of the QuickTime (00), MPEG audio (FF)
+// and Redcode (00) records and the empty transport-stream pattern match every
+// file, and every file that starts 00 00 also reaches the icon record. A file
+// is offered to those catch-alls only after every earlier record rejected it.
+//
+// A record joins in its own slot, together with the handler it creates:
+//   static constexpr FileTypeSignature bitmap{{filePattern("BM"), filePattern("BR")},
+//                                             &FileTypeBitmap::create};
+//   registry.push_back(&bitmap);
+// A slot whose handler is not built yet stays a comment, so nothing answers
+// for a format the program cannot read yet.
+void registerFileTypeSignatures(FileTypeSignatures& registry) {
+  (void)registry;
+  //  1 FileTypeBitmap             42 4D ("BM"); 42 52 ("BR")
+  //  2 FileTypePCX                0A 00 01; 0A 02 01; 0A 03 01; 0A 04 01; 0A 05 01
+  //  3 FileTypeTIFF               4D 4D 00 2A; 49 49 2A 00; "IIRS"; "IIRO"; "MMOR"; 49 49 55 00
+  //  4 FileTypeJPEG               FF D8 FF
+  //  5 FileTypeMinoltaMRW         00 4D 52 4D
+  //  6 FileTypeFujiRAF            "FUJIFILMCCD-RAW"
+  //  7 FileTypePNG                89 50 4E 47 0D 0A 1A 0A
+  //  8 FileTypeFoveonX3F          "FOVb"
+  //  9 FileTypeCanonCRW           49 49 1A 00 00 00 48 45 41 50 43 43 44 52
+  // 10 FileTypeNikonNDF           4E 44 46 00
+  // 11 FileTypeKodakCommonInfoRAW "KodakCommonInfo"
+  // 12 FileTypeGIF                "GIF87a"; "GIF89a"
+  // 13 FileTypePhotoshop          "8BPS"
+  // 14 FileTypeSinarIA            "PWAD"
+  // 15 FileTypePhaseOneRawTIF     "IIII"; "MMMM"
+  // 16 FileTypeMPEG               00 00 01 BA
+  // 17 FileTypeQuickTime          00
+  // 18 FileTypeRIFF               "RIFF"
+  // 19 FileTypeASF                30 26 B2 75 8E 66 CF 11 A6 D9 00 AA 00 62 CE 6C
+  // 20 FileTypeMP3                FF; "ID3"
+  // 21 FileTypeRA                 2E 72 61 FD
+  // 22 FileTypeRM                 ".RMF"
+  // 23 FileTypeRedcode            00
+  // 24 FileTypeMagicLantern       "MLVI"
+  // 25 FileTypeDC2                01 20 01 00 00 00; 01 20 0D 00 00 00; 01 20 01 00 01 00; 01 20 0D 00 01 00
+  // 26 FileTypeQTK                "qktk"; "qktn"
+  // 27 FileTypeCAB                "MSCF"
+  // 28 FileTypeZIP                50 4B 03 04
+  // 29 FileTypeARJ                60 EA
+  // 30 FileTypeRAR                52 61 72 21 1A 07 00
+  // 31 FileTypeMID                "MThd"
+  // 32 FileTypeWMF                D7 CD C6 9A 00 00; 01 00 00 00 58 00 00 00
+  // 33 FileTypeOLEStream          D0 CF 11 E0 A1 B1 1A E1
+  // 34 FileTypeAMR                23 21 41 4D 52 0A
+  // 35 FileTypeDSS                02 64 73 73 01 00; 03 64 73 32 02 00
+  // 36 FileTypeICO                00 00 01; 00 00 02 00 00 00
+  // 37 FileTypeFLV                "FLV"
+  // 38 FileTypeMXF                06 0E 2B 34 02 05 01 01 0D 01 02 01 01 02
+  // 39 FileTypePDF                "%PDF-"; "%!PS-Adobe"
+  // 40 FileTypeAIFF               "FORM"
+  // 41 FileTypeRTF                "{\rtf"
+  // 42 FileTypeMTS                (empty: every file)
+  // 43 FileTypeCHM                "ITSF"
+  // 44 FileTypePSP                "Paint Shop Pro I"
+  // 45 FileTypeDWG                "AC10"
+  // 46 FileTypeSWF                "CWS"; "FWS"
+}
+
+const FileTypeSignatures& fileTypeSignatures() {
+  static const FileTypeSignatures registry = [] {
+    FileTypeSignatures r;
+    registerFileTypeSignatures(r);
+    return r;
+  }();
+  return registry;
+}
+
+}  // namespace FileInf
