@@ -1,0 +1,210 @@
+#include "ContentAnalysis/ContentTypeRegister.h"
+
+#include "ContentAnalysis/ContentTypeTable.h"
+#include "ContentAnalysis/DefinitionOnlyRecognizers.h"
+
+// The program's content types, one line per row of the content-type table and
+// in its order: a registration's position is the content type's index, and
+// the scan breaks ties between equal priorities by that index. A row whose
+// recognizer class does not exist yet stays a comment in its place until the
+// class is written; it is never stood in for by a recognizer that cannot
+// analyze (the scan would take its resNotImplemented for a failure).
+
+namespace ContentRecognition {
+
+namespace {
+
+template <typename Recognizer>
+void addRow(ContentTypeRegister& reg, EContentTypeRow row) {
+  reg.add(&contentTypeTable[row], &Recognizer::create, contentTypeClassNames[row]);
+}
+
+}  // namespace
+
+void ContentTypeRegister::registerAll() {
+  // addRow<ContentRecognizerAdobeDirectorCompressedResource>(*this, ctrAdobeDirectorCompressedResource);  not written yet
+  // addRow<ContentRecognizerAdvancedAudioCoding>(*this, ctrAdvancedAudioCoding);  not written yet
+  // addRow<ContentRecognizerAdvancedSystemsFormat>(*this, ctrAdvancedSystemsFormat);  not written yet
+  // addRow<ContentRecognizerAIFF>(*this, ctrAIFF);  not written yet
+  // addRow<ContentRecognizerAMR>(*this, ctrAMR);  not written yet
+  // addRow<ContentRecognizerAppleQuickTake>(*this, ctrAppleQuickTake);  not written yet
+  // addRow<ContentRecognizerArchiverTellmar>(*this, ctrArchiverTellmar);  not written yet
+  // addRow<ContentRecognizerAutocadDrawing>(*this, ctrAutocadDrawing);  not written yet
+  // addRow<ContentRecognizerBitmap>(*this, ctrBitmap);  not written yet
+  // addRow<ContentRecognizerCabinet>(*this, ctrCabinet);  not written yet
+  // addRow<ContentRecognizerCanonCRW>(*this, ctrCanonCRW);  not written yet
+  // addRow<ContentRecognizerCHM>(*this, ctrCHM);  not written yet
+  // addRow<ContentRecognizerDigitalSpeechStandard>(*this, ctrDigitalSpeechStandard);  not written yet
+  // addRow<ContentRecognizerDolbyDigital>(*this, ctrDolbyDigital);  not written yet
+  // addRow<ContentRecognizerExifJPEG>(*this, ctrExifJPEG);  not written yet
+  // addRow<ContentRecognizerFLV>(*this, ctrFLV);  not written yet
+  // addRow<ContentRecognizerFoveonX3F>(*this, ctrFoveonX3F);  not written yet
+  // addRow<ContentRecognizerFujifilmRAF>(*this, ctrFujifilmRAF);  not written yet
+  // addRow<ContentRecognizerGenericJPEG>(*this, ctrGenericJPEG);  not written yet
+  // addRow<ContentRecognizerGraphicsInterchangeFormat>(*this, ctrGraphicsInterchangeFormat);  not written yet
+  // addRow<ContentRecognizerIconCursor>(*this, ctrIconCursor);  not written yet
+  // addRow<ContentRecognizerJFIFJPEG>(*this, ctrJFIFJPEG);  not written yet
+  // addRow<ContentRecognizerKodakCommonInfoRAW>(*this, ctrKodakCommonInfoRAW);  not written yet
+  // addRow<ContentRecognizerKodakDC2>(*this, ctrKodakDC2);  not written yet
+  // addRow<ContentRecognizerKorgSong>(*this, ctrKorgSong);  not written yet
+  // addRow<ContentRecognizerMagicLantern>(*this, ctrMagicLantern);  not written yet
+  // addRow<ContentRecognizerMinoltaMRW>(*this, ctrMinoltaMRW);  not written yet
+  // addRow<ContentRecognizerMPEG>(*this, ctrMPEG);  not written yet
+  // addRow<ContentRecognizerMPEG3>(*this, ctrMPEG3);  not written yet
+  // addRow<ContentRecognizerMTS>(*this, ctrMTS);  not written yet
+  // addRow<ContentRecognizerMusicalInstrumentDigitalInterface>(*this, ctrMusicalInstrumentDigitalInterface);  not written yet
+  // addRow<ContentRecognizerMXF>(*this, ctrMXF);  not written yet
+  // addRow<ContentRecognizerNikonNDF>(*this, ctrNikonNDF);  not written yet
+  // addRow<ContentRecognizerOGG>(*this, ctrOGG);  not written yet
+  // addRow<ContentRecognizerOLEStream>(*this, ctrOLEStream);  not written yet
+  // addRow<ContentRecognizerOlympusORF>(*this, ctrOlympusORF);  not written yet
+  // addRow<ContentRecognizerPaintShopPro>(*this, ctrPaintShopPro);  not written yet
+  // addRow<ContentRecognizerPanasonicRAW>(*this, ctrPanasonicRAW);  not written yet
+  // addRow<ContentRecognizerPDF>(*this, ctrPDF);  not written yet
+  // addRow<ContentRecognizerPhaseOneRawTIF>(*this, ctrPhaseOneRawTIF);  not written yet
+  // addRow<ContentRecognizerPhotoShopData>(*this, ctrPhotoShopData);  not written yet
+  // addRow<ContentRecognizerPortableExecutable>(*this, ctrPortableExecutable);  not written yet
+  // addRow<ContentRecognizerPortableNetworkGraphics>(*this, ctrPortableNetworkGraphics);  not written yet
+  // addRow<ContentRecognizerQuickTime>(*this, ctrQuickTime);  not written yet
+  // addRow<ContentRecognizerRoshalArchive>(*this, ctrRoshalArchive);  not written yet
+  // addRow<ContentRecognizerRealAudio>(*this, ctrRealAudio);  not written yet
+  // addRow<ContentRecognizerRealMedia>(*this, ctrRealMedia);  not written yet
+  // addRow<ContentRecognizerRedcode>(*this, ctrRedcode);  not written yet
+  // addRow<ContentRecognizerResourceInterchangeFileFormat>(*this, ctrResourceInterchangeFileFormat);  not written yet
+  // addRow<ContentRecognizerRTF>(*this, ctrRTF);  not written yet
+  // addRow<ContentRecognizerShockwaveFlash>(*this, ctrShockwaveFlash);  not written yet
+  // addRow<ContentRecognizerSinarIA>(*this, ctrSinarIA);  not written yet
+  // addRow<ContentRecognizerSyntheticmusicMobileApplicationFormat>(*this, ctrSyntheticmusicMobileApplicationFormat);  not written yet
+  // addRow<ContentRecognizerTapeArchive>(*this, ctrTapeArchive);  not written yet
+  // addRow<ContentRecognizerTaggedImageFileFormat>(*this, ctrTaggedImageFileFormat);  not written yet
+  // addRow<ContentRecognizerUnixArchive>(*this, ctrUnixArchive);  not written yet
+  // addRow<ContentRecognizerWindowsMetaFile>(*this, ctrWindowsMetaFile);  not written yet
+  // addRow<ContentRecognizerZIP>(*this, ctrZIP);  not written yet
+  // addRow<ContentRecognizerZSoftPCX>(*this, ctrZSoftPCX);  not written yet
+  addRow<ContentRecognizer123>(*this, ctr123);
+  addRow<ContentRecognizer12M>(*this, ctr12M);
+  addRow<ContentRecognizer3DM>(*this, ctr3DM);
+  addRow<ContentRecognizer68K>(*this, ctr68K);
+  addRow<ContentRecognizerADM>(*this, ctrADM);
+  addRow<ContentRecognizerAFM>(*this, ctrAFM);
+  addRow<ContentRecognizerANM>(*this, ctrANM);
+  addRow<ContentRecognizerAPD>(*this, ctrAPD);
+  addRow<ContentRecognizerAU>(*this, ctrAU);
+  addRow<ContentRecognizerAW>(*this, ctrAW);
+  addRow<ContentRecognizerBDR>(*this, ctrBDR);
+  addRow<ContentRecognizerBOO>(*this, ctrBOO);
+  addRow<ContentRecognizerBQY>(*this, ctrBQY);
+  addRow<ContentRecognizerBTR>(*this, ctrBTR);
+  addRow<ContentRecognizerCCP>(*this, ctrCCP);
+  addRow<ContentRecognizerCDD>(*this, ctrCDD);
+  addRow<ContentRecognizerCGD>(*this, ctrCGD);
+  addRow<ContentRecognizerCGG>(*this, ctrCGG);
+  addRow<ContentRecognizerCGT>(*this, ctrCGT);
+  addRow<ContentRecognizerCLASS>(*this, ctrCLASS);
+  addRow<ContentRecognizerCLX>(*this, ctrCLX);
+  addRow<ContentRecognizerCNT>(*this, ctrCNT);
+  addRow<ContentRecognizerCPI>(*this, ctrCPI);
+  addRow<ContentRecognizerCRV>(*this, ctrCRV);
+  addRow<ContentRecognizerCV5>(*this, ctrCV5);
+  addRow<ContentRecognizerCVI>(*this, ctrCVI);
+  addRow<ContentRecognizerCWL>(*this, ctrCWL);
+  addRow<ContentRecognizerDCA>(*this, ctrDCA);
+  addRow<ContentRecognizerDRW>(*this, ctrDRW);
+  addRow<ContentRecognizerDSN>(*this, ctrDSN);
+  addRow<ContentRecognizerDUN>(*this, ctrDUN);
+  addRow<ContentRecognizerDXF>(*this, ctrDXF);
+  addRow<ContentRecognizerEBX>(*this, ctrEBX);
+  addRow<ContentRecognizerECF>(*this, ctrECF);
+  addRow<ContentRecognizerEDB>(*this, ctrEDB);
+  addRow<ContentRecognizerEudoraMBX>(*this, ctrEudoraMBX);
+  addRow<ContentRecognizerFFX>(*this, ctrFFX);
+  addRow<ContentRecognizerFH3>(*this, ctrFH3);
+  addRow<ContentRecognizerFH8>(*this, ctrFH8);
+  addRow<ContentRecognizerFH9>(*this, ctrFH9);
+  addRow<ContentRecognizerFM>(*this, ctrFM);
+  addRow<ContentRecognizerFM3>(*this, ctrFM3);
+  addRow<ContentRecognizerFMB>(*this, ctrFMB);
+  addRow<ContentRecognizerFTS1>(*this, ctrFTS1);
+  addRow<ContentRecognizerFTS2>(*this, ctrFTS2);
+  addRow<ContentRecognizerHLP>(*this, ctrHLP);
+  addRow<ContentRecognizerHQX>(*this, ctrHQX);
+  addRow<ContentRecognizerICM>(*this, ctrICM);
+  addRow<ContentRecognizerICW>(*this, ctrICW);
+  addRow<ContentRecognizerIDF>(*this, ctrIDF);
+  addRow<ContentRecognizerIDX>(*this, ctrIDX);
+  addRow<ContentRecognizerILK>(*this, ctrILK);
+  addRow<ContentRecognizerIMG>(*this, ctrIMG);
+  addRow<ContentRecognizerIND>(*this, ctrIND);
+  addRow<ContentRecognizerISU>(*this, ctrISU);
+  addRow<ContentRecognizerLDB>(*this, ctrLDB);
+  addRow<ContentRecognizerLIB>(*this, ctrLIB);
+  addRow<ContentRecognizerLNK>(*this, ctrLNK);
+  addRow<ContentRecognizerLWP>(*this, ctrLWP);
+  addRow<ContentRecognizerLotusFMT>(*this, ctrLotusFMT);
+  addRow<ContentRecognizerMAC>(*this, ctrMAC);
+  addRow<ContentRecognizerMBD>(*this, ctrMBD);
+  addRow<ContentRecognizerMBW>(*this, ctrMBW);
+  addRow<ContentRecognizerMCD>(*this, ctrMCD);
+  addRow<ContentRecognizerMDB>(*this, ctrMDB);
+  addRow<ContentRecognizerMIF>(*this, ctrMIF);
+  addRow<ContentRecognizerMPD>(*this, ctrMPD);
+  addRow<ContentRecognizerMSV>(*this, ctrMSV);
+  addRow<ContentRecognizerMapGuidePDB>(*this, ctrMapGuidePDB);
+  addRow<ContentRecognizerMicrosoftFMT>(*this, ctrMicrosoftFMT);
+  addRow<ContentRecognizerMicrosoftPDB>(*this, ctrMicrosoftPDB);
+  addRow<ContentRecognizerNLM>(*this, ctrNLM);
+  addRow<ContentRecognizerNSF>(*this, ctrNSF);
+  addRow<ContentRecognizerNTF>(*this, ctrNTF);
+  addRow<ContentRecognizerOTP>(*this, ctrOTP);
+  addRow<ContentRecognizerOutlookMBX>(*this, ctrOutlookMBX);
+  addRow<ContentRecognizerP3C>(*this, ctrP3C);
+  addRow<ContentRecognizerPBD>(*this, ctrPBD);
+  addRow<ContentRecognizerPFB>(*this, ctrPFB);
+  addRow<ContentRecognizerPIC>(*this, ctrPIC);
+  addRow<ContentRecognizerPKR>(*this, ctrPKR);
+  addRow<ContentRecognizerPP5>(*this, ctrPP5);
+  addRow<ContentRecognizerPPC>(*this, ctrPPC);
+  addRow<ContentRecognizerPRC1>(*this, ctrPRC1);
+  addRow<ContentRecognizerPRC2>(*this, ctrPRC2);
+  addRow<ContentRecognizerPRE>(*this, ctrPRE);
+  addRow<ContentRecognizerPRZ>(*this, ctrPRZ);
+  addRow<ContentRecognizerPT>(*this, ctrPT);
+  addRow<ContentRecognizerPWD>(*this, ctrPWD);
+  addRow<ContentRecognizerPWL>(*this, ctrPWL);
+  addRow<ContentRecognizerPWP>(*this, ctrPWP);
+  addRow<ContentRecognizerPalmMidiPDB>(*this, ctrPalmMidiPDB);
+  addRow<ContentRecognizerQBW>(*this, ctrQBW);
+  addRow<ContentRecognizerQDA>(*this, ctrQDA);
+  addRow<ContentRecognizerQXD>(*this, ctrQXD);
+  addRow<ContentRecognizerREG>(*this, ctrREG);
+  addRow<ContentRecognizerRegistryData>(*this, ctrRegistryData);
+  addRow<ContentRecognizerSAM>(*this, ctrSAM);
+  // addRow<ContentRecognizerScratch1>(*this, ctrScratch1);  not written yet
+  addRow<ContentRecognizerSCC>(*this, ctrSCC);
+  addRow<ContentRecognizerSCD>(*this, ctrSCD);
+  addRow<ContentRecognizerSCM>(*this, ctrSCM);
+  addRow<ContentRecognizerSFW>(*this, ctrSFW);
+  addRow<ContentRecognizerSHX>(*this, ctrSHX);
+  addRow<ContentRecognizerSIT>(*this, ctrSIT);
+  addRow<ContentRecognizerSKR>(*this, ctrSKR);
+  addRow<ContentRecognizerSLB>(*this, ctrSLB);
+  addRow<ContentRecognizerSLD>(*this, ctrSLD);
+  addRow<ContentRecognizerSMI>(*this, ctrSMI);
+  addRow<ContentRecognizerSPA>(*this, ctrSPA);
+  addRow<ContentRecognizerTEX>(*this, ctrTEX);
+  addRow<ContentRecognizerTLB>(*this, ctrTLB);
+  addRow<ContentRecognizerTLX>(*this, ctrTLX);
+  addRow<ContentRecognizerTTF>(*this, ctrTTF);
+  addRow<ContentRecognizerUPI>(*this, ctrUPI);
+  addRow<ContentRecognizerURL>(*this, ctrURL);
+  addRow<ContentRecognizerUSR>(*this, ctrUSR);
+  addRow<ContentRecognizerVOC>(*this, ctrVOC);
+  addRow<ContentRecognizerVSD>(*this, ctrVSD);
+  addRow<ContentRecognizerWK1>(*this, ctrWK1);
+  addRow<ContentRecognizerWK3>(*this, ctrWK3);
+  addRow<ContentRecognizerWK4>(*this, ctrWK4);
+  addRow<ContentRecognizerWRI>(*this, ctrWRI);
+  addRow<ContentRecognizerZOO>(*this, ctrZOO);
+}
+
+}  // namespace ContentRecognition
