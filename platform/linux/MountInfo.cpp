@@ -10,6 +10,8 @@
 #include <map>
 #include <utility>
 
+#include "Foundation/Log.h"
+
 namespace Platform {
 
 namespace {
@@ -158,7 +160,12 @@ std::vector<MountInfoEntry> parseMountInfo(std::string_view text) {
   while (pos < text.size()) {
     const std::size_t end = std::min(text.find('\n', pos), text.size());
     MountInfoEntry entry;
-    if (parseLine(text.substr(pos, end - pos), entry)) entries.push_back(std::move(entry));
+    const std::string_view line = text.substr(pos, end - pos);
+    if (parseLine(line, entry)) {
+      entries.push_back(std::move(entry));
+    } else if (!line.empty()) {
+      LOGG_WARNING << "Skipped a mountinfo line of unknown shape: " << std::string(line);
+    }
     pos = end + 1;
   }
   return entries;

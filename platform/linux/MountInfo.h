@@ -54,7 +54,8 @@ struct MountInfoSource {
 std::string decodeMountInfoText(std::string_view text);
 
 // Parses mountinfo text without touching the system: deviceName is the source
-// and no sizes are set. Lines that do not have the mountinfo shape are skipped.
+// and no sizes are set. Lines that do not have the mountinfo shape are skipped
+// (with a warning in the log).
 std::vector<MountInfoEntry> parseMountInfo(std::string_view text);
 
 // True for the file-system types whose statvfs is not asked (network, FUSE,
