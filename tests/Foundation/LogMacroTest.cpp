@@ -4,15 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace LogMacroFixture {
 
+int reportLine = 0;
+int globalLine = 0;
+
 class Probe {
 public:
-  void report() const { LOG_WARNING << "Ignoring " << FCount << " blocks"; }
+  void report() const {
+    reportLine = __LINE__ + 1;
+    LOG_WARNING << "Ignoring " << FCount << " blocks";
+  }
   void log(Log::ObjectLogger& logger) const {
     Log::logField(logger, "FCount", FCount);
     Log::logField(logger, "FName", FName);
@@ -23,11 +29,34 @@ private:
   std::string FName = "disk two";
 };
 
-void globalStatement() { LOGG_ERROR << "getfsstat failed: " << 5 << ' ' << "I/O error"; }
+void globalStatement() {
+  globalLine = __LINE__ + 1;
+  LOGG_ERROR << "getfsstat failed: " << 5 << ' ' << "I/O error";
+}
 
 }  // namespace LogMacroFixture
 
 using namespace LogMacroFixture;
+
+namespace {
+
+bool isTimeOfDay(const std::string& text) {
+  // "HH:MM:SS.mmm"
+  if (text.size() != 12) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if ((i == 2 || i == 5) ? text[i] != ':' : i == 8 ? text[i] != '.' : !digit) return false;
+  }
+  return true;
+}
+
+std::string thisThread() {
+  std::ostringstream text;
+  text << reinterpret_cast<const void*>(pthread_self());
+  return text.str();
+}
+
+}  // namespace
 
 TEST(LogMacroTest, ObjectAndGlobalStatementsFormatTheWholeLine) {
   TestKit::LogCapture capture;
@@ -35,15 +64,13 @@ TEST(LogMacroTest, ObjectAndGlobalStatementsFormatTheWholeLine) {
   globalStatement();
   const std::vector<std::string> lines = capture.lines();
   ASSERT_EQ(lines.size(), 2u);
-  // time, level, thread, source base name with line, function, instance, message
-  const std::regex object(
-      R"(^\d\d:\d\d:\d\d\.\d\d\d \(warning\) \(T:0x[0-9a-f]+\) LogMacroTest\.cpp:\d+ \[report\] )"
-      R"(this=\[Probe: Count=3 Name='disk two'\]: Ignoring 3 blocks$)");
-  EXPECT_TRUE(std::regex_match(lines[0], object)) << lines[0];
-  const std::regex global(
-      R"(^\d\d:\d\d:\d\d\.\d\d\d \(error\) \(T:0x[0-9a-f]+\) LogMacroTest\.cpp:\d+ \[globalStatement\] )"
-      R"(this=\[Global:\]: getfsstat failed: 5 I/O error$)");
-  EXPECT_TRUE(std::regex_match(lines[1], global)) << lines[1];
+  EXPECT_TRUE(isTimeOfDay(lines[0].substr(0, 12))) << lines[0];
+  EXPECT_EQ(lines[0].substr(12), " (warning) (T:" + thisThread() + ") LogMacroTest.cpp:" +
+                                     std::to_string(reportLine) +
+                                     " [report] this=[Probe: Count=3 Name='disk two']: Ignoring 3 blocks");
+  EXPECT_TRUE(isTimeOfDay(lines[1].substr(0, 12))) << lines[1];
+  EXPECT_EQ(lines[1].substr(12), " (error) (T:" + thisThread() + ") LogMacroTest.cpp:" + std::to_string(globalLine) +
+                                     " [globalStatement] this=[Global:]: getfsstat failed: 5 I/O error");
 }
 
 TEST(LogMacroTest, StatementsBelowTheGlobalLevelBuildNothing) {
