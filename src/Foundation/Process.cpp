@@ -1,0 +1,27 @@
+#include "Foundation/Process.h"
+
+#include "Foundation/ProcessUnix.h"
+
+namespace Utils {
+
+Process::Process() : FImpl(std::make_unique<ProcessImpl>()) {}
+Process::~Process() = default;
+
+void Process::setExecutable(const std::string& path) { FImpl->setExecutable(path); }
+void Process::addArgument(const std::string& argument) { FImpl->addArgument(argument); }
+void Process::setWorkDir(const std::string& path) { FImpl->setWorkDir(path); }
+bool Process::start() { return FImpl->start(); }
+bool Process::isRunning() { return FImpl->isRunning(); }
+std::uint32_t Process::readOutput(void* destination, std::uint32_t count) {
+  return FImpl->readOutput(destination, count);
+}
+bool Process::readOutputLine(std::string& line) { return FImpl->readOutputLine(line); }
+bool Process::readErrorLine(std::string& line) { return FImpl->readErrorLine(line); }
+bool Process::writeInput(const std::string& text) { return FImpl->writeInput(text); }
+void Process::kill(int signalNumber) { FImpl->kill(signalNumber); }
+bool Process::waitFor(std::uint32_t timeoutMs) { return FImpl->waitFor(timeoutMs); }
+void Process::waitForExit() { FImpl->waitForExit(); }
+std::int32_t Process::pid() const { return FImpl->pid(); }
+std::int32_t Process::exitCode() const { return FImpl->exitCode(); }
+
+}  // namespace Utils

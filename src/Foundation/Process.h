@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Utils {
+
+class ProcessImpl;
+
+// A child process with its standard input, output and error on pipes. Output is
+// collected without blocking whenever one of the pumping operations runs (see
+// ProcessImpl). Belongs to the thread that created it; no locking.
+class Process {
+public:
+  Process();
+  // A child still running is ended and reaped (bounded wait, then SIGKILL).
+  ~Process();
+
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  void setExecutable(const std::string& path);
+  void addArgument(const std::string& argument);
+  void setWorkDir(const std::string& path);
+  bool start();
+  bool isRunning();
+  std::uint32_t readOutput(void* destination, std::uint32_t count);
+  bool readOutputLine(std::string& line);
+  bool readErrorLine(std::string& line);
+  bool writeInput(const std::string& text);
+  void kill(int signalNumber);
+  bool waitFor(std::uint32_t timeoutMs);
+  void waitForExit();
+  std::int32_t pid() const;
+  // The signal that ended the child, or its exit status; after a failed start
+  // the error number of the failing call.
+  std::int32_t exitCode() const;
+
+private:
+  std::unique_ptr<ProcessImpl> FImpl;
+};
+
+}  // namespace Utils

@@ -1,0 +1,283 @@
+#include "Foundation/ProcessUnix.h"
+
+#include "Foundation/Log.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace Utils {
+
+namespace {
+
+constexpr std::uint32_t terminateGraceMs = 2000;
+constexpr std::uint32_t killGraceMs = 5000;
+
+void pauseMs(unsigned ms) { ::usleep(ms * 1000); }
+
+void closeFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Runs in the child between fork and exec: async-signal-safe calls only.
+[[noreturn]] void execChild(int input, int output, int error, const char* workDir, const char* path,
+                            char* const* argv) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Lift the three ends above 2 first, so that duplicating one onto 0, 1 or 2
+  // cannot overwrite another that happens to sit there.
+  const int ends[3] = {::fcntl(input, F_DUPFD_CLOEXEC, 3), ::fcntl(output, F_DUPFD_CLOEXEC, 3),
+                       ::fcntl(error, F_DUPFD_CLOEXEC, 3)};
+  for (int target = 0; target < 3; ++target) {
+    if (ends[target] < 0 || ::dup2(ends[target], target) < 0) ::_exit(errno);
+  }
+  // Every other descriptor of ours is close-on-exec.
+  if (workDir != nullptr && ::chdir(workDir) != 0) ::_exit(errno);
+  ::execv(path, argv);
+  ::_exit(1);
+}
+
+}  // namespace
+
+ProcessImpl::~ProcessImpl() {
+  if (isRunning()) {
+    ::kill(FProcessID, SIGTERM);
+    if (!waitFor(terminateGraceMs)) {
+      ::kill(FProcessID, SIGKILL);
+      if (!waitFor(killGraceMs)) {
+        LOG_WARNING << "Child process " << FProcessID << " did not end after SIGKILL";
+      }
+    }
+  }
+  closePipes();
+}
+
+bool ProcessImpl::start() {
+  if (isRunning()) {
+    LOG_ERROR << "Process already running";
+    return false;
+  }
+  FOutput.clear();
+  FErrors.clear();
+
+  int pipes[3][2];
+  int created = 0;
+  for (; created < 3; ++created) {
+    if (::pipe2(pipes[created], O_CLOEXEC) != 0) break;
+  }
+  if (created < 3) {
+    FExitCode = errno;
+    for (int i = 0; i < created; ++i) {
+      ::close(pipes[i][0]);
+      ::close(pipes[i][1]);
+    }
+    LOG_ERROR << "Could not create pipes";
+    return false;
+  }
+  FInputRead = pipes[0][0];
+  FInputWrite = pipes[0][1];
+  FOutputRead = pipes[1][0];
+  FOutputWrite = pipes[1][1];
+  FErrorRead = pipes[2][0];
+  FErrorWrite = pipes[2][1];
+
+  // Everything the child needs is built before the fork.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(FExecutable.c_str()));
+  for (auto& a : FArgs) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const char* workDir = FWorkDir.empty() ? nullptr : FWorkDir.c_str();
+
+  const pid_t child = ::fork();
+  if (child < 0) {
+    const int err = errno;
+    FExitCode = err;
+    LOG_ERROR << "Could not fork: " << err;
+    closePipes();
+    return false;
+  }
+  if (child == 0) execChild(FInputRead, FOutputWrite, FErrorWrite, workDir, FExecutable.c_str(), argv.data());
+
+  FProcessID = child;
+  closeFd(FInputRead);
+  closeFd(FOutputWrite);
+  closeFd(FErrorWrite);
+  LOG_DEBUG << "Child process " << FProcessID << " spawned";
+  return true;
+}
+
+void ProcessImpl::recordEnd(int status) {
+  LOG_DEBUG << "Process " << FProcessID << " exited";
+  const int signalNumber = status & 0x7f;
+  FExitCode = signalNumber != 0 ? signalNumber : (status >> 8) & 0xff;
+  FProcessID = 0;
+}
+
+ProcessImpl::EEnded ProcessImpl::reapOnce(bool pauseWhileRunning) {
+  int status = 0;
+  const pid_t r = ::waitpid(FProcessID, &status, WNOHANG);
+  if (r == FProcessID) {
+    recordEnd(status);
+    return EEnded::Yes;
+  }
+  if (r < 0) {
+    const int err = errno;
+    LOG_DEBUG << "waitpid: " << err << " for process " << FProcessID;
+    // Reaped by someone else (SIGCHLD ignored): waiting longer cannot help.
+    if (err == ECHILD) {
+      FExitCode = -1;
+      FProcessID = 0;
+      return EEnded::Yes;
+    }
+  }
+  if (pauseWhileRunning) pauseMs(10);
+  return EEnded::No;
+}
+
+void ProcessImpl::readAvailable(int fd, ByteBufferList& buffer) {
+  int waiting = 0;
+  if (fd < 0 || ::ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0) return;
+  const std::uint64_t before = buffer.size();
+  auto* room = buffer.appendPointer(static_cast<std::uint64_t>(waiting));
+  ssize_t got;
+  do {
+    got = ::read(fd, room, static_cast<std::size_t>(waiting));
+  } while (got < 0 && errno == EINTR);
+  buffer.truncate(before + (got > 0 ? static_cast<std::uint64_t>(got) : 0));
+}
+
+void ProcessImpl::pumpOutput() {
+  if (FProcessID == 0) return;
+  readAvailable(FOutputRead, FOutput);
+  readAvailable(FErrorRead, FErrors);
+  if (reapOnce(true) == EEnded::Yes) {
+    pauseMs(100);
+    readAvailable(FOutputRead, FOutput);
+    readAvailable(FErrorRead, FErrors);
+    closePipes();
+  }
+}
+
+bool ProcessImpl::isRunning() {
+  pumpOutput();
+  return FProcessID != 0;
+}
+
+bool ProcessImpl::waitFor(std::uint32_t timeoutMs) {
+  if (FProcessID == 0) return true;
+  // A monotonic clock: a change of the wall clock neither ends the wait early
+  // nor stretches it.
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    // Collecting while waiting keeps a child that fills its pipe from blocking
+    // for ever, and keeps its last output readable after the reap.
+    readAvailable(FOutputRead, FOutput);
+    readAvailable(FErrorRead, FErrors);
+    if (reapOnce(true) == EEnded::Yes) {
+      readAvailable(FOutputRead, FOutput);
+      readAvailable(FErrorRead, FErrors);
+      closePipes();
+      return true;
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (elapsed >= std::chrono::milliseconds(timeoutMs)) return false;
+  }
+}
+
+void ProcessImpl::waitForExit() {
+  if (isRunning()) waitFor(2147483647u);
+}
+
+std::uint32_t ProcessImpl::readOutput(void* destination, std::uint32_t count) {
+  pumpOutput();
+  const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, FOutput.size()));
+  if (n == 0) return 0;
+  std::memcpy(destination, FOutput.data(0, n), n);
+  FOutput.skip(n);
+  return n;
+}
+
+bool ProcessImpl::readLine(ByteBufferList& buffer, std::string& line) {
+  const std::uint64_t size = buffer.size();
+  if (size == 0) return false;
+  const auto* bytes = reinterpret_cast<const char*>(buffer.data(0, size));
+  for (std::uint64_t i = 0; i < size; ++i) {
+    const char c = bytes[i];
+    if (c != '\r' && c != '\n') continue;
+    std::uint64_t endLength = 1;
+    if (c == '\r' && i + 1 < size && bytes[i + 1] == '\n') endLength = 2;
+    line.assign(bytes, static_cast<std::size_t>(i));
+    buffer.skip(i + endLength);
+    return true;
+  }
+  return false;
+}
+
+bool ProcessImpl::readOutputLine(std::string& line) {
+  pumpOutput();
+  return readLine(FOutput, line);
+}
+
+bool ProcessImpl::readErrorLine(std::string& line) {
+  pumpOutput();
+  return readLine(FErrors, line);
+}
+
+bool ProcessImpl::writeInput(const std::string& text) {
+  if (FInputWrite < 0) return false;
+  // A child that closed its input would otherwise raise SIGPIPE, whose default
+  // action ends this whole program. Block it on this thread and take back the
+  // one this write raised.
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+
+  ssize_t written;
+  do {
+    written = ::write(FInputWrite, text.data(), text.size());
+  } while (written < 0 && errno == EINTR);
+  if (written < 0 && errno == EPIPE && !wasPending) {
+    const timespec noWait{0, 0};
+    sigtimedwait(&pipeSignal, nullptr, &noWait);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return written >= 0;
+}
+
+void ProcessImpl::kill(int signalNumber) {
+  if (isRunning()) ::kill(FProcessID, signalNumber);
+}
+
+void ProcessImpl::closePipes() {
+  closeFd(FInputRead);
+  closeFd(FInputWrite);
+  closeFd(FOutputRead);
+  closeFd(FOutputWrite);
+  closeFd(FErrorRead);
+  closeFd(FErrorWrite);
+}
+
+void ProcessImpl::log(Log::ObjectLogger& logger) const {
+  Log::logField(logger, "FExecutable", FExecutable);
+  Log::logField(logger, "FWorkDir", FWorkDir);
+  Log::logField(logger, "FArgs", FArgs);
+  Log::logField(logger, "FExitCode", FExitCode);
+  Log::logField(logger, "FProcessID", FProcessID);
+}
+
+}  // namespace Utils

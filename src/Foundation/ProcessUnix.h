@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Foundation/ByteBufferList.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Log {
+class ObjectLogger;
+}
+
+namespace Utils {
+
+// The POSIX side of Utils::Process. The child gets the input, output and error
+// pipes as descriptors 0, 1 and 2 and nothing else of ours (the parent's ends
+// are close-on-exec). Failures inside the child reach the parent only as its
+// exit status: the error number of a failed dup2 or chdir, 1 when the program
+// did not start.
+class ProcessImpl {
+public:
+  ProcessImpl() = default;
+  ~ProcessImpl();
+
+  ProcessImpl(const ProcessImpl&) = delete;
+  ProcessImpl& operator=(const ProcessImpl&) = delete;
+
+  void setExecutable(const std::string& path) { FExecutable = path; }
+  void addArgument(const std::string& argument) { FArgs.push_back(argument); }
+  void setWorkDir(const std::string& path) { FWorkDir = path; }
+
+  bool start();
+  // Pumps the pipes, then answers whether a child is held.
+  bool isRunning();
+  std::uint32_t readOutput(void* destination, std::uint32_t count);
+  // One complete line (CR, LF or CR LF ends it); an unfinished last line is
+  // never handed out.
+  bool readOutputLine(std::string& line);
+  bool readErrorLine(std::string& line);
+  // One write; a partial write counts as success. A child that closed its
+  // input gives false, never a SIGPIPE for this process.
+  bool writeInput(const std::string& text);
+  void kill(int signalNumber);
+  // True when the child has ended (and is reaped) or there is none.
+  bool waitFor(std::uint32_t timeoutMs);
+  void waitForExit();
+  std::int32_t pid() const { return FProcessID; }
+  std::int32_t exitCode() const { return FExitCode; }
+
+  void log(Log::ObjectLogger& logger) const;
+
+private:
+  enum class EEnded { No, Yes };
+  EEnded reapOnce(bool pauseWhileRunning);
+  void recordEnd(int status);
+  void pumpOutput();
+  void readAvailable(int fd, ByteBufferList& buffer);
+  bool readLine(ByteBufferList& buffer, std::string& line);
+  void closePipes();
+
+  std::string FExecutable;
+  std::string FWorkDir;
+  std::vector<std::string> FArgs;
+  ByteBufferList FOutput{4096};
+  ByteBufferList FErrors{4096};
+  std::int32_t FExitCode = 0;
+  std::int32_t FProcessID = 0;
+  int FInputRead = -1;
+  int FInputWrite = -1;
+  int FOutputRead = -1;
+  int FOutputWrite = -1;
+  int FErrorRead = -1;
+  int FErrorWrite = -1;
+};
+
+}  // namespace Utils

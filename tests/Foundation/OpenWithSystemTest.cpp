@@ -1,0 +1,87 @@
+#include "Foundation/CurrentThreadId.h"
+#include "Foundation/OpenWithSystem.h"
+
+#include "TestKit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Recorded {
+  std::vector<std::string> FArgv;
+  std::string FWorkDir;
+};
+
+TEST(OpenWithSystemTest, HandsPathAndFolderToTheOpenerUnchanged) {
+  struct Case {
+    const char* FName;
+    std::string FPath;
+    std::string FFolder;
+    std::string FArgument;
+  };
+  const Case cases[] = {
+      {"FileInFolder", "IMG_0001.JPG", "/home/u/Recovered", "IMG_0001.JPG"},
+      {"NoFolder", "/home/u/Recovered", "", "/home/u/Recovered"},
+      {"ShellCharacters", "/a b/\"q\" $(rm -rf ~) `x` \\;.jpg", "/x\";rm -rf /;\"", "/a b/\"q\" $(rm -rf ~) `x` \\;.jpg"},
+      {"Address", "https://example.com/?a=1&b=2", "", "https://example.com/?a=1&b=2"},
+      {"LeadingDash", "--help", "/tmp", "./--help"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.FName);
+    Recorded r;
+    const bool started = Utils::openWithSystem(c.FPath, c.FFolder, [&](const auto& argv, const auto& dir) {
+      r = {argv, dir};
+      return true;
+    });
+    EXPECT_TRUE(started);
+    EXPECT_EQ(r.FArgv, (std::vector<std::string>{"xdg-open", c.FArgument}));
+    EXPECT_EQ(r.FWorkDir, c.FFolder);
+  }
+}
+
+TEST(OpenWithSystemTest, WideTextsTravelAsUtf8AndAFailedStartIsReported) {
+  Recorded r;
+  const bool started = Utils::openWithSystem(L"Caf\u00e9.jpg", L"/m\u00fcll", [&](const auto& argv, const auto& dir) {
+    r = {argv, dir};
+    return false;
+  });
+  EXPECT_FALSE(started);
+  EXPECT_EQ(r.FArgv, (std::vector<std::string>{"xdg-open", "Caf\xC3\xA9.jpg"}));
+  EXPECT_EQ(r.FWorkDir, "/m\xC3\xBCll");
+}
+
+TEST(OpenWithSystemTest, SpawnRunsTheProgramInTheFolderOrReportsWhyNot) {
+  TestKit::TempDir dir;
+  EXPECT_TRUE(Utils::spawnDetached({"touch", "marker"}, dir.path()));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!std::filesystem::exists(dir.file("marker")) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("marker")));
+
+  EXPECT_FALSE(Utils::spawnDetached({"vx5-no-such-program"}, ""));
+  EXPECT_FALSE(Utils::spawnDetached({"touch", "x"}, dir.file("missing")));
+  EXPECT_FALSE(Utils::spawnDetached({}, ""));
+}
+
+TEST(CurrentThreadIdTest, IsTheKernelsThreadNumber) {
+  EXPECT_EQ(Utils::currentThreadId(), static_cast<std::uint32_t>(::getpid()));  // the main thread's
+  std::uint32_t other = 0;
+  std::uint32_t expected = 1;
+  std::thread([&] {
+    other = Utils::currentThreadId();
+    expected = static_cast<std::uint32_t>(::syscall(SYS_gettid));
+  }).join();
+  EXPECT_EQ(other, expected);
+  EXPECT_NE(other, Utils::currentThreadId());
+}
+
+}  // namespace
