@@ -1,0 +1,71 @@
+#include "Foundation/LogDispatcherHold.h"
+
+#include "Foundation/LogSinkLock.h"
+#include "Foundation/Loggable.h"
+
+#include <string>
+
+namespace Log {
+
+namespace {
+
+// Stands in, at the head of a replay, for the records that were not kept.
+class DroppedRecordsNote : public Loggable {
+public:
+  explicit DroppedRecordsNote(std::uint64_t dropped)
+      : Loggable("dispatchThrough", __FILE__, __LINE__, llWarning), FDropped(dropped) {}
+  std::string instanceText() const override { return "this=[Global:]"; }
+  std::string messageText() const override {
+    return "Earlier log lines not kept: " + std::to_string(FDropped);
+  }
+
+private:
+  std::uint64_t FDropped;
+};
+
+}  // namespace
+
+LogDispatcherHold::LogDispatcherHold(std::size_t maxRecords) : FMaxRecords(maxRecords) {}
+
+void LogDispatcherHold::dispatch(const Loggable& record) {
+  if (ReplayScope::blocks(record)) return;
+  // Copied before locking, so other logging threads wait only for the append.
+  std::unique_ptr<Loggable> copy = makeLoggableCopy(record);
+  SinkLock lock(FMutex, FHolder);
+  if (!lock.owns()) return;
+  if (FMaxRecords == 0) {
+    ++FDropped;
+    return;
+  }
+  if (FRecords.size() >= FMaxRecords) {
+    FRecords.pop_front();
+    ++FDropped;
+  }
+  FRecords.push_back(std::move(copy));
+}
+
+void LogDispatcherHold::dispatchThrough(const std::shared_ptr<LogDispatcher>& target) {
+  if (!target) return;
+  SinkLock lock(FMutex, FHolder);
+  if (!lock.owns()) return;
+  ReplayScope replay;
+  auto give = [&](const Loggable& record) {
+    if (record.level() < target->level()) return;
+    replay.replaying(record);
+    target->dispatch(record);
+  };
+  if (FDropped > 0) give(DroppedRecordsNote(FDropped));
+  for (const auto& record : FRecords) give(*record);
+}
+
+std::size_t LogDispatcherHold::heldCount() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FRecords.size();
+}
+
+std::uint64_t LogDispatcherHold::droppedCount() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FDropped;
+}
+
+}  // namespace Log

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Foundation/LogDispatcher.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace Log {
+
+class Loggable;
+
+// Keeps copies of the records it receives until a real sink can take them
+// (dispatchThrough). It keeps at most maxRecords, dropping the oldest and
+// counting them, so memory stays flat in a run whose log file never comes.
+class LogDispatcherHold : public LogDispatcher {
+public:
+  static constexpr std::size_t defaultMaxRecords = 10000;
+
+  explicit LogDispatcherHold(std::size_t maxRecords = defaultMaxRecords);
+
+  void dispatch(const Loggable& record) override;
+  void flush() override {}
+
+  // Gives the target each kept record whose level reaches the target's, oldest
+  // first; when records were dropped, a warning saying how many comes first.
+  // The kept records stay. Records arriving meanwhile wait and land after them.
+  void dispatchThrough(const std::shared_ptr<LogDispatcher>& target);
+
+  std::size_t heldCount() const;
+  std::uint64_t droppedCount() const;
+
+private:
+  mutable std::mutex FMutex;
+  std::atomic<std::thread::id> FHolder;
+  std::deque<std::unique_ptr<Loggable>> FRecords;  // oldest first
+  std::size_t FMaxRecords;
+  std::uint64_t FDropped = 0;
+};
+
+}  // namespace Log

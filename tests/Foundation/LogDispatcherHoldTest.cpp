@@ -1,0 +1,108 @@
+#include "Foundation/LogDispatcherHold.h"
+
+#include "Foundation/Log.h"
+#include "Foundation/LogDispatcherMultiplex.h"
+#include "LogSinkTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Log::LogDispatcherHold;
+using LogSinkTestKit::Record;
+using LogSinkTestKit::RecordingSink;
+using Strings = std::vector<std::string>;
+
+TEST(LogDispatcherHoldTest, ReplaysKeptRecordsOldestFirstAsTheyWereMade) {
+  LogDispatcherHold hold;
+  std::vector<std::string> original;
+  auto keep = [&](const Record& record) {
+    original.push_back(Log::formatLogLine(record, true));
+    hold.dispatch(record);
+  };
+  keep(Record("first", Log::llDebug));
+  std::thread other([&] { keep(Record("from another thread", Log::llWarning)); });
+  other.join();
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  keep(Record("last", Log::llError));
+
+  auto target = std::make_shared<RecordingSink>();
+  hold.dispatchThrough(target);
+  // Same lines, same times and threads, although replayed later on this thread.
+  EXPECT_EQ(target->lines(), original);
+  hold.dispatchThrough(target);  // the records stay: a second replay repeats them
+  EXPECT_EQ(target->messages(), (Strings{"first", "from another thread", "last",
+                                         "first", "from another thread", "last"}));
+
+  auto warnings = std::make_shared<RecordingSink>(Log::llWarning);
+  hold.dispatchThrough(warnings);
+  EXPECT_EQ(warnings->messages(), (Strings{"from another thread", "last"}));
+  hold.dispatchThrough(nullptr);
+  hold.flush();
+}
+
+TEST(LogDispatcherHoldTest, KeepsOnlyTheNewestRecordsAndSaysHowManyWereDropped) {
+  struct Case { std::size_t max; int sent; std::size_t held; std::uint64_t dropped; Strings replay; };
+  const Case cases[] = {
+      {3, 2, 2, 0, {"0", "1"}},
+      {3, 3, 3, 0, {"0", "1", "2"}},
+      {3, 10, 3, 7, {"Earlier log lines not kept: 7", "7", "8", "9"}},
+      {0, 4, 0, 4, {"Earlier log lines not kept: 4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("max " + std::to_string(c.max) + ", sent " + std::to_string(c.sent));
+    LogDispatcherHold hold(c.max);
+    for (int i = 0; i < c.sent; ++i) hold.dispatch(Record(std::to_string(i)));
+    EXPECT_EQ(hold.heldCount(), c.held);
+    EXPECT_EQ(hold.droppedCount(), c.dropped);
+    auto target = std::make_shared<RecordingSink>();
+    hold.dispatchThrough(target);
+    EXPECT_EQ(target->messages(), c.replay);
+  }
+
+  LogDispatcherHold unbounded;  // the default bound keeps memory flat too
+  for (std::size_t i = 0; i < LogDispatcherHold::defaultMaxRecords + 5; ++i) unbounded.dispatch(Record("x"));
+  EXPECT_EQ(unbounded.heldCount(), LogDispatcherHold::defaultMaxRecords);
+  EXPECT_EQ(unbounded.droppedCount(), 5u);
+}
+
+TEST(LogDispatcherHoldTest, LinesLoggedDuringAReplayLandAfterIt) {
+  // The arrangement a program starts with: the global sink is a multiplex with
+  // the hold sink inside, and the replay target logs while it is fed.
+  auto multiplex = std::make_shared<Log::LogDispatcherMultiplex>();
+  auto hold = std::make_shared<LogDispatcherHold>();
+  multiplex->addDispatcher(hold);
+  const auto previous = Log::globalDispatcher;
+  Log::globalDispatcher = multiplex;
+  LOGG_INFO << "held 1";
+  LOGG_INFO << "held 2";
+
+  auto target = std::make_shared<RecordingSink>();
+  std::thread other;
+  target->FOnDispatch = [&] {
+    LOGG_INFO << "from the replaying thread";  // would wait on the hold sink for ever
+    if (!other.joinable()) other = std::thread([] { LOGG_INFO << "from another thread"; });
+  };
+  hold->dispatchThrough(target);
+  other.join();
+  Log::globalDispatcher = previous;
+
+  EXPECT_EQ(target->messages(), (Strings{"held 1", "held 2"}));
+  auto after = std::make_shared<RecordingSink>();
+  hold->dispatchThrough(after);
+  EXPECT_EQ(after->messages(), (Strings{"held 1", "held 2", "from another thread"}));
+}
+
+TEST(LogDispatcherHoldTest, ReplaysThroughAMultiplexTarget) {
+  LogDispatcherHold hold(2);
+  for (const char* text : {"a", "b", "c"}) hold.dispatch(Record(text));
+  auto multiplex = std::make_shared<Log::LogDispatcherMultiplex>();
+  auto file = std::make_shared<RecordingSink>();
+  multiplex->addDispatcher(file);
+  hold.dispatchThrough(multiplex);
+  EXPECT_EQ(file->messages(), (Strings{"Earlier log lines not kept: 1", "b", "c"}));
+}
