@@ -1,0 +1,54 @@
+#include "Foundation/LogDispatcherFile.h"
+
+#include "Foundation/File.h"
+#include "Foundation/FileSystem.h"
+#include "Foundation/LogFormat.h"
+#include "Foundation/Loggable.h"
+#include "Foundation/PathNames.h"
+
+namespace Log {
+
+LogDispatcherFile::LogDispatcherFile(const std::wstring& fileName) : FFileName(fileName) {
+  Files::deleteFile(FFileName);
+  createFile();
+}
+
+LogDispatcherFile::~LogDispatcherFile() = default;
+
+bool LogDispatcherFile::isWritable() const { return FFile && FFile->isOpen(); }
+
+void LogDispatcherFile::createFile() {
+  Files::createPath(Files::directoryOf(FFileName));
+  auto file = std::make_shared<Files::File>(FFileName);
+  if (file->create()) FFile = std::move(file);
+}
+
+void LogDispatcherFile::dispatch(const Loggable& record) {
+  // Formatted outside the lock: only the write is serialised.
+  const std::string line = formatLogLine(record, true) + "\n";
+  std::lock_guard<std::recursive_mutex> lock(FMutex);
+  if (!isWritable()) return;
+  FFile->write(line.data(), static_cast<std::uint32_t>(line.size()));
+  if (FAutoFlush) FFile->flush();
+}
+
+void LogDispatcherFile::flush() {
+  std::lock_guard<std::recursive_mutex> lock(FMutex);
+  if (isWritable()) FFile->flush();
+}
+
+void LogDispatcherFile::setFileName(const std::wstring& fileName) {
+  if (fileName == FFileName && FFile) return;
+  if (FFile) FFile->close();
+  FFile.reset();
+  FFileName = fileName;
+  createFile();
+}
+
+void LogDispatcherFile::setAutoFlush(bool autoFlush) {
+  if (autoFlush == FAutoFlush) return;
+  FAutoFlush = autoFlush;
+  if (FAutoFlush && isWritable()) FFile->flush();
+}
+
+}  // namespace Log
