@@ -15,10 +15,11 @@
 #include "Foundation/ObjectLogSpecializedValue.h"
 #include "Foundation/ObjectLogger.h"
 
-#define VX_LOG_LINE_AT(level)                  \
-  if (::Log::globalLevel > (level)) {          \
-  } else                                       \
-    ::Log::ObjectLogLine(__func__, __FILE__, __LINE__, (level))
+// A one-pass loop rather than if/else: it needs no braces around an unbraced
+// `if` at the call site and draws no dangling-else warning there.
+#define VX_LOG_LINE_AT(level)                                                        \
+  for (bool vxLogLineOn = ::Log::globalLevel <= (level); vxLogLineOn; vxLogLineOn = false) \
+  ::Log::ObjectLogLine(__func__, __FILE__, __LINE__, (level))
 
 #define VX_LOG_OBJECT_AT(level) VX_LOG_LINE_AT(level).setLoggingInstance(*this)
 #define VX_LOG_GLOBAL_AT(level) VX_LOG_LINE_AT(level).setGlobalLoggingInstance()
