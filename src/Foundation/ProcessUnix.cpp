@@ -116,34 +116,6 @@ bool ProcessImpl::start() {
   return true;
 }
 
-void ProcessImpl::recordEnd(int status) {
-  LOG_DEBUG << "Process " << FProcessID << " exited";
-  const int signalNumber = status & 0x7f;
-  FExitCode = signalNumber != 0 ? signalNumber : (status >> 8) & 0xff;
-  FProcessID = 0;
-}
-
-ProcessImpl::EEnded ProcessImpl::reapOnce(bool pauseWhileRunning) {
-  int status = 0;
-  const pid_t r = ::waitpid(FProcessID, &status, WNOHANG);
-  if (r == FProcessID) {
-    recordEnd(status);
-    return EEnded::Yes;
-  }
-  if (r < 0) {
-    const int err = errno;
-    LOG_DEBUG << "waitpid: " << err << " for process " << FProcessID;
-    // Reaped by someone else (SIGCHLD ignored): waiting longer cannot help.
-    if (err == ECHILD) {
-      FExitCode = -1;
-      FProcessID = 0;
-      return EEnded::Yes;
-    }
-  }
-  if (pauseWhileRunning) pauseMs(10);
-  return EEnded::No;
-}
-
 void ProcessImpl::readAvailable(int fd, ByteBufferList& buffer) {
   int waiting = 0;
   if (fd < 0 || ::ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0) return;
@@ -160,7 +132,7 @@ void ProcessImpl::pumpOutput() {
   if (FProcessID == 0) return;
   readAvailable(FOutputRead, FOutput);
   readAvailable(FErrorRead, FErrors);
-  if (reapOnce(true) == EEnded::Yes) {
+  if (waitFor(0, false)) {
     pauseMs(100);
     readAvailable(FOutputRead, FOutput);
     readAvailable(FErrorRead, FErrors);
@@ -173,25 +145,48 @@ bool ProcessImpl::isRunning() {
   return FProcessID != 0;
 }
 
-bool ProcessImpl::waitFor(std::uint32_t timeoutMs) {
+bool ProcessImpl::waitFor(std::uint32_t timeoutMs) { return waitFor(timeoutMs, true); }
+
+bool ProcessImpl::waitFor(std::uint32_t timeoutMs, bool drainAndClose) {
   if (FProcessID == 0) return true;
   // A monotonic clock: a change of the wall clock neither ends the wait early
   // nor stretches it.
   const auto start = std::chrono::steady_clock::now();
+  int status = 0;
   for (;;) {
     // Collecting while waiting keeps a child that fills its pipe from blocking
     // for ever, and keeps its last output readable after the reap.
     readAvailable(FOutputRead, FOutput);
     readAvailable(FErrorRead, FErrors);
-    if (reapOnce(true) == EEnded::Yes) {
-      readAvailable(FOutputRead, FOutput);
-      readAvailable(FErrorRead, FErrors);
-      closePipes();
-      return true;
+    const pid_t r = ::waitpid(FProcessID, &status, WNOHANG);
+    if (r == FProcessID) break;
+    if (r < 0) {
+      const int err = errno;
+      LOG_DEBUG << "waitpid: " << err << " for process " << FProcessID;
+      // Reaped by someone else (SIGCHLD ignored): waiting longer cannot help.
+      if (err == ECHILD) {
+        status = -1;
+        break;
+      }
     }
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    if (elapsed >= std::chrono::milliseconds(timeoutMs)) return false;
+    pauseMs(10);
+    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs)) return false;
   }
+
+  LOG_DEBUG << "Process " << FProcessID << " exited";
+  if (status == -1) {
+    FExitCode = -1;
+  } else {
+    const int signalNumber = status & 0x7f;
+    FExitCode = signalNumber != 0 ? signalNumber : (status >> 8) & 0xff;
+  }
+  FProcessID = 0;
+  if (drainAndClose) {
+    readAvailable(FOutputRead, FOutput);
+    readAvailable(FErrorRead, FErrors);
+    closePipes();
+  }
+  return true;
 }
 
 void ProcessImpl::waitForExit() {

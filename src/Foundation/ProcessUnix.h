@@ -50,9 +50,8 @@ public:
   void log(Log::ObjectLogger& logger) const;
 
 private:
-  enum class EEnded { No, Yes };
-  EEnded reapOnce(bool pauseWhileRunning);
-  void recordEnd(int status);
+  // The pump's check leaves the pipes open for its own final reads.
+  bool waitFor(std::uint32_t timeoutMs, bool drainAndClose);
   void pumpOutput();
   void readAvailable(int fd, ByteBufferList& buffer);
   bool readLine(ByteBufferList& buffer, std::string& line);
