@@ -22,6 +22,8 @@ bool spawnDetached(const std::vector<std::string>& argv, const std::string& work
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  // The opener keeps its standard streams and nothing else of ours.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
   pid_t child = 0;
   const int err = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);

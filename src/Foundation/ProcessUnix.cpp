@@ -41,7 +41,8 @@ void closeFd(int& fd) {
   for (int target = 0; target < 3; ++target) {
     if (ends[target] < 0 || ::dup2(ends[target], target) < 0) ::_exit(errno);
   }
-  // Every other descriptor of ours is close-on-exec.
+  // Nothing else of ours (an open device, a lock file) may reach the program.
+  ::close_range(3, ~0u, 0);
   if (workDir != nullptr && ::chdir(workDir) != 0) ::_exit(errno);
   ::execv(path, argv);
   ::_exit(1);

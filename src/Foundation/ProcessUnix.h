@@ -13,8 +13,7 @@ class ObjectLogger;
 namespace Utils {
 
 // The POSIX side of Utils::Process. The child gets the input, output and error
-// pipes as descriptors 0, 1 and 2 and nothing else of ours (the parent's ends
-// are close-on-exec). Failures inside the child reach the parent only as its
+// pipes as descriptors 0, 1 and 2 and no other descriptor of ours. Failures inside the child reach the parent only as its
 // exit status: the error number of a failed dup2 or chdir, 1 when the program
 // did not start.
 class ProcessImpl {

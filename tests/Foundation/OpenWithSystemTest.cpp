@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -61,11 +62,17 @@ TEST(OpenWithSystemTest, WideTextsTravelAsUtf8AndAFailedStartIsReported) {
 
 TEST(OpenWithSystemTest, SpawnRunsTheProgramInTheFolderOrReportsWhyNot) {
   TestKit::TempDir dir;
-  EXPECT_TRUE(Utils::spawnDetached({"touch", "marker"}, dir.path()));
+  // Run in the folder, with no descriptor of ours but the standard streams.
+  const int stray = ::dup2(::open("/dev/null", O_RDONLY), 57);
+  ASSERT_EQ(stray, 57);
+  EXPECT_TRUE(Utils::spawnDetached(
+      {"sh", "-c", "if [ -e /proc/self/fd/57 ]; then touch leaked; else touch closed; fi"}, dir.path()));
+  ::close(stray);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!std::filesystem::exists(dir.file("marker")) && std::chrono::steady_clock::now() < deadline)
+  while (std::filesystem::is_empty(dir.path()) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_TRUE(std::filesystem::exists(dir.file("marker")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("closed")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("leaked")));
 
   EXPECT_FALSE(Utils::spawnDetached({"vx5-no-such-program"}, ""));
   EXPECT_FALSE(Utils::spawnDetached({"touch", "x"}, dir.file("missing")));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -190,6 +191,17 @@ TEST(ProcessTest, DestructorEndsAChildThatIgnoresTermination) {
     pid = p->pid();
   }
   EXPECT_FALSE(processExists(pid)) << "the child must be ended and reaped";
+}
+
+TEST(ProcessTest, ChildInheritsOnlyItsStandardStreams) {
+  // A descriptor opened without close-on-exec, as a device or a lock might be.
+  const int stray = ::dup2(::open("/dev/null", O_RDONLY), 57);
+  ASSERT_EQ(stray, 57);
+  auto p = shell("if [ -e /proc/self/fd/57 ]; then echo leaked; else echo closed; fi");
+  ASSERT_TRUE(p->start());
+  p->waitForExit();
+  ::close(stray);
+  EXPECT_EQ(outputLines(*p), std::vector<std::string>{"closed"});
 }
 
 TEST(ProcessTest, ProcessThatNeverStartedHasNothingToWaitFor) {
