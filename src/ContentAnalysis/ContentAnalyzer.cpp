@@ -1,0 +1,43 @@
+#include "ContentAnalysis/ContentAnalyzer.h"
+
+#include "ContentAnalysis/ContentAnalyzerImpl.h"
+#include "ContentAnalysis/ContentTypeRegister.h"
+
+namespace ContentRecognition {
+
+ContentAnalyzer::ContentAnalyzer() : ContentAnalyzer(ContentTypeRegister::instance()) {}
+
+ContentAnalyzer::ContentAnalyzer(ContentTypeRegister& reg, ReassemblyFactory reassembly)
+    : FImpl(new ContentAnalyzerImpl(reg, std::move(reassembly))) {}
+
+ContentAnalyzer::~ContentAnalyzer() { delete FImpl; }
+
+unsigned ContentAnalyzer::contentTypeCount() const { return FImpl->contentTypeCount(); }
+
+ContentType* ContentAnalyzer::contentType(std::uint32_t index) const { return FImpl->contentType(index); }
+
+ContentType* ContentAnalyzer::contentTypeByName(const char* name) const { return FImpl->contentTypeByName(name); }
+
+ErrorCodes::EResult ContentAnalyzer::setScanRecognizedData(bool scan) { return FImpl->setScanRecognizedData(scan); }
+
+ErrorCodes::EResult ContentAnalyzer::setDefragEnabled(bool enabled) { return FImpl->setDefragEnabled(enabled); }
+
+ErrorCodes::EResult ContentAnalyzer::beginScan(Utils::DataView& view, std::uint64_t firstBlock,
+                                               std::uint64_t endBlock, std::uint32_t firstOffsetInBlock,
+                                               std::uint32_t endOffsetInBlock) {
+  return FImpl->beginScan(view, firstBlock, endBlock, firstOffsetInBlock, endOffsetInBlock);
+}
+
+ErrorCodes::EResult ContentAnalyzer::scanNextBlock() { return FImpl->scanNextBlock(); }
+
+bool ContentAnalyzer::isFinished() const { return FImpl->isFinished(); }
+
+std::uint64_t ContentAnalyzer::currentProgress() const { return FImpl->currentProgress(); }
+
+std::uint64_t ContentAnalyzer::endProgress() const { return FImpl->endProgress(); }
+
+bool ContentAnalyzer::popRecognizedFile(RecognizedFile& out) { return FImpl->popRecognizedFile(out); }
+
+ErrorCodes::EResult ContentAnalyzer::endScan() { return FImpl->endScan(); }
+
+}  // namespace ContentRecognition

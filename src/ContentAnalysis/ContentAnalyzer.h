@@ -1,0 +1,72 @@
+#pragma once
+
+#include "ContentAnalysis/ReassemblyHook.h"
+#include "ContentAnalysis/RecognizedFile.h"
+#include "Foundation/ErrorCodes.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Utils {
+class DataView;
+}
+
+namespace ContentRecognition {
+
+class ContentAnalyzerImpl;
+class ContentType;
+class ContentTypeRegister;
+
+// The content scan as the engine drives it: enable the wanted content types,
+// set the switches, beginScan over a device view, then scanNextBlock until
+// isFinished (stopping at the first failure), draining popRecognizedFile after
+// every block, and endScan. Every call comes from one thread.
+class ContentAnalyzer {
+ public:
+  // Over the program's content-type register.
+  ContentAnalyzer();
+  // Over another register (which must outlive the analyzer), e.g. a small
+  // one in tests; `reassembly` makes the reassembly manager of a scan.
+  explicit ContentAnalyzer(ContentTypeRegister& reg, ReassemblyFactory reassembly = defaultReassemblyFactory());
+  // Ends a set-up scan as endScan does.
+  ~ContentAnalyzer();
+  ContentAnalyzer(const ContentAnalyzer&) = delete;
+  ContentAnalyzer& operator=(const ContentAnalyzer&) = delete;
+
+  // One content type per registration of the register.
+  unsigned contentTypeCount() const;
+  // Null for an index not below contentTypeCount.
+  ContentType* contentType(std::uint32_t index) const;
+  // The first content type with that definition Name; null when unknown.
+  ContentType* contentTypeByName(const char* name) const;
+
+  // Whether positions inside data already recognized are scanned (default
+  // true). resActive while a scan is set up.
+  ErrorCodes::EResult setScanRecognizedData(bool scan);
+  // Whether fragmented files are reassembled (default false). resActive while
+  // a scan is set up.
+  ErrorCodes::EResult setDefragEnabled(bool enabled);
+
+  // Scans blocks [firstBlock, endBlock) of the view at the byte offsets
+  // [firstOffsetInBlock, endOffsetInBlock) of each block. resActive when a
+  // scan is set up, resInvalidParameter for an inconsistent range (nothing
+  // changes). The view must outlive the scan.
+  ErrorCodes::EResult beginScan(Utils::DataView& view, std::uint64_t firstBlock, std::uint64_t endBlock,
+                                std::uint32_t firstOffsetInBlock, std::uint32_t endOffsetInBlock);
+  // Scans one block. resInactive without a scan; a failure (resDataViewError,
+  // resInternalError, a recognizer's failed analysis) sticks until endScan.
+  ErrorCodes::EResult scanNextBlock();
+  bool isFinished() const;
+  // Bytes of the scanned blocks so far and in all; 0 of 1 without a scan.
+  std::uint64_t currentProgress() const;
+  std::uint64_t endProgress() const;
+  // The oldest found file; false (out unchanged) when there is none.
+  bool popRecognizedFile(RecognizedFile& out);
+  // resInactive without a scan. Files not yet taken are dropped.
+  ErrorCodes::EResult endScan();
+
+ private:
+  ContentAnalyzerImpl* FImpl;
+};
+
+}  // namespace ContentRecognition

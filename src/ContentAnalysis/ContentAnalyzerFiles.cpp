@@ -1,0 +1,138 @@
+// Found files of the content scan: size checks, the ready list, open
+// size-unknown files and the temporary disables that found files cause.
+#include "ContentAnalysis/ContentAnalyzerImpl.h"
+
+#include "BlockIO/DataView.h"
+#include "ContentAnalysis/ContentAnalyzerScanView.h"
+#include "ContentAnalysis/ContentRecognizer.h"
+#include "ContentAnalysis/ContentTypeDefinition.h"
+#include "ContentAnalysis/ContentTypeImpl.h"
+#include "Foundation/Log.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace ContentRecognition {
+
+namespace {
+
+constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t addSaturated(std::uint64_t a, std::uint64_t b) { return b > kMaxU64 - a ? kMaxU64 : a + b; }
+
+}  // namespace
+
+void ContentAnalyzerImpl::acceptFiles(const Candidate& c, std::uint64_t p) {
+  const ContentTypeDefinition& definition = definitionOf(c.contentType);
+  flushAllPending();
+  for (std::size_t i = 0; i < c.recognizer->fileCount(); ++i) {
+    const ContentRecognizer::RecognizedFile& file = c.recognizer->file(i);
+    const std::uint64_t size = file.Extents.sum();
+    if (size < definition.MinAllowedSize || size > definition.MaxAllowedSize) {
+      LOG_WARNING << "Calculated size " << size << " outside min/max range " << definition.MinAllowedSize << "-"
+                  << definition.MaxAllowedSize << " of type " << definition.Name;
+      continue;
+    }
+    Utils::ExtentList extents = file.Extents;
+    extents.offset(static_cast<std::int64_t>(p));
+    const std::uint64_t end = addSaturated(p, size);
+    raiseEndOfRecognizedData(end);
+    if ((definition.ScanFlags & ctfDisableWithinFile) != 0) tempDisable(c.contentType, end);
+    finalize(c.contentType, file.FileType, extents, file.Name);
+  }
+}
+
+bool ContentAnalyzerImpl::clipToView(const Utils::ExtentList& extents, Utils::ExtentList& clipped) const {
+  for (const Utils::Extent& extent : extents) {
+    if (extent.begin() >= FViewSize) continue;
+    clipped.append(extent.begin(), std::min(extent.end(), FViewSize));
+  }
+  return !clipped.empty();
+}
+
+void ContentAnalyzerImpl::finalize(std::uint32_t type, FileInf::EFileType fileType, const Utils::ExtentList& extents,
+                                   std::string_view name) {
+  const ContentTypeDefinition& definition = definitionOf(type);
+  // A size read from the data may promise bytes the view does not have: the
+  // caller gets only ranges it can read.
+  Utils::ExtentList clipped;
+  if (!clipToView(extents, clipped)) {
+    LOG_WARNING << "Refused '" << definition.Name << "': no byte of it lies inside the view";
+    return;
+  }
+  if (clipped.sum() != extents.sum()) {
+    LOG_WARNING << "Clipped '" << definition.Name << "' to the end of the view: size " << extents.sum() << " to "
+                << clipped.sum();
+  }
+
+  if (FDefragManager) FDefragManager->notifyAllocations(clipped);
+
+  if (clipped.size() == 1) {
+    LOG_DEBUG << "finalize '" << definition.Name << "' Offset " << clipped.front().begin() << " EOF "
+              << clipped.front().end() << " Size " << clipped.sum();
+  } else {
+    LOG_DEBUG << "finalize '" << definition.Name << "' Extent count " << clipped.size() << " Size " << clipped.sum();
+  }
+
+  RecognizedFile file;
+  file.contentType = FContentTypes[type].get();
+  file.fileType = fileType;
+  file.extents = clipped;
+  if (definition.UseRecognizedName == 1) file.setName(name);
+  FRecognizedFiles.push_back(std::move(file));
+}
+
+void ContentAnalyzerImpl::flushPending(Pending& entry, std::uint64_t end) {
+  const ContentTypeDefinition& definition = definitionOf(entry.contentType);
+  const std::uint64_t start = entry.view->beginOffset();
+  Utils::ExtentList extents;
+  extents.append(start, end);
+  // Closed where it began (a measured file at the same position): the
+  // measured file has the bytes, and an empty file helps nobody.
+  if (extents.empty()) {
+    LOG_DEBUG << "Dropped pending " << definition.Name << " at " << start << ": no bytes before the next file";
+    return;
+  }
+  finalize(entry.contentType, definition.FileTypes[0], extents, {});
+}
+
+void ContentAnalyzerImpl::flushPendingUpTo(std::uint64_t end, std::uint64_t limit) {
+  while (!FPending.empty() && FPending.begin()->first <= limit) {
+    auto node = FPending.extract(FPending.begin());
+    flushPending(node.mapped(), end);
+  }
+}
+
+void ContentAnalyzerImpl::flushAllPending() { flushPendingUpTo(FScanView->beginOffset(), 0x7FFFFFFFFFFFFFFF); }
+
+void ContentAnalyzerImpl::flushPendingAtEndOfScan() {
+  const std::uint64_t scanEnd = FEndBlock * FView->blockSize();
+  while (!FPending.empty()) {
+    auto node = FPending.extract(FPending.begin());
+    flushPending(node.mapped(), std::min(node.key(), scanEnd));
+  }
+}
+
+void ContentAnalyzerImpl::raiseEndOfRecognizedData(std::uint64_t offset) {
+  FEndOfRecognizedData = std::max(FEndOfRecognizedData, offset);
+}
+
+void ContentAnalyzerImpl::tempDisable(std::uint32_t type, std::uint64_t until) {
+  LOG_INFO << "tempDisable " << definitionOf(type).Name << " until " << until;
+  ++FDisableCounts[type];
+  FReenableOffsets.emplace(until, type);
+  FTrieDirty = true;
+}
+
+void ContentAnalyzerImpl::reenableUntilOffset(std::uint64_t position) {
+  while (!FReenableOffsets.empty() && FReenableOffsets.begin()->first <= position) {
+    const std::uint32_t type = FReenableOffsets.begin()->second;
+    LOG_INFO << "reenable " << definitionOf(type).Name << " at " << position;
+    FReenableOffsets.erase(FReenableOffsets.begin());
+    std::uint32_t& count = FDisableCounts[type];
+    if (count > 0) --count;
+    if (count == 0) FTrieDirty = true;
+  }
+}
+
+}  // namespace ContentRecognition

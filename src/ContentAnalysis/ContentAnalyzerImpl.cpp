@@ -1,0 +1,261 @@
+#include "ContentAnalysis/ContentAnalyzerImpl.h"
+
+#include "BlockIO/DataAccessError.h"
+#include "BlockIO/DataView.h"
+#include "ContentAnalysis/ContentAnalyzerScanView.h"
+#include "ContentAnalysis/ContentRecognizer.h"
+#include "ContentAnalysis/ContentTypeDefinition.h"
+#include "ContentAnalysis/ContentTypeImpl.h"
+#include "ContentAnalysis/ContentTypeRegister.h"
+#include "Foundation/Log.h"
+
+#include <limits>
+
+namespace ContentRecognition {
+
+using ErrorCodes::EResult;
+
+namespace {
+
+// The reassembly manager is driven in blocks that start on this boundary.
+constexpr std::uint64_t kReassemblyPollUnit = 0x40000;
+
+}  // namespace
+
+ContentAnalyzerImpl::ContentAnalyzerImpl(ContentTypeRegister& reg, ReassemblyFactory reassembly)
+    : FRegister(reg), FReassemblyFactory(std::move(reassembly)) {
+  const std::size_t count = FRegister.count();
+  FContentTypes.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const ContentTypeDefinition* definition = FRegister.contentTypeDefinition(static_cast<std::uint32_t>(i));
+    FContentTypes.push_back(std::make_unique<ContentTypeImpl>(definition, this));
+    FContentTypeIndex.emplace(definition->Name, static_cast<std::uint32_t>(i));  // the first of a Name wins
+  }
+}
+
+ContentAnalyzerImpl::~ContentAnalyzerImpl() {
+  if (FScanView) endScan();
+}
+
+unsigned ContentAnalyzerImpl::contentTypeCount() const { return static_cast<unsigned>(FContentTypes.size()); }
+
+ContentType* ContentAnalyzerImpl::contentType(std::uint32_t index) const {
+  return index < FContentTypes.size() ? FContentTypes[index].get() : nullptr;
+}
+
+ContentType* ContentAnalyzerImpl::contentTypeByName(const char* name) const {
+  if (name == nullptr) return nullptr;
+  const auto it = FContentTypeIndex.find(name);
+  return it != FContentTypeIndex.end() ? FContentTypes[it->second].get() : nullptr;
+}
+
+EResult ContentAnalyzerImpl::setScanRecognizedData(bool scan) {
+  if (FScanView) return ErrorCodes::resActive;
+  FScanRecognizedData = scan;
+  return ErrorCodes::resOK;
+}
+
+EResult ContentAnalyzerImpl::setDefragEnabled(bool enabled) {
+  if (FScanView) return ErrorCodes::resActive;
+  FDefragEnabled = enabled;
+  return ErrorCodes::resOK;
+}
+
+EResult ContentAnalyzerImpl::beginScan(Utils::DataView& view, std::uint64_t firstBlock, std::uint64_t endBlock,
+                                       std::uint32_t firstOffsetInBlock, std::uint32_t endOffsetInBlock) {
+  if (FScanView) return ErrorCodes::resActive;
+  const std::uint32_t blockSize = view.blockSize();
+  if (firstBlock >= view.blockCount()) return ErrorCodes::resInvalidParameter;
+  if (firstOffsetInBlock > endOffsetInBlock) return ErrorCodes::resInvalidParameter;
+  if (endBlock < firstBlock) return ErrorCodes::resInvalidParameter;
+  if (endOffsetInBlock > blockSize) return ErrorCodes::resInvalidParameter;
+  if (firstOffsetInBlock >= blockSize) return ErrorCodes::resInvalidParameter;
+  // Every scan position must have a 64-bit offset.
+  if (endBlock > std::numeric_limits<std::uint64_t>::max() / blockSize) return ErrorCodes::resInvalidParameter;
+
+  FView = &view;
+  FViewSize = view.byteSize();
+  FEndOfRecognizedData = 0;
+  FCurrentBlock = FBeginBlock = firstBlock;
+  FEndBlock = endBlock;
+  FFirstOffsetInBlock = firstOffsetInBlock;
+  FEndOffsetInBlock = endOffsetInBlock;
+  FScanResult = ErrorCodes::resOK;
+
+  if (FDefragEnabled && FReassemblyFactory) FDefragManager = FReassemblyFactory(view);
+
+  FScanView = std::make_unique<ContentAnalyzerScanView>(view, FBeginBlock * blockSize, FEndBlock * blockSize);
+  FScanView->rangeHint(std::uint64_t{FScanView->blockSize()} * FScanView->blockCount());
+  FTrieDirty = true;
+  return ErrorCodes::resOK;
+}
+
+EResult ContentAnalyzerImpl::scanNextBlock() {
+  if (!FScanView) return ErrorCodes::resInactive;
+  if (FScanResult != ErrorCodes::resOK) return FScanResult;
+  if (isFinished()) return ErrorCodes::resOK;
+
+  const std::uint64_t blockStart = FCurrentBlock * FView->blockSize();
+  for (std::uint32_t i = FFirstOffsetInBlock; i < FEndOffsetInBlock; ++i) {
+    FScanView->changeBeginOffset(blockStart + i);
+    const EResult result = doScanStep();
+    if (result != ErrorCodes::resOK) {
+      FScanResult = result;
+      return result;
+    }
+    if (!FScanRecognizedData && FScanView->beginOffset() < FEndOfRecognizedData) break;
+  }
+
+  if (FCurrentBlock < FEndBlock) ++FCurrentBlock;
+  if (isFinished()) {
+    flushPendingAtEndOfScan();
+    finishReassembly();
+    flushPendingAtEndOfScan();
+  }
+  return ErrorCodes::resOK;
+}
+
+EResult ContentAnalyzerImpl::doScanStep() {
+  const std::uint64_t p = FScanView->beginOffset();
+  reenableUntilOffset(p);
+  if (FTrieDirty) rebuildSignatureTrie();
+
+  FCandidates.clear();
+  if (FCurrentBlock < FEndBlock) {
+    const EResult result = recognize(FCandidates);
+    if (result != ErrorCodes::resOK) {
+      FCandidates.clear();
+      return result;
+    }
+  }
+  flushPendingUpTo(p, p);
+
+  EResult result = ErrorCodes::resOK;
+  bool openedFile = false;
+  for (Candidate& c : FCandidates) {
+    const ContentTypeDefinition& definition = definitionOf(c.contentType);
+    LOG_DEBUG << "Recognized " << Log::ObjectLogLineLabel("CurCTD") << definition;
+
+    if (definition.SizeCalculationMethod == scmUntilNextFile) {
+      // The first size-unknown type at a position claims it: a second one
+      // would only close the first at once, as a file without bytes.
+      if (openedFile) continue;
+      openedFile = true;
+      if (!c.recognizer)
+        c.recognizer = FRegister.createRecognizer(FContentTypes[c.contentType].get(), c.contentType, FScanView.get());
+      std::unique_ptr<ContentAnalyzerScanView> kept = std::move(FScanView);
+      FScanView = kept->clone();
+      flushAllPending();
+      raiseEndOfRecognizedData(p);
+      const std::uint64_t maxEnd = definition.MaxAllowedSize > std::numeric_limits<std::uint64_t>::max() - p
+                                       ? std::numeric_limits<std::uint64_t>::max()
+                                       : p + definition.MaxAllowedSize;
+      FPending.emplace(maxEnd, Pending{c.contentType, c.recognizer, std::move(kept)});
+      LOG_DEBUG << "Queued pending recognized " << definition.Name << " with max size " << definition.MaxAllowedSize
+                << " and max end offset " << maxEnd;
+      continue;
+    }
+
+    if (!c.recognizer) {
+      c.recognizer = FRegister.createRecognizer(FContentTypes[c.contentType].get(), c.contentType, FScanView.get());
+      // A sized type cannot be measured without its recognizer.
+      if (!c.recognizer) {
+        LOG_ERROR << "No recognizer for " << definition.Name;
+        result = ErrorCodes::resInternalError;
+        break;
+      }
+    }
+    EResult analyzed = ErrorCodes::resOK;
+    try {
+      analyzed = c.recognizer->analyze();
+    } catch (const Utils::DataAccessError& error) {
+      LOG_WARNING << "DataAccessError " << error;
+      analyzed = ErrorCodes::resOK;
+    }
+    if (analyzed != ErrorCodes::resOK) {
+      result = analyzed;
+      break;
+    }
+    if (c.recognizer->fileCount() == 0) continue;
+    acceptFiles(c, p);
+    break;
+  }
+  FCandidates.clear();
+
+  if (FDefragManager) pollReassembly();
+  return result;
+}
+
+bool ContentAnalyzerImpl::isFinished() const { return FScanView && FCurrentBlock >= FEndBlock; }
+
+std::uint64_t ContentAnalyzerImpl::currentProgress() const {
+  if (!FScanView) return 0;
+  return (FCurrentBlock - FBeginBlock) * FScanView->blockSize();
+}
+
+std::uint64_t ContentAnalyzerImpl::endProgress() const {
+  if (!FScanView) return 1;
+  return (FEndBlock - FBeginBlock) * FScanView->blockSize();
+}
+
+bool ContentAnalyzerImpl::popRecognizedFile(RecognizedFile& out) {
+  if (FRecognizedFiles.empty()) return false;
+  out = FRecognizedFiles.front();
+  FRecognizedFiles.pop_front();
+  return true;
+}
+
+EResult ContentAnalyzerImpl::endScan() {
+  if (!FScanView) return ErrorCodes::resInactive;
+  FCurrentBlock = FBeginBlock = FEndBlock = 0;
+  FFirstOffsetInBlock = FEndOffsetInBlock = 0;
+  FDefragManager.reset();
+  FScanView.reset();
+  FEndOfRecognizedData = 0;
+  FRecognizedFiles.clear();
+  FScanResult = ErrorCodes::resOK;
+  FSignatureTrie.reset();
+  FOffsetSignatures.clear();
+  FDisableCounts.clear();
+  FReenableOffsets.clear();
+  FPending.clear();  // open files end without a file
+  FView = nullptr;
+  FViewSize = 0;
+  return ErrorCodes::resOK;
+}
+
+void ContentAnalyzerImpl::contentTypeEnabledChanged(ContentTypeImpl* /*type*/, bool /*enabled*/) {
+  FTrieDirty = true;
+}
+
+void ContentAnalyzerImpl::log(Log::ObjectLogger& logger) const {
+  Log::logField(logger, "FCurrentBlock", FCurrentBlock);
+  Log::logField(logger, "FBeginBlock", FBeginBlock);
+  Log::logField(logger, "FEndBlock", FEndBlock);
+  Log::logField(logger, "FEndOfRecognizedData", FEndOfRecognizedData);
+}
+
+const ContentTypeDefinition& ContentAnalyzerImpl::definitionOf(std::uint32_t type) const {
+  return *FContentTypes[type]->definition();
+}
+
+void ContentAnalyzerImpl::pollReassembly() {
+  const std::uint64_t o = FCurrentBlock * FView->blockSize();
+  if (o % kReassemblyPollUnit != 0) return;
+  FDefragManager->scanUntil(o);
+  drainReassembly();
+}
+
+void ContentAnalyzerImpl::drainReassembly() {
+  while (FDefragManager->hasRecognizedFiles()) FRecognizedFiles.push_back(FDefragManager->popRecognizedFile());
+}
+
+void ContentAnalyzerImpl::finishReassembly() {
+  if (!FDefragManager) return;
+  FDefragManager->scanUntil(FEndBlock * FView->blockSize());
+  drainReassembly();
+  FDefragManager->finalize();
+  drainReassembly();
+}
+
+}  // namespace ContentRecognition

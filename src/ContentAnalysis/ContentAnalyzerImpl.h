@@ -1,0 +1,179 @@
+#pragma once
+
+#include "ContentAnalysis/ContentTypeEnableListener.h"
+#include "ContentAnalysis/ReassemblyHook.h"
+#include "ContentAnalysis/RecognizedFile.h"
+#include "ContentAnalysis/ScanSignatureID.h"
+#include "Foundation/ErrorCodes.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Log {
+class ObjectLogger;
+}
+namespace Utils {
+class DataView;
+}
+
+namespace ContentRecognition {
+
+class ContentAnalyzerScanView;
+class ContentRecognizer;
+class ContentType;
+class ContentTypeImpl;
+class ContentTypeRegister;
+struct ContentTypeDefinition;
+struct ContentTypeSignature;
+
+// Carves files out of a byte view by their content, block by block. At every
+// scan position it matches the header signatures of the active content types,
+// tries the matching types in priority order, lets their recognizers confirm
+// and measure the file, checks the size against the type's limits and queues
+// a RecognizedFile. Size-unknown types stay open until the next recognized
+// file or their maximum size.
+//
+// Everything runs on the caller's thread; nothing here takes a lock. The
+// analyzed view and the register belong to the caller and must outlive the
+// analyzer (the view: the scan).
+class ContentAnalyzerImpl final : public ContentTypeEnableListener {
+ public:
+  // One content type per registration of `reg`, in its order. `reassembly`
+  // makes the reassembly manager of a scan with reassembly switched on.
+  explicit ContentAnalyzerImpl(ContentTypeRegister& reg,
+                               ReassemblyFactory reassembly = defaultReassemblyFactory());
+  ~ContentAnalyzerImpl();
+  ContentAnalyzerImpl(const ContentAnalyzerImpl&) = delete;
+  ContentAnalyzerImpl& operator=(const ContentAnalyzerImpl&) = delete;
+
+  unsigned contentTypeCount() const;
+  // Null for an index not below the count.
+  ContentType* contentType(std::uint32_t index) const;
+  // The first registration with that Name; null when unknown.
+  ContentType* contentTypeByName(const char* name) const;
+
+  // resActive while a scan is set up.
+  ErrorCodes::EResult setScanRecognizedData(bool scan);
+  ErrorCodes::EResult setDefragEnabled(bool enabled);
+
+  // Sets up a scan of blocks [firstBlock, endBlock) of the view, at the byte
+  // offsets [firstOffsetInBlock, endOffsetInBlock) of each block.
+  ErrorCodes::EResult beginScan(Utils::DataView& view, std::uint64_t firstBlock, std::uint64_t endBlock,
+                                std::uint32_t firstOffsetInBlock, std::uint32_t endOffsetInBlock);
+  // Scans the positions of one block. A failure sticks: every later call
+  // answers it again until endScan.
+  ErrorCodes::EResult scanNextBlock();
+  bool isFinished() const;
+  std::uint64_t currentProgress() const;
+  std::uint64_t endProgress() const;
+  // False when the ready list is empty (out is left alone).
+  bool popRecognizedFile(RecognizedFile& out);
+  // Drops the ready files and the open size-unknown files.
+  ErrorCodes::EResult endScan();
+
+  void contentTypeEnabledChanged(ContentTypeImpl* type, bool enabled) override;
+
+  // FCurrentBlock, FBeginBlock, FEndBlock, FEndOfRecognizedData.
+  void log(Log::ObjectLogger& logger) const;
+
+ private:
+  // One node of the offset-0 signature trie: it stands for the bytes on its
+  // path, and its entries are the signatures that equal that path. Owned by
+  // its parent (the root by the analyzer).
+  struct SignatureTrieNode {
+    static constexpr std::uint32_t entryCapacity = 32;
+    std::unique_ptr<SignatureTrieNode> FChildren[256];
+    std::uint32_t FEntryCount = 0;
+    ScanSignatureID FEntries[entryCapacity];
+    // Signatures beyond the 32 that the node holds itself, so that no active
+    // type is lost however many share one byte string.
+    std::vector<ScanSignatureID> FMoreEntries;
+  };
+  // One open size-unknown file.
+  struct Pending {
+    std::uint32_t contentType;
+    std::shared_ptr<ContentRecognizer> recognizer;  // kept for its definition only
+    std::unique_ptr<ContentAnalyzerScanView> view;  // standing at the file's first byte
+  };
+  // A content type that matched at the position, with its recognizer when
+  // one was needed to confirm it.
+  struct Candidate {
+    std::uint32_t contentType;
+    std::shared_ptr<ContentRecognizer> recognizer;
+  };
+
+  // One scan position: the scan view's begin offset.
+  ErrorCodes::EResult doScanStep();
+  // The candidates at the position in the order in which they are tried.
+  ErrorCodes::EResult recognize(std::vector<Candidate>& candidates);
+  void collectTrieHits(const std::uint8_t* window, std::uint32_t length);
+  void rebuildSignatureTrie();
+  void addToTrie(const ContentTypeSignature& signature, ScanSignatureID id);
+  bool isActive(std::uint32_t type) const;
+  // Bytes of the 32-byte window that exist at the position (fewer only in the
+  // last 31 bytes of the view).
+  std::uint32_t windowLengthAt(std::uint64_t position) const;
+
+  // Queues the sized file of candidate `c` found at position p.
+  void acceptFiles(const Candidate& c, std::uint64_t p);
+  void finalize(std::uint32_t type, FileInf::EFileType fileType, const Utils::ExtentList& extents,
+                std::string_view name);
+  // The extents cut at the end of the analyzed view; false when nothing is left.
+  bool clipToView(const Utils::ExtentList& extents, Utils::ExtentList& clipped) const;
+
+  void flushPending(Pending& entry, std::uint64_t end);
+  void flushPendingUpTo(std::uint64_t end, std::uint64_t limit);
+  void flushAllPending();
+  // At the end of the scan every open file runs to the end of the scanned
+  // range, or to its maximum end when that comes first.
+  void flushPendingAtEndOfScan();
+  void raiseEndOfRecognizedData(std::uint64_t offset);
+
+  void tempDisable(std::uint32_t type, std::uint64_t until);
+  void reenableUntilOffset(std::uint64_t position);
+
+  void pollReassembly();
+  void drainReassembly();
+  void finishReassembly();
+
+  const ContentTypeDefinition& definitionOf(std::uint32_t type) const;
+
+  ContentTypeRegister& FRegister;
+  ReassemblyFactory FReassemblyFactory;
+
+  Utils::DataView* FView = nullptr;
+  std::unique_ptr<ContentAnalyzerScanView> FScanView;
+  std::unique_ptr<SignatureTrieNode> FSignatureTrie;
+  bool FScanRecognizedData = true;
+  bool FDefragEnabled = false;
+  std::vector<std::unique_ptr<ContentTypeImpl>> FContentTypes;
+  std::list<RecognizedFile> FRecognizedFiles;
+  std::map<std::string, std::uint32_t> FContentTypeIndex;
+  std::multimap<std::uint32_t, ScanSignatureID> FOffsetSignatures;
+  bool FTrieDirty = true;
+  std::uint64_t FCurrentBlock = 0;
+  std::uint64_t FBeginBlock = 0;
+  std::uint64_t FEndBlock = 0;
+  std::uint64_t FEndOfRecognizedData = 0;
+  std::uint32_t FFirstOffsetInBlock = 0;
+  std::uint32_t FEndOffsetInBlock = 0;
+  ErrorCodes::EResult FScanResult = ErrorCodes::resOK;
+  std::multimap<std::uint64_t, Pending> FPending;
+  std::map<std::uint32_t, std::uint32_t> FDisableCounts;
+  std::multimap<std::uint64_t, std::uint32_t> FReenableOffsets;
+  std::shared_ptr<ReassemblyHook> FDefragManager;
+
+  // Bytes of the analyzed view, fixed at beginScan.
+  std::uint64_t FViewSize = 0;
+  // Scratch lists of one position, kept to spare allocations.
+  std::vector<ScanSignatureID> FTrieHits;
+  std::vector<ScanSignatureID> FMatchOrder;
+  std::vector<Candidate> FCandidates;
+};
+
+}  // namespace ContentRecognition

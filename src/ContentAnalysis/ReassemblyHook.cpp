@@ -1,0 +1,7 @@
+#include "ContentAnalysis/ReassemblyHook.h"
+
+namespace ContentRecognition {
+
+ReassemblyFactory defaultReassemblyFactory() { return {}; }
+
+}  // namespace ContentRecognition

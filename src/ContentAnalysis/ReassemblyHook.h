@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ContentAnalysis/RecognizedFile.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace Utils {
+class DataView;
+class ExtentList;
+}  // namespace Utils
+
+namespace ContentRecognition {
+
+// What the content scan needs of the reassembly manager when reassembly is
+// switched on: the scan announces the files it finds, lets the manager search
+// and assemble up to a position, and collects the files it rebuilt into its
+// own ready list. Used on the scan's thread only.
+class ReassemblyHook {
+ public:
+  virtual ~ReassemblyHook() = default;
+
+  // The absolute extents of a file the scan found itself (before it is queued).
+  virtual void notifyAllocations(const Utils::ExtentList& extents) = 0;
+  // Searches and assembles every header below endPosition not searched yet.
+  virtual void scanUntil(std::uint64_t endPosition) = 0;
+  // Resolves every file still waiting; called once, after the last scanUntil.
+  virtual void finalize() = 0;
+  virtual bool hasRecognizedFiles() const = 0;
+  // The oldest ready file; a default file when there is none.
+  virtual RecognizedFile popRecognizedFile() = 0;
+};
+
+// Makes the manager for one scan over the analyzed view; an empty factory, or
+// one that answers null, means that no reassembly is available.
+using ReassemblyFactory = std::function<std::shared_ptr<ReassemblyHook>(Utils::DataView& view)>;
+
+// The factory a content analyzer uses unless it is given another one. Empty
+// until the program has a reassembly manager.
+ReassemblyFactory defaultReassemblyFactory();
+
+}  // namespace ContentRecognition

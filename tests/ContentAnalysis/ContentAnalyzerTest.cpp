@@ -1,0 +1,405 @@
+// The content scan over memory views with planted headers: which type wins a
+// position, signatures beyond the first 32 bytes, the positions scanned in
+// each block, failures that end the scan, and the scan's life cycle.
+#include "ContentAnalysis/ContentAnalyzer.h"
+
+#include "ContentAnalysis/ContentType.h"
+#include "ContentScanKit.h"
+#include "TestKit/FaultyDataView.h"
+#include "TestKit/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace ContentRecognition;
+using namespace ContentScanKit;
+using ErrorCodes::EResult;
+
+namespace {
+
+bool anyMessageContains(const TestKit::LogCapture& capture, const std::string& text) {
+  const std::vector<std::string> messages = capture.messages();
+  return std::any_of(messages.begin(), messages.end(),
+                     [&](const std::string& m) { return m.find(text) != std::string::npos; });
+}
+
+}  // namespace
+
+TEST(ContentAnalyzerPriority, TypesAtOnePositionAreTriedInPriorityOrder) {
+  TypeRegister types;
+  const int low = types.add({"Low", 100, vmRecognizer, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
+  const int offset = types.add({"Offset", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{257, "ustar"}}});
+  const int high = types.add({"High", 50, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
+  const int mid = types.add({"Mid", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
+  const int shorter = types.add({"Short", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HD"}}});
+
+  struct Case {
+    const char* name;
+    std::map<int, std::uint32_t> sizes;  // slot -> size of its file at the header
+    std::vector<int> analyses;           // slots analysed, in order
+    const char* winner;                  // nullptr: no file
+    std::uint64_t size;
+  };
+  const Case cases[] = {
+      // Low is confirmed by its recognizer while the list is built, before
+      // any candidate is tried; its cached result is reused later.
+      {"lowest priority value first", {{low, 300}, {high, 100}, {shorter, 200}}, {low, high}, "High", 100},
+      {"shorter signature first at a tie", {{low, 300}, {shorter, 200}, {mid, 400}}, {low, high, shorter}, "Short",
+       200},
+      {"then the content type index", {{low, 300}, {mid, 400}, {offset, 500}}, {low, high, shorter}, "Low", 300},
+      {"trie hit before an offset signature at a tie",
+       {{mid, 400}, {offset, 500}},
+       {low, high, shorter, mid},
+       "Mid",
+       400},
+      {"offset signature last", {{offset, 500}}, {low, high, shorter, mid, offset}, "Offset", 500},
+      {"a file outside the limits still ends the position", {{high, 4}, {shorter, 200}}, {low, high}, nullptr, 0},
+      {"nothing found", {}, {low, high, shorter, mid, offset}, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image image(8);
+    image.put(1024, "HDR1");
+    image.put(1024 + 257, "ustar");
+    for (const auto& [slot, size] : c.sizes) image.setSizes(1024, slot, size);
+    Utils::MemoryDataView view = image.view();
+    gAnalyses.clear();
+    ContentAnalyzer analyzer(types.reg());
+    const ScanOutcome outcome = scanAll(analyzer, view);
+    EXPECT_EQ(outcome.result, ErrorCodes::resOK);
+    EXPECT_EQ(gAnalyses, c.analyses);
+    std::vector<Found> expected;
+    if (c.winner != nullptr) expected.push_back({c.winner, FileInf::ftBMP, {{1024, 1024 + c.size}}});
+    EXPECT_EQ(outcome.files, expected);
+  }
+}
+
+TEST(ContentAnalyzerPriority, ATypeIsTriedOncePerMatchingSignature) {
+  TypeRegister types;
+  const int twice = types.add({"Twice", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "AB"}, {0, "ABCD"}}});
+  Image image(4);
+  image.put(512, "ABCD");
+  Utils::MemoryDataView view = image.view();
+  ContentAnalyzer analyzer(types.reg());
+  const ScanOutcome outcome = scanAll(analyzer, view);
+  EXPECT_TRUE(outcome.files.empty());
+  EXPECT_EQ(gAnalyses, (std::vector<int>{twice, twice}));
+}
+
+TEST(ContentAnalyzerSignatures, SignatureBeyondTheWindowIsReadWhereItStands) {
+  TypeRegister types;
+  types.add({"Tar", 150, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{257, "ustar"}}});
+  struct Case {
+    const char* name;
+    std::uint64_t at;  // where the signature bytes are planted
+    std::string bytes;
+    std::vector<Found> expected;
+  };
+  const std::uint64_t end = 8 * kBlockSize;
+  const Case cases[] = {
+      {"inside the view", 512 + 257, "ustar", {{"Tar", FileInf::ftBMP, {{512, 612}}}}},
+      {"ending at the view's end", end - 5, "ustar", {{"Tar", FileInf::ftBMP, {{end - 262, end - 162}}}}},
+      {"cut by the view's end", end - 3, "ust", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image image(8);
+    image.put(c.at, c.bytes);
+    const std::uint64_t header = c.at - 257;
+    if (header + 24 <= end) image.setSizes(header, 0, 100);
+    Utils::MemoryDataView view = image.view();
+    ContentAnalyzer analyzer(types.reg());
+    const ScanOutcome outcome = scanAll(analyzer, view);
+    EXPECT_EQ(outcome.result, ErrorCodes::resOK);
+    EXPECT_EQ(outcome.files, c.expected);
+  }
+}
+
+TEST(ContentAnalyzerSignatures, MoreThanThirtyTwoTypesOnOneHeaderAreAllTried) {
+  TestKit::LogCapture capture;
+  TypeRegister types;
+  for (int i = 0; i < 40; ++i) {
+    static std::string names[40];
+    names[i] = "T" + std::to_string(i);
+    types.add({names[i].c_str(), 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
+  }
+  Image image(4);
+  image.put(512, "HDR1");
+  image.setSizes(512, 39, 64);
+  Utils::MemoryDataView view = image.view();
+  ContentAnalyzer analyzer(types.reg());
+  const ScanOutcome outcome = scanAll(analyzer, view);
+  EXPECT_EQ(outcome.files, (std::vector<Found>{{"T39", FileInf::ftBMP, {{512, 576}}}}));
+  EXPECT_EQ(gAnalyses.size(), 40u);
+  EXPECT_TRUE(anyMessageContains(capture, "More than 32 signatures share the header of T32"));
+}
+
+TEST(ContentAnalyzerPositions, OnlyTheGivenOffsetsOfEachBlockAreScanned) {
+  TypeRegister types;
+  types.add({"Sized", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
+  Image image(8);
+  for (std::uint64_t at : {512 + 50, 1024 + 100, 1536 + 150, 2048 + 199, 2560 + 200, 3072}) {
+    image.put(at, "HDR1");
+    image.setSizes(at, 0, 10);
+  }
+  struct Case {
+    const char* name;
+    std::uint32_t first, end;
+    std::vector<std::uint64_t> found;
+  };
+  const Case cases[] = {
+      {"a range inside each block", 100, 200, {1124, 1686, 2247}},
+      {"block starts only", 0, 1, {3072}},
+      {"every byte", 0, kBlockSize, {562, 1124, 1686, 2247, 2760, 3072}},
+      {"an empty range", 100, 100, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Utils::MemoryDataView view = image.view();
+    ContentAnalyzer analyzer(types.reg());
+    const ScanOutcome outcome = scanAll(analyzer, view, c.first, c.end);
+    EXPECT_EQ(outcome.result, ErrorCodes::resOK);
+    std::vector<Found> expected;
+    for (std::uint64_t at : c.found) expected.push_back({"Sized", FileInf::ftBMP, {{at, at + 10}}});
+    EXPECT_EQ(outcome.files, expected);
+  }
+}
+
+TEST(ContentAnalyzerPositions, SkippingRecognizedDataFindsNoHeaderInsideAFile) {
+  TypeRegister types;
+  types.add({"Sized", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
+  Image image(8);
+  for (std::uint64_t at : {1024, 1536, 2600}) image.put(at, "HDR1");
+  image.setSizes(1024, 0, 1500);  // to 2524
+  image.setSizes(1536, 0, 20);
+  image.setSizes(2600, 0, 30);
+  for (bool scanRecognized : {true, false}) {
+    SCOPED_TRACE(scanRecognized ? "recognized data scanned" : "recognized data skipped");
+    Utils::MemoryDataView view = image.view();
+    ContentAnalyzer analyzer(types.reg());
+    ASSERT_EQ(analyzer.setScanRecognizedData(scanRecognized), ErrorCodes::resOK);
+    std::vector<Found> expected{{"Sized", FileInf::ftBMP, {{1024, 2524}}}};
+    if (scanRecognized) expected.push_back({"Sized", FileInf::ftBMP, {{1536, 1556}}});
+    expected.push_back({"Sized", FileInf::ftBMP, {{2600, 2630}}});
+    EXPECT_EQ(scanAll(analyzer, view).files, expected);
+  }
+}
+
+TEST(ContentAnalyzerPositions, SizeRunningPastTheViewIsClippedToIt) {
+  TestKit::LogCapture capture;
+  TypeRegister types;
+  types.add({"Sized", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
+  Image image(8);
+  image.put(3584, "HDR1");
+  image.setSizes(3584, 0, 10000);
+  Utils::MemoryDataView view = image.view();
+  ContentAnalyzer analyzer(types.reg());
+  EXPECT_EQ(scanAll(analyzer, view).files, (std::vector<Found>{{"Sized", FileInf::ftBMP, {{3584, 4096}}}}));
+  EXPECT_TRUE(anyMessageContains(capture, "Clipped 'Sized' to the end of the view: size 10000 to 512"));
+}
+
+TEST(ContentAnalyzerFailures, AFailedStepEndsTheScanAndSticks) {
+  struct Case {
+    const char* name;
+    // Adds the failing type (its header "FAIL" stands at 1536) and prepares
+    // the image.
+    void (*setUp)(TypeRegister& types, Image& image);
+    std::uint64_t unreadable;  // a byte the view refuses; 0: none
+    EResult expected;
+  };
+  const Case cases[] = {
+      {"an analysis that fails",
+       [](TypeRegister& types, Image& image) {
+         const int slot = types.add({"Fail", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "FAIL"}}});
+         image.setSizes(1536, slot, kFail);
+       },
+       0, ErrorCodes::resNotImplemented},
+      {"a validated type without recognizer",
+       [](TypeRegister& types, Image&) {
+         types.addWithoutRecognizer({"NoRec", 100, vmRecognizer, scmRecognizer, 0, 8, 1 << 20, {{0, "FAIL"}}});
+       },
+       0, ErrorCodes::resInternalError},
+      {"a measured type without recognizer",
+       [](TypeRegister& types, Image&) {
+         types.addWithoutRecognizer({"NoRec", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "FAIL"}}});
+       },
+       0, ErrorCodes::resInternalError},
+      // The first window that holds the byte is the one at 1536.
+      {"bytes the view cannot read", [](TypeRegister&, Image&) {}, 1536 + 31, ErrorCodes::resDataViewError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TypeRegister types;
+    const int sized = types.add({"Sized", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
+    Image image(8);
+    image.put(512, "HDR1");
+    image.setSizes(512, sized, 100);
+    image.put(1536, "FAIL");
+    image.put(2560, "HDR1");
+    image.setSizes(2560, sized, 100);
+    c.setUp(types, image);
+    TestKit::FaultyDataView view(image.bytes(), kBlockSize);
+    if (c.unreadable != 0) view.failRange(c.unreadable, c.unreadable + 1);
+
+    ContentAnalyzer analyzer(types.reg());
+    ASSERT_EQ(analyzer.beginScan(view, 0, 8, 0, kBlockSize), ErrorCodes::resOK);
+    EResult result = ErrorCodes::resOK;
+    while (result == ErrorCodes::resOK && !analyzer.isFinished()) result = analyzer.scanNextBlock();
+    EXPECT_EQ(result, c.expected);
+    RecognizedFile file;
+    ASSERT_TRUE(analyzer.popRecognizedFile(file));
+    EXPECT_EQ(describe(file), (Found{"Sized", FileInf::ftBMP, {{512, 612}}}));
+    EXPECT_FALSE(analyzer.popRecognizedFile(file));
+    // The failed block is not passed, and asking again changes nothing.
+    EXPECT_EQ(analyzer.currentProgress(), 3 * kBlockSize);
+    EXPECT_EQ(analyzer.scanNextBlock(), c.expected);
+    EXPECT_EQ(analyzer.currentProgress(), 3 * kBlockSize);
+    EXPECT_FALSE(analyzer.isFinished());
+    EXPECT_FALSE(analyzer.popRecognizedFile(file));
+    EXPECT_EQ(analyzer.endScan(), ErrorCodes::resOK);
+    // A new scan starts healthy.
+    ASSERT_EQ(analyzer.beginScan(view, 0, 2, 0, kBlockSize), ErrorCodes::resOK);
+    EXPECT_EQ(analyzer.scanNextBlock(), ErrorCodes::resOK);
+  }
+}
+
+TEST(ContentAnalyzerFailures, ReadPastTheViewInAnAnalysisIsANegativeOutcome) {
+  struct Case {
+    const char* name;
+    EValidationMethod validation;
+  };
+  for (const Case& c : {Case{"while validating", vmRecognizer}, Case{"while measuring", vmSignatureOnly}}) {
+    SCOPED_TRACE(c.name);
+    TestKit::LogCapture capture;
+    TypeRegister types;
+    const int reading = types.add({"Reading", 50, c.validation, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
+    const int next = types.add({"Next", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
+    Image image(4);
+    image.put(512, "HDR1");
+    image.setSizes(512, reading, kReadPast);
+    image.setSizes(512, next, 40);
+    Utils::MemoryDataView view = image.view();
+    ContentAnalyzer analyzer(types.reg());
+    const ScanOutcome outcome = scanAll(analyzer, view);
+    EXPECT_EQ(outcome.result, ErrorCodes::resOK);
+    EXPECT_EQ(outcome.files, (std::vector<Found>{{"Next", FileInf::ftBMP, {{512, 552}}}}));
+    // Log texts escape brackets.
+    EXPECT_TRUE(anyMessageContains(capture, R"(DataAccessError \[1099511627776,1\])"));
+  }
+}
+
+TEST(ContentAnalyzerLifecycle, InconsistentRangesAreRefusedWithoutChange) {
+  TypeRegister types;
+  types.add({"Sized", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
+  Image image(8);
+  Utils::MemoryDataView view = image.view();
+  struct Case {
+    const char* name;
+    std::uint64_t firstBlock, endBlock;
+    std::uint32_t firstOffset, endOffset;
+  };
+  const Case cases[] = {
+      {"first block at the block count", 8, 9, 0, 512},
+      {"offsets reversed", 0, 8, 200, 100},
+      {"end block before the first", 4, 3, 0, 512},
+      {"end offset past the block", 0, 8, 0, 513},
+      {"first offset at the block size", 0, 8, 512, 512},
+      {"end block whose offset does not fit 64 bits", 0, ~std::uint64_t{0} / 256, 0, 512},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContentAnalyzer analyzer(types.reg());
+    EXPECT_EQ(analyzer.beginScan(view, c.firstBlock, c.endBlock, c.firstOffset, c.endOffset),
+              ErrorCodes::resInvalidParameter);
+    EXPECT_FALSE(analyzer.isFinished());
+    EXPECT_EQ(analyzer.currentProgress(), 0u);
+    EXPECT_EQ(analyzer.endProgress(), 1u);
+    EXPECT_EQ(analyzer.scanNextBlock(), ErrorCodes::resInactive);
+    EXPECT_EQ(analyzer.setDefragEnabled(true), ErrorCodes::resOK);
+  }
+}
+
+TEST(ContentAnalyzerLifecycle, ScanStatesAndTheirAnswers) {
+  TypeRegister types;
+  const int sized = types.add({"Sized", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
+  Image image(8);
+  image.put(512, "HDR1");
+  image.setSizes(512, sized, 100);
+  Utils::MemoryDataView view = image.view();
+  ContentAnalyzer analyzer(types.reg());
+
+  EXPECT_EQ(analyzer.endScan(), ErrorCodes::resInactive);
+  EXPECT_EQ(analyzer.scanNextBlock(), ErrorCodes::resInactive);
+  RecognizedFile untouched;
+  untouched.fileType = FileInf::ftLNK;
+  EXPECT_FALSE(analyzer.popRecognizedFile(untouched));
+  EXPECT_EQ(untouched.fileType, FileInf::ftLNK);
+
+  ASSERT_EQ(analyzer.beginScan(view, 1, 7, 0, kBlockSize), ErrorCodes::resOK);
+  EXPECT_EQ(analyzer.beginScan(view, 0, 8, 0, kBlockSize), ErrorCodes::resActive);
+  EXPECT_EQ(analyzer.setScanRecognizedData(false), ErrorCodes::resActive);
+  EXPECT_EQ(analyzer.setDefragEnabled(true), ErrorCodes::resActive);
+  EXPECT_EQ(analyzer.endProgress(), 6 * kBlockSize);
+  EXPECT_EQ(analyzer.scanNextBlock(), ErrorCodes::resOK);
+  EXPECT_EQ(analyzer.currentProgress(), kBlockSize);
+  // Files not taken before endScan are dropped.
+  EXPECT_EQ(analyzer.endScan(), ErrorCodes::resOK);
+  EXPECT_FALSE(analyzer.popRecognizedFile(untouched));
+
+  ASSERT_EQ(analyzer.beginScan(view, 6, 8, 0, kBlockSize), ErrorCodes::resOK);
+  while (!analyzer.isFinished()) ASSERT_EQ(analyzer.scanNextBlock(), ErrorCodes::resOK);
+  EXPECT_EQ(analyzer.currentProgress(), analyzer.endProgress());
+  EXPECT_EQ(analyzer.scanNextBlock(), ErrorCodes::resOK);  // finished: nothing more to do
+  EXPECT_EQ(analyzer.endScan(), ErrorCodes::resOK);
+
+  // An empty range is finished at once.
+  ASSERT_EQ(analyzer.beginScan(view, 3, 3, 0, kBlockSize), ErrorCodes::resOK);
+  EXPECT_TRUE(analyzer.isFinished());
+  EXPECT_EQ(analyzer.scanNextBlock(), ErrorCodes::resOK);
+}
+
+TEST(ContentAnalyzerLifecycle, ContentTypesFollowTheRegister) {
+  TypeRegister types;
+  types.add({"Shared", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "AAAA"}}, FileInf::ftBMP});
+  types.add({"Other", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "BBBB"}}, FileInf::ftLNK});
+  types.add({"Shared", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "CCCC"}}, FileInf::ftURL});
+  ContentAnalyzer analyzer(types.reg());
+  ASSERT_EQ(analyzer.contentTypeCount(), 3u);
+  EXPECT_EQ(analyzer.contentType(3), nullptr);
+  ASSERT_NE(analyzer.contentTypeByName("Shared"), nullptr);
+  EXPECT_EQ(analyzer.contentTypeByName("Shared"), analyzer.contentType(0));
+  EXPECT_EQ(analyzer.contentTypeByName("Other")->fileType(0), FileInf::ftLNK);
+  EXPECT_EQ(analyzer.contentTypeByName("Missing"), nullptr);
+}
+
+TEST(ContentAnalyzerLifecycle, EnableChangesDuringAScanTakeEffectAtTheNextPosition) {
+  TypeRegister types;
+  const int sized = types.add({"Sized", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
+  Image image(8);
+  for (std::uint64_t at : {512, 1536, 2560}) {
+    image.put(at, "HDR1");
+    image.setSizes(at, sized, 100);
+  }
+  Utils::MemoryDataView view = image.view();
+  ContentAnalyzer analyzer(types.reg());
+  ContentType* type = analyzer.contentType(sized);
+  std::vector<Found> found;
+  auto scanBlocks = [&](int n) {
+    for (int i = 0; i < n; ++i) ASSERT_EQ(analyzer.scanNextBlock(), ErrorCodes::resOK);
+    RecognizedFile file;
+    while (analyzer.popRecognizedFile(file)) found.push_back(describe(file));
+  };
+  ASSERT_EQ(analyzer.beginScan(view, 0, 8, 0, kBlockSize), ErrorCodes::resOK);
+  scanBlocks(2);
+  type->setEnabled(false);
+  scanBlocks(2);
+  type->setEnabled(true);
+  scanBlocks(4);
+  EXPECT_TRUE(analyzer.isFinished());
+  EXPECT_EQ(found, (std::vector<Found>{{"Sized", FileInf::ftBMP, {{512, 612}}},
+                                       {"Sized", FileInf::ftBMP, {{2560, 2660}}}}));
+}
