@@ -1,0 +1,174 @@
+// Content scan speed against plain read() of the same image file.
+//
+// Builds an image of random data with the real sample files laid at sector
+// starts (one every 64 sectors, each cut to its 32 KiB slot), then in one run:
+// reads it with read() in 1 MiB pieces, and scans it with every content type
+// of the program enabled, at each 512-byte sector start. The image lives in a
+// temporary file that is removed at the end.
+//
+//   content_scan_bench [--size-mib N] [--dir DIR] [--samples DIR]
+
+#include "BlockIO/RandomAccessStreamDataView.h"
+#include "ContentAnalysis/ContentAnalyzer.h"
+#include "ContentAnalysis/ContentType.h"
+#include "Foundation/File.h"
+#include "Foundation/Log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#ifndef VX5_SAMPLES_DIR
+#define VX5_SAMPLES_DIR "../shared/fixtures/samples"
+#endif
+
+namespace {
+
+constexpr std::uint32_t kSector = 512;
+constexpr std::uint64_t kSlotSectors = 64;
+constexpr std::size_t kChunk = 1 << 20;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// xorshift64*: fast, fixed, good enough to look like deleted data.
+struct Random {
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  std::uint64_t next() {
+    state ^= state >> 12;
+    state ^= state << 25;
+    state ^= state >> 27;
+    return state * 0x2545F4914F6CDD1Dull;
+  }
+};
+
+std::vector<std::vector<std::uint8_t>> loadSamples(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.is_regular_file()) names.push_back(entry.path().string());
+  std::sort(names.begin(), names.end());
+  std::vector<std::vector<std::uint8_t>> samples;
+  for (const std::string& name : names) {
+    std::ifstream in(name, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!bytes.empty()) samples.push_back(std::move(bytes));
+  }
+  return samples;
+}
+
+bool writeImage(int fd, std::uint64_t size, const std::vector<std::vector<std::uint8_t>>& samples,
+                std::uint64_t& placed) {
+  std::vector<std::uint8_t> chunk(kChunk);
+  Random random;
+  const std::uint64_t slot = kSlotSectors * kSector;
+  for (std::uint64_t at = 0; at < size; at += kChunk) {
+    for (std::size_t i = 0; i < kChunk; i += 8) {
+      const std::uint64_t word = random.next();
+      std::memcpy(chunk.data() + i, &word, 8);
+    }
+    for (std::uint64_t s = 0; s < kChunk && !samples.empty(); s += slot) {
+      const std::vector<std::uint8_t>& sample = samples[((at + s) / slot) % samples.size()];
+      std::memcpy(chunk.data() + s, sample.data(), std::min<std::size_t>(sample.size(), slot));
+      ++placed;
+    }
+    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - at));
+    for (std::size_t done = 0; done < length;) {
+      const ssize_t n = ::write(fd, chunk.data() + done, length - done);
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  return true;
+}
+
+double plainReadMBps(const std::string& path, std::uint64_t size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::vector<std::uint8_t> buffer(kChunk);
+  std::uint64_t total = 0;
+  const Clock::time_point start = Clock::now();
+  for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += static_cast<std::uint64_t>(n);
+  const double seconds = secondsSince(start);
+  ::close(fd);
+  return total == size ? static_cast<double>(total) / 1e6 / seconds : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint64_t sizeMiB = 1024;
+  std::string dir = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
+  std::string samplesDir = VX5_SAMPLES_DIR;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--size-mib") sizeMiB = std::strtoull(argv[i + 1], nullptr, 10);
+    else if (option == "--dir") dir = argv[i + 1];
+    else if (option == "--samples") samplesDir = argv[i + 1];
+  }
+  if (sizeMiB == 0) return 2;
+  Log::globalLevel = Log::llWarning;  // one debug line per found file would measure the log
+
+  const std::vector<std::vector<std::uint8_t>> samples = loadSamples(samplesDir);
+  const std::uint64_t size = sizeMiB << 20;
+  std::string path = dir + "/vx5-scan-bench-XXXXXX";
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0) {
+    std::perror("mkstemp");
+    return 1;
+  }
+  std::uint64_t placed = 0;
+  const bool written = writeImage(fd, size, samples, placed);
+  ::close(fd);
+  if (!written) {
+    std::perror("write");
+    ::unlink(path.c_str());
+    return 1;
+  }
+  std::printf("image: %llu MiB, %zu samples, %llu placed at sector starts\n",
+              static_cast<unsigned long long>(sizeMiB), samples.size(), static_cast<unsigned long long>(placed));
+
+  const double readFirst = plainReadMBps(path, size);
+  const double readSecond = plainReadMBps(path, size);
+
+  Files::File file(path);
+  if (!file.open(false)) {
+    ::unlink(path.c_str());
+    return 1;
+  }
+  Utils::RandomAccessStreamDataView view(file, kSector);
+  ContentRecognition::ContentAnalyzer analyzer;
+  for (unsigned i = 0; i < analyzer.contentTypeCount(); ++i) analyzer.contentType(i)->setEnabled(true);
+  const Clock::time_point start = Clock::now();
+  ErrorCodes::EResult result = analyzer.beginScan(view, 0, view.blockCount(), 0, 1);
+  std::uint64_t found = 0;
+  while (result == ErrorCodes::resOK && !analyzer.isFinished()) {
+    result = analyzer.scanNextBlock();
+    ContentRecognition::RecognizedFile recognized;
+    while (analyzer.popRecognizedFile(recognized)) ++found;
+  }
+  const double scanSeconds = secondsSince(start);
+  analyzer.endScan();
+  file.close();
+  ::unlink(path.c_str());
+
+  std::printf("plain read(), 1 MiB pieces: %.0f MB/s (first pass), %.0f MB/s (second pass)\n", readFirst,
+              readSecond);
+  std::printf("content scan, %u types, every sector start: %.0f MB/s (%.2f s, result %s, %llu files)\n",
+              analyzer.contentTypeCount(), static_cast<double>(size) / 1e6 / scanSeconds, scanSeconds,
+              ErrorCodes::resultAsString(result), static_cast<unsigned long long>(found));
+  return result == ErrorCodes::resOK ? 0 : 1;
+}
