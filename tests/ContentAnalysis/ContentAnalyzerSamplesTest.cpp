@@ -1,6 +1,10 @@
 // Real files laid at sector starts in random data, found by the program's own
 // content types. Types sized until the next file end at the next header, at
 // their maximum size, or at the end of the scanned range.
+//
+// The register holds the types that need no recognizer of their own; as the
+// other recognizers are registered, their samples join this image (and a
+// measured file may end an open one earlier).
 #include "ContentAnalysis/ContentAnalyzer.h"
 
 #include "BlockIO/MemoryDataView.h"
