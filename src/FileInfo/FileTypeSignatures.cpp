@@ -1,5 +1,8 @@
 #include "FileInfo/FileTypeSignature.h"
 
+#include "FileInfo/Jpeg/FileTypeJPEG.h"
+#include "FileInfo/Tiff/FileTypeTIFF.h"
+
 namespace FileInf {
 
 // The records in the order in which identification tries them; the first
@@ -17,11 +20,16 @@ namespace FileInf {
 // A slot whose handler is not built yet stays a comment, so nothing answers
 // for a format the program cannot read yet.
 void registerFileTypeSignatures(FileTypeSignatures& registry) {
-  (void)registry;
   //  1 FileTypeBitmap             42 4D ("BM"); 42 52 ("BR")
   //  2 FileTypePCX                0A 00 01; 0A 02 01; 0A 03 01; 0A 04 01; 0A 05 01
-  //  3 FileTypeTIFF               4D 4D 00 2A; 49 49 2A 00; "IIRS"; "IIRO"; "MMOR"; 49 49 55 00
-  //  4 FileTypeJPEG               FF D8 FF
+  // The parser's own signature test then decides on all four bytes.
+  static constexpr FileTypeSignature tiff{{filePattern({0x4D, 0x4D, 0x00, 0x2A}), filePattern({0x49, 0x49, 0x2A, 0x00}),
+                                           filePattern("IIRS"), filePattern("IIRO"), filePattern("MMOR"),
+                                           filePattern({0x49, 0x49, 0x55, 0x00})},
+                                          &FileTypeTIFF::create};
+  registry.push_back(&tiff);
+  static constexpr FileTypeSignature jpeg{{filePattern({0xFF, 0xD8, 0xFF})}, &FileTypeJPEG::create};
+  registry.push_back(&jpeg);
   //  5 FileTypeMinoltaMRW         00 4D 52 4D
   //  6 FileTypeFujiRAF            "FUJIFILMCCD-RAW"
   //  7 FileTypePNG                89 50 4E 47 0D 0A 1A 0A
