@@ -22,12 +22,13 @@ namespace FileInf {
 void registerFileTypeSignatures(FileTypeSignatures& registry) {
   //  1 FileTypeBitmap             42 4D ("BM"); 42 52 ("BR")
   //  2 FileTypePCX                0A 00 01; 0A 02 01; 0A 03 01; 0A 04 01; 0A 05 01
-  // The parser's own signature test then decides on all four bytes.
+  //  3 FileTypeTIFF: the parser's own signature test then decides on all four bytes.
   static constexpr FileTypeSignature tiff{{filePattern({0x4D, 0x4D, 0x00, 0x2A}), filePattern({0x49, 0x49, 0x2A, 0x00}),
                                            filePattern("IIRS"), filePattern("IIRO"), filePattern("MMOR"),
                                            filePattern({0x49, 0x49, 0x55, 0x00})},
                                           &FileTypeTIFF::create};
   registry.push_back(&tiff);
+  //  4 FileTypeJPEG
   static constexpr FileTypeSignature jpeg{{filePattern({0xFF, 0xD8, 0xFF})}, &FileTypeJPEG::create};
   registry.push_back(&jpeg);
   //  5 FileTypeMinoltaMRW         00 4D 52 4D
