@@ -17,6 +17,8 @@ PACKAGES=(
   dosfstools mtools exfatprogs imagemagick
   # independent metadata reader for the expected values of picture fixtures
   libimage-exiftool-perl
+  # test icons and cursors
+  icoutils
 )
 
 missing=()

@@ -1,6 +1,10 @@
 #include "FileInfo/FileTypeSignature.h"
 
 #include "FileInfo/Jpeg/FileTypeJPEG.h"
+#include "FileInfo/Pictures/FileTypeBitmap.h"
+#include "FileInfo/Pictures/FileTypeGIF.h"
+#include "FileInfo/Pictures/FileTypePCX.h"
+#include "FileInfo/Pictures/FileTypePNG.h"
 #include "FileInfo/Tiff/FileTypeTIFF.h"
 
 namespace FileInf {
@@ -21,7 +25,14 @@ namespace FileInf {
 // for a format the program cannot read yet.
 void registerFileTypeSignatures(FileTypeSignatures& registry) {
   //  1 FileTypeBitmap             42 4D ("BM"); 42 52 ("BR")
+  static constexpr FileTypeSignature bitmap{{filePattern("BM"), filePattern("BR")}, &FileTypeBitmap::create};
+  registry.push_back(&bitmap);
   //  2 FileTypePCX                0A 00 01; 0A 02 01; 0A 03 01; 0A 04 01; 0A 05 01
+  static constexpr FileTypeSignature pcx{{filePattern({0x0A, 0x00, 0x01}), filePattern({0x0A, 0x02, 0x01}),
+                                          filePattern({0x0A, 0x03, 0x01}), filePattern({0x0A, 0x04, 0x01}),
+                                          filePattern({0x0A, 0x05, 0x01})},
+                                         &FileTypePCX::create};
+  registry.push_back(&pcx);
   //  3 FileTypeTIFF: the parser's own signature test then decides on all four bytes.
   static constexpr FileTypeSignature tiff{{filePattern({0x4D, 0x4D, 0x00, 0x2A}), filePattern({0x49, 0x49, 0x2A, 0x00}),
                                            filePattern("IIRS"), filePattern("IIRO"), filePattern("MMOR"),
@@ -34,11 +45,16 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   //  5 FileTypeMinoltaMRW         00 4D 52 4D
   //  6 FileTypeFujiRAF            "FUJIFILMCCD-RAW"
   //  7 FileTypePNG                89 50 4E 47 0D 0A 1A 0A
+  static constexpr FileTypeSignature png{{filePattern({0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A})},
+                                         &FileTypePNG::create};
+  registry.push_back(&png);
   //  8 FileTypeFoveonX3F          "FOVb"
   //  9 FileTypeCanonCRW           49 49 1A 00 00 00 48 45 41 50 43 43 44 52
   // 10 FileTypeNikonNDF           4E 44 46 00
   // 11 FileTypeKodakCommonInfoRAW "KodakCommonInfo"
   // 12 FileTypeGIF                "GIF87a"; "GIF89a"
+  static constexpr FileTypeSignature gif{{filePattern("GIF87a"), filePattern("GIF89a")}, &FileTypeGIF::create};
+  registry.push_back(&gif);
   // 13 FileTypePhotoshop          "8BPS"
   // 14 FileTypeSinarIA            "PWAD"
   // 15 FileTypePhaseOneRawTIF     "IIII"; "MMMM"
