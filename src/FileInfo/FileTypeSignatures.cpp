@@ -3,6 +3,7 @@
 #include "FileInfo/Jpeg/FileTypeJPEG.h"
 #include "FileInfo/Pictures/FileTypeBitmap.h"
 #include "FileInfo/Pictures/FileTypeGIF.h"
+#include "FileInfo/Pictures/FileTypeICO.h"
 #include "FileInfo/Pictures/FileTypePCX.h"
 #include "FileInfo/Pictures/FileTypePNG.h"
 #include "FileInfo/Tiff/FileTypeTIFF.h"
@@ -79,6 +80,10 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   // 34 FileTypeAMR                23 21 41 4D 52 0A
   // 35 FileTypeDSS                02 64 73 73 01 00; 03 64 73 32 02 00
   // 36 FileTypeICO                00 00 01; 00 00 02 00 00 00
+  static constexpr FileTypeSignature ico{{filePattern({0x00, 0x00, 0x01}),
+                                          filePattern({0x00, 0x00, 0x02, 0x00, 0x00, 0x00})},
+                                         &FileTypeICO::create};
+  registry.push_back(&ico);
   // 37 FileTypeFLV                "FLV"
   // 38 FileTypeMXF                06 0E 2B 34 02 05 01 01 0D 01 02 01 01 02
   // 39 FileTypePDF                "%PDF-"; "%!PS-Adobe"
