@@ -6,6 +6,7 @@
 #include "FileInfo/Pictures/FileTypeICO.h"
 #include "FileInfo/Pictures/FileTypePCX.h"
 #include "FileInfo/Pictures/FileTypePNG.h"
+#include "FileInfo/Pictures/FileTypePSP.h"
 #include "FileInfo/Tiff/FileTypeTIFF.h"
 
 namespace FileInf {
@@ -92,6 +93,8 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   // 42 FileTypeMTS                (empty: every file)
   // 43 FileTypeCHM                "ITSF"
   // 44 FileTypePSP                "Paint Shop Pro I"
+  static constexpr FileTypeSignature psp{{filePattern("Paint Shop Pro I")}, &FileTypePSP::create};
+  registry.push_back(&psp);
   // 45 FileTypeDWG                "AC10"
   // 46 FileTypeSWF                "CWS"; "FWS"
 }
