@@ -7,6 +7,9 @@
 #include "FileInfo/Pictures/FileTypePCX.h"
 #include "FileInfo/Pictures/FileTypePNG.h"
 #include "FileInfo/Pictures/FileTypePSP.h"
+#include "FileInfo/Pictures/FileTypePhotoshop.h"
+#include "FileInfo/Pictures/FileTypeQTK.h"
+#include "FileInfo/Pictures/FileTypeWMF.h"
 #include "FileInfo/Tiff/FileTypeTIFF.h"
 
 namespace FileInf {
@@ -58,6 +61,8 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   static constexpr FileTypeSignature gif{{filePattern("GIF87a"), filePattern("GIF89a")}, &FileTypeGIF::create};
   registry.push_back(&gif);
   // 13 FileTypePhotoshop          "8BPS"
+  static constexpr FileTypeSignature photoshop{{filePattern("8BPS")}, &FileTypePhotoshop::create};
+  registry.push_back(&photoshop);
   // 14 FileTypeSinarIA            "PWAD"
   // 15 FileTypePhaseOneRawTIF     "IIII"; "MMMM"
   // 16 FileTypeMPEG               00 00 01 BA
@@ -71,12 +76,18 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   // 24 FileTypeMagicLantern       "MLVI"
   // 25 FileTypeDC2                01 20 01 00 00 00; 01 20 0D 00 00 00; 01 20 01 00 01 00; 01 20 0D 00 01 00
   // 26 FileTypeQTK                "qktk"; "qktn"
+  static constexpr FileTypeSignature qtk{{filePattern("qktk"), filePattern("qktn")}, &FileTypeQTK::create};
+  registry.push_back(&qtk);
   // 27 FileTypeCAB                "MSCF"
   // 28 FileTypeZIP                50 4B 03 04
   // 29 FileTypeARJ                60 EA
   // 30 FileTypeRAR                52 61 72 21 1A 07 00
   // 31 FileTypeMID                "MThd"
   // 32 FileTypeWMF                D7 CD C6 9A 00 00; 01 00 00 00 58 00 00 00
+  static constexpr FileTypeSignature wmf{{filePattern({0xD7, 0xCD, 0xC6, 0x9A, 0x00, 0x00}),
+                                          filePattern({0x01, 0x00, 0x00, 0x00, 0x58, 0x00, 0x00, 0x00})},
+                                         &FileTypeWMF::create};
+  registry.push_back(&wmf);
   // 33 FileTypeOLEStream          D0 CF 11 E0 A1 B1 1A E1
   // 34 FileTypeAMR                23 21 41 4D 52 0A
   // 35 FileTypeDSS                02 64 73 73 01 00; 03 64 73 32 02 00
