@@ -1,5 +1,6 @@
 #include "FileInfo/FileTypeSignature.h"
 
+#include "FileInfo/CameraRaw/FileTypeCanonCRW.h"
 #include "FileInfo/Jpeg/FileTypeJPEG.h"
 #include "FileInfo/Pictures/FileTypeBitmap.h"
 #include "FileInfo/Pictures/FileTypeGIF.h"
@@ -55,6 +56,10 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   registry.push_back(&png);
   //  8 FileTypeFoveonX3F          "FOVb"
   //  9 FileTypeCanonCRW           49 49 1A 00 00 00 48 45 41 50 43 43 44 52
+  static constexpr FileTypeSignature canonCRW{
+      {filePattern({0x49, 0x49, 0x1A, 0x00, 0x00, 0x00, 0x48, 0x45, 0x41, 0x50, 0x43, 0x43, 0x44, 0x52})},
+      &FileTypeCanonCRW::create};
+  registry.push_back(&canonCRW);
   // 10 FileTypeNikonNDF           4E 44 46 00
   // 11 FileTypeKodakCommonInfoRAW "KodakCommonInfo"
   // 12 FileTypeGIF                "GIF87a"; "GIF89a"
