@@ -1,6 +1,10 @@
 #include "FileInfo/FileTypeSignature.h"
 
 #include "FileInfo/CameraRaw/FileTypeCanonCRW.h"
+#include "FileInfo/CameraRaw/FileTypeDC2.h"
+#include "FileInfo/CameraRaw/FileTypeKodakCommonInfoRAW.h"
+#include "FileInfo/CameraRaw/FileTypePhaseOneRawTIF.h"
+#include "FileInfo/CameraRaw/FileTypeSinarIA.h"
 #include "FileInfo/Jpeg/FileTypeJPEG.h"
 #include "FileInfo/Pictures/FileTypeBitmap.h"
 #include "FileInfo/Pictures/FileTypeGIF.h"
@@ -62,6 +66,9 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   registry.push_back(&canonCRW);
   // 10 FileTypeNikonNDF           4E 44 46 00
   // 11 FileTypeKodakCommonInfoRAW "KodakCommonInfo"
+  static constexpr FileTypeSignature kodakCommonInfo{{filePattern("KodakCommonInfo")},
+                                                     &FileTypeKodakCommonInfoRAW::create};
+  registry.push_back(&kodakCommonInfo);
   // 12 FileTypeGIF                "GIF87a"; "GIF89a"
   static constexpr FileTypeSignature gif{{filePattern("GIF87a"), filePattern("GIF89a")}, &FileTypeGIF::create};
   registry.push_back(&gif);
@@ -69,7 +76,12 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   static constexpr FileTypeSignature photoshop{{filePattern("8BPS")}, &FileTypePhotoshop::create};
   registry.push_back(&photoshop);
   // 14 FileTypeSinarIA            "PWAD"
+  static constexpr FileTypeSignature sinarIA{{filePattern("PWAD")}, &FileTypeSinarIA::create};
+  registry.push_back(&sinarIA);
   // 15 FileTypePhaseOneRawTIF     "IIII"; "MMMM"
+  static constexpr FileTypeSignature phaseOne{{filePattern("IIII"), filePattern("MMMM")},
+                                              &FileTypePhaseOneRawTIF::create};
+  registry.push_back(&phaseOne);
   // 16 FileTypeMPEG               00 00 01 BA
   // 17 FileTypeQuickTime          00
   // 18 FileTypeRIFF               "RIFF"
@@ -80,6 +92,12 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   // 23 FileTypeRedcode            00
   // 24 FileTypeMagicLantern       "MLVI"
   // 25 FileTypeDC2                01 20 01 00 00 00; 01 20 0D 00 00 00; 01 20 01 00 01 00; 01 20 0D 00 01 00
+  static constexpr FileTypeSignature dc2{{filePattern({0x01, 0x20, 0x01, 0x00, 0x00, 0x00}),
+                                          filePattern({0x01, 0x20, 0x0D, 0x00, 0x00, 0x00}),
+                                          filePattern({0x01, 0x20, 0x01, 0x00, 0x01, 0x00}),
+                                          filePattern({0x01, 0x20, 0x0D, 0x00, 0x01, 0x00})},
+                                         &FileTypeDC2::create};
+  registry.push_back(&dc2);
   // 26 FileTypeQTK                "qktk"; "qktn"
   static constexpr FileTypeSignature qtk{{filePattern("qktk"), filePattern("qktn")}, &FileTypeQTK::create};
   registry.push_back(&qtk);
