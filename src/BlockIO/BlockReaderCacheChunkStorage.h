@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Foundation/ErrorCodes.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace DeviceUtils {
+
+class BlockReaderCacheNew;
+
+// One chunk in memory, owned by the cache's chunk map. Handles
+// (BlockReaderCacheChunk) count references; when the last one goes the chunk
+// becomes a candidate for eviction. A chunk with live handles is never evicted.
+class BlockReaderCacheChunkStorage {
+ public:
+  BlockReaderCacheChunkStorage(BlockReaderCacheNew& owner, std::uint32_t size, std::uint64_t index,
+                               ErrorCodes::EResult result, std::unique_ptr<std::uint8_t[]> data);
+  BlockReaderCacheChunkStorage(const BlockReaderCacheChunkStorage&) = delete;
+  BlockReaderCacheChunkStorage& operator=(const BlockReaderCacheChunkStorage&) = delete;
+
+  // Null when the read failed.
+  const std::uint8_t* data() const { return FData.get(); }
+  std::uint32_t size() const { return FSize; }
+  std::uint64_t index() const { return FIndex; }
+  ErrorCodes::EResult result() const { return FResult; }
+
+  void addRef();
+  void release();
+
+ private:
+  friend class BlockReaderCacheNew;
+
+  BlockReaderCacheNew& FOwner;
+  const ErrorCodes::EResult FResult;
+  const std::uint32_t FSize;
+  const std::uint64_t FIndex;
+  std::unique_ptr<std::uint8_t[]> FData;
+  // Guarded by FMutex.
+  std::int32_t FReferenceCount = 0;
+  std::int32_t FUseCount = 0;
+  // Key of its latest eviction-order entry; 0 when new or passed over by
+  // eviction. Written under FMutex or on the worker.
+  std::uint64_t FStamp = 0;
+  std::mutex FMutex;
+};
+
+}  // namespace DeviceUtils

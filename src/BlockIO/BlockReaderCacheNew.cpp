@@ -1,0 +1,369 @@
+#include "BlockIO/BlockReaderCacheNew.h"
+
+#include "BlockIO/BlockReader.h"
+#include "BlockIO/DefectHandler.h"
+#include "BlockIO/ReadCompletionHandler.h"
+#include "BlockIO/RoundUtils.h"
+#include "Foundation/Log.h"
+#include "Foundation/StopWatch.h"
+
+#include <chrono>
+#include <cstring>
+#include <limits>
+
+namespace DeviceUtils {
+
+using ErrorCodes::EResult;
+
+namespace {
+
+constexpr std::uint64_t kReportPeriod = 1000;
+constexpr std::uint32_t kReadAheadRound = 4;
+constexpr std::size_t kMaxSpareBuffers = 16;
+constexpr std::uint32_t kDefaultReadAheadBytes = 0x8000000;
+
+}  // namespace
+
+// The labelled pairs of one statistics record in a log line.
+struct StatisticsPairs {
+  const BlockReaderCacheNew::Statistics& FStatistics;
+};
+
+Log::ObjectLogLine& operator<<(Log::ObjectLogLine& line, const StatisticsPairs& pairs) {
+  const auto& s = pairs.FStatistics;
+  const std::uint64_t requests = s.FRequests.load();
+  const std::uint64_t r = requests == 0 ? 1 : requests;
+  const std::uint64_t waits = s.FWaits.load();
+  const std::uint64_t used = s.FReadAheadUsed.load();
+  const std::uint64_t unused = s.FReadAheadUnused.load();
+  const std::uint64_t readAhead = used + unused == 0 ? 1 : used + unused;
+  const Log::ObjectLogLineOptionalSpace space;
+  using Label = Log::ObjectLogLineLabel;
+  return line << Label("WaitTime") << s.FWaitTimeNS.load() / (waits == 0 ? 1 : waits) / 1000000 << space
+              << Label("ImmediateCacheHitPercent") << s.FImmediateHits.load() * 100 / r << space
+              << Label("DelayedCacheHitPercent") << s.FDelayedHits.load() * 100 / r << space
+              << Label("CacheMissPercent") << s.FMisses.load() * 100 / r << space
+              << Label("UnusedCachePercent") << unused * 100 / readAhead << space
+              << Label("ImmediateCacheHits") << s.FImmediateHits.load() << space
+              << Label("DelayedCacheHits") << s.FDelayedHits.load() << space
+              << Label("CacheMisses") << s.FMisses.load() << space
+              << Label("NonImmediateReadAheadCount") << s.FReadAheadRounds.load();
+}
+
+void BlockReaderCacheNew::Statistics::reset() {
+  FReadAheadUsed = 0;
+  FReadAheadUnused = 0;
+  FRequests = 0;
+  FImmediateHits = 0;
+  FDelayedHits = 0;
+  FMisses = 0;
+  FWaitTimeNS = 0;
+  FWaits = 0;
+  FReadAheadRounds = 0;
+}
+
+BlockReaderCacheNew::BlockReaderCacheNew(std::shared_ptr<Utils::BlockReader> reader, std::uint32_t chunkSize)
+    : FReader(std::move(reader)), FChunkSize(chunkSize == 0 ? 1 : chunkSize) {
+  FReadAhead = kDefaultReadAheadBytes / FChunkSize;
+  const std::uint64_t blocks = FReader->blockCount();
+  const std::uint64_t unit = FReader->blockSize();
+  const std::uint64_t bytes =
+      unit != 0 && blocks > std::numeric_limits<std::uint64_t>::max() / unit ? std::numeric_limits<std::uint64_t>::max()
+                                                                             : blocks * unit;
+  FChunkCount = bytes / FChunkSize + (bytes % FChunkSize != 0 ? 1 : 0);
+  FWorker = std::make_unique<std::thread>([this] { run(); });
+}
+
+BlockReaderCacheNew::~BlockReaderCacheNew() {
+  FStop = true;
+  FIdleCondition.notify_all();
+  FWorker->join();
+  FWorker.reset();
+  // Nobody reads any more: answer what is still queued, and keep answering
+  // until every caller has left getChunk, so that none waits for ever and none
+  // touches the cache after it is gone.
+  for (;;) {
+    BlockRequest* request = nullptr;
+    while (FRequests.pop(request)) {
+      --FPendingRequests;
+      complete(*request, ErrorCodes::resCancelled, nullptr);
+    }
+    if (FActiveCallers.load() == 0) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+std::uint32_t BlockReaderCacheNew::blockSize() const { return FReader->blockSize(); }
+
+std::uint64_t BlockReaderCacheNew::blockCount() const { return FReader->blockCount(); }
+
+std::size_t BlockReaderCacheNew::chunksInMemory() const {
+  std::lock_guard<std::mutex> lock(FChunksMutex);
+  return FChunks.size();
+}
+
+void BlockReaderCacheNew::log(Log::ObjectLogger& /*logger*/) const {}
+
+void BlockReaderCacheNew::countBoth(std::atomic<std::uint64_t> Statistics::*counter, std::uint64_t amount) {
+  (FPeriod.*counter) += amount;
+  (FTotal.*counter) += amount;
+}
+
+std::shared_ptr<BlockReaderCacheChunk> BlockReaderCacheNew::getChunk(std::uint64_t index) {
+  struct Active {
+    std::atomic<std::int32_t>& count;
+    explicit Active(std::atomic<std::int32_t>& c) : count(c) { ++count; }
+    ~Active() { --count; }
+  } active(FActiveCallers);
+  if (FStop) return nullptr;
+
+  if (FPeriod.FRequests.load() == kReportPeriod) {
+    std::lock_guard<std::mutex> lock(FStatisticsMutex);
+    if (FPeriod.FRequests.load() == kReportPeriod) {
+      // Written here so that the lines name getChunk as their function.
+      LOG_TRACE << Log::ObjectLogLineLabel("Requests") << FTotal.FRequests.load();
+      LOG_TRACE << "Period: " << StatisticsPairs{FPeriod};
+      LOG_TRACE << "Total : " << StatisticsPairs{FTotal};
+      FPeriod.reset();
+    }
+  }
+  countBoth(&Statistics::FRequests);
+
+  std::shared_ptr<BlockReaderCacheChunk> hit;
+  {
+    std::lock_guard<std::mutex> lock(FChunksMutex);
+    auto it = FChunks.find(index);
+    if (it != FChunks.end()) {
+      BlockReaderCacheChunkStorage& storage = *it->second;
+      countBoth(&Statistics::FImmediateHits);
+      {
+        std::lock_guard<std::mutex> storageLock(storage.FMutex);
+        if (storage.FUseCount == 0) countBoth(&Statistics::FReadAheadUsed);
+      }
+      hit = std::make_shared<BlockReaderCacheChunk>(storage);
+    }
+  }
+  if (hit) {
+    // A failed chunk's handle is dropped outside the map's mutex: its release
+    // queues it for eviction.
+    if (hit->result() != ErrorCodes::resOK) hit.reset();
+    return hit;
+  }
+
+  BlockRequest request(index);
+  FRequests.push(&request);
+  ++FPendingRequests;
+  FIdleCondition.notify_one();
+  Utils::StopWatch watch;
+  watch.start();
+
+  deliverRecords();
+
+  {
+    std::unique_lock<std::mutex> lock(request.FMutex);
+    request.FCondition.wait(lock, [&request] { return request.FDone; });
+  }
+  watch.stop();
+  countBoth(&Statistics::FWaitTimeNS, static_cast<std::uint64_t>(watch.elapsedNS()));
+  ++FPeriod.FWaits;
+  ++FTotal.FWaits;
+  return request.FResult == ErrorCodes::resOK ? std::move(request.FChunk) : nullptr;
+}
+
+void BlockReaderCacheNew::deliverRecords() {
+  for (;;) {
+    IORecord record;
+    {
+      std::lock_guard<std::mutex> lock(FRecordsMutex);
+      if (FRecords.empty()) return;
+      record = FRecords.front();
+      FRecords.pop_front();
+    }
+    // Without a handler the record is dropped: a cache set up only to look at
+    // a device has nobody to tell.
+    if (record.FResult == ErrorCodes::resOK) {
+      if (ReadCompletionHandler* handler = FReadCompletionHandler.load())
+        handler->handleReadCompletion(record.FFirstBlock, record.FBlockCount);
+    } else if (DefectHandler* handler = FDefectHandler.load()) {
+      handler->handleDefect(record.FResult, record.FFirstBlock, record.FBlockCount);
+    }
+  }
+}
+
+void BlockReaderCacheNew::complete(BlockRequest& request, EResult result,
+                                   std::shared_ptr<BlockReaderCacheChunk> chunk) {
+  request.FResult = result;
+  request.FChunk = std::move(chunk);
+  // Notify under the mutex: the waiter's stack frame (and the request on it)
+  // may be gone as soon as it sees FDone.
+  std::lock_guard<std::mutex> lock(request.FMutex);
+  request.FDone = true;
+  request.FCondition.notify_one();
+}
+
+void BlockReaderCacheNew::run() {
+  std::uint64_t cursor = 0;
+  std::uint64_t readAheadEnd = 0;
+  while (!FStop) {
+    bool work = false;
+    BlockRequest* request = nullptr;
+    if (FPendingRequests.load() > 0) {
+      --FPendingRequests;
+      FRequests.pop(request);
+    }
+    try {
+      if (request) {
+        serve(*request, cursor, readAheadEnd, work);
+      } else if (cursor < readAheadEnd) {
+        ++FPeriod.FReadAheadRounds;
+        ++FTotal.FReadAheadRounds;
+        readAhead(cursor, kReadAheadRound);
+        cursor += kReadAheadRound;
+        work = true;
+      }
+      if (work) evict();
+    } catch (const std::exception& error) {
+      // Out of memory for a chunk buffer, most likely: the caller gets an
+      // empty answer and the worker lives on.
+      LOG_ERROR << "Read cache worker failed: " << error;
+      if (request) complete(*request, ErrorCodes::resInternalError, nullptr);
+      work = false;
+    }
+    if (!work) {
+      std::unique_lock<std::mutex> lock(FIdleMutex);
+      FIdleCondition.wait_for(lock, std::chrono::milliseconds(1),
+                              [this] { return FStop.load() || FPendingRequests.load() > 0; });
+    }
+  }
+  FSpareBuffers.clear();
+}
+
+void BlockReaderCacheNew::serve(BlockRequest& request, std::uint64_t& cursor, std::uint64_t& readAheadEnd,
+                                bool& work) {
+  // The request lives on its caller's stack: once complete() sets it done it
+  // may be gone, so nothing of it is read afterwards.
+  const std::uint64_t index = request.FIndex;
+  auto it = FChunks.find(index);  // only this thread changes the map
+  if (it != FChunks.end()) {
+    BlockReaderCacheChunkStorage& storage = *it->second;
+    countBoth(&Statistics::FDelayedHits);
+    {
+      std::lock_guard<std::mutex> storageLock(storage.FMutex);
+      if (storage.FUseCount == 0) countBoth(&Statistics::FReadAheadUsed);
+    }
+    complete(request, storage.result(), std::make_shared<BlockReaderCacheChunk>(storage));
+    return;
+  }
+  countBoth(&Statistics::FMisses);
+  if (index >= FChunkCount) {
+    complete(request, ErrorCodes::resEndOfFile, nullptr);
+    return;
+  }
+  BlockReaderCacheChunkStorage& storage = readAndAdd(index);
+  complete(request, storage.result(), std::make_shared<BlockReaderCacheChunk>(storage));
+  cursor = index + 1;
+  readAheadEnd = std::min<std::uint64_t>(cursor + FReadAhead.load(), FChunkCount);
+  work = true;
+}
+
+BlockReaderCacheChunkStorage& BlockReaderCacheNew::readAndAdd(std::uint64_t index) {
+  const std::uint32_t unit = FReader->blockSize();
+  const std::uint32_t blocksPerChunk = unit == 0 ? 0 : FChunkSize / unit;
+  const std::uint64_t firstBlock = index * blocksPerChunk;
+  const std::uint64_t readerBlocks = FReader->blockCount();
+  Buffer buffer;
+  if (!FSpareBuffers.empty()) {
+    buffer = std::move(FSpareBuffers.back());
+    FSpareBuffers.pop_back();
+  } else {
+    buffer = std::make_unique_for_overwrite<std::uint8_t[]>(FChunkSize);
+  }
+  std::uint32_t count = blocksPerChunk;
+  if (firstBlock + blocksPerChunk > readerBlocks) {
+    // The device's last chunk: read what there is, zeros after it.
+    count = static_cast<std::uint32_t>(readerBlocks > firstBlock ? readerBlocks - firstBlock : 0);
+  }
+  const std::uint64_t readBytes = std::uint64_t{count} * unit;
+  std::memset(buffer.get() + readBytes, 0, FChunkSize - readBytes);
+  const EResult result = FReader->read(firstBlock, count, buffer.get());
+
+  auto storage = std::make_unique<BlockReaderCacheChunkStorage>(
+      *this, FChunkSize, index, result, result == ErrorCodes::resOK ? std::move(buffer) : nullptr);
+  if (buffer) FSpareBuffers.push_back(std::move(buffer));
+  {
+    std::lock_guard<std::mutex> lock(FRecordsMutex);
+    FRecords.push_back(IORecord{result, firstBlock, count});
+  }
+  std::lock_guard<std::mutex> lock(FChunksMutex);
+  auto [it, inserted] = FChunks.try_emplace(index, nullptr);
+  if (!inserted) {
+    // Unreachable while only this thread inserts and it reads only absent
+    // chunks; the chunk in place may have live handles, so it stays.
+    LOG_TRACE << "Reread of " << index;
+    if (storage->FData) FSpareBuffers.push_back(std::move(storage->FData));
+    return *it->second;
+  }
+  it->second = std::move(storage);
+  return *it->second;
+}
+
+void BlockReaderCacheNew::readAhead(std::uint64_t start, std::uint32_t count) {
+  std::uint64_t index = start;
+  while (count > 0) {
+    while (count > 0 && index < FChunkCount && FChunks.count(index) != 0) {
+      ++index;
+      --count;
+    }
+    if (count == 0 || index >= FChunkCount || FStop) return;
+    BlockReaderCacheChunkStorage& storage = readAndAdd(index);
+    std::lock_guard<std::mutex> lock(storage.FMutex);
+    queueForEviction(storage);
+  }
+}
+
+void BlockReaderCacheNew::queueForEviction(BlockReaderCacheChunkStorage& storage) {
+  std::lock_guard<std::mutex> lock(FEvictionMutex);
+  if (storage.FStamp != 0) FEvictionOrder.erase(storage.FStamp);
+  storage.FStamp = FStampCounter++;
+  FEvictionOrder.emplace(storage.FStamp, storage.FIndex);
+}
+
+void BlockReaderCacheNew::evict() {
+  while (FSpareBuffers.size() > kMaxSpareBuffers) FSpareBuffers.pop_back();
+  const std::uint64_t limit = FMaxMemory.load();
+  if (FChunks.size() * std::uint64_t{FChunkSize} <= limit) return;
+
+  std::lock_guard<std::mutex> lock(FChunksMutex);
+  while (FChunks.size() * std::uint64_t{FChunkSize} > limit) {
+    std::uint64_t stamp = 0;
+    std::uint64_t index = 0;
+    {
+      std::lock_guard<std::mutex> orderLock(FEvictionMutex);
+      if (FEvictionOrder.empty()) return;
+      auto first = FEvictionOrder.begin();
+      stamp = first->first;
+      index = first->second;
+      FEvictionOrder.erase(first);
+    }
+    auto it = FChunks.find(index);
+    if (it == FChunks.end()) continue;  // an entry outlived by a newer one
+    BlockReaderCacheChunkStorage& storage = *it->second;
+    bool unused = false;
+    {
+      std::lock_guard<std::mutex> storageLock(storage.FMutex);
+      // A later entry exists for a chunk queued again; a chunk with handles
+      // re-enters the order when its last handle goes.
+      if (storage.FStamp != stamp) continue;
+      storage.FStamp = 0;
+      if (storage.FReferenceCount != 0) continue;
+      unused = storage.FUseCount == 0;
+    }
+    // The storage's mutex is given back before the storage is destroyed. No
+    // handle can appear meanwhile: handles are made under the map's mutex.
+    if (unused) countBoth(&Statistics::FReadAheadUnused);
+    if (storage.FData) FSpareBuffers.push_back(std::move(storage.FData));
+    FChunks.erase(it);
+  }
+}
+
+}  // namespace DeviceUtils

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "BlockIO/BlockReaderCacheChunk.h"
+#include "BlockIO/BlockReaderCacheChunkStorage.h"
+#include "Foundation/ErrorCodes.h"
+
+#include <boost/lockfree/queue.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Log {
+class ObjectLogger;
+}
+namespace Utils {
+class BlockReader;
+}
+
+namespace DeviceUtils {
+
+class DefectHandler;
+class ReadCompletionHandler;
+
+// A memory cache of fixed-size chunks in front of one block reader. One worker
+// thread does all reading: a caller whose chunk is in memory gets it at once;
+// otherwise it queues a request and waits, and the worker reads ahead the
+// following chunks while no request waits. Chunks released longest ago are
+// evicted once the memory limit is passed.
+//
+// Reads are reported to the handlers on the thread of a caller that has to
+// wait for a chunk, never on the worker, with no cache lock held.
+// getChunk may be called from several threads; destroy the cache only when no
+// handle and no view on it remain.
+class BlockReaderCacheNew {
+ public:
+  struct Statistics {
+    std::atomic<std::uint64_t> FReadAheadUsed{0};
+    std::atomic<std::uint64_t> FReadAheadUnused{0};
+    std::atomic<std::uint64_t> FRequests{0};
+    std::atomic<std::uint64_t> FImmediateHits{0};
+    std::atomic<std::uint64_t> FDelayedHits{0};
+    std::atomic<std::uint64_t> FMisses{0};
+    std::atomic<std::uint64_t> FWaitTimeNS{0};
+    std::atomic<std::uint32_t> FWaits{0};
+    std::atomic<std::uint32_t> FReadAheadRounds{0};
+    void reset();
+  };
+
+  // chunkSize must be a whole multiple of the reader's block size.
+  BlockReaderCacheNew(std::shared_ptr<Utils::BlockReader> reader, std::uint32_t chunkSize);
+  // Stops the worker; requests still queued are answered empty (resCancelled)
+  // and callers still inside getChunk are waited for before anything is freed.
+  ~BlockReaderCacheNew();
+  BlockReaderCacheNew(const BlockReaderCacheNew&) = delete;
+  BlockReaderCacheNew& operator=(const BlockReaderCacheNew&) = delete;
+
+  void setMaxMemory(std::uint32_t bytes) { FMaxMemory = bytes; }
+  // Accepted for the callers' sake; it has no meaning here.
+  void setIOLimit(std::uint32_t) {}
+  // Rounded down to whole chunks; 0 switches read-ahead off.
+  void setMaxReadAheadBytes(std::uint32_t bytes) { FReadAhead = bytes / FChunkSize; }
+  void setReadCompletionHandler(ReadCompletionHandler* handler) { FReadCompletionHandler = handler; }
+  void setDefectHandler(DefectHandler* handler) { FDefectHandler = handler; }
+
+  std::uint32_t blockSize() const;
+  std::uint64_t blockCount() const;
+  std::uint32_t chunkSize() const { return FChunkSize; }
+  std::uint64_t chunkCount() const { return FChunkCount; }
+
+  // The chunk, or empty when it could not be read or lies at or past the
+  // chunk count.
+  std::shared_ptr<BlockReaderCacheChunk> getChunk(std::uint64_t index);
+
+  // True once destruction has begun (the worker stops after its current step).
+  bool stopRequested() const { return FStop.load(); }
+
+  const Statistics& periodStatistics() const { return FPeriod; }
+  const Statistics& totalStatistics() const { return FTotal; }
+  // Entries of the chunk map (failed reads included); a snapshot.
+  std::size_t chunksInMemory() const;
+
+  void log(Log::ObjectLogger& logger) const;
+
+ private:
+  friend class BlockReaderCacheChunkStorage;
+
+  struct BlockRequest {
+    explicit BlockRequest(std::uint64_t index) : FIndex(index) {}
+    std::uint64_t FIndex;
+    bool FDone = false;
+    ErrorCodes::EResult FResult = ErrorCodes::resOK;
+    std::shared_ptr<BlockReaderCacheChunk> FChunk;
+    std::mutex FMutex;
+    std::condition_variable FCondition;
+  };
+
+  struct IORecord {
+    ErrorCodes::EResult FResult;
+    std::uint64_t FFirstBlock;
+    std::uint32_t FBlockCount;
+  };
+
+  using Buffer = std::unique_ptr<std::uint8_t[]>;
+
+  void run();
+  void serve(BlockRequest& request, std::uint64_t& cursor, std::uint64_t& readAheadEnd, bool& work);
+  BlockReaderCacheChunkStorage& readAndAdd(std::uint64_t index);
+  void readAhead(std::uint64_t start, std::uint32_t count);
+  // Called with the storage's mutex held (or by the worker before anyone
+  // else can see the storage).
+  void queueForEviction(BlockReaderCacheChunkStorage& storage);
+  void evict();
+  static void complete(BlockRequest& request, ErrorCodes::EResult result,
+                       std::shared_ptr<BlockReaderCacheChunk> chunk);
+  void deliverRecords();
+  void countBoth(std::atomic<std::uint64_t> Statistics::*counter, std::uint64_t amount = 1);
+
+  Statistics FPeriod;
+  Statistics FTotal;
+  std::atomic<std::uint32_t> FMaxMemory{0x20000000};
+  std::atomic<std::uint32_t> FReadAhead;
+  std::uint64_t FStampCounter = 0;
+  std::uint64_t FChunkCount = 0;
+  std::atomic<std::int32_t> FPendingRequests{0};
+  std::mutex FStatisticsMutex;
+  std::shared_ptr<Utils::BlockReader> FReader;
+  const std::uint32_t FChunkSize;
+  std::unique_ptr<std::thread> FWorker;
+  std::atomic<bool> FStop{false};
+  std::vector<Buffer> FSpareBuffers;
+  // Only the worker inserts or removes; it reads the map without the mutex.
+  std::map<std::uint64_t, std::unique_ptr<BlockReaderCacheChunkStorage>> FChunks;
+  mutable std::mutex FChunksMutex;
+  std::map<std::uint64_t, std::uint64_t> FEvictionOrder;  // stamp -> chunk index
+  std::mutex FEvictionMutex;
+  boost::lockfree::queue<BlockRequest*> FRequests{128};
+  std::list<IORecord> FRecords;
+  std::mutex FRecordsMutex;
+  std::atomic<ReadCompletionHandler*> FReadCompletionHandler{nullptr};
+  std::atomic<DefectHandler*> FDefectHandler{nullptr};
+  // Wakes an idle worker when a request arrives instead of letting it finish
+  // its millisecond of sleep.
+  std::mutex FIdleMutex;
+  std::condition_variable FIdleCondition;
+  // Callers inside getChunk; the destructor waits for them to leave.
+  std::atomic<std::int32_t> FActiveCallers{0};
+};
+
+}  // namespace DeviceUtils

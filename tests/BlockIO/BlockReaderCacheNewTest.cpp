@@ -1,0 +1,304 @@
+#include "BlockIO/BlockReaderCacheNew.h"
+#include "BlockIO/DefectHandler.h"
+#include "BlockIO/ReadCompletionHandler.h"
+#include "Foundation/Log.h"
+#include "TestKit/FakeBlockReader.h"
+#include "TestKit/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <thread>
+#include <vector>
+
+using DeviceUtils::BlockReaderCacheNew;
+using ErrorCodes::EResult;
+using TestKit::FakeBlockReader;
+using Read = FakeBlockReader::Read;
+
+namespace {
+
+// 512-byte blocks, 4 KiB chunks (8 blocks): 10 whole chunks and a last one of 3 blocks.
+constexpr std::uint32_t kBlock = 512;
+constexpr std::uint32_t kChunk = 4096;
+constexpr std::uint64_t kBlocks = 83;
+
+struct Report {
+  bool defect;
+  EResult result;
+  std::uint64_t first;
+  std::uint32_t count;
+  std::thread::id thread;
+};
+
+class Recorder : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::DefectHandler {
+ public:
+  void handleReadCompletion(std::uint64_t first, std::uint32_t count) override {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FReports.push_back({false, ErrorCodes::resOK, first, count, std::this_thread::get_id()});
+  }
+  void handleDefect(EResult result, std::uint64_t first, std::uint32_t count) override {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FReports.push_back({true, result, first, count, std::this_thread::get_id()});
+  }
+  std::vector<Report> reports() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FReports;
+  }
+
+ private:
+  std::mutex FMutex;
+  std::vector<Report> FReports;
+};
+
+class BlockReaderCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cache.setMaxReadAheadBytes(0);
+    cache.setReadCompletionHandler(&recorder);
+    cache.setDefectHandler(&recorder);
+  }
+  // A test that stops early must not leave the worker at a closed gate.
+  void TearDown() override { reader->openGate(); }
+  bool holdsDeviceBytes(const DeviceUtils::BlockReaderCacheChunk& chunk) {
+    const std::uint64_t base = chunk.index() * kChunk;
+    const std::uint64_t deviceEnd = kBlocks * kBlock;
+    for (std::uint64_t i = 0; i < kChunk; ++i) {
+      const std::uint8_t expected = base + i < deviceEnd ? FakeBlockReader::byteAt(base + i) : 0;
+      if (chunk.data()[i] != expected) return false;
+    }
+    return true;
+  }
+  std::vector<Read> readsOf(std::initializer_list<std::uint64_t> chunks) {
+    std::vector<Read> out;
+    for (std::uint64_t c : chunks) out.push_back({c * 8, c == 10 ? 3u : 8u, {}});
+    return out;
+  }
+
+  std::shared_ptr<FakeBlockReader> reader = std::make_shared<FakeBlockReader>(kBlock, kBlocks);
+  Recorder recorder;
+  BlockReaderCacheNew cache{reader, kChunk};
+};
+
+}  // namespace
+
+TEST_F(BlockReaderCacheTest, MissesReadOnceAndHitsComeFromMemory) {
+  EXPECT_EQ(cache.chunkCount(), 11u);
+  auto two = cache.getChunk(2);
+  ASSERT_TRUE(two);
+  EXPECT_TRUE(holdsDeviceBytes(*two));
+  auto again = cache.getChunk(2);
+  EXPECT_EQ(again->data(), two->data());
+
+  // The device's last chunk: 3 blocks read, zeros after them.
+  auto last = cache.getChunk(10);
+  ASSERT_TRUE(last);
+  EXPECT_TRUE(holdsDeviceBytes(*last));
+  EXPECT_EQ(cache.getChunk(11), nullptr);  // past the device: nothing read
+  EXPECT_EQ(cache.getChunk(~std::uint64_t{0}), nullptr);
+  EXPECT_EQ(reader->reads(), readsOf({2, 10}));
+
+  const auto& total = cache.totalStatistics();
+  EXPECT_EQ(total.FRequests.load(), 5u);
+  EXPECT_EQ(total.FImmediateHits.load(), 1u);
+  EXPECT_EQ(total.FMisses.load(), 4u);
+  EXPECT_EQ(total.FWaits.load(), 4u);
+}
+
+TEST_F(BlockReaderCacheTest, ReportsReachTheHandlersOnTheWaitingCallersThread) {
+  reader->failBlocks(24, 32, ErrorCodes::resIOError);  // chunk 3
+  ASSERT_TRUE(cache.getChunk(1));
+  EXPECT_EQ(cache.getChunk(3), nullptr);
+  // Hits deliver nothing.
+  ASSERT_TRUE(cache.getChunk(1));
+  EXPECT_EQ(cache.getChunk(3), nullptr);  // the failed chunk stays failed, not reread
+  // A waiting caller delivers every report queued until it starts waiting, so
+  // a read's own report goes out with its own miss or with the next one.
+  ASSERT_TRUE(cache.getChunk(5));
+  const auto reports = recorder.reports();
+  ASSERT_GE(reports.size(), 2u);
+  ASSERT_LE(reports.size(), 3u);
+  if (reports.size() == 3) {
+    EXPECT_EQ(reports[2].first, 40u);
+  }
+  EXPECT_FALSE(reports[0].defect);
+  EXPECT_EQ(reports[0].first, 8u);
+  EXPECT_TRUE(reports[1].defect);
+  EXPECT_EQ(reports[1].result, ErrorCodes::resIOError);
+  EXPECT_EQ(reports[1].first, 24u);
+  EXPECT_EQ(reports[1].count, 8u);
+  const auto reads = reader->reads();
+  EXPECT_EQ(reads, readsOf({1, 3, 5}));
+  for (const auto& report : reports) {
+    EXPECT_EQ(report.thread, std::this_thread::get_id());
+    EXPECT_NE(report.thread, reads[0].FThread);  // the worker read, the caller reported
+  }
+}
+
+TEST_F(BlockReaderCacheTest, AReaderFailureWithoutHandlersIsDropped) {
+  cache.setReadCompletionHandler(nullptr);
+  cache.setDefectHandler(nullptr);
+  reader->failBlocks(0, 8, ErrorCodes::resIOError);
+  EXPECT_EQ(cache.getChunk(0), nullptr);
+  EXPECT_TRUE(cache.getChunk(1));
+  EXPECT_TRUE(recorder.reports().empty());
+}
+
+TEST_F(BlockReaderCacheTest, ReadAheadFollowsAMissInRoundsOfFour) {
+  cache.setMaxReadAheadBytes(6 * kChunk + 100);  // 6 chunks
+  reader->closeGate();
+  auto caller = std::async(std::launch::async, [&] { return cache.getChunk(0) != nullptr; });
+  ASSERT_TRUE(reader->waitForWaiting(1));
+  reader->permit(1);
+  EXPECT_TRUE(caller.get());
+  // Rounds of four while no request waits: 1-4, then 5-8 (a round may pass the
+  // window). Hold the last read at the gate so that 1-7 are surely in memory.
+  reader->permit(7);
+  ASSERT_TRUE(reader->waitForReads(8));
+  ASSERT_TRUE(reader->waitForWaiting(1));
+  for (std::uint64_t c = 1; c <= 7; ++c) EXPECT_TRUE(cache.getChunk(c)) << c;
+  EXPECT_EQ(reader->reads(), readsOf({0, 1, 2, 3, 4, 5, 6, 7}));
+  const auto& total = cache.totalStatistics();
+  EXPECT_EQ(total.FReadAheadRounds.load(), 2u);
+  EXPECT_EQ(total.FImmediateHits.load(), 7u);
+  EXPECT_EQ(total.FReadAheadUsed.load(), 7u);
+  EXPECT_EQ(total.FMisses.load(), 1u);
+  reader->openGate();
+  ASSERT_TRUE(reader->waitForReads(9));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(reader->reads().size(), 9u);
+}
+
+TEST_F(BlockReaderCacheTest, ReadAheadStopsAtTheLastChunkAndZeroMeansNone) {
+  // Read-ahead 0: the next miss is the next read.
+  ASSERT_TRUE(cache.getChunk(5));
+  ASSERT_TRUE(cache.getChunk(8));
+  EXPECT_EQ(reader->reads(), readsOf({5, 8}));
+
+  cache.setMaxReadAheadBytes(kChunk - 1);  // less than a chunk: none either
+  ASSERT_TRUE(cache.getChunk(0));
+  ASSERT_TRUE(cache.getChunk(2));
+  EXPECT_EQ(reader->reads(), readsOf({5, 8, 0, 2}));
+
+  cache.setMaxReadAheadBytes(16 * kChunk);
+  ASSERT_TRUE(cache.getChunk(9));
+  ASSERT_TRUE(reader->waitForReads(6));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(reader->reads(), readsOf({5, 8, 0, 2, 9, 10}));  // nothing past chunk 10
+}
+
+TEST_F(BlockReaderCacheTest, EvictionKeepsHeldChunksAndDropsTheLeastRecentlyReleased) {
+  cache.setMaxMemory(2 * kChunk);
+  auto held = cache.getChunk(0);
+  ASSERT_TRUE(cache.getChunk(1));  // released at once
+  ASSERT_TRUE(cache.getChunk(2));
+  ASSERT_TRUE(cache.getChunk(3));
+  // 1 and 2 went in release order; 0 has a handle and stays.
+  ASSERT_TRUE(cache.getChunk(1));
+  EXPECT_EQ(cache.getChunk(0)->data(), held->data());
+  ASSERT_TRUE(cache.getChunk(2));
+  EXPECT_EQ(reader->reads(), readsOf({0, 1, 2, 3, 1, 2}));
+  EXPECT_TRUE(holdsDeviceBytes(*held));
+}
+
+TEST_F(BlockReaderCacheTest, WithEveryChunkHeldMemoryStaysAboveTheLimit) {
+  cache.setMaxMemory(1);  // below one chunk
+  std::vector<std::shared_ptr<DeviceUtils::BlockReaderCacheChunk>> handles;
+  for (std::uint64_t c = 0; c < 4; ++c) handles.push_back(cache.getChunk(c));
+  ASSERT_TRUE(cache.getChunk(4));  // the next miss runs eviction after the last one
+  EXPECT_GE(cache.chunksInMemory(), 4u);
+  for (const auto& h : handles) EXPECT_TRUE(holdsDeviceBytes(*h));
+  handles.clear();
+  ASSERT_TRUE(cache.getChunk(5));  // every unreferenced chunk goes after this read
+  ASSERT_TRUE(cache.getChunk(6));
+  // Chunk 6 itself, and 5 when its handle went after the last eviction round.
+  EXPECT_LE(cache.chunksInMemory(), 2u);
+  EXPECT_EQ(reader->reads().size(), 7u);
+}
+
+TEST_F(BlockReaderCacheTest, ReadAheadEvictedUnusedIsCounted) {
+  cache.setMaxMemory(3 * kChunk);
+  cache.setMaxReadAheadBytes(4 * kChunk);
+  auto held = cache.getChunk(0);
+  ASSERT_TRUE(reader->waitForReads(5));  // 1-4 read ahead, then 1 and 2 evicted unused
+  ASSERT_TRUE(cache.getChunk(8));        // served only after that eviction round
+  EXPECT_GE(cache.totalStatistics().FReadAheadUnused.load(), 2u);
+  EXPECT_EQ(cache.getChunk(0)->data(), held->data());
+}
+
+TEST_F(BlockReaderCacheTest, ConcurrentCallersAllGetTheirChunks) {
+  cache.setMaxMemory(4 * kChunk);
+  cache.setMaxReadAheadBytes(2 * kChunk);
+  auto work = [&](std::uint64_t seed) {
+    int good = 0;
+    for (std::uint64_t i = 0; i < 300; ++i) {
+      auto chunk = cache.getChunk((seed * 7 + i * 3) % 11);
+      good += chunk && holdsDeviceBytes(*chunk);
+    }
+    return good;
+  };
+  auto a = std::async(std::launch::async, work, 1);
+  auto b = std::async(std::launch::async, work, 2);
+  EXPECT_EQ(work(3), 300);
+  EXPECT_EQ(a.get(), 300);
+  EXPECT_EQ(b.get(), 300);
+}
+
+TEST(BlockReaderCacheLifetimeTest, DestructionAnswersRequestsStillWaiting) {
+  auto reader = std::make_shared<FakeBlockReader>(kBlock, kBlocks);
+  auto cache = std::make_unique<BlockReaderCacheNew>(reader, kChunk);
+  struct GateOpener {
+    FakeBlockReader& reader;
+    ~GateOpener() { reader.openGate(); }
+  } opener{*reader};
+  cache->setMaxReadAheadBytes(4 * kChunk);
+  reader->closeGate();
+  auto first = std::async(std::launch::async, [&] { return cache->getChunk(0) != nullptr; });
+  ASSERT_TRUE(reader->waitForWaiting(1));
+  reader->permit(1);
+  ASSERT_TRUE(first.get());
+  ASSERT_TRUE(reader->waitForWaiting(1));  // the worker sits in a read-ahead round
+
+  auto second = std::async(std::launch::async, [&] { return cache->getChunk(7) != nullptr; });
+  auto third = std::async(std::launch::async, [&] { return cache->getChunk(9) != nullptr; });
+  while (cache->periodStatistics().FRequests.load() < 3) std::this_thread::yield();
+  BlockReaderCacheNew* raw = cache.get();
+  auto destroyer = std::async(std::launch::async, [&] { cache.reset(); });
+  while (!raw->stopRequested()) std::this_thread::yield();
+  reader->openGate();  // the worker ends its round and stops
+  destroyer.get();
+  EXPECT_FALSE(second.get());
+  EXPECT_FALSE(third.get());
+  EXPECT_EQ(reader->reads().size(), 2u);  // chunk 0 and the first read-ahead chunk only
+}
+
+TEST(BlockReaderCacheReportTest, StatisticsAreLoggedEveryThousandRequests) {
+  TestKit::LogCapture capture;
+  const int saved = Log::globalLevel;
+  Log::globalLevel = Log::llTrace;
+  {
+    auto reader = std::make_shared<FakeBlockReader>(kBlock, kBlocks);
+    BlockReaderCacheNew cache(reader, kChunk);
+    cache.setMaxReadAheadBytes(0);
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(cache.getChunk(0));
+    EXPECT_TRUE(capture.messages().empty());
+    ASSERT_TRUE(cache.getChunk(0));  // the 1001st call reports the first 1000
+    EXPECT_EQ(cache.periodStatistics().FRequests.load(), 1u);
+  }
+  Log::globalLevel = saved;
+  const auto messages = capture.messages();
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_TRUE(std::regex_search(messages[0], std::regex(R"(: Requests=1000$)"))) << messages[0];
+  EXPECT_TRUE(std::regex_search(
+      messages[1], std::regex(R"(: Period: WaitTime=\d+ ImmediateCacheHitPercent=99 DelayedCacheHitPercent=0 )"
+                              R"(CacheMissPercent=0 UnusedCachePercent=0 ImmediateCacheHits=999 )"
+                              R"(DelayedCacheHits=0 CacheMisses=1 NonImmediateReadAheadCount=0$)")))
+      << messages[1];
+  EXPECT_TRUE(std::regex_search(messages[2], std::regex(R"(: Total : WaitTime=\d+ ImmediateCacheHitPercent=99 )")))
+      << messages[2];
+  EXPECT_TRUE(std::regex_search(capture.lines()[0], std::regex(R"(BlockReaderCacheNew\.cpp:\d+ \[getChunk\] )")))
+      << capture.lines()[0];
+}
