@@ -1,0 +1,64 @@
+#include "BlockIO/BlockReaderCacheViewNew.h"
+
+#include "BlockIO/BlockReaderCacheNew.h"
+#include "BlockIO/RoundUtils.h"
+
+#include <cstring>
+#include <limits>
+
+namespace DeviceUtils {
+
+BlockReaderCacheViewNew::BlockReaderCacheViewNew(BlockReaderCacheNew& cache)
+    : FCache(cache),
+      FBlockSize(cache.blockSize()),
+      FBlockCount(cache.blockCount()),
+      FChunkSize(cache.chunkSize()),
+      FChunkCount(cache.chunkCount()),
+      FBlocksPerChunk(FBlockSize == 0 ? 0 : FChunkSize / FBlockSize) {
+  FWindow.reserve(4096);
+}
+
+BlockReaderCacheViewNew::~BlockReaderCacheViewNew() = default;
+
+std::uint32_t BlockReaderCacheViewNew::segmentLength() const { return FCache.chunkSize(); }
+
+std::int64_t BlockReaderCacheViewNew::segmentBegin(std::uint64_t offset) const {
+  return static_cast<std::int64_t>(Utils::roundDown(offset, FCache.chunkSize()));
+}
+
+const std::uint8_t* BlockReaderCacheViewNew::getData(std::uint64_t offset, std::uint32_t length) {
+  if (FFailAll || length == 0 || FBlocksPerChunk == 0) return nullptr;
+  // Bytes past the device's last block but inside its last chunk read as zeros.
+  const std::uint64_t chunks = FChunkCount;
+  const std::uint64_t total = chunks > std::numeric_limits<std::uint64_t>::max() / FChunkSize
+                                  ? std::numeric_limits<std::uint64_t>::max()
+                                  : chunks * FChunkSize;
+  if (!rangeFits(offset, length, total)) return nullptr;
+  const std::uint64_t bs = FBlockSize;
+  const std::uint64_t firstBlock = offset / bs;
+  const std::uint64_t endBlock = Utils::roundUp(offset + length, FBlockSize) / bs;
+  if ((endBlock - firstBlock) * bs > FChunkSize) return nullptr;
+
+  if (FWindowFirstBlock <= firstBlock && endBlock <= FWindowEndBlock)
+    return FWindow.data() + (offset - FWindowFirstBlock * bs);
+
+  const std::uint64_t firstChunk = firstBlock / FBlocksPerChunk;
+  const std::uint64_t endChunk = Utils::roundUp(endBlock, FBlocksPerChunk) / FBlocksPerChunk;
+  if (!FCurrentChunk || FCurrentChunk->index() != firstChunk) {
+    FCurrentChunk.reset();  // one handle at a time keeps eviction free
+    FCurrentChunk = FCache.getChunk(firstChunk);
+  }
+  if (!FCurrentChunk) return nullptr;
+  if (endChunk - firstChunk == 1) return FCurrentChunk->data() + (offset - firstChunk * FChunkSize);
+
+  std::shared_ptr<BlockReaderCacheChunk> second = FCache.getChunk(firstChunk + 1);
+  if (!second) return nullptr;
+  FWindow.resize(std::size_t{2} * FChunkSize);
+  std::memcpy(FWindow.data(), FCurrentChunk->data(), FChunkSize);
+  std::memcpy(FWindow.data() + FChunkSize, second->data(), FChunkSize);
+  FWindowFirstBlock = firstChunk * FBlocksPerChunk;
+  FWindowEndBlock = endChunk * FBlocksPerChunk;
+  return FWindow.data() + (offset - FWindowFirstBlock * bs);
+}
+
+}  // namespace DeviceUtils
