@@ -1,6 +1,7 @@
 #include "BlockIO/DataView.h"
 
 #include "BlockIO/DataViewSearchDb.h"
+#include "Foundation/Log.h"
 
 #include <algorithm>
 
@@ -20,7 +21,11 @@ std::int64_t DataView::find(const void* pattern, std::uint32_t length, std::uint
 
 bool DataView::hasFailed() const { return false; }
 
-void DataView::log(Log::ObjectLogger& /*logger*/) const {}
+void DataView::log(Log::ObjectLogger& logger) const {
+  Log::logField(logger, "BlockSize", blockSize());
+  Log::logField(logger, "BlockCount", blockCount());
+  Log::logField(logger, "SegmentLength", segmentLength());
+}
 
 const std::uint8_t* DataView::datathrow(std::uint64_t offset, std::uint32_t length) {
   const std::uint8_t* p = getData(offset, length);

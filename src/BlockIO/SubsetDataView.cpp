@@ -1,5 +1,7 @@
 #include "BlockIO/SubsetDataView.h"
 
+#include "Foundation/Log.h"
+
 #include <cstring>
 #include <limits>
 
@@ -63,7 +65,15 @@ std::int64_t SubsetDataView::find(const void* pattern, std::uint32_t length, std
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(found) - FOffset);
 }
 
-void SubsetDataView::log(Log::ObjectLogger& logger) const { DataView::log(logger); }
+void SubsetDataView::log(Log::ObjectLogger& logger) const {
+  DataView::log(logger);
+  const std::uint64_t unit = FView->blockSize();
+  Log::logField(logger, "FView", static_cast<const void*>(FView));
+  Log::logField(logger, "FOffset", FOffset);
+  Log::logField(logger, "FEndOffset", FEndOffset);
+  Log::logField(logger, "BeginBlock", unit == 0 ? 0 : FOffset / unit);
+  Log::logField(logger, "EndBlock", unit == 0 ? 0 : FEndOffset / unit);
+}
 
 const std::uint8_t* SubsetDataView::getData(std::uint64_t offset, std::uint32_t length) {
   // An offset whose parent position wraps past 2^64 names no byte of the parent.

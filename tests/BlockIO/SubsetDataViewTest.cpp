@@ -2,12 +2,15 @@
 #include "BlockIO/DataViewDelegate.h"
 #include "BlockIO/MemoryDataView.h"
 #include "TestKit/FaultyDataView.h"
+#include "TestKit/LogCapture.h"
+#include "Foundation/Log.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
 #include <random>
+#include <regex>
 #include <vector>
 
 using Utils::MemoryDataView;
@@ -162,4 +165,17 @@ TEST(SubsetDataViewTest, FindShiftsToTheParentAndBack) {
     ASSERT_EQ(delegate.find(pat, 3, begin, end), inSubset < 0 ? -1 : inSubset - static_cast<std::int64_t>(start))
         << "delegate " << start << " [" << begin << "," << end << ")";
   }
+}
+
+TEST(SubsetDataViewTest, DumpNamesTheRangeAndItsBlocks) {
+  TestKit::LogCapture capture;
+  MemoryDataView parent(nonZero(1000), 512);
+  SubsetDataView subset(parent, 600, 1000);
+  LOGG_ERROR << subset;
+  const auto messages = capture.messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(std::regex_search(messages[0], std::regex(R"(SubsetDataView: BlockSize=512 BlockCount=1 )"
+                                                        R"(SegmentLength=1024 View=0x[0-9a-f]+ Offset=600 )"
+                                                        R"(EndOffset=1000 BeginBlock=1 EndBlock=1\])")))
+      << messages[0];
 }
