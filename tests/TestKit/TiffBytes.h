@@ -49,6 +49,7 @@ class TiffBytes {
     bytes(at, {b[0], b[1], b[2], b[3]});
   }
   void bytes(std::size_t at, const std::vector<std::uint8_t>& v) {
+    if (v.empty()) return;
     if (FData.size() < at + v.size()) FData.resize(at + v.size());
     std::memcpy(FData.data() + at, v.data(), v.size());
   }

@@ -1,0 +1,146 @@
+// Real camera files cut short or with bytes changed: every parse ends with a
+// result, never a crash, a hang or a read outside the data (run this binary
+// under the sanitizer build too).
+
+#include "FileInfo/FileIdentification.h"
+#include "FileInfo/FileInformation.h"
+#include "FileInfo/Jpeg/JPEGParser.h"
+#include "FileInfo/Tiff/ExifReader.h"
+#include "FileInfo/Tiff/TiffAnalyzer.h"
+#include "FileInfo/Tiff/TiffParser.h"
+
+#include "BlockIO/MemoryDataView.h"
+#include "Foundation/ByteOrder.h"
+#include "Foundation/LogDispatcher.h"
+#include "TestKit/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace FileInf;
+
+namespace {
+
+const char* const kSamples[] = {"Canon.jpg",    "Nikon.jpg",  "Olympus.jpg", "Pentax.jpg",    "Sony.jpg",
+                                "GPS.jpg",      "ExifTool.jpg", "ExifTool.tif", "GeoTiff.tif", "DNG.dng",
+                                "CanonRaw.cr2", "Nikon.nef",  "Panasonic.rw2"};
+
+// Quiet while thousands of damaged variants are logged about.
+struct QuietLog {
+  QuietLog() : level(Log::globalLevel) { Log::globalLevel = 5; }
+  ~QuietLog() { Log::globalLevel = level; }
+  int level;
+};
+
+// Everything this subsystem does with a picture: identification, and the
+// TIFF structure with its analysis and metadata at the offset where it lies.
+void exercise(const std::vector<std::uint8_t>& bytes) {
+  const auto info = getFileInformation(bytes.data(), bytes.size());
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->fileSize(), bytes.size());
+
+  Utils::MemoryDataView view(bytes);
+  std::uint64_t tiffAt = 0;
+  if (!bytes.empty() && bytes[0] == 0xFF) {
+    JPEGParser jpeg(view, 0, ~std::uint64_t{0});
+    if (jpeg.parse(7) == 2 || jpeg.exifOffset() == 0) return;
+    tiffAt = jpeg.exifOffset() + 10;
+  }
+  TiffParser parser(view, tiffAt);
+  if (parser.parse() == 2) return;
+  ASSERT_NE(parser.tiff(), nullptr);
+  ASSERT_GT(parser.tiff()->ifdcount(), 0u);
+  std::optional<TiffAnalyzer> analyzer;
+  ASSERT_NO_THROW(analyzer.emplace(parser, true));
+  FileInformation record;
+  record.clear();
+  record.setFileType(analyzer->fileType());
+  EXPECT_NO_THROW(readExifInformation(parser, record));
+}
+
+// Where IFD0 of the file's TIFF structure lies (after a JPEG's Exif header)
+// and how many entries it has.
+struct FirstIFD {
+  std::size_t at;
+  std::size_t entries;
+};
+
+FirstIFD firstIFD(const std::vector<std::uint8_t>& bytes) {
+  std::size_t origin = 0;
+  if (bytes[0] == 0xFF) {
+    Utils::MemoryDataView view(bytes);
+    JPEGParser jpeg(view, 0, ~std::uint64_t{0});
+    jpeg.parse(7);
+    origin = jpeg.exifOffset() + 10;
+  }
+  const std::uint8_t* h = bytes.data() + origin;
+  const bool little = h[0] == 'I';
+  const std::size_t at = origin + (little ? Utils::loadLE32(h + 4) : Utils::loadBE32(h + 4));
+  return {at, little ? Utils::loadLE16(&bytes.at(at)) : Utils::loadBE16(&bytes.at(at))};
+}
+
+}  // namespace
+
+TEST(DamagedPicturesTest, CutAtManyOffsets) {
+  QuietLog quiet;
+  for (const char* name : kSamples) {
+    SCOPED_TRACE(name);
+    const auto bytes = TestKit::readFileBytes(TestKit::samplePath(name));
+    const std::size_t ifd = firstIFD(bytes).at;
+    std::vector<std::size_t> cuts = {0, 1, 2, 3, 4, 7, 8, 15, 16, 17, ifd, ifd + 1, ifd + 2, ifd + 13, ifd + 100};
+    for (std::size_t k = 1; k < 16; ++k) cuts.push_back(bytes.size() * k / 16);
+    cuts.push_back(bytes.size() - 2);
+    cuts.push_back(bytes.size() - 1);
+    for (std::size_t cut : cuts) {
+      if (cut > bytes.size()) continue;
+      SCOPED_TRACE(cut);
+      exercise(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+    }
+  }
+}
+
+TEST(DamagedPicturesTest, EveryByteOfTheFirstIFDChanged) {
+  QuietLog quiet;
+  for (const char* name : kSamples) {
+    SCOPED_TRACE(name);
+    const auto bytes = TestKit::readFileBytes(TestKit::samplePath(name));
+    const auto [ifd, entries] = firstIFD(bytes);
+    ASSERT_GT(entries, 0u);
+    const std::size_t end = std::min(bytes.size(), ifd + 2 + 12 * std::min<std::size_t>(entries, 64) + 4);
+    for (std::size_t at = ifd; at < end; ++at) {
+      for (std::uint8_t mask : {0xFF, 0x80, 0x01}) {
+        std::vector<std::uint8_t> damaged = bytes;
+        damaged[at] ^= mask;
+        exercise(damaged);
+        if (HasFatalFailure()) {
+          ADD_FAILURE() << "byte " << at << " ^ " << int(mask);
+          return;
+        }
+      }
+    }
+  }
+}
+
+TEST(DamagedPicturesTest, ScatteredChangesAnywhere) {
+  QuietLog quiet;
+  std::uint32_t state = 12345;
+  const auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  for (const char* name : kSamples) {
+    SCOPED_TRACE(name);
+    const auto bytes = TestKit::readFileBytes(TestKit::samplePath(name));
+    for (int round = 0; round < 200; ++round) {
+      std::vector<std::uint8_t> damaged = bytes;
+      // Mostly the header area, where the structures are.
+      const std::size_t span = round % 2 ? damaged.size() : std::min<std::size_t>(damaged.size(), 1024);
+      for (int n = 0; n < 6; ++n) damaged[next() % span] = static_cast<std::uint8_t>(next());
+      exercise(damaged);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
