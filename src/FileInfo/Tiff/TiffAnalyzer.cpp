@@ -31,7 +31,8 @@ TiffAnalyzer::TiffAnalyzer(TiffParser& parser, bool classify) : FParser(parser) 
   FMake = tagText(271);
   FSoftware = tagText(305);
   FNormalizedMake = FMake.empty() ? "NoMake" : normalizeMake(FMake);
-  if (!classify) return;
+  // Without a tree (a parse that answered 2) there is nothing to classify.
+  if (!classify || !FParser.tiff()) return;
   FHasType = findTiffType();
   if (FHasType) FHasSize = findTiffSize();
 }

@@ -424,3 +424,13 @@ TEST(TiffAnalyzerSizeTest, UnreadableCountsFailTheRuleWithoutThrowing) {
     if (count == 1) EXPECT_EQ(a->fileSize(), parser.getEndOfStructures() + 5000);
   }
 }
+
+TEST(TiffAnalyzerTest, AParserWithoutATreeDecidesNothing) {
+  Utils::MemoryDataView view(std::vector<std::uint8_t>(64, 0));
+  TiffParser parser(view, 0);
+  ASSERT_EQ(parser.parse(), 2);
+  TiffAnalyzer analyzer(parser, true);
+  EXPECT_FALSE(analyzer.hasType());
+  EXPECT_FALSE(analyzer.allOK());
+  EXPECT_EQ(analyzer.fileType(), ftTIFF);
+}
