@@ -1,0 +1,288 @@
+#include "Defragmenter/FileLayoutSection.h"
+
+#include "BlockIO/Extent.h"
+#include "BlockIO/ExtentList.h"
+#include "Defragmenter/DefragBlockSize.h"
+#include "Foundation/Log.h"
+
+#include <algorithm>
+
+namespace ContentRecognition {
+
+namespace {
+
+constexpr std::uint64_t kUnset = FileLayoutSection::kUnset;
+// Placements beyond this many are not counted.
+constexpr std::uint64_t kPermutationCap = std::uint64_t{1} << 32;
+
+// a + b when it is a set value (below all bits set).
+bool sumIsSet(std::uint64_t a, std::uint64_t b) { return b < kUnset - a; }
+
+std::uint64_t addSaturated(std::uint64_t a, std::uint64_t b) { return b > kUnset - a ? kUnset : a + b; }
+
+std::uint64_t roundDown(std::uint64_t value, std::uint32_t unit) { return unit == 0 ? value : value - value % unit; }
+
+// False when the multiple at or above value does not fit 64 bits.
+bool roundUp(std::uint64_t value, std::uint32_t unit, std::uint64_t& result) {
+  const std::uint64_t rest = unit == 0 ? 0 : value % unit;
+  if (rest == 0) {
+    result = value;
+    return true;
+  }
+  const std::uint64_t down = value - rest;
+  if (unit > kUnset - down) return false;
+  result = down + unit;
+  return true;
+}
+
+bool rangeHoldsMultiple(std::uint64_t begin, std::uint64_t end, std::uint32_t unit) {
+  std::uint64_t up = 0;
+  if (!roundUp(begin, unit, up)) return false;
+  return up <= end && roundDown(end, unit) >= begin;
+}
+
+void appendShifted(Utils::ExtentList& list, std::uint64_t base, std::uint64_t begin, std::uint64_t end) {
+  list.append(addSaturated(base, begin), addSaturated(base, end));
+}
+
+}  // namespace
+
+FileLayoutSection::FileLayoutSection() : FGapAlignment(defragBlockSize()) {}
+
+FileLayoutSection FileLayoutSection::createInvalid() { return FileLayoutSection(); }
+
+FileLayoutSection FileLayoutSection::createFromSourceExtent(std::uint64_t sourceBegin, std::uint64_t length) {
+  FileLayoutSection s;
+  if (sourceBegin == kUnset || length == kUnset || length == 0 || !sumIsSet(sourceBegin, length)) return s;
+  s.FSourceBegin = sourceBegin;
+  s.FSourceEnd = sourceBegin + length;
+  s.FLogicalLength = length;
+  return s;
+}
+
+FileLayoutSection FileLayoutSection::createPlacedContiguous(std::uint64_t sourceBegin, std::uint64_t parentBegin,
+                                                            std::uint64_t length) {
+  FileLayoutSection s = createFromSourceExtent(sourceBegin, length);
+  if (parentBegin == kUnset) return createInvalid();
+  if (s.FSourceBegin != kUnset) s.FParentBegin = parentBegin;
+  return s;
+}
+
+FileLayoutSection FileLayoutSection::createOpenEnded(std::uint64_t sourceBegin, std::uint64_t parentBegin) {
+  FileLayoutSection s;
+  if (sourceBegin == kUnset || parentBegin == kUnset) return s;
+  s.FSourceBegin = sourceBegin;
+  s.FParentBegin = parentBegin;
+  return s;
+}
+
+FileLayoutSection FileLayoutSection::createWithUnknownSourceEnd(std::uint64_t sourceBegin, std::uint64_t parentBegin,
+                                                                std::uint64_t length) {
+  FileLayoutSection s;
+  if (sourceBegin == kUnset || parentBegin == kUnset || length == kUnset || length == 0) return s;
+  s.FSourceBegin = sourceBegin;
+  s.FParentBegin = parentBegin;
+  s.FLogicalLength = length;
+  return s;
+}
+
+FileLayoutSection FileLayoutSection::createWithGaps(std::uint64_t sourceBegin, std::uint64_t sourceEnd,
+                                                    std::uint64_t parentBegin, std::uint64_t length) {
+  FileLayoutSection s;
+  if (sourceBegin == kUnset || sourceEnd == kUnset || parentBegin == kUnset || length == kUnset) return s;
+  if (sourceBegin >= sourceEnd || length == 0 || length >= sourceEnd - sourceBegin) return s;
+  s.FSourceBegin = sourceBegin;
+  s.FSourceEnd = sourceEnd;
+  s.FParentBegin = parentBegin;
+  s.FLogicalLength = length;
+  return s;
+}
+
+std::uint64_t FileLayoutSection::parentEnd() const {
+  if (FParentBegin == kUnset || FLogicalLength == kUnset || !sumIsSet(FParentBegin, FLogicalLength)) return kUnset;
+  return FParentBegin + FLogicalLength;
+}
+
+bool FileLayoutSection::isContiguous() const {
+  return hasSourceBoundaries() && FSourceEnd >= FSourceBegin && FSourceEnd - FSourceBegin == FLogicalLength;
+}
+
+std::uint64_t FileLayoutSection::definedGapSum() const {
+  std::uint64_t sum = 0;
+  for (const FileLayoutSectionGap& gap : FGaps) sum += gap.length();
+  return sum;
+}
+
+std::uint64_t FileLayoutSection::definedAndUndefinedGapSum() const {
+  if (!hasSourceBoundaries() || !isPlacedInParent()) return kUnset;
+  return FSourceEnd - FSourceBegin - FLogicalLength;
+}
+
+bool FileLayoutSection::allGapsFixed() const {
+  return std::all_of(FGaps.begin(), FGaps.end(), [](const FileLayoutSectionGap& gap) { return gap.fixed(); });
+}
+
+std::uint64_t FileLayoutSection::permutationCount() const {
+  std::uint64_t product = 1;
+  for (const FileLayoutSectionGap& gap : FGaps) {
+    // Checked: one gap's placements times the product so far can pass 2^64
+    // before the comparison with the cap would see it.
+    if (__builtin_mul_overflow(product, gap.permutations(FGapAlignment), &product)) return kUnset;
+    if (product > kPermutationCap) return kUnset;
+  }
+  return product;
+}
+
+void FileLayoutSection::setParentBegin(std::uint64_t parentBegin) {
+  if (parentBegin != kUnset) FParentBegin = parentBegin;
+}
+
+void FileLayoutSection::setSourceEnd(std::uint64_t sourceEnd) {
+  if (sourceEnd != kUnset) FSourceEnd = sourceEnd;
+}
+
+void FileLayoutSection::setSourceEndAndLength(std::uint64_t end) {
+  if (end == kUnset || FSourceBegin == kUnset) return;
+  // An end that leaves less room than the gaps already take is inconsistent:
+  // it would wrap the length around.
+  if (end < FSourceBegin || end - FSourceBegin < definedGapSum()) return;
+  FSourceEnd = end;
+  FLogicalLength = end - FSourceBegin - definedGapSum();
+}
+
+void FileLayoutSection::setGapAlignment(std::uint32_t alignment) {
+  if (alignment == 0) return;
+  FGapAlignment = alignment;
+  for (FileLayoutSectionGap& gap : FGaps) {
+    std::uint64_t begin = 0;
+    // A range whose rounded start does not fit 64 bits holds no multiple; it
+    // stays as it was rather than wrap to the start of the space.
+    if (!roundUp(gap.offsetPossibilityBegin(), alignment, begin)) continue;
+    gap.setPossibleOffsetRange(begin, roundDown(gap.offsetPossibilityEnd(), alignment));
+  }
+}
+
+std::uint32_t FileLayoutSection::compatibleGapAlignment(std::uint32_t alignment) const {
+  for (const FileLayoutSectionGap& gap : FGaps) {
+    while (alignment > 1 &&
+           !rangeHoldsMultiple(gap.offsetPossibilityBegin(), gap.offsetPossibilityEnd(), alignment))
+      alignment >>= 1;
+    alignment = std::min(alignment, alignmentOf(gap.length()));
+  }
+  return alignment;
+}
+
+bool FileLayoutSection::addGap(const FileLayoutSectionGap& gap) {
+  if (!gap.valid()) return false;
+  if (!sumIsSet(gap.offsetPossibilityEnd(), gap.length())) return false;
+  const std::uint64_t latestEnd = gap.offsetPossibilityEnd() + gap.length();
+  for (auto it = FGaps.begin(); it != FGaps.end(); ++it) {
+    if (it->offsetPossibilityBegin() < gap.offsetPossibilityBegin()) {
+      if (addSaturated(it->offsetPossibilityBegin(), it->length()) >= gap.offsetPossibilityBegin()) return false;
+      continue;
+    }
+    if (it->offsetPossibilityBegin() <= latestEnd) return false;
+    FGaps.insert(it, gap);
+    return true;
+  }
+  FGaps.push_back(gap);
+  return true;
+}
+
+bool FileLayoutSection::fixGapsFromAllocation(const Utils::Extent& allocation) {
+  if (!allocation.empty()) {
+    std::uint64_t end = 0;
+    if (!roundUp(allocation.end(), FGapAlignment, end)) end = kUnset;
+    const Utils::Extent e(roundDown(allocation.begin(), FGapAlignment), end);
+    for (FileLayoutSectionGap& gap : FGaps) {
+      const std::uint64_t b = gap.offsetPossibilityBegin();
+      if (gap.fixed()) {
+        if (e.begin() >= b && e.end() <= addSaturated(b, gap.length())) return false;
+        continue;
+      }
+      if (b > e.begin() || e.begin() > gap.offsetPossibilityEnd() || e.size() > gap.length()) continue;
+      if (e.size() == gap.length() || e.begin() == b) {
+        gap.fix(e.begin());
+        return true;
+      }
+      if (e.begin() == gap.offsetPossibilityEnd()) {
+        gap.fix(gap.offsetPossibilityEnd());
+        return true;
+      }
+    }
+  }
+  if (FVerboseDebug) LOG_TRACE << std::hex << "Could not improve gaps using " << allocation;
+  return false;
+}
+
+void FileLayoutSection::fixGapsAtEarliestOffset() {
+  for (FileLayoutSectionGap& gap : FGaps)
+    if (!gap.fixed()) gap.fix(gap.offsetPossibilityBegin());
+}
+
+void FileLayoutSection::appendExtents(std::uint64_t base, Utils::ExtentList& list) const {
+  appendWalk(EWalk::Earliest, base, list, 0);
+}
+
+void FileLayoutSection::appendPermutationExtents(std::uint64_t base, Utils::ExtentList& list,
+                                                 std::uint64_t index) const {
+  appendWalk(EWalk::Permutation, base, list, index);
+}
+
+void FileLayoutSection::appendCertainExtents(std::uint64_t base, Utils::ExtentList& list) const {
+  appendWalk(EWalk::Certain, base, list, 0);
+}
+
+void FileLayoutSection::appendWalk(EWalk walk, std::uint64_t base, Utils::ExtentList& list,
+                                   std::uint64_t index) const {
+  std::uint64_t pos = FSourceBegin;
+  auto gap = FGaps.begin();
+  while (pos < FSourceEnd) {
+    if (gap == FGaps.end()) {
+      // An open section has no known end: its tail is not the file's yet.
+      if (FSourceEnd != kUnset) appendShifted(list, base, pos, FSourceEnd);
+      break;
+    }
+    std::uint64_t placement = gap->offsetPossibilityBegin();
+    if (walk == EWalk::Permutation && !gap->fixed()) {
+      std::uint64_t n = gap->permutations(FGapAlignment);
+      if (n == 0) n = 1;
+      const std::uint64_t step = FGapAlignment == 0 ? 1 : FGapAlignment;
+      placement = addSaturated(placement, (index % n) * step);
+      index /= n;
+    }
+    if (placement > pos) appendShifted(list, base, pos, placement);
+    const std::uint64_t resumeFrom = walk == EWalk::Certain ? gap->offsetPossibilityEnd() : placement;
+    // Never step back: gaps that overlap after fixing must not repeat bytes.
+    pos = std::max(pos, addSaturated(resumeFrom, gap->length()));
+    ++gap;
+  }
+}
+
+void FileLayoutSection::log(Log::ObjectLogger& logger) const {
+  const bool placed = isPlacedInParent();
+  if (placed) {
+    Log::logField(logger, "FParentBegin", FParentBegin);
+    Log::logField(logger, "ParentEnd", parentEnd());
+  } else {
+    Log::logField(logger, "ParentBegin", "Invalid");
+    Log::logField(logger, "ParentEnd", "Invalid");
+  }
+  Log::logField(logger, "FLogicalLength", FLogicalLength);
+  Log::logField(logger, "FSourceBegin", FSourceBegin);
+  if (FSourceEnd == kUnset) Log::logField(logger, "SourceEnd", "Invalid");
+  else Log::logField(logger, "FSourceEnd", FSourceEnd);
+  Log::logField(logger, "Permutations", permutationCount());
+  Log::logField(logger, "FGapAlignment", FGapAlignment);
+  Log::logField(logger, "DefinedGapSum", definedGapSum());
+  if (placed && hasSourceBoundaries()) {
+    Log::logField(logger, "UndefinedGapSum", undefinedGapSum());
+    Log::logField(logger, "DefinedAndUndefinedGapSum", definedAndUndefinedGapSum());
+  } else {
+    Log::logField(logger, "DefinedAndUndefinedGapSum", "Invalid");
+    Log::logField(logger, "UndefinedGapSum", "Invalid");
+  }
+  Log::logField(logger, "FGaps", FGaps);
+}
+
+}  // namespace ContentRecognition
