@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace Utils {
+class DataView;
+class DataViewSearchDb;
+}  // namespace Utils
+
+namespace ContentRecognition {
+
+class DefragContentAnalyzer;
+class DefragManager;
+
+// One reassembly format for a whole scan: registers the byte patterns of its
+// headers, finds where a file of its format may start and creates an analyzer
+// there. Created by the manager (shared ownership) and used on the scan
+// thread only.
+class DefragContentHandler {
+ public:
+  // The manager is not owned and outlives the handler.
+  explicit DefragContentHandler(DefragManager& manager) : FManager(manager) {}
+  virtual ~DefragContentHandler() = default;
+  DefragContentHandler(const DefragContentHandler&) = delete;
+  DefragContentHandler& operator=(const DefragContentHandler&) = delete;
+
+  // The lowest p in [begin, end) where a file of this format may start, all
+  // bits set when there is none. Searches with view.find for the registered
+  // patterns, so that the view's search cache answers.
+  virtual std::uint64_t findNextHeader(Utils::DataView& view, std::uint64_t begin, std::uint64_t end) = 0;
+  // A new analyzer over the manager's view at position, with this handler's
+  // maximum gap length and verbose flag.
+  virtual std::shared_ptr<DefragContentAnalyzer> createAnalyzer(std::uint64_t position) = 0;
+  // Registers every pattern findNextHeader searches for; called once.
+  virtual void registerSearchPatterns(std::shared_ptr<Utils::DataViewSearchDb> db) = 0;
+
+  // Stored rounded down to a multiple of 4096.
+  void setMaxGapLength(std::uint64_t bytes) { FMaxGapLength = bytes - bytes % 4096; }
+  std::uint64_t maxGapLength() const { return FMaxGapLength; }
+  void setVerboseDebug(bool verbose) { FVerboseDebug = verbose; }
+  bool verboseDebug() const { return FVerboseDebug; }
+
+ protected:
+  DefragManager& manager() const { return FManager; }
+
+ private:
+  DefragManager& FManager;
+  bool FVerboseDebug = false;
+  std::uint64_t FMaxGapLength = 0;
+};
+
+}  // namespace ContentRecognition
