@@ -42,10 +42,11 @@ Bytes& Bytes::resize(std::size_t size) {
   return *this;
 }
 
-Analysis analyzeBytes(FileInf::FileTypeHandlerCreate create, const std::vector<std::uint8_t>& bytes) {
+Analysis analyzeBytes(FileInf::FileTypeHandlerCreate create, const std::vector<std::uint8_t>& bytes,
+                      std::uint32_t blockSize) {
   Analysis result;
   result.info.clear();
-  Utils::MemoryDataView view(bytes);
+  Utils::MemoryDataView view(bytes, blockSize);
   std::unique_ptr<FileInf::FileTypeHandler> handler(create(view, bytes.size(), result.info));
   try {
     result.outcome = handler->analyze() ? Outcome::accepted : Outcome::rejected;

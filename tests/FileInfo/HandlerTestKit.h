@@ -47,10 +47,12 @@ struct Analysis {
   bool accepted() const { return outcome == Outcome::accepted; }
 };
 
-// Runs create + analyze over a MemoryDataView of the bytes (block size 1, so a
-// read one byte past the end fails) with the byte count as the file size. A
+// Runs create + analyze over a MemoryDataView of the bytes (block size 1 by
+// default, so a read one byte past the end fails; identification's views have
+// 512-byte blocks padded with zeros) with the byte count as the file size. A
 // DataAccessError is reported as such; any other exception fails the test.
-Analysis analyzeBytes(FileInf::FileTypeHandlerCreate create, const std::vector<std::uint8_t>& bytes);
+Analysis analyzeBytes(FileInf::FileTypeHandlerCreate create, const std::vector<std::uint8_t>& bytes,
+                      std::uint32_t blockSize = 1);
 
 // The element's display text, or "<absent>".
 std::string shown(const FileInf::FileInformation& info, FileInf::EFileInfoElement element);

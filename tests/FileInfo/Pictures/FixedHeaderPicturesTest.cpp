@@ -58,7 +58,9 @@ TEST_P(FixedHeaderCases, ReadsTheHeader) {
   const HeaderCase& c = GetParam();
   const Analysis a = analyzeBytes(c.create, c.bytes);
   EXPECT_EQ(a.outcome, c.outcome);
-  if (c.outcome == Outcome::accepted) EXPECT_EQ(present(a.info), c.elements);
+  if (c.outcome == Outcome::accepted) {
+    EXPECT_EQ(present(a.info), c.elements);
+  }
 }
 
 // clang-format off

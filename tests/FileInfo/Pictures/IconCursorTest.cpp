@@ -43,7 +43,9 @@ TEST_P(IconCases, ReadsTheDirectory) {
   const IconCase& c = GetParam();
   const Analysis a = analyzeBytes(&FileTypeICO::create, c.bytes);
   EXPECT_EQ(a.outcome, c.outcome);
-  if (c.outcome == Outcome::accepted) EXPECT_EQ(present(a.info), c.elements);
+  if (c.outcome == Outcome::accepted) {
+    EXPECT_EQ(present(a.info), c.elements);
+  }
 }
 
 // clang-format off

@@ -144,7 +144,9 @@ TEST_P(PspCases, WalksTheBlocks) {
   const PspCase& c = GetParam();
   const Analysis a = analyzeBytes(&FileTypePSP::create, c.bytes);
   EXPECT_EQ(a.outcome, c.outcome);
-  if (c.outcome == Outcome::accepted) EXPECT_EQ(present(a.info), c.elements);
+  if (c.outcome == Outcome::accepted) {
+    EXPECT_EQ(present(a.info), c.elements);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PspCases,

@@ -63,7 +63,9 @@ TEST(QuickTakeTest, ParsesCameraAndSize) {
     const Parsed p = parseWith(c.bytes, flagsAll);
     EXPECT_EQ(p.result, c.result);
     EXPECT_EQ(p.size, c.size);
-    if (c.result != 2) EXPECT_EQ(p.camera, c.camera);
+    if (c.result != 2) {
+      EXPECT_EQ(p.camera, c.camera);
+    }
     // Without the size flag no size word is read: the same camera, no size,
     // and a file whose size words lie past its data is still a QuickTake.
     const Parsed noSize = parseWith(c.bytes, flagsNoSize);
@@ -94,7 +96,9 @@ TEST(QuickTakeTest, HandlerSetsCameraAndPicture) {
     SCOPED_TRACE(c.name);
     const Analysis a = analyzeBytes(&FileTypeQTK::create, c.bytes);
     EXPECT_EQ(a.outcome, c.outcome);
-    if (c.outcome == Outcome::accepted) EXPECT_EQ(present(a.info), c.elements);
+    if (c.outcome == Outcome::accepted) {
+      EXPECT_EQ(present(a.info), c.elements);
+    }
   }
   // Identification reaches the handler through the "qktn" pattern.
   const Bytes file = qktn(1).be32(8, 100).be32(108, 50);
