@@ -2,7 +2,10 @@
 
 #include "FileInfo/CameraRaw/FileTypeCanonCRW.h"
 #include "FileInfo/CameraRaw/FileTypeDC2.h"
+#include "FileInfo/CameraRaw/FileTypeFujiRAF.h"
 #include "FileInfo/CameraRaw/FileTypeKodakCommonInfoRAW.h"
+#include "FileInfo/CameraRaw/FileTypeMinoltaMRW.h"
+#include "FileInfo/CameraRaw/FileTypeNikonNDF.h"
 #include "FileInfo/CameraRaw/FileTypePhaseOneRawTIF.h"
 #include "FileInfo/CameraRaw/FileTypeSinarIA.h"
 #include "FileInfo/Jpeg/FileTypeJPEG.h"
@@ -53,7 +56,11 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   static constexpr FileTypeSignature jpeg{{filePattern({0xFF, 0xD8, 0xFF})}, &FileTypeJPEG::create};
   registry.push_back(&jpeg);
   //  5 FileTypeMinoltaMRW         00 4D 52 4D
+  static constexpr FileTypeSignature minoltaMRW{{filePattern({0x00, 0x4D, 0x52, 0x4D})}, &FileTypeMinoltaMRW::create};
+  registry.push_back(&minoltaMRW);
   //  6 FileTypeFujiRAF            "FUJIFILMCCD-RAW"
+  static constexpr FileTypeSignature fujiRAF{{filePattern("FUJIFILMCCD-RAW")}, &FileTypeFujiRAF::create};
+  registry.push_back(&fujiRAF);
   //  7 FileTypePNG                89 50 4E 47 0D 0A 1A 0A
   static constexpr FileTypeSignature png{{filePattern({0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A})},
                                          &FileTypePNG::create};
@@ -65,6 +72,8 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
       &FileTypeCanonCRW::create};
   registry.push_back(&canonCRW);
   // 10 FileTypeNikonNDF           4E 44 46 00
+  static constexpr FileTypeSignature nikonNDF{{filePattern({0x4E, 0x44, 0x46, 0x00})}, &FileTypeNikonNDF::create};
+  registry.push_back(&nikonNDF);
   // 11 FileTypeKodakCommonInfoRAW "KodakCommonInfo"
   static constexpr FileTypeSignature kodakCommonInfo{{filePattern("KodakCommonInfo")},
                                                      &FileTypeKodakCommonInfoRAW::create};
