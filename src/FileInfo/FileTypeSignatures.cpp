@@ -2,6 +2,7 @@
 
 #include "FileInfo/CameraRaw/FileTypeCanonCRW.h"
 #include "FileInfo/CameraRaw/FileTypeDC2.h"
+#include "FileInfo/CameraRaw/FileTypeFoveonX3F.h"
 #include "FileInfo/CameraRaw/FileTypeFujiRAF.h"
 #include "FileInfo/CameraRaw/FileTypeKodakCommonInfoRAW.h"
 #include "FileInfo/CameraRaw/FileTypeMinoltaMRW.h"
@@ -66,6 +67,8 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
                                          &FileTypePNG::create};
   registry.push_back(&png);
   //  8 FileTypeFoveonX3F          "FOVb"
+  static constexpr FileTypeSignature foveonX3F{{filePattern("FOVb")}, &FileTypeFoveonX3F::create};
+  registry.push_back(&foveonX3F);
   //  9 FileTypeCanonCRW           49 49 1A 00 00 00 48 45 41 50 43 43 44 52
   static constexpr FileTypeSignature canonCRW{
       {filePattern({0x49, 0x49, 0x1A, 0x00, 0x00, 0x00, 0x48, 0x45, 0x41, 0x50, 0x43, 0x43, 0x44, 0x52})},
