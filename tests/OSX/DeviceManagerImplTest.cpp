@@ -4,6 +4,8 @@
 #include "CreateDeviceManager.h"
 #include "DeviceManagerImpl.h"
 #include "Foundation/Log.h"
+#include "MacIORegistrySource.h"
+#include "linux/TreeRegistrySource.h"
 
 #include "TestKit/LogCapture.h"
 #include "TestKit/TempDir.h"
@@ -46,6 +48,41 @@ class Entry : public DiscoveredDevice {
   std::string FPath;
 };
 
+// What a disk or a volume adds to a device, answered with nothing.
+class FakeDiskBase : public Devices::PhysicalDevice {
+ public:
+  Devices::EPhysicalDeviceType deviceType() const override { return Devices::pdtUnknown; }
+  const char* hardwareVendor() const override { return ""; }
+  const char* hardwareModel() const override { return ""; }
+  const char* hardwareSerial() const override { return ""; }
+  const char* hardwareRevision() const override { return ""; }
+  const char* mediaSerial() const override { return ""; }
+  bool devicePresent() const override { return true; }
+  bool mediaPresent() const override { return true; }
+  Devices::EBusType busType() const override { return Devices::btUnknown; }
+  std::uint32_t logicalDeviceCount() const override { return 0; }
+  const char* logicalDeviceId(std::uint32_t) const override { return nullptr; }
+  std::int32_t portNumber() const override { return 0; }
+  std::uint16_t usbVID() const override { return 0; }
+  std::uint16_t usbPID() const override { return 0; }
+};
+class FakeVolumeBase : public Devices::LogicalDevice {
+ public:
+  Devices::ELogicalDeviceType deviceType() const override { return Devices::ldtUnknown; }
+  std::uint32_t reservedIdCount() const override { return 0; }
+  const char* reservedId(std::uint32_t) const override { return nullptr; }
+  std::uint32_t mountPointCount() const override { return 0; }
+  const char* mountPoint(std::uint32_t) const override { return nullptr; }
+  std::uint32_t physicalDeviceCount() const override { return 0; }
+  const char* physicalDeviceId(std::uint32_t) const override { return nullptr; }
+  const char* volumeLabel() const override { return ""; }
+  const char* volumeSerial() const override { return ""; }
+  bool formatted() const override { return false; }
+  std::uint64_t freeBlockCount() const override { return 0; }
+  std::uint64_t usedBlockCount() const override { return 0; }
+  std::uint64_t freeReservedBlockCount() const override { return 0; }
+};
+
 template <typename Kind, Devices::EDeviceClass Class>
 class FakeDevice : public Kind {
  public:
@@ -71,8 +108,8 @@ class FakeDevice : public Kind {
   std::unique_ptr<DiscoveredDevice> FEntry;
   std::vector<std::string> FLinks;  // rebuilt at every rescan
 };
-using FakeDisk = FakeDevice<Devices::PhysicalDevice, Devices::dcPhysical>;
-using FakeVolume = FakeDevice<Devices::LogicalDevice, Devices::dcLogical>;
+using FakeDisk = FakeDevice<FakeDiskBase, Devices::dcPhysical>;
+using FakeVolume = FakeDevice<FakeVolumeBase, Devices::dcLogical>;
 
 // A volume lies on a disk when its path starts with the disk's path.
 class FakeDiscovery : public Devices::OSX::DeviceDiscovery {
@@ -252,6 +289,8 @@ TEST_F(DeviceManagerImplTest, MountPointsComeFromTheLatestMountTable) {
 TEST(DeviceManagerImagesTest, ImagesAreAddedFoundAndRemovedByNormalisedName) {
   TestKit::TempDir dir;
   const std::string image = dir.writeFile("card.img", std::vector<std::uint8_t>(1536, 0xE5));
+  // A machine without disks, whatever this one has.
+  Devices::OSX::MacIORegistry::ScopedRegistrySource noDisks(std::make_shared<Platform::TreeRegistrySource>());
   std::unique_ptr<Devices::DeviceManager, void (*)(Devices::DeviceManager*)> manager(
       Devices::OSX::createDeviceManager(), Devices::OSX::destroyDeviceManager);
   Devices::OSX::destroyDeviceManager(nullptr);
