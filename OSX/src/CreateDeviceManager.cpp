@@ -1,13 +1,13 @@
 #include "CreateDeviceManager.h"
 
 #include "DeviceManagerImpl.h"
-#include "NoDeviceDiscovery.h"
+#include "RegistryDeviceDiscovery.h"
 
 namespace Devices::OSX {
 
 DeviceManager* createDeviceManager() {
-  // Disks and volumes are not discovered yet: the manager lists image files.
-  return new DeviceManagerImpl(std::make_unique<NoDeviceDiscovery>());
+  // Disks and volumes from sysfs, mounts from /proc/self/mountinfo.
+  return new DeviceManagerImpl(std::make_unique<RegistryDeviceDiscovery>());
 }
 
 void destroyDeviceManager(DeviceManager* manager) { delete manager; }

@@ -76,8 +76,10 @@ void FakeSysfs::addDisk(const Disk& disk) {
                                     std::to_string(part.number) + "\n");
     link("/class/block/" + name, path);
     link("/dev/block/" + partDev, path);
+    FBlockPaths[name] = path;
   }
   FDisks[disk.name] = disk;
+  FBlockPaths[disk.name] = disk.path;
 }
 
 void FakeSysfs::removeDisk(const std::string& name) {
@@ -93,7 +95,18 @@ void FakeSysfs::removeDisk(const std::string& name) {
     if (entry.path().filename().string().starts_with(name)) fs::remove(entry.path(), error);
   fs::remove(FRoot + "/block/" + name, error);
   fs::remove_all(FRoot + disk.path, error);
+  std::erase_if(FBlockPaths, [&](const auto& entry) { return entry.second.starts_with(disk.path); });
   FDisks.erase(found);
+}
+
+void FakeSysfs::addSlave(const std::string& holder, const std::string& slave) {
+  const auto holderPath = FBlockPaths.find(holder);
+  const auto slavePath = FBlockPaths.find(slave);
+  if (holderPath == FBlockPaths.end() || slavePath == FBlockPaths.end()) {
+    ADD_FAILURE() << "no block device " << holder << " or " << slave;
+    return;
+  }
+  link(holderPath->second + "/slaves/" + slave, slavePath->second);
 }
 
 void buildTypicalMachine(FakeSysfs& sysfs) {

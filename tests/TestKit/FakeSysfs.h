@@ -55,6 +55,9 @@ class FakeSysfs {
   void addDisk(const Disk& disk);
   // Takes a disk away as unplugging does: its links and its directory.
   void removeDisk(const std::string& name);
+  // Records that block device `holder` is built on `slave` (a device-mapper
+  // volume on a partition), as sysfs lists it in the holder's "slaves".
+  void addSlave(const std::string& holder, const std::string& slave);
 
   // Writes a file below the root, creating folders.
   void writeFile(const std::string& relativePath, const std::string& text) const;
@@ -64,6 +67,7 @@ class FakeSysfs {
 
   std::string FRoot;
   std::map<std::string, Disk> FDisks;
+  std::map<std::string, std::string> FBlockPaths;  // every disk and partition by name
 };
 
 // A machine with every kind of disk the device layer meets: a USB card reader
