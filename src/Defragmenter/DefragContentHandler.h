@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BlockIO/RoundUtils.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -36,7 +38,7 @@ class DefragContentHandler {
   virtual void registerSearchPatterns(std::shared_ptr<Utils::DataViewSearchDb> db) = 0;
 
   // Stored rounded down to a multiple of 4096.
-  void setMaxGapLength(std::uint64_t bytes) { FMaxGapLength = bytes - bytes % 4096; }
+  void setMaxGapLength(std::uint64_t bytes) { FMaxGapLength = Utils::roundDown(bytes, 4096); }
   std::uint64_t maxGapLength() const { return FMaxGapLength; }
   void setVerboseDebug(bool verbose) { FVerboseDebug = verbose; }
   bool verboseDebug() const { return FVerboseDebug; }

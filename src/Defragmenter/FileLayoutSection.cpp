@@ -2,6 +2,7 @@
 
 #include "BlockIO/Extent.h"
 #include "BlockIO/ExtentList.h"
+#include "BlockIO/RoundUtils.h"
 #include "Defragmenter/DefragBlockSize.h"
 #include "Foundation/Log.h"
 
@@ -20,19 +21,13 @@ bool sumIsSet(std::uint64_t a, std::uint64_t b) { return b < kUnset - a; }
 
 std::uint64_t addSaturated(std::uint64_t a, std::uint64_t b) { return b > kUnset - a ? kUnset : a + b; }
 
-std::uint64_t roundDown(std::uint64_t value, std::uint32_t unit) { return unit == 0 ? value : value - value % unit; }
+using Utils::roundDown;
 
-// False when the multiple at or above value does not fit 64 bits.
+// False when the multiple at or above value does not fit 64 bits (the
+// rounding then wraps below value).
 bool roundUp(std::uint64_t value, std::uint32_t unit, std::uint64_t& result) {
-  const std::uint64_t rest = unit == 0 ? 0 : value % unit;
-  if (rest == 0) {
-    result = value;
-    return true;
-  }
-  const std::uint64_t down = value - rest;
-  if (unit > kUnset - down) return false;
-  result = down + unit;
-  return true;
+  result = Utils::roundUp(value, unit);
+  return result >= value;
 }
 
 bool rangeHoldsMultiple(std::uint64_t begin, std::uint64_t end, std::uint32_t unit) {
