@@ -1,0 +1,106 @@
+#pragma once
+
+#include "BlockIO/Extent.h"
+#include "ContentAnalysis/ReassemblyHook.h"
+#include "ContentAnalysis/RecognizedFile.h"
+#include "Defragmenter/DefragHandlerFactory.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace Log {
+class ObjectLogger;
+}
+
+namespace Utils {
+class DataView;
+class ExtentList;
+}  // namespace Utils
+
+namespace ContentRecognition {
+
+class DefragContentAnalyzer;
+class DefragContentHandler;
+
+// Drives the reassembly of fragmented files alongside a content scan: finds
+// the headers of its handlers' formats as the scan advances, assembles a file
+// at each, keeps ambiguous files waiting, places their gaps from the extents
+// of other files (allocations), and resolves them once the scan has passed
+// them: by entropy, by delivering every permutation when there are at most 8,
+// or by the earliest gap positions. Delivered files carry no content type.
+// One scan, the scan's thread only; nothing here locks.
+class DefragManager : public ReassemblyHook {
+ public:
+  // The view is not owned and outlives the manager. A search cache is
+  // attached to it when it has none. Handlers are made in list order.
+  DefragManager(Utils::DataView& view, const DefragHandlerFactories& handlers);
+  ~DefragManager() override;
+  DefragManager(const DefragManager&) = delete;
+  DefragManager& operator=(const DefragManager&) = delete;
+
+  Utils::DataView& view() { return FView; }
+
+  bool verboseDebug() const { return FVerboseDebug; }
+  // Passed to every handler, and by them to the analyzers made afterwards.
+  void setVerboseDebug(bool verbose);
+
+  // The absolute extents of a file found outside the manager.
+  void notifyAllocations(const Utils::ExtentList& extents) override;
+  // Searches and analyses every header below endPosition not yet searched,
+  // then resolves the waiting files the scan has passed.
+  void scanUntil(std::uint64_t endPosition) override;
+  // Resolves every waiting file; once, after the last scanUntil.
+  void finalize() override;
+  bool hasRecognizedFiles() const override { return !FReadyFiles.empty(); }
+  // The oldest ready file; a default file when there is none.
+  RecognizedFile popRecognizedFile() override;
+
+  // Writes no fields.
+  void log(Log::ObjectLogger& logger) const;
+
+ private:
+  using AnalyzerPtr = std::shared_ptr<DefragContentAnalyzer>;
+  // By identity: the order of several analyzers improved at once.
+  using AnalyzerSet = std::map<const DefragContentAnalyzer*, AnalyzerPtr>;
+
+  struct ContentHandlerInfo {
+    Utils::Extent FSearchedRange;
+    std::uint64_t FNextHeader;
+    std::shared_ptr<DefragContentHandler> FHandler;
+  };
+
+  void findNextHeaders(const Utils::Extent& range);
+  void analyzeAt(std::uint64_t position, DefragContentHandler& handler);
+  void notifyAllocationsFrom(const Utils::ExtentList& extents, const AnalyzerPtr& source);
+  void dispatchAllocatedExtent(const Utils::Extent& extent, const AnalyzerPtr& source, AnalyzerSet& improved);
+  void deliverAssembledFile(const AnalyzerPtr& analyzer);
+  void deliverFile(const DefragContentAnalyzer& analyzer, const Utils::ExtentList& extents);
+  void resolveWaiting(std::uint64_t position);
+  void resolveEntropy(std::uint64_t position);
+  void resolvePermutate(std::uint64_t position);
+  void resolveFallback(std::uint64_t position);
+  // Starts of the waiting analyzers whose layout ends at or before position
+  // (all of them for all bits set), ascending.
+  std::vector<std::uint64_t> dueStarts(std::uint64_t position) const;
+  AnalyzerPtr waitingAt(std::uint64_t start) const;
+
+  Utils::DataView& FView;
+  std::uint64_t FEndOfScannedRange = 0;
+  bool FVerboseDebug = false;
+  std::set<Utils::Extent> FKnownAllocations;
+  std::map<Utils::Extent, AnalyzerPtr> FPendingAllocations;
+  bool FDispatching = false;
+  std::vector<ContentHandlerInfo> FHandlers;
+  std::deque<RecognizedFile> FReadyFiles;
+  std::map<std::uint64_t, AnalyzerPtr> FWaitingAnalyzers;
+};
+
+// A factory for the content scan that makes a manager with these handlers;
+// empty (no reassembly) when the list is.
+ReassemblyFactory makeReassemblyFactory(DefragHandlerFactories handlers);
+
+}  // namespace ContentRecognition
