@@ -11,6 +11,14 @@ namespace {
 constexpr std::uint32_t fileHeaderSize = 14;
 constexpr std::uint32_t coreHeaderSize = 12;
 constexpr std::uint32_t infoHeaderSize = 40;
+
+// The later Windows headers (52 and 56 bytes with colour masks, 108 and 124
+// bytes with colour spaces) begin with the 40-byte layout. Graphics programs
+// write 124 bytes by default, so refusing them would leave most new bitmaps
+// without a type.
+bool extendsInfoHeader(std::uint32_t size) {
+  return size == infoHeaderSize || size == 52 || size == 56 || size == 108 || size == 124;
+}
 }  // namespace
 
 FileTypeBitmap::~FileTypeBitmap() = default;
@@ -36,7 +44,7 @@ bool FileTypeBitmap::analyze() {
     FInfo.setBitsPerPixel(Utils::loadLE16(core + 10));
     return true;
   }
-  if (infoSize == infoHeaderSize) {
+  if (extendsInfoHeader(infoSize)) {
     const std::uint8_t* info = atp<std::uint8_t>(fileHeaderSize, infoHeaderSize);
     const auto width = static_cast<std::int32_t>(Utils::loadLE32(info + 4));
     const auto height = static_cast<std::int32_t>(Utils::loadLE32(info + 8));

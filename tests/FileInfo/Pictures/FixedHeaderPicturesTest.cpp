@@ -83,7 +83,10 @@ INSTANTIATE_TEST_SUITE_P(Headers, FixedHeaderCases, ::testing::Values(
     HeaderCase{"BitmapOtherSecondByteIsBMP", &FileTypeBitmap::create, bitmap40('X', 3, 2), Outcome::accepted,
                "FileType=BMP; ByteOrder=LSB; Width=3; Height=2; BitsPerPixel=24; "
                "HorizontalPixelsPerMeter=2835; VerticalPixelsPerMeter=3780"},
-    HeaderCase{"BitmapV5HeaderRefused", &FileTypeBitmap::create, bitmap('M', 124).le32(18, 7), Outcome::rejected, ""},
+    HeaderCase{"BitmapV5HeaderReadAsInfo", &FileTypeBitmap::create, bitmap('M', 124).le32(18, 7).le32(22, 5).le16(28, 32).resize(138),
+               Outcome::accepted,
+               "FileType=BMP; ByteOrder=LSB; Width=7; Height=5; BitsPerPixel=32; HorizontalPixelsPerMeter=0; VerticalPixelsPerMeter=0"},
+    HeaderCase{"BitmapOS2V2HeaderRefused", &FileTypeBitmap::create, bitmap('M', 64).resize(78), Outcome::rejected, ""},
     HeaderCase{"BitmapFirstReservedWord", &FileTypeBitmap::create, bitmap40('M', 3, 2).le16(6, 1), Outcome::rejected, ""},
     HeaderCase{"BitmapSecondReservedWord", &FileTypeBitmap::create, bitmap40('M', 3, 2).le16(8, 0x8000), Outcome::rejected, ""},
     HeaderCase{"BitmapInfoHeaderCut", &FileTypeBitmap::create, bitmap40('M', 3, 2).resize(53), Outcome::dataAccessError, ""},
@@ -148,10 +151,10 @@ TEST(FixedHeaderPicturesTest, RealFilesAreIdentified) {
   }
 }
 
-// Bitmaps with the larger headers of later versions (ImageMagick writes 124
-// bytes by default) are not this handler's.
-TEST(FixedHeaderPicturesTest, BitmapV5IsRefused) {
+// ImageMagick writes the 124-byte header by default; it begins with the
+// 40-byte layout and is identified as a bitmap with its picture size.
+TEST(FixedHeaderPicturesTest, BitmapV5IsIdentified) {
   const auto bytes = TestKit::readFileBytes(TestKit::fixturePath("pictures/v5-124.bmp"));
-  EXPECT_EQ(analyzeBytes(&FileTypeBitmap::create, bytes).outcome, Outcome::rejected);
-  EXPECT_NE(getFileInformation(bytes.data(), bytes.size())->fileType(), ftBMP);
+  EXPECT_EQ(analyzeBytes(&FileTypeBitmap::create, bytes).outcome, Outcome::accepted);
+  EXPECT_EQ(getFileInformation(bytes.data(), bytes.size())->fileType(), ftBMP);
 }
