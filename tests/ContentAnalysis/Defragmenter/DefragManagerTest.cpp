@@ -101,7 +101,8 @@ struct Rig {
 std::size_t countContaining(const TestKit::LogCapture& capture, const std::string& text) {
   const std::vector<std::string> messages = capture.messages();
   return static_cast<std::size_t>(
-      std::count_if(messages.begin(), messages.end(), [&](const std::string& m) { return m.find(text) != std::string::npos; }));
+      std::count_if(messages.begin(), messages.end(),
+                    [&](const std::string& m) { return m.find(text) != std::string::npos; }));
 }
 
 struct TraceLevel {
@@ -336,7 +337,8 @@ TEST(DefragManager, DeliveredExtentsStayInsideTheView) {
           {});
   TestKit::LogCapture capture;
   rig.manager->scanUntil(12 * B);
-  EXPECT_EQ(drain(*rig.manager), (std::vector<File>{{FileInf::ftMOV, {{B, 3 * B}}}, {FileInf::ftMOV, {{10 * B, 12 * B}}}}));
+  EXPECT_EQ(drain(*rig.manager),
+            (std::vector<File>{{FileInf::ftMOV, {{B, 3 * B}}}, {FileInf::ftMOV, {{10 * B, 12 * B}}}}));
   EXPECT_EQ(countContaining(capture, "Clipped reassembled file to the end of the view"), 2u);
 }
 

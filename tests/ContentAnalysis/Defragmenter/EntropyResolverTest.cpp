@@ -109,7 +109,8 @@ TEST(EntropyResolver, PlacesTheGapOnTheFirstForeignRunOfItsLength) {
     SCOPED_TRACE(c.name);
     const std::string kinds = "DDDDDDDD" + c.window + "D";
     Utils::MemoryDataView view(blocks(kinds));
-    const FileLayout input = layoutOf(sectionWithGap(kinds.size(), c.gapBlocks, 8 * B, (c.window.size() - c.gapBlocks) * B));
+    const FileLayout input =
+        layoutOf(sectionWithGap(kinds.size(), c.gapBlocks, 8 * B, (c.window.size() - c.gapBlocks) * B));
     FileLayout output;
     EntropyResolver resolver(view);
     ASSERT_EQ(resolver.resolve(input, output), c.result);
@@ -137,8 +138,9 @@ TEST(EntropyResolver, FindsTextInterleavedWithCompressedData) {
   std::size_t sos = 0;
   while (sos + 3 < jpeg.size() && !(jpeg[sos] == 0xFF && jpeg[sos + 1] == 0xDA)) ++sos;
   ASSERT_LT(sos + 3, jpeg.size());
-  const std::vector<std::uint8_t> scan(jpeg.begin() + static_cast<std::ptrdiff_t>(sos + 2 + jpeg[sos + 2] * 256 + jpeg[sos + 3]),
-                                       jpeg.end());
+  const std::size_t scanStart = sos + 2 + jpeg[sos + 2] * 256 + jpeg[sos + 3];
+  ASSERT_LT(scanStart, jpeg.size());
+  const std::vector<std::uint8_t> scan(jpeg.begin() + static_cast<std::ptrdiff_t>(scanStart), jpeg.end());
 
   struct Case {
     const char* name;
@@ -179,7 +181,8 @@ TEST(EntropyResolver, FindsTextInterleavedWithCompressedData) {
     Utils::ExtentList extents;
     output.extents(0, extents);
     std::vector<std::uint8_t> rebuilt;
-    for (const Utils::Extent& e : extents) rebuilt.insert(rebuilt.end(), bytes.begin() + e.begin(), bytes.begin() + e.end());
+    for (const Utils::Extent& e : extents)
+      rebuilt.insert(rebuilt.end(), bytes.begin() + e.begin(), bytes.begin() + e.end());
     ASSERT_EQ(rebuilt.size(), 6 * B);
     EXPECT_TRUE(std::equal(rebuilt.begin(), rebuilt.end(), c.data->begin()));
   }
@@ -195,7 +198,8 @@ TEST(EntropyResolver, PrefixLengthFollowsTheWindowAndTheData) {
     std::uint64_t windowBlocks;
     std::uint64_t prefixBlocks;
   };
-  const Case cases[] = {{"window 4, data 30", 30, 4, 8}, {"window 20, data 30", 30, 20, 20}, {"window 20, data 5", 5, 20, 5}};
+  const Case cases[] = {
+      {"window 4, data 30", 30, 4, 8}, {"window 20, data 30", 30, 20, 20}, {"window 20, data 5", 5, 20, 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string kinds = std::string(c.dataBlocks, 'D') + std::string(c.windowBlocks, 'D');
@@ -364,5 +368,6 @@ TEST(EntropyResolver, VerboseTracesShowTheEntropies) {
   Log::globalLevel = saved;
   EXPECT_TRUE(anyMessageContains(capture, "Prefix entropy: PrefixEntropyValues="));
   EXPECT_TRUE(anyMessageContains(capture, "Gap entropy: GapEntropyValues="));
-  EXPECT_TRUE(anyMessageContains(capture, "Defined gap from entropy: Gap=[FileLayoutSectionGap: Length=0x4000 Offset=0x24000]"));
+  EXPECT_TRUE(anyMessageContains(
+      capture, "Defined gap from entropy: Gap=[FileLayoutSectionGap: Length=0x4000 Offset=0x24000]"));
 }
