@@ -23,11 +23,9 @@ void noteInitialize(const PhysicalDeviceImpl& device, int lineNumber, const std:
   if (media != nullptr) line << Log::ObjectLogLineOptionalSpace() << Log::ObjectLogLineLabel("BSDClient") << *media;
 }
 
-}  // namespace
-
-#define INIT_NOTE(message) noteInitialize(*this, __LINE__, (message), *FObject, media)
-#define INIT_FAIL(message) (INIT_NOTE(message), ErrorCodes::resInternalError)
-
+// The first object of the tree below and including `top` whose
+// "IOMatchCategory" is "IOMediaBSDClient", breadth first, so the whole
+// medium's client comes before its partitions'; null when none.
 const MacIO::MacIOObject* findBSDClient(const MacIO::MacIOObject* top) {
   if (top == nullptr) return nullptr;
   std::deque<const MacIO::MacIOObject*> queue{top};
@@ -51,6 +49,11 @@ EBusType busTypeOf(const std::string& interconnect) {
   if (interconnect == "PCI-Express") return btNVME;
   return btUnknown;
 }
+
+}  // namespace
+
+#define INIT_NOTE(message) noteInitialize(*this, __LINE__, (message), *FObject, media)
+#define INIT_FAIL(message) (INIT_NOTE(message), ErrorCodes::resInternalError)
 
 PhysicalDeviceImpl::PhysicalDeviceImpl(DeviceManagerImpl* manager, std::unique_ptr<MacIO::MacIOObject> object,
                                        std::string nodeDirectory)

@@ -95,12 +95,4 @@ class PhysicalDeviceImpl : public PhysicalDevice {
   std::string FUniquePath;
 };
 
-// The first object of the tree below and including `top` whose "IOMatchCategory"
-// is "IOMediaBSDClient", breadth first (so the whole medium's client comes
-// before its partitions'); null when none.
-const MacIO::MacIOObject* findBSDClient(const MacIO::MacIOObject* top);
-
-// The bus of a "Physical Interconnect" text.
-EBusType busTypeOf(const std::string& interconnect);
-
 }  // namespace Devices::OSX

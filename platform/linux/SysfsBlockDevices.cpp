@@ -185,6 +185,7 @@ std::optional<BlockDiskInfo> readDisk(const fs::path& entry, const fs::path& can
   const auto blockSize = numberAttribute<std::uint32_t>(entry / "queue" / "logical_block_size");
   if (blockSize && *blockSize != 0) disk.logicalBlockSize = *blockSize;
   disk.readOnly = flagAttribute(entry / "ro");
+  disk.diskSequence = numberAttribute<std::uint64_t>(entry / "diskseq").value_or(0);
 
   std::error_code error;
   const fs::path real = fs::canonical(entry, error);

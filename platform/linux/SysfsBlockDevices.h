@@ -39,6 +39,10 @@ struct BlockDiskInfo {
   bool readOnly = false;
   bool removable = false;
   bool optical = false;
+  // The kernel's count of media seen by this disk ("diskseq", Linux 5.15 and
+  // later): a card swapped in a reader or a loop device attached anew gets a
+  // new one. 0 when sysfs does not say.
+  std::uint64_t diskSequence = 0;
   // The disk's sysfs directory below the root ("/devices/pci0000:00/.../block/sdb");
   // empty when it lies outside the root.
   std::string devicePath;

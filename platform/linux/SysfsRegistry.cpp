@@ -78,7 +78,13 @@ void addDisk(RegistryTree& tree, const BlockDiskInfo& disk, std::map<std::string
     }
     parent = found->second;
   }
-  const std::size_t device = tree.add(parent, disk.kernelName, kDeviceClasses, deviceProperties(disk));
+  // A medium that can change under the same name (a card in a reader, a disc,
+  // an image attached to a loop device) makes a disk of its own, so that a
+  // rescan does not keep the old medium's size; fixed disks keep their name.
+  std::string name = disk.kernelName;
+  if (disk.diskSequence != 0 && (disk.removable || disk.interconnect == "Virtual Interface"))
+    name += "@" + std::to_string(disk.diskSequence);
+  const std::size_t device = tree.add(parent, name, kDeviceClasses, deviceProperties(disk));
   const std::size_t driver = tree.add(device, "IOBlockStorageDriver", kDriverClasses);
   const std::size_t whole = tree.add(driver, disk.kernelName, kMediaClasses,
                                      mediaProperties(disk, disk.nodeName, disk.major, disk.minor, disk.sizeBytes,

@@ -14,7 +14,8 @@ namespace Platform {
 //
 //   Root
 //    └ [USB device "1-2": idVendor, idProduct]          (only for USB disks)
-//       └ storage device "sdb": "Device Characteristics", "Protocol Characteristics"
+//       └ storage device "sdb" ("sdb@<diskseq>" for a changeable medium):
+//         "Device Characteristics", "Protocol Characteristics"
 //          └ "IOBlockStorageDriver"
 //             └ whole medium "sdb": "BSD Name", "Whole" true, "Leaf", "Size", ...
 //                ├ "IOMediaBSDClient" ("IOMatchCategory" = "IOMediaBSDClient")

@@ -202,6 +202,29 @@ TEST_F(RegistryDeviceDiscoveryTest, RescanKeepsKnownDevicesDeletesVanishedOnesAn
   EXPECT_EQ(volumesOf(*newStick), Ids{"IOService:/1-3/sde/IOBlockStorageDriver/sde/sde1"});
 }
 
+TEST_F(RegistryDeviceDiscoveryTest, AnotherCardInTheSameSlotIsANewDiskWithItsOwnSize) {
+  const std::string sdc = "/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/host6/target6:0:0/6:0:0:1/block/sdc";
+  const std::string sda = "/devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/sda";
+  FSysfs.writeFile(sdc + "/diskseq", "12\n");
+  FSysfs.writeFile(sda + "/diskseq", "3\n");
+  ASSERT_EQ(FManager->rescanDevices(), ErrorCodes::resOK);
+  ASSERT_NE(FManager->findPhysicalDevice("IOService:/1-2/sdc@12"), nullptr);
+  EXPECT_NE(FManager->findPhysicalDevice("IOService:/sda"), nullptr) << "a fixed disk keeps its plain name";
+
+  // A card of another size goes into the slot: the kernel counts a new medium.
+  FSysfs.writeFile(sdc + "/diskseq", "13\n");
+  FSysfs.writeFile(sdc + "/size", "7929856\n");
+  ASSERT_EQ(FManager->rescanDevices(), ErrorCodes::resOK);
+  EXPECT_EQ(FManager->findPhysicalDevice("IOService:/1-2/sdc@12"), nullptr);
+  const Devices::PhysicalDevice* card = FManager->findPhysicalDevice("IOService:/1-2/sdc@13");
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->blockCount(), 7929856u);
+  const Devices::LogicalDevice* volume = FManager->findLogicalDevice("IOService:/1-2/sdc@13/IOBlockStorageDriver/sdc");
+  ASSERT_NE(volume, nullptr);
+  EXPECT_EQ(volume->blockCount(), 7929856u);
+  EXPECT_EQ(volumesOf(*card), Ids{"IOService:/1-2/sdc@13/IOBlockStorageDriver/sdc"});
+}
+
 TEST_F(RegistryDeviceDiscoveryTest, LookAlikeNamesStayApart) {
   // loop1 carries a partition table, loop10 does not: loop10 is neither a
   // partition of loop1 nor does its volume lie on loop1.
