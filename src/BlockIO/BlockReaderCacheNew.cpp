@@ -21,6 +21,8 @@ constexpr std::uint64_t kReportPeriod = 1000;
 constexpr std::uint32_t kReadAheadRound = 4;
 constexpr std::size_t kMaxSpareBuffers = 16;
 constexpr std::uint32_t kDefaultReadAheadBytes = 0x8000000;
+// Polls of a waiting caller (and of an idle worker) before they block.
+constexpr int kSpinRounds = 200;
 
 }  // namespace
 
@@ -153,15 +155,26 @@ std::shared_ptr<BlockReaderCacheChunk> BlockReaderCacheNew::getChunk(std::uint64
   BlockRequest request(index);
   FRequests.push(&request);
   ++FPendingRequests;
+  {
+    // Taking the idle mutex orders this wake-up after the worker's test of the
+    // pending count, so that it cannot be lost.
+    std::lock_guard<std::mutex> lock(FIdleMutex);
+  }
   FIdleCondition.notify_one();
   Utils::StopWatch watch;
   watch.start();
 
   deliverRecords();
 
+  // A chunk read from memory-speed storage arrives within microseconds: watch
+  // for it briefly before sleeping, which spares the worker a wake-up that
+  // would often hand its processor to this thread. Either way the request's
+  // mutex is taken before returning, so the worker has let go of the request.
+  for (int spin = 0; spin < kSpinRounds && !request.FDone.load(std::memory_order_acquire); ++spin)
+    std::this_thread::yield();
   {
     std::unique_lock<std::mutex> lock(request.FMutex);
-    request.FCondition.wait(lock, [&request] { return request.FDone; });
+    request.FCondition.wait(lock, [&request] { return request.FDone.load(); });
   }
   watch.stop();
   countBoth(&Statistics::FWaitTimeNS, static_cast<std::uint64_t>(watch.elapsedNS()));
@@ -204,6 +217,7 @@ void BlockReaderCacheNew::complete(BlockRequest& request, EResult result,
 void BlockReaderCacheNew::run() {
   std::uint64_t cursor = 0;
   std::uint64_t readAheadEnd = 0;
+  bool justWorked = false;
   while (!FStop) {
     bool work = false;
     BlockRequest* request = nullptr;
@@ -221,7 +235,10 @@ void BlockReaderCacheNew::run() {
         cursor += kReadAheadRound;
         work = true;
       }
-      if (work) evict();
+      if (work) {
+        evict();
+        justWorked = true;
+      }
     } catch (const std::exception& error) {
       // Out of memory for a chunk buffer, most likely: the caller gets an
       // empty answer and the worker lives on.
@@ -230,6 +247,11 @@ void BlockReaderCacheNew::run() {
       work = false;
     }
     if (!work) {
+      // Right after work the next request is usually close: watch for it
+      // briefly. Later idle rounds only sleep, so an idle cache costs nothing.
+      for (int spin = 0; justWorked && spin < kSpinRounds && FPendingRequests.load() == 0 && !FStop; ++spin)
+        std::this_thread::yield();
+      justWorked = false;
       std::unique_lock<std::mutex> lock(FIdleMutex);
       FIdleCondition.wait_for(lock, std::chrono::milliseconds(1),
                               [this] { return FStop.load() || FPendingRequests.load() > 0; });

@@ -94,7 +94,8 @@ class BlockReaderCacheNew {
   struct BlockRequest {
     explicit BlockRequest(std::uint64_t index) : FIndex(index) {}
     std::uint64_t FIndex;
-    bool FDone = false;
+    // Set under FMutex; also read without it while the caller spins.
+    std::atomic<bool> FDone{false};
     ErrorCodes::EResult FResult = ErrorCodes::resOK;
     std::shared_ptr<BlockReaderCacheChunk> FChunk;
     std::mutex FMutex;
