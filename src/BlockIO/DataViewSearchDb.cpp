@@ -1,6 +1,8 @@
 #include "BlockIO/DataViewSearchDb.h"
 
 #include "BlockIO/DataView.h"
+#include "Foundation/Log.h"
+#include "Foundation/StringConversion.h"
 
 #include <algorithm>
 #include <array>
@@ -72,7 +74,13 @@ std::int64_t DataViewSearchDb::scanFor(const void* pattern, std::uint32_t length
   const auto* bytes = static_cast<const std::uint8_t*>(pattern);
   if (length < FMinPatternLength) return FView->linearFind(pattern, length, begin, end);
   const std::int32_t index = lookup(bytes, length);
-  if (index < 0) return FView->linearFind(pattern, length, begin, end);
+  if (index < 0) {
+    LOG_WARNING << "Scan for unregistered pattern: " << Log::ObjectLogLineLabel("Pattern")
+                << Utils::toHexEscaped(bytes, length, true) << Log::ObjectLogLineOptionalSpace()
+                << Log::ObjectLogLineLabel("Begin") << std::hex << begin << Log::ObjectLogLineOptionalSpace()
+                << Log::ObjectLogLineLabel("End") << end;
+    return FView->linearFind(pattern, length, begin, end);
+  }
 
   end = std::min(end, FView->byteSize());
   if (begin >= end) return -1;
@@ -112,8 +120,15 @@ void DataViewSearchDb::scanChunk(std::uint64_t chunkStart) {
   }
 }
 
-void DataViewSearchDb::log(Log::ObjectLogger& /*logger*/) const {}
+void DataViewSearchDb::log(Log::ObjectLogger& logger) const {
+  Log::logField(logger, "FPatterns", FPatterns);
+  Log::logField(logger, "FScannedRanges", FScannedRanges);
+  Log::logField(logger, "FMaxPatternSize", FMaxPatternSize);
+}
 
-void DataViewSearchDb::PatternInfo::log(Log::ObjectLogger& /*logger*/) const {}
+void DataViewSearchDb::PatternInfo::log(Log::ObjectLogger& logger) const {
+  Log::logField(logger, "Pattern", Utils::toHexEscaped(Pattern.data(), Pattern.size(), true));
+  Log::logField(logger, "FoundPositions", FoundPositions);
+}
 
 }  // namespace Utils

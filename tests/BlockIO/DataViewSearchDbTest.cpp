@@ -3,12 +3,15 @@
 #include "BlockIO/SubsetDataView.h"
 #include "TestKit/FaultyDataView.h"
 #include "TestKit/Fixtures.h"
+#include "TestKit/LogCapture.h"
+#include "Foundation/Log.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -178,6 +181,7 @@ TEST(DataViewSearchDbTest, BindingFollowsTheView) {
 }
 
 TEST(DataViewSearchDbTest, UnregisteredAndShortPatternsSearchLinearly) {
+  TestKit::LogCapture capture;
   std::vector<std::uint8_t> hay(1000, 0);
   place(hay, 500, {'a', 'b', 'c', 'd'});
   Utils::MemoryDataView view(hay);
@@ -185,7 +189,29 @@ TEST(DataViewSearchDbTest, UnregisteredAndShortPatternsSearchLinearly) {
   db->registerPattern(kMoov.data(), 4);
   view.setSearchDb(db);
   EXPECT_EQ(view.find("abc", 3, 0, 1000), 500);
+  const auto messages = capture.messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(std::regex_search(messages[0], std::regex(R"(: Scan for unregistered pattern: Pattern=abc Begin=0 End=0x3e8$)")))
+      << messages[0];
   EXPECT_EQ(view.find("abc", 3, 0, 502), -1);  // linear: the whole match before end
-  EXPECT_EQ(view.find("cd", 2, 0, 1000), 502);
+  EXPECT_EQ(view.find("cd", 2, 0, 1000), 502);  // too short to register: no warning
+  EXPECT_EQ(capture.messages().size(), 2u);
   EXPECT_TRUE(db->patterns()[0]->FoundPositions.empty());
+}
+
+TEST(DataViewSearchDbTest, DumpShowsPatternsAndWhatWasScanned) {
+  TestKit::LogCapture capture;
+  std::vector<std::uint8_t> hay(1000, 0);
+  place(hay, 7, kJpeg);
+  Utils::MemoryDataView view(hay);
+  auto db = std::make_shared<DataViewSearchDb>();
+  db->registerPattern(kJpeg.data(), 3);
+  view.setSearchDb(db);
+  ASSERT_EQ(view.find(kJpeg.data(), 3, 0, 1000), 7);
+  LOGG_ERROR << *db;
+  ASSERT_EQ(capture.messages().size(), 1u);
+  const std::string dump = capture.messages()[0];
+  EXPECT_NE(dump.find(R"(Pattern=\\xFF\\xD8\\xFF)"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("FoundPositions="), std::string::npos) << dump;
+  EXPECT_NE(dump.find("MaxPatternSize=3"), std::string::npos) << dump;
 }
