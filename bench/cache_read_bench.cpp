@@ -1,0 +1,153 @@
+// Sequential read of an image file through the read cache and its data view,
+// with the engine's settings (1 MiB chunks, 4 chunks of read-ahead), against
+// plain read() of the same file into a buffer, in the same run. Both passes
+// consume every byte (a 64-bit XOR), and both read from the page cache.
+//
+//   cache_read_bench [--size-mib N] [--dir DIR] [--rounds N]
+
+#include "BlockIO/BlockReaderCacheNew.h"
+#include "BlockIO/BlockReaderCacheViewNew.h"
+#include "BlockIO/HandleBlockReader.h"
+#include "Foundation/Log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kChunk = 0x100000;
+constexpr std::uint32_t kReadAhead = 0x400000;
+constexpr std::uint32_t kBlock = 512;
+
+double seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+std::uint64_t fold(const std::uint8_t* p, std::size_t n) {
+  std::uint64_t x = 0;
+  for (std::size_t i = 0; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    x ^= w;
+  }
+  return x;
+}
+
+bool makeImage(const std::string& path, std::uint64_t bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  std::vector<std::uint64_t> block(kChunk / 8);
+  std::uint64_t s = 0x9E3779B97F4A7C15ull;
+  for (std::uint64_t done = 0; done < bytes; done += kChunk) {
+    for (auto& w : block) {
+      s ^= s << 13, s ^= s >> 7, s ^= s << 17;
+      w = s;
+    }
+    if (::write(fd, block.data(), kChunk) != static_cast<ssize_t>(kChunk)) {
+      ::close(fd);
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+// Plain read() in 1 MiB pieces; answers MB/s.
+double plainRead(const std::string& path, std::uint64_t bytes, std::uint64_t& sum) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  std::vector<std::uint8_t> buffer(kChunk);
+  const auto start = std::chrono::steady_clock::now();
+  std::uint64_t total = 0;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got <= 0) break;
+    sum ^= fold(buffer.data(), static_cast<std::size_t>(got));
+    total += static_cast<std::uint64_t>(got);
+  }
+  const double t = seconds(start);
+  ::close(fd);
+  return total == bytes ? bytes / t / 1e6 : 0;
+}
+
+// The same bytes through a cache over a descriptor reader and one view.
+double cacheRead(const std::string& path, std::uint64_t bytes, std::uint32_t maxMemory, std::uint64_t& sum) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  const auto start = std::chrono::steady_clock::now();
+  auto reader = std::make_shared<Utils::HandleBlockReader>(fd, kBlock, bytes / kBlock, kChunk / kBlock);
+  DeviceUtils::BlockReaderCacheNew cache(reader, kChunk);
+  cache.setMaxReadAheadBytes(kReadAhead);
+  cache.setMaxMemory(maxMemory);
+  DeviceUtils::BlockReaderCacheViewNew view(cache);
+  std::uint64_t total = 0;
+  for (std::uint64_t offset = 0; offset < bytes; offset += kChunk) {
+    const std::uint8_t* p = view.data(offset, kChunk);
+    if (!p) break;
+    sum ^= fold(p, kChunk);
+    total += kChunk;
+  }
+  const double t = seconds(start);
+  return total == bytes ? bytes / t / 1e6 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint64_t sizeMiB = 1024;
+  std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+  int rounds = 3;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string opt = argv[i];
+    if (opt == "--size-mib") sizeMiB = std::strtoull(argv[i + 1], nullptr, 10);
+    else if (opt == "--dir") dir = argv[i + 1];
+    else if (opt == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
+  }
+  const std::uint64_t bytes = sizeMiB << 20;
+  Log::globalLevel = Log::llWarning;  // the cache's statistics lines are trace
+  const std::string path = dir + "/vx5_cache_read_bench_" + std::to_string(::getpid()) + ".img";
+  if (!makeImage(path, bytes)) {
+    std::fprintf(stderr, "cannot create %s\n", path.c_str());
+    return 1;
+  }
+  std::uint64_t warm = 0;
+  plainRead(path, bytes, warm);  // into the page cache
+
+  // The engine keeps up to 1 GiB of chunks, so a first pass puts every chunk
+  // into fresh memory; with a small limit the buffers are recycled.
+  constexpr std::uint32_t kEngineMemory = 0x40000000;
+  constexpr std::uint32_t kSmallMemory = 8u << 20;
+  double bestPlain = 0, bestEngine = 0, bestSmall = 0;
+  bool same = true;
+  for (int r = 0; r < rounds; ++r) {
+    std::uint64_t a = 0, b = 0, c = 0;
+    const double plain = plainRead(path, bytes, a);
+    const double engine = cacheRead(path, bytes, kEngineMemory, b);
+    const double small = cacheRead(path, bytes, kSmallMemory, c);
+    same = same && a == b && a == c;
+    std::printf("round %d: plain read() %.0f MB/s, cache view %.0f MB/s (1 GiB limit), %.0f MB/s (8 MiB limit)\n",
+                r + 1, plain, engine, small);
+    bestPlain = std::max(bestPlain, plain);
+    bestEngine = std::max(bestEngine, engine);
+    bestSmall = std::max(bestSmall, small);
+  }
+  ::unlink(path.c_str());
+  if (!same) {
+    std::fprintf(stderr, "checksums differ: the cache view read other bytes\n");
+    return 1;
+  }
+  std::printf("%llu MiB, best of %d: plain read() %.0f MB/s\n", static_cast<unsigned long long>(sizeMiB), rounds,
+              bestPlain);
+  std::printf("  cache view, 1 GiB memory limit: %.0f MB/s, ratio %.2f\n", bestEngine, bestEngine / bestPlain);
+  std::printf("  cache view, 8 MiB memory limit: %.0f MB/s, ratio %.2f (goal >= 0.70)\n", bestSmall,
+              bestSmall / bestPlain);
+  return 0;
+}
