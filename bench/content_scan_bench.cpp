@@ -3,11 +3,16 @@
 // Builds an image of random data with the real sample files laid at sector
 // starts (one every 64 sectors, each cut to its 32 KiB slot), then in one run:
 // reads it with read() in 1 MiB pieces, and scans it with every content type
-// of the program enabled, at each 512-byte sector start. The image lives in a
-// temporary file that is removed at the end.
+// of the program enabled, at each 512-byte sector start, once through the read
+// cache as the engine sets it up (1 MiB chunks, 128 MiB, 4 MiB read-ahead) and
+// once through a plain stream view of the file. The image lives in a temporary
+// file that is removed at the end.
 //
 //   content_scan_bench [--size-mib N] [--dir DIR] [--samples DIR]
 
+#include "BlockIO/BlockReaderCacheNew.h"
+#include "BlockIO/BlockReaderCacheViewNew.h"
+#include "BlockIO/HandleBlockReader.h"
 #include "BlockIO/RandomAccessStreamDataView.h"
 #include "ContentAnalysis/ContentAnalyzer.h"
 #include "ContentAnalysis/ContentType.h"
@@ -107,6 +112,54 @@ double plainReadMBps(const std::string& path, std::uint64_t size) {
   return total == size ? static_cast<double>(total) / 1e6 / seconds : 0;
 }
 
+struct ScanFigures {
+  double seconds = 0;
+  std::uint64_t files = 0;
+  ErrorCodes::EResult result = ErrorCodes::resOK;
+  unsigned types = 0;
+};
+
+ScanFigures scan(Utils::DataView& view) {
+  ContentRecognition::ContentAnalyzer analyzer;
+  for (unsigned i = 0; i < analyzer.contentTypeCount(); ++i) analyzer.contentType(i)->setEnabled(true);
+  ScanFigures figures;
+  figures.types = analyzer.contentTypeCount();
+  const Clock::time_point start = Clock::now();
+  figures.result = analyzer.beginScan(view, 0, view.blockCount(), 0, 1);
+  while (figures.result == ErrorCodes::resOK && !analyzer.isFinished()) {
+    figures.result = analyzer.scanNextBlock();
+    ContentRecognition::RecognizedFile recognized;
+    while (analyzer.popRecognizedFile(recognized)) ++figures.files;
+  }
+  figures.seconds = secondsSince(start);
+  analyzer.endScan();
+  return figures;
+}
+
+ScanFigures scanThroughCache(const std::string& path, std::uint64_t size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {0, 0, ErrorCodes::resNotFound, 0};
+  auto reader = std::make_shared<Utils::HandleBlockReader>(fd, kSector, size / kSector, 2048);
+  DeviceUtils::BlockReaderCacheNew cache(reader, 1 << 20);
+  cache.setMaxMemory(128u << 20);
+  cache.setMaxReadAheadBytes(4u << 20);
+  DeviceUtils::BlockReaderCacheViewNew view(cache);
+  return scan(view);
+}
+
+ScanFigures scanThroughStream(const std::string& path) {
+  Files::File file(path);
+  if (!file.open(false)) return {0, 0, ErrorCodes::resNotFound, 0};
+  Utils::RandomAccessStreamDataView view(file, kSector);
+  return scan(view);
+}
+
+void report(const char* how, const ScanFigures& f, std::uint64_t size) {
+  std::printf("content scan, %u types, every sector start, %s: %.0f MB/s (%.2f s, result %s, %llu files)\n", f.types,
+              how, static_cast<double>(size) / 1e6 / f.seconds, f.seconds, ErrorCodes::resultAsString(f.result),
+              static_cast<unsigned long long>(f.files));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,31 +197,14 @@ int main(int argc, char** argv) {
   const double readFirst = plainReadMBps(path, size);
   const double readSecond = plainReadMBps(path, size);
 
-  Files::File file(path);
-  if (!file.open(false)) {
-    ::unlink(path.c_str());
-    return 1;
-  }
-  Utils::RandomAccessStreamDataView view(file, kSector);
-  ContentRecognition::ContentAnalyzer analyzer;
-  for (unsigned i = 0; i < analyzer.contentTypeCount(); ++i) analyzer.contentType(i)->setEnabled(true);
-  const Clock::time_point start = Clock::now();
-  ErrorCodes::EResult result = analyzer.beginScan(view, 0, view.blockCount(), 0, 1);
-  std::uint64_t found = 0;
-  while (result == ErrorCodes::resOK && !analyzer.isFinished()) {
-    result = analyzer.scanNextBlock();
-    ContentRecognition::RecognizedFile recognized;
-    while (analyzer.popRecognizedFile(recognized)) ++found;
-  }
-  const double scanSeconds = secondsSince(start);
-  analyzer.endScan();
-  file.close();
+  const ScanFigures cached = scanThroughCache(path, size);
+  const ScanFigures streamed = scanThroughStream(path);
   ::unlink(path.c_str());
 
   std::printf("plain read(), 1 MiB pieces: %.0f MB/s (first pass), %.0f MB/s (second pass)\n", readFirst,
               readSecond);
-  std::printf("content scan, %u types, every sector start: %.0f MB/s (%.2f s, result %s, %llu files)\n",
-              analyzer.contentTypeCount(), static_cast<double>(size) / 1e6 / scanSeconds, scanSeconds,
-              ErrorCodes::resultAsString(result), static_cast<unsigned long long>(found));
-  return result == ErrorCodes::resOK ? 0 : 1;
+  report("read cache", cached, size);
+  report("stream view", streamed, size);
+  const bool ok = cached.result == ErrorCodes::resOK && streamed.result == ErrorCodes::resOK;
+  return ok ? 0 : 1;
 }
