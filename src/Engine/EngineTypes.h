@@ -1,0 +1,55 @@
+#pragma once
+
+#include "FileInfo/FileTypes.h"
+
+#include <cstdint>
+
+// The engine's public numbers. File types and categories are the program-wide
+// ones, so the application and the engine exchange them without conversion;
+// the device enumerations have the device layer's values and are passed
+// through unchanged.
+namespace VX {
+
+using EFileType = FileInf::EFileType;
+using EFileCategory = FileInf::EFileCategory;
+
+enum EDeviceClass : int {
+  dcUnknown = 0,
+  dcPhysical = 1,
+  dcLogical = 2,
+  dcVirtual = 3,
+};
+
+enum EPhysicalDeviceType : int {
+  pdtUnknown = 0,
+  pdtFixedDisk = 1,
+  pdtRemovableDisk = 2,
+  pdtCDDVD = 3,
+  pdtFloppy = 4,
+  pdtOther = 5,
+};
+
+enum ELogicalDeviceType : int {
+  ldtUnknown = 0,
+  ldtFixedDisk = 1,
+  ldtRemovableDisk = 2,
+  ldtCDDVD = 3,
+  ldtFloppy = 4,
+  ldtOther = 5,
+};
+
+enum EBusType : int {
+  btUnknown = 0,
+  btATAPI = 1,
+  btUSB = 2,
+  btFireWire = 3,
+  btSCSI = 4,
+  btSATA = 5,
+  btNVME = 6,
+  btOFANVME = 7,
+  btFloppy = 8,
+  btLoopback = 9,
+  btOther = 10,
+};
+
+}  // namespace VX

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+namespace VX {
+
+class FileWriter;
+class RecoveredFileInfo;
+
+// Receives everything a scan reports; set on the engine before a scan.
+// Every callback answers whether the scan may go on, and false cancels it,
+// except the completed and canceled callbacks, whose answers are not used.
+//
+// Threads: the defect and read-completed callbacks come from whichever engine
+// thread waited in the read cache (the scan thread or the writer thread), and
+// may overlap another callback; all others come from the scan thread.
+// A callback may block; the engine has no time-out.
+class EventHandler {
+ public:
+  virtual ~EventHandler() = default;
+
+  // Positions and end as the scan defines them (bytes of the scanned range in a
+  // content scan); rates in bytes per second.
+  virtual bool handleProgressEvent(std::uint64_t position, std::uint64_t end, std::uint64_t bytesPerSecondNow,
+                                   std::uint64_t bytesPerSecondTotal) = 0;
+  // Blocks of the scanned reader that could not be read.
+  virtual bool handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) = 0;
+  virtual bool handleReadCompletedEvent(std::uint64_t firstBlock, std::uint32_t blockCount) = 0;
+  // `writer` is null on entry; leave it null to skip the file. The info belongs
+  // to the engine and is valid until the completed or canceled callback of the
+  // same file has returned.
+  virtual bool handleFileRecoverableEvent(RecoveredFileInfo* info, FileWriter*& writer) = 0;
+  // From here on the handler owns the writer. Answers are not used.
+  virtual bool handleFileRecoveryCompletedEvent(RecoveredFileInfo* info, FileWriter* writer) = 0;
+  virtual bool handleFileRecoveryCanceledEvent(RecoveredFileInfo* info, FileWriter* writer) = 0;
+};
+
+}  // namespace VX

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+namespace VX {
+
+// The destination of one found file, supplied by the event handler. The
+// engine's writer thread calls write any number of times with the file's bytes
+// in file order, then exactly one of abort or finish; afterwards the writer goes
+// back to the handler through the completed or canceled event and the engine
+// never touches it again. All three calls come from the writer thread.
+class FileWriter {
+ public:
+  virtual ~FileWriter() = default;
+  // True when all `length` bytes were taken; false stops this file (it is then
+  // aborted). The bytes lie in the read cache and are valid during the call only.
+  virtual bool write(const void* data, std::uint32_t length) = 0;
+  // The file was not written completely.
+  virtual void abort() = 0;
+  // Every byte of the file was written.
+  virtual void finish() = 0;
+};
+
+}  // namespace VX

@@ -1,0 +1,79 @@
+#include "Engine/FileTypeFunctions.h"
+#include "Engine/RecoveredFileInfo.h"
+#include "Engine/RecoveredFileInfoImpl.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct InfoCase {
+  const char* FName;
+  VX::RecoveredFileInfoImpl* (*FMake)();
+  bool FContent;
+  std::string FSuggestion;
+  std::uint64_t FSize;
+  VX::EFileType FType;
+  const char* FFileSystem;  // null expected for content-recognized files
+  std::string FPath;
+  bool FDeleted;
+};
+
+class RecoveredFileInfoTest : public ::testing::TestWithParam<InfoCase> {};
+
+TEST_P(RecoveredFileInfoTest, AnswersThroughTheFacade) {
+  const InfoCase& c = GetParam();
+  VX::RecoveredFileInfo info(c.FMake());
+  EXPECT_EQ(info.isContentRecognized(), c.FContent);
+  EXPECT_EQ(info.isFileSystemRecognized(), !c.FContent);
+  ASSERT_NE(info.getFileNameSuggestion(), nullptr);
+  EXPECT_EQ(std::string(info.getFileNameSuggestion()), c.FSuggestion);
+  EXPECT_EQ(info.getSize(), c.FSize);
+  EXPECT_EQ(info.getFileType(), c.FType);
+  if (c.FFileSystem == nullptr)
+    EXPECT_EQ(info.getFileSystem(), nullptr);
+  else
+    EXPECT_STREQ(info.getFileSystem(), c.FFileSystem);
+  ASSERT_NE(info.getPath(), nullptr);
+  EXPECT_EQ(std::string(info.getPath()), c.FPath);
+  EXPECT_EQ(info.isDeleted(), c.FDeleted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, RecoveredFileInfoTest,
+    ::testing::Values(
+        InfoCase{"ContentWithoutName",
+                 [] { return new VX::RecoveredFileInfoImpl(FileInf::ftExifJPEG, 2697, nullptr); }, true, "",
+                 2697, FileInf::ftExifJPEG, nullptr, "", true},
+        InfoCase{"ContentWithName",
+                 [] { return new VX::RecoveredFileInfoImpl(FileInf::ftPNG, 572, "Holiday"); }, true, "Holiday",
+                 572, FileInf::ftPNG, nullptr, "", true},
+        // The type stays Unknown whatever the name's extension says.
+        InfoCase{"FileSystemInRoot",
+                 [] { return new VX::RecoveredFileInfoImpl("FAT32", 5000, "IMG_0001.JPG", "", false); }, false,
+                 "IMG_0001.JPG", 5000, FileInf::ftUnknown, "FAT32", "", false},
+        InfoCase{"FileSystemDeletedInFolder",
+                 [] { return new VX::RecoveredFileInfoImpl("ExFAT", 1, "a.png", "DCIM/", true); }, false, "a.png",
+                 1, FileInf::ftUnknown, "ExFAT", "DCIM/", true},
+        InfoCase{"FileSystemNullTexts",
+                 [] { return new VX::RecoveredFileInfoImpl("FAT12", 0, nullptr, nullptr, true); }, false, "", 0,
+                 FileInf::ftUnknown, "FAT12", "", true}),
+    [](const auto& i) { return std::string(i.param.FName); });
+
+TEST(FileTypeFunctionsTest, AnswerTheTableAndStayInsideItForOtherValues) {
+  EXPECT_STREQ(VX::fileTypeName(FileInf::ftExifJPEG), "ExifJPEG");
+  EXPECT_STREQ(VX::fileTypeExtension(FileInf::ftExifJPEG), "jpg");
+  EXPECT_EQ(VX::fileTypeCategory(FileInf::ftExifJPEG), FileInf::fcImage);
+  EXPECT_STREQ(VX::fileCategoryName(VX::fileTypeCategory(static_cast<VX::EFileType>(53))), "Video");
+  EXPECT_STREQ(VX::fileTypeDescription(static_cast<VX::EFileType>(49)), "Apple QuickTime Video");
+  EXPECT_STREQ(VX::fileCategoryName(static_cast<VX::EFileCategory>(7)), "<Unknown>");
+
+  // Values the table does not hold must not read past it.
+  const auto outside = static_cast<VX::EFileType>(266);
+  EXPECT_STREQ(VX::fileTypeName(outside), "<Unknown>");
+  EXPECT_NE(VX::fileTypeExtension(outside), nullptr);
+  EXPECT_NE(VX::fileTypeDescription(outside), nullptr);
+}
+
+}  // namespace
