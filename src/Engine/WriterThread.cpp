@@ -1,0 +1,193 @@
+#include "Engine/WriterThread.h"
+
+#include "BlockIO/BlockReaderCacheNew.h"
+#include "BlockIO/BlockReaderCacheViewNew.h"
+#include "Engine/BlockListIterator.h"
+#include "Engine/FileWriter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <limits>
+
+namespace VX {
+
+namespace {
+constexpr std::uint32_t poolNodes = 100;
+constexpr int idleSleepMS = 20;
+}  // namespace
+
+WriterThread::WriterThread(std::shared_ptr<DeviceUtils::BlockReaderCacheNew> cache, std::uint64_t virtualOffset)
+    : Threads::Thread(nullptr),
+      cache(std::move(cache)),
+      FVirtualOffset(virtualOffset),
+      FPending(poolNodes),
+      FCompleted(poolNodes) {
+  // Named before the thread exists, so that cancel may read the name from
+  // another thread without racing the body.
+  setName("WriterThread");
+  start();
+}
+
+WriterThread::~WriterThread() {
+  FCancel = true;
+  // The owner has normally terminated and joined already; a writer thread is
+  // never left running behind a deleted object.
+  terminate();
+  join();
+  Request* request = nullptr;
+  while (FCompleted.pop(request)) delete request;
+  while (FPending.pop(request)) delete request;
+}
+
+bool WriterThread::addWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo,
+                                   FileWriter* writer) {
+  ++FRequestCount;
+  const bool pushed = FPending.push(new Request{extents, fileInfo, writer, false});
+  signal(FRequestQueued);
+  return pushed;
+}
+
+bool WriterThread::tryAddWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo,
+                                      FileWriter* writer) {
+  auto* request = new Request{extents, fileInfo, writer, false};
+  if (!FPending.bounded_push(request)) {
+    delete request;
+    return false;
+  }
+  ++FRequestCount;
+  signal(FRequestQueued);
+  return true;
+}
+
+bool WriterThread::getCompletedRequest(RecoveredFileInfo*& fileInfo, FileWriter*& writer, bool& canceled) {
+  Request* request = nullptr;
+  if (!FCompleted.pop(request)) return false;
+  fileInfo = request->fileInfo;
+  writer = request->writer;
+  canceled = request->canceled;
+  --FRequestCount;
+  delete request;
+  return true;
+}
+
+void WriterThread::setMaxPendingRequests(std::uint32_t n) { FPending.reserve(n); }
+
+void WriterThread::signal(std::condition_variable& condition) {
+  // Taking the mutex orders the queue change before a waiter's test.
+  { std::lock_guard<std::mutex> lock(FSignalMutex); }
+  condition.notify_all();
+}
+
+void WriterThread::waitForCompleted(int milliseconds) {
+  std::unique_lock<std::mutex> lock(FSignalMutex);
+  FRequestCompleted.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return !FCompleted.empty(); });
+}
+
+int WriterThread::execute() {
+  DeviceUtils::BlockReaderCacheViewNew view(*cache);
+  while (!terminated()) {
+    Request* popped = nullptr;
+    if (!FPending.pop(popped)) {
+      // Idle: a new request wakes the thread; the poll interval stays as the
+      // longest wait, so a termination is seen as before.
+      std::unique_lock<std::mutex> lock(FSignalMutex);
+      FRequestQueued.wait_for(lock, std::chrono::milliseconds(idleSleepMS),
+                              [this] { return !FPending.empty() || terminated(); });
+      continue;
+    }
+    Request request = std::move(*popped);
+    delete popped;
+    request.canceled = copyRequest(view, request);
+    pushCompleted(new Request(std::move(request)));
+  }
+  returnPending();
+  return 0;
+}
+
+bool WriterThread::copyRequest(Utils::DataView& view, const Request& request) {
+  if (request.writer == nullptr) return true;
+  // Nothing may escape the body: a request lost here would never come back,
+  // and the scan waits for every request it queued.
+  bool failed = FCancel;
+  try {
+    if (!failed) {
+      BlockListIterator extents(request.extents);
+      for (;;) {
+        if (FCancel) {
+          failed = true;
+          break;
+        }
+        if (extents.completed()) break;
+        const Extent& extent = extents.next();
+        if (!copyExtent(view, request, extent.first, extent.second)) {
+          failed = true;
+          break;
+        }
+      }
+    }
+  } catch (const std::exception& e) {
+    LOG_ERROR << getName() << " copying a file failed: " << e.what();
+    failed = true;
+  } catch (...) {
+    LOG_ERROR << getName() << " copying a file failed";
+    failed = true;
+  }
+  try {
+    if (failed)
+      request.writer->abort();
+    else
+      request.writer->finish();
+  } catch (...) {
+    LOG_ERROR << getName() << " the writer failed to " << (failed ? "abort" : "finish");
+    failed = true;
+  }
+  return failed;
+}
+
+bool WriterThread::copyExtent(Utils::DataView& view, const Request& request, std::uint64_t begin,
+                              std::uint64_t length) {
+  // An extent outside the cached data cannot be read; refusing it here keeps
+  // the arithmetic below from wrapping.
+  if (begin < FVirtualOffset) return false;
+  std::uint64_t position = begin - FVirtualOffset;
+  if (length > std::numeric_limits<std::uint64_t>::max() - position) return false;
+  const std::uint64_t stop = position + length;
+  while (position != stop) {
+    view.rangeHint(stop - position);
+    const std::uint32_t quarterSegment = view.segmentLength() / 4;
+    if (quarterSegment == 0) return false;  // a piece of nothing would never advance
+    const auto piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(stop - position, quarterSegment));
+    const std::uint8_t* data = view.data(position, piece);
+    if (data == nullptr) return false;
+    if (!request.writer->write(data, piece)) return false;
+    position += piece;
+    if (terminated() || FCancel) {
+      LOG_DEBUG << getName() << " cancel detected";
+      return false;
+    }
+  }
+  return true;
+}
+
+void WriterThread::returnPending() {
+  Request* request = nullptr;
+  while (FPending.pop(request)) {
+    request->canceled = true;
+    pushCompleted(request);
+  }
+}
+
+void WriterThread::pushCompleted(Request* request) {
+  FCompleted.push(request);
+  signal(FRequestCompleted);
+}
+
+void WriterThread::log(Log::ObjectLogger& logger) const {
+  Log::logField(logger, "FVirtualOffset", FVirtualOffset);
+  Log::logField(logger, "FRequestCount", FRequestCount.load());
+  Log::logField(logger, "FMaxPendingRequests", FMaxPendingRequests);
+  Log::logField(logger, "FCancel", FCancel.load());
+}
+
+}  // namespace VX

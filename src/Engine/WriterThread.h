@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Foundation/Log.h"
+#include "Foundation/Thread.h"
+
+#include <boost/lockfree/queue.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace DeviceUtils {
+class BlockReaderCacheNew;
+}
+namespace Utils {
+class DataView;
+}
+
+namespace VX {
+
+class FileWriter;
+class RecoveredFileInfo;
+
+// Copies found files from the scan's read cache into their writers, one file
+// at a time, on a thread of its own, so that the scan never waits for a write.
+// The scan thread queues requests and collects them again; the two threads meet
+// only in two lock-free queues, and wake each other when they add to one. One writer thread per scan; it runs from the
+// end of its construction until its owner terminates and joins it.
+//
+// Every public operation but cancel belongs to the scan thread; cancel may come
+// from any thread. The owner terminates and joins before it deletes.
+class WriterThread : public Threads::Thread {
+ public:
+  using Extent = std::pair<std::uint64_t, std::uint64_t>;  // device byte offset, length
+
+  struct Request {
+    std::vector<Extent> extents;
+    RecoveredFileInfo* fileInfo = nullptr;  // not owned; travels with the request
+    FileWriter* writer = nullptr;           // not owned
+    bool canceled = false;
+  };
+
+  // virtualOffset: the device byte offset at which the cache's data begins (the
+  // start of a scan range; 0 for a whole device).
+  WriterThread(std::shared_ptr<DeviceUtils::BlockReaderCacheNew> cache, std::uint64_t virtualOffset);
+  ~WriterThread() override;
+
+  // Queues a file; may allocate. Always true.
+  bool addWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo, FileWriter* writer);
+  // Queues a file without allocating; false, with nothing queued and ownership
+  // left with the caller, while the pending pool is exhausted.
+  bool tryAddWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo, FileWriter* writer);
+  // One request handed back: its info and writer now belong to the caller.
+  // False, outputs untouched, when none is waiting.
+  bool getCompletedRequest(RecoveredFileInfo*& fileInfo, FileWriter*& writer, bool& canceled);
+
+  // Abandons the file being copied (after its current piece) and every queued
+  // one. Never cleared; the thread keeps running and hands requests back.
+  void cancel() {
+    LOG_DEBUG << getName() << " cancel issued";
+    FCancel = true;
+  }
+
+  // Requests accepted and not yet collected.
+  std::uint32_t requestCount() const { return FRequestCount; }
+  // Waits until a request has come back or the time is up (scan thread).
+  void waitForCompleted(int milliseconds);
+  // Adds n nodes to the pending queue's pool.
+  void setMaxPendingRequests(std::uint32_t n);
+
+  int execute() override;
+
+  // FVirtualOffset, FRequestCount, FMaxPendingRequests, FCancel.
+  void log(Log::ObjectLogger& logger) const;
+
+ private:
+  // Copies one request's extents into its writer and finishes or aborts it.
+  // Answers whether the request failed.
+  bool copyRequest(Utils::DataView& view, const Request& request);
+  bool copyExtent(Utils::DataView& view, const Request& request, std::uint64_t begin, std::uint64_t length);
+  // Hands back every request still pending as canceled, untouched.
+  void returnPending();
+  void pushCompleted(Request* request);
+  // Wakes the other side at once instead of letting it sleep out its poll
+  // interval: the queues stay lock-free, the mutex only guards the waits.
+  void signal(std::condition_variable& condition);
+
+  std::shared_ptr<DeviceUtils::BlockReaderCacheNew> cache;
+  std::uint64_t FVirtualOffset;
+  boost::lockfree::queue<Request*> FPending;
+  boost::lockfree::queue<Request*> FCompleted;
+  // Written by the scan thread only, but also read by log on the writer thread.
+  std::atomic<std::uint32_t> FRequestCount{0};
+  std::uint32_t FMaxPendingRequests = 0;
+  std::atomic<bool> FCancel{false};
+  std::mutex FSignalMutex;
+  std::condition_variable FRequestQueued;
+  std::condition_variable FRequestCompleted;
+};
+
+}  // namespace VX

@@ -1,0 +1,98 @@
+#pragma once
+
+// A VX::FileWriter that keeps what it is given in memory, for tests of the
+// writer thread and the engine. It can refuse or throw on a chosen write and
+// can hold its first write until the test opens a gate. Thread-safe.
+
+#include "Engine/FileWriter.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+namespace EngineTest {
+
+class RecordingWriter : public VX::FileWriter {
+ public:
+  enum class Fault { None, Refuse, Throw };
+
+  // The write with this index (0 = first) refuses or throws.
+  void failWrite(std::size_t index, Fault fault) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FFailIndex = index;
+    FFault = fault;
+  }
+  // The first write waits inside the call until release.
+  void holdFirstWrite() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FHold = true;
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FHold = false;
+    FChanged.notify_all();
+  }
+  // True once a write is being held.
+  bool waitUntilHeld(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    std::unique_lock<std::mutex> lock(FMutex);
+    return FChanged.wait_for(lock, timeout, [&] { return FHeld; });
+  }
+
+  bool write(const void* data, std::uint32_t length) override {
+    std::unique_lock<std::mutex> lock(FMutex);
+    const std::size_t index = FWriteSizes.size();
+    FWriteSizes.push_back(length);
+    if (FHold && index == 0) {
+      FHeld = true;
+      FChanged.notify_all();
+      FChanged.wait(lock, [&] { return !FHold; });
+    }
+    if (index == FFailIndex && FFault == Fault::Throw) throw std::runtime_error("disk on fire");
+    if (index == FFailIndex && FFault == Fault::Refuse) return false;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    FBytes.insert(FBytes.end(), bytes, bytes + length);
+    return true;
+  }
+  void abort() override {
+    std::lock_guard<std::mutex> lock(FMutex);
+    ++FAborts;
+  }
+  void finish() override {
+    std::lock_guard<std::mutex> lock(FMutex);
+    ++FFinishes;
+  }
+
+  std::vector<std::uint8_t> bytes() const {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FBytes;
+  }
+  std::vector<std::uint32_t> writeSizes() const {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FWriteSizes;
+  }
+  int aborts() const {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FAborts;
+  }
+  int finishes() const {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FFinishes;
+  }
+
+ private:
+  mutable std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::vector<std::uint8_t> FBytes;
+  std::vector<std::uint32_t> FWriteSizes;
+  std::size_t FFailIndex = ~std::size_t{0};
+  Fault FFault = Fault::None;
+  bool FHold = false;
+  bool FHeld = false;
+  int FAborts = 0;
+  int FFinishes = 0;
+};
+
+}  // namespace EngineTest

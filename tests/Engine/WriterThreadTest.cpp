@@ -1,0 +1,278 @@
+#include "Engine/WriterThread.h"
+
+#include "BlockIO/BlockReaderCacheNew.h"
+#include "Engine/RecoveredFileInfo.h"
+#include "Engine/RecoveredFileInfoImpl.h"
+#include "Support/RecordingWriter.h"
+#include "TestKit/FakeBlockReader.h"
+#include "TestKit/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using EngineTest::RecordingWriter;
+using TestKit::FakeBlockReader;
+using Extents = std::vector<VX::WriterThread::Extent>;
+
+constexpr std::uint32_t kChunk = 0x100000;
+constexpr std::uint64_t kBlocks = 8192;  // 4 MiB of 512-byte blocks
+
+struct Completed {
+  VX::RecoveredFileInfo* info;
+  VX::FileWriter* writer;
+  bool canceled;
+};
+
+std::vector<std::uint8_t> deviceBytes(std::uint64_t begin, std::uint64_t length) {
+  std::vector<std::uint8_t> bytes(length);
+  for (std::uint64_t i = 0; i < length; ++i) bytes[i] = FakeBlockReader::byteAt(begin + i);
+  return bytes;
+}
+
+std::vector<std::uint8_t> concat(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class WriterThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FReader = std::make_shared<FakeBlockReader>(512, kBlocks);
+    FCache = std::make_shared<DeviceUtils::BlockReaderCacheNew>(FReader, kChunk);
+  }
+  void TearDown() override {
+    if (FThread) {
+      FThread->terminate();
+      FThread->join();
+      collect(FThread->requestCount());
+      FThread.reset();
+    }
+  }
+
+  void startThread(std::uint64_t virtualOffset = 0) {
+    FThread = std::make_unique<VX::WriterThread>(FCache, virtualOffset);
+  }
+
+  RecordingWriter* newWriter() { return FWriters.emplace_back(std::make_unique<RecordingWriter>()).get(); }
+
+  // Polls the completed queue until n requests came back (or 10 s passed).
+  std::vector<Completed> collect(std::size_t n) {
+    std::vector<Completed> done;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (done.size() < n && std::chrono::steady_clock::now() < deadline) {
+      Completed c{};
+      if (FThread->getCompletedRequest(c.info, c.writer, c.canceled))
+        done.push_back(c);
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done;
+  }
+
+  std::shared_ptr<FakeBlockReader> FReader;
+  std::shared_ptr<DeviceUtils::BlockReaderCacheNew> FCache;
+  std::unique_ptr<VX::WriterThread> FThread;
+  std::vector<std::unique_ptr<RecordingWriter>> FWriters;
+};
+
+TEST_F(WriterThreadTest, CopiesExtentsInFileOrderAndPiecesOfAQuarterChunk) {
+  startThread();
+  RecordingWriter* empty = newWriter();
+  RecordingWriter* large = newWriter();
+  RecordingWriter* scattered = newWriter();
+  VX::RecoveredFileInfo info(new VX::RecoveredFileInfoImpl(FileInf::ftPNG, 600 * 1024, nullptr));
+  ASSERT_TRUE(FThread->addWriteRequest({}, nullptr, empty));
+  ASSERT_TRUE(FThread->addWriteRequest({{0, 600 * 1024}}, &info, large));
+  // The first extent straddles the boundary of chunks 2 and 3; the second
+  // lies before it on the device but comes second in the file.
+  ASSERT_TRUE(FThread->addWriteRequest({{3 * kChunk - 1000, 3000}, {100, 50}}, nullptr, scattered));
+  EXPECT_EQ(FThread->requestCount(), 3u);
+
+  const std::vector<Completed> done = collect(3);
+  ASSERT_EQ(done.size(), 3u);
+  EXPECT_EQ(FThread->requestCount(), 0u);
+  // First in, first out, each with its own info and writer.
+  EXPECT_EQ(done[0].writer, empty);
+  EXPECT_EQ(done[1].writer, large);
+  EXPECT_EQ(done[1].info, &info);
+  EXPECT_EQ(done[2].writer, scattered);
+  for (const Completed& c : done) EXPECT_FALSE(c.canceled);
+
+  EXPECT_TRUE(empty->writeSizes().empty());
+  EXPECT_EQ(empty->finishes(), 1);
+  EXPECT_EQ(large->writeSizes(), (std::vector<std::uint32_t>{262144, 262144, 90112}));
+  EXPECT_EQ(large->bytes(), deviceBytes(0, 600 * 1024));
+  EXPECT_EQ(scattered->bytes(), concat(deviceBytes(3 * kChunk - 1000, 3000), deviceBytes(100, 50)));
+  for (RecordingWriter* w : {large, scattered}) {
+    EXPECT_EQ(w->finishes(), 1);
+    EXPECT_EQ(w->aborts(), 0);
+  }
+}
+
+TEST_F(WriterThreadTest, SubtractsTheVirtualOffsetFromDeviceOffsets) {
+  // A scan range starting at device byte 1 MiB: the cache's byte 0 is device
+  // byte 1 MiB, so device byte 1,052,672 is cache byte 4096.
+  startThread(0x100000);
+  RecordingWriter* writer = newWriter();
+  FThread->addWriteRequest({{1052672, 1000}}, nullptr, writer);
+  const std::vector<Completed> done = collect(1);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_FALSE(done[0].canceled);
+  EXPECT_EQ(writer->bytes(), deviceBytes(4096, 1000));
+}
+
+struct FailureCase {
+  const char* FName;
+  std::uint64_t FVirtualOffset;
+  Extents FExtents;
+  std::function<void(FakeBlockReader&, RecordingWriter&)> FArrange;
+  std::vector<std::uint32_t> FWriteSizes;  // the write calls the writer sees
+  std::uint64_t FBytesKept;                 // leading device bytes the writer took
+};
+
+class WriterThreadFailureTest : public WriterThreadTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(WriterThreadFailureTest, AbortsTheFileAndHandsItBackCanceled) {
+  const FailureCase& c = GetParam();
+  startThread(c.FVirtualOffset);
+  RecordingWriter* writer = newWriter();
+  c.FArrange(*FReader, *writer);
+  FThread->addWriteRequest(c.FExtents, nullptr, writer);
+  // The thread goes on with the next file after a failed one.
+  RecordingWriter* next = newWriter();
+  FThread->addWriteRequest({{0x200000, 10}}, nullptr, next);
+
+  const std::vector<Completed> done = collect(2);
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_TRUE(done[0].canceled);
+  EXPECT_EQ(writer->aborts(), 1);
+  EXPECT_EQ(writer->finishes(), 0);
+  EXPECT_EQ(writer->writeSizes(), c.FWriteSizes);
+  EXPECT_EQ(writer->bytes(), deviceBytes(c.FExtents.empty() ? 0 : c.FExtents[0].first - c.FVirtualOffset, c.FBytesKept));
+  EXPECT_FALSE(done[1].canceled);
+  EXPECT_EQ(next->finishes(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, WriterThreadFailureTest,
+    ::testing::Values(
+        FailureCase{"ReadFailsOnTheFirstPiece", 0, {{100, 1000}},
+                    [](FakeBlockReader& r, RecordingWriter&) { r.failBlocks(0, 1, ErrorCodes::resIOError); }, {}, 0},
+        FailureCase{"WriterRefusesTheSecondExtent", 0, {{0, 100}, {200, 100}, {400, 100}},
+                    [](FakeBlockReader&, RecordingWriter& w) { w.failWrite(1, RecordingWriter::Fault::Refuse); },
+                    {100, 100}, 100},
+        FailureCase{"WriterThrows", 0, {{0, 100}, {200, 100}},
+                    [](FakeBlockReader&, RecordingWriter& w) { w.failWrite(0, RecordingWriter::Fault::Throw); },
+                    {100}, 0},
+        // Bytes before the scanned range are not in the cache at all.
+        FailureCase{"ExtentBeforeTheVirtualOffset", 0x100000, {{4096, 10}},
+                    [](FakeBlockReader&, RecordingWriter&) {}, {}, 0},
+        FailureCase{"ExtentPastTheLastChunk", 0, {{kBlocks * 512 - 10, 100}},
+                    [](FakeBlockReader&, RecordingWriter&) {}, {}, 0},
+        FailureCase{"ExtentWhoseEndWraps", 0, {{16, ~std::uint64_t{0}}},
+                    [](FakeBlockReader&, RecordingWriter&) {}, {}, 0}),
+    [](const auto& i) { return std::string(i.param.FName); });
+
+TEST_F(WriterThreadTest, CancelBeforeTheRequestIsTakenReadsNothing) {
+  startThread();
+  FThread->cancel();
+  RecordingWriter* writer = newWriter();
+  FThread->addWriteRequest({{0, 1000}}, nullptr, writer);
+  const std::vector<Completed> done = collect(1);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_TRUE(done[0].canceled);
+  EXPECT_TRUE(writer->writeSizes().empty());
+  EXPECT_EQ(writer->aborts(), 1);
+  EXPECT_TRUE(FReader->reads().empty());
+}
+
+TEST_F(WriterThreadTest, CancelDuringACopyStopsAfterTheCurrentPiece) {
+  TestKit::LogCapture log;
+  startThread();
+  RecordingWriter* writer = newWriter();
+  writer->holdFirstWrite();
+  FThread->addWriteRequest({{0, 600 * 1024}}, nullptr, writer);
+  ASSERT_TRUE(writer->waitUntilHeld());
+  FThread->cancel();
+  writer->release();
+
+  const std::vector<Completed> done = collect(1);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_TRUE(done[0].canceled);
+  EXPECT_EQ(writer->writeSizes(), (std::vector<std::uint32_t>{262144}));
+  EXPECT_EQ(writer->bytes(), deviceBytes(0, 262144));
+  EXPECT_EQ(writer->aborts(), 1);
+  const std::vector<std::string> messages = log.messages();
+  auto has = [&](const std::string& text) {
+    return std::any_of(messages.begin(), messages.end(),
+                       [&](const std::string& m) { return m.size() >= text.size() && m.compare(m.size() - text.size(), text.size(), text) == 0; });
+  };
+  EXPECT_TRUE(has("WriterThread cancel issued"));
+  EXPECT_TRUE(has("WriterThread cancel detected"));
+}
+
+TEST_F(WriterThreadTest, TerminationHandsBackPendingRequestsUntouched) {
+  startThread();
+  RecordingWriter* busy = newWriter();
+  busy->holdFirstWrite();
+  FThread->addWriteRequest({{0, 600 * 1024}}, nullptr, busy);
+  ASSERT_TRUE(busy->waitUntilHeld());
+  std::vector<RecordingWriter*> pending;
+  for (int i = 0; i < 3; ++i) {
+    pending.push_back(newWriter());
+    FThread->addWriteRequest({{0, 100}}, nullptr, pending.back());
+  }
+  FThread->terminate();
+  busy->release();
+  FThread->join();
+
+  const std::vector<Completed> done = collect(4);
+  ASSERT_EQ(done.size(), 4u);
+  EXPECT_EQ(done[0].writer, busy);
+  EXPECT_EQ(busy->aborts(), 1);  // the file in progress is aborted after its piece
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(done[i + 1].writer, pending[i]);
+    EXPECT_TRUE(done[i + 1].canceled);
+    EXPECT_EQ(pending[i]->aborts() + pending[i]->finishes(), 0);
+    EXPECT_TRUE(pending[i]->writeSizes().empty());
+  }
+}
+
+TEST_F(WriterThreadTest, BoundedPushRefusesOnlyWhileThePoolIsExhausted) {
+  startThread();
+  VX::RecoveredFileInfo* info = reinterpret_cast<VX::RecoveredFileInfo*>(0x1);
+  VX::FileWriter* writer = nullptr;
+  bool canceled = true;
+  EXPECT_FALSE(FThread->getCompletedRequest(info, writer, canceled));
+  EXPECT_EQ(info, reinterpret_cast<VX::RecoveredFileInfo*>(0x1));
+  EXPECT_TRUE(canceled);
+
+  RecordingWriter* busy = newWriter();
+  busy->holdFirstWrite();
+  FThread->addWriteRequest({{0, 100}}, nullptr, busy);
+  ASSERT_TRUE(busy->waitUntilHeld());  // its node is back in the pool
+  RecordingWriter* shared = newWriter();
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(FThread->tryAddWriteRequest({}, nullptr, shared)) << i;
+  EXPECT_FALSE(FThread->tryAddWriteRequest({}, nullptr, shared));
+  EXPECT_EQ(FThread->requestCount(), 101u);
+
+  busy->release();
+  ASSERT_EQ(collect(1).size(), 1u);  // the writer thread took the next one
+  EXPECT_TRUE(FThread->tryAddWriteRequest({}, nullptr, shared));
+  // The plain push grows the pool instead of failing.
+  FThread->setMaxPendingRequests(0);
+  for (int i = 0; i < 150; ++i) ASSERT_TRUE(FThread->addWriteRequest({}, nullptr, shared));
+  EXPECT_EQ(collect(251).size(), 251u);
+  EXPECT_EQ(shared->finishes(), 251);
+}
+
+}  // namespace
