@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Engine/EngineTypes.h"
+
+#include <cstdint>
+
+namespace Devices {
+class LogicalDevice;
+class PhysicalDevice;
+class VirtualDevice;
+}  // namespace Devices
+
+namespace VX {
+
+class KorvexImpl;
+
+// The engine's face of one device of the device layer: a volume, a disk or an
+// image file. Holds neither the device (the device manager owns it) nor the
+// engine; every answer is read fresh from the device. Wrappers live from the
+// device-list rebuild that made them to the next one; the engine refuses that
+// rebuild while a scan runs, so a scan's wrapper stays valid. No locks.
+//
+// When more than one device pointer is set, the logical device takes
+// precedence over the physical and the physical over the virtual one.
+class Device {
+ public:
+  Device(KorvexImpl* owner, Devices::LogicalDevice* logical, Devices::PhysicalDevice* physical,
+         Devices::VirtualDevice* virtualDevice);
+  ~Device() = default;
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  Devices::LogicalDevice* logicalDevice() const { return FLogicalDevice; }
+  Devices::PhysicalDevice* physicalDevice() const { return FPhysicalDevice; }
+  Devices::VirtualDevice* virtualDevice() const { return FVirtualDevice; }
+
+  EDeviceClass deviceClass() const;
+
+  // Every kind; a wrapper of nothing answers the fallback given.
+  const char* identifier() const;          // null
+  const char* uniquePath() const;          // null
+  const char* propertyIdentifier() const;  // null
+  bool readOnly() const;                   // true
+  bool ready() const;                      // false
+  bool readAccess() const;                 // false
+  bool writeAccess() const;                // false
+  std::uint32_t blockSize() const;         // 0
+  std::uint64_t blockCount() const;        // 0
+  bool isFileOnDevice(const char* path) const;  // false
+  // True for a device that needs no access probe (an image file); false when
+  // nothing is wrapped.
+  bool withoutAccessProbe() const;
+
+  // Image files only; callers test deviceClass first.
+  const char* fileName() const;
+  std::uint64_t beginOffset() const;
+  std::uint64_t endOffset() const;
+
+ protected:
+  KorvexImpl* owner() const { return FOwner; }
+
+ private:
+  KorvexImpl* FOwner;
+  Devices::LogicalDevice* FLogicalDevice;
+  Devices::PhysicalDevice* FPhysicalDevice;
+  Devices::VirtualDevice* FVirtualDevice;
+};
+
+}  // namespace VX

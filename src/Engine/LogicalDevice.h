@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Engine/Device.h"
+
+namespace VX {
+
+// The wrapper of a volume.
+class LogicalDevice : public Device {
+ public:
+  LogicalDevice(KorvexImpl* owner, Devices::LogicalDevice* device) : Device(owner, device, nullptr, nullptr) {}
+};
+
+}  // namespace VX

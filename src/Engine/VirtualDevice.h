@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Engine/Device.h"
+
+namespace VX {
+
+// The wrapper of an image file.
+class VirtualDevice : public Device {
+ public:
+  VirtualDevice(KorvexImpl* owner, Devices::VirtualDevice* device) : Device(owner, nullptr, nullptr, device) {}
+};
+
+}  // namespace VX
