@@ -1,0 +1,115 @@
+#pragma once
+
+#include "Engine/EngineTypes.h"
+#include "Foundation/ErrorCodes.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Devices {
+class DeviceManager;
+}
+
+namespace VX {
+
+class Device;
+class EventHandler;
+class KorvexImpl;
+
+// The recovery engine: device lists, the file types to recover, the options
+// of the next scan, and the scan itself with pause, resume and cancel. The
+// application owns one engine for its whole life.
+//
+// Threads: scan runs on the caller's thread and returns when the scan is over;
+// cancelScan, pauseScan, resumeScan, scanning, setIOLimit, setFileTypeEnabled,
+// setFragmentedEnabled and setEventHandler may be called from other threads
+// meanwhile. Everything else comes from one thread at a time, never during a
+// scan (the setters refuse with resBusy then).
+class Korvex {
+ public:
+  // With the platform's own device manager.
+  Korvex();
+  // Over a device manager the caller owns and keeps alive.
+  explicit Korvex(Devices::DeviceManager* deviceManager);
+  ~Korvex();
+  Korvex(const Korvex&) = delete;
+  Korvex& operator=(const Korvex&) = delete;
+
+  // Rebuilds the three device lists; every Device* obtained before is invalid
+  // afterwards. resBusy while scanning, else the device manager's result.
+  ErrorCodes::EResult refreshDevices();
+  std::uint32_t logicalDeviceCount() const;
+  std::uint32_t physicalDeviceCount() const;
+  std::uint32_t virtualDeviceCount() const;
+  // Null for an index not below the count.
+  Device* logicalDevice(std::uint32_t index) const;
+  Device* physicalDevice(std::uint32_t index) const;
+  Device* virtualDevice(std::uint32_t index) const;
+  // First wrapper whose identifier equals the text byte for byte, else null.
+  Device* findLogicalDevice(const char* identifier) const;
+  Device* findPhysicalDevice(const char* identifier) const;
+  Device* findVirtualDevice(const char* identifier) const;
+  // Registers an image file (listed after the next refreshDevices): resBusy
+  // while scanning, resInvalidParameter when it is registered already.
+  ErrorCodes::EResult addVirtualDevice(const char* path, std::uint32_t blockSize, std::uint64_t beginOffset,
+                                       std::uint64_t endOffset);
+  ErrorCodes::EResult addVirtualDevice(const std::wstring& path, std::uint32_t blockSize,
+                                       std::uint64_t beginOffset, std::uint64_t endOffset);
+  // resNotFound when no listed image file has that identifier.
+  ErrorCodes::EResult removeVirtualDevice(const char* path);
+  ErrorCodes::EResult removeVirtualDevice(const std::wstring& path);
+
+  // Every recoverable file type, ascending; getFileType throws
+  // std::out_of_range past the end. All are enabled at first.
+  std::uint32_t getFileTypeCount() const;
+  EFileType getFileType(std::uint32_t index) const;
+  bool isFileTypeEnabled(EFileType type) const;
+  // Also during a scan: found files handled from then on follow it.
+  void setFileTypeEnabled(EFileType type, bool enabled);
+  void setFragmentedEnabled(bool enabled);
+  bool isFragmentedEnabled() const;
+  // Not owned; read anew at every event.
+  void setEventHandler(EventHandler* handler);
+  EventHandler* getEventHandler() const;
+
+  // resBusy, resInvalidParameter (null device), resNotReady,
+  // resInvalidConfiguration (options that do not fit the device), the device's
+  // or the analysis's result, resCancelled, or resOK when the whole range was
+  // analysed. The scan range and sector offsets hold for this scan only.
+  ErrorCodes::EResult scan(Device* device);
+  // resInactive when no scan runs.
+  ErrorCodes::EResult cancelScan();
+  bool scanning() const;
+  // resInactive when no scan runs; resInvalidParameter when already paused
+  // (pause) or not paused (resume).
+  ErrorCodes::EResult pauseScan();
+  ErrorCodes::EResult resumeScan();
+
+  // At least 512 KiB (resInvalidParameter below).
+  ErrorCodes::EResult setCacheMemoryLimit(std::uint32_t bytes);
+  std::uint32_t getCacheMemoryLimit() const;
+  // Never refused; handed to a running scan's cache at once.
+  ErrorCodes::EResult setIOLimit(std::uint32_t limit);
+  std::uint32_t getIOLimit() const;
+  // (0, 0, 0) no range; (size, 0, 0) the whole device in blocks of size bytes;
+  // (size, begin, end) device blocks [begin, end) in blocks of size bytes.
+  ErrorCodes::EResult setScanRange(std::uint32_t virtualBlockSize, std::uint64_t nativeBeginBlock,
+                                   std::uint64_t nativeEndBlock);
+  // File starts are tried at byte offsets [begin, end) of every block.
+  ErrorCodes::EResult setSectorOffsets(std::uint32_t beginOffset, std::uint32_t endOffset);
+  // 0: content scan; anything else: file-system scan.
+  ErrorCodes::EResult setScanMode(std::uint32_t mode);
+  ErrorCodes::EResult setContentOverlapping(bool enabled);
+  ErrorCodes::EResult setDeletedFilesOnly(bool enabled);
+  ErrorCodes::EResult setLayoutAnalysisLevel(std::uint32_t level);
+  ErrorCodes::EResult setVolumeAnalysisLevel(std::uint32_t level);
+
+  // Counts the file systems on a device: resBusy, resInvalidParameter (null
+  // counter), resNotFound, resNotReady, or the analysis's result.
+  ErrorCodes::EResult detectFileSystems(const char* identifier, std::int32_t* sureCount, std::int32_t* otherCount);
+
+ private:
+  KorvexImpl* FImpl;
+};
+
+}  // namespace VX

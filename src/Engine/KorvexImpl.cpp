@@ -1,0 +1,394 @@
+// The scan driver: parameter check, read cache and writer thread set-up, the
+// content scan, and the wind-down that waits for every queued file.
+#include "Engine/KorvexImpl.h"
+
+#include "BlockIO/BlockReader.h"
+#include "BlockIO/BlockReaderCacheNew.h"
+#include "BlockIO/LogicalDevice.h"
+#include "BlockIO/PhysicalDevice.h"
+#include "BlockIO/VirtualDevice.h"
+#include "ContentAnalysis/ContentType.h"
+#include "Engine/Device.h"
+#include "Engine/EventHandler.h"
+#include "Engine/FileWriter.h"
+#include "Engine/RecoveredFileInfo.h"
+#include "Engine/RecoveredFileInfoImpl.h"
+#include "Engine/ScanDataView.h"
+#include "Engine/ScanRangeReader.h"
+#include "Engine/WriterThread.h"
+#include "Foundation/Log.h"
+#include "Foundation/MutexLock.h"
+#include "Foundation/Sleep.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+namespace VX {
+
+using namespace ErrorCodes;
+
+namespace {
+
+constexpr std::uint32_t cacheChunkSize = 0x100000;
+constexpr std::uint32_t cacheReadAhead = 0x400000;
+constexpr std::uint64_t progressStep = 0x8000;
+constexpr std::uint32_t contentScanPendingReserve = 16;
+constexpr std::uint32_t maxOutstandingWrites = 5;
+
+// The cache reads whole blocks per chunk, so its chunk must be a multiple of
+// the block size; 1 MiB is one for every native block size, but a scan range
+// may use any multiple of it.
+std::uint32_t chunkSizeFor(std::uint32_t blockSize) {
+  if (blockSize >= cacheChunkSize) return blockSize;
+  return cacheChunkSize / blockSize * blockSize;
+}
+
+const Devices::Device* wrappedDevice(const Device& device) {
+  switch (device.deviceClass()) {
+    case dcLogical:
+      return device.logicalDevice();
+    case dcPhysical:
+      return device.physicalDevice();
+    case dcVirtual:
+      return device.virtualDevice();
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+EResult KorvexImpl::scan(Device* device) {
+  bool idle = false;
+  if (!FScanInProgress.compare_exchange_strong(idle, true)) return resBusy;
+  const EResult result = runScan(device);
+  FScanInProgress = false;
+  return result;
+}
+
+EResult KorvexImpl::runScan(Device* device) {
+  if (scanning()) return resBusy;
+  if (device == nullptr) return resInvalidParameter;
+  // A device without geometry cannot be read in blocks (and would divide by
+  // zero below): it is as good as not ready.
+  if (!device->ready() || device->blockSize() == 0 || device->blockCount() == 0) return resNotReady;
+  if (!fixScanParameters(device)) return resInvalidConfiguration;
+  const Devices::Device* wrapped = wrappedDevice(*device);
+  if (wrapped == nullptr) return resInternalError;
+  Utils::BlockReader* created = nullptr;
+  const EResult opened = const_cast<Devices::Device*>(wrapped)->createBlockReader(created);
+  if (opened != resOK) return opened;
+  if (created == nullptr) return resInternalError;  // "success" without a reader is no success
+
+  std::shared_ptr<Utils::BlockReader> deviceReader(created);
+  FPaused = false;
+  FCancelRequested = false;
+  FFailed = false;
+  FFailureResult = resOK;
+
+  std::shared_ptr<Utils::BlockReader> reader = deviceReader;
+  FBaseOffset = 0;
+  if (scanRangeSet()) {
+    FBaseOffset = FNativeBeginBlock * device->blockSize();
+    reader = std::make_shared<ScanRangeReader>(deviceReader, FVirtualBlockSize, FNativeBeginBlock, FNativeEndBlock);
+  }
+
+  auto cache = std::make_shared<DeviceUtils::BlockReaderCacheNew>(reader, chunkSizeFor(reader->blockSize()));
+  FBlockSize = cache->blockSize();
+  cache->setMaxMemory(FCacheMemoryLimit);
+  cache->setIOLimit(FIOLimit);
+  cache->setMaxReadAheadBytes(cacheReadAhead);
+  cache->setReadCompletionHandler(this);
+  cache->setDefectHandler(this);
+  setHandles(cache, nullptr);  // from here on the engine is scanning
+
+  {
+    Threads::MutexLock lock(FWriterMutex);
+    FWriterThread = new WriterThread(cache, FBaseOffset);
+  }
+  FCompletedBytes = 0;
+
+  auto view = std::make_shared<ScanDataView>(cache);
+  FViewSize = view->byteSize();
+  setHandles(cache, view);
+
+  EResult result = resInternalError;
+  try {
+    result = FScanMode != 0 ? doFileSystemScan(*view) : doContentScan(*view);
+  } catch (const std::exception& e) {
+    LOG_ERROR << "Scan ended by an exception: " << e.what();
+  } catch (...) {
+    LOG_ERROR << "Scan ended by an unknown exception";
+  }
+  deliverCacheReports(*cache);
+  // A cancel or a failed device makes reads fail, and the analysis then ends
+  // with a data error of its own: the cause is what the scan reports.
+  if (stopRequested()) result = stopResult();
+
+  setHandles(cache, nullptr);
+  view.reset();
+  // A cancel abandons the queued files. A device that stopped answering does
+  // not: the files found so far were read already (the scan found them in
+  // the cache), and a read that fails now only costs its own file.
+  if (FCancelRequested) cancelWriter();
+  waitForWriter();
+  deliverCacheReports(*cache);
+  FContentAnalyzer.endScan();
+
+  FWriterThread->terminate();
+  FWriterThread->join();
+  {
+    Threads::MutexLock lock(FWriterMutex);
+    delete FWriterThread;
+    FWriterThread = nullptr;
+  }
+  setHandles(nullptr, nullptr);  // the engine is idle again
+  cache.reset();
+  reader.reset();
+  deviceReader.reset();
+
+  FVirtualBlockSize = 0;
+  FNativeBeginBlock = 0;
+  FNativeEndBlock = 0;
+  FSectorBeginOffset = 0;
+  FSectorEndOffset = 0;
+  FPaused = false;
+  FCancelRequested = false;
+  FFailed = false;
+  FFailureResult = resOK;
+  return result;
+}
+
+void KorvexImpl::deliverCacheReports(DeviceUtils::BlockReaderCacheNew& cache) {
+  // The cache hands its read and defect reports over only to a caller that
+  // has to wait for a chunk, so the reports of the chunks it read ahead last
+  // would never arrive. Asking for the chunk after the last one reads nothing
+  // but waits, and so delivers them.
+  try {
+    cache.getChunk(cache.chunkCount());
+  } catch (const std::exception& e) {
+    LOG_ERROR << "Delivering read reports failed: " << e.what();
+  }
+}
+
+bool KorvexImpl::fixScanParameters(Device* device) {
+  const std::uint32_t nativeBlockSize = device->blockSize();
+  const std::uint64_t blockCount = device->blockCount();
+  if (scanRangeSet()) {
+    if (FVirtualBlockSize % nativeBlockSize != 0) {
+      LOG_DEBUG << "Virtual block size " << FVirtualBlockSize << " not a multiple of native block size "
+                << nativeBlockSize;
+      return false;
+    }
+    if (FNativeBeginBlock >= blockCount) {
+      LOG_DEBUG << "Native begin block " << FNativeBeginBlock << " outside valid range [0, " << blockCount << ">";
+      return false;
+    }
+    // The range is counted in device blocks, the virtual block size in bytes:
+    // a virtual block spans this many device blocks.
+    const std::uint64_t blocksPerVirtualBlock = FVirtualBlockSize / nativeBlockSize;
+    if (FNativeEndBlock == 0) {
+      FNativeEndBlock = blockCount - blockCount % blocksPerVirtualBlock;
+    } else if ((FNativeEndBlock - FNativeBeginBlock) % blocksPerVirtualBlock != 0) {
+      LOG_DEBUG << "Native block count " << (FNativeEndBlock - FNativeBeginBlock)
+                << " not a multiple of virtual block size " << FVirtualBlockSize;
+      return false;
+    }
+    if (FNativeEndBlock > blockCount) {
+      LOG_DEBUG << "Native end block " << FNativeEndBlock << " larger than block count " << blockCount;
+      return false;
+    }
+    if (FNativeEndBlock <= FNativeBeginBlock) {
+      LOG_DEBUG << "Device of " << blockCount << " blocks holds no virtual block of " << FVirtualBlockSize
+                << " bytes";
+      return false;
+    }
+  }
+  if (FSectorBeginOffset == 0 && FSectorEndOffset == 0) FSectorEndOffset = 1;
+  const std::uint32_t scanBlockSize = FVirtualBlockSize != 0 ? FVirtualBlockSize : nativeBlockSize;
+  if (FSectorEndOffset > scanBlockSize) {
+    LOG_DEBUG << "Sector end offset " << FSectorEndOffset << " larger than block size " << scanBlockSize;
+    return false;
+  }
+  return true;
+}
+
+EResult KorvexImpl::doContentScan(Utils::DataView& view) {
+  // The stop flags were cleared when the scan began; clearing them again here
+  // could lose a cancel that arrived meanwhile.
+  FContentAnalyzer.setScanRecognizedData(FContentOverlapping);
+  FContentAnalyzer.setDefragEnabled(FFragmentedEnabled);
+  for (unsigned i = 0; i < FContentAnalyzer.contentTypeCount(); ++i) {
+    ContentRecognition::ContentType* type = FContentAnalyzer.contentType(i);
+    bool enabled = false;
+    for (unsigned j = 0; j < type->fileTypeCount() && !enabled; ++j) enabled = isFileTypeEnabled(type->fileType(j));
+    type->setEnabled(enabled);
+  }
+  const EResult begun =
+      FContentAnalyzer.beginScan(view, 0, view.blockCount(), FSectorBeginOffset, FSectorEndOffset);
+  if (begun != resOK) return begun;
+  FAnalysisBase = 0;
+  const std::uint64_t end = FContentAnalyzer.endProgress();
+
+  {
+    Threads::MutexLock lock(FProgressMutex);
+    FStartTime.setToCurrent();
+    FLastReportTime = FStartTime;
+    FForceReport = false;
+    FBytesRead = 0;
+    FBytesReadSinceReport = 0;
+  }
+  FWriterThread->setMaxPendingRequests(contentScanPendingReserve);
+  updateProgress(0, end);
+
+  bool finished = false;
+  for (;;) {
+    if (finished || FContentAnalyzer.isFinished() || stopRequested()) return stopRequested() ? stopResult() : resOK;
+    const std::uint64_t position = FAnalysisBase + FContentAnalyzer.currentProgress();
+    if (position >= FCurrentProgress + progressStep) updateProgress(position, end);
+    if (FPaused) {
+      Utils::sleepMS(100);
+      collectCompletedRequests();
+      continue;
+    }
+    EResult stepped = FContentAnalyzer.scanNextBlock();
+    takeRecognizedFiles();
+    // The analysis stops at data it cannot read; a bad range of the device
+    // must not cost the rest of it, so the analysis starts again behind it.
+    if (stepped == resDataViewError && !stopRequested()) stepped = skipUnreadable(view, finished);
+    if (stepped != resOK) return stepped;
+    collectCompletedRequests();
+    while (FWriterThread->requestCount() >= maxOutstandingWrites) {
+      FWriterThread->waitForCompleted(1);
+      collectCompletedRequests();
+    }
+    if (finished || FContentAnalyzer.isFinished()) {
+      // The last event goes out at once and says where the analysis ended,
+      // not where the last 32 KiB step was.
+      {
+        Threads::MutexLock lock(FProgressMutex);
+        FForceReport = true;
+      }
+      updateProgress(finished ? end : FAnalysisBase + FContentAnalyzer.currentProgress(), end);
+    }
+  }
+}
+
+void KorvexImpl::takeRecognizedFiles() {
+  ContentRecognition::RecognizedFile file;
+  while (FContentAnalyzer.popRecognizedFile(file)) {
+    if (!isFileTypeEnabled(file.fileType)) {
+      LOG_DEBUG << "Ignoring file of type " << FileInf::fileTypeName(file.fileType) << " - not enabled";
+      continue;
+    }
+    if (!stopRequested() && FEventHandler.load() != nullptr) handleRecognizedFile(file);
+  }
+}
+
+EResult KorvexImpl::skipUnreadable(Utils::DataView& view, bool& finished) {
+  const std::uint64_t size = view.byteSize();
+  const std::uint64_t blockSize = view.blockSize();
+  const std::uint64_t chunk = std::max<std::uint64_t>(view.segmentLength(), blockSize);
+  const std::uint64_t failedAt = FAnalysisBase + FContentAnalyzer.currentProgress();
+  FContentAnalyzer.endScan();
+  // Reads fail chunk by chunk: the next chunk that answers is where the
+  // analysis goes on.
+  std::uint64_t next = (failedAt / chunk + 1) * chunk;
+  while (next < size && !stopRequested() &&
+         view.data(next, static_cast<std::uint32_t>(std::min<std::uint64_t>(32, size - next))) == nullptr)
+    next += chunk;
+  // A device that stopped answering shows itself while we look (its report
+  // comes with the next read): then the scan ends instead.
+  if (stopRequested()) {
+    finished = true;
+    return resOK;
+  }
+  LOG_WARNING << "Unreadable data from " << failedAt << " to " << std::min(next, size) << " skipped";
+  if (next >= size) {
+    finished = true;
+    return resOK;
+  }
+  const EResult begun =
+      FContentAnalyzer.beginScan(view, next / blockSize, view.blockCount(), FSectorBeginOffset, FSectorEndOffset);
+  FAnalysisBase = next / blockSize * blockSize;
+  return begun;
+}
+
+EResult KorvexImpl::doFileSystemScan(Utils::DataView&) {
+  LOG_WARNING << "File-system scan is not available";
+  return resNotImplemented;
+}
+
+void KorvexImpl::handleRecognizedFile(const ContentRecognition::RecognizedFile& file) {
+  // The analyzer may measure a file past the end of the device (a size field
+  // that claims more than is there): the part that exists is recovered, the
+  // rest would only make every read of the file fail.
+  std::vector<WriterThread::Extent> extents;
+  std::uint64_t size = 0;
+  for (const Utils::Extent& extent : file.extents) {
+    const std::uint64_t begin = extent.begin();
+    const std::uint64_t end = std::min(extent.end(), FViewSize);
+    if (begin >= end) continue;
+    extents.emplace_back(begin + FBaseOffset, end - begin);
+    size += end - begin;
+  }
+  if (size == 0) {
+    LOG_DEBUG << "Ignoring file of type " << FileInf::fileTypeName(file.fileType) << " - no data on the device";
+    return;
+  }
+  std::unique_ptr<RecoveredFileInfo> info(
+      new RecoveredFileInfo(new RecoveredFileInfoImpl(file.fileType, size, file.name[0] != '\0' ? file.name : nullptr)));
+  FileWriter* writer = nullptr;
+  if (!notifyHandler("handleFileRecoverableEvent",
+                     [&](EventHandler& h) { return h.handleFileRecoverableEvent(info.get(), writer); })) {
+    cancelScan();
+    return;
+  }
+  if (writer == nullptr) return;
+  FWriterThread->addWriteRequest(extents, info.release(), writer);
+}
+
+void KorvexImpl::cancelWriter() {
+  Threads::MutexLock lock(FWriterMutex);
+  if (FWriterThread) FWriterThread->cancel();
+}
+
+void KorvexImpl::waitForWriter() {
+  for (;;) {
+    collectCompletedRequests();
+    if (FWriterThread->requestCount() == 0) return;
+    if (FCancelRequested) cancelWriter();
+    FWriterThread->waitForCompleted(20);
+  }
+}
+
+EResult KorvexImpl::cancelScan() {
+  if (!scanning()) return resInactive;
+  LOG_DEBUG << " cancel issued";
+  FCancelRequested = true;
+  cancelWriter();
+  std::shared_ptr<ScanDataView> view;
+  {
+    std::lock_guard<std::mutex> lock(FHandlesMutex);
+    view = FView;
+  }
+  if (view) view->setFailAll(true);
+  FPaused = false;
+  return resOK;
+}
+
+EResult KorvexImpl::detectFileSystems(const char* identifier, std::int32_t* sureCount, std::int32_t* otherCount) {
+  if (scanning()) return resBusy;
+  if (sureCount == nullptr || otherCount == nullptr) return resInvalidParameter;
+  *sureCount = 0;
+  *otherCount = 0;
+  Device* device = findLogicalDevice(identifier);
+  if (device == nullptr) device = findPhysicalDevice(identifier);
+  if (device == nullptr) device = findVirtualDevice(identifier);
+  if (device == nullptr) return resNotFound;
+  if (!device->ready() || device->blockCount() == 0 || device->blockSize() == 0) return resNotReady;
+  return resNotImplemented;
+}
+
+}  // namespace VX

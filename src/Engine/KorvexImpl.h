@@ -1,0 +1,222 @@
+#pragma once
+
+#include "BlockIO/DefectHandler.h"
+#include "BlockIO/ReadCompletionHandler.h"
+#include "ContentAnalysis/ContentAnalyzer.h"
+#include "Engine/EngineTypes.h"
+#include "Foundation/ErrorCodes.h"
+#include "Foundation/Mutex.h"
+#include "Foundation/SystemTime.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace DeviceUtils {
+class BlockReaderCacheNew;
+}
+namespace Devices {
+class DeviceManager;
+}
+namespace Log {
+class ObjectLogger;
+}
+namespace Utils {
+class DataView;
+}
+
+namespace VX {
+
+class Device;
+class EventHandler;
+class LogicalDevice;
+class PhysicalDevice;
+class ScanDataView;
+class VirtualDevice;
+class WriterThread;
+
+// Everything behind the engine facade: device lists, file-type selection,
+// scan options and the scan itself.
+//
+// Threads: the application calls the setters, the device-list operations and
+// scan from one thread at a time. scan runs on the caller's thread and starts
+// one writer thread. cancelScan, pauseScan, resumeScan, setIOLimit, scanning,
+// setFileTypeEnabled, setFragmentedEnabled and setEventHandler may come from
+// other threads while a scan runs. The read cache calls the two handler
+// operations on the scan thread or the writer thread.
+class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::DefectHandler {
+ public:
+  // With no manager the engine creates the platform's one and deletes it.
+  KorvexImpl();
+  // The caller keeps ownership of the manager, which must outlive the engine.
+  explicit KorvexImpl(Devices::DeviceManager* deviceManager);
+  ~KorvexImpl() override;
+  KorvexImpl(const KorvexImpl&) = delete;
+  KorvexImpl& operator=(const KorvexImpl&) = delete;
+
+  // Device lists. Every wrapper obtained before a refresh is invalid after it.
+  ErrorCodes::EResult refreshDevices();
+  std::uint32_t logicalDeviceCount() const { return static_cast<std::uint32_t>(FLogicalDevices.size()); }
+  std::uint32_t physicalDeviceCount() const { return static_cast<std::uint32_t>(FPhysicalDevices.size()); }
+  std::uint32_t virtualDeviceCount() const { return static_cast<std::uint32_t>(FVirtualDevices.size()); }
+  Device* logicalDevice(std::uint32_t index) const;
+  Device* physicalDevice(std::uint32_t index) const;
+  Device* virtualDevice(std::uint32_t index) const;
+  // The first wrapper whose identifier equals the text byte for byte; null when
+  // none does or the text is null.
+  Device* findLogicalDevice(const char* identifier) const;
+  Device* findPhysicalDevice(const char* identifier) const;
+  Device* findVirtualDevice(const char* identifier) const;
+  // Registers an image file with the device manager; listed after the next
+  // refreshDevices.
+  ErrorCodes::EResult addVirtualDevice(const char* path, std::uint32_t blockSize, std::uint64_t beginOffset,
+                                       std::uint64_t endOffset);
+  ErrorCodes::EResult addVirtualDevice(const std::wstring& path, std::uint32_t blockSize, std::uint64_t beginOffset,
+                                       std::uint64_t endOffset);
+  ErrorCodes::EResult removeVirtualDevice(const char* path);
+  ErrorCodes::EResult removeVirtualDevice(const std::wstring& path);
+
+  // File types: every type the content types can recover, ascending.
+  std::uint32_t getFileTypeCount() const { return static_cast<std::uint32_t>(FFileTypes.size()); }
+  // Throws std::out_of_range for an index past the end.
+  EFileType getFileType(std::uint32_t index) const { return FFileTypes.at(index); }
+  bool isFileTypeEnabled(EFileType type) const;
+  void setFileTypeEnabled(EFileType type, bool enabled);
+  void setFragmentedEnabled(bool enabled) { FFragmentedEnabled = enabled; }
+  bool isFragmentedEnabled() const { return FFragmentedEnabled; }
+  void setEventHandler(EventHandler* handler) { FEventHandler = handler; }
+  EventHandler* getEventHandler() const { return FEventHandler; }
+
+  // The scan, on the caller's thread; returns when every found file has been
+  // written or abandoned.
+  ErrorCodes::EResult scan(Device* device);
+  // Any thread.
+  ErrorCodes::EResult cancelScan();
+  bool scanning() const;
+  ErrorCodes::EResult pauseScan();
+  ErrorCodes::EResult resumeScan();
+
+  // Options; the setters refuse with resBusy while scanning and change nothing
+  // when they refuse.
+  ErrorCodes::EResult setCacheMemoryLimit(std::uint32_t bytes);
+  std::uint32_t getCacheMemoryLimit() const { return FCacheMemoryLimit; }
+  ErrorCodes::EResult setIOLimit(std::uint32_t limit);
+  std::uint32_t getIOLimit() const { return FIOLimit; }
+  ErrorCodes::EResult setScanRange(std::uint32_t virtualBlockSize, std::uint64_t nativeBeginBlock,
+                                   std::uint64_t nativeEndBlock);
+  ErrorCodes::EResult setSectorOffsets(std::uint32_t beginOffset, std::uint32_t endOffset);
+  ErrorCodes::EResult setScanMode(std::uint32_t mode);
+  ErrorCodes::EResult setContentOverlapping(bool enabled);
+  ErrorCodes::EResult setDeletedFilesOnly(bool enabled);
+  ErrorCodes::EResult setLayoutAnalysisLevel(std::uint32_t level);
+  ErrorCodes::EResult setVolumeAnalysisLevel(std::uint32_t level);
+
+  // Counts the file systems on a device outside any scan.
+  ErrorCodes::EResult detectFileSystems(const char* identifier, std::int32_t* sureCount, std::int32_t* otherCount);
+
+  // The read cache's reports (scan thread or writer thread).
+  void handleReadCompletion(std::uint64_t firstBlock, std::uint32_t blockCount) override;
+  void handleDefect(ErrorCodes::EResult result, std::uint64_t firstBlock, std::uint32_t blockCount) override;
+
+  // FCacheMemoryLimit, FIOLimit, FCurrentProgress, FCurrentProgressEnd.
+  void log(Log::ObjectLogger& logger) const;
+
+ private:
+  void construct(Devices::DeviceManager* deviceManager);
+  void clearDeviceLists();
+  bool scanRangeSet() const { return FVirtualBlockSize != 0 || FNativeBeginBlock != 0 || FNativeEndBlock != 0; }
+  void setHandles(std::shared_ptr<DeviceUtils::BlockReaderCacheNew> cache, std::shared_ptr<ScanDataView> view);
+
+  // The scan driver.
+  bool fixScanParameters(Device* device);
+  ErrorCodes::EResult runScan(Device* device);
+  ErrorCodes::EResult runScanBody(Utils::DataView& view);
+  ErrorCodes::EResult doContentScan(Utils::DataView& view);
+  // Offers every file the analysis has found so far.
+  void takeRecognizedFiles();
+  // Ends the failed analysis and begins it again at the first readable data
+  // after the position it failed at; sets finished when none is left.
+  ErrorCodes::EResult skipUnreadable(Utils::DataView& view, bool& finished);
+  ErrorCodes::EResult doFileSystemScan(Utils::DataView& view);
+  void handleRecognizedFile(const ContentRecognition::RecognizedFile& file);
+  void waitForWriter();
+  void deliverCacheReports(DeviceUtils::BlockReaderCacheNew& cache);
+  void cancelWriter();
+  bool stopRequested() const { return FCancelRequested || FFailed; }
+  // The result a scan ends with once a cancel or a device failure has been seen.
+  ErrorCodes::EResult stopResult() const { return FCancelRequested ? ErrorCodes::resCancelled : FFailureResult.load(); }
+  // Calls the handler when there is one and answers its answer (true without
+  // a handler). An exception out of the handler is logged and answers false,
+  // so it cancels the scan instead of unwinding through the read cache or the
+  // scan's wind-down.
+  bool notifyHandler(const char* event, const std::function<bool(EventHandler&)>& call);
+
+  // Progress and completion reporting.
+  void updateProgress(std::uint64_t position, std::uint64_t end);
+  void reportProgress();
+  void collectCompletedRequests();
+
+  ContentRecognition::ContentAnalyzer FContentAnalyzer;
+  Devices::DeviceManager* FDeviceManager = nullptr;
+  std::vector<EFileType> FFileTypes;
+  // Read by the scan thread per found file, changed by the GUI at any time.
+  std::set<EFileType> FEnabledFileTypes;
+  mutable std::mutex FFileTypesMutex;
+  std::vector<LogicalDevice*> FLogicalDevices;
+  std::vector<PhysicalDevice*> FPhysicalDevices;
+  std::vector<VirtualDevice*> FVirtualDevices;
+  std::atomic<EventHandler*> FEventHandler{nullptr};
+  // Set and released by the scan thread, read by cancel, pause and resume from
+  // other threads: both handles are published under FHandlesMutex.
+  std::shared_ptr<DeviceUtils::BlockReaderCacheNew> FCache;
+  std::shared_ptr<ScanDataView> FView;
+  mutable std::mutex FHandlesMutex;
+  bool FOwnsDeviceManager = false;
+  std::atomic<bool> FCancelRequested{false};
+  std::atomic<bool> FFailed{false};
+  std::atomic<bool> FFragmentedEnabled{false};
+  std::atomic<ErrorCodes::EResult> FFailureResult{ErrorCodes::resOK};
+  std::atomic<std::uint64_t> FCurrentProgress{0};
+  std::atomic<std::uint64_t> FCurrentProgressEnd{0};
+  std::uint64_t FCompletedBytes = 0;
+  std::uint32_t FCacheMemoryLimit = 0x40000000;
+  std::atomic<std::uint32_t> FIOLimit{0};
+  std::atomic<std::uint32_t> FBlockSize{0};
+  std::uint32_t FVirtualBlockSize = 0;
+  std::uint64_t FNativeBeginBlock = 0;
+  std::uint64_t FNativeEndBlock = 0;
+  std::uint32_t FSectorBeginOffset = 0;
+  std::uint32_t FSectorEndOffset = 1;
+  bool FContentOverlapping = true;
+  bool FDeletedFilesOnly = false;
+  std::uint32_t FLayoutAnalysisLevel = 1;
+  std::uint32_t FVolumeAnalysisLevel = 0;
+  std::uint32_t FScanMode = 0;
+  std::atomic<bool> FPaused{false};
+  Threads::Mutex FProgressMutex;
+  Utils::SystemTime FStartTime;
+  Utils::SystemTime FLastReportTime;
+  // Under FProgressMutex: the next report goes out whatever the time.
+  bool FForceReport = false;
+  std::uint64_t FBytesRead = 0;
+  std::uint64_t FBytesReadSinceReport = 0;
+  Threads::Mutex FWriterMutex;
+  WriterThread* FWriterThread = nullptr;
+
+  // Device byte offset of the first byte the running scan's cache delivers.
+  std::uint64_t FBaseOffset = 0;
+  // Bytes of the view before the block the current analysis began at (it
+  // begins again behind unreadable data).
+  std::uint64_t FAnalysisBase = 0;
+  // Byte size of the running scan's view: extents are clipped to it.
+  std::uint64_t FViewSize = 0;
+  // One scan at a time, also when two threads call scan at once.
+  std::atomic<bool> FScanInProgress{false};
+};
+
+}  // namespace VX

@@ -1,0 +1,118 @@
+// The engine's side of the reporting: the read cache's reports, throttled
+// progress with byte rates, and the requests the writer thread hands back.
+#include "Engine/KorvexImpl.h"
+
+#include "Engine/EventHandler.h"
+#include "Engine/FileWriter.h"
+#include "Engine/RecoveredFileInfo.h"
+#include "Engine/WriterThread.h"
+#include "Foundation/Log.h"
+#include "Foundation/MutexLock.h"
+
+#include <exception>
+
+namespace VX {
+
+using namespace ErrorCodes;
+
+namespace {
+
+constexpr std::uint64_t reportIntervalMS = 500;
+
+// Milliseconds from `since` to `now`; 0 when the clock has been set back.
+std::uint64_t elapsedMS(const Utils::SystemTime& now, const Utils::SystemTime& since) {
+  const std::uint64_t a = now.getUnixTimeMS();
+  const std::uint64_t b = since.getUnixTimeMS();
+  return a > b ? a - b : 0;
+}
+
+// Bytes per second; 0 when no time has passed (nothing sensible to divide by).
+std::uint64_t bytesPerSecond(std::uint64_t bytes, std::uint64_t milliseconds) {
+  if (milliseconds == 0) return 0;
+  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(bytes) * 1000 / milliseconds);
+}
+
+}  // namespace
+
+bool KorvexImpl::notifyHandler(const char* event, const std::function<bool(EventHandler&)>& call) {
+  EventHandler* handler = FEventHandler;
+  if (handler == nullptr) return true;
+  try {
+    return call(*handler);
+  } catch (const std::exception& e) {
+    LOG_ERROR << "Event handler failed in " << event << ": " << e.what();
+  } catch (...) {
+    LOG_ERROR << "Event handler failed in " << event;
+  }
+  return false;
+}
+
+void KorvexImpl::handleReadCompletion(std::uint64_t firstBlock, std::uint32_t blockCount) {
+  {
+    Threads::MutexLock lock(FProgressMutex);
+    const std::uint64_t bytes = std::uint64_t{blockCount} * FBlockSize;
+    FBytesRead += bytes;
+    FBytesReadSinceReport += bytes;
+  }
+  if (!notifyHandler("handleReadCompletedEvent",
+                     [&](EventHandler& h) { return h.handleReadCompletedEvent(firstBlock, blockCount); }))
+    cancelScan();
+}
+
+void KorvexImpl::handleDefect(EResult result, std::uint64_t firstBlock, std::uint32_t blockCount) {
+  if (!notifyHandler("handleDefectEvent", [&](EventHandler& h) { return h.handleDefectEvent(firstBlock, blockCount); }))
+    cancelScan();
+  // A device that stopped answering ends the scan; any other failed read only
+  // costs the blocks it covers.
+  if (result == resNotReady) {
+    FFailureResult = resNotReady;
+    FFailed = true;
+  }
+}
+
+void KorvexImpl::updateProgress(std::uint64_t position, std::uint64_t end) {
+  FCurrentProgress = position;
+  FCurrentProgressEnd = end;
+  reportProgress();
+}
+
+void KorvexImpl::reportProgress() {
+  Utils::SystemTime now(true);
+  std::uint64_t rateNow = 0;
+  std::uint64_t rateTotal = 0;
+  {
+    Threads::MutexLock lock(FProgressMutex);
+    // Unsigned on purpose: a clock set back makes the difference huge and
+    // sends the event rather than holding events back until it catches up.
+    if (!FForceReport && now.getUnixTimeMS() - FLastReportTime.getUnixTimeMS() <= reportIntervalMS) return;
+    rateTotal = bytesPerSecond(FBytesRead, elapsedMS(now, FStartTime));
+    rateNow = bytesPerSecond(FBytesReadSinceReport, elapsedMS(now, FLastReportTime));
+    FLastReportTime = now;
+    FBytesReadSinceReport = 0;
+    FForceReport = false;
+  }
+  const std::uint64_t position = FCurrentProgress;
+  const std::uint64_t end = FCurrentProgressEnd;
+  if (!notifyHandler("handleProgressEvent",
+                     [&](EventHandler& h) { return h.handleProgressEvent(position, end, rateNow, rateTotal); }))
+    cancelScan();
+}
+
+void KorvexImpl::collectCompletedRequests() {
+  RecoveredFileInfo* info = nullptr;
+  FileWriter* writer = nullptr;
+  bool canceled = false;
+  while (FWriterThread->getCompletedRequest(info, writer, canceled)) {
+    FCompletedBytes += info->getSize();
+    // The answers are not used; the handler owns the writer from here on.
+    notifyHandler(canceled ? "handleFileRecoveryCanceledEvent" : "handleFileRecoveryCompletedEvent",
+                  [&](EventHandler& h) {
+                    return canceled ? h.handleFileRecoveryCanceledEvent(info, writer)
+                                    : h.handleFileRecoveryCompletedEvent(info, writer);
+                  });
+    delete info;
+    reportProgress();
+  }
+}
+
+}  // namespace VX

@@ -1,0 +1,116 @@
+#include "RecordingHandler.h"
+
+namespace EngineTest {
+
+RecordingHandler::~RecordingHandler() {
+  for (auto& [info, out] : FOutgoing) delete out.FWriter;
+}
+
+bool RecordingHandler::handleProgressEvent(std::uint64_t position, std::uint64_t end, std::uint64_t, std::uint64_t) {
+  const ProgressEvent event{position, end};
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FProgress.push_back(event);
+  }
+  return FOnProgress ? FOnProgress(event) : true;
+}
+
+bool RecordingHandler::handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  FDefects.emplace_back(firstBlock, blockCount);
+  return true;
+}
+
+bool RecordingHandler::handleReadCompletedEvent(std::uint64_t firstBlock, std::uint32_t blockCount) {
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    ++FReadsCompleted;
+  }
+  return FOnReadCompleted ? FOnReadCompleted(firstBlock, blockCount) : true;
+}
+
+bool RecordingHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) {
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    ++FOffered;
+    if (writer != nullptr) FViolations.push_back("writer slot not null on entry");
+  }
+  if (FOnRecoverable && !FOnRecoverable(*info)) return false;
+  if (!FGiveWriters) return true;
+  auto* recording = new RecordingWriter();
+  std::lock_guard<std::mutex> lock(FMutex);
+  if (FOutgoing.count(info)) FViolations.push_back("info offered twice");
+  FOutgoing[info] = Outgoing{recording, info->getFileType(), info->getSize(), info->getFileNameSuggestion()};
+  writer = recording;
+  return true;
+}
+
+bool RecordingHandler::takeBack(VX::RecoveredFileInfo* info, VX::FileWriter* writer, Outgoing& out) {
+  const auto it = FOutgoing.find(info);
+  if (it == FOutgoing.end()) {
+    FViolations.push_back("a file came back that was not offered, or came back twice");
+    return false;
+  }
+  out = it->second;
+  FOutgoing.erase(it);
+  if (out.FWriter != writer) FViolations.push_back("a file came back with another writer");
+  if (info->getFileType() != out.FType || info->getSize() != out.FSize)
+    FViolations.push_back("a file came back with changed information");
+  return true;
+}
+
+bool RecordingHandler::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  Outgoing out{};
+  if (!takeBack(info, writer, out)) return true;
+  std::unique_ptr<RecordingWriter> owned(out.FWriter);
+  if (owned->finishes() != 1 || owned->aborts() != 0) FViolations.push_back("completed without exactly one finish");
+  if (owned->bytes().size() != out.FSize) FViolations.push_back("completed with a size other than announced");
+  FCompleted.push_back(RecoveredFile{out.FType, out.FSize, out.FName, owned->bytes()});
+  return true;
+}
+
+bool RecordingHandler::handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  Outgoing out{};
+  if (!takeBack(info, writer, out)) return true;
+  std::unique_ptr<RecordingWriter> owned(out.FWriter);
+  if (owned->finishes() != 0) FViolations.push_back("canceled after finish");
+  ++FCanceled;
+  return true;
+}
+
+std::vector<RecoveredFile> RecordingHandler::completed() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FCompleted;
+}
+std::vector<ProgressEvent> RecordingHandler::progress() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FProgress;
+}
+std::vector<std::pair<std::uint64_t, std::uint32_t>> RecordingHandler::defects() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FDefects;
+}
+int RecordingHandler::offered() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FOffered;
+}
+int RecordingHandler::canceled() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FCanceled;
+}
+int RecordingHandler::readsCompleted() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FReadsCompleted;
+}
+std::size_t RecordingHandler::outstanding() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FOutgoing.size();
+}
+std::vector<std::string> RecordingHandler::violations() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FViolations;
+}
+
+}  // namespace EngineTest

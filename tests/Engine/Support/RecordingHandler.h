@@ -1,0 +1,84 @@
+#pragma once
+
+// An engine event handler for tests: gives every offered file an in-memory
+// writer, keeps what was recovered, counts every event and checks the
+// engine's hand-over rules (each accepted file comes back exactly once, with
+// the info and writer it went out with). Hooks let a test act inside a
+// callback. Thread-safe: read and defect events come from two threads.
+
+#include "Engine/EventHandler.h"
+#include "Engine/RecoveredFileInfo.h"
+#include "RecordingWriter.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace EngineTest {
+
+struct RecoveredFile {
+  VX::EFileType FType;
+  std::uint64_t FSize;
+  std::string FName;
+  std::vector<std::uint8_t> FBytes;
+};
+
+struct ProgressEvent {
+  std::uint64_t FPosition;
+  std::uint64_t FEnd;
+};
+
+class RecordingHandler : public VX::EventHandler {
+ public:
+  ~RecordingHandler() override;
+
+  bool handleProgressEvent(std::uint64_t position, std::uint64_t end, std::uint64_t, std::uint64_t) override;
+  bool handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) override;
+  bool handleReadCompletedEvent(std::uint64_t firstBlock, std::uint32_t blockCount) override;
+  bool handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) override;
+  bool handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
+  bool handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
+
+  // Hooks, called inside the callback before the handler's own work; their
+  // answer is the callback's answer. Set before the scan.
+  std::function<bool(const VX::RecoveredFileInfo&)> FOnRecoverable;
+  std::function<bool(std::uint64_t firstBlock, std::uint32_t count)> FOnReadCompleted;
+  std::function<bool(const ProgressEvent&)> FOnProgress;
+  bool FGiveWriters = true;
+
+  std::vector<RecoveredFile> completed() const;
+  std::vector<ProgressEvent> progress() const;
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> defects() const;
+  int offered() const;
+  int canceled() const;
+  int readsCompleted() const;
+  // Accepted files not yet handed back; 0 after every scan.
+  std::size_t outstanding() const;
+  // Rule violations seen (wrong info or writer, a file handed back twice).
+  std::vector<std::string> violations() const;
+
+ private:
+  struct Outgoing {
+    RecordingWriter* FWriter;
+    VX::EFileType FType;
+    std::uint64_t FSize;
+    std::string FName;
+  };
+  bool takeBack(VX::RecoveredFileInfo* info, VX::FileWriter* writer, Outgoing& out);
+
+  mutable std::mutex FMutex;
+  std::map<VX::RecoveredFileInfo*, Outgoing> FOutgoing;
+  std::vector<RecoveredFile> FCompleted;
+  std::vector<ProgressEvent> FProgress;
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> FDefects;
+  std::vector<std::string> FViolations;
+  int FOffered = 0;
+  int FCanceled = 0;
+  int FReadsCompleted = 0;
+};
+
+}  // namespace EngineTest

@@ -1,0 +1,83 @@
+#pragma once
+
+// A test fixture with one engine over a FakeDeviceManager, a recording
+// handler, and helpers to make in-memory devices and to run a scan on a
+// second thread.
+
+#include "Engine/Device.h"
+#include "Engine/Korvex.h"
+#include "FakeDevices.h"
+#include "RecordingHandler.h"
+#include "TestKit/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <future>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace EngineTest {
+
+struct Placement {
+  std::string FSample;
+  std::uint64_t FBlock;  // 512-byte block where it starts
+};
+
+class ScanFixture : public ::testing::Test {
+ protected:
+  // Zeros with the samples at their blocks.
+  static std::shared_ptr<const std::vector<std::uint8_t>> deviceBytes(std::uint64_t blocks,
+                                                                      const std::vector<Placement>& placements) {
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(blocks * 512, 0);
+    for (const Placement& p : placements) {
+      const std::vector<std::uint8_t> sample = TestKit::readFileBytes(TestKit::samplePath(p.FSample));
+      std::memcpy(bytes->data() + p.FBlock * 512, sample.data(), sample.size());
+    }
+    return bytes;
+  }
+
+  // Lists a device with these bytes and answers its wrapper.
+  VX::Device* addDevice(std::shared_ptr<const std::vector<std::uint8_t>> bytes, FakeDeviceSpec spec = {}) {
+    spec.FIdentifier = "device" + std::to_string(FManager.FVirtual.size());
+    spec.FBytes = std::move(bytes);
+    FSpecs.push_back(FManager.addVirtual(spec));
+    EXPECT_EQ(FEngine.refreshDevices(), ErrorCodes::resOK);
+    return FEngine.findVirtualDevice(spec.FIdentifier.c_str());
+  }
+  BlockFaults& faults(std::size_t device = 0) { return *FSpecs.at(device)->FSpec.FFaults; }
+
+  ErrorCodes::EResult scan(VX::Device* device) {
+    FEngine.setEventHandler(&FHandler);
+    return FEngine.scan(device);
+  }
+  std::future<ErrorCodes::EResult> scanAsync(VX::Device* device) {
+    FEngine.setEventHandler(&FHandler);
+    return std::async(std::launch::async, [this, device] { return FEngine.scan(device); });
+  }
+
+  static bool startsWith(const std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& prefix) {
+    return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+  }
+  // Whether a completed file begins with the sample's bytes.
+  bool recovered(const std::string& sample) const {
+    const std::vector<std::uint8_t> bytes = TestKit::readFileBytes(TestKit::samplePath(sample));
+    for (const RecoveredFile& f : FHandler.completed())
+      if (startsWith(f.FBytes, bytes)) return true;
+    return false;
+  }
+  void expectCleanHandOver() const {
+    EXPECT_EQ(FHandler.outstanding(), 0u);
+    for (const std::string& v : FHandler.violations()) ADD_FAILURE() << v;
+    EXPECT_FALSE(FEngine.scanning());
+  }
+
+  FakeDeviceManager FManager;
+  std::vector<FakeVirtualDevice*> FSpecs;
+  VX::Korvex FEngine{&FManager};
+  RecordingHandler FHandler;
+};
+
+}  // namespace EngineTest
