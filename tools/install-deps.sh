@@ -15,6 +15,8 @@ PACKAGES=(
   xdg-utils
   # test images: FAT and exFAT file systems, real pictures
   dosfstools mtools exfatprogs imagemagick
+  # benchmarks: peak memory with /usr/bin/time -v
+  time
   # independent metadata reader for the expected values of picture fixtures
   libimage-exiftool-perl
   # test icons and cursors

@@ -276,7 +276,7 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view) {
 }
 
 void KorvexImpl::takeRecognizedFiles() {
-  ContentRecognition::RecognizedFile file;
+  ContentRecognition::RecognizedFile& file = FRecognizedFile;
   while (FContentAnalyzer.popRecognizedFile(file)) {
     if (!isFileTypeEnabled(file.fileType)) {
       LOG_DEBUG << "Ignoring file of type " << FileInf::fileTypeName(file.fileType) << " - not enabled";

@@ -215,6 +215,9 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   std::uint64_t FAnalysisBase = 0;
   // Byte size of the running scan's view: extents are clipped to it.
   std::uint64_t FViewSize = 0;
+  // Refilled for every found file; a member because building one costs an
+  // allocation, and the analysis is asked for files after every block.
+  ContentRecognition::RecognizedFile FRecognizedFile;
   // One scan at a time, also when two threads call scan at once.
   std::atomic<bool> FScanInProgress{false};
 };

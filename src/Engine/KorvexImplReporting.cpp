@@ -99,6 +99,9 @@ void KorvexImpl::reportProgress() {
 }
 
 void KorvexImpl::collectCompletedRequests() {
+  // Runs after every block: with nothing outstanding it must cost no more
+  // than one load.
+  if (FWriterThread->requestCount() == 0) return;
   RecoveredFileInfo* info = nullptr;
   FileWriter* writer = nullptr;
   bool canceled = false;
