@@ -3,8 +3,16 @@
 #include "BlockIO/LogicalDevice.h"
 #include "BlockIO/PhysicalDevice.h"
 #include "BlockIO/VirtualDevice.h"
+#include "Engine/KorvexImpl.h"
 
 namespace VX {
+
+// Values pass between the layers unchanged.
+static_assert(int{dcVirtual} == int{Devices::dcVirtual} && int{dcLogical} == int{Devices::dcLogical});
+static_assert(int{pdtOther} == int{Devices::pdtOther} && int{pdtCDDVD} == int{Devices::pdtCDDVD});
+static_assert(int{ldtOther} == int{Devices::ldtOther} && int{ldtRemovableDisk} == int{Devices::ldtRemovableDisk});
+static_assert(int{btOther} == int{Devices::btOther} && int{btNVME} == int{Devices::btNVME} &&
+              int{btLoopback} == int{Devices::btLoopback});
 
 Device::Device(KorvexImpl* owner, Devices::LogicalDevice* logical, Devices::PhysicalDevice* physical,
                Devices::VirtualDevice* virtualDevice)
@@ -47,8 +55,72 @@ bool Device::withoutAccessProbe() const { VX_FORWARD(supportsAccessProbe() == 0,
 
 #undef VX_FORWARD
 
-const char* Device::fileName() const { return FVirtualDevice->fileName(); }
-std::uint64_t Device::beginOffset() const { return FVirtualDevice->beginOffset(); }
-std::uint64_t Device::endOffset() const { return FVirtualDevice->endOffset(); }
+// The kind's device, when the wrapper is of that kind (the class answered by
+// deviceClass), else the fallback. The device layer's enumerations have the
+// engine's values and are passed through.
+#define VX_FORWARD_KIND(kind, query, fallback) \
+  return (deviceClass() == kind##Class) ? F##kind##Device->query : (fallback)
+
+namespace {
+constexpr EDeviceClass PhysicalClass = dcPhysical;
+constexpr EDeviceClass LogicalClass = dcLogical;
+constexpr EDeviceClass VirtualClass = dcVirtual;
+}  // namespace
+
+EPhysicalDeviceType Device::physicalDeviceType() const {
+  return static_cast<EPhysicalDeviceType>(
+      deviceClass() == dcPhysical ? FPhysicalDevice->deviceType() : Devices::pdtUnknown);
+}
+const char* Device::hardwareVendor() const { VX_FORWARD_KIND(Physical, hardwareVendor(), nullptr); }
+const char* Device::hardwareModel() const { VX_FORWARD_KIND(Physical, hardwareModel(), nullptr); }
+const char* Device::hardwareSerial() const { VX_FORWARD_KIND(Physical, hardwareSerial(), nullptr); }
+const char* Device::hardwareRevision() const { VX_FORWARD_KIND(Physical, hardwareRevision(), nullptr); }
+const char* Device::mediaSerial() const { VX_FORWARD_KIND(Physical, mediaSerial(), nullptr); }
+bool Device::devicePresent() const { VX_FORWARD_KIND(Physical, devicePresent(), false); }
+bool Device::mediaPresent() const { VX_FORWARD_KIND(Physical, mediaPresent(), false); }
+EBusType Device::busType() const {
+  return static_cast<EBusType>(deviceClass() == dcPhysical ? FPhysicalDevice->busType() : Devices::btUnknown);
+}
+std::uint32_t Device::logicalDeviceCount() const { VX_FORWARD_KIND(Physical, logicalDeviceCount(), 0u); }
+const char* Device::logicalDeviceId(std::uint32_t index) const {
+  VX_FORWARD_KIND(Physical, logicalDeviceId(index), nullptr);
+}
+std::uint16_t Device::usbVID() const { VX_FORWARD_KIND(Physical, usbVID(), std::uint16_t{0}); }
+std::uint16_t Device::usbPID() const { VX_FORWARD_KIND(Physical, usbPID(), std::uint16_t{0}); }
+
+ELogicalDeviceType Device::logicalDeviceType() const {
+  return static_cast<ELogicalDeviceType>(
+      deviceClass() == dcLogical ? FLogicalDevice->deviceType() : Devices::ldtUnknown);
+}
+std::uint32_t Device::mountCount() const { VX_FORWARD_KIND(Logical, mountPointCount(), 0u); }
+const char* Device::mountPoint(std::uint32_t index) const { VX_FORWARD_KIND(Logical, mountPoint(index), nullptr); }
+std::uint32_t Device::physicalDeviceCount() const { VX_FORWARD_KIND(Logical, physicalDeviceCount(), 0u); }
+const char* Device::physicalDeviceId(std::uint32_t index) const {
+  VX_FORWARD_KIND(Logical, physicalDeviceId(index), nullptr);
+}
+const char* Device::volumeLabel() const { VX_FORWARD_KIND(Logical, volumeLabel(), nullptr); }
+const char* Device::volumeSerial() const { VX_FORWARD_KIND(Logical, volumeSerial(), nullptr); }
+bool Device::formatted() const { VX_FORWARD_KIND(Logical, formatted(), false); }
+std::uint64_t Device::freeBlockCount() const { VX_FORWARD_KIND(Logical, freeBlockCount(), std::uint64_t{0}); }
+std::uint64_t Device::usedBlockCount() const { VX_FORWARD_KIND(Logical, usedBlockCount(), std::uint64_t{0}); }
+std::uint64_t Device::freeReservedBlockCount() const {
+  VX_FORWARD_KIND(Logical, freeReservedBlockCount(), std::uint64_t{0});
+}
+
+const char* Device::fileName() const { VX_FORWARD_KIND(Virtual, fileName(), nullptr); }
+std::uint64_t Device::beginOffset() const { VX_FORWARD_KIND(Virtual, beginOffset(), std::uint64_t{0}); }
+std::uint64_t Device::endOffset() const { VX_FORWARD_KIND(Virtual, endOffset(), std::uint64_t{0}); }
+
+#undef VX_FORWARD_KIND
+
+Device* Device::logicalDeviceAt(std::uint32_t index) const {
+  const char* id = logicalDeviceId(index);
+  return id != nullptr && FOwner != nullptr ? FOwner->findLogicalDevice(id) : nullptr;
+}
+
+Device* Device::physicalDeviceAt(std::uint32_t index) const {
+  const char* id = physicalDeviceId(index);
+  return id != nullptr && FOwner != nullptr ? FOwner->findPhysicalDevice(id) : nullptr;
+}
 
 }  // namespace VX

@@ -51,7 +51,45 @@ class Device {
   // nothing is wrapped.
   bool withoutAccessProbe() const;
 
-  // Image files only; callers test deviceClass first.
+  // Kind-specific queries: callers test deviceClass first; on a wrapper of
+  // another kind they answer the fallback of an empty wrapper (0, null,
+  // false) rather than follow a null pointer.
+
+  // Disks.
+  EPhysicalDeviceType physicalDeviceType() const;
+  const char* hardwareVendor() const;
+  const char* hardwareModel() const;
+  const char* hardwareSerial() const;
+  const char* hardwareRevision() const;
+  const char* mediaSerial() const;
+  bool devicePresent() const;
+  bool mediaPresent() const;
+  EBusType busType() const;
+  // Identifiers of the volumes on the disk; null out of range.
+  std::uint32_t logicalDeviceCount() const;
+  const char* logicalDeviceId(std::uint32_t index) const;
+  // The engine's wrapper of that volume; null out of range or when the
+  // engine lists no volume of that identifier.
+  Device* logicalDeviceAt(std::uint32_t index) const;
+  std::uint16_t usbVID() const;
+  std::uint16_t usbPID() const;
+
+  // Volumes.
+  ELogicalDeviceType logicalDeviceType() const;
+  std::uint32_t mountCount() const;
+  const char* mountPoint(std::uint32_t index) const;
+  // Identifiers of the disks under the volume; null out of range.
+  std::uint32_t physicalDeviceCount() const;
+  const char* physicalDeviceId(std::uint32_t index) const;
+  Device* physicalDeviceAt(std::uint32_t index) const;
+  const char* volumeLabel() const;
+  const char* volumeSerial() const;
+  bool formatted() const;
+  std::uint64_t freeBlockCount() const;
+  std::uint64_t usedBlockCount() const;
+  std::uint64_t freeReservedBlockCount() const;
+
+  // Image files.
   const char* fileName() const;
   std::uint64_t beginOffset() const;
   std::uint64_t endOffset() const;

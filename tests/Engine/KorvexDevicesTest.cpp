@@ -114,4 +114,42 @@ TEST(DeviceWrapperTest, AnswersFallbacksWhenEmptyAndPrefersTheLogicalDevice) {
   EXPECT_TRUE(VX::VirtualDevice(nullptr, &file).withoutAccessProbe());
 }
 
+TEST(DeviceWrapperTest, KindQueriesForwardToTheirKindAndFindRelatedWrappers) {
+  FakeDeviceManager manager;
+  FakeDeviceSpec disk = named("/dev/sdd", 64);
+  disk.FRelated = {"/dev/sdd1", "/dev/sdd9"};  // the second volume is not listed
+  manager.addPhysical(disk);
+  FakeDeviceSpec volume = named("/dev/sdd1", 32);
+  volume.FRelated = {"/dev/sdd"};
+  volume.FMountPoints = {"/media/card"};
+  manager.addLogical(volume);
+  manager.addLogical(volume);  // same identifier again: the first is found
+  VX::Korvex engine(&manager);
+  ASSERT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
+  VX::Device* diskWrapper = engine.physicalDevice(0);
+  VX::Device* volumeWrapper = engine.logicalDevice(0);
+
+  EXPECT_EQ(diskWrapper->physicalDeviceType(), VX::pdtRemovableDisk);
+  EXPECT_EQ(diskWrapper->busType(), VX::btUSB);
+  EXPECT_STREQ(diskWrapper->hardwareModel(), "Card Reader");
+  EXPECT_EQ(diskWrapper->usbVID(), 0x05E3);
+  ASSERT_EQ(diskWrapper->logicalDeviceCount(), 2u);
+  EXPECT_EQ(diskWrapper->logicalDeviceAt(0), volumeWrapper);
+  EXPECT_EQ(diskWrapper->logicalDeviceAt(1), nullptr);  // not in the engine's list
+  EXPECT_EQ(diskWrapper->logicalDeviceAt(2), nullptr);  // out of range
+  EXPECT_EQ(diskWrapper->logicalDeviceType(), VX::ldtUnknown);
+
+  EXPECT_EQ(volumeWrapper->logicalDeviceType(), VX::ldtRemovableDisk);
+  EXPECT_EQ(volumeWrapper->mountCount(), 1u);
+  EXPECT_STREQ(volumeWrapper->mountPoint(0), "/media/card");
+  EXPECT_EQ(volumeWrapper->mountPoint(1), nullptr);
+  EXPECT_EQ(volumeWrapper->physicalDeviceAt(0), diskWrapper);
+  EXPECT_STREQ(volumeWrapper->volumeLabel(), "VX5TEST");
+  EXPECT_EQ(volumeWrapper->usedBlockCount(), 25u);
+  // A query of another kind answers the empty wrapper's value.
+  EXPECT_EQ(volumeWrapper->hardwareModel(), nullptr);
+  EXPECT_EQ(volumeWrapper->logicalDeviceAt(0), nullptr);
+  EXPECT_EQ(diskWrapper->fileName(), nullptr);
+}
+
 }  // namespace

@@ -24,6 +24,10 @@ struct FakeDeviceSpec {
   bool FReady = true;
   ErrorCodes::EResult FOpenResult = ErrorCodes::resOK;  // of createBlockReader
   std::shared_ptr<BlockFaults> FFaults = std::make_shared<BlockFaults>();
+  // The identifiers of related devices: the volumes on a disk, the disks
+  // under a volume.
+  std::vector<std::string> FRelated;
+  std::vector<std::string> FMountPoints;
 };
 
 template <typename Kind, Devices::EDeviceClass Class>
@@ -58,8 +62,46 @@ class FakeDevice : public Kind {
   FakeDeviceSpec FSpec;
 };
 
-using FakeLogicalDevice = FakeDevice<Devices::LogicalDevice, Devices::dcLogical>;
-using FakePhysicalDevice = FakeDevice<Devices::PhysicalDevice, Devices::dcPhysical>;
+inline const char* itemAt(const std::vector<std::string>& list, std::uint32_t index) {
+  return index < list.size() ? list[index].c_str() : nullptr;
+}
+
+class FakeLogicalDevice : public FakeDevice<Devices::LogicalDevice, Devices::dcLogical> {
+ public:
+  using FakeDevice::FakeDevice;
+  Devices::ELogicalDeviceType deviceType() const override { return Devices::ldtRemovableDisk; }
+  std::uint32_t reservedIdCount() const override { return 0; }
+  const char* reservedId(std::uint32_t) const override { return nullptr; }
+  std::uint32_t mountPointCount() const override { return static_cast<std::uint32_t>(FSpec.FMountPoints.size()); }
+  const char* mountPoint(std::uint32_t i) const override { return itemAt(FSpec.FMountPoints, i); }
+  std::uint32_t physicalDeviceCount() const override { return static_cast<std::uint32_t>(FSpec.FRelated.size()); }
+  const char* physicalDeviceId(std::uint32_t i) const override { return itemAt(FSpec.FRelated, i); }
+  const char* volumeLabel() const override { return "VX5TEST"; }
+  const char* volumeSerial() const override { return "1234-ABCD"; }
+  bool formatted() const override { return true; }
+  std::uint64_t freeBlockCount() const override { return 7; }
+  std::uint64_t usedBlockCount() const override { return blockCount() - 7; }
+  std::uint64_t freeReservedBlockCount() const override { return 0; }
+};
+
+class FakePhysicalDevice : public FakeDevice<Devices::PhysicalDevice, Devices::dcPhysical> {
+ public:
+  using FakeDevice::FakeDevice;
+  Devices::EPhysicalDeviceType deviceType() const override { return Devices::pdtRemovableDisk; }
+  const char* hardwareVendor() const override { return "Generic"; }
+  const char* hardwareModel() const override { return "Card Reader"; }
+  const char* hardwareSerial() const override { return "000001"; }
+  const char* hardwareRevision() const override { return "1.00"; }
+  const char* mediaSerial() const override { return ""; }
+  bool devicePresent() const override { return true; }
+  bool mediaPresent() const override { return true; }
+  Devices::EBusType busType() const override { return Devices::btUSB; }
+  std::uint32_t logicalDeviceCount() const override { return static_cast<std::uint32_t>(FSpec.FRelated.size()); }
+  const char* logicalDeviceId(std::uint32_t i) const override { return itemAt(FSpec.FRelated, i); }
+  std::int32_t portNumber() const override { return 0; }
+  std::uint16_t usbVID() const override { return 0x05E3; }
+  std::uint16_t usbPID() const override { return 0x0751; }
+};
 
 class FakeVirtualDevice : public FakeDevice<Devices::VirtualDevice, Devices::dcVirtual> {
  public:
