@@ -55,6 +55,11 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   KorvexImpl();
   // The caller keeps ownership of the manager, which must outlive the engine.
   explicit KorvexImpl(Devices::DeviceManager* deviceManager);
+  // With the content types of another register (which must outlive the
+  // engine) and another reassembly instead of the program's: for tests of
+  // what the engine does with the files the analysis reports.
+  KorvexImpl(Devices::DeviceManager* deviceManager, ContentRecognition::ContentTypeRegister& contentTypes,
+             ContentRecognition::ReassemblyFactory reassembly = ContentRecognition::defaultReassemblyFactory());
   ~KorvexImpl() override;
   KorvexImpl(const KorvexImpl&) = delete;
   KorvexImpl& operator=(const KorvexImpl&) = delete;

@@ -66,6 +66,12 @@ KorvexImpl::KorvexImpl() { construct(nullptr); }
 
 KorvexImpl::KorvexImpl(Devices::DeviceManager* deviceManager) { construct(deviceManager); }
 
+KorvexImpl::KorvexImpl(Devices::DeviceManager* deviceManager, ContentRecognition::ContentTypeRegister& contentTypes,
+                       ContentRecognition::ReassemblyFactory reassembly)
+    : FContentAnalyzer(contentTypes, std::move(reassembly)) {
+  construct(deviceManager);
+}
+
 void KorvexImpl::construct(Devices::DeviceManager* deviceManager) {
   if (deviceManager) {
     FDeviceManager = deviceManager;

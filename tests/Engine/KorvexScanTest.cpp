@@ -131,6 +131,18 @@ TEST_F(ScanFixture, ScanRangeInsideTheDeviceReadsFromItsStart) {
   EXPECT_EQ(second.completed().size(), 3u);
 }
 
+TEST_F(ScanFixture, ADeviceSmallerThanOneBlockIsScannedWhole) {
+  // 422 bytes: one block, the rest of it read as zeros.
+  VX::Device* device = addDevice(std::make_shared<std::vector<std::uint8_t>>(
+      TestKit::readFileBytes(TestKit::samplePath("LNK.url"))));
+  ASSERT_EQ(device->blockCount(), 1u);
+  ASSERT_EQ(scan(device), ErrorCodes::resOK);
+  EXPECT_TRUE(recovered("LNK.url"));
+  ASSERT_FALSE(FHandler.progress().empty());
+  EXPECT_EQ(FHandler.progress().back().FPosition, 512u);
+  EXPECT_EQ(FHandler.progress().back().FEnd, 512u);
+}
+
 // ---------------------------------------------------------------------------
 // The handler decides.
 
