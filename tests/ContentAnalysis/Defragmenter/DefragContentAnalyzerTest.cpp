@@ -86,7 +86,7 @@ TEST(DefragContentAnalyzer, ApplyAllocationAnswersUnchangedImprovedOrComplete) {
     SCOPED_TRACE(step.name);
     const bool wasComplete = analyzer.layout().isComplete();
     EXPECT_EQ(analyzer.applyAllocation(step.relative), step.expected);
-    if (step.expected == 2) EXPECT_EQ(analyzer.layout().isComplete(), wasComplete);
+    if (step.expected == 2) { EXPECT_EQ(analyzer.layout().isComplete(), wasComplete); }
   }
   EXPECT_TRUE(analyzer.layout().isComplete());
 }

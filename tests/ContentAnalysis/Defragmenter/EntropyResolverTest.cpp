@@ -280,7 +280,7 @@ TEST(EntropyResolver, GapsThatCannotBeEvaluated) {
     EXPECT_TRUE(anyMessageContains(capture, c.message));
     if (c.result == kImproved) {
       EXPECT_EQ(onlyGap(output), c.gap);
-      if (c.message[0] == 'G') EXPECT_EQ(view.reads(), 0u);
+      if (c.message[0] == 'G') { EXPECT_EQ(view.reads(), 0u); }
     } else {
       EXPECT_EQ(output.sectionCount(), 0u);
     }

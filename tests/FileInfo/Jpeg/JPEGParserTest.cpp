@@ -25,6 +25,7 @@ const Bytes EOI{0xFF, 0xD9};
 Bytes segment(std::uint8_t code, const std::string& payload) {
   const auto length = static_cast<std::uint16_t>(payload.size() + 2);
   Bytes s{0xFF, code, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+  s.reserve(4 + payload.size());  // also quiets a false -Warray-bounds of g++ 12
   s.insert(s.end(), payload.begin(), payload.end());
   return s;
 }

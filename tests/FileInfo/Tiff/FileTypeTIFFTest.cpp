@@ -57,7 +57,7 @@ TEST(FileTypeTIFFTest, AcceptsAndFills) {
     EXPECT_EQ(r.info.elementValueText(fieByteOrder), c.order);
     EXPECT_EQ(r.info.timeStamp(), "2020:02:02 10:00:00");
     EXPECT_EQ(r.info.elementValueText(fieResolution), "20x10");
-    if (!c.header) EXPECT_EQ(r.info.estimatedFileSize(), 400u);  // the strip's end
+    if (!c.header) { EXPECT_EQ(r.info.estimatedFileSize(), 400u); }  // the strip's end
     EXPECT_FALSE(r.info.hasElement(fieFileSize));
   }
 }

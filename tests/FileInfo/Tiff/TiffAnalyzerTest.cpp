@@ -293,7 +293,7 @@ TEST(TiffAnalyzerSizeTest, SonyPrivateBlock) {
     ASSERT_NE(a.result, 2);
     EXPECT_EQ(a.analyzer->fileType(), std::string(c.model).rfind("DSLR", 0) == 0 ? ftARW : ftSR2);
     EXPECT_EQ(a.analyzer->hasSize(), c.hasSize);
-    if (c.hasSize) EXPECT_EQ(a.analyzer->fileSize(), c.size);
+    if (c.hasSize) { EXPECT_EQ(a.analyzer->fileSize(), c.size); }
   }
   // Without SubIFDs the rule fails.
   Raw none;
@@ -332,7 +332,7 @@ TEST(TiffAnalyzerSizeTest, PanasonicVersions) {
     Analyzed a(r.bytes(1000));
     ASSERT_NE(a.result, 2);
     EXPECT_EQ(a.analyzer->hasSize(), c.hasSize);
-    if (c.hasSize) EXPECT_EQ(a.analyzer->fileSize(), c.size);
+    if (c.hasSize) { EXPECT_EQ(a.analyzer->fileSize(), c.size); }
   }
 }
 
@@ -421,7 +421,7 @@ TEST(TiffAnalyzerSizeTest, UnreadableCountsFailTheRuleWithoutThrowing) {
     ASSERT_NO_THROW(a.emplace(parser, true));
     EXPECT_EQ(a->fileType(), ftSRF);
     EXPECT_EQ(a->hasSize(), count == 1);
-    if (count == 1) EXPECT_EQ(a->fileSize(), parser.getEndOfStructures() + 5000);
+    if (count == 1) { EXPECT_EQ(a->fileSize(), parser.getEndOfStructures() + 5000); }
   }
 }
 

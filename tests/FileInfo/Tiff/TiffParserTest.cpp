@@ -99,7 +99,7 @@ TEST(TiffParserTest, FirstIFDPlausibility) {
     if (c.entries == 0) b.u16(8, 0);
     Parsed p(b.data());
     EXPECT_EQ(p.result, c.result);
-    if (c.result != 2) EXPECT_EQ(p.parser.tiff()->ifd(0)->tagcount(), c.entries);  // implausible entries stay
+    if (c.result != 2) { EXPECT_EQ(p.parser.tiff()->ifd(0)->tagcount(), c.entries); }  // implausible entries stay
   }
 }
 
@@ -270,7 +270,7 @@ TEST(TiffParserTest, MakerNotes) {
     Parsed p(b.data());
     ASSERT_NE(p.result, 2);
     const TiffTag& makerNote = *p.parser.tiff()->ifd(0)->tag(0)->ifd(0)->tag(0);
-    if (c.logged) EXPECT_TRUE(anyContains(log.messages(), c.logged));
+    if (c.logged) { EXPECT_TRUE(anyContains(log.messages(), c.logged)); }
     if (c.ifdAt == 0 && !bareIFD) {
       EXPECT_EQ(makerNote.ifdcount() + makerNote.filecount(), 0u);
       continue;
@@ -395,6 +395,7 @@ TEST(TiffParserTest, StructureInsideALargerView) {
   e[0] = inner.ascii(271, "Camera", 140);
   inner.ifd(8, e);
   std::vector<std::uint8_t> bytes(1000, 0xAA);
+  bytes.reserve(1000 + inner.data().size());  // also quiets a false -Warray-bounds of g++ 12
   bytes.insert(bytes.end(), inner.data().begin(), inner.data().end());
   Utils::MemoryDataView view(bytes);
   TiffParser parser(view, 1000);
