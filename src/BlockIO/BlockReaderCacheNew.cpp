@@ -21,8 +21,25 @@ constexpr std::uint64_t kReportPeriod = 1000;
 constexpr std::uint32_t kReadAheadRound = 4;
 constexpr std::size_t kMaxSpareBuffers = 16;
 constexpr std::uint32_t kDefaultReadAheadBytes = 0x8000000;
-// Polls of a waiting caller (and of an idle worker) before they block.
-constexpr int kSpinRounds = 200;
+// How long a waiting caller (and a worker that just worked) polls before it
+// blocks: about one chunk read from memory.
+constexpr auto kSpinTime = std::chrono::microseconds(150);
+
+// Busy-waits until `ready` holds or kSpinTime has passed; true when ready.
+// It does not yield: on a busy machine a yield can cost a whole time slice.
+template <typename Ready>
+bool spinUntil(Ready ready) {
+  const auto until = std::chrono::steady_clock::now() + kSpinTime;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    if (std::chrono::steady_clock::now() >= until) return ready();
+  }
+}
 
 }  // namespace
 
@@ -170,8 +187,7 @@ std::shared_ptr<BlockReaderCacheChunk> BlockReaderCacheNew::getChunk(std::uint64
   // for it briefly before sleeping, which spares the worker a wake-up that
   // would often hand its processor to this thread. Either way the request's
   // mutex is taken before returning, so the worker has let go of the request.
-  for (int spin = 0; spin < kSpinRounds && !request.FDone.load(std::memory_order_acquire); ++spin)
-    std::this_thread::yield();
+  spinUntil([&request] { return request.FDone.load(std::memory_order_acquire); });
   {
     std::unique_lock<std::mutex> lock(request.FMutex);
     request.FCondition.wait(lock, [&request] { return request.FDone.load(); });
@@ -215,8 +231,7 @@ void BlockReaderCacheNew::complete(BlockRequest& request, EResult result,
 }
 
 void BlockReaderCacheNew::run() {
-  std::uint64_t cursor = 0;
-  std::uint64_t readAheadEnd = 0;
+  WorkerState state;
   bool justWorked = false;
   while (!FStop) {
     bool work = false;
@@ -225,43 +240,64 @@ void BlockReaderCacheNew::run() {
       --FPendingRequests;
       FRequests.pop(request);
     }
-    try {
-      if (request) {
-        serve(*request, cursor, readAheadEnd, work);
-      } else if (cursor < readAheadEnd) {
-        ++FPeriod.FReadAheadRounds;
-        ++FTotal.FReadAheadRounds;
-        readAhead(cursor, kReadAheadRound);
-        cursor += kReadAheadRound;
-        work = true;
+    if (request) {
+      work = serveRequest(*request, state);
+    } else if (state.FCursor < state.FEnd) {
+      ++FPeriod.FReadAheadRounds;
+      ++FTotal.FReadAheadRounds;
+      const std::uint64_t start = state.FCursor;
+      state.FCursor += kReadAheadRound;  // whatever the round reads
+      try {
+        readAhead(start, kReadAheadRound, state);
+      } catch (const std::exception& error) {
+        LOG_ERROR << "Read-ahead failed: " << error;
       }
-      if (work) {
+      work = true;
+    }
+    if (work) {
+      try {
         evict();
-        justWorked = true;
+      } catch (const std::exception& error) {
+        LOG_ERROR << "Eviction failed: " << error;
       }
-    } catch (const std::exception& error) {
-      // Out of memory for a chunk buffer, most likely: the caller gets an
-      // empty answer and the worker lives on.
-      LOG_ERROR << "Read cache worker failed: " << error;
-      if (request) complete(*request, ErrorCodes::resInternalError, nullptr);
-      work = false;
+      justWorked = true;
+      continue;
     }
-    if (!work) {
-      // Right after work the next request is usually close: watch for it
-      // briefly. Later idle rounds only sleep, so an idle cache costs nothing.
-      for (int spin = 0; justWorked && spin < kSpinRounds && FPendingRequests.load() == 0 && !FStop; ++spin)
-        std::this_thread::yield();
-      justWorked = false;
-      std::unique_lock<std::mutex> lock(FIdleMutex);
-      FIdleCondition.wait_for(lock, std::chrono::milliseconds(1),
-                              [this] { return FStop.load() || FPendingRequests.load() > 0; });
-    }
+    // Right after work the next request is usually close: watch for it
+    // briefly. Later idle rounds only sleep, so an idle cache costs nothing.
+    if (justWorked) spinUntil([this] { return FPendingRequests.load() > 0 || FStop.load(); });
+    justWorked = false;
+    std::unique_lock<std::mutex> lock(FIdleMutex);
+    FIdleCondition.wait_for(lock, std::chrono::milliseconds(1),
+                            [this] { return FStop.load() || FPendingRequests.load() > 0; });
   }
   FSpareBuffers.clear();
 }
 
-void BlockReaderCacheNew::serve(BlockRequest& request, std::uint64_t& cursor, std::uint64_t& readAheadEnd,
-                                bool& work) {
+bool BlockReaderCacheNew::serveRequest(BlockRequest& request, WorkerState& state) {
+  try {
+    return serve(request, state);
+  } catch (const std::exception& error) {
+    // Out of memory for a chunk buffer, most likely: the caller gets an empty
+    // answer and the worker lives on.
+    LOG_ERROR << "Read cache worker failed: " << error;
+    complete(request, ErrorCodes::resInternalError, nullptr);
+    return false;
+  }
+}
+
+bool BlockReaderCacheNew::serveWaiting(WorkerState& state) {
+  bool moved = false;
+  while (!FStop && FPendingRequests.load() > 0) {
+    --FPendingRequests;
+    BlockRequest* request = nullptr;
+    FRequests.pop(request);
+    if (request && serveRequest(*request, state)) moved = true;
+  }
+  return moved;
+}
+
+bool BlockReaderCacheNew::serve(BlockRequest& request, WorkerState& state) {
   // The request lives on its caller's stack: once complete() sets it done it
   // may be gone, so nothing of it is read afterwards.
   const std::uint64_t index = request.FIndex;
@@ -274,18 +310,18 @@ void BlockReaderCacheNew::serve(BlockRequest& request, std::uint64_t& cursor, st
       if (storage.FUseCount == 0) countBoth(&Statistics::FReadAheadUsed);
     }
     complete(request, storage.result(), std::make_shared<BlockReaderCacheChunk>(storage));
-    return;
+    return false;
   }
   countBoth(&Statistics::FMisses);
   if (index >= FChunkCount) {
     complete(request, ErrorCodes::resEndOfFile, nullptr);
-    return;
+    return false;
   }
   BlockReaderCacheChunkStorage& storage = readAndAdd(index);
   complete(request, storage.result(), std::make_shared<BlockReaderCacheChunk>(storage));
-  cursor = index + 1;
-  readAheadEnd = std::min<std::uint64_t>(cursor + FReadAhead.load(), FChunkCount);
-  work = true;
+  state.FCursor = index + 1;
+  state.FEnd = std::min<std::uint64_t>(state.FCursor + FReadAhead.load(), FChunkCount);
+  return true;
 }
 
 BlockReaderCacheChunkStorage& BlockReaderCacheNew::readAndAdd(std::uint64_t index) {
@@ -329,14 +365,18 @@ BlockReaderCacheChunkStorage& BlockReaderCacheNew::readAndAdd(std::uint64_t inde
   return *it->second;
 }
 
-void BlockReaderCacheNew::readAhead(std::uint64_t start, std::uint32_t count) {
+void BlockReaderCacheNew::readAhead(std::uint64_t start, std::uint32_t count, WorkerState& state) {
   std::uint64_t index = start;
   while (count > 0) {
-    while (count > 0 && index < FChunkCount && FChunks.count(index) != 0) {
+    // Requests come first, also between the chunks of a round; one that had
+    // to be read moved the window, and this round is over.
+    if (FStop || serveWaiting(state)) return;
+    if (index >= FChunkCount) return;
+    if (FChunks.count(index) != 0) {  // present: skipped, and counted
       ++index;
       --count;
+      continue;
     }
-    if (count == 0 || index >= FChunkCount || FStop) return;
     BlockReaderCacheChunkStorage& storage = readAndAdd(index);
     std::lock_guard<std::mutex> lock(storage.FMutex);
     queueForEviction(storage);

@@ -78,6 +78,8 @@ class BlockReaderCacheNew {
   // chunk count.
   std::shared_ptr<BlockReaderCacheChunk> getChunk(std::uint64_t index);
 
+  // Requests queued and not yet taken by the worker.
+  std::int32_t pendingRequests() const { return FPendingRequests.load(); }
   // True once destruction has begun (the worker stops after its current step).
   bool stopRequested() const { return FStop.load(); }
 
@@ -110,10 +112,21 @@ class BlockReaderCacheNew {
 
   using Buffer = std::unique_ptr<std::uint8_t[]>;
 
+  // The worker's read-ahead window: chunks [FCursor, FEnd) are still to be
+  // read ahead; a miss moves it.
+  struct WorkerState {
+    std::uint64_t FCursor = 0;
+    std::uint64_t FEnd = 0;
+  };
+
   void run();
-  void serve(BlockRequest& request, std::uint64_t& cursor, std::uint64_t& readAheadEnd, bool& work);
+  // Each answers the request; true when it had to read the chunk (a miss).
+  bool serve(BlockRequest& request, WorkerState& state);
+  bool serveRequest(BlockRequest& request, WorkerState& state);
+  // Serves every queued request; true when one of them was a miss.
+  bool serveWaiting(WorkerState& state);
   BlockReaderCacheChunkStorage& readAndAdd(std::uint64_t index);
-  void readAhead(std::uint64_t start, std::uint32_t count);
+  void readAhead(std::uint64_t start, std::uint32_t count, WorkerState& state);
   // Called with the storage's mutex held (or by the worker before anyone
   // else can see the storage).
   void queueForEviction(BlockReaderCacheChunkStorage& storage);

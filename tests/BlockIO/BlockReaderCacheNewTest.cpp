@@ -172,6 +172,25 @@ TEST_F(BlockReaderCacheTest, ReadAheadFollowsAMissInRoundsOfFour) {
   EXPECT_EQ(reader->reads().size(), 9u);
 }
 
+TEST_F(BlockReaderCacheTest, ARequestIsServedBetweenTheChunksOfARound) {
+  cache.setMaxReadAheadBytes(4 * kChunk);
+  reader->closeGate();
+  auto first = std::async(std::launch::async, [&] { return cache.getChunk(0) != nullptr; });
+  ASSERT_TRUE(reader->waitForWaiting(1));
+  reader->permit(1);
+  ASSERT_TRUE(first.get());
+  ASSERT_TRUE(reader->waitForWaiting(1));  // the round's first chunk, 1, at the gate
+  auto second = std::async(std::launch::async, [&] { return cache.getChunk(9) != nullptr; });
+  while (cache.pendingRequests() == 0) std::this_thread::yield();
+  reader->permit(2);  // chunk 1, then the request before chunk 2
+  EXPECT_TRUE(second.get());
+  reader->openGate();
+  ASSERT_TRUE(reader->waitForReads(4));
+  // The miss moved the window: 10 is read ahead, the rest of the old round is not.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(reader->reads(), readsOf({0, 1, 9, 10}));
+}
+
 TEST_F(BlockReaderCacheTest, ReadAheadStopsAtTheLastChunkAndZeroMeansNone) {
   // Read-ahead 0: the next miss is the next read.
   ASSERT_TRUE(cache.getChunk(5));
