@@ -29,7 +29,7 @@ std::int64_t naiveFind(const std::vector<std::uint8_t>& hay, const std::vector<s
                        std::uint64_t begin, std::uint64_t end) {
   end = std::min<std::uint64_t>(end, hay.size());
   for (std::uint64_t j = begin; j < end && pat.size() <= end - j; ++j)
-    if (std::memcmp(hay.data() + j, pat.data(), pat.size()) == 0) return static_cast<std::int64_t>(j);
+    if (pat.empty() || std::memcmp(hay.data() + j, pat.data(), pat.size()) == 0) return static_cast<std::int64_t>(j);
   return -1;
 }
 
