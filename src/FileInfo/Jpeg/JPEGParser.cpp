@@ -114,6 +114,9 @@ void JPEGParser::reset() {
 
 bool JPEGParser::readMarker(std::uint8_t& code) {
   for (;;) {
+    // The parent would serve bytes past the range too; a walk over segment
+    // headers alone must still stop where the caller's range ends.
+    if (FPosition >= byteSize()) return false;
     const std::uint8_t* bytes = data(FPosition, 2);
     if (!bytes || bytes[0] != 0xFF) return false;
     if (bytes[1] == 0xFF) {  // a fill byte before the marker

@@ -181,3 +181,25 @@ TEST(JPEGParserTest, WalksPastFourGiB) {
   EXPECT_EQ(parser.parse(4), 0);
   EXPECT_EQ(parser.fileSize(), eoiAt + 2);
 }
+
+TEST(JPEGParserTest, SegmentWalkStopsAtTheRangeEnd) {
+  // SOI and a chain of APP3 segments of 65537 bytes with EOI behind the
+  // tenth: a range that ends inside the chain ends the walk there, although
+  // the view could serve the segment headers beyond it.
+  constexpr std::uint64_t step = 65537;
+  constexpr std::uint64_t eoiAt = 2 + 10 * step;
+  TestKit::GeneratedDataView view(eoiAt + 2, [](std::uint64_t x) -> std::uint8_t {
+    if (x < 2) return x == 0 ? 0xFF : 0xD8;
+    if (x >= eoiAt) return x == eoiAt ? 0xFF : 0xD9;
+    static constexpr std::uint8_t head[] = {0xFF, 0xE3, 0xFF, 0xFF};
+    const std::uint64_t r = (x - 2) % step;
+    return r < 4 ? head[r] : 0;
+  });
+  JPEGParser whole(view, 0, ~std::uint64_t{0});
+  EXPECT_EQ(whole.parse(4), 0);
+  EXPECT_EQ(whole.fileSize(), eoiAt + 2);
+
+  JPEGParser cut(view, 0, 5 * step);
+  EXPECT_EQ(cut.parse(4), 1);
+  EXPECT_EQ(cut.fileSize(), 0u);
+}
