@@ -2,6 +2,7 @@
 
 #include "ContentAnalysis/ContentTypeTable.h"
 #include "ContentAnalysis/DefinitionOnlyRecognizers.h"
+#include "ContentRecognizers/ContentRecognizerTaggedImageFileFormat.h"
 
 // The program's content types, one line per row of the content-type table and
 // in its order: a registration's position is the content type's index, and
@@ -76,7 +77,7 @@ void ContentTypeRegister::registerAll() {
   // addRow<ContentRecognizerSinarIA>(*this, ctrSinarIA);  not written yet
   // addRow<ContentRecognizerSyntheticmusicMobileApplicationFormat>(*this, ctrSyntheticmusicMobileApplicationFormat);  not written yet
   // addRow<ContentRecognizerTapeArchive>(*this, ctrTapeArchive);  not written yet
-  // addRow<ContentRecognizerTaggedImageFileFormat>(*this, ctrTaggedImageFileFormat);  not written yet
+  addRow<ContentRecognizerTaggedImageFileFormat>(*this, ctrTaggedImageFileFormat);
   // addRow<ContentRecognizerUnixArchive>(*this, ctrUnixArchive);  not written yet
   // addRow<ContentRecognizerWindowsMetaFile>(*this, ctrWindowsMetaFile);  not written yet
   // addRow<ContentRecognizerZIP>(*this, ctrZIP);  not written yet

@@ -1,0 +1,33 @@
+#include "ContentRecognizers/ContentRecognizerTaggedImageFileFormat.h"
+
+#include "ContentAnalysis/ContentTypeTable.h"
+#include "FileInfo/Tiff/TiffAnalyzer.h"
+#include "FileInfo/Tiff/TiffParser.h"
+
+namespace ContentRecognition {
+
+namespace {
+
+// TiffParser::parse: no TIFF structure here.
+constexpr int kNoTiff = 2;
+
+}  // namespace
+
+ContentRecognizerTaggedImageFileFormat::ContentRecognizerTaggedImageFileFormat(Utils::DataView* view)
+    : ContentRecognizer(view, &contentTypeTable[ctrTaggedImageFileFormat]) {}
+
+ContentRecognizer* ContentRecognizerTaggedImageFileFormat::create(Utils::DataView* view) {
+  return new ContentRecognizerTaggedImageFileFormat(view);
+}
+
+ErrorCodes::EResult ContentRecognizerTaggedImageFileFormat::doAnalyze() {
+  // TIFF offsets count from the header, which is the candidate's first byte.
+  FileInf::TiffParser parser(*view(), 0);
+  if (parser.parse() == kNoTiff) return ErrorCodes::resOK;
+  const FileInf::TiffAnalyzer analyzer(parser, true);
+  // A size of 0 adds nothing; the scan holds the size against the limits.
+  if (analyzer.allOK()) addRecognizedFile(analyzer.fileType(), analyzer.fileSize(), "");
+  return ErrorCodes::resOK;
+}
+
+}  // namespace ContentRecognition
