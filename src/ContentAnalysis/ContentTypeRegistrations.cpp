@@ -2,6 +2,7 @@
 
 #include "ContentAnalysis/ContentTypeTable.h"
 #include "ContentAnalysis/DefinitionOnlyRecognizers.h"
+#include "ContentRecognizers/ContentRecognizerExifJPEG.h"
 #include "ContentRecognizers/ContentRecognizerTaggedImageFileFormat.h"
 
 // The program's content types, one line per row of the content-type table and
@@ -37,7 +38,7 @@ void ContentTypeRegister::registerAll() {
   // addRow<ContentRecognizerCHM>(*this, ctrCHM);  not written yet
   // addRow<ContentRecognizerDigitalSpeechStandard>(*this, ctrDigitalSpeechStandard);  not written yet
   // addRow<ContentRecognizerDolbyDigital>(*this, ctrDolbyDigital);  not written yet
-  // addRow<ContentRecognizerExifJPEG>(*this, ctrExifJPEG);  not written yet
+  addRow<ContentRecognizerExifJPEG>(*this, ctrExifJPEG);
   // addRow<ContentRecognizerFLV>(*this, ctrFLV);  not written yet
   // addRow<ContentRecognizerFoveonX3F>(*this, ctrFoveonX3F);  not written yet
   // addRow<ContentRecognizerFujifilmRAF>(*this, ctrFujifilmRAF);  not written yet
