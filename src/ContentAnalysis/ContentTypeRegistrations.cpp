@@ -3,6 +3,7 @@
 #include "ContentAnalysis/ContentTypeTable.h"
 #include "ContentAnalysis/DefinitionOnlyRecognizers.h"
 #include "ContentRecognizers/ContentRecognizerExifJPEG.h"
+#include "ContentRecognizers/ContentRecognizerJFIFJPEG.h"
 #include "ContentRecognizers/ContentRecognizerTaggedImageFileFormat.h"
 
 // The program's content types, one line per row of the content-type table and
@@ -45,7 +46,7 @@ void ContentTypeRegister::registerAll() {
   // addRow<ContentRecognizerGenericJPEG>(*this, ctrGenericJPEG);  not written yet
   // addRow<ContentRecognizerGraphicsInterchangeFormat>(*this, ctrGraphicsInterchangeFormat);  not written yet
   // addRow<ContentRecognizerIconCursor>(*this, ctrIconCursor);  not written yet
-  // addRow<ContentRecognizerJFIFJPEG>(*this, ctrJFIFJPEG);  not written yet
+  addRow<ContentRecognizerJFIFJPEG>(*this, ctrJFIFJPEG);
   // addRow<ContentRecognizerKodakCommonInfoRAW>(*this, ctrKodakCommonInfoRAW);  not written yet
   // addRow<ContentRecognizerKodakDC2>(*this, ctrKodakDC2);  not written yet
   // addRow<ContentRecognizerKorgSong>(*this, ctrKorgSong);  not written yet
