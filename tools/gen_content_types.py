@@ -109,15 +109,16 @@ def unbacktick(text, where):
     return m.group(1)
 
 
-def section(lines, heading):
+def section(lines, title):
+    """The lines of the top-level section whose heading ends with `title`."""
     start = None
     for i, line in enumerate(lines):
-        if line.startswith(heading):
+        if start is None and line.startswith("# ") and line.rstrip().endswith(title):
             start = i
         elif start is not None and line.startswith("# "):
             return lines[start:i]
     if start is None:
-        fail(f"no section '{heading}'")
+        fail(f"no section '{title}'")
     return lines[start:]
 
 
@@ -139,7 +140,7 @@ def table_after(lines, caption):
 def parse(path):
     with open(path, encoding="utf-8") as f:
         lines = f.read().splitlines()
-    part = section(lines, "# Part 4.104")
+    part = section(lines, "Content-type table")
 
     rows = []
     for c in table_after(part, "Main table:"):
