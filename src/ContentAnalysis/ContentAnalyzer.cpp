@@ -36,6 +36,10 @@ std::uint64_t ContentAnalyzer::currentProgress() const { return FImpl->currentPr
 
 std::uint64_t ContentAnalyzer::endProgress() const { return FImpl->endProgress(); }
 
+ErrorCodes::EResult ContentAnalyzer::closeOpenFiles(std::uint64_t endPosition) {
+  return FImpl->closeOpenFiles(endPosition);
+}
+
 bool ContentAnalyzer::popRecognizedFile(RecognizedFile& out) { return FImpl->popRecognizedFile(out); }
 
 ErrorCodes::EResult ContentAnalyzer::endScan() { return FImpl->endScan(); }

@@ -60,6 +60,11 @@ class ContentAnalyzer {
   // Bytes of the scanned blocks so far and in all; 0 of 1 without a scan.
   std::uint64_t currentProgress() const;
   std::uint64_t endProgress() const;
+  // Ends every open size-unknown file at the view offset endPosition, or at
+  // its maximum size when that comes first, and makes it a found file (a file
+  // left without bytes is dropped). Works after a failure too: the engine
+  // keeps what lies before unreadable data. resInactive without a scan.
+  ErrorCodes::EResult closeOpenFiles(std::uint64_t endPosition);
   // The oldest found file; false (out unchanged) when there is none.
   bool popRecognizedFile(RecognizedFile& out);
   // resInactive without a scan. Files not yet taken are dropped.

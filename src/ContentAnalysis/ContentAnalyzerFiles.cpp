@@ -105,11 +105,10 @@ void ContentAnalyzerImpl::flushPendingUpTo(std::uint64_t end, std::uint64_t limi
 
 void ContentAnalyzerImpl::flushAllPending() { flushPendingUpTo(FScanView->beginOffset(), 0x7FFFFFFFFFFFFFFF); }
 
-void ContentAnalyzerImpl::flushPendingAtEndOfScan() {
-  const std::uint64_t scanEnd = FEndBlock * FView->blockSize();
+void ContentAnalyzerImpl::flushPendingAt(std::uint64_t end) {
   while (!FPending.empty()) {
     auto node = FPending.extract(FPending.begin());
-    flushPending(node.mapped(), std::min(node.key(), scanEnd));
+    flushPending(node.mapped(), std::min(node.key(), end));
   }
 }
 

@@ -108,9 +108,10 @@ EResult ContentAnalyzerImpl::scanNextBlock() {
 
   if (FCurrentBlock < FEndBlock) ++FCurrentBlock;
   if (isFinished()) {
-    flushPendingAtEndOfScan();
+    const std::uint64_t scanEnd = FEndBlock * FView->blockSize();
+    flushPendingAt(scanEnd);
     finishReassembly();
-    flushPendingAtEndOfScan();
+    flushPendingAt(scanEnd);
   }
   return ErrorCodes::resOK;
 }
@@ -196,6 +197,12 @@ std::uint64_t ContentAnalyzerImpl::currentProgress() const {
 std::uint64_t ContentAnalyzerImpl::endProgress() const {
   if (!FScanView) return 1;
   return (FEndBlock - FBeginBlock) * FScanView->blockSize();
+}
+
+EResult ContentAnalyzerImpl::closeOpenFiles(std::uint64_t endPosition) {
+  if (!FScanView) return ErrorCodes::resInactive;
+  flushPendingAt(endPosition);
+  return ErrorCodes::resOK;
 }
 
 bool ContentAnalyzerImpl::popRecognizedFile(RecognizedFile& out) {

@@ -71,6 +71,9 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   bool isFinished() const;
   std::uint64_t currentProgress() const;
   std::uint64_t endProgress() const;
+  // Every open size-unknown file ends at endPosition or its maximum end,
+  // whichever comes first, clipped to the view.
+  ErrorCodes::EResult closeOpenFiles(std::uint64_t endPosition);
   // False when the ready list is empty (out is left alone).
   bool popRecognizedFile(RecognizedFile& out);
   // Drops the ready files and the open size-unknown files.
@@ -129,9 +132,9 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   void flushPending(Pending& entry, std::uint64_t end);
   void flushPendingUpTo(std::uint64_t end, std::uint64_t limit);
   void flushAllPending();
-  // At the end of the scan every open file runs to the end of the scanned
-  // range, or to its maximum end when that comes first.
-  void flushPendingAtEndOfScan();
+  // Every open file runs to `end`, or to its maximum end when that comes
+  // first: at the end of the scan, `end` is the end of the scanned range.
+  void flushPendingAt(std::uint64_t end);
   void raiseEndOfRecognizedData(std::uint64_t offset);
 
   void tempDisable(std::uint32_t type, std::uint64_t until);

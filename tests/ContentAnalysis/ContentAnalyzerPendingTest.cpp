@@ -3,6 +3,7 @@
 #include "ContentAnalysis/ContentAnalyzer.h"
 
 #include "ContentScanKit.h"
+#include "TestKit/FaultyDataView.h"
 #include "TestKit/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 using namespace ContentRecognition;
 using namespace ContentScanKit;
+using ErrorCodes::EResult;
 
 namespace {
 
@@ -119,6 +121,51 @@ TEST(ContentAnalyzerPending, EndingTheScanDropsOpenFiles) {
   while (!analyzer.isFinished()) ASSERT_EQ(analyzer.scanNextBlock(), ErrorCodes::resOK);
   RecognizedFile file;
   EXPECT_FALSE(analyzer.popRecognizedFile(file));
+}
+
+TEST(ContentAnalyzerPending, ClosingOpenFilesKeepsThemAfterAFailedRead) {
+  TypeRegister types;
+  types.add({"Open", 255, vmSignatureOnly, scmUntilNextFile, 0, 0, 2000, {{0, "OPEN"}}, FileInf::ftAFM});
+  types.add({"Big", 255, vmSignatureOnly, scmUntilNextFile, 0, 0, 1 << 20, {{0, "BIG!"}}, FileInf::ftPFB});
+
+  // The header stands at 4096; the window at 6144 cannot be read, so the
+  // scan stops there with the file still open (Open's maximum end is 6096).
+  struct Case {
+    const char* name;
+    const char* header;
+    std::uint64_t closeAt;
+    std::vector<Found> expected;
+  };
+  const Case cases[] = {
+      {"before its maximum size", "OPEN", 5000, {{"Open", FileInf::ftAFM, {{4096, 5000}}}}},
+      {"past its maximum size: cut at the maximum", "OPEN", 6144, {{"Open", FileInf::ftAFM, {{4096, 6096}}}}},
+      {"at its own start: no file", "OPEN", 4096, {}},
+      {"before its start: no file", "OPEN", 1024, {}},
+      {"past the view: clipped to it", "BIG!", 100000, {{"Big", FileInf::ftPFB, {{4096, 8192}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image image(16);
+    image.put(4096, c.header);
+    TestKit::FaultyDataView view(image.bytes(), kBlockSize);
+    view.failRange(6144, 6145);
+    ContentAnalyzer analyzer(types.reg());
+    EXPECT_EQ(analyzer.closeOpenFiles(c.closeAt), ErrorCodes::resInactive);
+    ASSERT_EQ(analyzer.beginScan(view, 0, 16, 0, 1), ErrorCodes::resOK);
+    EResult result = ErrorCodes::resOK;
+    while (result == ErrorCodes::resOK && !analyzer.isFinished()) result = analyzer.scanNextBlock();
+    ASSERT_EQ(result, ErrorCodes::resDataViewError);
+    RecognizedFile file;
+    ASSERT_FALSE(analyzer.popRecognizedFile(file));
+
+    EXPECT_EQ(analyzer.closeOpenFiles(c.closeAt), ErrorCodes::resOK);
+    std::vector<Found> found;
+    while (analyzer.popRecognizedFile(file)) found.push_back(describe(file));
+    EXPECT_EQ(found, c.expected);
+    // Closed files are gone from the open ones: a second close finds none.
+    EXPECT_EQ(analyzer.closeOpenFiles(c.closeAt), ErrorCodes::resOK);
+    EXPECT_FALSE(analyzer.popRecognizedFile(file));
+  }
 }
 
 TEST(ContentAnalyzerDisable, AFoundFileDisablesItsTypeUntilItsEnd) {
