@@ -244,7 +244,10 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view) {
 
   bool finished = false;
   for (;;) {
-    if (finished || FContentAnalyzer.isFinished() || stopRequested()) return stopRequested() ? stopResult() : resOK;
+    // A device that stopped answering is often reported by the read-ahead,
+    // before the analysis gets there: what was read already is analysed, and
+    // the analysis ends at the first data it cannot read.
+    if (finished || FContentAnalyzer.isFinished() || FCancelRequested) return stopRequested() ? stopResult() : resOK;
     const std::uint64_t position = FAnalysisBase + FContentAnalyzer.currentProgress();
     if (position >= FCurrentProgress + progressStep) updateProgress(position, end);
     if (FPaused) {
@@ -257,7 +260,10 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view) {
     // The analysis stops at data it cannot read; a bad range of the device
     // must not cost the rest of it, so the analysis starts again behind it.
     if (stepped == resDataViewError && !stopRequested()) stepped = skipUnreadable(view, finished);
-    if (stepped != resOK) return stepped;
+    if (stepped != resOK) {
+      keepOpenFiles(FAnalysisBase + FContentAnalyzer.currentProgress());
+      return stepped;
+    }
     collectCompletedRequests();
     while (FWriterThread->requestCount() >= maxOutstandingWrites) {
       FWriterThread->waitForCompleted(1);
@@ -282,8 +288,16 @@ void KorvexImpl::takeRecognizedFiles() {
       LOG_DEBUG << "Ignoring file of type " << FileInf::fileTypeName(file.fileType) << " - not enabled";
       continue;
     }
-    if (!stopRequested() && FEventHandler.load() != nullptr) handleRecognizedFile(file);
+    // A device that stopped answering still hands over what was found: the
+    // scan read those bytes already. Only a cancel abandons them.
+    if (!FCancelRequested && FEventHandler.load() != nullptr) handleRecognizedFile(file);
   }
+}
+
+void KorvexImpl::keepOpenFiles(std::uint64_t end) {
+  if (FCancelRequested) return;
+  FContentAnalyzer.closeOpenFiles(end);
+  takeRecognizedFiles();
 }
 
 EResult KorvexImpl::skipUnreadable(Utils::DataView& view, bool& finished) {
@@ -291,6 +305,7 @@ EResult KorvexImpl::skipUnreadable(Utils::DataView& view, bool& finished) {
   const std::uint64_t blockSize = view.blockSize();
   const std::uint64_t chunk = std::max<std::uint64_t>(view.segmentLength(), blockSize);
   const std::uint64_t failedAt = FAnalysisBase + FContentAnalyzer.currentProgress();
+  keepOpenFiles(failedAt);
   FContentAnalyzer.endScan();
   // Reads fail chunk by chunk: the next chunk that answers is where the
   // analysis goes on.

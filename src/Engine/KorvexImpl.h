@@ -144,6 +144,10 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   ErrorCodes::EResult doContentScan(Utils::DataView& view);
   // Offers every file the analysis has found so far.
   void takeRecognizedFiles();
+  // Ends the files the analysis still holds open (sized until the next file)
+  // at the view offset where readable data ended, and offers them: a failed
+  // range or a dead device must not cost them. Nothing after a cancel.
+  void keepOpenFiles(std::uint64_t end);
   // Ends the failed analysis and begins it again at the first readable data
   // after the position it failed at; sets finished when none is left.
   ErrorCodes::EResult skipUnreadable(Utils::DataView& view, bool& finished);

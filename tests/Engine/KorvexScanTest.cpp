@@ -322,6 +322,39 @@ TEST_F(ScanFixture, UnreadableBlocksAreReportedAndTheScanGoesOnBehindThem) {
   EXPECT_EQ(FHandler.progress().back().FPosition, 8192u * 512);
 }
 
+struct OpenFileCase {
+  const char* FName;
+  std::uint64_t FFaultEnd;  // reads of blocks [2048, FFaultEnd) fail
+  EResult FFault;
+  EResult FExpected;  // what the scan answers
+};
+
+class OpenFileAtAFailureTest : public ScanFixture, public ::testing::WithParamInterface<OpenFileCase> {};
+
+TEST_P(OpenFileAtAFailureTest, IsWrittenUpToTheFailedRange) {
+  const OpenFileCase& c = GetParam();
+  // Font.pfa is sized until the next file, and none follows before the
+  // failed range at 1 MiB: the file is still open when the reads fail.
+  const auto bytes = deviceBytes(8192, {{"Font.pfa", 100}});
+  VX::Device* device = addDevice(bytes);
+  faults().add(2048, c.FFaultEnd, c.FFault);
+  ASSERT_EQ(scan(device), c.FExpected);
+  expectCleanHandOver();
+  ASSERT_EQ(FHandler.completed().size(), 1u);
+  const std::vector<std::uint8_t> expected(bytes->begin() + 100 * 512, bytes->begin() + 2048 * 512);
+  EXPECT_EQ(FHandler.completed().front().FType, FileInf::ftPFB);
+  EXPECT_TRUE(FHandler.completed().front().FBytes == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, OpenFileAtAFailureTest,
+    // Past the unreadable range the analysis starts again and finds nothing
+    // more. The gone device is reported by the read-ahead, often before the
+    // analysis reaches 1 MiB: the file must still run to that point.
+    ::testing::Values(OpenFileCase{"UnreadableRange", 4096, ErrorCodes::resIOError, ErrorCodes::resOK},
+                      OpenFileCase{"DeviceGone", 8192, ErrorCodes::resNotReady, ErrorCodes::resNotReady}),
+    [](const auto& i) { return std::string(i.param.FName); });
+
 class DeviceStopsTest : public ScanFixture, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(DeviceStopsTest, EndsTheScanWithNotReadyAndKeepsWhatWasWritten) {
@@ -340,8 +373,7 @@ TEST_P(DeviceStopsTest, EndsTheScanWithNotReadyAndKeepsWhatWasWritten) {
   ASSERT_FALSE(FHandler.defects().empty());
   EXPECT_GE(FHandler.defects().front().first, 16384u);
   // The files whose end was known before the device went away were written
-  // and stay written. (Files still open at that moment, those sized until the
-  // next file with a far maximum, end with the analysis.)
+  // and stay written.
   EXPECT_TRUE(recovered("LNK.lnk"));
   EXPECT_TRUE(recovered("LNK.url"));
   EXPECT_EQ(FHandler.canceled(), 0);
