@@ -2,6 +2,9 @@
 // with the engine's settings (1 MiB chunks, 4 chunks of read-ahead), against
 // plain read() of the same file into a buffer, in the same run. Both passes
 // consume every byte (a 64-bit XOR), and both read from the page cache.
+// Every cache pass starts in memory the process has not used before, as a
+// scan does: glibc would otherwise hand the second pass the heap the first
+// one freed, and the figures would leave out the page faults.
 //
 //   cache_read_bench [--size-mib N] [--dir DIR] [--rounds N]
 
@@ -11,6 +14,7 @@
 #include "Foundation/Log.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,6 +116,10 @@ int main(int argc, char** argv) {
     else if (opt == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
   }
   const std::uint64_t bytes = sizeMiB << 20;
+  // A fixed threshold keeps every chunk buffer a mapping of its own, given
+  // back to the system when freed (glibc's own threshold rises to 1 MiB
+  // after the first such buffer is freed and keeps freed ones in the heap).
+  ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kChunk / 2));
   Log::globalLevel = Log::llWarning;  // the cache's statistics lines are trace
   const std::string path = dir + "/vx5_cache_read_bench_" + std::to_string(::getpid()) + ".img";
   if (!makeImage(path, bytes)) {
@@ -146,8 +154,8 @@ int main(int argc, char** argv) {
   }
   std::printf("%llu MiB, best of %d: plain read() %.0f MB/s\n", static_cast<unsigned long long>(sizeMiB), rounds,
               bestPlain);
-  std::printf("  cache view, 1 GiB memory limit: %.0f MB/s, ratio %.2f\n", bestEngine, bestEngine / bestPlain);
-  std::printf("  cache view, 8 MiB memory limit: %.0f MB/s, ratio %.2f (goal >= 0.70)\n", bestSmall,
-              bestSmall / bestPlain);
+  std::printf("  cache view, 1 GiB memory limit: %.0f MB/s, ratio %.2f (goal >= 0.70)\n", bestEngine,
+              bestEngine / bestPlain);
+  std::printf("  cache view, 8 MiB memory limit: %.0f MB/s, ratio %.2f\n", bestSmall, bestSmall / bestPlain);
   return 0;
 }

@@ -20,6 +20,8 @@ namespace {
 constexpr std::uint64_t kReportPeriod = 1000;
 constexpr std::uint32_t kReadAheadRound = 4;
 constexpr std::size_t kMaxSpareBuffers = 16;
+// Buffers the supply keeps ready: a miss and its read-ahead, with a margin.
+constexpr std::size_t kSupplyDepth = 8;
 constexpr std::uint32_t kDefaultReadAheadBytes = 0x8000000;
 // How long a waiting caller (and a worker that just worked) polls before it
 // blocks: about one chunk read from memory.
@@ -90,6 +92,16 @@ BlockReaderCacheNew::BlockReaderCacheNew(std::shared_ptr<Utils::BlockReader> rea
       unit != 0 && blocks > std::numeric_limits<std::uint64_t>::max() / unit ? std::numeric_limits<std::uint64_t>::max()
                                                                              : blocks * unit;
   FChunkCount = bytes / FChunkSize + (bytes % FChunkSize != 0 ? 1 : 0);
+  FSupply = std::make_unique<BlockReaderCacheBufferSupply>(FChunkSize, kSupplyDepth, [this](std::size_t ready) {
+    // Ready buffers count against the limit as chunks would, and no more are
+    // made than chunks remain to be read.
+    std::uint64_t chunks = 0;
+    {
+      std::lock_guard<std::mutex> lock(FChunksMutex);
+      chunks = FChunks.size();
+    }
+    return chunks + ready < FChunkCount && (chunks + ready + 1) * std::uint64_t{FChunkSize} <= FMaxMemory.load();
+  });
   FWorker = std::make_unique<std::thread>([this] { run(); });
 }
 
@@ -98,6 +110,7 @@ BlockReaderCacheNew::~BlockReaderCacheNew() {
   FIdleCondition.notify_all();
   FWorker->join();
   FWorker.reset();
+  FSupply.reset();
   // Nobody reads any more: answer what is still queued, and keep answering
   // until every caller has left getChunk, so that none waits for ever and none
   // touches the cache after it is gone.
@@ -110,6 +123,11 @@ BlockReaderCacheNew::~BlockReaderCacheNew() {
     if (FActiveCallers.load() == 0) break;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
+}
+
+void BlockReaderCacheNew::setMaxMemory(std::uint32_t bytes) {
+  FMaxMemory = bytes;
+  FSupply->wake();
 }
 
 std::uint32_t BlockReaderCacheNew::blockSize() const { return FReader->blockSize(); }
@@ -334,7 +352,8 @@ BlockReaderCacheChunkStorage& BlockReaderCacheNew::readAndAdd(std::uint64_t inde
     buffer = std::move(FSpareBuffers.back());
     FSpareBuffers.pop_back();
   } else {
-    buffer = std::make_unique_for_overwrite<std::uint8_t[]>(FChunkSize);
+    buffer = FSupply->take();
+    if (!buffer) buffer = std::make_unique_for_overwrite<std::uint8_t[]>(FChunkSize);
   }
   std::uint32_t count = blocksPerChunk;
   if (firstBlock + blocksPerChunk > readerBlocks) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockIO/BlockReaderCacheBufferSupply.h"
 #include "BlockIO/BlockReaderCacheChunk.h"
 #include "BlockIO/BlockReaderCacheChunkStorage.h"
 #include "Foundation/ErrorCodes.h"
@@ -61,7 +62,7 @@ class BlockReaderCacheNew {
   BlockReaderCacheNew(const BlockReaderCacheNew&) = delete;
   BlockReaderCacheNew& operator=(const BlockReaderCacheNew&) = delete;
 
-  void setMaxMemory(std::uint32_t bytes) { FMaxMemory = bytes; }
+  void setMaxMemory(std::uint32_t bytes);
   // Accepted for the callers' sake; it has no meaning here.
   void setIOLimit(std::uint32_t) {}
   // Rounded down to whole chunks; 0 switches read-ahead off.
@@ -165,6 +166,9 @@ class BlockReaderCacheNew {
   std::condition_variable FIdleCondition;
   // Callers inside getChunk; the destructor waits for them to leave.
   std::atomic<std::int32_t> FActiveCallers{0};
+  // Buffers with their pages touched, for the worker's reads while the cache
+  // grows towards its limit. Last: its thread looks at the members above.
+  std::unique_ptr<BlockReaderCacheBufferSupply> FSupply;
 };
 
 }  // namespace DeviceUtils

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -243,7 +244,12 @@ TEST_F(BlockReaderCacheTest, ReadAheadEvictedUnusedIsCounted) {
   cache.setMaxReadAheadBytes(4 * kChunk);
   auto held = cache.getChunk(0);
   ASSERT_TRUE(reader->waitForReads(5));  // 1-4 read ahead, then 1 and 2 evicted unused
-  ASSERT_TRUE(cache.getChunk(8));        // served only after that eviction round
+  ASSERT_TRUE(cache.getChunk(8));
+  // The request for 8 may be served between the round's last read and its
+  // eviction (requests come first), and the eviction then follows it.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (cache.totalStatistics().FReadAheadUnused.load() < 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_GE(cache.totalStatistics().FReadAheadUnused.load(), 2u);
   EXPECT_EQ(cache.getChunk(0)->data(), held->data());
 }

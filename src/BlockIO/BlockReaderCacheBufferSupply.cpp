@@ -1,0 +1,89 @@
+#include "BlockIO/BlockReaderCacheBufferSupply.h"
+
+#include "Foundation/Log.h"
+
+#include <new>
+
+namespace DeviceUtils {
+
+namespace {
+
+// The smallest page size.
+constexpr std::uint32_t kPageSize = 4096;
+
+// One write per page faults the whole page in; the kernel zeroes it.
+void touchPages(std::uint8_t* buffer, std::uint32_t size) {
+  volatile std::uint8_t* bytes = buffer;
+  for (std::uint32_t offset = 0; offset < size; offset += kPageSize) bytes[offset] = 0;
+  bytes[size - 1] = 0;
+}
+
+}  // namespace
+
+BlockReaderCacheBufferSupply::BlockReaderCacheBufferSupply(std::uint32_t bufferSize, std::size_t depth, Room room)
+    : FBufferSize(bufferSize == 0 ? 1 : bufferSize), FDepth(depth), FRoom(std::move(room)) {
+  FReady.reserve(FDepth);
+  FThread = std::thread([this] { run(); });
+}
+
+BlockReaderCacheBufferSupply::~BlockReaderCacheBufferSupply() {
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FStop = true;
+  }
+  FCondition.notify_one();
+  FThread.join();
+}
+
+BlockReaderCacheBufferSupply::Buffer BlockReaderCacheBufferSupply::take() {
+  Buffer buffer;
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (!FReady.empty()) {
+      buffer = std::move(FReady.back());
+      FReady.pop_back();
+    }
+    FWake = true;
+  }
+  FCondition.notify_one();
+  return buffer;
+}
+
+void BlockReaderCacheBufferSupply::wake() {
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FWake = true;
+  }
+  FCondition.notify_one();
+}
+
+std::size_t BlockReaderCacheBufferSupply::ready() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FReady.size();
+}
+
+void BlockReaderCacheBufferSupply::run() {
+  std::unique_lock<std::mutex> lock(FMutex);
+  for (;;) {
+    FCondition.wait(lock, [this] { return FStop || FWake; });
+    if (FStop) return;
+    FWake = false;
+    while (!FStop && FReady.size() < FDepth) {
+      const std::size_t ready = FReady.size();
+      lock.unlock();
+      Buffer buffer;
+      try {
+        if (FRoom(ready)) buffer = std::make_unique_for_overwrite<std::uint8_t[]>(FBufferSize);
+      } catch (const std::exception& error) {
+        // Out of memory: the worker allocates for itself and reports it.
+        LOGG_DEBUG << "No chunk buffer prepared: " << error.what();
+      }
+      if (buffer) touchPages(buffer.get(), FBufferSize);
+      lock.lock();
+      if (!buffer) break;  // no room: sleep until a buffer is taken
+      FReady.push_back(std::move(buffer));
+    }
+  }
+}
+
+}  // namespace DeviceUtils

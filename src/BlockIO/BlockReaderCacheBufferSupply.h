@@ -1,0 +1,57 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace DeviceUtils {
+
+// Chunk buffers for a read cache, allocated and with every page touched on a
+// thread of their own before the cache's worker reads into them. Until a
+// cache reaches its memory limit each chunk lands in memory the process has
+// never used, and the page faults and the kernel's zeroing cost about four
+// times the read itself; here they run beside the worker instead of on it.
+//
+// The thread keeps up to `depth` buffers ready while `room` (asked on that
+// thread with the number of ready buffers) allows one more; a cache that has
+// reached its limit recycles its own buffers and leaves the thread asleep.
+class BlockReaderCacheBufferSupply {
+ public:
+  using Buffer = std::unique_ptr<std::uint8_t[]>;
+  using Room = std::function<bool(std::size_t ready)>;
+
+  BlockReaderCacheBufferSupply(std::uint32_t bufferSize, std::size_t depth, Room room);
+  // Stops and joins the thread; buffers still ready are freed.
+  ~BlockReaderCacheBufferSupply();
+  BlockReaderCacheBufferSupply(const BlockReaderCacheBufferSupply&) = delete;
+  BlockReaderCacheBufferSupply& operator=(const BlockReaderCacheBufferSupply&) = delete;
+
+  // A ready buffer of bufferSize bytes (contents undefined), or null when
+  // none is ready; never waits. Wakes the thread to replace it.
+  Buffer take();
+  // Asks the thread to look at `room` again (the limit may have grown).
+  void wake();
+  std::size_t ready() const;
+
+ private:
+  void run();
+
+  const std::uint32_t FBufferSize;
+  const std::size_t FDepth;
+  const Room FRoom;
+  mutable std::mutex FMutex;
+  std::condition_variable FCondition;
+  std::vector<Buffer> FReady;
+  // Set by take() and wake(); the first buffer is prepared once the cache
+  // has asked for one, so a cache that is never read costs no memory.
+  bool FWake = false;
+  bool FStop = false;
+  std::thread FThread;
+};
+
+}  // namespace DeviceUtils
