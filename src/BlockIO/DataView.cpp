@@ -113,8 +113,14 @@ std::int64_t DataView::linearFind(const void* pattern, std::uint32_t length, std
       if (stop - begin > std::numeric_limits<std::uint32_t>::max()) return -1;
       const std::uint8_t* p = data(begin, static_cast<std::uint32_t>(stop - begin));
       if (!p) return -1;
-      for (std::uint64_t s = begin; s + length <= stop; ++s)
-        if (std::memcmp(p + (s - begin), pat, length) == 0) return static_cast<std::int64_t>(s);
+      // Skip to each occurrence of the pattern's first byte, as below (stop
+      // lies at least length past begin).
+      const std::uint8_t* const last = p + (stop - begin) - length;  // the last start that fits
+      for (const std::uint8_t* q = p; q <= last; ++q) {
+        q = static_cast<const std::uint8_t*>(std::memchr(q, pat[0], static_cast<std::size_t>(last - q) + 1));
+        if (q == nullptr) break;
+        if (std::memcmp(q, pat, length) == 0) return static_cast<std::int64_t>(begin + (q - p));
+      }
       if (nextStart >= end) return -1;
       j = nextStart;
     }
