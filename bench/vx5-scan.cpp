@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -40,38 +41,61 @@
 namespace {
 
 // One found file, written straight into its own new file in the output folder.
+// The file is created on the first write (or at finish, for an empty file),
+// that is on the engine's writer thread: creating 40,000 files on the scan
+// thread cost it a tenth of its time.
 class OutputFileWriter : public VX::FileWriter {
  public:
-  explicit OutputFileWriter(const std::string& path) : FPath(path) {
-    FFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  }
+  OutputFileWriter(std::string path, std::atomic<bool>& createFailed)
+      : FPath(std::move(path)), FCreateFailed(createFailed) {}
   ~OutputFileWriter() override { closeFile(); }
-  bool opened() const { return FFd >= 0; }
 
   bool write(const void* data, std::uint32_t length) override {
+    if (!create()) return false;
     const auto* bytes = static_cast<const char*>(data);
-    while (length > 0 && FFd >= 0) {
+    while (length > 0) {
       const ssize_t written = ::write(FFd, bytes, length);
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) return false;
       bytes += written;
       length -= static_cast<std::uint32_t>(written);
     }
-    return FFd >= 0;
+    return true;
   }
   void abort() override {
+    const bool created = FCreated;
     closeFile();
-    ::unlink(FPath.c_str());
+    // Only a file this writer made is removed, never one that was there.
+    if (created) ::unlink(FPath.c_str());
   }
-  void finish() override { closeFile(); }
+  void finish() override {
+    create();
+    closeFile();
+  }
 
  private:
+  bool create() {
+    if (FFd >= 0) return true;
+    if (FTried) return false;
+    FTried = true;
+    FFd = ::open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (FFd < 0) {
+      std::fprintf(stderr, "cannot create %s: %s\n", FPath.c_str(), std::strerror(errno));
+      FCreateFailed = true;
+      return false;
+    }
+    FCreated = true;
+    return true;
+  }
   void closeFile() {
     if (FFd >= 0) ::close(FFd);
     FFd = -1;
   }
   std::string FPath;
+  std::atomic<bool>& FCreateFailed;
   int FFd = -1;
+  bool FTried = false;
+  bool FCreated = false;
 };
 
 class OutputHandler : public VX::EventHandler {
@@ -86,16 +110,11 @@ class OutputHandler : public VX::EventHandler {
   }
   bool handleReadCompletedEvent(std::uint64_t, std::uint32_t) override { return true; }
   bool handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) override {
+    // Stop rather than lose files silently once a file could not be created.
+    if (FCreateFailed) return false;
     char name[32];
     std::snprintf(name, sizeof name, "f%06llu.", static_cast<unsigned long long>(++FOffered));
-    auto* output = new OutputFileWriter(FFolder + "/" + name + VX::fileTypeExtension(info->getFileType()));
-    if (!output->opened()) {
-      std::fprintf(stderr, "cannot create %s%s in %s: %s\n", name, VX::fileTypeExtension(info->getFileType()),
-                   FFolder.c_str(), std::strerror(errno));
-      delete output;
-      return false;  // stop rather than lose files silently
-    }
-    writer = output;
+    writer = new OutputFileWriter(FFolder + "/" + name + VX::fileTypeExtension(info->getFileType()), FCreateFailed);
     return true;
   }
   bool handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override {
@@ -114,9 +133,11 @@ class OutputHandler : public VX::EventHandler {
   std::uint64_t FFiles = 0;
   std::uint64_t FBytes = 0;
   std::uint64_t FCanceled = 0;
+  bool createFailed() const { return FCreateFailed; }
 
  private:
   std::string FFolder;
+  std::atomic<bool> FCreateFailed{false};  // set on the writer thread
 };
 
 int usage() {
@@ -204,5 +225,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "scan ended with %s\n", ErrorCodes::resultAsString(result));
     return 1;
   }
-  return 0;
+  return handler.createFailed() ? 1 : 0;
 }
