@@ -4,6 +4,8 @@
 #include "Foundation/Log.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace Utils {
 
@@ -97,8 +99,8 @@ std::int64_t DataView::linearFind(const void* pattern, std::uint32_t length, std
   const std::uint64_t lastStart = end - length;  // the last start whose match fits
 
   std::uint64_t j = begin;
-  // A view that starts inside a segment: fetch the rest of that segment (and
-  // enough to see a match across its end) once, then go on segment by segment.
+  // A view that starts inside a segment: search the rest of that segment, then
+  // the few starts whose match crosses its end, then go on segment by segment.
   const std::int64_t firstSegment = segmentBegin(begin);
   if (firstSegment < 0) {
     const std::uint64_t probe = begin > std::numeric_limits<std::uint64_t>::max() - segment
@@ -109,19 +111,42 @@ std::int64_t DataView::linearFind(const void* pattern, std::uint32_t length, std
       // Segments that do not advance: search the plain way from begin.
     } else {
       const std::uint64_t nextStart = static_cast<std::uint64_t>(next);
-      const std::uint64_t stop = nextStart >= end ? end : nextStart + std::min<std::uint64_t>(length, end - nextStart);
-      if (stop - begin > std::numeric_limits<std::uint32_t>::max()) return -1;
-      const std::uint8_t* p = data(begin, static_cast<std::uint32_t>(stop - begin));
-      if (!p) return -1;
-      // Skip to each occurrence of the pattern's first byte, as below (stop
-      // lies at least length past begin).
-      const std::uint8_t* const last = p + (stop - begin) - length;  // the last start that fits
-      for (const std::uint8_t* q = p; q <= last; ++q) {
-        q = static_cast<const std::uint8_t*>(std::memchr(q, pat[0], static_cast<std::size_t>(last - q) + 1));
-        if (q == nullptr) break;
-        if (std::memcmp(q, pat, length) == 0) return static_cast<std::int64_t>(begin + (q - p));
+      // The rest of this segment alone, so the view hands out its own bytes
+      // instead of copying them together with the next segment's.
+      const std::uint64_t head = std::min(nextStart, end);
+      if (head - begin > std::numeric_limits<std::uint32_t>::max()) return -1;
+      if (head - begin >= length) {
+        const std::uint8_t* p = data(begin, static_cast<std::uint32_t>(head - begin));
+        if (!p) return -1;
+        // Skip to each occurrence of the pattern's first byte, as below.
+        const std::uint8_t* const last = p + (head - begin - length);  // the last start that fits
+        for (const std::uint8_t* q = p; q <= last; ++q) {
+          q = static_cast<const std::uint8_t*>(std::memchr(q, pat[0], static_cast<std::size_t>(last - q) + 1));
+          if (q == nullptr) break;
+          if (std::memcmp(q, pat, length) == 0) return static_cast<std::int64_t>(begin + (q - p));
+        }
       }
       if (nextStart >= end) return -1;
+      // Starts whose match runs across the segment's end: the few bytes either
+      // side, gathered from each segment on its own (a read across the end
+      // would make a cache view copy both segments whole).
+      if (length > 1) {
+        const std::uint64_t from = std::max(begin, nextStart - (length - 1));
+        const std::uint64_t to = std::min(end, nextStart + (length - 1));
+        if (to - from > std::numeric_limits<std::uint32_t>::max()) return -1;
+        if (to - from >= length) {
+          std::vector<std::uint8_t> around(static_cast<std::size_t>(to - from));
+          const auto before = static_cast<std::uint32_t>(nextStart - from);
+          const std::uint8_t* tail = data(from, before);
+          if (!tail) return -1;
+          std::memcpy(around.data(), tail, before);
+          const std::uint8_t* next = data(nextStart, static_cast<std::uint32_t>(to - nextStart));
+          if (!next) return -1;
+          std::memcpy(around.data() + before, next, static_cast<std::size_t>(to - nextStart));
+          for (std::uint64_t s = from; s < nextStart && s + length <= to; ++s)
+            if (std::memcmp(around.data() + (s - from), pat, length) == 0) return static_cast<std::int64_t>(s);
+        }
+      }
       j = nextStart;
     }
   }

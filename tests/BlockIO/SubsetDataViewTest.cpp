@@ -136,6 +136,23 @@ TEST(SubsetDataViewTest, LinearSearchOfASubsetInsideOneParentSegment) {
   EXPECT_EQ(subset.find(pat, 3, 0, 30), 27);
 }
 
+TEST(SubsetDataViewTest, LinearSearchAroundTheEndOfThePartialFirstSegment) {
+  // The subset starts at 10 inside the parent's first 64-byte segment; the only
+  // match sits just before, across or just after that segment's end (64).
+  const std::uint8_t pat[3] = {2, 1, 2};
+  for (const std::uint64_t at : {61u, 62u, 63u, 64u, 65u}) {
+    std::vector<std::uint8_t> hay(200, 0);
+    std::memcpy(&hay[at], pat, 3);
+    MemoryDataView parent(hay, 1, 64);
+    SubsetDataView subset(parent, 10, 150);
+    Utils::DataViewDelegate delegate(subset);
+    const auto expected = static_cast<std::int64_t>(at - 10);
+    EXPECT_EQ(delegate.find(pat, 3, 0, 140), expected) << at;
+    EXPECT_EQ(delegate.find(pat, 3, 0, at - 10 + 2), -1) << at;  // cut one byte short
+    EXPECT_EQ(delegate.find(pat, 3, at - 10 + 1, 140), -1) << at;
+  }
+}
+
 TEST(SubsetDataViewTest, FindShiftsToTheParentAndBack) {
   // Random subsets over a parent with small segments, so that most subsets start
   // inside a segment. The subset searches its parent (clipped at the parent's
