@@ -157,7 +157,15 @@ bool WriterThread::copyExtent(Utils::DataView& view, const Request& request, std
     view.rangeHint(stop - position);
     const std::uint32_t quarterSegment = view.segmentLength() / 4;
     if (quarterSegment == 0) return false;  // a piece of nothing would never advance
-    const auto piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(stop - position, quarterSegment));
+    std::uint64_t room = std::min<std::uint64_t>(stop - position, quarterSegment);
+    // A piece that ends at the segment's end: one across it would make the
+    // cache view copy both segments whole.
+    const std::int64_t segmentStart = view.segmentBegin(position);
+    if (segmentStart >= 0 && static_cast<std::uint64_t>(segmentStart) <= position) {
+      const std::uint64_t intoSegment = position - static_cast<std::uint64_t>(segmentStart);
+      if (intoSegment < view.segmentLength()) room = std::min<std::uint64_t>(room, view.segmentLength() - intoSegment);
+    }
+    const auto piece = static_cast<std::uint32_t>(room);
     const std::uint8_t* data = view.data(position, piece);
     if (data == nullptr) return false;
     if (!request.writer->write(data, piece)) return false;

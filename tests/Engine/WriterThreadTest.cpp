@@ -112,6 +112,8 @@ TEST_F(WriterThreadTest, CopiesExtentsInFileOrderAndPiecesOfAQuarterChunk) {
   EXPECT_EQ(large->writeSizes(), (std::vector<std::uint32_t>{262144, 262144, 90112}));
   EXPECT_EQ(large->bytes(), deviceBytes(0, 600 * 1024));
   EXPECT_EQ(scattered->bytes(), concat(deviceBytes(3 * kChunk - 1000, 3000), deviceBytes(100, 50)));
+  // A piece never runs across a chunk's end.
+  EXPECT_EQ(scattered->writeSizes(), (std::vector<std::uint32_t>{1000, 2000, 50}));
   for (RecordingWriter* w : {large, scattered}) {
     EXPECT_EQ(w->finishes(), 1);
     EXPECT_EQ(w->aborts(), 0);
@@ -176,8 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Bytes before the scanned range are not in the cache at all.
         FailureCase{"ExtentBeforeTheVirtualOffset", 0x100000, {{4096, 10}},
                     [](FakeBlockReader&, RecordingWriter&) {}, {}, 0},
+        // Pieces end at chunk ends: the last chunk's 10 bytes are taken, then
+        // the read past it fails.
         FailureCase{"ExtentPastTheLastChunk", 0, {{kBlocks * 512 - 10, 100}},
-                    [](FakeBlockReader&, RecordingWriter&) {}, {}, 0},
+                    [](FakeBlockReader&, RecordingWriter&) {}, {10}, 10},
         FailureCase{"ExtentWhoseEndWraps", 0, {{16, ~std::uint64_t{0}}},
                     [](FakeBlockReader&, RecordingWriter&) {}, {}, 0}),
     [](const auto& i) { return std::string(i.param.FName); });
