@@ -20,6 +20,7 @@ using ErrorCodes::EResult;
 namespace {
 
 constexpr std::uint32_t kWindowLength = 32;
+constexpr std::uintptr_t kPrefetchDistance = 4096;
 
 }  // namespace
 
@@ -104,6 +105,11 @@ EResult ContentAnalyzerImpl::recognize(std::vector<Candidate>& candidates) {
   const std::uint32_t windowLength = windowLengthAt(p);
   const std::uint8_t* window = windowLength != 0 ? FScanView->data(0, windowLength) : nullptr;
   if (window == nullptr) return ErrorCodes::resDataViewError;
+  // The bytes a page ahead are where the next positions (one per block) will
+  // look first: asking for them now hides the memory latency of that first
+  // touch, which dominated the trie walk. A hint only: a prefetch never
+  // faults, even past the buffer's end.
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(window) + kPrefetchDistance));
   collectTrieHits(window, windowLength);
 
   // Trie hits and offset signatures by ascending priority; a trie hit first
