@@ -28,6 +28,13 @@ std::int64_t BlockReaderCacheViewNew::segmentBegin(std::uint64_t offset) const {
 
 const std::uint8_t* BlockReaderCacheViewNew::getData(std::uint64_t offset, std::uint32_t length) {
   if (FFailAll || length == 0 || FBlocksPerChunk == 0) return nullptr;
+  // Most reads fall inside the chunk of the read before: answered without the
+  // divisions below, which took most of this function's time in a scan.
+  if (FCurrentChunk && std::uint64_t{FBlocksPerChunk} * FBlockSize == FChunkSize) {
+    const std::uint64_t chunkBegin = FCurrentChunk->index() * FChunkSize;
+    if (offset >= chunkBegin && offset - chunkBegin < FChunkSize && length <= FChunkSize - (offset - chunkBegin))
+      return FCurrentChunk->data() + (offset - chunkBegin);
+  }
   // Bytes past the device's last block but inside its last chunk read as zeros.
   const std::uint64_t chunks = FChunkCount;
   const std::uint64_t total = chunks > std::numeric_limits<std::uint64_t>::max() / FChunkSize
