@@ -9,12 +9,14 @@
 #include <chrono>
 #include <exception>
 #include <limits>
+#include <thread>
 
 namespace VX {
 
 namespace {
 constexpr std::uint32_t poolNodes = 100;
 constexpr int idleSleepMS = 20;
+constexpr int spinMicroseconds = 100;
 }  // namespace
 
 WriterThread::WriterThread(std::shared_ptr<DeviceUtils::BlockReaderCacheNew> cache, std::uint64_t virtualOffset)
@@ -89,6 +91,10 @@ int WriterThread::execute() {
   while (!terminated()) {
     Request* popped = nullptr;
     if (!FPending.pop(popped)) {
+      // A scan finds files tens of microseconds apart: watching the queue a
+      // little while first spares the scan thread the cost of waking this one
+      // (a futex wake per file, a tenth of its time on a dense image).
+      if (awaitRequestBriefly()) continue;
       // Idle: a new request wakes the thread; the poll interval stays as the
       // longest wait, so a termination is seen as before.
       std::unique_lock<std::mutex> lock(FSignalMutex);
@@ -103,6 +109,15 @@ int WriterThread::execute() {
   }
   returnPending();
   return 0;
+}
+
+bool WriterThread::awaitRequestBriefly() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spinMicroseconds);
+  do {
+    if (!FPending.empty() || terminated()) return true;
+    std::this_thread::yield();
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
 }
 
 bool WriterThread::copyRequest(Utils::DataView& view, const Request& request) {

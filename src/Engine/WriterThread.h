@@ -78,6 +78,9 @@ class WriterThread : public Threads::Thread {
   void log(Log::ObjectLogger& logger) const;
 
  private:
+  // Watches the pending queue for a short while; true once it holds a request
+  // or the thread is to end.
+  bool awaitRequestBriefly();
   // Copies one request's extents into its writer and finishes or aborts it.
   // Answers whether the request failed.
   bool copyRequest(Utils::DataView& view, const Request& request);
