@@ -2,7 +2,7 @@
 // size, and the temporary disables that found files cause.
 #include "ContentAnalysis/ContentAnalyzer.h"
 
-#include "ContentScanKit.h"
+#include "TestKit/ContentScanKit.h"
 #include "TestKit/FaultyDataView.h"
 #include "TestKit/LogCapture.h"
 

@@ -3,7 +3,7 @@
 #include "ContentAnalysis/ContentAnalyzer.h"
 
 #include "ContentAnalysis/ReassemblyHook.h"
-#include "ContentScanKit.h"
+#include "TestKit/ContentScanKit.h"
 
 #include <gtest/gtest.h>
 

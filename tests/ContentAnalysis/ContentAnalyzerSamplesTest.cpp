@@ -9,7 +9,7 @@
 
 #include "BlockIO/MemoryDataView.h"
 #include "ContentAnalysis/ContentType.h"
-#include "ContentScanKit.h"
+#include "TestKit/ContentScanKit.h"
 #include "TestKit/Fixtures.h"
 
 #include <gtest/gtest.h>

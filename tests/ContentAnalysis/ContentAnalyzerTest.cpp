@@ -4,7 +4,7 @@
 #include "ContentAnalysis/ContentAnalyzer.h"
 
 #include "ContentAnalysis/ContentType.h"
-#include "ContentScanKit.h"
+#include "TestKit/ContentScanKit.h"
 #include "TestKit/FaultyDataView.h"
 #include "TestKit/LogCapture.h"
 

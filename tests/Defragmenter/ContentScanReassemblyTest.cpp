@@ -2,9 +2,9 @@
 // reassembly formats are scripted.
 #include "ContentAnalysis/ContentAnalyzer.h"
 
-#include "../ContentScanKit.h"
 #include "DefragFakes.h"
 #include "Defragmenter/DefragManager.h"
+#include "TestKit/ContentScanKit.h"
 
 #include <gtest/gtest.h>
 

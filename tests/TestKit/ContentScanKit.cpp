@@ -1,4 +1,4 @@
-#include "ContentScanKit.h"
+#include "TestKit/ContentScanKit.h"
 
 #include "ContentAnalysis/ContentRecognizer.h"
 #include "ContentAnalysis/ContentType.h"
