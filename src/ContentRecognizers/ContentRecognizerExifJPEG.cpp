@@ -31,8 +31,6 @@ struct ExifJPEGSegmentHeader {
   bool isApplication() const { return prefix() == 0xFF && code() >= 0xE0 && code() <= 0xEF; }
 };
 
-// TiffParser::parse: no TIFF structure here.
-constexpr int kNoTiff = 2;
 // From the Exif segment's marker to its TIFF header: marker, length, "Exif\0\0".
 constexpr std::uint64_t kTiffHeaderOffset = 10;
 // Search patterns of the definition.
@@ -66,7 +64,7 @@ class ExifTiff {
 
   bool parsed() {
     if (!FResult) FResult = FParser.parse();
-    return *FResult != kNoTiff;
+    return succeeded(*FResult);
   }
   // The Model tag of the top-level directories, trimmed; empty without one.
   std::string model() { return parsed() ? FileInf::TiffAnalyzer(FParser, false).model() : std::string(); }
@@ -74,7 +72,7 @@ class ExifTiff {
 
  private:
   FileInf::TiffParser FParser;
-  std::optional<int> FResult;
+  std::optional<FileInf::ParseResult> FResult;
 };
 
 }  // namespace
@@ -125,8 +123,7 @@ ErrorCodes::EResult ContentRecognizerExifJPEG::doAnalyze() {
   // The marker walk over the picture and any pictures chained right behind it.
   {
     FileInf::JPEGParser jpeg(*view(), 0, std::min(view()->byteSize(), limit));
-    if (jpeg.parse(FileInf::Parser::flagMetaInfo | FileInf::Parser::flagFileType | FileInf::Parser::flagFileSize) ==
-        FileInf::Parser::resultNotMine)
+    if (failed(jpeg.parse(FileInf::Parser::flagMetaInfo | FileInf::Parser::flagFileType | FileInf::Parser::flagFileSize)))
       return ErrorCodes::resOK;
     fileType = jpeg.fileType();
     end = jpeg.fileSize();
@@ -166,8 +163,8 @@ ErrorCodes::EResult ContentRecognizerExifJPEG::doAnalyze() {
     }
     if (embedded && *embedded < limit) {
       FileInf::JPEGParser second(*view(), *embedded, std::min(view()->byteSize(), limit));
-      if (second.parse(FileInf::Parser::flagMetaInfo | FileInf::Parser::flagFileType |
-                       FileInf::Parser::flagFileSize) != FileInf::Parser::resultNotMine) {
+      if (succeeded(second.parse(FileInf::Parser::flagMetaInfo | FileInf::Parser::flagFileType |
+                       FileInf::Parser::flagFileSize))) {
         if (second.fileType() == FileInf::ftMPO) {
           end = *embedded + second.fileSize();
         } else if (second.fileType() == FileInf::ftExifJPEG) {

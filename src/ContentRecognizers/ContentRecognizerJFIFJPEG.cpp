@@ -51,7 +51,7 @@ ErrorCodes::EResult ContentRecognizerJFIFJPEG::doAnalyze() {
   // picture would be refused anyway, and random data past it need not be read.
   const std::uint64_t end = std::min(view()->byteSize(), definition()->MaxAllowedSize);
   FileInf::JPEGParser parser(*view(), 0, end);
-  if (parser.parse(FileInf::Parser::flagFileSize) == FileInf::Parser::resultNotMine) return ErrorCodes::resOK;
+  if (failed(parser.parse(FileInf::Parser::flagFileSize))) return ErrorCodes::resOK;
   // A walk that passed no end-of-image marker has size 0, which adds nothing.
   addRecognizedFile(definition()->FileTypes[0], parser.fileSize(), "");
   return ErrorCodes::resOK;

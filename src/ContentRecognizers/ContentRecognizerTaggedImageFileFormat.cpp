@@ -6,13 +6,6 @@
 
 namespace ContentRecognition {
 
-namespace {
-
-// TiffParser::parse: no TIFF structure here.
-constexpr int kNoTiff = 2;
-
-}  // namespace
-
 ContentRecognizerTaggedImageFileFormat::ContentRecognizerTaggedImageFileFormat(Utils::DataView* view)
     : ContentRecognizer(view, &contentTypeTable[ctrTaggedImageFileFormat]) {}
 
@@ -23,7 +16,7 @@ ContentRecognizer* ContentRecognizerTaggedImageFileFormat::create(Utils::DataVie
 ErrorCodes::EResult ContentRecognizerTaggedImageFileFormat::doAnalyze() {
   // TIFF offsets count from the header, which is the candidate's first byte.
   FileInf::TiffParser parser(*view(), 0);
-  if (parser.parse() == kNoTiff) return ErrorCodes::resOK;
+  if (failed(parser.parse())) return ErrorCodes::resOK;
   const FileInf::TiffAnalyzer analyzer(parser, true);
   // A size of 0 adds nothing; the scan holds the size against the limits.
   if (analyzer.allOK()) addRecognizedFile(analyzer.fileType(), analyzer.fileSize(), "");

@@ -4,9 +4,11 @@
 #include "BlockIO/PointerRandomAccessStream.h"
 #include "BlockIO/RandomAccessStreamDataView.h"
 #include "FileInfo/FileTypeHandler.h"
+#include "Foundation/Log.h"
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace FileInf {
 
@@ -32,7 +34,9 @@ bool firstMatchingPattern(const FileTypeSignature& record, const std::uint8_t (&
   return false;
 }
 
-// The handler's answer; a handler that throws has rejected the file.
+// The handler's answer; a handler that throws has rejected the file. Any other
+// exception than a failed read is a fault in the handler: it is logged, and the
+// file is still only rejected, so one damaged file cannot end the program.
 bool handlerAccepts(const FileTypeSignature& record, Utils::DataView& view, std::uint64_t size,
                     FileInformation& info) {
   if (record.create == nullptr) return false;
@@ -42,7 +46,11 @@ bool handlerAccepts(const FileTypeSignature& record, Utils::DataView& view, std:
     return handler->analyze();
   } catch (const Utils::DataAccessError&) {
     return false;  // the file ends, or cannot be read, where the format needs bytes
+  } catch (const std::exception& e) {
+    LOGG_WARNING << "File type handler fault: " << e.what();
+    return false;
   } catch (...) {
+    LOGG_WARNING << "File type handler fault: unknown exception";
     return false;
   }
 }

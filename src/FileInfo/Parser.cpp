@@ -3,6 +3,7 @@
 #include "Foundation/Log.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace FileInf {
 
@@ -11,7 +12,7 @@ Parser::Parser(Utils::DataView& parent, std::uint64_t offset, std::uint64_t limi
 
 Parser::~Parser() = default;
 
-int Parser::parse(std::uint32_t flags) {
+ParseResult Parser::parse(std::uint32_t flags) {
   FFileSize = 0;
   FFileType = ftNotSet;
   FParseFlags = flags;
@@ -20,9 +21,13 @@ int Parser::parse(std::uint32_t flags) {
     return doParse();
   } catch (const Utils::DataAccessError&) {
     // The data ends (or cannot be read) before the structure does.
-    return resultNotMine;
+    return ParseResult::CutShort;
+  } catch (const std::exception& e) {
+    LOG_WARNING << "Parser fault at 0x" << std::hex << absoluteOffset(0) << ": " << e.what();
+    return ParseResult::NotMine;
   } catch (...) {
-    return resultNotMine;
+    LOG_WARNING << "Parser fault at 0x" << std::hex << absoluteOffset(0) << ": unknown exception";
+    return ParseResult::NotMine;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "BlockIO/SubsetDataView.h"
 #include "FileInfo/FileTypes.h"
+#include "FileInfo/ParseResult.h"
 
 #include <cstdint>
 
@@ -13,26 +14,23 @@ namespace FileInf {
 //
 // Subclasses read through the view's typed reads (at<T>, atp<T>, datathrow);
 // a read past the data throws Utils::DataAccessError, which parse turns into
-// "not this format". The parent must outlive the parser; one thread at a time.
+// CutShort. Subclasses catch that error by name only where they can go on. The parent must outlive the parser; one thread at a time.
 class Parser : public Utils::SubsetDataView {
  public:
   static constexpr std::uint32_t flagMetaInfo = 1;
   static constexpr std::uint32_t flagFileType = 2;
   static constexpr std::uint32_t flagFileSize = 4;
 
-  static constexpr int resultParsed = 0;
-  static constexpr int resultPartlyParsed = 1;
-  static constexpr int resultNotMine = 2;
-
   // `limit` is an end offset in the parent (not a length); -1 means the parent's
   // end. An offset beyond that end gives an empty parser whose reads all fail.
   Parser(Utils::DataView& parent, std::uint64_t offset, std::uint64_t limit);
   ~Parser() override;
 
-  // Runs the parser: 0 parsed, 1 partly parsed (both success), 2 not of this
-  // format or not parseable. Never throws: a read past the data, or any other
-  // exception from doParse, gives 2 and keeps what doParse had set by then.
-  int parse(std::uint32_t flags);
+  // Runs the parser. A read past the data (or a failed read) gives CutShort;
+  // any other exception from doParse is a fault in the parser: it is logged
+  // as a warning and gives NotMine, so one damaged file cannot end a scan or
+  // the program. Never throws; keeps what doParse had set by then.
+  ParseResult parse(std::uint32_t flags);
 
   EFileType fileType() const { return FFileType; }  // ftNotSet when the parse set none
   std::uint64_t fileSize() const { return FFileSize; }  // 0 when the parse set none
@@ -45,7 +43,7 @@ class Parser : public Utils::SubsetDataView {
 
  protected:
   // The format's parse, reading this view from offset 0.
-  virtual int doParse() = 0;
+  virtual ParseResult doParse() = 0;
   // Clears the subclass's results of an earlier parse. Runs before doParse and
   // outside its protection, so it must not read data.
   virtual void reset() = 0;

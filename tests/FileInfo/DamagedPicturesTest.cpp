@@ -46,11 +46,11 @@ void exercise(const std::vector<std::uint8_t>& bytes) {
   std::uint64_t tiffAt = 0;
   if (!bytes.empty() && bytes[0] == 0xFF) {
     JPEGParser jpeg(view, 0, ~std::uint64_t{0});
-    if (jpeg.parse(7) == 2 || jpeg.exifOffset() == 0) return;
+    if (failed(jpeg.parse(7)) || jpeg.exifOffset() == 0) return;
     tiffAt = jpeg.exifOffset() + 10;
   }
   TiffParser parser(view, tiffAt);
-  if (parser.parse() == 2) return;
+  if (failed(parser.parse())) return;
   ASSERT_NE(parser.tiff(), nullptr);
   ASSERT_GT(parser.tiff()->ifdcount(), 0u);
   std::optional<TiffAnalyzer> analyzer;

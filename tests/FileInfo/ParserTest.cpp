@@ -26,7 +26,7 @@ constexpr std::uint64_t toEnd = ~std::uint64_t{0};
 // A parser whose parse is a test's lambda.
 class ScriptedParser : public Parser {
  public:
-  using Script = std::function<int(ScriptedParser&)>;
+  using Script = std::function<ParseResult(ScriptedParser&)>;
   ScriptedParser(Utils::DataView& parent, std::uint64_t offset, std::uint64_t limit, Script script)
       : Parser(parent, offset, limit), FScript(std::move(script)) {}
 
@@ -35,7 +35,7 @@ class ScriptedParser : public Parser {
   int resets = 0;
 
  protected:
-  int doParse() override { return FScript(*this); }
+  ParseResult doParse() override { return FScript(*this); }
   void reset() override { ++resets; }
 
  private:
@@ -59,23 +59,28 @@ TEST(ParserTest, ParseResults) {
   struct Case {
     const char* name;
     ScriptedParser::Script script;
-    int result;
+    ParseResult result;
     EFileType type;
     std::uint64_t size;
   };
   const Case cases[] = {
-      {"Parsed", [](ScriptedParser& p) { p.setFileType(ftPNG); p.setFileSize(40); return 0; }, 0, ftPNG, 40},
-      {"PartlyParsed", [](ScriptedParser& p) { p.setFileSize(64); return 1; }, 1, ftNotSet, 64},
-      {"NothingDecided", [](ScriptedParser&) { return 0; }, 0, ftNotSet, 0},
+      {"Parsed", [](ScriptedParser& p) { p.setFileType(ftPNG); p.setFileSize(40); return ParseResult::Parsed; },
+       ParseResult::Parsed, ftPNG, 40},
+      {"PartlyParsed", [](ScriptedParser& p) { p.setFileSize(64); return ParseResult::Partial; }, ParseResult::Partial,
+       ftNotSet, 64},
+      {"NothingDecided", [](ScriptedParser&) { return ParseResult::Parsed; }, ParseResult::Parsed, ftNotSet, 0},
       {"ReadPastTheData", [](ScriptedParser& p) {
          p.setFileSize(12);  // kept: set before the failing read
-         return static_cast<int>(p.at<std::uint32_t>(62));
-       }, 2, ftNotSet, 12},
-      {"OffsetNearTheTopOfTheRange", [](ScriptedParser& p) { return static_cast<int>(p.at<std::uint8_t>(toEnd - 1)); },
-       2, ftNotSet, 0},
-      {"OtherException", [](ScriptedParser& p) -> int { p.setFileType(ftGIF); throw std::runtime_error("bad"); },
-       2, ftGIF, 0},
-      {"NonStandardException", [](ScriptedParser&) -> int { throw 42; }, 2, ftNotSet, 0},
+         p.at<std::uint32_t>(62);
+         return ParseResult::Parsed;
+       }, ParseResult::CutShort, ftNotSet, 12},
+      {"OffsetNearTheTopOfTheRange", [](ScriptedParser& p) {
+         p.at<std::uint8_t>(toEnd - 1);
+         return ParseResult::Parsed;
+       }, ParseResult::CutShort, ftNotSet, 0},
+      {"OtherException", [](ScriptedParser& p) -> ParseResult { p.setFileType(ftGIF); throw std::runtime_error("bad"); },
+       ParseResult::NotMine, ftGIF, 0},
+      {"NonStandardException", [](ScriptedParser&) -> ParseResult { throw 42; }, ParseResult::NotMine, ftNotSet, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,15 +99,15 @@ TEST(ParserTest, EachParseStartsFromTheResetState) {
       p.setFileSize(30);
       p.setFileType(ftBMP);
     }
-    return 0;
+    return ParseResult::Parsed;
   });
-  EXPECT_EQ(parser.parse(4), 0);
+  EXPECT_EQ(parser.parse(4), ParseResult::Parsed);
   EXPECT_TRUE(parser.wantFileSize());
   EXPECT_FALSE(parser.wantFileType());
   EXPECT_FALSE(parser.wantMetaInfo());
   EXPECT_EQ(parser.fileSize(), 30u);
 
-  EXPECT_EQ(parser.parse(7), 0);
+  EXPECT_EQ(parser.parse(7), ParseResult::Parsed);
   EXPECT_EQ(parser.parseFlags(), 7u);
   EXPECT_TRUE(parser.wantMetaInfo() && parser.wantFileType() && parser.wantFileSize());
   EXPECT_EQ(parser.fileSize(), 0u);
@@ -115,7 +120,7 @@ TEST(ParserTest, EachParseStartsFromTheResetState) {
 TEST(ParserTest, WindowOverTheParent) {
   const auto bytes = countingBytes(1000);
   Utils::MemoryDataView view(bytes, 512);  // 1000 bytes in two 512-byte blocks: 1024 readable
-  const auto noParse = [](ScriptedParser&) { return 0; };
+  const auto noParse = [](ScriptedParser&) { return ParseResult::Parsed; };
 
   ScriptedParser whole(view, 0, toEnd, noParse);
   EXPECT_EQ(whole.byteSize(), 1024u);
@@ -133,9 +138,12 @@ TEST(ParserTest, WindowOverTheParent) {
   EXPECT_EQ(bounded.blockCount(), 1u);
 
   // A start beyond the parent's end gives an empty parser that nothing can read.
-  ScriptedParser beyond(view, 5000, toEnd, [](ScriptedParser& p) { return static_cast<int>(p.at<std::uint8_t>(0)); });
+  ScriptedParser beyond(view, 5000, toEnd, [](ScriptedParser& p) {
+    p.at<std::uint8_t>(0);
+    return ParseResult::Parsed;
+  });
   EXPECT_EQ(beyond.byteSize(), 0u);
-  EXPECT_EQ(beyond.parse(7), 2);
+  EXPECT_EQ(beyond.parse(7), ParseResult::CutShort);
 }
 
 // count x element size is a 64-bit product: 2^28 records of 16 bytes must not
@@ -143,12 +151,12 @@ TEST(ParserTest, WindowOverTheParent) {
 TEST(ParserTest, TypedReadsRefuseCountsBeyondTheData) {
   Utils::MemoryDataView view(countingBytes(64));
   ScriptedParser parser(view, 0, toEnd, [](ScriptedParser& p) {
-    return p.atp<Record16>(0, 0x10000000u) != nullptr ? 0 : 1;
+    return p.atp<Record16>(0, 0x10000000u) != nullptr ? ParseResult::Parsed : ParseResult::Partial;
   });
   EXPECT_THROW(parser.atp<Record16>(0, 0x10000000u), Utils::DataAccessError);
   EXPECT_THROW(parser.atp<Record16>(0, 5), Utils::DataAccessError);  // 80 bytes of 64
   EXPECT_NE(parser.atp<Record16>(0, 4), nullptr);
-  EXPECT_EQ(parser.parse(4), 2);
+  EXPECT_EQ(parser.parse(4), ParseResult::CutShort);
 }
 
 namespace {
@@ -181,13 +189,13 @@ TEST(FileTypeHandlerTest, ShowsTheWrappedViewWithTheCallersSize) {
   EXPECT_EQ(handler->find(needle, 4, 0, 1000), 700);
 
   // A parser over the handler reads the same bytes at the same offsets.
-  ScriptedParser nested(*handler, 10, toEnd, [](ScriptedParser&) { return 0; });
+  ScriptedParser nested(*handler, 10, toEnd, [](ScriptedParser&) { return ParseResult::Parsed; });
   EXPECT_EQ(nested.at<std::uint8_t>(0), bytes[10]);
 }
 
 TEST(ParserTest, LogDumpsTheParseState) {
   Utils::MemoryDataView view(countingBytes(1000), 512);
-  ScriptedParser parser(view, 100, toEnd, [](ScriptedParser& p) { p.setFileType(ftGIF); p.setFileSize(77); return 0; });
+  ScriptedParser parser(view, 100, toEnd, [](ScriptedParser& p) { p.setFileType(ftGIF); p.setFileSize(77); return ParseResult::Parsed; });
   parser.parse(6);
   std::ostringstream out;
   {

@@ -55,7 +55,7 @@ struct GpsReader {
       start = jpeg.exifOffset() + 10;
     }
     tiff = std::make_unique<TiffParser>(view, start);
-    if (tiff->parse() == 2) return;
+    if (failed(tiff->parse())) return;
     if (const TiffTag* pointer = tiff->tiff()->findTag(34853, false))
       if (pointer->ifdcount() > 0) gps = pointer->ifd(0);
   }

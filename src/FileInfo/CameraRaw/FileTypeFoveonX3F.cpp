@@ -99,7 +99,7 @@ void FileTypeFoveonX3F::readImageSection(std::uint32_t offset, std::uint32_t len
   const std::int64_t found = find(exifJpeg, sizeof exifJpeg, offset, static_cast<std::uint32_t>(offset + length));
   if (found < 0) return;
   TiffParser tiff(*this, static_cast<std::uint64_t>(found) + exifHeaderSkip);
-  if (tiff.parse() == 2) return;
+  if (failed(tiff.parse())) return;
   FInfo.setByteOrder(tiff.byteOrder());
   readExifInformation(tiff, FInfo);
 }

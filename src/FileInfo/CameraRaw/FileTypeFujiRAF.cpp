@@ -40,13 +40,13 @@ bool FileTypeFujiRAF::analyze() {
   }
 
   JPEGParser preview(*this, jpeg, ~std::uint64_t{0});
-  if (preview.parse(Parser::flagMetaInfo | Parser::flagFileType | Parser::flagFileSize) == Parser::resultNotMine)
+  if (failed(preview.parse(Parser::flagMetaInfo | Parser::flagFileType | Parser::flagFileSize)))
     return false;
   FInfo.setFileType(ftRAF);
   if (preview.exifOffset() == 0) return true;
 
   TiffParser tiff(*this, jpeg + preview.exifOffset() + exifHeaderSkip);
-  if (tiff.parse() == 2) return false;
+  if (failed(tiff.parse())) return false;
   FInfo.setByteOrder(tiff.byteOrder());
   readExifInformation(tiff, FInfo);
   return true;

@@ -29,7 +29,7 @@ bool FileTypeMinoltaMRW::analyze() {
   if (found == 0) return false;
 
   TiffParser tiff(*this, found);
-  if (tiff.parse() == 2) return false;
+  if (failed(tiff.parse())) return false;
   FInfo.setFileType(ftMRW);
   FInfo.setByteOrder(tiff.byteOrder());
   readExifInformation(tiff, FInfo);

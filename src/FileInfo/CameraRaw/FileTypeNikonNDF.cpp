@@ -19,7 +19,7 @@ FileTypeHandler* FileTypeNikonNDF::create(Utils::DataView& view, unsigned long l
 bool FileTypeNikonNDF::analyze() {
   if (std::memcmp(atp<std::uint8_t>(6, 4), "Exif", 4) != 0) return false;
   TiffParser tiff(*this, 12);
-  if (tiff.parse() == 2) return false;
+  if (failed(tiff.parse())) return false;
   FInfo.setFileType(ftNDF);
   readExifInformation(tiff, FInfo);
 
@@ -28,7 +28,7 @@ bool FileTypeNikonNDF::analyze() {
   const std::uint16_t exifLength = Utils::msbtoh(at<std::uint16_t>(4));
   JPEGParser stream(*this, std::uint64_t{exifLength} + 4, ~std::uint64_t{0});
   stream.setParseFlag(jpfRequireSOI, false);
-  if (stream.parse(Parser::flagMetaInfo | Parser::flagFileType | Parser::flagFileSize) == Parser::resultNotMine)
+  if (failed(stream.parse(Parser::flagMetaInfo | Parser::flagFileType | Parser::flagFileSize)))
     return false;
   if (stream.bpp() != 0) FInfo.setBitsPerPixel(stream.bpp());
   if (stream.width() != 0) FInfo.setWidth(stream.width());

@@ -30,7 +30,7 @@ FileTypeJPEG::~FileTypeJPEG() = default;
 bool FileTypeJPEG::analyze() {
   // The whole view, in 64 bits: a work file of 4 GiB or more is walked to its end.
   JPEGParser jpeg(*this, 0, byteSize());
-  if (jpeg.parse(Parser::flagMetaInfo | Parser::flagFileType | Parser::flagFileSize) == Parser::resultNotMine)
+  if (failed(jpeg.parse(Parser::flagMetaInfo | Parser::flagFileType | Parser::flagFileSize)))
     return false;
 
   FInfo.setEstimatedFileSize(jpeg.fileSize());
@@ -42,7 +42,7 @@ bool FileTypeJPEG::analyze() {
   bool decided = false;
   if (jpeg.exifOffset() != 0) {
     TiffParser exif(*this, jpeg.exifOffset() + kExifTiffHeader);
-    if (exif.parse() != 2) {
+    if (succeeded(exif.parse())) {
       FInfo.setFileType(ftExifJPEG);
       decided = true;
       readExifInformation(exif, FInfo);
@@ -50,7 +50,7 @@ bool FileTypeJPEG::analyze() {
   }
   if (jpeg.mpOffset() != 0) {
     TiffParser mpf(*this, jpeg.mpOffset() + kMpfTiffHeader);
-    if (mpf.parse() != 2) {
+    if (succeeded(mpf.parse())) {
       const TiffTag* images = mpf.tiff()->findTag(kNumberOfImages, true);
       if (images && !images->indirect() && images->value() > 1) {
         FInfo.setFileType(ftMPO);

@@ -158,22 +158,22 @@ bool JPEGParser::skipScanData() {
   }
 }
 
-int JPEGParser::doParse() {
+ParseResult JPEGParser::doParse() {
   try {
     FPosition = 0;
     std::uint8_t code = 0;
     if (getParseFlag(jpfRequireSOI)) {
-      if (!readMarker(code)) return resultNotMine;
+      if (!readMarker(code)) return ParseResult::NotMine;
       FPosition += 2;
-      if (code != 0xD8) return resultNotMine;
+      if (code != 0xD8) return ParseResult::NotMine;
     }
     setFileType(ftGenericJPEG);
 
     for (;;) {
-      if (!readMarker(code)) return resultPartlyParsed;
+      if (!readMarker(code)) return ParseResult::Partial;
       switch (kindOf(code)) {
         case MarkerKind::NotMarker:
-          return resultPartlyParsed;
+          return ParseResult::Partial;
         case MarkerKind::Skip:
           skipSegment();
           break;
@@ -211,7 +211,7 @@ int JPEGParser::doParse() {
           break;
         case MarkerKind::StartOfScan:
           skipSegment();
-          if (!skipScanData()) return resultPartlyParsed;
+          if (!skipScanData()) return ParseResult::Partial;
           break;
         case MarkerKind::EndOfImage:
           FPosition += 2;
@@ -222,14 +222,14 @@ int JPEGParser::doParse() {
             FEmbedded = true;
             break;
           }
-          return resultParsed;
+          return ParseResult::Parsed;
         case MarkerKind::Unexpected:
           LOG_DEBUG << "Unexpected/Unhandled marker " << markerName(code) << " at 0x" << hexText(FPosition);
-          return resultNotMine;
+          return ParseResult::NotMine;
       }
     }
-  } catch (...) {
-    return resultNotMine;
+  } catch (const Utils::DataAccessError&) {
+    return ParseResult::CutShort;  // a segment header cut off by the range's end
   }
 }
 

@@ -18,10 +18,10 @@ enum EJPEGParseFlag : std::uint32_t {
 // JFIF, Exif, multi-picture), the first image's size and bits per pixel, and
 // where its JFIF, Exif and MPF segments lie.
 //
-// parse results: 0 an EOI not followed by SOI was reached (fileSize just past
-// it); 1 the walk stopped short (fileSize past the last EOI passed, or 0); 2
-// not a JPEG (no SOI when required, an unexpected marker, a segment header cut
-// off). Positions are 64-bit, so a range of 4 GiB or more is walked to its end.
+// parse results: Parsed, an EOI not followed by SOI was reached (fileSize just
+// past it); Partial, the walk stopped short (fileSize past the last EOI passed,
+// or 0); NotMine, not a JPEG (no SOI when required, an unexpected marker);
+// CutShort, a segment header cut off by the range's end. Positions are 64-bit, so a range of 4 GiB or more is walked to its end.
 class JPEGParser : public Parser {
  public:
   // The range [begin, min(end, view's byte size)); end all ones reaches the end.
@@ -46,7 +46,7 @@ class JPEGParser : public Parser {
   std::uint64_t mpOffset() const { return FMpOffset; }
 
  protected:
-  int doParse() override;
+  ParseResult doParse() override;
   void reset() override;
 
  private:

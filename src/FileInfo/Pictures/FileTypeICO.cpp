@@ -13,7 +13,7 @@ FileTypeHandler* FileTypeICO::create(Utils::DataView& view, unsigned long long s
 
 bool FileTypeICO::analyze() {
   ICOParser parser(*this, 0, ~std::uint64_t{0});
-  if (parser.parse(Parser::flagMetaInfo | Parser::flagFileType | Parser::flagFileSize) == Parser::resultNotMine)
+  if (failed(parser.parse(Parser::flagMetaInfo | Parser::flagFileType | Parser::flagFileSize)))
     return false;
   if (parser.width() != 0 && parser.height() != 0) {
     FInfo.setWidth(parser.width());

@@ -15,7 +15,7 @@ bool FileTypePSP::analyze() {
   // The whole view as a 64-bit size: a file of 4 GiB or more is not cut to
   // its size modulo 2^32.
   PSPParser parser(*this, 0, byteSize());
-  if (parser.parse(Parser::flagMetaInfo | Parser::flagFileType | Parser::flagFileSize) == Parser::resultNotMine)
+  if (failed(parser.parse(Parser::flagMetaInfo | Parser::flagFileType | Parser::flagFileSize)))
     return false;
 
   FInfo.setEstimatedFileSize(parser.fileSize());

@@ -13,7 +13,7 @@ FileTypeHandler* FileTypeWMF::create(Utils::DataView& view, unsigned long long s
 
 bool FileTypeWMF::analyze() {
   WMFParser parser(*this, 0, ~std::uint64_t{0});
-  if (parser.parse(Parser::flagMetaInfo | Parser::flagFileType | Parser::flagFileSize) == Parser::resultNotMine)
+  if (failed(parser.parse(Parser::flagMetaInfo | Parser::flagFileType | Parser::flagFileSize)))
     return false;
   FInfo.setByteOrder(boLSB);
   FInfo.setEstimatedFileSize(parser.fileSize());

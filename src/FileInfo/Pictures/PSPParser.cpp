@@ -46,8 +46,8 @@ void PSPParser::reset() {
   FModifyTime = Utils::SystemTime();
 }
 
-int PSPParser::doParse() {
-  if (!PSPHeader::read(*this, 0).hasSignature()) return resultNotMine;
+ParseResult PSPParser::doParse() {
+  if (!PSPHeader::read(*this, 0).hasSignature()) return ParseResult::NotMine;
 
   // Positions are 64-bit: a block length near 4 GiB moves past the data and
   // ends the walk instead of wrapping back onto a block already seen.
@@ -74,7 +74,7 @@ int PSPParser::doParse() {
   }
   setFileSize(position);
   setFileType(ftPSP);
-  return resultParsed;
+  return ParseResult::Parsed;
 }
 
 void PSPParser::readCreatorFields(std::uint64_t position) {

@@ -31,7 +31,7 @@ class PSPParser : public Parser {
   const Utils::SystemTime& modifyTime() const { return FModifyTime; }
 
  protected:
-  int doParse() override;
+  ParseResult doParse() override;
   void reset() override;
 
  private:

@@ -22,7 +22,7 @@ class QTKParser : public Parser {
   const std::string& model() const { return FModel; }
 
  protected:
-  int doParse() override;
+  ParseResult doParse() override;
   void reset() override;
 
  private:

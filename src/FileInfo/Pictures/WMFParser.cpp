@@ -30,15 +30,15 @@ void WMFParser::reset() {
   FHeight = 0;
 }
 
-int WMFParser::doParse() {
+ParseResult WMFParser::doParse() {
   if (at<std::uint8_t>(0) == 1) {
     const EMFHeader header = EMFHeader::read(*this, 0);
-    if (header.signature != EMFHeader::emfSignature) return resultNotMine;
+    if (header.signature != EMFHeader::emfSignature) return ParseResult::NotMine;
     FWidth = inclusiveExtent(header.boundsLeft, header.boundsRight);
     FHeight = inclusiveExtent(header.boundsTop, header.boundsBottom);
     setFileSize(header.fileSize);
     setFileType(ftEMF);
-    return resultParsed;
+    return ParseResult::Parsed;
   }
   if (Utils::lsbtoh(at<std::uint32_t>(0)) == ALDHeader::placeableKey) {
     const ALDHeader placeable = ALDHeader::read(*this, 0);
@@ -49,9 +49,9 @@ int WMFParser::doParse() {
     const WMFHeader header = WMFHeader::read(*this, ALDHeader::size);
     setFileSize(ALDHeader::size + static_cast<std::uint32_t>(header.sizeInWords * 2));
     setFileType(ftWMF);
-    return resultParsed;
+    return ParseResult::Parsed;
   }
-  return resultNotMine;
+  return ParseResult::NotMine;
 }
 
 }  // namespace FileInf

@@ -20,7 +20,7 @@ class WMFParser : public Parser {
   std::uint32_t height() const { return FHeight; }
 
  protected:
-  int doParse() override;
+  ParseResult doParse() override;
   void reset() override;
 
  private:

@@ -18,7 +18,7 @@ FileTypeTIFF::~FileTypeTIFF() = default;
 
 bool FileTypeTIFF::analyze() {
   TiffParser parser(*this, 0);
-  if (parser.parse() == 2) return false;
+  if (failed(parser.parse())) return false;
   TiffAnalyzer analyzer(parser, true);
   if (!analyzer.allOK()) return false;
   FInfo.setFileType(analyzer.fileType());

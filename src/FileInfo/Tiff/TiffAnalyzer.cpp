@@ -31,7 +31,7 @@ TiffAnalyzer::TiffAnalyzer(TiffParser& parser, bool classify) : FParser(parser) 
   FMake = tagText(271);
   FSoftware = tagText(305);
   FNormalizedMake = FMake.empty() ? "NoMake" : normalizeMake(FMake);
-  // Without a tree (a parse that answered 2) there is nothing to classify.
+  // Without a tree (a parse that failed) there is nothing to classify.
   if (!classify || !FParser.tiff()) return;
   FHasType = findTiffType();
   if (FHasType) FHasSize = findTiffSize();
@@ -225,7 +225,7 @@ bool TiffAnalyzer::extendToTrailer(std::uint64_t start, std::uint32_t window) {
   try {
     const std::int64_t found = search("cbipcbbl", 8, start, window);
     if (found >= 0) FFileSize = static_cast<std::uint64_t>(found) + 8;
-  } catch (...) {
+  } catch (const Utils::DataAccessError&) {
     // A search that cannot read its window finds no trailer.
   }
   return true;
@@ -239,12 +239,12 @@ bool TiffAnalyzer::appendJpegImages(std::uint64_t start, std::uint32_t window, s
       if (found < 0) return i > 0;
       const auto at = static_cast<std::uint64_t>(found);
       JPEGParser jpeg(FParser, at, kAll);
-      if (jpeg.parse(Parser::flagFileSize) == Parser::resultNotMine) return i > 0;
+      if (failed(jpeg.parse(Parser::flagFileSize))) return i > 0;
       FFileSize = at + jpeg.fileSize();
       start = FFileSize;
     }
     return true;
-  } catch (...) {
+  } catch (const Utils::DataAccessError&) {
     return false;
   }
 }
@@ -275,7 +275,7 @@ bool TiffAnalyzer::findTiffSize() {
       std::uint32_t bytes;
       try {
         if (!readTagUInt(topTag(279), FParser, bytes)) return false;
-      } catch (...) {
+      } catch (const Utils::DataAccessError&) {
         return false;  // a count-0 StripByteCounts: no size rather than an exception
       }
       FFileSize += bytes;
@@ -335,7 +335,7 @@ void TiffAnalyzer::cr2Rule() {
       const std::int64_t found = search(eoi, sizeof eoi, FFileSize, 256);
       if (found >= 0) FFileSize = static_cast<std::uint64_t>(found) + 2;
     }
-  } catch (...) {
+  } catch (const Utils::DataAccessError&) {
     // The size reached so far stands.
   }
 }
@@ -370,7 +370,7 @@ bool TiffAnalyzer::sonyRule() {
       const std::uint32_t v = FParser.tohost(FParser.at<std::uint32_t>(block + 4 + distance));
       FFileSize = v + base;
       if (FFileSize > 0x10000000) return false;
-    } catch (...) {
+    } catch (const Utils::DataAccessError&) {
       return false;
     }
   }
@@ -392,7 +392,7 @@ void TiffAnalyzer::kdcRule() {
       if (readTagUInt(counts, FParser, v) && v == offsets->count())
         m = std::max(m, std::uint64_t{offsets->offset()} + v);
     }
-  } catch (...) {
+  } catch (const Utils::DataAccessError&) {
     FFileSize = structures;
     return;
   }
@@ -421,7 +421,7 @@ bool TiffAnalyzer::chooseStrip(std::uint32_t compression, std::uint64_t& offset,
         count = c;
       }
     }
-  } catch (...) {
+  } catch (const Utils::DataAccessError&) {
     return false;
   }
   return true;
@@ -438,7 +438,7 @@ void TiffAnalyzer::threeFRRule() {
   if (!chooseStrip(7, o, c) || c == 0) return;
   try {
     JPEGParser jpeg(FParser, o, kAll);
-    if (jpeg.parse(Parser::flagFileSize) == Parser::resultParsed) {
+    if (jpeg.parse(Parser::flagFileSize) == ParseResult::Parsed) {
       FFileSize = std::max(roundUp(o + jpeg.fileSize(), 512), FFileSize);
       return;
     }
@@ -453,7 +453,7 @@ void TiffAnalyzer::threeFRRule() {
       }
     }
     FFileSize = std::max(o + c, FFileSize);
-  } catch (...) {
+  } catch (const Utils::DataAccessError&) {
     // The size reached so far stands.
   }
 }
@@ -467,7 +467,7 @@ void TiffAnalyzer::orfRule() {
   const std::uint8_t* first = nullptr;
   try {
     first = stripOffsets->rawdata(FParser, 0, 4);
-  } catch (...) {
+  } catch (const Utils::DataAccessError&) {
   }
   if (!first) return;  // no first strip offset: the size by the structure stands
   std::uint32_t raw;
@@ -501,7 +501,7 @@ bool TiffAnalyzer::panasonicRule() {
         FFileSize = s + static_cast<std::uint64_t>(n / 1.75);
       if (FModel != "DMC-LX2" && FModel != "DMC-FZ50") FFileSize = roundUp(FFileSize, 512);
     }
-  } catch (...) {
+  } catch (const Utils::DataAccessError&) {
     return false;  // a count-0 tag: no size rather than an exception
   }
   return true;

@@ -90,19 +90,20 @@ void TiffParser::clear() {
   FEndOfTerminatedIFDChain = 0;
 }
 
-int TiffParser::parse() {
+ParseResult TiffParser::parse() {
   if (&FContext == &FOwnContext) FOwnContext = WalkContext{};
   try {
     clear();
     ETiffSignature signature;
     EByteOrder order;
     std::uint32_t firstIFD;
-    if (!readSignature(signature, order, firstIFD)) return 2;
+    if (!data(0, 8)) return ParseResult::CutShort;
+    if (!readSignature(signature, order, firstIFD)) return ParseResult::NotMine;
     return readStructure(signature, order, firstIFD);
-  } catch (...) {
-    // A read past the data (or anything else) on an unguarded path: no structure.
+  } catch (const Utils::DataAccessError&) {
+    // A read past the data on an unguarded path: no structure.
     clear();
-    return 2;
+    return ParseResult::CutShort;
   }
 }
 
@@ -129,13 +130,13 @@ bool TiffParser::readSignature(ETiffSignature& signature, EByteOrder& order, std
   return false;
 }
 
-int TiffParser::readStructure(ETiffSignature signature, EByteOrder order, std::uint32_t firstIFD) {
+ParseResult TiffParser::readStructure(ETiffSignature signature, EByteOrder order, std::uint32_t firstIFD) {
   clear();
   FByteOrder = order;
   FRoot = std::make_unique<TiffFile>(signature, order, nullptr);
 
-  int result = parseIFDLinkedList(firstIFD, *FRoot, false, FDepth);
-  if (result == 2) return 2;
+  ParseResult result = parseIFDLinkedList(firstIFD, *FRoot, false, FDepth);
+  if (failed(result)) return ParseResult::NotMine;
 
   // Further IFD chains that nothing links to often follow the image data
   // (previews, raw data descriptions). Each probe starts past everything read,
@@ -146,9 +147,9 @@ int TiffParser::readStructure(ETiffSignature signature, EByteOrder order, std::u
     const std::uint64_t candidate = std::max(structuresEnd, maxOf(imageEnds));
     if (candidate > kMaxU32 || !looksLikeIFD(candidate) || isSeen(candidate)) break;
     const std::size_t before = FRoot->ifdcount();
-    const int probed = parseIFDLinkedList(candidate, *FRoot, true, FDepth);
-    if (probed == 2) break;
-    if (probed == 1) result = 1;
+    const ParseResult probed = parseIFDLinkedList(candidate, *FRoot, true, FDepth);
+    if (failed(probed)) break;
+    if (probed == ParseResult::Partial) result = ParseResult::Partial;
     for (std::size_t i = before; i < FRoot->ifdcount(); ++i) {
       const TiffIFD& added = *FRoot->ifd(i);
       structuresEnd = std::max(structuresEnd, structureEnd(added));
@@ -167,21 +168,21 @@ bool TiffParser::isSeen(std::uint64_t offset) const {
   return offset <= kMaxU32 && FSeenIFDOffsets.count(static_cast<std::uint32_t>(offset)) != 0;
 }
 
-int TiffParser::parseIFDLinkedList(std::uint64_t offset, TiffNode& parent, bool precheck, int depth) {
+ParseResult TiffParser::parseIFDLinkedList(std::uint64_t offset, TiffNode& parent, bool precheck, int depth) {
   if (depth > maxNestingDepth) {
     LOG_INFO << "IFD at 0x" << hex(offset) << " nested deeper than " << maxNestingDepth
              << " levels - not read";
-    return 2;
+    return ParseResult::NotMine;
   }
   // TIFF offsets are 32-bit: a position computed past that names no IFD.
-  if (offset > kMaxU32) return 2;
-  if (isSeen(offset)) return 0;
-  if (precheck && !looksLikeIFD(offset)) return 2;
+  if (offset > kMaxU32) return ParseResult::NotMine;
+  if (isSeen(offset)) return ParseResult::Parsed;
+  if (precheck && !looksLikeIFD(offset)) return ParseResult::NotMine;
   FSeenIFDOffsets.insert(static_cast<std::uint32_t>(offset));
 
   auto first = std::make_unique<TiffIFD>(FByteOrder, &parent, static_cast<std::uint32_t>(offset));
-  int result = readIFD(*first);
-  if (result == 2) return 2;
+  ParseResult result = readIFD(*first);
+  if (failed(result)) return ParseResult::NotMine;
   TiffIFD* current = parent.addIFD(std::move(first));
 
   const auto rootIFDsBefore = [this] {
@@ -210,13 +211,13 @@ int TiffParser::parseIFDLinkedList(std::uint64_t offset, TiffNode& parent, bool 
       break;
     }
     auto next = std::make_unique<TiffIFD>(FByteOrder, &parent, link);
-    const int read = readIFD(*next);
-    if (read == 2) {
+    const ParseResult read = readIFD(*next);
+    if (failed(read)) {
       LOG_INFO << "IFD at 0x" << hex(link) << " after file IFD " << hex(rootIFDsBefore())
                << " didn't parse - Stopping file IFD list now";
       break;
     }
-    if (read == 1) result = 1;
+    if (read == ParseResult::Partial) result = ParseResult::Partial;
     current = parent.addIFD(std::move(next));
   }
 
@@ -227,17 +228,17 @@ int TiffParser::parseIFDLinkedList(std::uint64_t offset, TiffNode& parent, bool 
     TiffIFD* ifd = parent.ifd(i);
     if (!FDispatched.insert(ifd).second) continue;
     for (std::size_t t = 0; t < ifd->tagcount(); ++t)
-      if (dispatchTag(*ifd->tag(t), depth) != 0) result = 1;
+      if (dispatchTag(*ifd->tag(t), depth) != ParseResult::Parsed) result = ParseResult::Partial;
   }
   return result;
 }
 
-int TiffParser::readIFD(TiffIFD& ifd) {
+ParseResult TiffParser::readIFD(TiffIFD& ifd) {
   const std::uint64_t offset = ifd.offsetInFile();
   const std::uint16_t count = tohost(at<std::uint16_t>(offset));
   if (count < 1 || count > kMaxEntriesPerIFD) {
     LOG_INFO << "IFD at 0x" << hex(offset) << " tag count " << hex(count) << " failed sanity check";
-    return 2;
+    return ParseResult::NotMine;
   }
   if (FContext.entries + count > maxEntries) {
     if (!FContext.budgetLogged) {
@@ -245,7 +246,7 @@ int TiffParser::readIFD(TiffIFD& ifd) {
                << " entries in one structure - not read";
     }
     FContext.budgetLogged = true;
-    return 2;
+    return ParseResult::NotMine;
   }
   FContext.entries += count;
 
@@ -257,8 +258,8 @@ int TiffParser::readIFD(TiffIFD& ifd) {
     TiffTag* tag = ifd.addTag(std::make_unique<TiffTag>(FByteOrder, &ifd, i, entries[i]));
     if (entryIsPlausible(tag->dataType(), tag->count())) ++plausible;
   }
-  if (plausible == count) return 0;
-  return plausible > 0 ? 1 : 2;
+  if (plausible == count) return ParseResult::Parsed;
+  return plausible > 0 ? ParseResult::Partial : ParseResult::NotMine;
 }
 
 bool TiffParser::looksLikeIFD(std::uint64_t offset) {
@@ -295,7 +296,7 @@ bool TiffParser::looksLikeIFD(std::uint64_t offset) {
   return true;
 }
 
-int TiffParser::dispatchTag(TiffTag& tag, int depth) {
+ParseResult TiffParser::dispatchTag(TiffTag& tag, int depth) {
   if (tag.dataType() == tdtIFD) return parseIFDPointers(tag, false, depth + 1);
   switch (tag.tag()) {
     case 46:
@@ -310,15 +311,15 @@ int TiffParser::dispatchTag(TiffTag& tag, int depth) {
     case 37500:
       return parseExifMakerNoteTagIFDs(tag, depth);
     default:  // DNGPrivateData (50740) and the rest lead to no IFD
-      return 0;
+      return ParseResult::Parsed;
   }
 }
 
-int TiffParser::parseIFDPointers(TiffTag& tag, bool precheck, int depth) {
+ParseResult TiffParser::parseIFDPointers(TiffTag& tag, bool precheck, int depth) {
   const std::uint64_t pointers = tag.sizeOfData() / 4;
-  if (pointers > kMaxPointersPerTag || pointers == 0) return 2;
+  if (pointers > kMaxPointersPerTag || pointers == 0) return ParseResult::NotMine;
   const std::uint8_t* bytes = tag.rawdata(*this, 0, static_cast<std::uint32_t>(pointers * 4));
-  if (!bytes) return 2;
+  if (!bytes) return ParseResult::NotMine;
   std::vector<std::uint32_t> offsets(pointers);
   std::memcpy(offsets.data(), bytes, pointers * 4);
 
@@ -332,10 +333,10 @@ int TiffParser::parseIFDPointers(TiffTag& tag, bool precheck, int depth) {
       break;
     }
     switch (parseIFDLinkedList(offset, tag, precheck, depth)) {
-      case 0:
+      case ParseResult::Parsed:
         anyRead = true;
         break;
-      case 1:
+      case ParseResult::Partial:
         anyRead = true;
         bad = true;
         break;
@@ -344,31 +345,31 @@ int TiffParser::parseIFDPointers(TiffTag& tag, bool precheck, int depth) {
         break;
     }
   }
-  if (!anyRead) return 2;
-  return bad ? 1 : 0;
+  if (!anyRead) return ParseResult::NotMine;
+  return bad ? ParseResult::Partial : ParseResult::Parsed;
 }
 
-int TiffParser::parseNested(TiffTag& tag, std::uint64_t nestedStart, int depth, bool headerless) {
+ParseResult TiffParser::parseNested(TiffTag& tag, std::uint64_t nestedStart, int depth, bool headerless) {
   if (depth + 1 > maxNestingDepth) {
     LOG_INFO << "Structure at 0x" << hex(nestedStart) << " nested deeper than " << maxNestingDepth << " levels - not read";
-    return 2;
+    return ParseResult::NotMine;
   }
   TiffParser nested(*this, nestedStart, FContext, depth + 1);
   // Each origin is read once per walk: maker notes pointing at one another
   // would otherwise repeat the same work without end.
-  if (!FContext.nestedOrigins.insert(nested.absoluteOffset(0)).second) return 2;
+  if (!FContext.nestedOrigins.insert(nested.absoluteOffset(0)).second) return ParseResult::NotMine;
   // The header-less structure is read without the protection of parse: a read
   // that fails inside it fails the enclosing structure.
-  const int result = headerless ? nested.readStructure(tsHeaderless, FByteOrder, 12) : nested.parse();
-  if (result == 2 || !nested.FRoot) return 2;
+  const ParseResult result = headerless ? nested.readStructure(tsHeaderless, FByteOrder, 12) : nested.parse();
+  if (failed(result) || !nested.FRoot) return ParseResult::NotMine;
   std::unique_ptr<TiffFile> root = std::move(nested.FRoot);
   root->addOwnOffsetAdjustment(nestedStart);
   tag.addFile(std::move(root));
   return result;
 }
 
-int TiffParser::parseExifMakerNoteTagIFDs(TiffTag& tag, int depth) {
-  if (!tag.indirect()) return 0;
+ParseResult TiffParser::parseExifMakerNoteTagIFDs(TiffTag& tag, int depth) {
+  if (!tag.indirect()) return ParseResult::Parsed;
   const std::uint64_t start = tag.offset();
   std::uint8_t prefix[12];
   std::memcpy(prefix, datathrow(start, 12), 12);
@@ -376,53 +377,53 @@ int TiffParser::parseExifMakerNoteTagIFDs(TiffTag& tag, int depth) {
   const auto inPlace = [&](std::uint64_t skip) { return parseIFDLinkedList(start + skip, tag, true, depth + 1); };
   const bool nikonHeader = std::memcmp(prefix + 10, "II", 2) == 0 || std::memcmp(prefix + 10, "MM", 2) == 0;
 
-  int result = 2;
+  ParseResult result = ParseResult::NotMine;
   if (startsWith(prefix, "Nikon") && nikonHeader) {
     result = parseNested(tag, start + 10, depth, false);
-    if (result != 2) return result;
+    if (succeeded(result)) return result;
   }
   if (startsWith(prefix, "Nikon")) {
     result = inPlace(8);
-    if (result != 2) return result;
+    if (succeeded(result)) return result;
   }
   if (startsWith(prefix, "OLYMPUS")) {
     result = parseNested(tag, start, depth, true);
-    if (result != 2) return result;
+    if (succeeded(result)) return result;
   }
   if (startsWith(prefix, "OLYMP") || startsWith(prefix, "EPSON")) {
     result = inPlace(8);
-    if (result != 2) return result;
+    if (succeeded(result)) return result;
   }
   if (startsWith(prefix, "AOC")) {
     result = inPlace(6);
-    if (result != 2) return result;
+    if (succeeded(result)) return result;
   }
   if (startsWith(prefix, "SONY DSC ")) {
     result = inPlace(12);
-    if (result != 2) return result;
+    if (succeeded(result)) return result;
   }
   for (const char* unread : {"FUJIFILM", "MMMMRawC", "IIIICwaR", "MMMMRawT", "IIIITwaR"})
-    if (startsWith(prefix, unread)) return 0;
+    if (startsWith(prefix, unread)) return ParseResult::Parsed;
   if (startsWith(prefix, "Panasoni")) {
     result = inPlace(12);
-    if (result != 2) return result;
+    if (succeeded(result)) return result;
   }
   result = inPlace(0);
-  if (result != 2) return result;
+  if (succeeded(result)) return result;
   const auto* text = reinterpret_cast<const char*>(prefix);
   LOG_INFO << "Unsupported MakerNote: " << std::string(text, std::find(text, text + 6, '\0'));
-  return 0;
+  return ParseResult::Parsed;
 }
 
-int TiffParser::parseJPEGTag(TiffTag& tag, int depth) {
-  if (!tag.indirect() || tag.sizeOfData() < 20) return 0;
+ParseResult TiffParser::parseJPEGTag(TiffTag& tag, int depth) {
+  if (!tag.indirect() || tag.sizeOfData() < 20) return ParseResult::Parsed;
   const std::uint8_t* bytes = tag.rawdata(*this, 0, 20);
-  if (!bytes) return 2;
+  if (!bytes) return ParseResult::NotMine;
   static constexpr std::uint8_t app1[] = {0xFF, 0xD8, 0xFF, 0xE1};
-  if (std::memcmp(bytes, app1, 4) != 0 || std::memcmp(bytes + 6, "Exif", 4) != 0) return 0;
+  if (std::memcmp(bytes, app1, 4) != 0 || std::memcmp(bytes + 6, "Exif", 4) != 0) return ParseResult::Parsed;
   // The TIFF header follows the APP1 marker, its length and "Exif\0\0".
-  const int result = parseNested(tag, std::uint64_t{tag.offset()} + 12, depth, false);
-  return result == 2 ? 0 : result;
+  const ParseResult result = parseNested(tag, std::uint64_t{tag.offset()} + 12, depth, false);
+  return failed(result) ? ParseResult::Parsed : result;
 }
 
 std::uint64_t TiffParser::structureEnd(const TiffNode& node) const {

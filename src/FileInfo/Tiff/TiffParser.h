@@ -2,6 +2,7 @@
 
 #include "BlockIO/DataView.h"
 #include "FileInfo/FileInformation.h"
+#include "FileInfo/ParseResult.h"
 #include "FileInfo/Tiff/TiffFile.h"
 
 #include <cstdint>
@@ -36,13 +37,15 @@ class TiffParser : public Utils::DataView {
   TiffParser(Utils::DataView& parent, std::uint64_t startOffset);
   ~TiffParser() override;
 
-  // 2: no readable TIFF structure starts here; 0: read without fault; 1: read,
-  // but some entries were implausible or some sub-structure unreadable.
-  // Never throws; a second call parses afresh.
-  int parse();
+  // NotMine: no TIFF structure starts here; CutShort: the view ends (or cannot
+  // be read) before the structure could be read; Parsed: read without fault;
+  // Partial: read, but some entries were implausible or some sub-structure
+  // unreadable. A failed read never escapes (other exceptions are bugs and
+  // do); a second call parses afresh.
+  ParseResult parse();
 
-  // The root, or null before a parse and after a parse that gave 2 for want of
-  // a signature or readable data. After a result other than 2 the root holds
+  // The root, or null before a parse and after a parse that failed for want of
+  // a signature or readable data. After a parse that succeeded the root holds
   // at least one IFD (IFD0 first).
   const TiffFile* tiff() const { return FRoot.get(); }
   TiffFile* tiff() { return FRoot.get(); }
@@ -54,7 +57,7 @@ class TiffParser : public Utils::DataView {
   std::uint32_t tohost(const std::uint32_t& raw) const;
 
   // Positions from the structure's origin, in 64 bits (a sum never wraps to a
-  // small size). Call only after a parse that did not answer 2.
+  // small size). Call only after a parse that succeeded.
   // The end of every IFD and every out-of-entry tag value, nested ones included.
   std::uint64_t getEndOfStructures() const;
   // Ends of the strips, tiles and JPEG interchange stream of the image's own
@@ -95,16 +98,16 @@ class TiffParser : public Utils::DataView {
 
   void clear();
   bool readSignature(ETiffSignature& signature, EByteOrder& order, std::uint32_t& firstIFD);
-  int readStructure(ETiffSignature signature, EByteOrder order, std::uint32_t firstIFD);
-  int parseIFDLinkedList(std::uint64_t offset, TiffNode& parent, bool precheck, int depth);
-  int readIFD(TiffIFD& ifd);
+  ParseResult readStructure(ETiffSignature signature, EByteOrder order, std::uint32_t firstIFD);
+  ParseResult parseIFDLinkedList(std::uint64_t offset, TiffNode& parent, bool precheck, int depth);
+  ParseResult readIFD(TiffIFD& ifd);
   bool looksLikeIFD(std::uint64_t offset);
   bool isSeen(std::uint64_t offset) const;
-  int dispatchTag(TiffTag& tag, int depth);
-  int parseIFDPointers(TiffTag& tag, bool precheck, int depth);
-  int parseExifMakerNoteTagIFDs(TiffTag& tag, int depth);
-  int parseJPEGTag(TiffTag& tag, int depth);
-  int parseNested(TiffTag& tag, std::uint64_t nestedStart, int depth, bool headerless);
+  ParseResult dispatchTag(TiffTag& tag, int depth);
+  ParseResult parseIFDPointers(TiffTag& tag, bool precheck, int depth);
+  ParseResult parseExifMakerNoteTagIFDs(TiffTag& tag, int depth);
+  ParseResult parseJPEGTag(TiffTag& tag, int depth);
+  ParseResult parseNested(TiffTag& tag, std::uint64_t nestedStart, int depth, bool headerless);
 
   std::uint64_t structureEnd(const TiffNode& node) const;
   ImageDataEnds imageDataEnds(const std::vector<const TiffIFD*>& ifds);

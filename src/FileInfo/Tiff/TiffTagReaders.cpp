@@ -43,7 +43,7 @@ bool readTagString(const TiffTag* tag, Utils::DataView& view, std::uint32_t maxL
     const auto* text = reinterpret_cast<const char*>(bytes);
     out.assign(text, std::find(text, text + length, '\0'));
     return true;
-  } catch (...) {
+  } catch (const Utils::DataAccessError&) {
     return false;
   }
 }

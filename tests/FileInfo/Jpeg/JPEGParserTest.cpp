@@ -50,7 +50,7 @@ struct Walk {
   }
   Utils::MemoryDataView view;
   JPEGParser parser;
-  int result;
+  ParseResult result;
 };
 
 }  // namespace
@@ -60,32 +60,32 @@ TEST(JPEGParserTest, WalksAndMeasures) {
   struct Case {
     const char* name;
     Bytes bytes;
-    int result;
+    ParseResult result;
     std::uint64_t size;
     EFileType type;
   };
   const Case cases[] = {
-      {"SoiEoi", SOI + EOI, 0, 4, ftGenericJPEG},
-      {"Jfif", image, 0, image.size(), ftJFIFJPEG},
-      {"FillBytesBeforeSOI", Bytes{0xFF, 0xFF} + SOI + EOI, 0, 6, ftGenericJPEG},
-      {"TwoImagesBackToBack", image + Bytes{0xFF} + SOI + frame(10, 10) + scan() + EOI, 0,
+      {"SoiEoi", SOI + EOI, ParseResult::Parsed, 4, ftGenericJPEG},
+      {"Jfif", image, ParseResult::Parsed, image.size(), ftJFIFJPEG},
+      {"FillBytesBeforeSOI", Bytes{0xFF, 0xFF} + SOI + EOI, ParseResult::Parsed, 6, ftGenericJPEG},
+      {"TwoImagesBackToBack", image + Bytes{0xFF} + SOI + frame(10, 10) + scan() + EOI, ParseResult::Parsed,
        2 * image.size() + 1 - app(0, std::string("JFIF\0", 5)).size() - frame().size() + frame(10, 10).size(),
        ftJFIFJPEG},
-      {"TrailingZeros", image + Bytes(100, 0), 0, image.size(), ftJFIFJPEG},
-      {"ScanRunsToTheEnd", SOI + frame() + scan(), 1, 0, ftGenericJPEG},
-      {"FillByteBeforeEOI", SOI + scan() + Bytes{0xFF, 0xFF, 0xD9}, 0, SOI.size() + scan().size() + 3, ftGenericJPEG},
-      {"FFLastInScan", SOI + scan() + Bytes{0xFF}, 2, 0, ftGenericJPEG},
-      {"RestartMarkerBetweenSegments", SOI + Bytes{0xFF, 0xD3, 0x00, 0x02} + EOI, 0, 8, ftGenericJPEG},
-      {"NoMarkerAfterSOI", SOI + Bytes{0x00, 0x11}, 1, 0, ftGenericJPEG},
-      {"CutInSegmentHeader", SOI + Bytes{0xFF, 0xE5, 0x00}, 2, 0, ftGenericJPEG},
-      {"CutInSegmentData", SOI + Bytes{0xFF, 0xE5, 0x00, 0x20, 1, 2, 3}, 1, 0, ftGenericJPEG},
-      {"NotAJpeg", Bytes{0x89, 'P', 'N', 'G'}, 2, 0, ftNotSet},
+      {"TrailingZeros", image + Bytes(100, 0), ParseResult::Parsed, image.size(), ftJFIFJPEG},
+      {"ScanRunsToTheEnd", SOI + frame() + scan(), ParseResult::Partial, 0, ftGenericJPEG},
+      {"FillByteBeforeEOI", SOI + scan() + Bytes{0xFF, 0xFF, 0xD9}, ParseResult::Parsed, SOI.size() + scan().size() + 3, ftGenericJPEG},
+      {"FFLastInScan", SOI + scan() + Bytes{0xFF}, ParseResult::CutShort, 0, ftGenericJPEG},
+      {"RestartMarkerBetweenSegments", SOI + Bytes{0xFF, 0xD3, 0x00, 0x02} + EOI, ParseResult::Parsed, 8, ftGenericJPEG},
+      {"NoMarkerAfterSOI", SOI + Bytes{0x00, 0x11}, ParseResult::Partial, 0, ftGenericJPEG},
+      {"CutInSegmentHeader", SOI + Bytes{0xFF, 0xE5, 0x00}, ParseResult::CutShort, 0, ftGenericJPEG},
+      {"CutInSegmentData", SOI + Bytes{0xFF, 0xE5, 0x00, 0x20, 1, 2, 3}, ParseResult::Partial, 0, ftGenericJPEG},
+      {"NotAJpeg", Bytes{0x89, 'P', 'N', 'G'}, ParseResult::NotMine, 0, ftNotSet},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Walk w(c.bytes);
     EXPECT_EQ(w.result, c.result);
-    if (c.result == 2) continue;
+    if (failed(c.result)) continue;
     EXPECT_EQ(w.parser.fileSize(), c.size);
     EXPECT_EQ(w.parser.fileType(), c.type);
   }
@@ -111,7 +111,7 @@ TEST(JPEGParserTest, FirstImageDecidesKindAndSize) {
 
   // The second image's segments change nothing.
   Walk second(SOI + frame() + EOI + SOI + app(1, exif) + frame(1, 2) + EOI);
-  EXPECT_EQ(second.result, 0);
+  EXPECT_EQ(second.result, ParseResult::Parsed);
   EXPECT_EQ(second.parser.fileType(), ftGenericJPEG);
   EXPECT_EQ(second.parser.exifOffset(), 0u);
   EXPECT_EQ(second.parser.width(), 640u);
@@ -123,7 +123,7 @@ TEST(JPEGParserTest, UnexpectedMarkersAreNoJpeg) {
     SCOPED_TRACE(static_cast<int>(code));
     log.clear();
     Walk w(SOI + Bytes{0xFF, code, 0x00, 0x04, 0, 0} + EOI);
-    EXPECT_EQ(w.result, 2);
+    EXPECT_EQ(w.result, ParseResult::NotMine);
     const auto lines = log.messages();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("Unexpected/Unhandled marker " + JPEGParser::markerName(code) + " at 0x2"),
@@ -134,15 +134,15 @@ TEST(JPEGParserTest, UnexpectedMarkersAreNoJpeg) {
 
 TEST(JPEGParserTest, RequireSOIFlag) {
   const Bytes noSOI = app(0, "JFIF") + EOI;
-  EXPECT_EQ(Walk(noSOI).result, 2);
+  EXPECT_EQ(Walk(noSOI).result, ParseResult::NotMine);
   Walk lenient(noSOI, false);
-  EXPECT_EQ(lenient.result, 0);
+  EXPECT_EQ(lenient.result, ParseResult::Parsed);
   EXPECT_EQ(lenient.parser.fileSize(), noSOI.size());
   // Without the requirement an SOI at the start is an SOI no EOI precedes.
-  EXPECT_EQ(Walk(SOI + EOI, false).result, 2);
+  EXPECT_EQ(Walk(SOI + EOI, false).result, ParseResult::NotMine);
   // A walk from an offset counts from there.
   Walk inside(Bytes(10, 0x55) + SOI + app(1, std::string("Exif\0\0", 6)) + EOI, true, 10);
-  EXPECT_EQ(inside.result, 0);
+  EXPECT_EQ(inside.result, ParseResult::Parsed);
   EXPECT_EQ(inside.parser.exifOffset(), 2u);
 }
 
@@ -178,7 +178,7 @@ TEST(JPEGParserTest, WalksPastFourGiB) {
     return 0;
   });
   JPEGParser parser(view, 0, ~std::uint64_t{0});
-  EXPECT_EQ(parser.parse(4), 0);
+  EXPECT_EQ(parser.parse(4), ParseResult::Parsed);
   EXPECT_EQ(parser.fileSize(), eoiAt + 2);
 }
 
@@ -196,10 +196,10 @@ TEST(JPEGParserTest, SegmentWalkStopsAtTheRangeEnd) {
     return r < 4 ? head[r] : 0;
   });
   JPEGParser whole(view, 0, ~std::uint64_t{0});
-  EXPECT_EQ(whole.parse(4), 0);
+  EXPECT_EQ(whole.parse(4), ParseResult::Parsed);
   EXPECT_EQ(whole.fileSize(), eoiAt + 2);
 
   JPEGParser cut(view, 0, 5 * step);
-  EXPECT_EQ(cut.parse(4), 1);
+  EXPECT_EQ(cut.parse(4), ParseResult::Partial);
   EXPECT_EQ(cut.fileSize(), 0u);
 }

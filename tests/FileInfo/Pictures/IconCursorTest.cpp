@@ -72,13 +72,13 @@ INSTANTIATE_TEST_SUITE_P(Directories, IconCases, ::testing::Values(
 TEST(IconCursorTest, RecognizerFlagsGiveTypeAndSize) {
   Utils::MemoryDataView view(icon(2, {{32, 32, 0, 2216, 22}}).vec());
   ICOParser parser(view, 0, ~std::uint64_t{0});
-  ASSERT_EQ(parser.parse(Parser::flagFileType | Parser::flagFileSize), Parser::resultParsed);
+  ASSERT_EQ(parser.parse(Parser::flagFileType | Parser::flagFileSize), ParseResult::Parsed);
   EXPECT_EQ(parser.fileType(), ftCUR);
   EXPECT_EQ(parser.fileSize(), 2238u);
   // A failed rule leaves no result a caller could take.
   Utils::MemoryDataView bad(icon(2, {{32, 32, 0x01, 2216, 22}}).vec());
   ICOParser refused(bad, 0, ~std::uint64_t{0});
-  EXPECT_EQ(refused.parse(Parser::flagFileType | Parser::flagFileSize), Parser::resultNotMine);
+  EXPECT_EQ(refused.parse(Parser::flagFileType | Parser::flagFileSize), ParseResult::NotMine);
 }
 
 // Real icons and an icoutils cursor through identification: a cursor reaches

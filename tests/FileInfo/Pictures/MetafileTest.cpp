@@ -28,7 +28,7 @@ Bytes placeable(std::int16_t left, std::int16_t top, std::int16_t right, std::in
 struct MetafileCase {
   const char* name;
   std::vector<std::uint8_t> bytes;
-  int result;
+  ParseResult result;
   EFileType type;
   std::uint64_t size;
   std::uint32_t width, height;
@@ -43,7 +43,7 @@ TEST_P(MetafileCases, Measures) {
   Utils::MemoryDataView view(c.bytes);
   WMFParser parser(view, 0, ~std::uint64_t{0});
   ASSERT_EQ(parser.parse(Parser::flagFileSize), c.result);
-  if (c.result == 2) return;
+  if (failed(c.result)) return;
   EXPECT_EQ(parser.fileType(), c.type);
   EXPECT_EQ(parser.fileSize(), c.size);
   EXPECT_EQ(parser.width(), c.width);
@@ -52,21 +52,22 @@ TEST_P(MetafileCases, Measures) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Headers, MetafileCases, ::testing::Values(
-    MetafileCase{"EmfBounds", emf(0, 0, 100, 50, 4000), 0, ftEMF, 4000, 101, 51},
-    MetafileCase{"EmfBoundsReversed", emf(100, 50, 0, 0, 4000), 0, ftEMF, 4000, 101, 51},
-    MetafileCase{"EmfLeftEqualsRight", emf(-7, 3, -7, 3, 88), 0, ftEMF, 88, 1, 1},
-    MetafileCase{"EmfExtremeBoundsWrap", emf(INT32_MIN, 0, INT32_MAX, 0, 88), 0, ftEMF, 88, 0, 1},
-    MetafileCase{"EmfWrongSignature", emf(0, 0, 1, 1, 88).le32(40, 0x464D4521).raw(60, {0xD7, 0xCD, 0xC6, 0x9A}), 2, ftNotSet, 0, 0, 0},
-    MetafileCase{"EmfHeaderCut", emf(0, 0, 1, 1, 88).resize(87), 2, ftNotSet, 0, 0, 0},
-    MetafileCase{"Placeable100Upi", placeable(0, 0, 200, 100, 100, 100), 0, ftWMF, 222, 192, 96},
-    MetafileCase{"Placeable200UpiRoundsDown", placeable(0, 0, 201, 0, 200, 9), 0, ftWMF, 40, 96, 0},
-    MetafileCase{"Placeable200UpiRoundsUp", placeable(0, 0, 199, 0, 200, 9), 0, ftWMF, 40, 96, 0},
-    MetafileCase{"PlaceableNegativeBox", placeable(100, 100, -100, -100, 96, 9), 0, ftWMF, 40, 200, 200},
-    MetafileCase{"PlaceableZeroUpi", placeable(0, 0, 200, 100, 0, 9), 0, ftWMF, 40, 0, 0},
-    MetafileCase{"PlaceableSizeWraps", placeable(0, 0, 1, 1, 96, 0x80000001), 0, ftWMF, 24, 1, 1},
-    MetafileCase{"PlaceableMetaHeaderCut", placeable(0, 0, 1, 1, 96, 9).resize(39), 2, ftNotSet, 0, 0, 0},
-    // A metafile without the placeable header is not recognised.
-    MetafileCase{"BareMetafile", Bytes(40).le16(0, 1).le16(2, 9).le16(4, 0x300).le32(6, 100), 2, ftNotSet, 0, 0, 0}),
+    MetafileCase{"EmfBounds", emf(0, 0, 100, 50, 4000), ParseResult::Parsed, ftEMF, 4000, 101, 51},
+    MetafileCase{"EmfBoundsReversed", emf(100, 50, 0, 0, 4000), ParseResult::Parsed, ftEMF, 4000, 101, 51},
+    MetafileCase{"EmfLeftEqualsRight", emf(-7, 3, -7, 3, 88), ParseResult::Parsed, ftEMF, 88, 1, 1},
+    MetafileCase{"EmfExtremeBoundsWrap", emf(INT32_MIN, 0, INT32_MAX, 0, 88), ParseResult::Parsed, ftEMF, 88, 0, 1},
+    MetafileCase{"EmfWrongSignature", emf(0, 0, 1, 1, 88).le32(40, 0x464D4521).raw(60, {0xD7, 0xCD, 0xC6, 0x9A}), ParseResult::NotMine, ftNotSet, 0, 0, 0},
+    MetafileCase{"EmfHeaderCut", emf(0, 0, 1, 1, 88).resize(87), ParseResult::CutShort, ftNotSet, 0, 0, 0},
+    MetafileCase{"Placeable100Upi", placeable(0, 0, 200, 100, 100, 100), ParseResult::Parsed, ftWMF, 222, 192, 96},
+    MetafileCase{"Placeable200UpiRoundsDown", placeable(0, 0, 201, 0, 200, 9), ParseResult::Parsed, ftWMF, 40, 96, 0},
+    MetafileCase{"Placeable200UpiRoundsUp", placeable(0, 0, 199, 0, 200, 9), ParseResult::Parsed, ftWMF, 40, 96, 0},
+    MetafileCase{"PlaceableNegativeBox", placeable(100, 100, -100, -100, 96, 9), ParseResult::Parsed, ftWMF, 40, 200, 200},
+    MetafileCase{"PlaceableZeroUpi", placeable(0, 0, 200, 100, 0, 9), ParseResult::Parsed, ftWMF, 40, 0, 0},
+    MetafileCase{"PlaceableSizeWraps", placeable(0, 0, 1, 1, 96, 0x80000001), ParseResult::Parsed, ftWMF, 24, 1, 1},
+    MetafileCase{"PlaceableMetaHeaderCut", placeable(0, 0, 1, 1, 96, 9).resize(39), ParseResult::CutShort, ftNotSet, 0, 0, 0},
+    // A metafile without the placeable header is not recognised (its first
+    // byte sends it down the EMF path, whose header the 40 bytes cannot hold).
+    MetafileCase{"BareMetafile", Bytes(40).le16(0, 1).le16(2, 9).le16(4, 0x300).le32(6, 100), ParseResult::CutShort, ftNotSet, 0, 0, 0}),
     [](const auto& i) { return std::string(i.param.name); });
 // clang-format on
 

@@ -193,7 +193,7 @@ TEST(PaintShopProTest, LogsEachBlockAtDebugLevel) {
   for (int level : {Log::llInfo, Log::llDebug}) {
     Log::globalLevel = level;
     PSPParser parser(view, 0, ~std::uint64_t{0});
-    EXPECT_EQ(parser.parse(Parser::flagFileType | Parser::flagFileSize), Parser::resultParsed);
+    EXPECT_EQ(parser.parse(Parser::flagFileType | Parser::flagFileSize), ParseResult::Parsed);
     EXPECT_EQ(parser.fileSize(), 92u);
   }
   Log::globalLevel = saved;

@@ -18,7 +18,7 @@ Bytes qktk(std::uint16_t height, std::uint16_t width) { return Bytes(600).text(0
 Bytes qktn(std::uint8_t model) { return Bytes(600).text(0, "qktn").u8(5, model); }
 
 struct Parsed {
-  int result;
+  ParseResult result;
   std::uint64_t size;
   std::string camera;  // make, model, width x height
 };
@@ -26,7 +26,7 @@ struct Parsed {
 Parsed parseWith(const std::vector<std::uint8_t>& bytes, std::uint32_t flags) {
   Utils::MemoryDataView view(bytes);
   QTKParser parser(view, 0, ~std::uint64_t{0});
-  const int result = parser.parse(flags);
+  const ParseResult result = parser.parse(flags);
   return {result, parser.fileSize(),
           parser.make() + " " + parser.model() + " " + std::to_string(parser.width()) + "x" +
               std::to_string(parser.height())};
@@ -38,39 +38,39 @@ TEST(QuickTakeTest, ParsesCameraAndSize) {
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
-    int result;
+    ParseResult result;
     std::uint64_t size;
     std::string camera;
   };
   const Case cases[] = {
-      {"Take200", qktn(1).be32(8, 100).be32(108, 50), 0, 162, "Apple QuickTake 200 640x480"},
-      {"Take150", qktn(0).be32(8, 100).be32(108, 50), 0, 162, "Apple QuickTake 150 640x480"},
-      {"Take100", qktk(480, 640).be32(8, 100).be32(108, 50), 0, 162, "Apple QuickTake 100 640x480"},
+      {"Take200", qktn(1).be32(8, 100).be32(108, 50), ParseResult::Parsed, 162, "Apple QuickTake 200 640x480"},
+      {"Take150", qktn(0).be32(8, 100).be32(108, 50), ParseResult::Parsed, 162, "Apple QuickTake 150 640x480"},
+      {"Take100", qktk(480, 640).be32(8, 100).be32(108, 50), ParseResult::Parsed, 162, "Apple QuickTake 100 640x480"},
       // A + 8 and the size wrap in 32 bits.
-      {"SizeWraps", qktn(1).be32(8, 100).be32(108, 0xFFFFFFF0), 0, 96, "Apple QuickTake 200 640x480"},
-      {"OffsetPastDataIsNotMine", qktn(1).be32(8, 0xFFFFFFF0), 2, 0, "Apple QuickTake 200 640x480"},
+      {"SizeWraps", qktn(1).be32(8, 100).be32(108, 0xFFFFFFF0), ParseResult::Parsed, 96, "Apple QuickTake 200 640x480"},
+      {"OffsetPastTheData", qktn(1).be32(8, 0xFFFFFFF0), ParseResult::CutShort, 0, "Apple QuickTake 200 640x480"},
       // Without A, the marker's last place is 572; its size word is at 578.
-      {"MarkerAt572", qktn(1).raw(572, {0x7F, 0xFF, 0x7F, 0xFF}).be32(578, 1000), 0, 1700, "Apple QuickTake 200 640x480"},
-      {"MarkerAt560", qktn(1).raw(560, {0x7F, 0xFF, 0x7F, 0xFF}).be32(566, 1), 0, 701, "Apple QuickTake 200 640x480"},
-      {"MarkerAt573NotFound", qktn(1).raw(573, {0x7F, 0xFF, 0x7F, 0xFF}).be32(579, 1000), 1, 0, "Apple QuickTake 200 640x480"},
-      {"Take100Cut", qktk(480, 640).resize(547), 2, 0, "Apple QuickTake 100 0x0"},
-      {"Take150Cut", Bytes().text(0, "qktn").resize(5), 2, 0, "Apple  0x0"},
-      {"OtherMagic", qktn(1).text(0, "qktx"), 2, 0, "  0x0"},
-      {"ShorterThanMagic", Bytes().text(0, "qkt"), 2, 0, "  0x0"},
+      {"MarkerAt572", qktn(1).raw(572, {0x7F, 0xFF, 0x7F, 0xFF}).be32(578, 1000), ParseResult::Parsed, 1700, "Apple QuickTake 200 640x480"},
+      {"MarkerAt560", qktn(1).raw(560, {0x7F, 0xFF, 0x7F, 0xFF}).be32(566, 1), ParseResult::Parsed, 701, "Apple QuickTake 200 640x480"},
+      {"MarkerAt573NotFound", qktn(1).raw(573, {0x7F, 0xFF, 0x7F, 0xFF}).be32(579, 1000), ParseResult::Partial, 0, "Apple QuickTake 200 640x480"},
+      {"Take100Cut", qktk(480, 640).resize(547), ParseResult::CutShort, 0, "Apple QuickTake 100 0x0"},
+      {"Take150Cut", Bytes().text(0, "qktn").resize(5), ParseResult::CutShort, 0, "Apple  0x0"},
+      {"OtherMagic", qktn(1).text(0, "qktx"), ParseResult::NotMine, 0, "  0x0"},
+      {"ShorterThanMagic", Bytes().text(0, "qkt"), ParseResult::NotMine, 0, "  0x0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Parsed p = parseWith(c.bytes, flagsAll);
     EXPECT_EQ(p.result, c.result);
     EXPECT_EQ(p.size, c.size);
-    if (c.result != 2) {
+    if (succeeded(c.result)) {
       EXPECT_EQ(p.camera, c.camera);
     }
     // Without the size flag no size word is read: the same camera, no size,
     // and a file whose size words lie past its data is still a QuickTake.
     const Parsed noSize = parseWith(c.bytes, flagsNoSize);
     if (c.camera.rfind("Apple QuickTake", 0) == 0 && c.camera.find(" 0x0") == std::string::npos) {
-      EXPECT_EQ(noSize.result, 0);
+      EXPECT_EQ(noSize.result, ParseResult::Parsed);
       EXPECT_EQ(noSize.size, 0u);
       EXPECT_EQ(noSize.camera, c.camera);
     }

@@ -34,7 +34,7 @@ struct ExifFile {
     b.resize(std::max<std::size_t>(b.size(), 2000));
     Utils::MemoryDataView view(b.data());
     TiffParser parser(view, 0);
-    EXPECT_NE(parser.parse(), 2);
+    EXPECT_NE(parser.parse(), ParseResult::NotMine);
     FileInformation info;
     info.clear();
     info.setFileType(type);

@@ -21,11 +21,11 @@ namespace {
 struct Analyzed {
   explicit Analyzed(const std::vector<std::uint8_t>& bytes) : view(bytes), parser(view, 0) {
     result = parser.parse();
-    if (result != 2) analyzer.emplace(parser, true);
+    if (succeeded(result)) analyzer.emplace(parser, true);
   }
   Utils::MemoryDataView view;
   TiffParser parser;
-  int result;
+  ParseResult result;
   std::optional<TiffAnalyzer> analyzer;
 };
 
@@ -133,7 +133,7 @@ TEST(TiffAnalyzerTest, DecisionPaths) {
     SCOPED_TRACE(key);
     EXPECT_EQ(TiffAnalyzer::decisionTable().at(key), type);
     Analyzed a(fileForPath(key));
-    ASSERT_NE(a.result, 2);
+    ASSERT_NE(a.result, ParseResult::NotMine);
     EXPECT_TRUE(a.analyzer->hasType());
     EXPECT_EQ(a.analyzer->fileType(), type);
   }
@@ -177,7 +177,7 @@ TEST(TiffAnalyzerTest, RawHeadersDecideWithoutTags) {
                                                 static_cast<std::uint8_t>(c.version[2]), static_cast<std::uint8_t>(c.version[3])}));
     b.ifd(8, e);
     Analyzed a(b.data());
-    ASSERT_NE(a.result, 2);
+    ASSERT_NE(a.result, ParseResult::NotMine);
     EXPECT_EQ(a.analyzer->fileType(), c.type);
   }
 }
@@ -290,7 +290,7 @@ TEST(TiffAnalyzerSizeTest, SonyPrivateBlock) {
     r.put(604, std::vector<std::uint8_t>(le.data().begin(), le.data().begin() + 4));
     r.put(604 + c.distance, std::vector<std::uint8_t>(le.data().begin() + 4, le.data().begin() + 8));
     Analyzed a(r.bytes(2000));
-    ASSERT_NE(a.result, 2);
+    ASSERT_NE(a.result, ParseResult::NotMine);
     EXPECT_EQ(a.analyzer->fileType(), std::string(c.model).rfind("DSLR", 0) == 0 ? ftARW : ftSR2);
     EXPECT_EQ(a.analyzer->hasSize(), c.hasSize);
     if (c.hasSize) { EXPECT_EQ(a.analyzer->fileSize(), c.size); }
@@ -330,7 +330,7 @@ TEST(TiffAnalyzerSizeTest, PanasonicVersions) {
     r.entry(r.b.longv(273, 100)).entry(r.b.longv(279, 700));
     if (c.raw) r.entry(r.b.longv(280, 4096)).entry(r.b.shorts(2, {140})).entry(r.b.shorts(3, {200}));
     Analyzed a(r.bytes(1000));
-    ASSERT_NE(a.result, 2);
+    ASSERT_NE(a.result, ParseResult::NotMine);
     EXPECT_EQ(a.analyzer->hasSize(), c.hasSize);
     if (c.hasSize) { EXPECT_EQ(a.analyzer->fileSize(), c.size); }
   }
@@ -416,7 +416,7 @@ TEST(TiffAnalyzerSizeTest, UnreadableCountsFailTheRuleWithoutThrowing) {
     std::copy(link.data().begin(), link.data().begin() + 4, bytes.begin() + 8 + 2 + 12 * srf.entries.size());
     Utils::MemoryDataView view(bytes);
     TiffParser parser(view, 0);
-    ASSERT_NE(parser.parse(), 2);
+    ASSERT_NE(parser.parse(), ParseResult::NotMine);
     std::optional<TiffAnalyzer> a;
     ASSERT_NO_THROW(a.emplace(parser, true));
     EXPECT_EQ(a->fileType(), ftSRF);
@@ -428,7 +428,7 @@ TEST(TiffAnalyzerSizeTest, UnreadableCountsFailTheRuleWithoutThrowing) {
 TEST(TiffAnalyzerTest, AParserWithoutATreeDecidesNothing) {
   Utils::MemoryDataView view(std::vector<std::uint8_t>(64, 0));
   TiffParser parser(view, 0);
-  ASSERT_EQ(parser.parse(), 2);
+  ASSERT_EQ(parser.parse(), ParseResult::NotMine);
   TiffAnalyzer analyzer(parser, true);
   EXPECT_FALSE(analyzer.hasType());
   EXPECT_FALSE(analyzer.allOK());

@@ -37,7 +37,7 @@ struct Parsed {
   explicit Parsed(const std::vector<std::uint8_t>& bytes) : view(bytes), parser(view, 0) { result = parser.parse(); }
   Utils::MemoryDataView view;
   TiffParser parser;
-  int result;
+  ParseResult result;
 };
 
 }  // namespace
@@ -45,15 +45,15 @@ struct Parsed {
 TEST(TiffParserTest, Signatures) {
   struct Case {
     const char* header;
-    int result;
+    ParseResult result;
     ETiffSignature signature;
     EByteOrder order;
   };
   const Case cases[] = {
-      {"II*\0", 0, tsIntel, boLSB},           {"MM\0*", 0, tsMotorola, boMSB},
-      {"IIRO", 0, tsOlympusIntel, boLSB},     {"IIRS", 0, tsOlympusIntel, boLSB},
-      {"MMOR", 0, tsOlympusMotorola, boMSB},  {"IIU\0", 0, tsPanasonicIntel, boLSB},
-      {"II*\1", 2, tsNone, boUnknown},        {"MM\0+", 2, tsNone, boUnknown},
+      {"II*\0", ParseResult::Parsed, tsIntel, boLSB},           {"MM\0*", ParseResult::Parsed, tsMotorola, boMSB},
+      {"IIRO", ParseResult::Parsed, tsOlympusIntel, boLSB},     {"IIRS", ParseResult::Parsed, tsOlympusIntel, boLSB},
+      {"MMOR", ParseResult::Parsed, tsOlympusMotorola, boMSB},  {"IIU\0", ParseResult::Parsed, tsPanasonicIntel, boLSB},
+      {"II*\1", ParseResult::NotMine, tsNone, boUnknown},        {"MM\0+", ParseResult::NotMine, tsNone, boUnknown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.header, 4));
@@ -62,7 +62,7 @@ TEST(TiffParserTest, Signatures) {
     b.ifd(8, tenEntries(b));
     Parsed p(b.data());
     EXPECT_EQ(p.result, c.result);
-    if (c.result == 2) {
+    if (failed(c.result)) {
       EXPECT_EQ(p.parser.tiff(), nullptr);
       continue;
     }
@@ -74,7 +74,7 @@ TEST(TiffParserTest, Signatures) {
     EXPECT_EQ(p.parser.tiff()->findTag(0x109, false)->value(), 1u);
   }
   Parsed shortHeader(std::vector<std::uint8_t>{'I', 'I', 0x2A, 0, 8, 0, 0});
-  EXPECT_EQ(shortHeader.result, 2);
+  EXPECT_EQ(shortHeader.result, ParseResult::CutShort);
 }
 
 TEST(TiffParserTest, FirstIFDPlausibility) {
@@ -82,12 +82,12 @@ TEST(TiffParserTest, FirstIFDPlausibility) {
     const char* name;
     std::uint16_t entries;
     std::uint16_t badType;  // data type of the first entry
-    int result;
+    ParseResult result;
   };
   const Case cases[] = {
-      {"NoEntries", 0, 3, 2},       {"TooManyEntries", 2048, 3, 2},
-      {"MostEntries", 2047, 3, 0},  {"OneBadEntryAmongGood", 3, 14, 1},
-      {"OnlyABadEntry", 1, 14, 2},
+      {"NoEntries", 0, 3, ParseResult::NotMine},       {"TooManyEntries", 2048, 3, ParseResult::NotMine},
+      {"MostEntries", 2047, 3, ParseResult::Parsed},  {"OneBadEntryAmongGood", 3, 14, ParseResult::Partial},
+      {"OnlyABadEntry", 1, 14, ParseResult::NotMine},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,7 +99,7 @@ TEST(TiffParserTest, FirstIFDPlausibility) {
     if (c.entries == 0) b.u16(8, 0);
     Parsed p(b.data());
     EXPECT_EQ(p.result, c.result);
-    if (c.result != 2) { EXPECT_EQ(p.parser.tiff()->ifd(0)->tagcount(), c.entries); }  // implausible entries stay
+    if (succeeded(c.result)) { EXPECT_EQ(p.parser.tiff()->ifd(0)->tagcount(), c.entries); }  // implausible entries stay
   }
 }
 
@@ -114,7 +114,7 @@ TEST(TiffParserTest, EndOfFileFollowsStripsOrTheLastIFD) {
     afterIFD.ifd(8, e);
     afterIFD.resize(1200);
     Parsed a(afterIFD.data());
-    EXPECT_EQ(a.result, 0);
+    EXPECT_EQ(a.result, ParseResult::Parsed);
     EXPECT_EQ(a.parser.getEndOfStrips(), 1200u);
     EXPECT_EQ(a.parser.getEndOfFile(), 1200u);
 
@@ -125,7 +125,7 @@ TEST(TiffParserTest, EndOfFileFollowsStripsOrTheLastIFD) {
     f[7] = beforeIFD.longv(279, 992);
     beforeIFD.ifd(1000, f);
     Parsed b(beforeIFD.data());
-    EXPECT_EQ(b.result, 0);
+    EXPECT_EQ(b.result, ParseResult::Parsed);
     EXPECT_EQ(b.parser.getEndOfStructures(), 1000u + 2 + 120);
     EXPECT_EQ(b.parser.getEndOfFile(), 1000u + 2 + 120 + 4);
   }
@@ -138,7 +138,7 @@ TEST(TiffParserTest, ChainLinks) {
   b.ifd(8, tenEntries(b), 200);
   b.ifd(200, tenEntries(b), 8);
   Parsed cyclic(b.data());
-  EXPECT_EQ(cyclic.result, 0);
+  EXPECT_EQ(cyclic.result, ParseResult::Parsed);
   EXPECT_EQ(cyclic.parser.tiff()->ifdcount(), 2u);
   EXPECT_TRUE(anyContains(log.messages(), "Already seen IFD at 0x8 - something is cyclic"));
 
@@ -147,7 +147,7 @@ TEST(TiffParserTest, ChainLinks) {
   b.resize(420);
   log.clear();
   Parsed toEmpty(b.data());
-  EXPECT_EQ(toEmpty.result, 0);
+  EXPECT_EQ(toEmpty.result, ParseResult::Parsed);
   EXPECT_EQ(toEmpty.parser.tiff()->ifdcount(), 2u);
   EXPECT_TRUE(anyContains(log.messages(), "IFD at 0x190 after file IFD 1 doesn't look like an IFD"));
 
@@ -156,7 +156,7 @@ TEST(TiffParserTest, ChainLinks) {
   c.ifd(8, tenEntries(c), 0xFFFFFFFF);
   log.clear();
   Parsed allOnes(c.data());
-  EXPECT_EQ(allOnes.result, 0);
+  EXPECT_EQ(allOnes.result, ParseResult::Parsed);
   EXPECT_EQ(allOnes.parser.getEndOfFile(), 8u + 122);
   EXPECT_FALSE(anyContains(log.messages(), "IFD at"));
 }
@@ -177,7 +177,7 @@ TEST(TiffParserTest, PointerTags) {
   b.ifd(400, tenEntries(b));
   b.ifd(600, tenEntries(b));
   Parsed p(b.data());
-  ASSERT_NE(p.result, 2);
+  ASSERT_NE(p.result, ParseResult::NotMine);
   const TiffIFD& ifd0 = *p.parser.tiff()->ifd(0);
   const TiffTag& exifTag = *ifd0.tag(0);
   ASSERT_EQ(exifTag.ifdcount(), 1u);
@@ -196,18 +196,18 @@ TEST(TiffParserTest, PointerTags) {
   many.ifd(8, m);
   many.resize(200 + 257 * 4);
   Parsed tooMany(many.data());
-  EXPECT_EQ(tooMany.result, 1);
+  EXPECT_EQ(tooMany.result, ParseResult::Partial);
   EXPECT_EQ(tooMany.parser.tiff()->ifd(0)->tag(0)->ifdcount(), 0u);
 }
 
 TEST(TiffParserTest, PointersBeyondTheView) {
   struct Case {
     std::uint16_t tag;
-    int result;
+    ParseResult result;
   };
   // An Exif pointer is read without a plausibility test: a read past the data
   // fails the structure. Tag 34954 is tested first and only loses itself.
-  for (const Case& c : {Case{34665, 2}, Case{34954, 1}}) {
+  for (const Case& c : {Case{34665, ParseResult::CutShort}, Case{34954, ParseResult::Partial}}) {
     SCOPED_TRACE(c.tag);
     TiffBytes b(true);
     auto e = tenEntries(b);
@@ -268,7 +268,7 @@ TEST(TiffParserTest, MakerNotes) {
       b.bytes(300 + c.ifdAt, ifd);
     }
     Parsed p(b.data());
-    ASSERT_NE(p.result, 2);
+    ASSERT_NE(p.result, ParseResult::NotMine);
     const TiffTag& makerNote = *p.parser.tiff()->ifd(0)->tag(0)->ifd(0)->tag(0);
     if (c.logged) { EXPECT_TRUE(anyContains(log.messages(), c.logged)); }
     if (c.ifdAt == 0 && !bareIFD) {
@@ -308,7 +308,7 @@ TEST(TiffParserTest, JpegStoredInTag46) {
   exif.ifd(8, inner);
   b.bytes(212, exif.data());
   Parsed p(b.data());
-  EXPECT_EQ(p.result, 0);
+  EXPECT_EQ(p.result, ParseResult::Parsed);
   const TiffTag& jpeg = *p.parser.tiff()->ifd(0)->tag(0);
   ASSERT_EQ(jpeg.filecount(), 1u);
   EXPECT_EQ(jpeg.file(0)->ownOffsetAdjustment(), 212u);
@@ -341,7 +341,7 @@ TEST(TiffParserTest, ImageDataEnds) {
   f[3] = t.longv(514, 700);
   t.ifd(8, f);
   Parsed tiles(t.data());
-  EXPECT_EQ(tiles.result, 0);
+  EXPECT_EQ(tiles.result, ParseResult::Parsed);
   EXPECT_EQ(tiles.parser.getEndOfTiles(), 1024u);
   EXPECT_EQ(tiles.parser.getEndOfJPEGInterchangeFormat(), 1200u);
   EXPECT_EQ(tiles.parser.getEndOfImageData(), 1200u);
@@ -353,7 +353,7 @@ TEST(TiffParserTest, ImageDataEnds) {
   g[1] = w.longv(514, 32);
   w.ifd(8, g);
   Parsed wrapped(w.data());
-  EXPECT_EQ(wrapped.result, 0);
+  EXPECT_EQ(wrapped.result, ParseResult::Parsed);
   EXPECT_EQ(wrapped.parser.getEndOfJPEGInterchangeFormat(), 0u);
 
   // A count-0 interchange pair is read while measuring: the parse fails.
@@ -362,7 +362,7 @@ TEST(TiffParserTest, ImageDataEnds) {
   h[0] = z.at(513, 4, 0, 0);
   h[1] = z.at(514, 4, 0, 0);
   z.ifd(8, h);
-  EXPECT_EQ(Parsed(z.data()).result, 2);
+  EXPECT_TRUE(failed(Parsed(z.data()).result));
 }
 
 TEST(TiffParserTest, ProbeFindsUnlinkedIFDsAfterTheData) {
@@ -373,7 +373,7 @@ TEST(TiffParserTest, ProbeFindsUnlinkedIFDsAfterTheData) {
   b.ifd(8, e);
   b.ifd(500, tenEntries(b));  // right where the strip ends, linked from nowhere
   Parsed p(b.data());
-  EXPECT_EQ(p.result, 0);
+  EXPECT_EQ(p.result, ParseResult::Parsed);
   ASSERT_EQ(p.parser.tiff()->ifdcount(), 2u);
   EXPECT_EQ(p.parser.tiff()->ifd(1)->offsetInFile(), 500u);
   EXPECT_EQ(p.parser.getEndOfFile(), 500u + 122 + 4);
@@ -384,7 +384,7 @@ TEST(TiffParserTest, ProbeFindsUnlinkedIFDsAfterTheData) {
     s.ifd(8, e);
     s.resize(500 + tail);
     Parsed q(s.data());
-    EXPECT_EQ(q.result, 0);
+    EXPECT_EQ(q.result, ParseResult::Parsed);
     EXPECT_EQ(q.parser.tiff()->ifdcount(), 1u);
   }
 }
@@ -399,12 +399,12 @@ TEST(TiffParserTest, StructureInsideALargerView) {
   bytes.insert(bytes.end(), inner.data().begin(), inner.data().end());
   Utils::MemoryDataView view(bytes);
   TiffParser parser(view, 1000);
-  ASSERT_EQ(parser.parse(), 0);
+  ASSERT_EQ(parser.parse(), ParseResult::Parsed);
   EXPECT_EQ(parser.absoluteOffset(8), 1008u);
   std::string make;
   ASSERT_TRUE(readTagString(parser.tiff()->findTag(271, false), parser, 64, make));
   EXPECT_EQ(make, "Camera");
-  ASSERT_EQ(parser.parse(), 0);  // parsing again starts afresh
+  ASSERT_EQ(parser.parse(), ParseResult::Parsed);  // parsing again starts afresh
   EXPECT_EQ(parser.tiff()->ifdcount(), 1u);
 }
 
@@ -419,7 +419,7 @@ TEST(TiffParserLimitsTest, SubIFDsNestedWithoutEnd) {
   }
   b.ifd(8 + 40 * levels, {b.shorts(0x100, {1})});
   Parsed p(b.data());
-  ASSERT_NE(p.result, 2);
+  ASSERT_NE(p.result, ParseResult::NotMine);
   int depth = 0;
   for (const TiffNode* node = p.parser.tiff()->ifd(0); node->tagcount() > 1 && node->tag(1)->ifdcount() > 0;
        node = node->tag(1)->ifd(0))
@@ -447,7 +447,7 @@ TEST(TiffParserLimitsTest, MakerNotesThatKeepNesting) {
   }
   b.resize(first + step * 81);
   Parsed p(b.data());
-  ASSERT_NE(p.result, 2);
+  ASSERT_NE(p.result, ParseResult::NotMine);
   int depth = 0;
   for (const TiffNode* note = p.parser.tiff()->ifd(0)->tag(0); note->filecount() > 0;
        note = note->file(0)->ifd(0)->tag(0))
@@ -465,7 +465,7 @@ TEST(TiffParserLimitsTest, EntriesPerWalkAreBounded) {
   for (int k = 0; k < ifds; ++k)
     b.ifd(8 + ifdSize * k, full, k + 1 < ifds ? 8 + ifdSize * (k + 1) : 0);
   Parsed p(b.data());
-  ASSERT_NE(p.result, 2);
+  ASSERT_NE(p.result, ParseResult::NotMine);
   std::size_t entries = 0;
   for (std::size_t i = 0; i < p.parser.tiff()->ifdcount(); ++i) entries += p.parser.tiff()->ifd(i)->tagcount();
   EXPECT_LE(entries, TiffParser::maxEntries);
@@ -484,7 +484,7 @@ TEST(TiffParserLimitsTest, StripTablesStopAtTheViewsEnd) {
     b.u32(200, 1000);
     b.u32(204, 24);
     Parsed p(b.data());
-    ASSERT_NE(p.result, 2);
+    ASSERT_NE(p.result, ParseResult::NotMine);
     EXPECT_EQ(p.parser.getEndOfStrips(), 1024u);
   }
 }
