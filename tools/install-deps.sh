@@ -11,6 +11,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # libraries
   libboost-dev zlib1g-dev libpcre3-dev
+  # language files (XML) and the Lua code inside translated strings
+  libtinyxml-dev liblua5.1-0-dev
   # opening folders and links without a shell
   xdg-utils
   # test images: FAT and exFAT file systems, real pictures

@@ -1,0 +1,144 @@
+#include "XML/Document.h"
+
+#include "Foundation/File.h"
+
+#include <tinyxml.h>
+
+#include <cstdint>
+
+namespace XML {
+
+namespace {
+
+// The library's file reader turns CR LF and lone CR into LF before parsing;
+// documents read through an open file get the same treatment.
+void normalizeLineEnds(std::string& text) {
+  std::size_t out = 0;
+  for (std::size_t in = 0; in < text.size(); ++in) {
+    if (text[in] == '\r') {
+      text[out++] = '\n';
+      if (in + 1 < text.size() && text[in + 1] == '\n') ++in;
+    } else {
+      text[out++] = text[in];
+    }
+  }
+  text.resize(out);
+}
+
+bool readWhole(Files::File& file, std::string& text) {
+  const std::int64_t size = file.size();
+  if (size < 0 || !file.seekTo(0)) return false;
+  text.clear();
+  char buffer[65536];
+  for (;;) {
+    const std::uint32_t count = file.read(buffer, sizeof buffer);
+    if (count == 0) return file.lastError() == 0;
+    text.append(buffer, count);
+  }
+}
+
+bool validEncoding(int encoding) {
+  return encoding == Document::encodingDetect || encoding == Document::encodingUTF8 ||
+         encoding == Document::encodingLegacy;
+}
+
+}  // namespace
+
+Document::Document() : FDocument(std::make_unique<TiXmlDocument>()) {}
+
+Document::~Document() = default;
+
+bool Document::loadFile(const std::string& fileName, int encoding) {
+  Files::File file(fileName);
+  if (!file.open(false)) {
+    clear();
+    FErrorText = "Cannot open " + fileName;
+    return false;
+  }
+  return loadFile(file, encoding);
+}
+
+bool Document::loadFile(Files::File& file, int encoding) {
+  std::string text;
+  if (!readWhole(file, text)) {
+    clear();
+    FErrorText = "Cannot read " + file.name();
+    return false;
+  }
+  normalizeLineEnds(text);
+  return parseBuffer(text, encoding);
+}
+
+bool Document::parse(const std::string& text, int encoding) {
+  std::string copy = text;
+  return parseBuffer(copy, encoding);
+}
+
+bool Document::parseBuffer(std::string& text, int encoding) {
+  clear();
+  if (!validEncoding(encoding)) {
+    FErrorText = "Unknown encoding";
+    return false;
+  }
+  // The parser reads up to the first NUL; bytes after one are not XML.
+  FDocument->Parse(text.c_str(), nullptr, static_cast<TiXmlEncoding>(encoding));
+  if (FDocument->Error()) {
+    const std::string message = FDocument->ErrorDesc() ? FDocument->ErrorDesc() : "Parse error";
+    clear();
+    FErrorText = message;
+    return false;
+  }
+  // A document of comments or a declaration only has nothing to read.
+  if (!FDocument->RootElement()) {
+    clear();
+    FErrorText = "No root element";
+    return false;
+  }
+  return true;
+}
+
+std::string Document::toText() const {
+  TiXmlPrinter printer;
+  FDocument->Accept(&printer);
+  return printer.Str();
+}
+
+bool Document::saveFile(const std::string& fileName) const {
+  Files::File file(fileName);
+  if (!file.create()) return false;
+  const bool written = saveFile(file);
+  return file.close() && written;
+}
+
+bool Document::saveFile(Files::File& file) const {
+  const std::string text = toText();
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const std::size_t left = text.size() - done;
+    const std::uint32_t chunk = left > 0x40000000u ? 0x40000000u : static_cast<std::uint32_t>(left);
+    const std::uint32_t count = file.write(text.data() + done, chunk);
+    if (count == 0) return false;
+    done += count;
+  }
+  return file.flush();
+}
+
+void Document::addDeclaration(const std::string& version, const std::string& encoding,
+                              const std::string& standalone) {
+  TiXmlDeclaration declaration(version, encoding, standalone);
+  FDocument->InsertEndChild(declaration);
+}
+
+Element Document::rootElement() const { return Element(FDocument->RootElement()); }
+
+Element Document::insertEndChild(const std::string& name) { return node().insertEndChild(name); }
+
+Node Document::node() const { return Node(FDocument.get()); }
+
+void Document::clear() {
+  FDocument->Clear();
+  FDocument->ClearError();
+  FErrorText.clear();
+}
+
+}  // namespace XML
