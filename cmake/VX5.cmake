@@ -13,13 +13,17 @@ function(vx5_library name dir)
   endif()
 endfunction()
 
-# vx5_test(NAME DIR LINKS ...)
+# vx5_test(NAME DIR LINKS ... [EXCLUDE SUBDIR ...])
 # One GoogleTest binary per subsystem library; all .cpp files in DIR and its
-# subfolders are cases. Tests find the shared real-world samples and the
-# project's own fixtures through two compile definitions.
+# subfolders are cases, except those under the EXCLUDE folders (a library of
+# their own, with a binary of their own). Tests find the shared real-world
+# samples and the project's own fixtures through two compile definitions.
 function(vx5_test name dir)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${excluded}/")
+  endforeach()
   if(NOT srcs)
     return()
   endif()
