@@ -23,6 +23,8 @@ PACKAGES=(
   libimage-exiftool-perl
   # test icons and cursors
   icoutils
+  # JPEG fixtures and their expected facts: cjpeg, djpeg's marker trace
+  libjpeg-turbo-progs
 )
 
 missing=()
