@@ -14,8 +14,11 @@ const char* weekDayName(std::int32_t weekday) {
   return weekday >= 0 && weekday < 7 ? names[weekday] : "";
 }
 
+// Numbers stay numbers in Lua, so code can compare and count with them, but
+// only where Lua gives back the same text: a file named "007" or "1e5", or
+// a 64-bit size beyond double precision, stays text.
 void writeLuaValue(std::ostream& out, const std::string& value) {
-  if (LUA::isLuaNumeral(value)) {
+  if (LUA::isExactLuaNumber(value)) {
     out << value;
   } else {
     out << LUA::luaStringLiteral(value);

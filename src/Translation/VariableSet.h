@@ -57,8 +57,9 @@ public:
   // Lua source that creates an empty global table Vars and defines every own
   // variable in it, and also as a local when its name is a Lua identifier.
   // Values and names always arrive as data: a value is written bare only
-  // when it is a Lua numeral, otherwise as a fully escaped string literal; a
-  // name that is no identifier is set as Vars["name"] only.
+  // when it is a Lua numeral that Lua writes back as the same text, otherwise
+  // as a fully escaped string literal; a name that is no identifier is set
+  // as Vars["name"] only.
   void writeLua(std::ostream& out) const;
 
   void log(Log::ObjectLogger& logger) const;

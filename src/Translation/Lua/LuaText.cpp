@@ -1,6 +1,9 @@
 #include "Translation/Lua/LuaText.h"
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace LUA {
 
@@ -51,6 +54,15 @@ bool isLuaNumeral(std::string_view text) {
     if (at == exponentStart) return false;
   }
   return at == text.size();
+}
+
+bool isExactLuaNumber(std::string_view text) {
+  if (!isLuaNumeral(text)) return false;
+  const std::string copy(text);
+  char written[64];
+  // Lua's own number-to-text format.
+  std::snprintf(written, sizeof written, "%.14g", std::strtod(copy.c_str(), nullptr));
+  return copy == written;
 }
 
 void appendLuaStringLiteral(std::string& out, std::string_view text) {

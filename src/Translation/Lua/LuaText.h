@@ -17,6 +17,11 @@ bool isLuaIdentifier(std::string_view text);
 // fractions.
 bool isLuaNumeral(std::string_view text);
 
+// A numeral that Lua reads as a number whose text is again exactly this
+// text ("12", "-3.5"); not "007", "1e5", "0x1F" or integers beyond double
+// precision, which would come back as other text.
+bool isExactLuaNumber(std::string_view text);
+
 // Appends the text as a double-quoted Lua string literal that reads back as
 // exactly these bytes: backslash and quote get a backslash, control bytes
 // (NUL, CR and LF among them) and DEL are written as three-digit decimal
