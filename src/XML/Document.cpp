@@ -37,6 +37,50 @@ bool readWhole(Files::File& file, std::string& text) {
   }
 }
 
+// TinyXML parses, prints and deletes a tree recursively, one call per level:
+// tens of thousands of nested elements (a few hundred kilobytes of "<a>")
+// overflow the stack. This light scan counts element nesting before the
+// parser runs: it skips comments, CDATA sections, declarations and quoted
+// attribute values, and leaves every other judgement to the parser.
+bool nestingWithin(const std::string& text, int limit) {
+  int depth = 0;
+  std::size_t at = 0;
+  const auto skipPast = [&text, &at](const char* end, std::size_t from) {
+    at = text.find(end, from);
+    if (at != std::string::npos) at += std::char_traits<char>::length(end);
+  };
+  while ((at = text.find('<', at)) != std::string::npos) {
+    if (text.compare(at, 4, "<!--") == 0) {
+      skipPast("-->", at + 4);
+    } else if (text.compare(at, 9, "<![CDATA[") == 0) {
+      skipPast("]]>", at + 9);
+    } else if (at + 1 < text.size() && (text[at + 1] == '?' || text[at + 1] == '!')) {
+      skipPast(">", at + 2);
+    } else if (at + 1 < text.size() && text[at + 1] == '/') {
+      --depth;
+      at += 2;
+    } else {
+      char quote = 0;
+      std::size_t end = at + 1;
+      for (; end < text.size(); ++end) {
+        const char c = text[end];
+        if (quote) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          break;
+        }
+      }
+      if (end >= text.size()) return true;
+      if (text[end - 1] != '/' && ++depth > limit) return false;
+      at = end + 1;
+    }
+    if (at == std::string::npos) return true;
+  }
+  return true;
+}
+
 bool validEncoding(int encoding) {
   return encoding == Document::encodingDetect || encoding == Document::encodingUTF8 ||
          encoding == Document::encodingLegacy;
@@ -78,6 +122,10 @@ bool Document::parseBuffer(std::string& text, int encoding) {
   clear();
   if (!validEncoding(encoding)) {
     FErrorText = "Unknown encoding";
+    return false;
+  }
+  if (!nestingWithin(text, maxNesting)) {
+    FErrorText = "Elements nested too deeply";
     return false;
   }
   // The parser reads up to the first NUL; bytes after one are not XML.

@@ -25,6 +25,10 @@ public:
   static constexpr int encodingUTF8 = 1;
   static constexpr int encodingLegacy = 2;
 
+  // Deeper element nesting is refused before parsing: the library walks a
+  // tree recursively, and no document of ours nests more than a few levels.
+  static constexpr int maxNesting = 256;
+
   Document();
   ~Document();
   Document(const Document&) = delete;

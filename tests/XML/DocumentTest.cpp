@@ -16,6 +16,7 @@ std::string asText(const std::vector<std::uint8_t>& bytes) { return std::string(
 // Real XML written by other programs: what the root is named and one thing
 // read below it.
 struct SampleCase {
+  const char* FLabel;
   const char* FName;
   const char* FRoot;
   const char* FFirstChild;
@@ -49,12 +50,12 @@ TEST_P(XMLSampleTest, LoadsByNameAndThroughAnOpenFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, XMLSampleTest,
-    ::testing::Values(SampleCase{"XMP.xml", "rdf:RDF", "rdf:Description", "xmlns:rdf",
+    ::testing::Values(SampleCase{"XMP", "XMP.xml", "rdf:RDF", "rdf:Description", "xmlns:rdf",
                                  "http://www.w3.org/1999/02/22-rdf-syntax-ns#"},
-                      SampleCase{"Geotag.gpx", "gpx", "trk", "creator", "Wissenbach Map3D 2.21"},
-                      SampleCase{"Geotag.xml", "History", "Run", "version", "1"},
-                      SampleCase{"PLIST-xml.plist", "plist", "dict", "version", "1.0"}),
-    [](const auto& info) { return std::string(info.param.FRoot == std::string("rdf:RDF") ? "XMP" : info.param.FRoot); });
+                      SampleCase{"GPX", "Geotag.gpx", "gpx", "trk", "creator", "Wissenbach Map3D 2.21"},
+                      SampleCase{"GarminXML", "Geotag.xml", "History", "Run", "version", "1"},
+                      SampleCase{"PropertyList", "PLIST-xml.plist", "plist", "dict", "version", "1.0"}),
+    [](const auto& info) { return std::string(info.param.FLabel); });
 
 TEST(XMLDocumentTest, WalksElementsByNameAndSkipsOtherNodes) {
   XML::Document document;
@@ -158,6 +159,13 @@ TEST_P(XMLBadDocumentTest, GivesFalseAndAnEmptyDocument) {
   EXPECT_TRUE(document.toText().empty());
 }
 
+std::string nestedElements(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<a x=\"/>\">";
+  for (int i = 0; i < depth; ++i) text += "</a>";
+  return text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, XMLBadDocumentTest,
                          ::testing::Values(BadCase{"Empty", ""}, BadCase{"Blank", "  \n"},
                                            BadCase{"CommentOnly", "<!-- nothing -->"},
@@ -166,8 +174,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, XMLBadDocumentTest,
                                            BadCase{"Crossed", "<a><b></a></b>"},
                                            BadCase{"BadAttribute", "<a x=\"1></a>"},
                                            BadCase{"NulInside", std::string("<a>\0</a>", 8)},
-                                           BadCase{"Binary", "\x89PNG\r\n\x1a\n"}),
+                                           BadCase{"Binary", "\x89PNG\r\n\x1a\n"},
+                                           BadCase{"NestedTooDeeply", nestedElements(XML::Document::maxNesting + 1)},
+                                           BadCase{"NestedFarTooDeeply", nestedElements(200000)}),
                          [](const auto& info) { return std::string(info.param.FName); });
+
+// Only element nesting counts: comments, CDATA, declarations and empty
+// elements do not.
+TEST(XMLDocumentTest, AcceptsTheDeepestAllowedNesting) {
+  XML::Document document;
+  EXPECT_TRUE(document.parse(nestedElements(XML::Document::maxNesting))) << document.errorText();
+  std::string text = "<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"r.dtd\"><r>";
+  for (int i = 0; i < 2 * XML::Document::maxNesting; ++i) text += "<e/><!-- <a> --><![CDATA[<a>]]>";
+  EXPECT_TRUE(document.parse(text + "</r>")) << document.errorText();
+}
 
 TEST(XMLDocumentTest, MissingFileGivesFalse) {
   TestKit::TempDir dir;
