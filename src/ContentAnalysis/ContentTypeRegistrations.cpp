@@ -5,6 +5,8 @@
 #include "ContentRecognizers/ContentRecognizerExifJPEG.h"
 #include "ContentRecognizers/ContentRecognizerGenericJPEG.h"
 #include "ContentRecognizers/ContentRecognizerJFIFJPEG.h"
+#include "ContentRecognizers/ContentRecognizerOlympusORF.h"
+#include "ContentRecognizers/ContentRecognizerPanasonicRAW.h"
 #include "ContentRecognizers/ContentRecognizerTaggedImageFileFormat.h"
 
 // The program's content types, one line per row of the content-type table and
@@ -61,9 +63,9 @@ void ContentTypeRegister::registerAll() {
   // addRow<ContentRecognizerNikonNDF>(*this, ctrNikonNDF);  not written yet
   // addRow<ContentRecognizerOGG>(*this, ctrOGG);  not written yet
   // addRow<ContentRecognizerOLEStream>(*this, ctrOLEStream);  not written yet
-  // addRow<ContentRecognizerOlympusORF>(*this, ctrOlympusORF);  not written yet
+  addRow<ContentRecognizerOlympusORF>(*this, ctrOlympusORF);
   // addRow<ContentRecognizerPaintShopPro>(*this, ctrPaintShopPro);  not written yet
-  // addRow<ContentRecognizerPanasonicRAW>(*this, ctrPanasonicRAW);  not written yet
+  addRow<ContentRecognizerPanasonicRAW>(*this, ctrPanasonicRAW);
   // addRow<ContentRecognizerPDF>(*this, ctrPDF);  not written yet
   // addRow<ContentRecognizerPhaseOneRawTIF>(*this, ctrPhaseOneRawTIF);  not written yet
   // addRow<ContentRecognizerPhotoShopData>(*this, ctrPhotoShopData);  not written yet
