@@ -3,6 +3,7 @@
 #include "ContentAnalysis/ContentTypeTable.h"
 #include "ContentAnalysis/DefinitionOnlyRecognizers.h"
 #include "ContentRecognizers/ContentRecognizerExifJPEG.h"
+#include "ContentRecognizers/ContentRecognizerFujifilmRAF.h"
 #include "ContentRecognizers/ContentRecognizerGenericJPEG.h"
 #include "ContentRecognizers/ContentRecognizerJFIFJPEG.h"
 #include "ContentRecognizers/ContentRecognizerOlympusORF.h"
@@ -45,7 +46,7 @@ void ContentTypeRegister::registerAll() {
   addRow<ContentRecognizerExifJPEG>(*this, ctrExifJPEG);
   // addRow<ContentRecognizerFLV>(*this, ctrFLV);  not written yet
   // addRow<ContentRecognizerFoveonX3F>(*this, ctrFoveonX3F);  not written yet
-  // addRow<ContentRecognizerFujifilmRAF>(*this, ctrFujifilmRAF);  not written yet
+  addRow<ContentRecognizerFujifilmRAF>(*this, ctrFujifilmRAF);
   addRow<ContentRecognizerGenericJPEG>(*this, ctrGenericJPEG);
   // addRow<ContentRecognizerGraphicsInterchangeFormat>(*this, ctrGraphicsInterchangeFormat);  not written yet
   // addRow<ContentRecognizerIconCursor>(*this, ctrIconCursor);  not written yet
