@@ -6,6 +6,7 @@
 #include "ContentRecognizers/ContentRecognizerFujifilmRAF.h"
 #include "ContentRecognizers/ContentRecognizerGenericJPEG.h"
 #include "ContentRecognizers/ContentRecognizerJFIFJPEG.h"
+#include "ContentRecognizers/ContentRecognizerNikonNDF.h"
 #include "ContentRecognizers/ContentRecognizerOlympusORF.h"
 #include "ContentRecognizers/ContentRecognizerPanasonicRAW.h"
 #include "ContentRecognizers/ContentRecognizerTaggedImageFileFormat.h"
@@ -61,7 +62,7 @@ void ContentTypeRegister::registerAll() {
   // addRow<ContentRecognizerMTS>(*this, ctrMTS);  not written yet
   // addRow<ContentRecognizerMusicalInstrumentDigitalInterface>(*this, ctrMusicalInstrumentDigitalInterface);  not written yet
   // addRow<ContentRecognizerMXF>(*this, ctrMXF);  not written yet
-  // addRow<ContentRecognizerNikonNDF>(*this, ctrNikonNDF);  not written yet
+  addRow<ContentRecognizerNikonNDF>(*this, ctrNikonNDF);
   // addRow<ContentRecognizerOGG>(*this, ctrOGG);  not written yet
   // addRow<ContentRecognizerOLEStream>(*this, ctrOLEStream);  not written yet
   addRow<ContentRecognizerOlympusORF>(*this, ctrOlympusORF);
