@@ -9,6 +9,7 @@
 #include "ContentRecognizers/ContentRecognizerNikonNDF.h"
 #include "ContentRecognizers/ContentRecognizerOlympusORF.h"
 #include "ContentRecognizers/ContentRecognizerPanasonicRAW.h"
+#include "ContentRecognizers/ContentRecognizerSinarIA.h"
 #include "ContentRecognizers/ContentRecognizerTaggedImageFileFormat.h"
 
 // The program's content types, one line per row of the content-type table and
@@ -81,7 +82,7 @@ void ContentTypeRegister::registerAll() {
   // addRow<ContentRecognizerResourceInterchangeFileFormat>(*this, ctrResourceInterchangeFileFormat);  not written yet
   // addRow<ContentRecognizerRTF>(*this, ctrRTF);  not written yet
   // addRow<ContentRecognizerShockwaveFlash>(*this, ctrShockwaveFlash);  not written yet
-  // addRow<ContentRecognizerSinarIA>(*this, ctrSinarIA);  not written yet
+  addRow<ContentRecognizerSinarIA>(*this, ctrSinarIA);
   // addRow<ContentRecognizerSyntheticmusicMobileApplicationFormat>(*this, ctrSyntheticmusicMobileApplicationFormat);  not written yet
   // addRow<ContentRecognizerTapeArchive>(*this, ctrTapeArchive);  not written yet
   addRow<ContentRecognizerTaggedImageFileFormat>(*this, ctrTaggedImageFileFormat);
