@@ -9,6 +9,7 @@
 #include "ContentRecognizers/ContentRecognizerNikonNDF.h"
 #include "ContentRecognizers/ContentRecognizerOlympusORF.h"
 #include "ContentRecognizers/ContentRecognizerPanasonicRAW.h"
+#include "ContentRecognizers/ContentRecognizerPhotoShopData.h"
 #include "ContentRecognizers/ContentRecognizerSinarIA.h"
 #include "ContentRecognizers/ContentRecognizerTaggedImageFileFormat.h"
 
@@ -71,7 +72,7 @@ void ContentTypeRegister::registerAll() {
   addRow<ContentRecognizerPanasonicRAW>(*this, ctrPanasonicRAW);
   // addRow<ContentRecognizerPDF>(*this, ctrPDF);  not written yet
   // addRow<ContentRecognizerPhaseOneRawTIF>(*this, ctrPhaseOneRawTIF);  not written yet
-  // addRow<ContentRecognizerPhotoShopData>(*this, ctrPhotoShopData);  not written yet
+  addRow<ContentRecognizerPhotoShopData>(*this, ctrPhotoShopData);
   // addRow<ContentRecognizerPortableExecutable>(*this, ctrPortableExecutable);  not written yet
   // addRow<ContentRecognizerPortableNetworkGraphics>(*this, ctrPortableNetworkGraphics);  not written yet
   // addRow<ContentRecognizerQuickTime>(*this, ctrQuickTime);  not written yet

@@ -62,13 +62,14 @@ TEST_P(EndToEndScanTest, RecoversEveryRecognizedSampleByteExact) {
   const std::vector<RecoveredFile> recovered = handler.completed();
   int expected = 0;
   for (const PlacedSample& sample : image.FPlaced) {
-    const Recognition recognition = expectedRecognition(sample.FBytes);
-    if (recognition == Recognition::None) continue;
+    const ExpectedRecovery recovery = expectedRecovery(sample);
+    if (recovery.FRecognition == Recognition::None) continue;
     ++expected;
     // A file sized by its recognizer comes back exactly; one of a type sized
     // until the next file comes back with whatever follows it up to there.
     const auto match = std::find_if(recovered.begin(), recovered.end(), [&](const RecoveredFile& f) {
-      return recognition == Recognition::Measured ? f.FBytes == sample.FBytes : startsWith(f.FBytes, sample.FBytes);
+      return recovery.FRecognition == Recognition::Measured ? f.FBytes == recovery.FBytes
+                                                            : startsWith(f.FBytes, recovery.FBytes);
     });
     EXPECT_NE(match, recovered.end()) << sample.FSample << (sample.FDeleted ? " (deleted)" : "") << " at "
                                       << sample.FOffset << " was not recovered";

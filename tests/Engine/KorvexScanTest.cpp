@@ -232,9 +232,12 @@ TEST_F(PausedScanTest, APausedScanReadsNothingUntilResumed) {
   EXPECT_EQ(result.get(), ErrorCodes::resOK);
   expectCleanHandOver();
   for (const PlacedSample& sample : sharedImage(ImageKind::Fat32).FPlaced) {
-    if (expectedRecognition(sample.FBytes) != Recognition::None) {
-      EXPECT_TRUE(recovered(sample.FSample)) << sample.FSample;
-    }
+    const ExpectedRecovery recovery = expectedRecovery(sample);
+    if (recovery.FRecognition == Recognition::None) continue;
+    const std::vector<RecoveredFile> files = FHandler.completed();
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(),
+                            [&](const RecoveredFile& f) { return startsWith(f.FBytes, recovery.FBytes); }))
+        << sample.FSample;
   }
 }
 

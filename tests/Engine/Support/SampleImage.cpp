@@ -111,4 +111,24 @@ Recognition expectedRecognition(const std::vector<std::uint8_t>& bytes) {
   return found;
 }
 
+ExpectedRecovery expectedRecovery(const PlacedSample& sample) {
+  // Samples that are not one whole file the way their header measures it.
+  struct Exception {
+    const char* FSample;
+    Recognition FRecognition;
+    std::size_t FSize;  // bytes of the sample that come back; 0: all
+  };
+  static const Exception exceptions[] = {
+      // 75 bytes of text behind the document that no section describes.
+      {"Photoshop.psd", Recognition::Measured, 17294},
+  };
+  ExpectedRecovery expected{expectedRecognition(sample.FBytes), sample.FBytes};
+  for (const Exception& e : exceptions) {
+    if (sample.FSample != e.FSample) continue;
+    expected.FRecognition = e.FRecognition;
+    if (e.FSize != 0) expected.FBytes.resize(e.FSize);
+  }
+  return expected;
+}
+
 }  // namespace EngineTest

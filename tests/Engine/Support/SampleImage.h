@@ -40,4 +40,14 @@ const std::set<std::string>& defaultDeletedSamples();
 enum class Recognition { None, Measured, UntilNextFile };
 Recognition expectedRecognition(const std::vector<std::uint8_t>& bytes);
 
+// What a scan should give back of a placed sample: how its type finds it and
+// the bytes a recovered file must equal (Measured) or begin with
+// (UntilNextFile). Most samples come back whole; a few are cut short, carry
+// bytes no structure describes, or are no file for their recognizer.
+struct ExpectedRecovery {
+  Recognition FRecognition = Recognition::None;
+  std::vector<std::uint8_t> FBytes;
+};
+ExpectedRecovery expectedRecovery(const PlacedSample& sample);
+
 }  // namespace EngineTest
