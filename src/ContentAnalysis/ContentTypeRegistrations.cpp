@@ -2,6 +2,7 @@
 
 #include "ContentAnalysis/ContentTypeTable.h"
 #include "ContentAnalysis/DefinitionOnlyRecognizers.h"
+#include "ContentRecognizers/ContentRecognizerCanonCRW.h"
 #include "ContentRecognizers/ContentRecognizerExifJPEG.h"
 #include "ContentRecognizers/ContentRecognizerFujifilmRAF.h"
 #include "ContentRecognizers/ContentRecognizerGenericJPEG.h"
@@ -42,7 +43,7 @@ void ContentTypeRegister::registerAll() {
   // addRow<ContentRecognizerAutocadDrawing>(*this, ctrAutocadDrawing);  not written yet
   // addRow<ContentRecognizerBitmap>(*this, ctrBitmap);  not written yet
   // addRow<ContentRecognizerCabinet>(*this, ctrCabinet);  not written yet
-  // addRow<ContentRecognizerCanonCRW>(*this, ctrCanonCRW);  not written yet
+  addRow<ContentRecognizerCanonCRW>(*this, ctrCanonCRW);
   // addRow<ContentRecognizerCHM>(*this, ctrCHM);  not written yet
   // addRow<ContentRecognizerDigitalSpeechStandard>(*this, ctrDigitalSpeechStandard);  not written yet
   // addRow<ContentRecognizerDolbyDigital>(*this, ctrDolbyDigital);  not written yet

@@ -121,6 +121,9 @@ ExpectedRecovery expectedRecovery(const PlacedSample& sample) {
   static const Exception exceptions[] = {
       // 75 bytes of text behind the document that no section describes.
       {"Photoshop.psd", Recognition::Measured, 17294},
+      // Its maker's name lies at 576; a camera's file keeps it past 1024, so
+      // this is no file for the Canon CRW type.
+      {"CanonRaw.crw", Recognition::None, 0},
   };
   ExpectedRecovery expected{expectedRecognition(sample.FBytes), sample.FBytes};
   for (const Exception& e : exceptions) {
