@@ -7,6 +7,7 @@
 #include "ContentRecognizers/ContentRecognizerFujifilmRAF.h"
 #include "ContentRecognizers/ContentRecognizerGenericJPEG.h"
 #include "ContentRecognizers/ContentRecognizerJFIFJPEG.h"
+#include "ContentRecognizers/ContentRecognizerMinoltaMRW.h"
 #include "ContentRecognizers/ContentRecognizerNikonNDF.h"
 #include "ContentRecognizers/ContentRecognizerOlympusORF.h"
 #include "ContentRecognizers/ContentRecognizerPanasonicRAW.h"
@@ -59,7 +60,7 @@ void ContentTypeRegister::registerAll() {
   // addRow<ContentRecognizerKodakDC2>(*this, ctrKodakDC2);  not written yet
   // addRow<ContentRecognizerKorgSong>(*this, ctrKorgSong);  not written yet
   // addRow<ContentRecognizerMagicLantern>(*this, ctrMagicLantern);  not written yet
-  // addRow<ContentRecognizerMinoltaMRW>(*this, ctrMinoltaMRW);  not written yet
+  addRow<ContentRecognizerMinoltaMRW>(*this, ctrMinoltaMRW);
   // addRow<ContentRecognizerMPEG>(*this, ctrMPEG);  not written yet
   // addRow<ContentRecognizerMPEG3>(*this, ctrMPEG3);  not written yet
   // addRow<ContentRecognizerMTS>(*this, ctrMTS);  not written yet

@@ -379,7 +379,9 @@ TEST_P(DeviceStopsTest, EndsTheScanWithNotReadyAndKeepsWhatWasWritten) {
   // and stay written.
   EXPECT_TRUE(recovered("LNK.lnk"));
   EXPECT_TRUE(recovered("LNK.url"));
-  EXPECT_EQ(FHandler.canceled(), 0);
+  // Only the Minolta sample, cut short, runs into the gone part: its header
+  // measures it to 12 MB.
+  EXPECT_EQ(FHandler.canceled(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Handler, DeviceStopsTest, ::testing::Bool(),

@@ -124,6 +124,9 @@ ExpectedRecovery expectedRecovery(const PlacedSample& sample) {
       // Its maker's name lies at 576; a camera's file keeps it past 1024, so
       // this is no file for the Canon CRW type.
       {"CanonRaw.crw", Recognition::None, 0},
+      // Cut short: its header gives 12056628 bytes, which come back with
+      // whatever follows the sample.
+      {"Minolta.mrw", Recognition::UntilNextFile, 0},
   };
   ExpectedRecovery expected{expectedRecognition(sample.FBytes), sample.FBytes};
   for (const Exception& e : exceptions) {

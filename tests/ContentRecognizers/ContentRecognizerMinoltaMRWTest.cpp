@@ -1,0 +1,83 @@
+// Minolta MRW raws measured from the block header's length and the sensor
+// geometry of the first header block; the sum cannot overflow.
+#include "ContentRecognizers/ContentRecognizerMinoltaMRW.h"
+
+#include "BlockIO/MemoryDataView.h"
+#include "TestKit/ImageBuilder.h"
+#include "TestKit/RecognizerRun.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace ContentRecognition;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// The size the header of Minolta.mrw gives: 2572 + 8 bytes of header blocks,
+// then 2456 rows of 3272 samples of 12 bits. The sample stops after 2596.
+constexpr std::uint64_t kMRWSize = 2580 + 2456ull * 3272 * 12 / 8;
+
+// The first 40 bytes of a file: block tag, length L, rows H and samples W at
+// 24 and 26, bits B at 32; anything else zero.
+Bytes header(std::uint32_t length, std::uint16_t rows, std::uint16_t samples, std::uint8_t bits) {
+  Bytes b(40, 0);
+  b[1] = 'M';
+  b[2] = 'R';
+  b[3] = 'M';
+  for (int i = 0; i < 4; ++i) b[4 + i] = std::uint8_t(length >> (24 - 8 * i));
+  b[24] = std::uint8_t(rows >> 8);
+  b[25] = std::uint8_t(rows);
+  b[26] = std::uint8_t(samples >> 8);
+  b[27] = std::uint8_t(samples);
+  b[32] = bits;
+  return b;
+}
+
+}  // namespace
+
+TEST(ContentRecognizerMinoltaMRW, RealFileCompletedToItsSize) {
+  // Completed with random bytes (the image's own) behind the sample's end.
+  TestKit::ImageBuilder image(13u << 20);
+  image.placeSample(4096, "Minolta.mrw");
+  Utils::MemoryDataView view = image.view();
+  const TestKit::RecognizerOutcome outcome = TestKit::runRecognizer(&ContentRecognizerMinoltaMRW::create, view, 4096);
+  ASSERT_EQ(outcome.files.size(), 1u);
+  EXPECT_EQ(outcome.files[0].contentType, "Minolta MRW");
+  EXPECT_EQ(outcome.files[0].fileType, FileInf::ftMRW);
+  EXPECT_EQ(outcome.files[0].extents, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4096, 4096 + kMRWSize}}));
+}
+
+TEST(ContentRecognizerMinoltaMRW, SizesFromTheHeader) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::uint64_t size;
+    bool delivered;  // within the type's limits
+  };
+  const Case cases[] = {
+      {"TwelveBitSamples", header(100, 10, 10, 12), 100 + 150 + 8, false},
+      {"NoBitsNoData", header(504, 1000, 1000, 0), 512, true},
+      {"OneBit", header(600, 1, 1, 1), 600 + 1 + 8, true},
+      // Every field at its largest: 64 bits hold it.
+      {"Largest", header(0xFFFFFFFF, 0xFFFF, 0xFFFF, 0xFF),
+       0xFFFFFFFFull + (0xFFFFull * 0xFFFF * 0xFF + 7) / 8 + 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Utils::MemoryDataView view(c.bytes);
+    const TestKit::RecognizerOutcome outcome = TestKit::runRecognizer(&ContentRecognizerMinoltaMRW::create, view);
+    EXPECT_EQ(outcome.reportedSizes, std::vector<std::uint64_t>{c.size});
+    EXPECT_EQ(outcome.files.size(), c.delivered ? 1u : 0u);
+  }
+}
+
+TEST(ContentRecognizerMinoltaMRW, ThirtyTwoBytesAreTooFew) {
+  // The bits per sample lie at 32.
+  const Bytes full = header(504, 10, 10, 12);
+  Utils::MemoryDataView view(Bytes(full.begin(), full.begin() + 32));
+  const TestKit::RecognizerOutcome outcome = TestKit::runRecognizer(&ContentRecognizerMinoltaMRW::create, view);
+  EXPECT_TRUE(outcome.dataAccessError);
+  EXPECT_FALSE(outcome.claimed());
+}
