@@ -2,6 +2,8 @@
 # Installs every Debian package VX5 needs to build, test and run.
 # Does nothing when all of them are present; otherwise runs apt-get update once
 # and installs what is missing (through sudo when not root).
+# With --fixtures it also installs the tools that remake the committed test
+# files (tools/fixtures); the tests themselves do not need them.
 set -euo pipefail
 
 PACKAGES=(
@@ -26,6 +28,13 @@ PACKAGES=(
   # JPEG fixtures and their expected facts: cjpeg, djpeg's marker trace
   libjpeg-turbo-progs
 )
+
+if [ "${1:-}" = "--fixtures" ]; then
+  PACKAGES+=(
+    # tools/fixtures/make-recognizer-fixtures.sh
+    netpbm ffmpeg sox abcmidi gcab tar scratch
+  )
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
