@@ -127,6 +127,10 @@ ExpectedRecovery expectedRecovery(const PlacedSample& sample) {
       // Cut short: its header gives 12056628 bytes, which come back with
       // whatever follows the sample.
       {"Minolta.mrw", Recognition::UntilNextFile, 0},
+      {"RIFF.avi", Recognition::UntilNextFile, 0},  // announces 2.7 MB in 1262 bytes
+      // Whole, but 208 and 160 bytes: below the 512 bytes their types keep.
+      {"RIFF.wav", Recognition::None, 0},
+      {"PCX.pcx", Recognition::None, 0},
   };
   ExpectedRecovery expected{expectedRecognition(sample.FBytes), sample.FBytes};
   for (const Exception& e : exceptions) {
