@@ -12,6 +12,7 @@
 #include "ContentRecognizers/ContentRecognizerOlympusORF.h"
 #include "ContentRecognizers/ContentRecognizerPanasonicRAW.h"
 #include "ContentRecognizers/ContentRecognizerPhotoShopData.h"
+#include "ContentRecognizers/ContentRecognizerResourceInterchangeFileFormat.h"
 #include "ContentRecognizers/ContentRecognizerSinarIA.h"
 #include "ContentRecognizers/ContentRecognizerTaggedImageFileFormat.h"
 
@@ -82,7 +83,7 @@ void ContentTypeRegister::registerAll() {
   // addRow<ContentRecognizerRealAudio>(*this, ctrRealAudio);  not written yet
   // addRow<ContentRecognizerRealMedia>(*this, ctrRealMedia);  not written yet
   // addRow<ContentRecognizerRedcode>(*this, ctrRedcode);  not written yet
-  // addRow<ContentRecognizerResourceInterchangeFileFormat>(*this, ctrResourceInterchangeFileFormat);  not written yet
+  addRow<ContentRecognizerResourceInterchangeFileFormat>(*this, ctrResourceInterchangeFileFormat);
   // addRow<ContentRecognizerRTF>(*this, ctrRTF);  not written yet
   // addRow<ContentRecognizerShockwaveFlash>(*this, ctrShockwaveFlash);  not written yet
   addRow<ContentRecognizerSinarIA>(*this, ctrSinarIA);
