@@ -8,6 +8,7 @@
 #include "ContentRecognizers/ContentRecognizerGenericJPEG.h"
 #include "ContentRecognizers/ContentRecognizerJFIFJPEG.h"
 #include "ContentRecognizers/ContentRecognizerMinoltaMRW.h"
+#include "ContentRecognizers/ContentRecognizerMusicalInstrumentDigitalInterface.h"
 #include "ContentRecognizers/ContentRecognizerNikonNDF.h"
 #include "ContentRecognizers/ContentRecognizerOlympusORF.h"
 #include "ContentRecognizers/ContentRecognizerPanasonicRAW.h"
@@ -65,7 +66,7 @@ void ContentTypeRegister::registerAll() {
   // addRow<ContentRecognizerMPEG>(*this, ctrMPEG);  not written yet
   // addRow<ContentRecognizerMPEG3>(*this, ctrMPEG3);  not written yet
   // addRow<ContentRecognizerMTS>(*this, ctrMTS);  not written yet
-  // addRow<ContentRecognizerMusicalInstrumentDigitalInterface>(*this, ctrMusicalInstrumentDigitalInterface);  not written yet
+  addRow<ContentRecognizerMusicalInstrumentDigitalInterface>(*this, ctrMusicalInstrumentDigitalInterface);
   // addRow<ContentRecognizerMXF>(*this, ctrMXF);  not written yet
   addRow<ContentRecognizerNikonNDF>(*this, ctrNikonNDF);
   // addRow<ContentRecognizerOGG>(*this, ctrOGG);  not written yet
