@@ -2,6 +2,8 @@
 
 #include "ContentAnalysis/ContentTypeTable.h"
 #include "ContentAnalysis/DefinitionOnlyRecognizers.h"
+#include "ContentRecognizers/ContentRecognizerAdobeDirectorCompressedResource.h"
+#include "ContentRecognizers/ContentRecognizerCabinet.h"
 #include "ContentRecognizers/ContentRecognizerCanonCRW.h"
 #include "ContentRecognizers/ContentRecognizerExifJPEG.h"
 #include "ContentRecognizers/ContentRecognizerFujifilmRAF.h"
@@ -15,6 +17,7 @@
 #include "ContentRecognizers/ContentRecognizerPhotoShopData.h"
 #include "ContentRecognizers/ContentRecognizerResourceInterchangeFileFormat.h"
 #include "ContentRecognizers/ContentRecognizerSinarIA.h"
+#include "ContentRecognizers/ContentRecognizerSyntheticmusicMobileApplicationFormat.h"
 #include "ContentRecognizers/ContentRecognizerTaggedImageFileFormat.h"
 
 // The program's content types, one line per row of the content-type table and
@@ -36,7 +39,7 @@ void addRow(ContentTypeRegister& reg, EContentTypeRow row) {
 }  // namespace
 
 void ContentTypeRegister::registerAll() {
-  // addRow<ContentRecognizerAdobeDirectorCompressedResource>(*this, ctrAdobeDirectorCompressedResource);  not written yet
+  addRow<ContentRecognizerAdobeDirectorCompressedResource>(*this, ctrAdobeDirectorCompressedResource);
   // addRow<ContentRecognizerAdvancedAudioCoding>(*this, ctrAdvancedAudioCoding);  not written yet
   // addRow<ContentRecognizerAdvancedSystemsFormat>(*this, ctrAdvancedSystemsFormat);  not written yet
   // addRow<ContentRecognizerAIFF>(*this, ctrAIFF);  not written yet
@@ -45,7 +48,7 @@ void ContentTypeRegister::registerAll() {
   // addRow<ContentRecognizerArchiverTellmar>(*this, ctrArchiverTellmar);  not written yet
   // addRow<ContentRecognizerAutocadDrawing>(*this, ctrAutocadDrawing);  not written yet
   // addRow<ContentRecognizerBitmap>(*this, ctrBitmap);  not written yet
-  // addRow<ContentRecognizerCabinet>(*this, ctrCabinet);  not written yet
+  addRow<ContentRecognizerCabinet>(*this, ctrCabinet);
   addRow<ContentRecognizerCanonCRW>(*this, ctrCanonCRW);
   // addRow<ContentRecognizerCHM>(*this, ctrCHM);  not written yet
   // addRow<ContentRecognizerDigitalSpeechStandard>(*this, ctrDigitalSpeechStandard);  not written yet
@@ -88,7 +91,7 @@ void ContentTypeRegister::registerAll() {
   // addRow<ContentRecognizerRTF>(*this, ctrRTF);  not written yet
   // addRow<ContentRecognizerShockwaveFlash>(*this, ctrShockwaveFlash);  not written yet
   addRow<ContentRecognizerSinarIA>(*this, ctrSinarIA);
-  // addRow<ContentRecognizerSyntheticmusicMobileApplicationFormat>(*this, ctrSyntheticmusicMobileApplicationFormat);  not written yet
+  addRow<ContentRecognizerSyntheticmusicMobileApplicationFormat>(*this, ctrSyntheticmusicMobileApplicationFormat);
   // addRow<ContentRecognizerTapeArchive>(*this, ctrTapeArchive);  not written yet
   addRow<ContentRecognizerTaggedImageFileFormat>(*this, ctrTaggedImageFileFormat);
   // addRow<ContentRecognizerUnixArchive>(*this, ctrUnixArchive);  not written yet
