@@ -3,6 +3,7 @@
 #include "ContentAnalysis/ContentTypeTable.h"
 #include "ContentAnalysis/DefinitionOnlyRecognizers.h"
 #include "ContentRecognizers/ContentRecognizerAdobeDirectorCompressedResource.h"
+#include "ContentRecognizers/ContentRecognizerBitmap.h"
 #include "ContentRecognizers/ContentRecognizerCabinet.h"
 #include "ContentRecognizers/ContentRecognizerCanonCRW.h"
 #include "ContentRecognizers/ContentRecognizerExifJPEG.h"
@@ -47,7 +48,7 @@ void ContentTypeRegister::registerAll() {
   // addRow<ContentRecognizerAppleQuickTake>(*this, ctrAppleQuickTake);  not written yet
   // addRow<ContentRecognizerArchiverTellmar>(*this, ctrArchiverTellmar);  not written yet
   // addRow<ContentRecognizerAutocadDrawing>(*this, ctrAutocadDrawing);  not written yet
-  // addRow<ContentRecognizerBitmap>(*this, ctrBitmap);  not written yet
+  addRow<ContentRecognizerBitmap>(*this, ctrBitmap);
   addRow<ContentRecognizerCabinet>(*this, ctrCabinet);
   addRow<ContentRecognizerCanonCRW>(*this, ctrCanonCRW);
   // addRow<ContentRecognizerCHM>(*this, ctrCHM);  not written yet
