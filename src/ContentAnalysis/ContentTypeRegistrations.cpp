@@ -9,6 +9,7 @@
 #include "ContentRecognizers/ContentRecognizerExifJPEG.h"
 #include "ContentRecognizers/ContentRecognizerFujifilmRAF.h"
 #include "ContentRecognizers/ContentRecognizerGenericJPEG.h"
+#include "ContentRecognizers/ContentRecognizerGraphicsInterchangeFormat.h"
 #include "ContentRecognizers/ContentRecognizerJFIFJPEG.h"
 #include "ContentRecognizers/ContentRecognizerMinoltaMRW.h"
 #include "ContentRecognizers/ContentRecognizerMusicalInstrumentDigitalInterface.h"
@@ -59,7 +60,7 @@ void ContentTypeRegister::registerAll() {
   // addRow<ContentRecognizerFoveonX3F>(*this, ctrFoveonX3F);  not written yet
   addRow<ContentRecognizerFujifilmRAF>(*this, ctrFujifilmRAF);
   addRow<ContentRecognizerGenericJPEG>(*this, ctrGenericJPEG);
-  // addRow<ContentRecognizerGraphicsInterchangeFormat>(*this, ctrGraphicsInterchangeFormat);  not written yet
+  addRow<ContentRecognizerGraphicsInterchangeFormat>(*this, ctrGraphicsInterchangeFormat);
   // addRow<ContentRecognizerIconCursor>(*this, ctrIconCursor);  not written yet
   addRow<ContentRecognizerJFIFJPEG>(*this, ctrJFIFJPEG);
   // addRow<ContentRecognizerKodakCommonInfoRAW>(*this, ctrKodakCommonInfoRAW);  not written yet
