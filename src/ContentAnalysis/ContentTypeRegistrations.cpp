@@ -21,6 +21,7 @@
 #include "ContentRecognizers/ContentRecognizerSinarIA.h"
 #include "ContentRecognizers/ContentRecognizerSyntheticmusicMobileApplicationFormat.h"
 #include "ContentRecognizers/ContentRecognizerTaggedImageFileFormat.h"
+#include "ContentRecognizers/ContentRecognizerZSoftPCX.h"
 
 // The program's content types, one line per row of the content-type table and
 // in its order: a registration's position is the content type's index, and
@@ -99,7 +100,7 @@ void ContentTypeRegister::registerAll() {
   // addRow<ContentRecognizerUnixArchive>(*this, ctrUnixArchive);  not written yet
   // addRow<ContentRecognizerWindowsMetaFile>(*this, ctrWindowsMetaFile);  not written yet
   // addRow<ContentRecognizerZIP>(*this, ctrZIP);  not written yet
-  // addRow<ContentRecognizerZSoftPCX>(*this, ctrZSoftPCX);  not written yet
+  addRow<ContentRecognizerZSoftPCX>(*this, ctrZSoftPCX);
   addRow<ContentRecognizer123>(*this, ctr123);
   addRow<ContentRecognizer12M>(*this, ctr12M);
   addRow<ContentRecognizer3DM>(*this, ctr3DM);
