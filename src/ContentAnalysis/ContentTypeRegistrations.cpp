@@ -21,6 +21,7 @@
 #include "ContentRecognizers/ContentRecognizerSinarIA.h"
 #include "ContentRecognizers/ContentRecognizerSyntheticmusicMobileApplicationFormat.h"
 #include "ContentRecognizers/ContentRecognizerTaggedImageFileFormat.h"
+#include "ContentRecognizers/ContentRecognizerTapeArchive.h"
 #include "ContentRecognizers/ContentRecognizerZSoftPCX.h"
 
 // The program's content types, one line per row of the content-type table and
@@ -95,7 +96,7 @@ void ContentTypeRegister::registerAll() {
   // addRow<ContentRecognizerShockwaveFlash>(*this, ctrShockwaveFlash);  not written yet
   addRow<ContentRecognizerSinarIA>(*this, ctrSinarIA);
   addRow<ContentRecognizerSyntheticmusicMobileApplicationFormat>(*this, ctrSyntheticmusicMobileApplicationFormat);
-  // addRow<ContentRecognizerTapeArchive>(*this, ctrTapeArchive);  not written yet
+  addRow<ContentRecognizerTapeArchive>(*this, ctrTapeArchive);
   addRow<ContentRecognizerTaggedImageFileFormat>(*this, ctrTaggedImageFileFormat);
   // addRow<ContentRecognizerUnixArchive>(*this, ctrUnixArchive);  not written yet
   // addRow<ContentRecognizerWindowsMetaFile>(*this, ctrWindowsMetaFile);  not written yet
