@@ -18,7 +18,7 @@ PACKAGES=(
   # opening folders and links without a shell
   xdg-utils
   # test images: FAT and exFAT file systems, real pictures
-  dosfstools mtools exfatprogs imagemagick
+  dosfstools mtools exfatprogs fdisk imagemagick
   # benchmarks: peak memory with /usr/bin/time -v
   time
   # independent metadata reader for the expected values of picture fixtures

@@ -10,4 +10,10 @@ namespace TestKit {
 // program cannot be found. Its output is collected and dropped.
 int runTool(const std::vector<std::string>& argv);
 
+// As runTool, with standard input read from the file `inputPath` (empty: no
+// input) and standard output collected into `output`; standard error is
+// dropped. For tools that take a script on their input (sfdisk) or whose
+// report the test reads (fsck.fat -v, dump.exfat).
+int runToolWithIO(const std::vector<std::string>& argv, const std::string& inputPath, std::string& output);
+
 }  // namespace TestKit
