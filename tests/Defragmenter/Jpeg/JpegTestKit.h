@@ -25,6 +25,14 @@ inline Bytes plainBytes(std::size_t count, std::uint32_t seed = 1) {
   return out;
 }
 
+// FF code, the length field (payload + 2, big-endian) and the payload.
+inline Bytes segmentBytes(std::uint8_t code, const Bytes& payload) {
+  const std::size_t length = payload.size() + 2;
+  Bytes out{0xFF, code, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+  out.insert(out.end(), payload.begin(), payload.end());
+  return out;
+}
+
 // The number of logged lines that contain text.
 inline std::size_t countLines(const TestKit::LogCapture& capture, const std::string& text) {
   const auto messages = capture.messages();

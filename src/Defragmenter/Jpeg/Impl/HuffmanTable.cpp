@@ -1,0 +1,91 @@
+#include "Defragmenter/Jpeg/Impl/HuffmanTable.h"
+
+#include "Defragmenter/Jpeg/Impl/JpegBitStream.h"
+#include "Foundation/Log.h"
+
+namespace ContentRecognition::Jpeg {
+
+namespace {
+
+using Label = Log::ObjectLogLineLabel;
+const Log::ObjectLogLineOptionalSpace kSpace;
+
+// Constructed at program start, only ever read.
+const HuffmanTable kEmptyTable;
+
+// Codes are at most 16 bits long: one look-ahead covers every code.
+constexpr std::uint32_t kLookAhead = 16;
+
+}  // namespace
+
+const HuffmanTable& HuffmanTable::emptyTable() { return kEmptyTable; }
+
+bool HuffmanTable::define(std::uint16_t bitCount, std::uint16_t bitString, std::uint8_t code) {
+  if (FNodes.empty()) FNodes.emplace_back();
+  std::uint32_t node = 0;
+  for (std::uint32_t remaining = bitCount; remaining > 0; --remaining) {
+    if (FNodes[node].value != TrieNode::kNoValue) {
+      LOG_INFO << std::hex << "Failing: Already have code matching bitstring prefix. " << Label("BitCount")
+               << remaining << kSpace << Label("BitString") << bitString << kSpace << Label("Code") << std::dec
+               << std::uint32_t{code};
+      return false;
+    }
+    // Bits above the 16 of bitString count as 0.
+    const std::uint32_t bit = remaining <= 16 ? (std::uint32_t{bitString} >> (remaining - 1)) & 1 : 0;
+    std::uint32_t child = FNodes[node].children[bit];
+    if (child == 0) {
+      child = static_cast<std::uint32_t>(FNodes.size());
+      FNodes.emplace_back();
+      FNodes[node].children[bit] = child;
+    }
+    node = child;
+  }
+  FNodes[node].value = code;
+  return true;
+}
+
+ECodeRead HuffmanTable::extractCode(JpegBitStream& stream, std::uint16_t& out) const {
+  std::uint32_t bits = 0;
+  std::uint32_t obtained = 0;
+  const EBitRead status = stream.peek(kLookAhead, bits, obtained);
+  if (status == EBitRead::Failed) {
+    if (FVerboseDebug) LOG_TRACE << std::hex << "Failing: Read failure. " << Label("Stream") << stream;
+    return ECodeRead::ReadFailed;
+  }
+  const bool markerFollows = status == EBitRead::Marker;
+  // The bits before a marker that complete no code are padding.
+  const auto markerAfterPadding = [&] {
+    stream.skip(obtained);
+    out = stream.lastEncounteredMarker();
+    return ECodeRead::Marker;
+  };
+  if (markerFollows && obtained == 0) {
+    out = stream.lastEncounteredMarker();
+    return ECodeRead::Marker;
+  }
+
+  std::uint32_t node = 0;
+  for (std::uint32_t used = 1; used <= obtained; ++used) {
+    const std::uint32_t bit = (bits >> (obtained - used)) & 1;
+    // A table without codes has no root: nothing matches.
+    const std::uint32_t child = FNodes.empty() ? 0 : FNodes[node].children[bit];
+    if (child == 0) {
+      if (markerFollows) return markerAfterPadding();
+      if (FVerboseDebug) LOG_TRACE << std::hex << "Failing: Cycle in table. " << Label("Stream") << stream;
+      return ECodeRead::NoCode;
+    }
+    if (FNodes[child].value != TrieNode::kNoValue) {
+      stream.skip(used);
+      out = FNodes[child].value;
+      return ECodeRead::Symbol;
+    }
+    node = child;
+  }
+  if (markerFollows) return markerAfterPadding();
+  // Trace and verbose only, like its sibling lines: the gap search meets this
+  // once for every gap length it tries.
+  if (FVerboseDebug) LOG_TRACE << std::hex << "Failing: No match. " << Label("Stream") << stream;
+  return ECodeRead::NoCode;
+}
+
+}  // namespace ContentRecognition::Jpeg
