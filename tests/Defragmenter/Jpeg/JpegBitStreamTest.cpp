@@ -166,6 +166,28 @@ TEST(JpegBitStreamTest, SeekWithGapReadsAcrossTheGap) {
   EXPECT_EQ(value, 0x34u);
 }
 
+// The scan decoding meets markers and invalid codes on every failed gap
+// length it tries: these lines are written only for a verbose stream.
+TEST(JpegBitStreamTest, TracesMarkersOnlyWhenVerbose) {
+  Utils::MemoryDataView view(Bytes{0x12, 0xFF, 0x02, 0x34, 0xFF, 0xDC});
+  for (const bool verbose : {false, true}) {
+    JpegByteStream bytes(view, 0, JpegByteStream::kToEnd);
+    bytes.setVerboseDebug(verbose);
+    JpegBitStream bits(bytes);
+    EXPECT_EQ(bits.verboseDebug(), verbose);
+    TestKit::LogCapture capture;
+    std::uint32_t value = 0, bitsRead = 0;
+    EXPECT_EQ(bits.read(8, value, bitsRead), EBitRead::Failed);
+    EXPECT_EQ(bits.read(8, value, bitsRead), EBitRead::Failed);
+    bits.seek(3 * 8);
+    EXPECT_EQ(bits.read(8, value, bitsRead), EBitRead::Marker);
+    const std::size_t expected = verbose ? 1 : 0;
+    EXPECT_EQ(countLines(capture, "Invalid value in bytestream. ValueInByteStream=0xff02"), expected);
+    EXPECT_EQ(countLines(capture, "Invalid value in bytestream"), 2 * expected);
+    EXPECT_EQ(countLines(capture, "Found non-reset marker in bytestream. ValueInByteStream=0xffdc"), expected);
+  }
+}
+
 TEST(JpegBitStreamTest, LogShowsPositionAndToken) {
   Bytes data(0x1A4, 0x00);
   data.push_back(0x3A);
