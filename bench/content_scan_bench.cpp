@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,12 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double threadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // xorshift64*: fast, fixed, good enough to look like deleted data.
@@ -117,6 +124,7 @@ struct ScanFigures {
   std::uint64_t files = 0;
   ErrorCodes::EResult result = ErrorCodes::resOK;
   unsigned types = 0;
+  double cpuSeconds = 0;  // of the thread that scans: what the load of a shared machine does not change
 };
 
 ScanFigures scan(Utils::DataView& view) {
@@ -125,6 +133,7 @@ ScanFigures scan(Utils::DataView& view) {
   ScanFigures figures;
   figures.types = analyzer.contentTypeCount();
   const Clock::time_point start = Clock::now();
+  const double cpuStart = threadCpuSeconds();
   figures.result = analyzer.beginScan(view, 0, view.blockCount(), 0, 1);
   while (figures.result == ErrorCodes::resOK && !analyzer.isFinished()) {
     figures.result = analyzer.scanNextBlock();
@@ -132,6 +141,7 @@ ScanFigures scan(Utils::DataView& view) {
     while (analyzer.popRecognizedFile(recognized)) ++figures.files;
   }
   figures.seconds = secondsSince(start);
+  figures.cpuSeconds = threadCpuSeconds() - cpuStart;
   analyzer.endScan();
   return figures;
 }
@@ -155,9 +165,10 @@ ScanFigures scanThroughStream(const std::string& path) {
 }
 
 void report(const char* how, const ScanFigures& f, std::uint64_t size) {
-  std::printf("content scan, %u types, every sector start, %s: %.0f MB/s (%.2f s, result %s, %llu files)\n", f.types,
-              how, static_cast<double>(size) / 1e6 / f.seconds, f.seconds, ErrorCodes::resultAsString(f.result),
-              static_cast<unsigned long long>(f.files));
+  std::printf("content scan, %u types, every sector start, %s: %.0f MB/s (%.2f s, scanning thread's CPU %.2f s, "
+              "result %s, %llu files)\n",
+              f.types, how, static_cast<double>(size) / 1e6 / f.seconds, f.seconds, f.cpuSeconds,
+              ErrorCodes::resultAsString(f.result), static_cast<unsigned long long>(f.files));
 }
 
 }  // namespace
