@@ -18,6 +18,7 @@
 #include "ContentRecognizers/ContentRecognizerPanasonicRAW.h"
 #include "ContentRecognizers/ContentRecognizerPhotoShopData.h"
 #include "ContentRecognizers/ContentRecognizerResourceInterchangeFileFormat.h"
+#include "ContentRecognizers/ContentRecognizerScratch1.h"
 #include "ContentRecognizers/ContentRecognizerSinarIA.h"
 #include "ContentRecognizers/ContentRecognizerSyntheticmusicMobileApplicationFormat.h"
 #include "ContentRecognizers/ContentRecognizerTaggedImageFileFormat.h"
@@ -200,7 +201,7 @@ void ContentTypeRegister::registerAll() {
   addRow<ContentRecognizerREG>(*this, ctrREG);
   addRow<ContentRecognizerRegistryData>(*this, ctrRegistryData);
   addRow<ContentRecognizerSAM>(*this, ctrSAM);
-  // addRow<ContentRecognizerScratch1>(*this, ctrScratch1);  not written yet
+  addRow<ContentRecognizerScratch1>(*this, ctrScratch1);
   addRow<ContentRecognizerSCC>(*this, ctrSCC);
   addRow<ContentRecognizerSCD>(*this, ctrSCD);
   addRow<ContentRecognizerSCM>(*this, ctrSCM);
