@@ -11,6 +11,7 @@
 #include "ContentRecognizers/ContentRecognizerGenericJPEG.h"
 #include "ContentRecognizers/ContentRecognizerGraphicsInterchangeFormat.h"
 #include "ContentRecognizers/ContentRecognizerJFIFJPEG.h"
+#include "ContentRecognizers/ContentRecognizerKorgSong.h"
 #include "ContentRecognizers/ContentRecognizerMinoltaMRW.h"
 #include "ContentRecognizers/ContentRecognizerMusicalInstrumentDigitalInterface.h"
 #include "ContentRecognizers/ContentRecognizerNikonNDF.h"
@@ -68,7 +69,7 @@ void ContentTypeRegister::registerAll() {
   addRow<ContentRecognizerJFIFJPEG>(*this, ctrJFIFJPEG);
   // addRow<ContentRecognizerKodakCommonInfoRAW>(*this, ctrKodakCommonInfoRAW);  not written yet
   // addRow<ContentRecognizerKodakDC2>(*this, ctrKodakDC2);  not written yet
-  // addRow<ContentRecognizerKorgSong>(*this, ctrKorgSong);  not written yet
+  addRow<ContentRecognizerKorgSong>(*this, ctrKorgSong);
   // addRow<ContentRecognizerMagicLantern>(*this, ctrMagicLantern);  not written yet
   addRow<ContentRecognizerMinoltaMRW>(*this, ctrMinoltaMRW);
   // addRow<ContentRecognizerMPEG>(*this, ctrMPEG);  not written yet
