@@ -6,8 +6,10 @@
 #include "ContentRecognizers/ContentRecognizerBitmap.h"
 #include "ContentRecognizers/ContentRecognizerCabinet.h"
 #include "ContentRecognizers/ContentRecognizerGraphicsInterchangeFormat.h"
+#include "ContentRecognizers/ContentRecognizerKorgSong.h"
 #include "ContentRecognizers/ContentRecognizerMusicalInstrumentDigitalInterface.h"
 #include "ContentRecognizers/ContentRecognizerResourceInterchangeFileFormat.h"
+#include "ContentRecognizers/ContentRecognizerScratch1.h"
 #include "ContentRecognizers/ContentRecognizerSyntheticmusicMobileApplicationFormat.h"
 #include "ContentRecognizers/ContentRecognizerTapeArchive.h"
 #include "ContentRecognizers/ContentRecognizerZSoftPCX.h"
@@ -50,6 +52,9 @@ const Input kInputs[] = {
     {"mono1.pcx", &ContentRecognizerZSoftPCX::create, 400},
     {"gnu-b1.tar", &ContentRecognizerTapeArchive::create, 1536},
     {"posix-b20.tar", &ContentRecognizerTapeArchive::create, 2048},
+    {"mouse-recorder.sb", &ContentRecognizerScratch1::create, 4096},
+    {"song.sng", &ContentRecognizerKorgSong::create, 1064},
+    {"resource.dcr", &ContentRecognizerAdobeDirectorCompressedResource::create, 8},
 };
 
 // Quiet while thousands of damaged variants are logged about.

@@ -34,11 +34,16 @@ const char* const kBitmap = "Windows Bitmap";
 const char* const kGIF = "Graphics Interchange Format";
 const char* const kPCX = "ZSoft PCX";
 const char* const kTar = "Tape Archive";
+const char* const kScratch = "Scratch1";
+const char* const kKorg = "Korg Song";
+const char* const kDirector = "Adobe Director Compressed Resource";
 
 struct Sample {
   const char* path;  // "samples/..." or "fixtures/..."
   const char* contentType;
   FileInf::EFileType fileType;
+  // Found with whatever follows it up to the next multiple of 512 bytes.
+  bool wholeSectors = false;
 };
 
 const Sample kSamples[] = {
@@ -72,6 +77,9 @@ const Sample kSamples[] = {
     {"fixtures/gnu-b20.tar", kTar, FileInf::ftTAR},
     {"fixtures/posix-b1.tar", kTar, FileInf::ftTAR},
     {"fixtures/posix-b20.tar", kTar, FileInf::ftTAR},
+    {"fixtures/mouse-recorder.sb", kScratch, FileInf::ftSB, true},
+    {"fixtures/song.sng", kKorg, FileInf::ftSNG},
+    {"fixtures/resource.dcr", kDirector, FileInf::ftAdobeDCR},
 };
 
 Bytes sampleBytes(const Sample& s) {
@@ -84,7 +92,14 @@ Bytes sampleBytes(const Sample& s) {
 std::uint64_t roundUpToSector(std::uint64_t v) { return (v + kSector - 1) / kSector * kSector; }
 
 FoundFile expectedAt(const Sample& s, std::uint64_t at, std::uint64_t size) {
-  return {s.contentType, s.fileType, {{at, at + size}}};
+  return {s.contentType, s.fileType, {{at, at + (s.wholeSectors ? roundUpToSector(size) : size)}}};
+}
+
+// The bytes a found file must begin with, and its whole content unless the
+// type rounds its size up.
+bool sameContent(const Bytes& found, const Bytes& file, const Sample& s) {
+  if (!s.wholeSectors) return found == file;
+  return found.size() == roundUpToSector(file.size()) && std::equal(file.begin(), file.end(), found.begin());
 }
 
 }  // namespace
@@ -108,7 +123,7 @@ TEST(WalkedFormatsScan, FilesAtSectorStartsInRandomData) {
   EXPECT_EQ(outcome.result, ErrorCodes::resOK);
   EXPECT_EQ(outcome.files, expected);
   for (std::size_t i = 0; i < std::min(outcome.files.size(), contents.size()); ++i)
-    EXPECT_EQ(image.bytesOf(outcome.files[i]), contents[i]) << kSamples[i].path;
+    EXPECT_TRUE(sameContent(image.bytesOf(outcome.files[i]), contents[i], kSamples[i])) << kSamples[i].path;
 }
 
 TEST(WalkedFormatsScan, FilesOfAFat32VolumeDeletedOrNot) {
@@ -131,7 +146,7 @@ TEST(WalkedFormatsScan, FilesOfAFat32VolumeDeletedOrNot) {
     SCOPED_TRACE(s.path);
     const Bytes expected = sampleBytes(s);
     const auto it = std::find_if(outcome.files.begin(), outcome.files.end(),
-                                 [&](const FoundFile& f) { return image.bytesOf(f) == expected; });
+                                 [&](const FoundFile& f) { return sameContent(image.bytesOf(f), expected, s); });
     ASSERT_NE(it, outcome.files.end()) << "not found";
     EXPECT_EQ(it->contentType, s.contentType);
     EXPECT_EQ(it->fileType, s.fileType);
@@ -173,7 +188,8 @@ TEST(WalkedFormatsScan, FileEndingWithTheImage) {
 
 TEST(WalkedFormatsScan, FileCutByTheEndOfTheImage) {
   // Files whose size comes from their header are delivered as far as the
-  // image goes; so is a tar archive, as far as its headers were walked.
+  // image goes; so are tar archives and Korg songs, as far as their headers
+  // and records were walked.
   struct Case {
     const char* path;
     std::uint64_t kept;  // whole sectors
@@ -193,6 +209,10 @@ TEST(WalkedFormatsScan, FileCutByTheEndOfTheImage) {
       // A walk that needs bytes behind the end finds nothing.
       {"fixtures/animated89a.gif", 4096, nullptr, FileInf::ftNotSet},
       {"fixtures/planes3.pcx", 8192, nullptr, FileInf::ftNotSet},
+      {"fixtures/mouse-recorder.sb", 8192, nullptr, FileInf::ftNotSet},
+      // The header and the first record are there: the song ends with them.
+      {"fixtures/song.sng", 2560, kKorg, FileInf::ftSNG},
+      {"fixtures/resource.dcr", 1024, kDirector, FileInf::ftAdobeDCR},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " cut to " + std::to_string(c.kept));
