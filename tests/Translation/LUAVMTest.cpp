@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -299,6 +300,47 @@ TEST(LUAVMTest, ErrorsLeaveTheStackBalanced) {
     vm.callFunction("absent", {}, result);
   }
   EXPECT_EQ(run(vm, "local n = 0 for i = 1, 100 do n = n + i end return n"), "5050");
+}
+
+// Code from a language file cannot hang the program or take all memory; the
+// state stays usable afterwards.
+TEST(LUAVMTest, RunawayCodeIsStopped) {
+  TestKit::LogCapture quiet;
+  LUAVM vm;
+  vm.setRunTimeLimit(std::chrono::milliseconds(20));
+  std::string result;
+  EXPECT_FALSE(vm.oneShotFunction("while true do end", result));
+  EXPECT_NE(result.find("run time limit reached"), std::string::npos) << result;
+  EXPECT_FALSE(loadText(vm, "function spin() while true do end end\nwhile true do end"));
+  ASSERT_TRUE(loadText(vm, "function spin() while true do end end"));
+  EXPECT_FALSE(vm.callFunction("spin", {}, result));
+  EXPECT_NE(result.find("run time limit reached"), std::string::npos) << result;
+
+  EXPECT_FALSE(vm.oneShotFunction("return #string.rep('x', 2^27)", result));
+  EXPECT_NE(result.find("not enough memory"), std::string::npos) << result;
+  EXPECT_FALSE(vm.oneShotFunction("local t = {} for i = 1, 1e7 do t[i] = i end", result));
+
+  // Real work well inside both limits runs to its end.
+  LUAVM normal;
+  EXPECT_EQ(run(normal, "local n = 0 for i = 1, 100000 do n = n + i end return n"), "5000050000");
+  EXPECT_EQ(run(normal, "return #string.rep('x', 2^20)"), "1048576");
+}
+
+// A callback's nested runs share the deadline of the run that called it.
+TEST(LUAVMTest, NestedRunsDoNotRestartTheDeadline) {
+  TestKit::LogCapture quiet;
+  LUAVM vm;
+  vm.setRunTimeLimit(std::chrono::milliseconds(20));
+  RecordingCallback callback;
+  callback.FAnswer = [&vm](const std::vector<LUAArgument>&) {
+    std::string inner;
+    vm.oneShotFunction("return 1", inner);
+    return LUAArgument::fromString(inner);
+  };
+  ASSERT_TRUE(vm.registerCallback(&callback, "tick"));
+  std::string result;
+  EXPECT_FALSE(vm.oneShotFunction("while true do tick() end", result));
+  EXPECT_NE(result.find("run time limit reached"), std::string::npos) << result;
 }
 
 }  // namespace

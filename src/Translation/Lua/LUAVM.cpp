@@ -31,6 +31,8 @@ using Label = Log::ObjectLogLineLabel;
 const Log::ObjectLogLineOptionalSpace kSpace;
 
 constexpr std::size_t kBlockHeader = 8;
+// How often running code looks at the clock.
+constexpr int kInstructionsPerCheck = 1000;
 
 // The value's text without asking Lua to convert (a conversion allocates and
 // may raise): strings as they are, numbers as Lua writes them ("%.14g"),
@@ -106,6 +108,22 @@ bool readWholeStream(Utils::RandomAccessStream& stream, std::vector<char>& buffe
 
 }  // namespace
 
+class LUAVM::Run {
+public:
+  explicit Run(LUAVM& vm) : FVM(vm) {
+    if (FVM.FRunDepth++ == 0) {
+      FVM.FRunDeadline = std::chrono::steady_clock::now() + FVM.FRunTimeLimit;
+      lua_sethook(FVM.FState, &LUAVM::instructionHook, LUA_MASKCOUNT, kInstructionsPerCheck);
+    }
+  }
+  ~Run() { --FVM.FRunDepth; }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+private:
+  LUAVM& FVM;
+};
+
 // What a protected call of a global function reads and writes.
 struct LUAVM::CallContext {
   const char* FName;
@@ -141,28 +159,43 @@ void LUAVM::reset() {
   if (FState) FCallbacks.clear();
 }
 
-void* LUAVM::allocate(void*, void* block, std::size_t oldSize, std::size_t newSize) {
+void* LUAVM::allocate(void* userData, void* block, std::size_t oldSize, std::size_t newSize) {
+  auto* vm = static_cast<LUAVM*>(userData);
   char* const base = block ? static_cast<char*>(block) - kBlockHeader : nullptr;
+  std::uint64_t capacity = 0;
+  if (base) std::memcpy(&capacity, base, sizeof capacity);
   if (newSize == 0) {
     std::free(base);
+    vm->FMemoryInUse -= static_cast<std::size_t>(capacity);
     return nullptr;
   }
-  if (newSize > std::numeric_limits<std::size_t>::max() - kBlockHeader) return nullptr;
-  if (base) {
-    std::uint64_t capacity = 0;
-    std::memcpy(&capacity, base, sizeof capacity);
-    // A shrinking block keeps its capacity and never moves.
-    if (capacity >= newSize) return block;
-  }
+  // A shrinking block keeps its capacity and never moves.
+  if (base && capacity >= newSize) return block;
+  // Lua turns a null answer into a memory error inside the protected call.
+  const std::size_t growth = newSize - static_cast<std::size_t>(capacity);
+  if (growth > memoryLimit - vm->FMemoryInUse) return nullptr;
   char* const grown = static_cast<char*>(std::malloc(newSize + kBlockHeader));
   if (!grown) return nullptr;
-  const std::uint64_t capacity = newSize;
-  std::memcpy(grown, &capacity, sizeof capacity);
+  const std::uint64_t newCapacity = newSize;
+  std::memcpy(grown, &newCapacity, sizeof newCapacity);
   if (base) {
     std::memcpy(grown + kBlockHeader, block, oldSize);
     std::free(base);
   }
+  vm->FMemoryInUse += growth;
   return grown + kBlockHeader;
+}
+
+// Raised inside the running code, which is always protected.
+void LUAVM::instructionHook(lua_State* state, lua_Debug*) {
+  void* userData = nullptr;
+  lua_getallocf(state, &userData);
+  const auto* vm = static_cast<const LUAVM*>(userData);
+  if (std::chrono::steady_clock::now() <= vm->FRunDeadline) return;
+  // From now on every instruction fails, so the error reaches the outermost
+  // run too and not only the nested run that happened to be executing.
+  lua_sethook(state, &LUAVM::instructionHook, LUA_MASKCOUNT, 1);
+  luaL_error(state, "run time limit reached");
 }
 
 // Only reached by an error outside every protected call, which this class
@@ -297,6 +330,7 @@ bool LUAVM::loadCode(Utils::RandomAccessStream& stream) {
     return false;
   }
   LOG_DEBUG << "Loading lua source.";
+  const Run run(*this);
   if (luaL_loadbuffer(FState, buffer.data(), buffer.size(), nullptr) != 0) {
     LOG_ERROR << "Error loading lua buffer: " << Label("Error") << stackText(FState, -1);
     lua_settop(FState, top);
@@ -343,6 +377,7 @@ bool LUAVM::callFunction(const std::string& name, const std::vector<std::string>
   if (!FState) return false;
   const int top = lua_gettop(FState);
   CallContext context{name.c_str(), &arguments, &result, 0};
+  const Run run(*this);
   const int status = lua_cpcall(FState, &LUAVM::callGlobal, &context);
   if (status != 0) {
     result = stackText(FState, -1);
@@ -356,6 +391,7 @@ bool LUAVM::oneShotFunction(const std::string& code, std::string& result) {
   if (!FState) return false;
   const int top = lua_gettop(FState);
   const std::string function = "function oneShotFunction()\n" + code + "\nend\n";
+  const Run run(*this);
   if (luaL_loadbuffer(FState, function.data(), function.size(), nullptr) != 0) {
     LOG_ERROR << "Error loading lua buffer " << Label("FuncDef") << function;
     lua_settop(FState, top);

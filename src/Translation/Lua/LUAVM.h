@@ -3,12 +3,14 @@
 #include "Foundation/ObjectLogger.h"
 #include "Translation/Lua/LUAArgument.h"
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
 
 struct lua_State;
+struct lua_Debug;
 
 namespace Utils {
 class RandomAccessStream;
@@ -29,16 +31,26 @@ class LUACallback;
 //
 // Every call into Lua that can raise a Lua error runs protected, so an error
 // never unwinds through C++ frames; no C++ exception crosses into Lua either.
+// Code from a language file cannot hang or exhaust the program: a run that
+// lasts longer than the run time limit, or a state that would hold more than
+// `memoryLimit` bytes, fails with a Lua error instead.
 // Used from one thread; holds no lock. When the state could not be created
 // every operation fails.
 class LUAVM {
 public:
+  static constexpr std::chrono::milliseconds defaultRunTimeLimit{2000};
+  static constexpr std::size_t memoryLimit = std::size_t{64} << 20;
+
   LUAVM();
   ~LUAVM();
   LUAVM(const LUAVM&) = delete;
   LUAVM& operator=(const LUAVM&) = delete;
 
   bool valid() const { return FState != nullptr; }
+
+  // How long one top-level run (with the runs nested in its callbacks) may
+  // take; no code meant for a label takes more than milliseconds.
+  void setRunTimeLimit(std::chrono::milliseconds limit) { FRunTimeLimit = limit; }
 
   // A new state; the registered callbacks are forgotten.
   void reset();
@@ -73,6 +85,10 @@ private:
 
   static void* allocate(void* userData, void* block, std::size_t oldSize, std::size_t newSize);
   static int panic(lua_State* state);
+  static void instructionHook(lua_State* state, lua_Debug* debug);
+  // Runs around every top-level entry into Lua; nested runs (from a callback)
+  // share the outer run's deadline.
+  class Run;
   static int openLibraries(lua_State* state);
   static int setGlobal(lua_State* state);
   static int callGlobal(lua_State* state);
@@ -86,6 +102,10 @@ private:
   // dispatching frame so that nothing with a destructor lives in a frame that
   // a Lua error could unwind.
   LUAArgument FCallAnswer;
+  std::size_t FMemoryInUse = 0;
+  int FRunDepth = 0;
+  std::chrono::milliseconds FRunTimeLimit = defaultRunTimeLimit;
+  std::chrono::steady_clock::time_point FRunDeadline;
 };
 
 }  // namespace LUA
