@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EvaluateCase{"CodeEndsAtFirstBrace", "${f({1})}", ")}"}),
     [](const auto& info) { return std::string(info.param.FName); });
 
-// A container's pieces may use up the whole ring of result strings; its own
+// A container's items may use up the whole ring of result strings; its own
 // text is still whole.
 TEST(TokenEvaluateRingTest, ContainerSurvivesTheRingComingRound) {
   FakeManager manager(3);
