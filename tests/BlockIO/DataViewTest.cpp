@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Utils::DataAccessError;
@@ -114,6 +116,16 @@ TEST(DataViewTest, AtCopiesUnalignedValuesAsStored) {
 
 TEST(DataViewTest, DataAccessErrorTextForm) {
   EXPECT_EQ(DataAccessError(1234567890123ull, 8).toString(), "[1234567890123,8]");
+  // Caught as any exception, it still names the range, the widest one too.
+  for (const auto& [offset, length] : {std::pair<std::uint64_t, std::uint32_t>{1234567890123ull, 8},
+                                       {~std::uint64_t{0}, ~std::uint32_t{0}}}) {
+    try {
+      throw DataAccessError(offset, length);
+    } catch (const std::exception& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "no data at [" + std::to_string(offset) + "," + std::to_string(length) + "]");
+    }
+  }
 }
 
 TEST(DataViewTest, LinearFindMatchesANaiveSearchAcrossSegments) {
