@@ -9,6 +9,7 @@
 #include "ContentAnalysis/ContentTypeRegister.h"
 #include "Foundation/Log.h"
 
+#include <exception>
 #include <limits>
 
 namespace ContentRecognition {
@@ -166,12 +167,21 @@ EResult ContentAnalyzerImpl::doScanStep() {
         break;
       }
     }
+    // A read past the view ends the analysis: the files added before it
+    // stand. Any other exception is a fault of the recognizer at this
+    // candidate: nothing it found is trusted, and the scan goes on.
     EResult analyzed = ErrorCodes::resOK;
     try {
       analyzed = c.recognizer->analyze();
     } catch (const Utils::DataAccessError& error) {
-      LOG_WARNING << "DataAccessError " << error;
+      warnRecognizerFailed(c.contentType, error.what());
       analyzed = ErrorCodes::resOK;
+    } catch (const std::exception& error) {
+      warnRecognizerFailed(c.contentType, error.what());
+      continue;
+    } catch (...) {
+      warnRecognizerFailed(c.contentType, "unknown exception");
+      continue;
     }
     if (analyzed != ErrorCodes::resOK) {
       result = analyzed;
@@ -185,6 +195,11 @@ EResult ContentAnalyzerImpl::doScanStep() {
 
   if (FDefragManager) pollReassembly();
   return result;
+}
+
+void ContentAnalyzerImpl::warnRecognizerFailed(std::uint32_t type, const char* what) const {
+  LOG_WARNING << "The " << definitionOf(type).Name << " recognizer failed at device offset "
+              << FScanView->absoluteOffset(0) << ": " << what << "; not taken as a file";
 }
 
 bool ContentAnalyzerImpl::isFinished() const { return FScanView && FCurrentBlock >= FEndBlock; }

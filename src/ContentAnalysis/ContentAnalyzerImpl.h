@@ -114,6 +114,8 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   ErrorCodes::EResult doScanStep();
   // The candidates at the position in the order in which they are tried.
   ErrorCodes::EResult recognize(std::vector<Candidate>& candidates);
+  // One warning for a recognizer of `type` that threw at the scan position.
+  void warnRecognizerFailed(std::uint32_t type, const char* what) const;
   void collectTrieHits(const std::uint8_t* window, std::uint32_t length);
   void rebuildSignatureTrie();
   void addToTrie(const ContentTypeSignature& signature, ScanSignatureID id);

@@ -2,7 +2,6 @@
 // of signatures at other offsets, and the candidates of one position.
 #include "ContentAnalysis/ContentAnalyzerImpl.h"
 
-#include "BlockIO/DataAccessError.h"
 #include "ContentAnalysis/ContentAnalyzerScanView.h"
 #include "ContentAnalysis/ContentRecognizer.h"
 #include "ContentAnalysis/ContentTypeDefinition.h"
@@ -12,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace ContentRecognition {
 
@@ -145,11 +145,16 @@ EResult ContentAnalyzerImpl::recognize(std::vector<Candidate>& candidates) {
       LOG_ERROR << "No recognizer for " << definition.Name;
       return ErrorCodes::resInternalError;
     }
+    // Whatever a recognizer throws while it validates, the candidate is not
+    // a file: one damaged candidate must not end the scan.
     bool ok = false;
     try {
       recognizer->recognize(ok);
-    } catch (const Utils::DataAccessError& error) {
-      LOG_WARNING << "DataAccessError " << error;
+    } catch (const std::exception& error) {
+      warnRecognizerFailed(id.contentType, error.what());
+      ok = false;
+    } catch (...) {
+      warnRecognizerFailed(id.contentType, "unknown exception");
       ok = false;
     }
     if (ok) candidates.push_back(Candidate{id.contentType, std::move(recognizer)});

@@ -26,7 +26,9 @@ struct ContentTypeDefinition;
 // the scan has taken them. Used by one thread at a time.
 //
 // Reads past the view throw Utils::DataAccessError out of doAnalyze and
-// doRecognize; the scan catches it and counts it as "not this format".
+// doRecognize; the scan catches it and counts it as "not this format" (files
+// added before it stand). Any other exception drops the candidate with what
+// it found, with a warning, and the scan goes on.
 class ContentRecognizer {
  public:
   // One found file as a recognizer reports it.

@@ -288,7 +288,7 @@ TEST(ContentAnalyzerFailures, ReadPastTheViewInAnAnalysisIsANegativeOutcome) {
     EXPECT_EQ(outcome.result, ErrorCodes::resOK);
     EXPECT_EQ(outcome.files, (std::vector<Found>{{"Next", FileInf::ftBMP, {{512, 552}}}}));
     // Log texts escape brackets.
-    EXPECT_TRUE(anyMessageContains(capture, R"(DataAccessError \[1099511627776,1\])"));
+    EXPECT_TRUE(anyMessageContains(capture, R"(Reading recognizer failed at device offset 512: no data at \[1099511627776,1\])"));
   }
 }
 
