@@ -1,9 +1,8 @@
 #include "TestKit/Fixtures.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 namespace TestKit {
 
@@ -13,8 +12,12 @@ std::string fixturePath(const std::string& name) { return std::string(VX5_FIXTUR
 
 std::vector<std::uint8_t> readFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "cannot open " << path;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // Thrown, not answered empty: callers index the bytes they asked for, and
+  // the test must end here, naming the file, rather than crash further on.
+  if (!in.good()) throw std::runtime_error("cannot read " + path);
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) throw std::runtime_error("cannot read " + path);
+  return bytes;
 }
 
 }  // namespace TestKit

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -65,20 +66,32 @@ class JpegBytes {
 
   static Bytes segmentBytes(std::uint8_t code, const Bytes& payload) {
     const std::size_t length = payload.size() + 2;
+    if (length > 0xFFFF) throw std::length_error("JPEG segment payload of " + std::to_string(payload.size()) + " bytes");
     Bytes out{0xFF, code, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
     out.insert(out.end(), payload.begin(), payload.end());
     return out;
   }
 
-  // The offset just past the application segments that follow SOI.
+  // The offset just past the application segments that follow SOI. Throws
+  // std::invalid_argument for bytes without SOI or whose segments run past
+  // their end (a missing or cut sample), so that the test stops there.
   static std::size_t endOfApplicationSegments(const Bytes& jpeg) {
+    if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
+      throw std::invalid_argument("no JPEG start in " + std::to_string(jpeg.size()) + " bytes");
     std::size_t pos = 2;
     while (pos + 4 <= jpeg.size() && jpeg[pos] == 0xFF && jpeg[pos + 1] >= 0xE0 && jpeg[pos + 1] <= 0xEF)
       pos += 2 + (std::size_t{jpeg[pos + 2]} << 8 | jpeg[pos + 3]);
+    if (pos > jpeg.size())
+      throw std::invalid_argument("JPEG segments end at " + std::to_string(pos) + ", behind the " +
+                                  std::to_string(jpeg.size()) + " bytes");
     return pos;
   }
-  // The picture with `segment` inserted at `offset`.
+  // The picture with `segment` inserted at `offset`; throws std::out_of_range
+  // for an offset behind the picture's end.
   static Bytes insert(const Bytes& jpeg, std::size_t offset, const Bytes& segment) {
+    if (offset > jpeg.size())
+      throw std::out_of_range("insert at " + std::to_string(offset) + " into " + std::to_string(jpeg.size()) +
+                              " bytes");
     Bytes out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(offset));
     out.insert(out.end(), segment.begin(), segment.end());
     out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(offset), jpeg.end());
