@@ -16,6 +16,7 @@
 #include "BlockIO/RandomAccessStreamDataView.h"
 #include "ContentAnalysis/ContentAnalyzer.h"
 #include "ContentAnalysis/ContentType.h"
+#include "ContentRecognizers/ContentTypeRegistrations.h"
 #include "Foundation/File.h"
 #include "Foundation/Log.h"
 
@@ -128,7 +129,7 @@ struct ScanFigures {
 };
 
 ScanFigures scan(Utils::DataView& view) {
-  ContentRecognition::ContentAnalyzer analyzer;
+  ContentRecognition::ContentAnalyzer analyzer(ContentRecognition::defaultContentTypeRegister());
   for (unsigned i = 0; i < analyzer.contentTypeCount(); ++i) analyzer.contentType(i)->setEnabled(true);
   ScanFigures figures;
   figures.types = analyzer.contentTypeCount();

@@ -2,16 +2,18 @@
 """Generates the content-type table and the definition-only recognizers.
 
 Reads the content-type table (the main table and the search-pattern table) from
-a Markdown document and writes four C++ sources into src/ContentAnalysis:
+a Markdown document and writes three C++ sources below src/:
 
-  ContentTypeTable.h / .cpp             the 183 definitions, their row numbers
-                                        and recognizer class names
-  DefinitionOnlyRecognizers.h / .cpp    one recognizer class per row that is
-                                        found by its signature and sized until
-                                        the next file
+  ContentAnalysis/ContentTypeTable.h / .cpp   the 183 definitions, their row
+                                              numbers and recognizer class names
+  ContentRecognizers/DefinitionOnlyRecognizers.h
+                                              the recognizer class names of the
+                                              rows found by their signature and
+                                              sized until the next file, as
+                                              aliases of one class template
 
 The generated sources are committed; the build never runs this script.
-Usage: tools/gen_content_types.py TABLE.md [OUTPUT_DIR]
+Usage: tools/gen_content_types.py TABLE.md [SRC_DIR]
 """
 
 import os
@@ -276,35 +278,24 @@ def table_source(rows):
 def family_header(rows):
     family = [r for r in rows if r.definition_only]
     out = [HEADER_NOTE, "#pragma once\n\n",
-           '#include "ContentAnalysis/ContentRecognizer.h"\n\n',
+           '#include "ContentAnalysis/ContentRecognizer.h"\n',
+           '#include "ContentAnalysis/ContentTypeTable.h"\n\n',
            "namespace Utils {\nclass DataView;\n}\n\n",
            "namespace ContentRecognition {\n\n",
            "// The definition-only recognizers: their types are confirmed by the signature\n",
-           "// alone and sized until the next file, so the classes add nothing to the base\n",
-           "// but their own row of the content-type table. The scan still creates one per\n",
-           f"// candidate and keeps it with the waiting file. {len(family)} classes.\n\n"]
+           "// alone and sized until the next file, so a recognizer adds nothing to the\n",
+           "// base but its row of the content-type table. The scan still creates one per\n",
+           "// candidate and keeps it with the waiting file.\n",
+           "template <EContentTypeRow Row>\n",
+           "class DefinitionOnlyRecognizer final : public ContentRecognizer {\n",
+           " public:\n",
+           "  explicit DefinitionOnlyRecognizer(Utils::DataView* view) : ContentRecognizer(view, &contentTypeTable[Row]) {}\n",
+           "  static ContentRecognizer* create(Utils::DataView* view) { return new DefinitionOnlyRecognizer(view); }\n",
+           "};\n\n",
+           f"// The table's class names of the {len(family)} rows.\n"]
     for r in family:
-        out.append(f"class {r.class_name} final : public ContentRecognizer {{\n")
-        out.append(" public:\n")
-        out.append(f"  explicit {r.class_name}(Utils::DataView* view);\n")
-        out.append("  static ContentRecognizer* create(Utils::DataView* view);\n")
-        out.append("};\n\n")
-    out.append("}  // namespace ContentRecognition\n")
-    return "".join(out)
-
-
-def family_source(rows):
-    family = [r for r in rows if r.definition_only]
-    out = [HEADER_NOTE, '#include "ContentAnalysis/DefinitionOnlyRecognizers.h"\n\n',
-           '#include "ContentAnalysis/ContentTypeTable.h"\n\n',
-           "namespace ContentRecognition {\n\n"]
-    for r in family:
-        out.append(f"{r.class_name}::{r.class_name}(Utils::DataView* view)\n")
-        out.append(f"    : ContentRecognizer(view, &contentTypeTable[ctr{r.short}]) {{}}\n")
-        out.append(f"ContentRecognizer* {r.class_name}::create(Utils::DataView* view) {{\n")
-        out.append(f"  return new {r.class_name}(view);\n")
-        out.append("}\n\n")
-    out.append("}  // namespace ContentRecognition\n")
+        out.append(f"using {r.class_name} = DefinitionOnlyRecognizer<ctr{r.short}>;\n")
+    out.append("\n}  // namespace ContentRecognition\n")
     return "".join(out)
 
 
@@ -312,12 +303,11 @@ def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
     here = os.path.dirname(os.path.abspath(__file__))
-    out_dir = sys.argv[2] if len(sys.argv) == 3 else os.path.join(here, "..", "src", "ContentAnalysis")
+    src_dir = sys.argv[2] if len(sys.argv) == 3 else os.path.join(here, "..", "src")
     rows = parse(sys.argv[1])
-    write(os.path.join(out_dir, "ContentTypeTable.h"), table_header(rows))
-    write(os.path.join(out_dir, "ContentTypeTable.cpp"), table_source(rows))
-    write(os.path.join(out_dir, "DefinitionOnlyRecognizers.h"), family_header(rows))
-    write(os.path.join(out_dir, "DefinitionOnlyRecognizers.cpp"), family_source(rows))
+    write(os.path.join(src_dir, "ContentAnalysis", "ContentTypeTable.h"), table_header(rows))
+    write(os.path.join(src_dir, "ContentAnalysis", "ContentTypeTable.cpp"), table_source(rows))
+    write(os.path.join(src_dir, "ContentRecognizers", "DefinitionOnlyRecognizers.h"), family_header(rows))
     family = sum(1 for r in rows if r.definition_only)
     print(f"{len(rows)} rows, {family} definition-only, "
           f"{sum(1 for r in rows if r.patterns)} with search patterns")

@@ -1,11 +1,8 @@
 #include "ContentAnalysis/ContentAnalyzer.h"
 
 #include "ContentAnalysis/ContentAnalyzerImpl.h"
-#include "ContentAnalysis/ContentTypeRegister.h"
 
 namespace ContentRecognition {
-
-ContentAnalyzer::ContentAnalyzer() : ContentAnalyzer(ContentTypeRegister::instance()) {}
 
 ContentAnalyzer::ContentAnalyzer(ContentTypeRegister& reg, ReassemblyFactory reassembly)
     : FImpl(new ContentAnalyzerImpl(reg, std::move(reassembly))) {}

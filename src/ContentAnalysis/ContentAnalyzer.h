@@ -23,10 +23,9 @@ class ContentTypeRegister;
 // every block, and endScan. Every call comes from one thread.
 class ContentAnalyzer {
  public:
-  // Over the program's content-type register.
-  ContentAnalyzer();
-  // Over another register (which must outlive the analyzer), e.g. a small
-  // one in tests; `reassembly` makes the reassembly manager of a scan.
+  // Over a register that outlives the analyzer: the program's
+  // (ContentRecognizers' defaultContentTypeRegister) or a small one in tests;
+  // `reassembly` makes the reassembly manager of a scan.
   explicit ContentAnalyzer(ContentTypeRegister& reg, ReassemblyFactory reassembly = defaultReassemblyFactory());
   // Ends a set-up scan as endScan does.
   ~ContentAnalyzer();

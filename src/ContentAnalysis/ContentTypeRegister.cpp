@@ -6,36 +6,8 @@
 #include "FileInfo/FileTypes.h"
 #include "Foundation/Log.h"
 
-#include <mutex>
 
 namespace ContentRecognition {
-
-namespace {
-
-std::mutex gInstanceMutex;
-ContentTypeRegister* gInstance = nullptr;
-
-// Deletes the register at program exit; the definitions are static and stay.
-struct InstanceHolder {
-  ~InstanceHolder() {
-    std::lock_guard<std::mutex> lock(gInstanceMutex);
-    delete gInstance;
-    gInstance = nullptr;
-  }
-} gInstanceHolder;
-
-}  // namespace
-
-ContentTypeRegister& ContentTypeRegister::instance() {
-  std::lock_guard<std::mutex> lock(gInstanceMutex);
-  if (gInstance == nullptr) {
-    auto created = std::make_unique<ContentTypeRegister>();
-    created->registerAll();
-    created->listAll();
-    gInstance = created.release();
-  }
-  return *gInstance;
-}
 
 void ContentTypeRegister::add(const ContentTypeDefinition* definition, CreateFunction create,
                               const char* className) {

@@ -24,9 +24,11 @@ struct ContentTypeDefinition;
 // with its recognizer class's factory and class name. A registration's
 // position is the content type's index throughout the content analysis.
 //
-// The process-wide register (instance) is filled once from the fixed list in
-// ContentTypeRegistrations.cpp and only read afterwards. Other registers can
-// be built with add, e.g. a small one of controllable recognizers in tests.
+// The program's register (defaultContentTypeRegister in
+// ContentRecognizers/ContentTypeRegistrations.h) is filled once from the fixed
+// list there and only read afterwards; this library knows no recognizer class.
+// Other registers can be built with add, e.g. a small one of controllable
+// recognizers in tests.
 class ContentTypeRegister {
  public:
   // Makes a new recognizer over the view; the caller owns it.
@@ -43,14 +45,8 @@ class ContentTypeRegister {
   ContentTypeRegister(const ContentTypeRegister&) = delete;
   ContentTypeRegister& operator=(const ContentTypeRegister&) = delete;
 
-  // The process-wide register, created, filled (registerAll) and listed
-  // (listAll) on the first call; deleted at program exit. Thread-safe.
-  static ContentTypeRegister& instance();
-
   // Appends a registration; checks nothing.
   void add(const ContentTypeDefinition* definition, CreateFunction create, const char* className);
-  // The program's registrations, in the order of the content-type table.
-  void registerAll();
 
   std::size_t count() const { return FRegistrations.size(); }
   // Throw std::out_of_range for an index not below count.

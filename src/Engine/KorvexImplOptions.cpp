@@ -7,6 +7,7 @@
 #include "BlockIO/PhysicalDevice.h"
 #include "BlockIO/VirtualDevice.h"
 #include "ContentAnalysis/ContentType.h"
+#include "ContentRecognizers/ContentTypeRegistrations.h"
 #include "CreateDeviceManager.h"
 #include "Engine/LogicalDevice.h"
 #include "Engine/PhysicalDevice.h"
@@ -62,9 +63,12 @@ void deleteAll(std::vector<Wrapper*>& list) {
 
 }  // namespace
 
-KorvexImpl::KorvexImpl() { construct(nullptr); }
+KorvexImpl::KorvexImpl() : FContentAnalyzer(ContentRecognition::defaultContentTypeRegister()) { construct(nullptr); }
 
-KorvexImpl::KorvexImpl(Devices::DeviceManager* deviceManager) { construct(deviceManager); }
+KorvexImpl::KorvexImpl(Devices::DeviceManager* deviceManager)
+    : FContentAnalyzer(ContentRecognition::defaultContentTypeRegister()) {
+  construct(deviceManager);
+}
 
 KorvexImpl::KorvexImpl(Devices::DeviceManager* deviceManager, ContentRecognition::ContentTypeRegister& contentTypes,
                        ContentRecognition::ReassemblyFactory reassembly)

@@ -8,7 +8,6 @@
 #include "BlockIO/SubsetDataView.h"
 #include "ContentAnalysis/ContentTypeDefinition.h"
 #include "ContentAnalysis/ContentTypeTable.h"
-#include "ContentAnalysis/DefinitionOnlyRecognizers.h"
 
 #include <gtest/gtest.h>
 
@@ -116,18 +115,6 @@ TEST(ContentRecognizer, ReadPastTheViewEscapesOnceAndLeavesTheRecognizerAnalyzed
   EXPECT_EQ(r.analyses, 1);
   ASSERT_EQ(r.fileCount(), 1u);
   EXPECT_EQ(r.file(0).Name, "first");
-}
-
-TEST(ContentRecognizer, DefinitionOnlyRecognizerNeverClaimsAFile) {
-  Utils::MemoryDataView view(bytes(64));
-  std::unique_ptr<ContentRecognizer> zoo(ContentRecognizerZOO::create(&view));
-  EXPECT_EQ(zoo->definition(), &contentTypeTable[ctrZOO]);
-  EXPECT_EQ(zoo->fileCount(), 0u);
-  bool ok = true;
-  EXPECT_EQ(zoo->recognize(ok), ErrorCodes::resOK);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(zoo->analyze(), ErrorCodes::resNotImplemented);
-  EXPECT_EQ(zoo->fileCount(), 0u);
 }
 
 TEST(ContentRecognizer, FoundFiles) {

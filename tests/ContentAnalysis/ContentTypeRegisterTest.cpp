@@ -1,4 +1,4 @@
-// The content-type register: the program's list in table order, recognizers
+// The content-type register: registrations in the caller's order, recognizers
 // made for a registration with the content type's options, and the listing of
 // file types with their content types.
 #include "ContentAnalysis/ContentTypeRegister.h"
@@ -20,17 +20,6 @@ using namespace ContentRecognition;
 
 namespace {
 
-std::uint32_t rowOfClass(const std::string& className) {
-  for (std::uint32_t row = 0; row < contentTypeRowCount; ++row)
-    if (className == contentTypeClassNames[row]) return row;
-  return contentTypeRowCount;
-}
-
-bool isDefinitionOnly(const ContentTypeDefinition& d) {
-  return d.ValidationMethod == vmSignatureOnly && d.SizeCalculationMethod == scmUntilNextFile &&
-         d.Priority == 255 && d.ScanFlags == 0;
-}
-
 // A stand-in for a recognizer class, for registers built by the tests only.
 template <std::uint32_t Row>
 class TestRecognizer : public ContentRecognizer {
@@ -49,44 +38,9 @@ ContentRecognizer* createNothing(Utils::DataView*) { return nullptr; }
 
 }  // namespace
 
-TEST(ContentTypeRegister, ProgramListFollowsTheTableOrder) {
-  ContentTypeRegister& reg = ContentTypeRegister::instance();
-  EXPECT_EQ(&ContentTypeRegister::instance(), &reg);
-  ASSERT_LE(reg.count(), contentTypeRowCount);
-
-  Utils::MemoryDataView view(std::vector<std::uint8_t>(64, 0));
-  std::vector<bool> registered(contentTypeRowCount, false);
-  std::uint32_t previousRow = 0;
-  for (std::uint32_t i = 0; i < reg.count(); ++i) {
-    const ContentTypeRegister::CTRegistration& r = reg.registration(i);
-    SCOPED_TRACE(r.ClassName);
-    const std::uint32_t row = rowOfClass(r.ClassName);
-    ASSERT_LT(row, contentTypeRowCount) << "not a class of the table";
-    // Strictly ascending rows: the table's order, each row once. The scan
-    // breaks ties between equal priorities by this index, so e.g. Exif JPEG
-    // (row 14) goes before Generic JPEG (row 18) with the same signature.
-    if (i > 0) {
-      EXPECT_GT(row, previousRow);
-    }
-    previousRow = row;
-    registered[row] = true;
-    EXPECT_EQ(r.Definition, &contentTypeTable[row]);
-    EXPECT_EQ(reg.contentTypeDefinition(i), r.Definition);
-    // The factory makes the class of that row, not another one.
-    const auto recognizer = reg.createRecognizer(nullptr, i, &view);
-    ASSERT_TRUE(recognizer);
-    EXPECT_EQ(recognizer->definition(), r.Definition);
-  }
-  // Every definition-only row is there; the other rows join with their classes.
-  for (std::uint32_t row = 0; row < contentTypeRowCount; ++row) {
-    if (isDefinitionOnly(contentTypeTable[row])) {
-      EXPECT_TRUE(registered[row]) << contentTypeClassNames[row];
-    }
-  }
-}
-
 TEST(ContentTypeRegister, IndexesBeyondTheCountThrow) {
-  ContentTypeRegister& reg = ContentTypeRegister::instance();
+  ContentTypeRegister reg;
+  addTestRows(reg, std::integer_sequence<std::uint32_t, ctrZOO>{});
   Utils::MemoryDataView view(std::vector<std::uint8_t>(8, 0));
   const auto count = static_cast<std::uint32_t>(reg.count());
   EXPECT_THROW(reg.contentTypeDefinition(count), std::out_of_range);

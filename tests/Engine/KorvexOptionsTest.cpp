@@ -1,5 +1,6 @@
 #include "ContentAnalysis/ContentAnalyzer.h"
 #include "ContentAnalysis/ContentType.h"
+#include "ContentRecognizers/ContentTypeRegistrations.h"
 #include "Engine/Korvex.h"
 #include "Support/FakeDevices.h"
 
@@ -19,7 +20,7 @@ TEST(KorvexOptionsTest, RecoversEveryFileTypeOfEveryContentTypeOnceInAscendingOr
   FakeDeviceManager manager;
   VX::Korvex engine(&manager);
   std::set<VX::EFileType> expected;
-  ContentRecognition::ContentAnalyzer analyzer;
+  ContentRecognition::ContentAnalyzer analyzer(ContentRecognition::defaultContentTypeRegister());
   for (unsigned i = 0; i < analyzer.contentTypeCount(); ++i)
     for (unsigned j = 0; j < analyzer.contentType(i)->fileTypeCount(); ++j)
       expected.insert(analyzer.contentType(i)->fileType(j));

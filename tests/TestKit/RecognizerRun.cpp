@@ -6,6 +6,7 @@
 #include "ContentAnalysis/ContentType.h"
 #include "ContentAnalysis/ContentTypeDefinition.h"
 #include "ContentAnalysis/RecognizedFile.h"
+#include "ContentRecognizers/ContentTypeRegistrations.h"
 
 #include <algorithm>
 #include <memory>
@@ -67,7 +68,7 @@ RecognizerOutcome runRecognizer(RecognizerFactory create, Utils::DataView& view,
 
 ScanOutcome scanView(Utils::DataView& view, const ScanOptions& options) {
   ScanOutcome outcome;
-  ContentRecognition::ContentAnalyzer analyzer;
+  ContentRecognition::ContentAnalyzer analyzer(ContentRecognition::defaultContentTypeRegister());
   for (unsigned i = 0; i < analyzer.contentTypeCount(); ++i) {
     ContentRecognition::ContentType* type = analyzer.contentType(i);
     const bool wanted = options.contentTypes.empty() ||

@@ -1,7 +1,7 @@
 #pragma once
 
 // Runs content recognizers the way the content scan does, for recognizer
-// tests (link vx_content, or vx_recognizers which brings it):
+// tests (link vx_recognizers):
 // - runRecognizer: one recognizer at one position: validation when its type
 //   asks for it, the analysis, a Utils::DataAccessError caught as the scan
 //   catches it, each file held against the type's size limits, shifted by the

@@ -2,6 +2,7 @@
 
 #include "ContentAnalysis/ContentTypeDefinition.h"
 #include "ContentAnalysis/ContentTypeRegister.h"
+#include "ContentRecognizers/ContentTypeRegistrations.h"
 #include "TestKit/ExfatImage.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/RunTool.h"
@@ -96,7 +97,7 @@ const std::set<std::string>& defaultDeletedSamples() {
 }
 
 Recognition expectedRecognition(const std::vector<std::uint8_t>& bytes) {
-  const ContentRecognition::ContentTypeRegister& types = ContentRecognition::ContentTypeRegister::instance();
+  const ContentRecognition::ContentTypeRegister& types = ContentRecognition::defaultContentTypeRegister();
   Recognition found = Recognition::None;
   for (std::uint32_t i = 0; i < types.count(); ++i) {
     const ContentRecognition::ContentTypeDefinition* definition = types.contentTypeDefinition(i);

@@ -1,7 +1,7 @@
-#include "ContentAnalysis/ContentTypeRegister.h"
+#include "ContentRecognizers/ContentTypeRegistrations.h"
 
+#include "ContentAnalysis/ContentTypeRegister.h"
 #include "ContentAnalysis/ContentTypeTable.h"
-#include "ContentAnalysis/DefinitionOnlyRecognizers.h"
 #include "ContentRecognizers/ContentRecognizerAdobeDirectorCompressedResource.h"
 #include "ContentRecognizers/ContentRecognizerBitmap.h"
 #include "ContentRecognizers/ContentRecognizerCabinet.h"
@@ -25,6 +25,10 @@
 #include "ContentRecognizers/ContentRecognizerTaggedImageFileFormat.h"
 #include "ContentRecognizers/ContentRecognizerTapeArchive.h"
 #include "ContentRecognizers/ContentRecognizerZSoftPCX.h"
+#include "ContentRecognizers/DefinitionOnlyRecognizers.h"
+
+#include <memory>
+#include <mutex>
 
 // The program's content types, one line per row of the content-type table and
 // in its order: a registration's position is the content type's index, and
@@ -42,9 +46,40 @@ void addRow(ContentTypeRegister& reg, EContentTypeRow row) {
   reg.add(&contentTypeTable[row], &Recognizer::create, contentTypeClassNames[row]);
 }
 
+// The program's register; the list below fills it once, as it is made.
+class ProgramContentTypes final : public ContentTypeRegister {
+ public:
+  ProgramContentTypes() { registerAll(); }
+
+ private:
+  void registerAll();
+};
+
+std::mutex gDefaultMutex;
+ProgramContentTypes* gDefault = nullptr;
+
+// Deletes the register at program exit; the definitions are static and stay.
+struct DefaultHolder {
+  ~DefaultHolder() {
+    std::lock_guard<std::mutex> lock(gDefaultMutex);
+    delete gDefault;
+    gDefault = nullptr;
+  }
+} gDefaultHolder;
+
 }  // namespace
 
-void ContentTypeRegister::registerAll() {
+ContentTypeRegister& defaultContentTypeRegister() {
+  std::lock_guard<std::mutex> lock(gDefaultMutex);
+  if (gDefault == nullptr) {
+    auto created = std::make_unique<ProgramContentTypes>();
+    created->listAll();
+    gDefault = created.release();
+  }
+  return *gDefault;
+}
+
+void ProgramContentTypes::registerAll() {
   addRow<ContentRecognizerAdobeDirectorCompressedResource>(*this, ctrAdobeDirectorCompressedResource);
   // addRow<ContentRecognizerAdvancedAudioCoding>(*this, ctrAdvancedAudioCoding);  not written yet
   // addRow<ContentRecognizerAdvancedSystemsFormat>(*this, ctrAdvancedSystemsFormat);  not written yet

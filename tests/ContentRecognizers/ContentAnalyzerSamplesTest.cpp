@@ -9,6 +9,7 @@
 
 #include "BlockIO/MemoryDataView.h"
 #include "ContentAnalysis/ContentType.h"
+#include "ContentRecognizers/ContentTypeRegistrations.h"
 #include "TestKit/ContentScanKit.h"
 #include "TestKit/Fixtures.h"
 
@@ -43,7 +44,7 @@ TEST(ContentAnalyzerSamples, SizeUnknownTypesInRandomData) {
   }
   Utils::MemoryDataView view(image, kBlockSize);
 
-  ContentAnalyzer analyzer;
+  ContentAnalyzer analyzer(defaultContentTypeRegister());
   for (unsigned i = 0; i < analyzer.contentTypeCount(); ++i) analyzer.contentType(i)->setEnabled(true);
   const ScanOutcome outcome = scanAll(analyzer, view, 0, 1);
   EXPECT_EQ(outcome.result, ErrorCodes::resOK);
