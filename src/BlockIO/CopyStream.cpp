@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "BlockIO/SequentialInStream.h"
-#include "BlockIO/SequentialOutStream.h"
+#include "Foundation/SequentialInStream.h"
+#include "Foundation/SequentialOutStream.h"
 
 namespace Utils {
 

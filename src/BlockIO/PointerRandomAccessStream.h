@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "BlockIO/RandomAccessStream.h"
+#include "Foundation/RandomAccessStream.h"
 
 namespace Utils {
 

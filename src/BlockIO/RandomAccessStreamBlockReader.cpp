@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "BlockIO/RandomAccessStream.h"
+#include "Foundation/RandomAccessStream.h"
 
 namespace Utils {
 

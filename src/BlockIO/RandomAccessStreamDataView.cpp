@@ -1,6 +1,6 @@
 #include "BlockIO/RandomAccessStreamDataView.h"
 
-#include "BlockIO/RandomAccessStream.h"
+#include "Foundation/RandomAccessStream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "BlockIO/RandomAccessStream.h"
+#include "Foundation/RandomAccessStream.h"
 
 namespace Files {
 

@@ -1,6 +1,6 @@
 #include "Translation/Lua/LUAVM.h"
 
-#include "BlockIO/RandomAccessStream.h"
+#include "Foundation/RandomAccessStream.h"
 #include "Foundation/Log.h"
 #include "Translation/Lua/LUACallback.h"
 

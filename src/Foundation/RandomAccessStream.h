@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
-#include "BlockIO/SequentialDuplexStream.h"
+#include "Foundation/SequentialDuplexStream.h"
 
 namespace Utils {
 
-// A seekable byte stream (a file, a block of memory). Header-only on purpose:
-// Files::File in the foundation library implements it without linking the
-// block-I/O library. Not thread-safe: one thread at a time.
+// A seekable byte stream (a file, a block of memory). Files::File implements
+// it here; the block-I/O library builds its readers and views on it. Not
+// thread-safe: one thread at a time.
 class RandomAccessStream : public SequentialDuplexStream {
  public:
   // Seek origins.

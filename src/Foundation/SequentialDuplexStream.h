@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BlockIO/SequentialInStream.h"
-#include "BlockIO/SequentialOutStream.h"
+#include "Foundation/SequentialInStream.h"
+#include "Foundation/SequentialOutStream.h"
 
 namespace Utils {
 
