@@ -159,7 +159,20 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   std::vector<std::unique_ptr<ContentTypeImpl>> FContentTypes;
   std::list<RecognizedFile> FRecognizedFiles;
   std::map<std::string, std::uint32_t> FContentTypeIndex;
-  std::multimap<std::uint32_t, ScanSignatureID> FOffsetSignatures;
+  // The active signatures that do not stand at the position itself, by
+  // ascending priority (equal priorities in the order of the types).
+  struct OffsetSignature {
+    std::uint32_t priority;
+    ScanSignatureID id;
+    const ContentTypeSignature* signature;
+  };
+  std::vector<OffsetSignature> FOffsetSignatures;
+  std::vector<const OffsetSignature*> FOffsetHits;  // those matching at the position
+  // Cache lines of the window beyond the first that offset signatures read.
+  std::vector<std::uint32_t> FOffsetSignatureLines;
+  // Bytes from a scan position that hold every active signature the window
+  // can serve: the trie's 32 and the reach of the offset signatures.
+  std::uint32_t FSignatureWindowLength = 32;
   bool FTrieDirty = true;
   std::uint64_t FCurrentBlock = 0;
   std::uint64_t FBeginBlock = 0;

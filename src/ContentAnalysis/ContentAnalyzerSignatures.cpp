@@ -20,7 +20,11 @@ using ErrorCodes::EResult;
 namespace {
 
 constexpr std::uint32_t kWindowLength = 32;
+// An offset signature reaching further than this is read on its own at every
+// position instead of widening the window.
+constexpr std::uint32_t kMaxWindowLength = 4096;
 constexpr std::uintptr_t kPrefetchDistance = 4096;
+constexpr std::uint32_t kCacheLine = 64;
 
 }  // namespace
 
@@ -38,6 +42,7 @@ bool ContentAnalyzerImpl::isActive(std::uint32_t type) const {
 void ContentAnalyzerImpl::rebuildSignatureTrie() {
   FSignatureTrie = std::make_unique<SignatureTrieNode>();
   FOffsetSignatures.clear();
+  FSignatureWindowLength = kWindowLength;
   for (std::uint32_t t = 0; t < FContentTypes.size(); ++t) {
     if (!isActive(t)) continue;
     const ContentTypeDefinition& definition = definitionOf(t);
@@ -50,11 +55,24 @@ void ContentAnalyzerImpl::rebuildSignatureTrie() {
                     << " bytes: ignored";
         continue;
       }
-      if (signature.Offset != 0)
-        FOffsetSignatures.emplace(definition.Priority, ScanSignatureID{t, s});
-      else
+      if (signature.Offset != 0) {
+        FOffsetSignatures.push_back(OffsetSignature{definition.Priority, ScanSignatureID{t, s}, &signature});
+        const std::uint64_t reach = std::uint64_t{signature.Offset} + signature.Length;
+        if (reach <= kMaxWindowLength)
+          FSignatureWindowLength = std::max(FSignatureWindowLength, static_cast<std::uint32_t>(reach));
+      } else {
         addToTrie(signature, ScanSignatureID{t, s});
+      }
     }
+  }
+  std::stable_sort(FOffsetSignatures.begin(), FOffsetSignatures.end(),
+                   [](const OffsetSignature& a, const OffsetSignature& b) { return a.priority < b.priority; });
+  FOffsetSignatureLines.clear();
+  for (const OffsetSignature& o : FOffsetSignatures) {
+    const std::uint32_t line = o.signature->Offset / kCacheLine * kCacheLine;
+    if (line != 0 && line < FSignatureWindowLength &&
+        std::find(FOffsetSignatureLines.begin(), FOffsetSignatureLines.end(), line) == FOffsetSignatureLines.end())
+      FOffsetSignatureLines.push_back(line);
   }
   FTrieDirty = false;
 }
@@ -79,7 +97,7 @@ void ContentAnalyzerImpl::addToTrie(const ContentTypeSignature& signature, ScanS
 
 std::uint32_t ContentAnalyzerImpl::windowLengthAt(std::uint64_t position) const {
   if (position >= FViewSize) return 0;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(kWindowLength, FViewSize - position));
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(FSignatureWindowLength, FViewSize - position));
 }
 
 void ContentAnalyzerImpl::collectTrieHits(const std::uint8_t* window, std::uint32_t length) {
@@ -103,6 +121,9 @@ EResult ContentAnalyzerImpl::recognize(std::vector<Candidate>& candidates) {
   if (!FScanRecognizedData && p < FEndOfRecognizedData) return ErrorCodes::resOK;
 
   const std::uint32_t windowLength = windowLengthAt(p);
+  // One read serves the trie and the offset signatures within the window:
+  // a read of its own for each of them at every position (tar's "ustar" at
+  // 257) cost more than the trie walk.
   const std::uint8_t* window = windowLength != 0 ? FScanView->data(0, windowLength) : nullptr;
   if (window == nullptr) return ErrorCodes::resDataViewError;
   // The bytes a page ahead are where the next positions (one per block) will
@@ -110,31 +131,48 @@ EResult ContentAnalyzerImpl::recognize(std::vector<Candidate>& candidates) {
   // touch, which dominated the trie walk. A hint only: a prefetch never
   // faults, even past the buffer's end.
   __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(window) + kPrefetchDistance));
+  // Likewise the other lines that offset signatures compare (tar's "ustar"
+  // at 257): at every position such a line cost a miss of its own.
+  for (const std::uint32_t line : FOffsetSignatureLines)
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(window) + kPrefetchDistance + line));
   collectTrieHits(window, windowLength);
 
-  // Trie hits and offset signatures by ascending priority; a trie hit first
-  // at equal priority.
+  // The offset signatures are few and match almost nowhere: they are tested
+  // here, against the window where it reaches them, and only their hits take
+  // part in the ordering.
+  FOffsetHits.clear();
+  for (const OffsetSignature& o : FOffsetSignatures) {
+    const ContentTypeSignature& signature = *o.signature;
+    const bool inWindow = std::uint64_t{signature.Offset} + signature.Length <= windowLength;
+    // Beyond the window (near the view's end, or too far out): read where the
+    // signature stands; bytes that cannot be read do not match.
+    const std::uint8_t* bytes = inWindow ? window + signature.Offset : FScanView->data(signature.Offset, signature.Length);
+    if (bytes != nullptr && bytes[0] == signature.Bytes[0] &&
+        std::memcmp(bytes, signature.Bytes, signature.Length) == 0)
+      FOffsetHits.push_back(&o);
+    if (!inWindow) {
+      // That read may have moved the view's buffers.
+      window = FScanView->data(0, windowLength);
+      if (window == nullptr) return ErrorCodes::resDataViewError;
+    }
+  }
+
+  // Trie hits and offset signature hits by ascending priority; a trie hit
+  // first at equal priority.
   FMatchOrder.clear();
   auto hit = FTrieHits.begin();
-  auto offsetSignature = FOffsetSignatures.begin();
-  while (hit != FTrieHits.end() || offsetSignature != FOffsetSignatures.end()) {
-    if (offsetSignature == FOffsetSignatures.end() ||
-        (hit != FTrieHits.end() && definitionOf(hit->contentType).Priority <= offsetSignature->first)) {
+  auto offsetHit = FOffsetHits.begin();
+  while (hit != FTrieHits.end() || offsetHit != FOffsetHits.end()) {
+    if (offsetHit == FOffsetHits.end() ||
+        (hit != FTrieHits.end() && definitionOf(hit->contentType).Priority <= (*offsetHit)->priority)) {
       FMatchOrder.push_back(*hit++);
     } else {
-      FMatchOrder.push_back((offsetSignature++)->second);
+      FMatchOrder.push_back((*offsetHit++)->id);
     }
   }
 
   for (const ScanSignatureID& id : FMatchOrder) {
     const ContentTypeDefinition& definition = definitionOf(id.contentType);
-    const ContentTypeSignature& signature = definition.Signatures[id.signatureIndex];
-    if (signature.Offset != 0) {
-      // Beyond the window: read where the signature stands; bytes that cannot
-      // be read do not match.
-      const std::uint8_t* bytes = FScanView->data(signature.Offset, signature.Length);
-      if (bytes == nullptr || std::memcmp(bytes, signature.Bytes, signature.Length) != 0) continue;
-    }
     if (definition.ValidationMethod == vmSignatureOnly) {
       candidates.push_back(Candidate{id.contentType, nullptr});
       continue;
