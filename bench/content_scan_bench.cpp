@@ -8,7 +8,7 @@
 // once through a plain stream view of the file. The image lives in a temporary
 // file that is removed at the end.
 //
-//   content_scan_bench [--size-mib N] [--dir DIR] [--samples DIR]
+//   content_scan_bench [--size-mib N] [--dir DIR] [--samples DIR] [--disable NAME]...
 
 #include "BlockIO/BlockReaderCacheNew.h"
 #include "BlockIO/BlockReaderCacheViewNew.h"
@@ -128,11 +128,20 @@ struct ScanFigures {
   double cpuSeconds = 0;  // of the thread that scans: what the load of a shared machine does not change
 };
 
+// Content types left out of the scans (--disable, by name, repeatable): the
+// cost of a group of types is the difference to a scan with all of them.
+std::vector<std::string> disabledTypes;
+
 ScanFigures scan(Utils::DataView& view) {
   ContentRecognition::ContentAnalyzer analyzer(ContentRecognition::defaultContentTypeRegister());
-  for (unsigned i = 0; i < analyzer.contentTypeCount(); ++i) analyzer.contentType(i)->setEnabled(true);
   ScanFigures figures;
-  figures.types = analyzer.contentTypeCount();
+  for (unsigned i = 0; i < analyzer.contentTypeCount(); ++i) {
+    ContentRecognition::ContentType* type = analyzer.contentType(i);
+    const bool enabled =
+        std::find(disabledTypes.begin(), disabledTypes.end(), type->name()) == disabledTypes.end();
+    type->setEnabled(enabled);
+    if (enabled) ++figures.types;
+  }
   const Clock::time_point start = Clock::now();
   const double cpuStart = threadCpuSeconds();
   figures.result = analyzer.beginScan(view, 0, view.blockCount(), 0, 1);
@@ -183,6 +192,7 @@ int main(int argc, char** argv) {
     if (option == "--size-mib") sizeMiB = std::strtoull(argv[i + 1], nullptr, 10);
     else if (option == "--dir") dir = argv[i + 1];
     else if (option == "--samples") samplesDir = argv[i + 1];
+    else if (option == "--disable") disabledTypes.push_back(argv[i + 1]);
   }
   if (sizeMiB == 0) return 2;
   Log::globalLevel = Log::llWarning;  // one debug line per found file would measure the log
