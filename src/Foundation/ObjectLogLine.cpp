@@ -34,14 +34,14 @@ void ObjectLogLine::writePendingBlank() {
   }
 }
 
-void ObjectLogLine::appendText(const std::string& text) {
+void ObjectLogLine::appendText(const std::string& text, bool escapeControls) {
   // An empty text keeps a pending blank for the next part.
   if (text.empty()) return;
   if (FOptionalSpace) {
     FOptionalSpace = false;
     if (text.front() != ' ') *FCurrentStream << ' ';
   }
-  *FCurrentStream << FEscaper.escapeLogText(text);
+  *FCurrentStream << FEscaper.escapeLogText(text, escapeControls);
 }
 
 template <typename N>
@@ -60,7 +60,7 @@ ObjectLogLine& ObjectLogLine::operator<<(std::string_view text) {
   return *this;
 }
 ObjectLogLine& ObjectLogLine::operator<<(const char* text) {
-  appendText(text ? std::string(text) : std::string(kNullText));
+  appendText(text ? std::string(text) : std::string(kNullText), false);
   return *this;
 }
 ObjectLogLine& ObjectLogLine::operator<<(const std::wstring& text) {

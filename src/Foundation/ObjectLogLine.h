@@ -109,7 +109,9 @@ public:
 
 private:
   void writePendingBlank();
-  void appendText(const std::string& text);
+  // Texts from data get their control bytes escaped; the program's own C
+  // string literals are written as they are.
+  void appendText(const std::string& text, bool escapeControls = true);
   template <typename N>
   ObjectLogLine& appendNumber(N value);
 

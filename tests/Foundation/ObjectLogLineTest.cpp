@@ -63,6 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "0xff 255"},
         MessageCase{"BracketsAndBackslashEscaped", [](ObjectLogLine& l) { l << std::string("a[b]c\\d 'e'"); },
                     "a\\[b\\]c\\\\d 'e'"},
+        // A line break taken from a file must not start a line of its own;
+        // the program's own literal text is written as it is.
+        MessageCase{"ControlBytesEscaped", [](ObjectLogLine& l) { l << std::string("a\nb\r\x7F\x01\\x") << "\n"; },
+                    "a\\x0ab\\x0d\\x7f\\x01\\\\x\n"},
         MessageCase{"LabelAndCharNotEscaped", [](ObjectLogLine& l) { l << ObjectLogLineLabel("a[") << '['; }, "a[=["},
         MessageCase{"NullTexts",
                     [](ObjectLogLine& l) {
