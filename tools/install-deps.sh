@@ -33,6 +33,8 @@ if [ "${1:-}" = "--fixtures" ]; then
   PACKAGES+=(
     # tools/fixtures/make-recognizer-fixtures.sh
     netpbm ffmpeg sox abcmidi gcab tar scratch
+    # tools/fixtures/make-audio-fixtures.sh (ffmpeg, and lame for a CRC-protected stream)
+    lame
   )
 fi
 
