@@ -1,5 +1,6 @@
 #include "FileInfo/FileTypeSignature.h"
 
+#include "FileInfo/Audio/FileTypeMP3.h"
 #include "FileInfo/CameraRaw/FileTypeCanonCRW.h"
 #include "FileInfo/CameraRaw/FileTypeDC2.h"
 #include "FileInfo/CameraRaw/FileTypeFoveonX3F.h"
@@ -98,7 +99,9 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   // 17 FileTypeQuickTime          00
   // 18 FileTypeRIFF               "RIFF"
   // 19 FileTypeASF                30 26 B2 75 8E 66 CF 11 A6 D9 00 AA 00 62 CE 6C
-  // 20 FileTypeMP3                FF; "ID3"
+  // 20 FileTypeMP3                FF; "ID3" (FF compares no byte: every file gets here)
+  static constexpr FileTypeSignature mp3{{filePattern({0xFF}), filePattern("ID3")}, &FileTypeMP3::create};
+  registry.push_back(&mp3);
   // 21 FileTypeRA                 2E 72 61 FD
   // 22 FileTypeRM                 ".RMF"
   // 23 FileTypeRedcode            00
