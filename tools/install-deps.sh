@@ -31,7 +31,7 @@ PACKAGES=(
 
 if [ "${1:-}" = "--fixtures" ]; then
   PACKAGES+=(
-    # tools/fixtures/make-recognizer-fixtures.sh
+    # tools/fixtures/make-recognizer-fixtures.sh (ffmpeg also for make-movie-fixtures.sh)
     netpbm ffmpeg sox abcmidi gcab tar scratch
     # tools/fixtures/make-audio-fixtures.sh (ffmpeg, and lame for a CRC-protected stream)
     lame
