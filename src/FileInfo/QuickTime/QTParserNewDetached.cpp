@@ -1,0 +1,372 @@
+// The layouts in which the head atoms and the media data do not form one run
+// of atoms from the start of the view, and the sample tables that say where
+// the media data must lie.
+
+#include "FileInfo/QuickTime/QTParserNew.h"
+
+#include "FileInfo/QuickTime/QTAtomTypes.h"
+#include "Foundation/Log.h"
+
+#include <algorithm>
+#include <ios>
+#include <limits>
+
+namespace FileInf {
+
+namespace {
+
+using Label = Log::ObjectLogLineLabel;
+const Log::ObjectLogLineOptionalSpace kSpace;
+
+constexpr std::uint32_t typeMdat = qtType("mdat");
+constexpr std::uint32_t typeMoov = qtType("moov");
+
+std::uint64_t addClamped(std::uint64_t a, std::uint64_t b) {
+  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+std::uint64_t endOf(const QuickTimeAtomInfo& atom) { return atom.positionInLogicalFile() + atom.size(); }
+
+}  // namespace
+
+// ---- layout 1: head atoms, then an mdat of size 0 ----
+
+bool QTParserNew::isZeroSizeMdat(std::uint64_t position) {
+  const auto header = QTAtom64::tryRead(*this, position);
+  if (!header) {
+    LOG_DEBUG << std::hex << "Unable to read atom at " << Label("AbsolutePos") << absoluteOffset(position);
+    return false;
+  }
+  return header->atom.type == typeMdat && header->atomSize() == 0;
+}
+
+ParseResult QTParserNew::acceptZeroSizeMdat(QuickTimeFile& file, std::uint64_t headEnd) {
+  if (FVerboseDebug) LOG_DEBUG << "Collecting sample offsets";
+  SampleLocations samples;
+  if (!collectUsableSamples(file, samples)) {
+    if (FVerboseDebug) LOG_WARNING << "Unable to parse sample locations. Failing file";
+    return ParseResult::NotMine;
+  }
+  FFile = file;
+  FFile.extents.append(FFile.atoms.front().first, headEnd);
+  // Samples that the table places past the data were never written: the file
+  // ends with the view.
+  FFile.extents.append(headEnd, std::min(samples.endOffset, byteSize()));
+  return ParseResult::Parsed;
+}
+
+// ---- layout 2: media data first, the head atoms further on ----
+
+ParseResult QTParserNew::findHeadBehindMdat(QuickTimeFile& file, std::uint64_t headEnd) {
+  if (FVerboseDebug) LOG_DEBUG << "Scanning for ftyp";
+  const std::uint64_t to = std::min(addClamped(headEnd, ftypSearchWindow), byteSize());
+  QTParserNew::AtomPtr mdatNode;
+  for (const auto& entry : file.atoms)
+    if (entry.second->type() == typeMdat) mdatNode = entry.second;
+
+  QuickTimeFile candidate;
+  if (!scanForFtyp(headEnd, to, mdatNode, candidate)) {
+    LOG_WARNING << "Suitable ftyp not found, failing file";
+    return ParseResult::NotMine;
+  }
+  const std::uint64_t headStart = candidate.atoms.front().first;
+  if (FVerboseDebug) LOG_DEBUG << std::hex << "Ftyp found at " << absoluteOffset(headStart);
+
+  const std::uint64_t candidateEnd = endOf(*candidate.atoms.back().second);
+  candidate.extents.append(headStart, headStart + candidateEnd);
+  candidate.extents.append(file.atoms.front().first, headEnd);
+  // The media atoms follow the head in the reassembled file; they are keyed
+  // by that logical position, not by their place in the view.
+  std::uint64_t logical = candidateEnd;
+  for (const auto& entry : file.atoms) {
+    const AtomPtr& media = entry.second;
+    candidate.atoms.emplace_back(
+        logical, std::make_shared<QuickTimeAtomInfo>(logical, media->positionInParserView(), media->type(), media->size()));
+    logical += media->size();
+  }
+  FFile = candidate;
+  return ParseResult::Parsed;
+}
+
+bool QTParserNew::scanForFtyp(std::uint64_t from, std::uint64_t to, const AtomPtr& mdatNode, QuickTimeFile& candidate) {
+  if (FVerboseDebug)
+    LOG_DEBUG << std::hex << "Starting scan for ftyp at " << Label("AbsolutePos") << absoluteOffset(from);
+  static const char pattern[] = {'f', 't', 'y', 'p'};
+  // The type lies 4 bytes into the header, which itself starts at or after `from`.
+  std::int64_t q = find(pattern, 4, from + 4, to);
+  while (q >= 0) {
+    if (isFtypForMdatNode(static_cast<std::uint64_t>(q) - 4, mdatNode, candidate)) return true;
+    q = find(pattern, 4, static_cast<std::uint64_t>(q) + 4, to);
+  }
+  return false;
+}
+
+bool QTParserNew::isFtypForMdatNode(std::uint64_t candidatePosition, const AtomPtr& mdatNode, QuickTimeFile& candidate) {
+  if (FVerboseDebug)
+    LOG_DEBUG << std::hex << "Checking possible ftyp at at " << Label("AbsolutePos") << absoluteOffset(candidatePosition);
+  candidate.clear();
+  // With an mdat already known, the head's own walk stops at the next mdat
+  // (unless a moof or an empty mdat comes first).
+  const auto marker = candidate.atomsByType.emplace(typeMdat, mdatNode);
+  if (failed(buildAtomTree(candidatePosition, candidate))) return false;
+  candidate.atomsByType.erase(marker);
+  if (candidate.atoms.empty()) return false;
+
+  SampleLocations samples;
+  if (!collectUsableSamples(candidate, samples)) return false;
+  // The media data of the reassembled file starts right behind the head, and
+  // it is expected at the start of the view.
+  return isMdatForSamples(0, endOf(*candidate.atoms.back().second), samples);
+}
+
+// ---- layout 3: head atoms first, the media data further on ----
+
+ParseResult QTParserNew::findMdatBehindHead(QuickTimeFile& file, std::uint64_t headEnd) {
+  if (FVerboseDebug) LOG_DEBUG << "Collecting sample offsets";
+  SampleLocations samples;
+  if (!collectUsableSamples(file, samples)) {
+    if (FVerboseDebug) LOG_WARNING << "Unable to parse sample locations. Failing file";
+    return ParseResult::NotMine;
+  }
+  if (FVerboseDebug) LOG_DEBUG << "Scanning for mdat";
+  const std::uint64_t to = std::min(addClamped(headEnd, mdatSearchWindow), byteSize());
+  std::uint64_t mdatPosition = 0;
+  if (!scanForMdat(headEnd, to, headEnd, samples, mdatPosition)) {
+    if (FVerboseDebug) LOG_WARNING << "Suitable mdat not found, failing file";
+    return ParseResult::NotMine;
+  }
+  if (FVerboseDebug) LOG_DEBUG << std::hex << "Mdat found at " << absoluteOffset(mdatPosition);
+
+  const std::size_t headCount = file.atoms.size();
+  appendDetachedMdat(file, mdatPosition);
+  // An mdat that cannot be taken as an atom (size 0 or past the data) gives
+  // no media data: the head alone is no recoverable movie.
+  if (file.atoms.size() == headCount) {
+    if (FVerboseDebug) LOG_WARNING << "Suitable mdat not found, failing file";
+    return ParseResult::NotMine;
+  }
+  file.extents.append(file.atoms.front().first, headEnd);
+  file.extents.append(mdatPosition, file.atoms.back().first + file.atoms.back().second->size());
+  FFile = file;
+  return ParseResult::Parsed;
+}
+
+bool QTParserNew::scanForMdat(std::uint64_t from, std::uint64_t to, std::uint64_t headEnd,
+                              const SampleLocations& samples, std::uint64_t& mdatPosition) {
+  if (FVerboseDebug)
+    LOG_DEBUG << std::hex << "Starting scan for mdat at " << Label("AbsolutePos") << absoluteOffset(from);
+  static const char pattern[] = {'m', 'd', 'a', 't'};
+  std::int64_t q = find(pattern, 4, from + 4, to);
+  while (q >= 0) {
+    const std::uint64_t candidate = static_cast<std::uint64_t>(q) - 4;
+    if (isMdatForSamples(candidate, headEnd, samples)) {
+      mdatPosition = candidate;
+      return true;
+    }
+    q = find(pattern, 4, static_cast<std::uint64_t>(q) + 4, to);
+  }
+  return false;
+}
+
+bool QTParserNew::isMdatForSamples(std::uint64_t candidatePosition, std::uint64_t headEnd,
+                                   const SampleLocations& samples) {
+  if (FVerboseDebug)
+    LOG_DEBUG << std::hex << "Checking possible mdat at at " << Label("AbsolutePos") << absoluteOffset(candidatePosition);
+  const std::size_t n = samples.offsets.size();
+  std::size_t k = 0;
+  while (k < n) {
+    const std::uint64_t d = samples.offsets[k];
+    if (d >= headEnd) {
+      const std::uint64_t distance = d - headEnd;
+      if (distance > std::numeric_limits<std::uint64_t>::max() - candidatePosition) break;
+      const std::uint8_t* b = data(candidatePosition + distance, 8);
+      if (b == nullptr) break;
+      std::uint8_t bytes[8];
+      std::copy(b, b + 8, bytes);
+      if (!isPlausibleSampleStart(bytes, k)) break;
+    }
+    ++k;
+  }
+  // A table without samples places nothing and proves nothing.
+  if (n != 0 && static_cast<double>(k) >= 0.9 * static_cast<double>(n)) {
+    if (FVerboseDebug)
+      LOG_DEBUG << std::hex << "Mdat at " << Label("AbsolutePos") << absoluteOffset(candidatePosition) << kSpace
+                << " matches samples";
+    return true;
+  }
+  if (FVerboseDebug)
+    LOG_DEBUG << std::hex << "Possible mdat at at " << Label("AbsolutePos") << absoluteOffset(candidatePosition)
+              << kSpace << " doesn't match. " << Label("CurrentSampleIndex") << k << kSpace << Label("SampleCount")
+              << n;
+  return false;
+}
+
+bool QTParserNew::isPlausibleSampleStart(const std::uint8_t (&b)[8], std::uint64_t sampleIndex) {
+  if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF && b[3] == 0xDB) return true;  // JPEG with its tables
+  if (b[0] == 0 && b[1] < 0x10) {  // a length prefix below 1 MiB
+    if (sampleIndex == 0) return true;
+    return std::any_of(std::begin(b), std::end(b), [](std::uint8_t v) { return v != 0; });
+  }
+  return false;
+}
+
+void QTParserNew::appendDetachedMdat(QuickTimeFile& file, std::uint64_t mdatPosition) {
+  if (FVerboseDebug)
+    LOG_DEBUG << std::hex << "Append detached mdat at " << Label("AbsolutePos") << absoluteOffset(mdatPosition);
+  std::uint64_t logical = endOf(*file.atoms.back().second);
+  std::uint64_t p = mdatPosition;
+  for (;;) {
+    AtomPtr atom = createAtomInfo(logical, p);
+    if (!atom || !canAppendTopLevelAtom(atom, file)) return;
+    file.atomsByType.emplace(atom->type(), atom);
+    file.atoms.emplace_back(p, atom);
+    p += atom->size();
+    logical += atom->size();
+    buildChildTree(*atom, 1);
+  }
+}
+
+// ---- sample locations ----
+
+bool QTParserNew::collectUsableSamples(const QuickTimeFile& file, SampleLocations& out) {
+  return collectVideoSampleLocations(file, out) && !out.offsets.empty();
+}
+
+bool QTParserNew::collectVideoSampleLocations(const QuickTimeFile& file, SampleLocations& out) {
+  AtomPtr moov;
+  for (const auto& entry : file.atoms) {
+    if (entry.second->type() == typeMoov) {
+      moov = entry.second;
+      break;
+    }
+  }
+  if (!moov) return false;
+
+  AtomPtr stbl;
+  for (const auto& [position, trak] : moov->children()) {
+    if (trak->type() != qtType("trak")) continue;
+    const AtomPtr mdia = trak->singleChildOfType(qtType("mdia"));
+    const AtomPtr minf = mdia ? mdia->singleChildOfType(qtType("minf")) : nullptr;
+    if (!minf || !minf->singleChildOfType(qtType("vmhd"))) continue;
+    stbl = minf->singleChildOfType(qtType("stbl"));
+    if (stbl) break;
+  }
+  if (!stbl) return false;
+
+  const AtomPtr stsz = stbl->singleChildOfType(qtType("stsz"));
+  const AtomPtr stsc = stbl->singleChildOfType(qtType("stsc"));
+  const AtomPtr co64 = stbl->singleChildOfType(qtType("co64"));
+  const AtomPtr stco = stbl->singleChildOfType(qtType("stco"));
+  if (!stsz) {
+    LOG_DEBUG << "No stsz";
+    return false;
+  }
+  if (!stsc) {
+    LOG_DEBUG << "No stsc";
+    return false;
+  }
+  if (co64) return extractSampleLocations(*stsz, *stsc, *co64, out);
+  if (stco) return extractSampleLocations(*stsz, *stsc, *stco, out);
+  LOG_DEBUG << "No co64 or stco";
+  return false;
+}
+
+bool QTParserNew::extractSampleLocations(const QuickTimeAtomInfo& stsz, const QuickTimeAtomInfo& stsc,
+                                         const QuickTimeAtomInfo& chunkTable, SampleLocations& out) {
+  const QTDataSTSZ sizes = QTDataSTSZ::read(*this, stsz.positionInParserView());
+  const std::uint32_t sampleCount = sizes.sampleCount;
+  if (sampleCount > maxSampleCount) {
+    LOG_WARNING << "Too many samples: " << sampleCount;
+    return true;
+  }
+  // No samples: no last sample to end the media data.
+  if (sampleCount == 0) return false;
+
+  // Every table must fit in its atom before anything is sized from its count.
+  const bool wide = chunkTable.type() == qtType("co64");
+  const QTDataSTSC runs = QTDataSTSC::read(*this, stsc.positionInParserView());
+  const QTDataSTCO_CO64 chunks = QTDataSTCO_CO64::read(*this, chunkTable.positionInParserView());
+  const std::uint64_t entryWidth = wide ? 8 : 4;
+  if ((sizes.sampleSize == 0 && (stsz.size() - QTDataSTSZ::size) / 4 < sampleCount) ||
+      (stsc.size() - QTDataSTSC::size) / QTDataSTSCEntry::size < runs.entryCount ||
+      (chunkTable.size() - QTDataSTCO_CO64::size) / entryWidth < chunks.entryCount) {
+    LOG_DEBUG << std::hex << "Sample table larger than its atom " << Label("SampleCount") << sampleCount << kSpace
+              << Label("STSCEntryCount") << runs.entryCount << kSpace << Label("ChunkCount") << chunks.entryCount;
+    return false;
+  }
+
+  std::vector<std::uint32_t> sampleSizes(sampleCount, sizes.sampleSize);
+  if (sizes.sampleSize == 0) {
+    // In slices: a view hands out a limited window at a time.
+    constexpr std::uint32_t slice = 4096;
+    const std::uint64_t table = stsz.positionInParserView() + QTDataSTSZ::size;
+    for (std::uint32_t i = 0; i < sampleCount; i += slice) {
+      const std::uint32_t n = std::min(slice, sampleCount - i);
+      const std::uint8_t* b = datathrow(table + std::uint64_t{4} * i, 4 * n);
+      for (std::uint32_t j = 0; j < n; ++j) sampleSizes[i + j] = Utils::loadBE32(b + 4 * j);
+    }
+  }
+
+  const std::uint32_t chunkCount = chunks.entryCount;
+  const std::uint32_t stscCount = runs.entryCount;
+  const std::uint64_t chunkBase = chunkTable.positionInParserView() + QTDataSTCO_CO64::size;
+  const std::uint64_t runBase = stsc.positionInParserView() + QTDataSTSC::size;
+  std::vector<std::uint64_t> offsets(sampleCount);
+
+  std::uint32_t i = 0, j = 0, k = 0;
+  std::uint32_t begin = 0, end = 0;
+  // "Invalid state: " with the run's bounds while inside a run, without them after it.
+  const auto invalidState = [&](bool withRun) {
+    if (withRun)
+      LOG_ERROR << std::hex << "Invalid state: " << Label("ChunkIndex") << j << kSpace << Label("ChunkCount")
+                << chunkCount << kSpace << Label("STSCEntryIndex") << i << kSpace << Label("STSCEntryCount")
+                << stscCount << kSpace << Label("BeginChunkInRun") << begin << kSpace << Label("EndChunkInRun") << end
+                << kSpace << Label("SampleIndex") << k << kSpace << Label("SampleCount") << sampleCount;
+    else
+      LOG_ERROR << std::hex << "Invalid state: " << Label("ChunkIndex") << j << kSpace << Label("ChunkCount")
+                << chunkCount << kSpace << Label("STSCEntryIndex") << i << kSpace << Label("STSCEntryCount")
+                << stscCount << kSpace << Label("SampleIndex") << k << kSpace << Label("SampleCount") << sampleCount;
+    return false;
+  };
+
+  for (;;) {
+    if (i >= stscCount) return false;
+    const QTDataSTSCEntry run = QTDataSTSCEntry::read(*this, runBase + std::uint64_t{QTDataSTSCEntry::size} * i);
+    begin = run.firstChunk - 1;
+    end = i + 1 < stscCount
+              ? QTDataSTSCEntry::read(*this, runBase + std::uint64_t{QTDataSTSCEntry::size} * (i + 1)).firstChunk - 1
+              : chunkCount;
+    if (j != begin) return invalidState(true);
+    while (j < end) {
+      if (k >= sampleCount) return invalidState(true);
+      // A run may name chunks past the chunk table: that table entry is missing.
+      if (j >= chunkCount) return invalidState(true);
+      const std::uint64_t entry = chunkBase + entryWidth * j;
+      const std::uint64_t base = wide ? be64(entry) : be32(entry);
+      std::uint64_t last = std::uint64_t{k} + run.samplesPerChunk;
+      if (last > sampleCount) {
+        LOG_WARNING << std::hex << "Clamping EndSamplesInChunk: " << Label("ChunkIndex") << j << kSpace
+                    << Label("ChunkCount") << chunkCount << kSpace << Label("STSCEntryIndex") << i << kSpace
+                    << Label("STSCEntryCount") << stscCount << kSpace << Label("BeginChunkInRun") << begin << kSpace
+                    << Label("EndChunkInRun") << end << kSpace << Label("SampleIndex") << k << kSpace
+                    << Label("SampleCount") << sampleCount << kSpace << Label("EndSamplesInChunk") << last;
+        last = sampleCount;
+      }
+      std::uint64_t run64 = 0;
+      for (; k < last; ++k) {
+        offsets[k] = base + run64;
+        run64 += sampleSizes[k];
+      }
+      ++j;
+    }
+    ++i;
+    if (k >= sampleCount) {
+      if (j != chunkCount) return invalidState(false);
+      out.endOffset = offsets[sampleCount - 1] + sampleSizes[sampleCount - 1];
+      out.offsets = std::move(offsets);
+      return true;
+    }
+  }
+}
+
+}  // namespace FileInf
