@@ -20,6 +20,7 @@
 #include "FileInfo/Pictures/FileTypePhotoshop.h"
 #include "FileInfo/Pictures/FileTypeQTK.h"
 #include "FileInfo/Pictures/FileTypeWMF.h"
+#include "FileInfo/QuickTime/FileTypeQuickTime.h"
 #include "FileInfo/Tiff/FileTypeTIFF.h"
 
 namespace FileInf {
@@ -96,7 +97,10 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
                                               &FileTypePhaseOneRawTIF::create};
   registry.push_back(&phaseOne);
   // 16 FileTypeMPEG               00 00 01 BA
-  // 17 FileTypeQuickTime          00
+  // 17 FileTypeQuickTime          00: compares no byte, so it sees every file the
+  //    records above refused; its parser decides.
+  static constexpr FileTypeSignature quickTime{{filePattern({0x00})}, &FileTypeQuickTime::create};
+  registry.push_back(&quickTime);
   // 18 FileTypeRIFF               "RIFF"
   // 19 FileTypeASF                30 26 B2 75 8E 66 CF 11 A6 D9 00 AA 00 62 CE 6C
   // 20 FileTypeMP3                FF; "ID3" (FF compares no byte: every file gets here)
