@@ -57,6 +57,20 @@ const Devices::Device* wrappedDevice(const Device& device) {
   }
 }
 
+// The bytes the device really holds. Its block count rounds a partial last
+// block up (an image file of 3,000 bytes reads as six blocks of 512): the
+// bytes after the image's end are padding, and a found file that reaches the
+// end must not be written with them.
+std::uint64_t deviceByteLength(const Device& device) {
+  const std::uint64_t blockSize = device.blockSize();
+  const std::uint64_t blocks = device.blockCount();
+  const std::uint64_t whole = blocks > std::numeric_limits<std::uint64_t>::max() / blockSize
+                                  ? std::numeric_limits<std::uint64_t>::max()
+                                  : blocks * blockSize;
+  if (device.deviceClass() != dcVirtual || device.endOffset() <= device.beginOffset()) return whole;
+  return std::min(whole, device.endOffset() - device.beginOffset());
+}
+
 }  // namespace
 
 EResult KorvexImpl::scan(Device* device) {
@@ -110,7 +124,8 @@ EResult KorvexImpl::runScan(Device* device) {
   FCompletedBytes = 0;
 
   auto view = std::make_shared<ScanDataView>(cache);
-  FViewSize = view->byteSize();
+  const std::uint64_t deviceLength = deviceByteLength(*device);
+  FViewSize = std::min(view->byteSize(), deviceLength > FBaseOffset ? deviceLength - FBaseOffset : 0);
   setHandles(cache, view);
 
   EResult result = resInternalError;

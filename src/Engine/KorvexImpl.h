@@ -222,7 +222,8 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   // Bytes of the view before the block the current analysis began at (it
   // begins again behind unreadable data).
   std::uint64_t FAnalysisBase = 0;
-  // Byte size of the running scan's view: extents are clipped to it.
+  // Bytes of the running scan's view that lie on the device (a partial last
+  // block ends there): extents are clipped to it.
   std::uint64_t FViewSize = 0;
   // Refilled for every found file; a member because building one costs an
   // allocation, and the analysis is asked for files after every block.

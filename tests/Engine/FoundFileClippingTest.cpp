@@ -84,6 +84,46 @@ TEST(FoundFileClippingTest, AFileMeasuredPastTheDeviceEndIsRecoveredUpToThatEnd)
   EXPECT_EQ(files[1].FBytes, std::vector<std::uint8_t>(bytes->begin() + 30720, bytes->end()));
 }
 
+// An image file's size need not be a multiple of the block size: its last
+// block is read padded with zeros, but the device ends at its last byte. A
+// file measured past that end comes back with the image's bytes only.
+struct PartialBlockCase {
+  const char* FName;
+  std::size_t FDeviceSize;
+};
+
+class PartialLastBlockTest : public ::testing::TestWithParam<PartialBlockCase> {};
+
+TEST_P(PartialLastBlockTest, AFileReachingTheDeviceEndEndsAtItsLastByte) {
+  ContentRecognition::ContentTypeRegister types;
+  types.add(&kSized, &SizedRecognizer::create, "SizedRecognizer");
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(GetParam().FDeviceSize, 0);
+  plant(*bytes, 30720, 8192);  // at block 60, claiming more than is left
+  FakeDeviceManager manager;
+  FakeDeviceSpec spec;
+  spec.FIdentifier = "cut image";
+  spec.FBytes = bytes;
+  manager.addVirtual(spec);
+  VX::KorvexImpl engine(&manager, types);
+  ASSERT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
+
+  RecordingHandler handler;
+  engine.setEventHandler(&handler);
+  ASSERT_EQ(engine.scan(engine.virtualDevice(0)), ErrorCodes::resOK);
+  for (const std::string& v : handler.violations()) ADD_FAILURE() << v;
+  const std::vector<RecoveredFile> files = handler.completed();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].FSize, bytes->size() - 30720);
+  EXPECT_EQ(files[0].FBytes, std::vector<std::uint8_t>(bytes->begin() + 30720, bytes->end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceSizes, PartialLastBlockTest, ::testing::Values(
+  PartialBlockCase{"WholeBlocks", 64 * 512},
+  PartialBlockCase{"HundredBytesShort", 64 * 512 - 100},
+  PartialBlockCase{"OneByteIntoTheLastBlock", 61 * 512 + 1},
+  PartialBlockCase{"LastBlockIsTheFilesFirst", 60 * 512 + 422}),
+  [](const auto& i) { return std::string(i.param.FName); });
+
 // A reassembly that delivers, when the scan ends, the files it was given:
 // rebuilt files do not pass the analysis's own checks of sizes and ends.
 class DeliveringReassembly : public ContentRecognition::ReassemblyHook {

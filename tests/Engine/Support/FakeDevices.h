@@ -107,8 +107,9 @@ class FakeVirtualDevice : public FakeDevice<Devices::VirtualDevice, Devices::dcV
  public:
   using FakeDevice::FakeDevice;
   const char* fileName() const override { return FSpec.FIdentifier.c_str(); }
+  // The whole image, as an image-file device resolves "to the file's end".
   std::uint64_t beginOffset() const override { return 0; }
-  std::uint64_t endOffset() const override { return 0; }
+  std::uint64_t endOffset() const override { return FSpec.FBytes->size(); }
 };
 
 class FakeDeviceManager : public Devices::DeviceManager {
