@@ -2,6 +2,8 @@
 #   make test   install what is missing, configure, build, run the whole test suite
 #   make run    the same set-up, then start the program
 # make test SANITIZE=address,undefined  builds and tests under the sanitizers (build-san/).
+# make fuzz [FUZZ_SECONDS=60]  builds the libFuzzer targets with clang (build-fuzz/)
+#   and runs each for FUZZ_SECONDS; see tests/Fuzz/README.md.
 
 SANITIZE ?=
 ifeq ($(SANITIZE),)
@@ -10,8 +12,9 @@ else
 BUILD ?= build-san
 endif
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test run clean
+.PHONY: all deps configure build test run fuzz clean
 
 all: build
 
@@ -30,5 +33,10 @@ test: build
 run: build
 	@bash tools/run.sh $(BUILD)
 
+fuzz: deps
+	@CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DVX5_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz --target vx5_fuzzers -j $(JOBS)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash tools/fuzz.sh build-fuzz
+
 clean:
-	rm -rf build build-san
+	rm -rf build build-san build-fuzz

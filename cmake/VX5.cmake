@@ -32,3 +32,27 @@ function(vx5_test name dir)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C")
 endfunction()
+
+# vx5_fuzz_target(NAME SOURCE LINKS ...)
+# A libFuzzer target: SOURCE defines LLVMFuzzerTestOneInput. The fuzz build
+# (-DVX5_FUZZ=ON, clang) makes it the fuzzer fuzz_NAME; the normal build makes
+# it fuzz_NAME_replay, which ctest runs over the inputs kept in
+# tests/fixtures/fuzz-regressions/NAME/ (faults found and fixed), so those
+# replay without clang.
+function(vx5_fuzz_target name source)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  if(VX5_FUZZ)
+    add_executable(fuzz_${name} ${source})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(fuzz_${name} PRIVATE ${ARG_LINKS})
+    target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    add_dependencies(vx5_fuzzers fuzz_${name})
+  else()
+    add_executable(fuzz_${name}_replay ${source} ${PROJECT_SOURCE_DIR}/tests/Fuzz/ReplayMain.cpp)
+    target_link_libraries(fuzz_${name}_replay PRIVATE ${ARG_LINKS})
+    target_include_directories(fuzz_${name}_replay PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    add_test(NAME FuzzReplay.${name}
+             COMMAND fuzz_${name}_replay ${PROJECT_SOURCE_DIR}/tests/fixtures/fuzz-regressions/${name})
+    set_tests_properties(FuzzReplay.${name} PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C")
+  endif()
+endfunction()

@@ -27,6 +27,8 @@ PACKAGES=(
   icoutils
   # JPEG fixtures and their expected facts: cjpeg, djpeg's marker trace
   libjpeg-turbo-progs
+  # make fuzz: clang with libFuzzer and its sanitizer runtimes
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev
 )
 
 if [ "${1:-}" = "--fixtures" ]; then
