@@ -1,10 +1,15 @@
 // vx5-scan IMAGE OUTDIR [--types NAME,NAME...] [--defrag] [--cache-mib N] [--verbose]
 //
-// Development tool: runs the engine's content scan over a disk image with the
-// engine's default settings and writes every file it finds into OUTDIR
-// (f000001.jpg, f000002.lnk, ...; existing files are never overwritten), then
-// prints how many files and bytes it recovered, the seconds the scan took and
-// the image's scan rate in MB/s (10^6 bytes).
+// Development tool: runs the engine's content scan over a disk image (a
+// regular file or a block device) with the engine's default settings and
+// writes every file it finds into OUTDIR (f000001.jpg, f000002.lnk, ...,
+// numbered on after the highest fNNNNNN file already there; existing files are
+// never overwritten), then prints how many files and bytes it recovered, the
+// seconds the scan took and the image's scan rate in MB/s (10^6 bytes).
+// The image is checked first, then OUTDIR (created when missing), before
+// anything is scanned. SIGINT or SIGTERM cancels the scan: the file being
+// written is removed, the summary is printed and the exit code is 128 + the
+// signal's number.
 //   --types    recover only these file types (names as the engine lists
 //              them, e.g. ExifJPEG,PNG); all by default
 //   --defrag   reassemble fragmented files
@@ -22,20 +27,26 @@
 #include "Foundation/LogDispatcher.h"
 #include "Foundation/LogLevel.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -100,18 +111,23 @@ class OutputFileWriter : public VX::FileWriter {
 
 class OutputHandler : public VX::EventHandler {
  public:
-  explicit OutputHandler(std::string folder) : FFolder(std::move(folder)) {}
+  OutputHandler(std::string folder, std::uint64_t lastNumber, const std::atomic<int>& stopSignal)
+      : FOffered(lastNumber), FFolder(std::move(folder)), FStopSignal(stopSignal) {}
 
-  bool handleProgressEvent(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) override { return true; }
+  // Answering false cancels the scan: a signal that arrived before the scan
+  // began (or between the engine's own cancel and the next event) stops it too.
+  bool handleProgressEvent(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) override {
+    return FStopSignal == 0;
+  }
   bool handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) override {
     std::fprintf(stderr, "unreadable: blocks %llu..%llu\n", static_cast<unsigned long long>(firstBlock),
                  static_cast<unsigned long long>(firstBlock + blockCount - 1));
     return true;
   }
-  bool handleReadCompletedEvent(std::uint64_t, std::uint32_t) override { return true; }
+  bool handleReadCompletedEvent(std::uint64_t, std::uint32_t) override { return FStopSignal == 0; }
   bool handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) override {
     // Stop rather than lose files silently once a file could not be created.
-    if (FCreateFailed) return false;
+    if (FCreateFailed || FStopSignal != 0) return false;
     char name[32];
     std::snprintf(name, sizeof name, "f%06llu.", static_cast<unsigned long long>(++FOffered));
     writer = new OutputFileWriter(FFolder + "/" + name + VX::fileTypeExtension(info->getFileType()), FCreateFailed);
@@ -129,7 +145,7 @@ class OutputHandler : public VX::EventHandler {
     return true;
   }
 
-  std::uint64_t FOffered = 0;
+  std::uint64_t FOffered;
   std::uint64_t FFiles = 0;
   std::uint64_t FBytes = 0;
   std::uint64_t FCanceled = 0;
@@ -137,7 +153,49 @@ class OutputHandler : public VX::EventHandler {
 
  private:
   std::string FFolder;
+  const std::atomic<int>& FStopSignal;
   std::atomic<bool> FCreateFailed{false};  // set on the writer thread
+};
+
+sigset_t stopSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  return signals;
+}
+
+// SIGINT and SIGTERM are blocked in every thread (main blocks them before the
+// engine starts any) and taken by this one, which cancels the scan through
+// the engine: the writer then aborts (and removes) the file it was writing,
+// and main prints the summary. A signal handler could not do that: the
+// engine's cancel takes locks.
+class SignalWatcher {
+ public:
+  explicit SignalWatcher(VX::Korvex& engine) : FEngine(engine), FSignals(stopSignals()) {
+    FThread = std::thread([this] { watch(); });
+  }
+  ~SignalWatcher() {
+    FDone = true;
+    FThread.join();
+  }
+  const std::atomic<int>& stopSignal() const { return FStopSignal; }
+
+ private:
+  void watch() {
+    const timespec wait{0, 50 * 1000 * 1000};
+    while (!FDone) {
+      const int signal = sigtimedwait(&FSignals, nullptr, &wait);
+      if (signal <= 0) continue;
+      if (FStopSignal == 0) FStopSignal = signal;
+      FEngine.cancelScan();  // resInactive before and after the scan: the flag covers those
+    }
+  }
+  VX::Korvex& FEngine;
+  sigset_t FSignals;
+  std::atomic<int> FStopSignal{0};
+  std::atomic<bool> FDone{false};
+  std::thread FThread;
 };
 
 int usage() {
@@ -145,23 +203,126 @@ int usage() {
   return 2;
 }
 
+int usage(const char* problem, const std::string& what) {
+  std::fprintf(stderr, "vx5-scan: %s: %s\n", problem, what.c_str());
+  return usage();
+}
+
+// A whole decimal number and nothing else: no sign, no space, no junk, no wrap.
+bool parseCount(const std::string& text, std::uint64_t& value) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// The image must be a regular file or a block device; anything else (a FIFO
+// would block the open forever, a folder has no bytes) is refused before the
+// engine opens it. The open does not block and the type is taken from the
+// descriptor opened. Answers false after printing the reason.
+bool checkImage(const std::string& image, bool& regularFile, std::uint64_t& regularFileSize) {
+  const int fd = ::open(image.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    std::fprintf(stderr, "cannot open %s: %s\n", image.c_str(), std::strerror(errno));
+    return false;
+  }
+  struct stat st;
+  const bool known = ::fstat(fd, &st) == 0;
+  const int error = errno;
+  ::close(fd);
+  if (!known) {
+    std::fprintf(stderr, "cannot open %s: %s\n", image.c_str(), std::strerror(error));
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "cannot scan %s: %s\n", image.c_str(), std::strerror(EISDIR));
+    return false;
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
+    std::fprintf(stderr, "cannot scan %s: not a regular file or a block device\n", image.c_str());
+    return false;
+  }
+  regularFile = S_ISREG(st.st_mode);
+  regularFileSize = regularFile ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return true;
+}
+
+// OUTDIR must be a folder we can create files in; a missing one is created
+// (its parent must exist). Answers false after printing the reason.
+bool prepareFolder(const std::string& folder) {
+  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "cannot create %s: %s\n", folder.c_str(), std::strerror(errno));
+    return false;
+  }
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0) {
+    std::fprintf(stderr, "cannot use %s: %s\n", folder.c_str(), std::strerror(errno));
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "cannot write into %s: %s\n", folder.c_str(), std::strerror(ENOTDIR));
+    return false;
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    std::fprintf(stderr, "cannot write into %s: %s\n", folder.c_str(), std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// The highest N of the files named fNNNNNN (six or more digits, any
+// extension) in the folder, 0 when there is none: a second run into the same
+// folder numbers on after it instead of stopping at the first existing name.
+std::uint64_t highestFileNumber(const std::string& folder) {
+  std::uint64_t highest = 0;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (name[0] != 'f') continue;
+    std::size_t digits = 1;
+    while (name[digits] >= '0' && name[digits] <= '9') ++digits;
+    if (digits - 1 < 6 || (name[digits] != '\0' && name[digits] != '.')) continue;
+    std::uint64_t number = 0;
+    const auto [end, error] = std::from_chars(name + 1, name + digits, number);
+    if (error == std::errc() && end == name + digits && number > highest) highest = number;
+  }
+  ::closedir(dir);
+  return highest;
+}
+
+void printSummary(const OutputHandler& handler, double seconds, double imageBytes) {
+  std::printf("files %llu bytes %llu seconds %.3f MB/s %.1f\n", static_cast<unsigned long long>(handler.FFiles),
+              static_cast<unsigned long long>(handler.FBytes), seconds,
+              seconds > 0 ? imageBytes / seconds / 1e6 : 0.0);
+  if (handler.FCanceled != 0)
+    std::printf("abandoned %llu files\n", static_cast<unsigned long long>(handler.FCanceled));
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const sigset_t signalsToWatch = stopSignals();
+  pthread_sigmask(SIG_BLOCK, &signalsToWatch, nullptr);
+
   std::vector<std::string> positional;
   std::set<std::string> types;
+  bool typesGiven = false;
   bool defrag = false;
   bool verbose = false;
-  std::uint32_t cacheMiB = 0;
+  std::uint64_t cacheMiB = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--types" && i + 1 < argc) {
+      typesGiven = true;
       std::stringstream list(argv[++i]);
       for (std::string name; std::getline(list, name, ',');)
         if (!name.empty()) types.insert(name);
+      if (types.empty()) return usage("--types names no file type", argv[i]);
     } else if (arg == "--cache-mib" && i + 1 < argc) {
-      cacheMiB = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
-      if (cacheMiB == 0 || cacheMiB > 4095) return usage();
+      ++i;
+      if (!parseCount(argv[i], cacheMiB) || cacheMiB == 0 || cacheMiB > 4095)
+        return usage("--cache-mib takes a whole number from 1 to 4095", argv[i]);
     } else if (arg == "--defrag") {
       defrag = true;
     } else if (arg == "--verbose") {
@@ -177,50 +338,68 @@ int main(int argc, char** argv) {
   const std::string& folder = positional[1];
   Log::globalLevel = verbose ? Log::llDebug : Log::llWarning;
 
-  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
-    std::fprintf(stderr, "cannot create %s: %s\n", folder.c_str(), std::strerror(errno));
-    return 1;
+  VX::Korvex engine;
+  if (typesGiven) {
+    std::set<std::string> known;
+    for (std::uint32_t i = 0; i < engine.getFileTypeCount(); ++i) known.insert(VX::fileTypeName(engine.getFileType(i)));
+    for (const std::string& name : types)
+      if (!known.count(name)) return usage("no recoverable file type is named", name);
+    for (std::uint32_t i = 0; i < engine.getFileTypeCount(); ++i) {
+      const VX::EFileType type = engine.getFileType(i);
+      engine.setFileTypeEnabled(type, types.count(VX::fileTypeName(type)) != 0);
+    }
+  }
+  engine.setFragmentedEnabled(defrag);
+  if (cacheMiB != 0 && engine.setCacheMemoryLimit(static_cast<std::uint32_t>(cacheMiB * 1024u * 1024u)) != ErrorCodes::resOK)
+    return usage("the engine refused the cache size", std::to_string(cacheMiB));
+
+  SignalWatcher signals(engine);
+
+  bool regularFile = false;
+  std::uint64_t fileSize = 0;
+  if (!checkImage(image, regularFile, fileSize)) return 1;
+  // An empty image file holds nothing to find, like one of a single byte: the
+  // engine has no block to read, so it is not asked.
+  VX::Device* device = nullptr;
+  if (!regularFile || fileSize != 0) {
+    ErrorCodes::EResult result = engine.addVirtualDevice(image.c_str(), 512, 0, 0);
+    if (result == ErrorCodes::resOK) result = engine.refreshDevices();
+    device = engine.virtualDeviceCount() > 0 ? engine.virtualDevice(0) : nullptr;
+    if (result != ErrorCodes::resOK) {
+      std::fprintf(stderr, "cannot open %s as a device: %s\n", image.c_str(), ErrorCodes::resultAsString(result));
+      return 1;
+    }
+    if (device == nullptr || !device->ready()) {
+      std::fprintf(stderr, "cannot open %s as a device: it cannot be read\n", image.c_str());
+      return 1;
+    }
   }
 
-  VX::Korvex engine;
-  ErrorCodes::EResult result = engine.addVirtualDevice(image.c_str(), 512, 0, 0);
-  if (result == ErrorCodes::resOK) result = engine.refreshDevices();
-  VX::Device* device = engine.virtualDeviceCount() > 0 ? engine.virtualDevice(0) : nullptr;
-  if (result != ErrorCodes::resOK || device == nullptr || !device->ready()) {
-    std::fprintf(stderr, "cannot open %s as a device (%s)\n", image.c_str(), ErrorCodes::resultAsString(result));
-    return 1;
-  }
-  if (device->isFileOnDevice(folder.c_str())) {
+  if (!prepareFolder(folder)) return 1;
+  if (device != nullptr && device->isFileOnDevice(folder.c_str())) {
     std::fprintf(stderr, "%s lies on the scanned device: refusing to write there\n", folder.c_str());
     return 1;
   }
 
-  if (!types.empty()) {
-    std::set<std::string> known;
-    for (std::uint32_t i = 0; i < engine.getFileTypeCount(); ++i) {
-      const VX::EFileType type = engine.getFileType(i);
-      known.insert(VX::fileTypeName(type));
-      engine.setFileTypeEnabled(type, types.count(VX::fileTypeName(type)) != 0);
-    }
-    for (const std::string& name : types)
-      if (!known.count(name)) std::fprintf(stderr, "warning: no recoverable file type is named %s\n", name.c_str());
+  OutputHandler handler(folder, highestFileNumber(folder), signals.stopSignal());
+  ErrorCodes::EResult result = ErrorCodes::resOK;
+  double seconds = 0;
+  double imageBytes = 0;
+  if (device != nullptr && signals.stopSignal() == 0) {
+    engine.setEventHandler(&handler);
+    const auto start = std::chrono::steady_clock::now();
+    result = engine.scan(device);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    engine.setEventHandler(nullptr);
+    imageBytes = regularFile ? static_cast<double>(fileSize)
+                             : static_cast<double>(device->blockCount()) * device->blockSize();
   }
-  engine.setFragmentedEnabled(defrag);
-  if (cacheMiB != 0 && engine.setCacheMemoryLimit(cacheMiB * 1024u * 1024u) != ErrorCodes::resOK) return usage();
 
-  OutputHandler handler(folder);
-  engine.setEventHandler(&handler);
-  const auto start = std::chrono::steady_clock::now();
-  result = engine.scan(device);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  engine.setEventHandler(nullptr);
-
-  const double imageBytes = static_cast<double>(device->blockCount()) * device->blockSize();
-  std::printf("files %llu bytes %llu seconds %.3f MB/s %.1f\n", static_cast<unsigned long long>(handler.FFiles),
-              static_cast<unsigned long long>(handler.FBytes), seconds,
-              seconds > 0 ? imageBytes / seconds / 1e6 : 0.0);
-  if (handler.FCanceled != 0)
-    std::printf("abandoned %llu files\n", static_cast<unsigned long long>(handler.FCanceled));
+  printSummary(handler, seconds, imageBytes);
+  if (const int signal = signals.stopSignal(); signal != 0) {
+    std::fprintf(stderr, "scan canceled by %s\n", strsignal(signal));
+    return 128 + signal;
+  }
   if (result != ErrorCodes::resOK) {
     std::fprintf(stderr, "scan ended with %s\n", ErrorCodes::resultAsString(result));
     return 1;

@@ -1,0 +1,283 @@
+// vx5-scan run as a user runs it, as a child process on tiny images: what it
+// refuses and says, where it writes, and how it stops on a signal.
+
+#include "Foundation/Process.h"
+#include "TestKit/Fixtures.h"
+#include "TestKit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+struct ScanRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs vx5-scan with the arguments; `whileRunning` gets the running child. A
+// child still running after 60 s is killed and fails the test (a hang).
+ScanRun runScan(const std::vector<std::string>& args, const std::function<void(Utils::Process&)>& whileRunning = {}) {
+  Utils::Process process;
+  process.setExecutable(VX5_SCAN_PATH);
+  for (const std::string& a : args) process.addArgument(a);
+  ScanRun run;
+  if (!process.start()) {
+    ADD_FAILURE() << "cannot start " << VX5_SCAN_PATH;
+    return run;
+  }
+  if (whileRunning) whileRunning(process);
+  if (!process.waitFor(60000)) {
+    ADD_FAILURE() << "vx5-scan still running after 60 s";
+    process.kill(SIGKILL);
+    process.waitForExit();
+  }
+  for (std::string line; process.readOutputLine(line);) run.out += line + "\n";
+  for (std::string line; process.readErrorLine(line);) run.err += line + "\n";
+  run.exitCode = process.exitCode();
+  return run;
+}
+
+std::vector<std::string> filesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void writeBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// An image holding `copies` copies of a sample, one every `spacing` bytes,
+// and `size` bytes long (sparse after the last copy).
+std::string plantedImage(const TestKit::TempDir& dir, const Bytes& sample, int copies, std::uint64_t spacing,
+                         std::uint64_t size) {
+  const std::string path = dir.file("image.img");
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < copies; ++i) {
+      out.seekp(static_cast<std::streamoff>(i * spacing));
+      out.write(reinterpret_cast<const char*>(sample.data()), static_cast<std::streamsize>(sample.size()));
+    }
+  }
+  fs::resize_file(path, size);
+  return path;
+}
+
+// Images that cannot be scanned are refused with the system's reason, before
+// the output folder is created, and never hang.
+struct RefusedImageCase {
+  const char* FName;
+  std::function<std::string(const TestKit::TempDir&)> FMakeImage;
+  const char* FReason;
+};
+void PrintTo(const RefusedImageCase& c, std::ostream* out) { *out << c.FName; }
+
+class RefusedImageTest : public ::testing::TestWithParam<RefusedImageCase> {};
+
+TEST_P(RefusedImageTest, SaysWhyAndCreatesNothing) {
+  const RefusedImageCase& c = GetParam();
+  if (std::string(c.FName) == "Unreadable" && ::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  TestKit::TempDir dir;
+  const std::string image = c.FMakeImage(dir);
+  const std::string out = dir.file("out");
+  const ScanRun run = runScan({image, out});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find(image), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(c.FReason), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("resOK"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, RefusedImageTest, ::testing::Values(
+  RefusedImageCase{"Missing", [](const TestKit::TempDir& d) { return d.file("no-such.img"); },
+                   "No such file or directory"},
+  RefusedImageCase{"Folder", [](const TestKit::TempDir& d) { return d.path(); }, "Is a directory"},
+  RefusedImageCase{"FifoWithoutWriter", [](const TestKit::TempDir& d) {
+                     const std::string path = d.file("pipe");
+                     EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                     return path;
+                   }, "not a regular file or a block device"},
+  RefusedImageCase{"Unreadable", [](const TestKit::TempDir& d) {
+                     const std::string path = d.writeFile("locked.img", Bytes(4096, 1));
+                     ::chmod(path.c_str(), 0);
+                     return path;
+                   }, "Permission denied"}),
+  [](const auto& i) { return std::string(i.param.FName); });
+
+// An image smaller than one block holds nothing to find, whatever its size.
+class TinyImageTest : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(TinyImageTest, FindsNothingAndSucceeds) {
+  TestKit::TempDir dir;
+  const std::string image = dir.writeFile("tiny.img", Bytes(GetParam(), 0xFF));
+  const ScanRun run = runScan({image, dir.file("out")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("files 0 bytes 0 ", 0), 0u) << run.out;
+  EXPECT_TRUE(filesIn(dir.file("out")).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TinyImageTest, ::testing::Values(0, 1, 511));
+
+// The output folder must be a folder we can write in; it is checked before
+// the scan, whether or not anything is found.
+struct OutputFolderCase {
+  const char* FName;
+  std::function<std::string(const TestKit::TempDir&)> FMakeFolder;
+  const char* FReason;
+};
+void PrintTo(const OutputFolderCase& c, std::ostream* out) { *out << c.FName; }
+
+class OutputFolderTest : public ::testing::TestWithParam<OutputFolderCase> {};
+
+TEST_P(OutputFolderTest, IsRefusedBeforeTheScan) {
+  const OutputFolderCase& c = GetParam();
+  if (std::string(c.FName) == "ReadOnlyFolder" && ::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+  TestKit::TempDir dir;
+  const std::string image = dir.writeFile("blank.img", Bytes(4096, 0));
+  const ScanRun run = runScan({image, c.FMakeFolder(dir)});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find(c.FReason), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, OutputFolderTest, ::testing::Values(
+  OutputFolderCase{"AFile", [](const TestKit::TempDir& d) { return d.writeFile("taken", Bytes{1}); },
+                   "Not a directory"},
+  OutputFolderCase{"ParentMissing", [](const TestKit::TempDir& d) { return d.file("no/out"); },
+                   "No such file or directory"},
+  OutputFolderCase{"ReadOnlyFolder", [](const TestKit::TempDir& d) {
+                     fs::create_directory(d.file("ro"));
+                     ::chmod(d.file("ro").c_str(), 0500);
+                     return d.file("ro");
+                   }, "Permission denied"}),
+  [](const auto& i) { return std::string(i.param.FName); });
+
+// Options are parsed whole: a value that wraps, carries junk or names no file
+// type is refused before anything is opened or created.
+struct BadOptionCase {
+  const char* FName;
+  std::vector<std::string> FOptions;
+};
+void PrintTo(const BadOptionCase& c, std::ostream* out) { *out << c.FName; }
+
+class BadOptionTest : public ::testing::TestWithParam<BadOptionCase> {};
+
+TEST_P(BadOptionTest, IsRefused) {
+  TestKit::TempDir dir;
+  const std::string image = dir.writeFile("blank.img", Bytes(4096, 0));
+  std::vector<std::string> args{image, dir.file("out")};
+  args.insert(args.end(), GetParam().FOptions.begin(), GetParam().FOptions.end());
+  const ScanRun run = runScan(args);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("usage"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir.file("out")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, BadOptionTest, ::testing::Values(
+  BadOptionCase{"CacheWrapsTo1", {"--cache-mib", "4294967297"}},
+  BadOptionCase{"CacheWithJunk", {"--cache-mib", "64junk"}},
+  BadOptionCase{"CacheNegative", {"--cache-mib", "-1"}},
+  BadOptionCase{"CacheLeadingSpace", {"--cache-mib", " 64"}},
+  BadOptionCase{"CacheZero", {"--cache-mib", "0"}},
+  BadOptionCase{"CacheEmpty", {"--cache-mib", ""}},
+  BadOptionCase{"UnknownType", {"--types", "ExifJPEG,NoSuchType"}},
+  BadOptionCase{"NoTypes", {"--types", ","}}),
+  [](const auto& i) { return std::string(i.param.FName); });
+
+// A file that reaches the end of an image whose size is not a multiple of
+// 512 comes back byte for byte, without the padding of the last block.
+struct CutImageCase {
+  const char* FName;
+  const char* FSample;
+  std::size_t FCut;  // 0: the whole sample
+};
+void PrintTo(const CutImageCase& c, std::ostream* out) { *out << c.FName; }
+
+class CutImageTest : public ::testing::TestWithParam<CutImageCase> {};
+
+TEST_P(CutImageTest, TheFileEndsWithTheImage) {
+  const CutImageCase& c = GetParam();
+  Bytes bytes = TestKit::readFileBytes(TestKit::samplePath(c.FSample));
+  if (c.FCut != 0) bytes.resize(c.FCut);
+  ASSERT_NE(bytes.size() % 512, 0u);
+  TestKit::TempDir dir;
+  const std::string image = dir.writeFile("cut.img", bytes);
+  const ScanRun run = runScan({image, dir.file("out")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> files = filesIn(dir.file("out"));
+  ASSERT_EQ(files.size(), 1u) << run.out;
+  EXPECT_EQ(TestKit::readFileBytes(dir.file("out/" + files[0])), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, CutImageTest, ::testing::Values(
+  CutImageCase{"CutDNG", "DNG.dng", 3000},
+  CutImageCase{"InternetShortcut", "LNK.url", 0}),
+  [](const auto& i) { return std::string(i.param.FName); });
+
+TEST(VX5ScanTest, NumbersOnAfterTheFilesAlreadyInTheFolder) {
+  TestKit::TempDir dir;
+  const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  const std::string image = plantedImage(dir, jpeg, 2, 16384, 65536);
+  const std::string out = dir.file("out");
+  fs::create_directory(out);
+  writeBytes(out + "/f000007.jpg", Bytes{'o', 'l', 'd'});
+  writeBytes(out + "/f000123", Bytes{'o', 'l', 'd'});
+  writeBytes(out + "/f99.jpg", Bytes{'o', 'l', 'd'});      // not six digits: not ours
+  writeBytes(out + "/f0009999x", Bytes{'o', 'l', 'd'});    // not a number: not ours
+  const ScanRun run = runScan({image, out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(filesIn(out), (std::vector<std::string>{"f000007.jpg", "f000123", "f000124.jpg", "f000125.jpg",
+                                                    "f0009999x", "f99.jpg"}));
+  EXPECT_EQ(TestKit::readFileBytes(out + "/f000007.jpg"), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(TestKit::readFileBytes(out + "/f000125.jpg"), jpeg);
+
+  const ScanRun again = runScan({image, out});  // a second run goes on numbering too
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_TRUE(fs::exists(out + "/f000127.jpg"));
+}
+
+// SIGINT and SIGTERM cancel the scan through the engine: the summary is
+// printed, the exit code tells the signal, and every file left in the folder
+// is whole (the one being written is removed).
+class StopSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopSignalTest, CancelsAndLeavesOnlyWholeFiles) {
+  TestKit::TempDir dir;
+  const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  // Sparse: thousands of files at the start, then far more to scan than the
+  // signal needs to arrive.
+  const std::string image = plantedImage(dir, jpeg, 3000, 16384, std::uint64_t{1} << 30);
+  const std::string out = dir.file("out");
+  const ScanRun stopped = runScan({image, out}, [&](Utils::Process& p) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline && (!fs::exists(out) || fs::is_empty(out)))
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    p.kill(GetParam());
+  });
+  EXPECT_EQ(stopped.exitCode, 128 + GetParam()) << stopped.err;
+  EXPECT_EQ(stopped.out.rfind("files ", 0), 0u) << stopped.out;
+  EXPECT_NE(stopped.err.find("canceled"), std::string::npos) << stopped.err;
+  const std::vector<std::string> files = filesIn(out);
+  EXPECT_LT(files.size(), 3000u) << "the signal came after the scan";
+  for (const std::string& name : files) EXPECT_EQ(TestKit::readFileBytes(out + "/" + name), jpeg) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGINT, SIGTERM));
+
+}  // namespace
