@@ -1,7 +1,7 @@
-#include "CreateDeviceManager.h"
+#include "OSX/src/CreateDeviceManager.h"
 
-#include "DeviceManagerImpl.h"
-#include "RegistryDeviceDiscovery.h"
+#include "OSX/src/DeviceManagerImpl.h"
+#include "OSX/src/RegistryDeviceDiscovery.h"
 
 namespace Devices::OSX {
 

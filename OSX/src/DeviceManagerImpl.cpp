@@ -1,4 +1,4 @@
-#include "DeviceManagerImpl.h"
+#include "OSX/src/DeviceManagerImpl.h"
 
 #include "BlockIO/LogicalDevice.h"
 #include "BlockIO/PhysicalDevice.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BlockIO/DeviceManager.h"
-#include "DeviceDiscovery.h"
+#include "OSX/src/DeviceDiscovery.h"
 
 #include <memory>
 #include <string>

@@ -1,13 +1,13 @@
-#include "LogicalDeviceImpl.h"
+#include "OSX/src/LogicalDeviceImpl.h"
 
 #include "BlockIO/PhysicalDevice.h"
 #include "BlockIO/RawNodeAccess.h"
-#include "DeviceManagerImpl.h"
 #include "Foundation/Log.h"
 #include "Foundation/PathNames.h"
-#include "MacIOObject.h"
-#include "MacMounts.h"
-#include "PathPlacement.h"
+#include "OSX/src/DeviceManagerImpl.h"
+#include "OSX/src/MacIOObject.h"
+#include "OSX/src/MacMounts.h"
+#include "OSX/src/PathPlacement.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "MacIOObject.h"
+#include "OSX/src/MacIOObject.h"
 
 #include "Foundation/Log.h"
-#include "MacIORegistrySource.h"
+#include "OSX/src/MacIORegistrySource.h"
 
 namespace MacIO {
 

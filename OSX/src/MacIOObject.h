@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "MacIOVariant.h"
+#include "OSX/src/MacIOVariant.h"
 #include "linux/RegistrySource.h"
 
 namespace Log {

@@ -1,11 +1,11 @@
-#include "MacIORegistry.h"
+#include "OSX/src/MacIORegistry.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 
 #include "Foundation/Log.h"
-#include "MacIOObject.h"
+#include "OSX/src/MacIOObject.h"
 
 namespace Devices::OSX::MacIORegistry {
 

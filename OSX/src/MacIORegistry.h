@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "MacIORegistrySource.h"
+#include "OSX/src/MacIORegistrySource.h"
 #include "linux/RegistrySource.h"
 
 namespace MacIO {

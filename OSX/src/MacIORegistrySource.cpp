@@ -1,4 +1,4 @@
-#include "MacIORegistrySource.h"
+#include "OSX/src/MacIORegistrySource.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "MacIOVariant.h"
+#include "OSX/src/MacIOVariant.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "MacMountPoint.h"
+#include "OSX/src/MacMountPoint.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "MacMounts.h"
+#include "OSX/src/MacMounts.h"
 
 #include <sys/statvfs.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "MacMountPoint.h"
+#include "OSX/src/MacMountPoint.h"
 #include "linux/MountInfo.h"
 
 namespace Devices::OSX {

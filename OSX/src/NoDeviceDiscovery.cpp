@@ -1,4 +1,4 @@
-#include "NoDeviceDiscovery.h"
+#include "OSX/src/NoDeviceDiscovery.h"
 
 #include "BlockIO/LogicalDevice.h"
 #include "BlockIO/PhysicalDevice.h"

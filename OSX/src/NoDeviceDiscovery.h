@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceDiscovery.h"
+#include "OSX/src/DeviceDiscovery.h"
 
 namespace Devices::OSX {
 

@@ -1,9 +1,9 @@
-#include "PathPlacement.h"
+#include "OSX/src/PathPlacement.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include "MacMounts.h"
+#include "OSX/src/MacMounts.h"
 #include "linux/BlockDeviceStack.h"
 
 namespace Devices::OSX {

@@ -1,12 +1,12 @@
-#include "PhysicalDeviceImpl.h"
+#include "OSX/src/PhysicalDeviceImpl.h"
 
 #include <deque>
 
 #include "BlockIO/LogicalDevice.h"
 #include "BlockIO/RawNodeAccess.h"
-#include "DeviceManagerImpl.h"
 #include "Foundation/Log.h"
-#include "MacIOObject.h"
+#include "OSX/src/DeviceManagerImpl.h"
+#include "OSX/src/MacIOObject.h"
 #include "linux/PartitionNaming.h"
 
 namespace Devices::OSX {

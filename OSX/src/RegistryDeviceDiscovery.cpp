@@ -1,12 +1,12 @@
-#include "RegistryDeviceDiscovery.h"
+#include "OSX/src/RegistryDeviceDiscovery.h"
 
 #include <set>
 
-#include "LogicalDeviceImpl.h"
-#include "MacIOObject.h"
-#include "MacIORegistry.h"
-#include "PhysicalDeviceImpl.h"
-#include "RegistryDiscoveredDevice.h"
+#include "OSX/src/LogicalDeviceImpl.h"
+#include "OSX/src/MacIOObject.h"
+#include "OSX/src/MacIORegistry.h"
+#include "OSX/src/PhysicalDeviceImpl.h"
+#include "OSX/src/RegistryDiscoveredDevice.h"
 
 namespace Devices::OSX {
 

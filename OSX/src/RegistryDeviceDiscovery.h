@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "DeviceDiscovery.h"
-#include "MacMounts.h"
+#include "OSX/src/DeviceDiscovery.h"
+#include "OSX/src/MacMounts.h"
 
 namespace Devices::OSX {
 

@@ -1,6 +1,6 @@
-#include "RegistryDiscoveredDevice.h"
+#include "OSX/src/RegistryDiscoveredDevice.h"
 
-#include "MacIOObject.h"
+#include "OSX/src/MacIOObject.h"
 
 namespace Devices::OSX {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "DeviceDiscovery.h"
+#include "OSX/src/DeviceDiscovery.h"
 
 namespace MacIO {
 class MacIOObject;

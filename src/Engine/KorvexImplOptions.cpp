@@ -8,13 +8,13 @@
 #include "BlockIO/VirtualDevice.h"
 #include "ContentAnalysis/ContentType.h"
 #include "ContentRecognizers/ContentTypeRegistrations.h"
-#include "CreateDeviceManager.h"
 #include "Engine/LogicalDevice.h"
 #include "Engine/PhysicalDevice.h"
 #include "Engine/ScanDataView.h"
 #include "Engine/VirtualDevice.h"
 #include "Foundation/Log.h"
 #include "Foundation/UnicodeConversion.h"
+#include "OSX/src/CreateDeviceManager.h"
 
 #include <algorithm>
 #include <cstring>

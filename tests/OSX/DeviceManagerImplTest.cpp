@@ -1,10 +1,10 @@
 #include "BlockIO/LogicalDevice.h"
 #include "BlockIO/PhysicalDevice.h"
 #include "BlockIO/VirtualDevice.h"
-#include "CreateDeviceManager.h"
-#include "DeviceManagerImpl.h"
 #include "Foundation/Log.h"
-#include "MacIORegistrySource.h"
+#include "OSX/src/CreateDeviceManager.h"
+#include "OSX/src/DeviceManagerImpl.h"
+#include "OSX/src/MacIORegistrySource.h"
 #include "linux/TreeRegistrySource.h"
 
 #include "TestKit/LogCapture.h"

@@ -1,4 +1,4 @@
-#include "LogicalDeviceImpl.h"
+#include "OSX/src/LogicalDeviceImpl.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "BlockIO/BlockReader.h"
-#include "MacIOObject.h"
-#include "MacMounts.h"
+#include "OSX/src/MacIOObject.h"
+#include "OSX/src/MacMounts.h"
 #include "RegistryFixtures.h"
 #include "TestKit/LogCapture.h"
 #include "TestKit/TempDir.h"

@@ -1,4 +1,4 @@
-#include "MacIOObject.h"
+#include "OSX/src/MacIOObject.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Foundation/Log.h"
-#include "MacIORegistrySource.h"
+#include "OSX/src/MacIORegistrySource.h"
 #include "linux/TreeRegistrySource.h"
 
 namespace {

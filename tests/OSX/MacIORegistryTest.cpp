@@ -1,4 +1,4 @@
-#include "MacIORegistry.h"
+#include "OSX/src/MacIORegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "MacIOObject.h"
+#include "OSX/src/MacIOObject.h"
 #include "ScriptedRegistrySource.h"
 #include "TestKit/FakeSysfs.h"
 #include "TestKit/LogCapture.h"

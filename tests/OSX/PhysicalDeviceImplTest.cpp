@@ -1,4 +1,4 @@
-#include "PhysicalDeviceImpl.h"
+#include "OSX/src/PhysicalDeviceImpl.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "BlockIO/BlockReader.h"
 #include "Foundation/Log.h"
-#include "MacIOObject.h"
+#include "OSX/src/MacIOObject.h"
 #include "RegistryFixtures.h"
 #include "TestKit/LogCapture.h"
 #include "TestKit/TempDir.h"

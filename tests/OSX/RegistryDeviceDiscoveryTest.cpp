@@ -1,4 +1,4 @@
-#include "RegistryDeviceDiscovery.h"
+#include "OSX/src/RegistryDeviceDiscovery.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "BlockIO/LogicalDevice.h"
 #include "BlockIO/PhysicalDevice.h"
-#include "DeviceManagerImpl.h"
-#include "MacIORegistrySource.h"
+#include "OSX/src/DeviceManagerImpl.h"
+#include "OSX/src/MacIORegistrySource.h"
 #include "TestKit/FakeSysfs.h"
 #include "TestKit/TempDir.h"
 #include "linux/SysfsRegistry.h"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "MacIOObject.h"
-#include "MacIORegistrySource.h"
+#include "OSX/src/MacIOObject.h"
+#include "OSX/src/MacIORegistrySource.h"
 #include "linux/RegistryValue.h"
 #include "linux/TreeRegistrySource.h"
 

@@ -7,8 +7,8 @@
 #include "BlockIO/DeviceManager.h"
 #include "BlockIO/LogicalDevice.h"
 #include "BlockIO/PhysicalDevice.h"
-#include "CreateDeviceManager.h"
-#include "MacIORegistrySource.h"
+#include "OSX/src/CreateDeviceManager.h"
+#include "OSX/src/MacIORegistrySource.h"
 #include "linux/SysfsRegistry.h"
 
 namespace {
