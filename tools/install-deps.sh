@@ -9,8 +9,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config
-  # tests and benchmarks
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # tests
+  libgtest-dev libgmock-dev googletest
   # libraries
   libboost-dev zlib1g-dev libpcre3-dev
   # language files (XML) and the Lua code inside translated strings
