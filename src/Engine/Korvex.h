@@ -97,7 +97,9 @@ class Korvex {
                                    std::uint64_t nativeEndBlock);
   // File starts are tried at byte offsets [begin, end) of every block.
   ErrorCodes::EResult setSectorOffsets(std::uint32_t beginOffset, std::uint32_t endOffset);
-  // 0: content scan; anything else: file-system scan.
+  // 0: content scan; anything else: file-system scan. Not built yet: a scan
+  // in file-system mode answers resNotImplemented until the file-system
+  // analysis lands.
   ErrorCodes::EResult setScanMode(std::uint32_t mode);
   ErrorCodes::EResult setContentOverlapping(bool enabled);
   ErrorCodes::EResult setDeletedFilesOnly(bool enabled);
@@ -105,7 +107,9 @@ class Korvex {
   ErrorCodes::EResult setVolumeAnalysisLevel(std::uint32_t level);
 
   // Counts the file systems on a device: resBusy, resInvalidParameter (null
-  // counter), resNotFound, resNotReady, or the analysis's result.
+  // counter), resNotFound, resNotReady, or the analysis's result. Not built
+  // yet: a ready device answers resNotImplemented with both counts 0 until
+  // the file-system analysis lands.
   ErrorCodes::EResult detectFileSystems(const char* identifier, std::int32_t* sureCount, std::int32_t* otherCount);
 
  private:

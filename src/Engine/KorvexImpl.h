@@ -121,7 +121,8 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   ErrorCodes::EResult setLayoutAnalysisLevel(std::uint32_t level);
   ErrorCodes::EResult setVolumeAnalysisLevel(std::uint32_t level);
 
-  // Counts the file systems on a device outside any scan.
+  // Counts the file systems on a device outside any scan. Not built yet:
+  // resNotImplemented for a ready device.
   ErrorCodes::EResult detectFileSystems(const char* identifier, std::int32_t* sureCount, std::int32_t* otherCount);
 
   // The read cache's reports (scan thread or writer thread).
@@ -151,6 +152,7 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   // Ends the failed analysis and begins it again at the first readable data
   // after the position it failed at; sets finished when none is left.
   ErrorCodes::EResult skipUnreadable(Utils::DataView& view, bool& finished);
+  // Not built yet: resNotImplemented until the file-system analysis lands.
   ErrorCodes::EResult doFileSystemScan(Utils::DataView& view);
   void handleRecognizedFile(const ContentRecognition::RecognizedFile& file);
   void waitForWriter();
