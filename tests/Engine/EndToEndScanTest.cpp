@@ -41,10 +41,10 @@ TEST_P(EndToEndScanTest, RecoversEveryRecognizedSampleByteExact) {
     ASSERT_EQ(engine->refreshDevices(), ErrorCodes::resOK);
     device = engine->findVirtualDevice(image.FPath.c_str());
   } else {
-    FakeDeviceSpec spec;
-    spec.FIdentifier = "memory";
-    spec.FBytes = sharedImageBytes(c.FKind);
-    memoryDevices.addVirtual(spec);
+    FakeDeviceSetup setup;
+    setup.FIdentifier = "memory";
+    setup.FBytes = sharedImageBytes(c.FKind);
+    memoryDevices.addVirtual(setup);
     engine = std::make_unique<VX::Korvex>(&memoryDevices);
     ASSERT_EQ(engine->refreshDevices(), ErrorCodes::resOK);
     device = engine->virtualDevice(0);

@@ -65,10 +65,10 @@ TEST(FoundFileClippingTest, AFileMeasuredPastTheDeviceEndIsRecoveredUpToThatEnd)
   plant(*bytes, 1024, 3000);
   plant(*bytes, 30720, 8192);
   FakeDeviceManager manager;
-  FakeDeviceSpec spec;
-  spec.FIdentifier = "cut-off card";
-  spec.FBytes = bytes;
-  manager.addVirtual(spec);
+  FakeDeviceSetup setup;
+  setup.FIdentifier = "cut-off card";
+  setup.FBytes = bytes;
+  manager.addVirtual(setup);
   VX::KorvexImpl engine(&manager, types);
   ASSERT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
 
@@ -100,10 +100,10 @@ TEST_P(PartialLastBlockTest, AFileReachingTheDeviceEndEndsAtItsLastByte) {
   auto bytes = std::make_shared<std::vector<std::uint8_t>>(GetParam().FDeviceSize, 0);
   plant(*bytes, 30720, 8192);  // at block 60, claiming more than is left
   FakeDeviceManager manager;
-  FakeDeviceSpec spec;
-  spec.FIdentifier = "cut image";
-  spec.FBytes = bytes;
-  manager.addVirtual(spec);
+  FakeDeviceSetup setup;
+  setup.FIdentifier = "cut image";
+  setup.FBytes = bytes;
+  manager.addVirtual(setup);
   VX::KorvexImpl engine(&manager, types);
   ASSERT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
 
@@ -161,10 +161,10 @@ TEST(FoundFileClippingTest, ARebuiltFilePastTheDeviceEndKeepsItsPartOnTheDevice)
   outside.append(40960, 45056);
   ContentRecognition::ContentTypeRegister noTypes;
   FakeDeviceManager manager;
-  FakeDeviceSpec spec;
-  spec.FIdentifier = "cut-off card";
-  spec.FBytes = bytes;
-  manager.addVirtual(spec);
+  FakeDeviceSetup setup;
+  setup.FIdentifier = "cut-off card";
+  setup.FBytes = bytes;
+  manager.addVirtual(setup);
   VX::KorvexImpl engine(&manager, noTypes, [&](Utils::DataView&) {
     return std::make_shared<DeliveringReassembly>(std::vector<Utils::ExtentList>{crossing, outside});
   });

@@ -13,11 +13,11 @@ namespace {
 
 using namespace EngineTest;
 
-FakeDeviceSpec named(const std::string& identifier, std::uint64_t blocks = 8) {
-  FakeDeviceSpec spec;
-  spec.FIdentifier = identifier;
-  spec.FBytes = std::make_shared<std::vector<std::uint8_t>>(blocks * 512);
-  return spec;
+FakeDeviceSetup named(const std::string& identifier, std::uint64_t blocks = 8) {
+  FakeDeviceSetup setup;
+  setup.FIdentifier = identifier;
+  setup.FBytes = std::make_shared<std::vector<std::uint8_t>>(blocks * 512);
+  return setup;
 }
 
 TEST(KorvexDevicesTest, ListsOneWrapperPerDeviceAfterARefreshInTheManagersOrder) {
@@ -116,10 +116,10 @@ TEST(DeviceWrapperTest, AnswersFallbacksWhenEmptyAndPrefersTheLogicalDevice) {
 
 TEST(DeviceWrapperTest, KindQueriesForwardToTheirKindAndFindRelatedWrappers) {
   FakeDeviceManager manager;
-  FakeDeviceSpec disk = named("/dev/sdd", 64);
+  FakeDeviceSetup disk = named("/dev/sdd", 64);
   disk.FRelated = {"/dev/sdd1", "/dev/sdd9"};  // the second volume is not listed
   manager.addPhysical(disk);
-  FakeDeviceSpec volume = named("/dev/sdd1", 32);
+  FakeDeviceSetup volume = named("/dev/sdd1", 32);
   volume.FRelated = {"/dev/sdd"};
   volume.FMountPoints = {"/media/card"};
   manager.addLogical(volume);

@@ -36,7 +36,7 @@ bool waitFor(const std::atomic<bool>& flag) {
 struct RefusalCase {
   const char* FName;
   std::uint64_t FBlocks;
-  std::function<void(VX::Korvex&, FakeDeviceSpec&)> FArrange;
+  std::function<void(VX::Korvex&, FakeDeviceSetup&)> FArrange;
   EResult FExpected;
   const char* FLogged;  // a debug line that says why, or null
 };
@@ -46,9 +46,9 @@ class ScanRefusalTest : public ScanFixture, public ::testing::WithParamInterface
 TEST_P(ScanRefusalTest, RefusesWithoutReadingAndStaysIdle) {
   const RefusalCase& c = GetParam();
   TestKit::LogCapture log;
-  FakeDeviceSpec spec;
-  c.FArrange(FEngine, spec);
-  VX::Device* device = addDevice(deviceBytes(c.FBlocks, {}), spec);
+  FakeDeviceSetup setup;
+  c.FArrange(FEngine, setup);
+  VX::Device* device = addDevice(deviceBytes(c.FBlocks, {}), setup);
   EXPECT_EQ(scan(std::string(c.FName) == "NullDevice" ? nullptr : device), c.FExpected);
   if (c.FLogged) {
     EXPECT_TRUE(logged(log, c.FLogged)) << c.FLogged;
@@ -61,29 +61,29 @@ TEST_P(ScanRefusalTest, RefusesWithoutReadingAndStaysIdle) {
 INSTANTIATE_TEST_SUITE_P(
     Refusals, ScanRefusalTest,
     ::testing::Values(
-        RefusalCase{"NullDevice", 64, [](VX::Korvex&, FakeDeviceSpec&) {}, ErrorCodes::resInvalidParameter, nullptr},
-        RefusalCase{"NotReady", 64, [](VX::Korvex&, FakeDeviceSpec& s) { s.FReady = false; }, ErrorCodes::resNotReady,
+        RefusalCase{"NullDevice", 64, [](VX::Korvex&, FakeDeviceSetup&) {}, ErrorCodes::resInvalidParameter, nullptr},
+        RefusalCase{"NotReady", 64, [](VX::Korvex&, FakeDeviceSetup& s) { s.FReady = false; }, ErrorCodes::resNotReady,
                     nullptr},
         // No blocks to read: as good as not ready, and nothing to divide by.
-        RefusalCase{"NoBlocks", 0, [](VX::Korvex&, FakeDeviceSpec&) {}, ErrorCodes::resNotReady, nullptr},
-        RefusalCase{"NoBlockSize", 64, [](VX::Korvex&, FakeDeviceSpec& s) { s.FBlockSize = 0; },
+        RefusalCase{"NoBlocks", 0, [](VX::Korvex&, FakeDeviceSetup&) {}, ErrorCodes::resNotReady, nullptr},
+        RefusalCase{"NoBlockSize", 64, [](VX::Korvex&, FakeDeviceSetup& s) { s.FBlockSize = 0; },
                     ErrorCodes::resNotReady, nullptr},
         RefusalCase{"ReaderNotCreated", 64,
-                    [](VX::Korvex&, FakeDeviceSpec& s) { s.FOpenResult = ErrorCodes::resAccessDenied; },
+                    [](VX::Korvex&, FakeDeviceSetup& s) { s.FOpenResult = ErrorCodes::resAccessDenied; },
                     ErrorCodes::resAccessDenied, nullptr},
-        RefusalCase{"VirtualBlockNotAMultiple", 64, [](VX::Korvex& e, FakeDeviceSpec&) { e.setScanRange(1000, 0, 0); },
+        RefusalCase{"VirtualBlockNotAMultiple", 64, [](VX::Korvex& e, FakeDeviceSetup&) { e.setScanRange(1000, 0, 0); },
                     ErrorCodes::resInvalidConfiguration, "Virtual block size 1000 not a multiple of native block size 512"},
-        RefusalCase{"BeginAtTheBlockCount", 64, [](VX::Korvex& e, FakeDeviceSpec&) { e.setScanRange(4096, 64, 72); },
+        RefusalCase{"BeginAtTheBlockCount", 64, [](VX::Korvex& e, FakeDeviceSetup&) { e.setScanRange(4096, 64, 72); },
                     ErrorCodes::resInvalidConfiguration, "Native begin block 64 outside valid range \\[0, 64>"},
         // 12 device blocks are one and a half virtual blocks of 4096 bytes.
-        RefusalCase{"RangeNotWholeVirtualBlocks", 64, [](VX::Korvex& e, FakeDeviceSpec&) { e.setScanRange(4096, 0, 12); },
+        RefusalCase{"RangeNotWholeVirtualBlocks", 64, [](VX::Korvex& e, FakeDeviceSetup&) { e.setScanRange(4096, 0, 12); },
                     ErrorCodes::resInvalidConfiguration, "Native block count 12 not a multiple of virtual block size 4096"},
-        RefusalCase{"EndPastTheDevice", 64, [](VX::Korvex& e, FakeDeviceSpec&) { e.setScanRange(4096, 8, 72); },
+        RefusalCase{"EndPastTheDevice", 64, [](VX::Korvex& e, FakeDeviceSetup&) { e.setScanRange(4096, 8, 72); },
                     ErrorCodes::resInvalidConfiguration, "Native end block 72 larger than block count 64"},
         RefusalCase{"DeviceSmallerThanAVirtualBlock", 4,
-                    [](VX::Korvex& e, FakeDeviceSpec&) { e.setScanRange(4096, 0, 0); },
+                    [](VX::Korvex& e, FakeDeviceSetup&) { e.setScanRange(4096, 0, 0); },
                     ErrorCodes::resInvalidConfiguration, nullptr},
-        RefusalCase{"SectorEndPastTheBlock", 64, [](VX::Korvex& e, FakeDeviceSpec&) { e.setSectorOffsets(0, 600); },
+        RefusalCase{"SectorEndPastTheBlock", 64, [](VX::Korvex& e, FakeDeviceSetup&) { e.setSectorOffsets(0, 600); },
                     ErrorCodes::resInvalidConfiguration, "Sector end offset 600 larger than block size 512"}),
     [](const auto& i) { return std::string(i.param.FName); });
 

@@ -53,22 +53,22 @@ constexpr auto kFactories = makeFactories(std::make_index_sequence<kSlots>());
 
 ContentRecognizer* createNothing(Utils::DataView*) { return nullptr; }
 
-ContentTypeDefinition makeDefinition(const TypeSpec& spec) {
+ContentTypeDefinition makeDefinition(const TypeRow& row) {
   ContentTypeDefinition d{};
-  std::strncpy(d.Name, spec.name, sizeof d.Name - 1);
-  d.Priority = spec.priority;
-  d.ValidationMethod = spec.validation;
-  d.SizeCalculationMethod = spec.sizing;
-  d.ScanFlags = spec.flags;
-  d.MinAllowedSize = spec.minSize;
-  d.MaxAllowedSize = spec.maxSize;
-  for (std::size_t i = 0; i < spec.signatures.size() && i < maxSignatures; ++i) {
+  std::strncpy(d.Name, row.name, sizeof d.Name - 1);
+  d.Priority = row.priority;
+  d.ValidationMethod = row.validation;
+  d.SizeCalculationMethod = row.sizing;
+  d.ScanFlags = row.flags;
+  d.MinAllowedSize = row.minSize;
+  d.MaxAllowedSize = row.maxSize;
+  for (std::size_t i = 0; i < row.signatures.size() && i < maxSignatures; ++i) {
     ContentTypeSignature& s = d.Signatures[i];
-    s.Offset = spec.signatures[i].offset;
-    s.Length = static_cast<std::uint8_t>(spec.signatures[i].bytes.size());
-    std::memcpy(s.Bytes, spec.signatures[i].bytes.data(), std::min<std::size_t>(s.Length, maxSignatureLength));
+    s.Offset = row.signatures[i].offset;
+    s.Length = static_cast<std::uint8_t>(row.signatures[i].bytes.size());
+    std::memcpy(s.Bytes, row.signatures[i].bytes.data(), std::min<std::size_t>(s.Length, maxSignatureLength));
   }
-  d.FileTypes[0] = spec.fileType;
+  d.FileTypes[0] = row.fileType;
   return d;
 }
 
@@ -78,17 +78,17 @@ TypeRegister::TypeRegister() { gAnalyses.clear(); }
 
 TypeRegister::~TypeRegister() { gAnalyses.clear(); }
 
-int TypeRegister::add(const TypeSpec& spec) {
+int TypeRegister::add(const TypeRow& row) {
   const int slot = static_cast<int>(FRegister.count());
-  gSlotDefinitions[slot] = makeDefinition(spec);
-  FRegister.add(&gSlotDefinitions[slot], kFactories[slot], spec.name);
+  gSlotDefinitions[slot] = makeDefinition(row);
+  FRegister.add(&gSlotDefinitions[slot], kFactories[slot], row.name);
   return slot;
 }
 
-int TypeRegister::addWithoutRecognizer(const TypeSpec& spec) {
+int TypeRegister::addWithoutRecognizer(const TypeRow& row) {
   const int slot = static_cast<int>(FRegister.count());
-  gSlotDefinitions[slot] = makeDefinition(spec);
-  FRegister.add(&gSlotDefinitions[slot], &createNothing, spec.name);
+  gSlotDefinitions[slot] = makeDefinition(row);
+  FRegister.add(&gSlotDefinitions[slot], &createNothing, row.name);
   return slot;
 }
 

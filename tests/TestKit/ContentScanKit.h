@@ -36,7 +36,7 @@ struct Signature {
   std::string bytes;
 };
 
-struct TypeSpec {
+struct TypeRow {
   const char* name;
   std::uint8_t priority = 100;
   ContentRecognition::EValidationMethod validation = ContentRecognition::vmSignatureOnly;
@@ -58,9 +58,9 @@ class TypeRegister {
   TypeRegister& operator=(const TypeRegister&) = delete;
 
   // Registers the type in the next slot and answers the slot.
-  int add(const TypeSpec& spec);
+  int add(const TypeRow& row);
   // A type whose factory makes no recognizer.
-  int addWithoutRecognizer(const TypeSpec& spec);
+  int addWithoutRecognizer(const TypeRow& row);
   ContentRecognition::ContentTypeRegister& reg() { return FRegister; }
 
  private:

@@ -17,7 +17,7 @@
 
 namespace EngineTest {
 
-struct FakeDeviceSpec {
+struct FakeDeviceSetup {
   std::string FIdentifier;
   std::shared_ptr<const std::vector<std::uint8_t>> FBytes = std::make_shared<std::vector<std::uint8_t>>();
   std::uint32_t FBlockSize = 512;
@@ -33,33 +33,33 @@ struct FakeDeviceSpec {
 template <typename Kind, Devices::EDeviceClass Class>
 class FakeDevice : public Kind {
  public:
-  explicit FakeDevice(FakeDeviceSpec spec) : FSpec(std::move(spec)) {}
+  explicit FakeDevice(FakeDeviceSetup setup) : FSetup(std::move(setup)) {}
 
   Devices::DeviceManager* manager() const override { return nullptr; }
   Devices::EDeviceClass deviceClass() const override { return Class; }
-  const char* identifier() const override { return FSpec.FIdentifier.c_str(); }
-  const char* uniquePath() const override { return FSpec.FIdentifier.c_str(); }
-  const char* propertyIdentifier() const override { return FSpec.FIdentifier.c_str(); }
+  const char* identifier() const override { return FSetup.FIdentifier.c_str(); }
+  const char* uniquePath() const override { return FSetup.FIdentifier.c_str(); }
+  const char* propertyIdentifier() const override { return FSetup.FIdentifier.c_str(); }
   bool readAccess() const override { return true; }
   bool writeAccess() const override { return false; }
   bool readOnly() const override { return true; }
-  bool ready() const override { return FSpec.FReady; }
-  std::uint32_t blockSize() const override { return FSpec.FBlockSize; }
+  bool ready() const override { return FSetup.FReady; }
+  std::uint32_t blockSize() const override { return FSetup.FBlockSize; }
   std::uint64_t blockCount() const override {
-    return FSpec.FBlockSize == 0 ? 0 : (FSpec.FBytes->size() + FSpec.FBlockSize - 1) / FSpec.FBlockSize;
+    return FSetup.FBlockSize == 0 ? 0 : (FSetup.FBytes->size() + FSetup.FBlockSize - 1) / FSetup.FBlockSize;
   }
   std::uint32_t optimalBlockCount() const override { return 256; }
   void refresh() override {}
   ErrorCodes::EResult createBlockReader(Utils::BlockReader*& reader) override {
-    if (FSpec.FOpenResult != ErrorCodes::resOK) return FSpec.FOpenResult;
-    reader = new MemoryBlockReader(FSpec.FBytes, FSpec.FBlockSize, FSpec.FFaults);
+    if (FSetup.FOpenResult != ErrorCodes::resOK) return FSetup.FOpenResult;
+    reader = new MemoryBlockReader(FSetup.FBytes, FSetup.FBlockSize, FSetup.FFaults);
     return ErrorCodes::resOK;
   }
   ErrorCodes::EResult createBlockWriter(Utils::BlockWriter*&) override { return ErrorCodes::resNotSupported; }
   bool supportsAccessProbe() const override { return Class != Devices::dcVirtual; }
-  bool isFileOnDevice(const char* path) const override { return path && FSpec.FIdentifier == path; }
+  bool isFileOnDevice(const char* path) const override { return path && FSetup.FIdentifier == path; }
 
-  FakeDeviceSpec FSpec;
+  FakeDeviceSetup FSetup;
 };
 
 inline const char* itemAt(const std::vector<std::string>& list, std::uint32_t index) {
@@ -72,10 +72,10 @@ class FakeLogicalDevice : public FakeDevice<Devices::LogicalDevice, Devices::dcL
   Devices::ELogicalDeviceType deviceType() const override { return Devices::ldtRemovableDisk; }
   std::uint32_t reservedIdCount() const override { return 0; }
   const char* reservedId(std::uint32_t) const override { return nullptr; }
-  std::uint32_t mountPointCount() const override { return static_cast<std::uint32_t>(FSpec.FMountPoints.size()); }
-  const char* mountPoint(std::uint32_t i) const override { return itemAt(FSpec.FMountPoints, i); }
-  std::uint32_t physicalDeviceCount() const override { return static_cast<std::uint32_t>(FSpec.FRelated.size()); }
-  const char* physicalDeviceId(std::uint32_t i) const override { return itemAt(FSpec.FRelated, i); }
+  std::uint32_t mountPointCount() const override { return static_cast<std::uint32_t>(FSetup.FMountPoints.size()); }
+  const char* mountPoint(std::uint32_t i) const override { return itemAt(FSetup.FMountPoints, i); }
+  std::uint32_t physicalDeviceCount() const override { return static_cast<std::uint32_t>(FSetup.FRelated.size()); }
+  const char* physicalDeviceId(std::uint32_t i) const override { return itemAt(FSetup.FRelated, i); }
   const char* volumeLabel() const override { return "VX5TEST"; }
   const char* volumeSerial() const override { return "1234-ABCD"; }
   bool formatted() const override { return true; }
@@ -96,8 +96,8 @@ class FakePhysicalDevice : public FakeDevice<Devices::PhysicalDevice, Devices::d
   bool devicePresent() const override { return true; }
   bool mediaPresent() const override { return true; }
   Devices::EBusType busType() const override { return Devices::btUSB; }
-  std::uint32_t logicalDeviceCount() const override { return static_cast<std::uint32_t>(FSpec.FRelated.size()); }
-  const char* logicalDeviceId(std::uint32_t i) const override { return itemAt(FSpec.FRelated, i); }
+  std::uint32_t logicalDeviceCount() const override { return static_cast<std::uint32_t>(FSetup.FRelated.size()); }
+  const char* logicalDeviceId(std::uint32_t i) const override { return itemAt(FSetup.FRelated, i); }
   std::int32_t portNumber() const override { return 0; }
   std::uint16_t usbVID() const override { return 0x05E3; }
   std::uint16_t usbPID() const override { return 0x0751; }
@@ -106,10 +106,10 @@ class FakePhysicalDevice : public FakeDevice<Devices::PhysicalDevice, Devices::d
 class FakeVirtualDevice : public FakeDevice<Devices::VirtualDevice, Devices::dcVirtual> {
  public:
   using FakeDevice::FakeDevice;
-  const char* fileName() const override { return FSpec.FIdentifier.c_str(); }
+  const char* fileName() const override { return FSetup.FIdentifier.c_str(); }
   // The whole image, as an image-file device resolves "to the file's end".
   std::uint64_t beginOffset() const override { return 0; }
-  std::uint64_t endOffset() const override { return FSpec.FBytes->size(); }
+  std::uint64_t endOffset() const override { return FSetup.FBytes->size(); }
 };
 
 class FakeDeviceManager : public Devices::DeviceManager {
@@ -141,9 +141,9 @@ class FakeDeviceManager : public Devices::DeviceManager {
   ErrorCodes::EResult addVirtualDevice(const char* fileName, std::uint64_t, std::uint64_t, std::uint32_t) override {
     ++FAddCalls;
     if (find(FVirtual, fileName)) return ErrorCodes::resInvalidParameter;
-    FakeDeviceSpec spec;
-    spec.FIdentifier = fileName;
-    FVirtual.push_back(std::make_unique<FakeVirtualDevice>(spec));
+    FakeDeviceSetup setup;
+    setup.FIdentifier = fileName;
+    FVirtual.push_back(std::make_unique<FakeVirtualDevice>(setup));
     return ErrorCodes::resOK;
   }
   ErrorCodes::EResult removeVirtualDevice(const char* fileName) override {
@@ -158,14 +158,14 @@ class FakeDeviceManager : public Devices::DeviceManager {
   void releaseObject1(Devices::Device*) override {}
   void releaseObject2(Devices::Device*) override {}
 
-  FakeLogicalDevice* addLogical(FakeDeviceSpec spec) {
-    return static_cast<FakeLogicalDevice*>(FLogical.emplace_back(std::make_unique<FakeLogicalDevice>(spec)).get());
+  FakeLogicalDevice* addLogical(FakeDeviceSetup setup) {
+    return static_cast<FakeLogicalDevice*>(FLogical.emplace_back(std::make_unique<FakeLogicalDevice>(setup)).get());
   }
-  FakePhysicalDevice* addPhysical(FakeDeviceSpec spec) {
-    return static_cast<FakePhysicalDevice*>(FPhysical.emplace_back(std::make_unique<FakePhysicalDevice>(spec)).get());
+  FakePhysicalDevice* addPhysical(FakeDeviceSetup setup) {
+    return static_cast<FakePhysicalDevice*>(FPhysical.emplace_back(std::make_unique<FakePhysicalDevice>(setup)).get());
   }
-  FakeVirtualDevice* addVirtual(FakeDeviceSpec spec) {
-    return static_cast<FakeVirtualDevice*>(FVirtual.emplace_back(std::make_unique<FakeVirtualDevice>(spec)).get());
+  FakeVirtualDevice* addVirtual(FakeDeviceSetup setup) {
+    return static_cast<FakeVirtualDevice*>(FVirtual.emplace_back(std::make_unique<FakeVirtualDevice>(setup)).get());
   }
 
   std::vector<std::unique_ptr<Devices::LogicalDevice>> FLogical;

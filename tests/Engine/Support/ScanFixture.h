@@ -40,14 +40,14 @@ class ScanFixture : public ::testing::Test {
   }
 
   // Lists a device with these bytes and answers its wrapper.
-  VX::Device* addDevice(std::shared_ptr<const std::vector<std::uint8_t>> bytes, FakeDeviceSpec spec = {}) {
-    spec.FIdentifier = "device" + std::to_string(FManager.FVirtual.size());
-    spec.FBytes = std::move(bytes);
-    FSpecs.push_back(FManager.addVirtual(spec));
+  VX::Device* addDevice(std::shared_ptr<const std::vector<std::uint8_t>> bytes, FakeDeviceSetup setup = {}) {
+    setup.FIdentifier = "device" + std::to_string(FManager.FVirtual.size());
+    setup.FBytes = std::move(bytes);
+    FFakes.push_back(FManager.addVirtual(setup));
     EXPECT_EQ(FEngine.refreshDevices(), ErrorCodes::resOK);
-    return FEngine.findVirtualDevice(spec.FIdentifier.c_str());
+    return FEngine.findVirtualDevice(setup.FIdentifier.c_str());
   }
-  BlockFaults& faults(std::size_t device = 0) { return *FSpecs.at(device)->FSpec.FFaults; }
+  BlockFaults& faults(std::size_t device = 0) { return *FFakes.at(device)->FSetup.FFaults; }
 
   ErrorCodes::EResult scan(VX::Device* device) {
     FEngine.setEventHandler(&FHandler);
@@ -75,7 +75,7 @@ class ScanFixture : public ::testing::Test {
   }
 
   FakeDeviceManager FManager;
-  std::vector<FakeVirtualDevice*> FSpecs;
+  std::vector<FakeVirtualDevice*> FFakes;
   VX::Korvex FEngine{&FManager};
   RecordingHandler FHandler;
 };
