@@ -13,13 +13,16 @@ function(vx5_library name dir)
   endif()
 endfunction()
 
-# vx5_test(NAME DIR LINKS ... [EXCLUDE SUBDIR ...])
+# vx5_test(NAME DIR LINKS ... [EXCLUDE SUBDIR ...] [MACHINE FILTER])
 # One GoogleTest binary per subsystem library; all .cpp files in DIR and its
 # subfolders are cases, except those under the EXCLUDE folders (a library of
 # their own, with a binary of their own). Tests find the shared real-world
 # samples and the project's own fixtures through two compile definitions.
+# MACHINE names (a GoogleTest filter) the cases that read this machine's real
+# devices: they run as their own ctest entry NAMEMachine, labelled "machine",
+# so that `ctest -LE machine` leaves them out where devices change under them.
 function(vx5_test name dir)
-  cmake_parse_arguments(ARG "" "" "LINKS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "MACHINE" "LINKS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   foreach(excluded ${ARG_EXCLUDE})
     list(FILTER srcs EXCLUDE REGEX "^${excluded}/")
@@ -29,7 +32,13 @@ function(vx5_test name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} vx5_testkit GTest::gtest GTest::gmock)
-  add_test(NAME ${name} COMMAND ${name})
+  if(ARG_MACHINE)
+    add_test(NAME ${name} COMMAND ${name} --gtest_filter=-${ARG_MACHINE})
+    add_test(NAME ${name}Machine COMMAND ${name} --gtest_filter=${ARG_MACHINE})
+    set_tests_properties(${name}Machine PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C" LABELS machine)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C")
 endfunction()
 
