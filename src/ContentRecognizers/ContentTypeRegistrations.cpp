@@ -3,6 +3,7 @@
 #include "ContentAnalysis/ContentTypeRegister.h"
 #include "ContentAnalysis/ContentTypeTable.h"
 #include "ContentRecognizers/ContentRecognizerAdobeDirectorCompressedResource.h"
+#include "ContentRecognizers/ContentRecognizerAdvancedAudioCoding.h"
 #include "ContentRecognizers/ContentRecognizerBitmap.h"
 #include "ContentRecognizers/ContentRecognizerCabinet.h"
 #include "ContentRecognizers/ContentRecognizerCanonCRW.h"
@@ -13,6 +14,7 @@
 #include "ContentRecognizers/ContentRecognizerJFIFJPEG.h"
 #include "ContentRecognizers/ContentRecognizerKorgSong.h"
 #include "ContentRecognizers/ContentRecognizerMinoltaMRW.h"
+#include "ContentRecognizers/ContentRecognizerMPEG3.h"
 #include "ContentRecognizers/ContentRecognizerMusicalInstrumentDigitalInterface.h"
 #include "ContentRecognizers/ContentRecognizerNikonNDF.h"
 #include "ContentRecognizers/ContentRecognizerOlympusORF.h"
@@ -81,7 +83,7 @@ ContentTypeRegister& defaultContentTypeRegister() {
 
 void ProgramContentTypes::registerAll() {
   addRow<ContentRecognizerAdobeDirectorCompressedResource>(*this, ctrAdobeDirectorCompressedResource);
-  // addRow<ContentRecognizerAdvancedAudioCoding>(*this, ctrAdvancedAudioCoding);  not written yet
+  addRow<ContentRecognizerAdvancedAudioCoding>(*this, ctrAdvancedAudioCoding);
   // addRow<ContentRecognizerAdvancedSystemsFormat>(*this, ctrAdvancedSystemsFormat);  not written yet
   // addRow<ContentRecognizerAIFF>(*this, ctrAIFF);  not written yet
   // addRow<ContentRecognizerAMR>(*this, ctrAMR);  not written yet
@@ -108,7 +110,7 @@ void ProgramContentTypes::registerAll() {
   // addRow<ContentRecognizerMagicLantern>(*this, ctrMagicLantern);  not written yet
   addRow<ContentRecognizerMinoltaMRW>(*this, ctrMinoltaMRW);
   // addRow<ContentRecognizerMPEG>(*this, ctrMPEG);  not written yet
-  // addRow<ContentRecognizerMPEG3>(*this, ctrMPEG3);  not written yet
+  addRow<ContentRecognizerMPEG3>(*this, ctrMPEG3);
   // addRow<ContentRecognizerMTS>(*this, ctrMTS);  not written yet
   addRow<ContentRecognizerMusicalInstrumentDigitalInterface>(*this, ctrMusicalInstrumentDigitalInterface);
   // addRow<ContentRecognizerMXF>(*this, ctrMXF);  not written yet

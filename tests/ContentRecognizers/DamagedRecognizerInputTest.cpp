@@ -3,10 +3,12 @@
 // crash, a hang or a read outside the data (run this binary under the
 // sanitizer build too).
 #include "ContentRecognizers/ContentRecognizerAdobeDirectorCompressedResource.h"
+#include "ContentRecognizers/ContentRecognizerAdvancedAudioCoding.h"
 #include "ContentRecognizers/ContentRecognizerBitmap.h"
 #include "ContentRecognizers/ContentRecognizerCabinet.h"
 #include "ContentRecognizers/ContentRecognizerGraphicsInterchangeFormat.h"
 #include "ContentRecognizers/ContentRecognizerKorgSong.h"
+#include "ContentRecognizers/ContentRecognizerMPEG3.h"
 #include "ContentRecognizers/ContentRecognizerMusicalInstrumentDigitalInterface.h"
 #include "ContentRecognizers/ContentRecognizerResourceInterchangeFileFormat.h"
 #include "ContentRecognizers/ContentRecognizerScratch1.h"
@@ -55,6 +57,11 @@ const Input kInputs[] = {
     {"mouse-recorder.sb", &ContentRecognizerScratch1::create, 4096},
     {"song.sng", &ContentRecognizerKorgSong::create, 1064},
     {"resource.dcr", &ContentRecognizerAdobeDirectorCompressedResource::create, 8},
+    // Audio streams (tests/fixtures/audio): the leading tag and the first frames.
+    {"../audio/tagged-v24.mp3", &ContentRecognizerMPEG3::create, 600},
+    {"../audio/vbr-q4.mp3", &ContentRecognizerMPEG3::create, 400},
+    {"../audio/crc-32k.mp3", &ContentRecognizerMPEG3::create, 300},
+    {"../audio/adts-44100.aac", &ContentRecognizerAdvancedAudioCoding::create, 300},
 };
 
 // Quiet while thousands of damaged variants are logged about.

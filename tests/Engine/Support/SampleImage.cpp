@@ -132,6 +132,8 @@ ExpectedRecovery expectedRecovery(const PlacedSample& sample) {
       // Whole, but 208 and 160 bytes: below the 512 bytes their types keep.
       {"RIFF.wav", Recognition::None, 0},
       {"PCX.pcx", Recognition::None, 0},
+      // A version 2.2 tag before a single frame: no stream of 100 frames.
+      {"MP3.mp3", Recognition::None, 0},
   };
   ExpectedRecovery expected{expectedRecognition(sample.FBytes), sample.FBytes};
   for (const Exception& e : exceptions) {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ContentAnalysis/ContentRecognizer.h"
+
+namespace ContentRecognition {
+
+// AAC in ADTS framing behind an optional ID3 tag, with the Lyrics3 and ID3
+// tags behind its frames, measured by FileInf::AACParser: at least 100
+// chained frames. A candidate whose first bytes are neither "ID3" nor an ADTS
+// header is refused before any parser is built: the type's one-byte
+// signature FF matches at every 0xFF byte of a disk. One file at most,
+// starting at the candidate.
+class ContentRecognizerAdvancedAudioCoding final : public ContentRecognizer {
+ public:
+  explicit ContentRecognizerAdvancedAudioCoding(Utils::DataView* view);
+  static ContentRecognizer* create(Utils::DataView* view);
+
+ protected:
+  ErrorCodes::EResult doAnalyze() override;
+};
+
+}  // namespace ContentRecognition
