@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace DeviceUtils {
 
@@ -140,6 +141,52 @@ std::size_t BlockReaderCacheNew::chunksInMemory() const {
 }
 
 void BlockReaderCacheNew::log(Log::ObjectLogger& /*logger*/) const {}
+
+void BlockReaderCacheNew::setReadPosition(std::uint64_t offset) {
+  const std::uint64_t chunk = offset / FChunkSize;
+  if (FWantedFrom.load(std::memory_order_relaxed) == chunk) return;
+  FWantedFrom = chunk;
+  FDropPending = true;
+}
+
+BlockReaderCacheNew::KeptRange BlockReaderCacheNew::keep(std::uint64_t offset, std::uint64_t length) {
+  if (length == 0) return KeptRange();
+  const std::uint64_t first = offset / FChunkSize;
+  const std::uint64_t last = (length - 1 > std::numeric_limits<std::uint64_t>::max() - offset
+                                  ? std::numeric_limits<std::uint64_t>::max()
+                                  : offset + (length - 1)) /
+                             FChunkSize;
+  std::lock_guard<std::mutex> lock(FKeptMutex);
+  return KeptRange(this, FKept.emplace(first, last + 1));
+}
+
+bool BlockReaderCacheNew::isKept(std::uint64_t index) {
+  std::lock_guard<std::mutex> lock(FKeptMutex);
+  for (auto it = FKept.begin(); it != FKept.end() && it->first <= index; ++it)
+    if (index < it->second) return true;
+  return false;
+}
+
+void BlockReaderCacheNew::unkeep(std::multimap<std::uint64_t, std::uint64_t>::iterator entry) {
+  {
+    std::lock_guard<std::mutex> lock(FKeptMutex);
+    FKept.erase(entry);
+  }
+  FDropPending = true;
+}
+
+BlockReaderCacheNew::KeptRange& BlockReaderCacheNew::KeptRange::operator=(KeptRange&& other) noexcept {
+  if (this != &other) {
+    reset();
+    FCache = std::exchange(other.FCache, nullptr);
+    FEntry = other.FEntry;
+  }
+  return *this;
+}
+
+void BlockReaderCacheNew::KeptRange::reset() {
+  if (FCache != nullptr) std::exchange(FCache, nullptr)->unkeep(FEntry);
+}
 
 void BlockReaderCacheNew::countBoth(std::atomic<std::uint64_t> Statistics::*counter, std::uint64_t amount) {
   (FPeriod.*counter) += amount;
@@ -381,6 +428,7 @@ BlockReaderCacheChunkStorage& BlockReaderCacheNew::readAndAdd(std::uint64_t inde
     return *it->second;
   }
   it->second = std::move(storage);
+  if (FChunks.size() > FPeakChunks.load(std::memory_order_relaxed)) FPeakChunks = FChunks.size();
   return *it->second;
 }
 
@@ -407,10 +455,43 @@ void BlockReaderCacheNew::queueForEviction(BlockReaderCacheChunkStorage& storage
   if (storage.FStamp != 0) FEvictionOrder.erase(storage.FStamp);
   storage.FStamp = FStampCounter++;
   FEvictionOrder.emplace(storage.FStamp, storage.FIndex);
+  if (storage.FIndex < FWantedFrom.load(std::memory_order_relaxed)) FDropPending = true;
+}
+
+void BlockReaderCacheNew::dropUnwanted() {
+  const std::uint64_t wantedFrom = FWantedFrom.load();
+  std::lock_guard<std::mutex> lock(FChunksMutex);
+  for (auto it = FChunks.begin(); it != FChunks.end() && it->first < wantedFrom;) {
+    BlockReaderCacheChunkStorage& storage = *it->second;
+    // A failed chunk holds no buffer; kept, it is not read (and reported)
+    // again when a reader comes back to it.
+    if (!storage.FData || isKept(it->first)) {
+      ++it;
+      continue;
+    }
+    bool unused = false;
+    {
+      std::lock_guard<std::mutex> storageLock(storage.FMutex);
+      if (storage.FReferenceCount != 0) {
+        ++it;  // queued again, and this runs again, when its last handle goes
+        continue;
+      }
+      unused = storage.FUseCount == 0;
+      std::lock_guard<std::mutex> orderLock(FEvictionMutex);
+      auto entry = FEvictionOrder.find(storage.FStamp);
+      if (entry != FEvictionOrder.end() && entry->second == storage.FIndex) FEvictionOrder.erase(entry);
+    }
+    if (unused) countBoth(&Statistics::FReadAheadUnused);
+    FSpareBuffers.push_back(std::move(storage.FData));
+    it = FChunks.erase(it);
+  }
 }
 
 void BlockReaderCacheNew::evict() {
   while (FSpareBuffers.size() > kMaxSpareBuffers) FSpareBuffers.pop_back();
+  // Chunks nobody will read again go first, whatever the limit: their
+  // buffers serve the next reads, which then touch no new memory.
+  if (FDropPending.exchange(false)) dropUnwanted();
   const std::uint64_t limit = FMaxMemory.load();
   if (FChunks.size() * std::uint64_t{FChunkSize} <= limit) return;
 

@@ -35,6 +35,12 @@ class ReadCompletionHandler;
 // following chunks while no request waits. Chunks released longest ago are
 // evicted once the memory limit is passed.
 //
+// A reader that moves forward tells the cache its read position: chunks below
+// it that nobody holds and no KeptRange covers will not be read again, so they
+// are dropped as soon as they are released and their buffers are reused before
+// the cache takes new memory. The memory limit is then only an upper bound:
+// a one-pass scan keeps a few chunks, not the limit's worth of them.
+//
 // Reads are reported to the handlers on the thread of a caller that has to
 // wait for a chunk, never on the worker, with no cache lock held.
 // getChunk may be called from several threads; destroy the cache only when no
@@ -75,6 +81,37 @@ class BlockReaderCacheNew {
   std::uint32_t chunkSize() const { return FChunkSize; }
   std::uint64_t chunkCount() const { return FChunkCount; }
 
+  // Chunks that will be read again although they lie below the read position
+  // (a found file still to be copied): kept as chunks past it are, for as
+  // long as the object lives. Move-only; must not outlive the cache.
+  class KeptRange {
+   public:
+    KeptRange() = default;
+    KeptRange(KeptRange&& other) noexcept { *this = std::move(other); }
+    KeptRange& operator=(KeptRange&& other) noexcept;
+    ~KeptRange() { reset(); }
+    KeptRange(const KeptRange&) = delete;
+    KeptRange& operator=(const KeptRange&) = delete;
+    // Lets the chunks go now.
+    void reset();
+
+   private:
+    friend class BlockReaderCacheNew;
+    KeptRange(BlockReaderCacheNew* cache, std::multimap<std::uint64_t, std::uint64_t>::iterator entry)
+        : FCache(cache), FEntry(entry) {}
+    BlockReaderCacheNew* FCache = nullptr;
+    std::multimap<std::uint64_t, std::uint64_t>::iterator FEntry;
+  };
+
+  // Nothing below this byte offset will be read again except what a
+  // KeptRange covers. 0, the default, keeps every chunk until the memory
+  // limit needs its room (a reader that jumps about). Any thread; cheap
+  // while the offset stays in the same chunk.
+  void setReadPosition(std::uint64_t offset);
+  // Keeps the chunks of the bytes [offset, offset + length); an empty range
+  // keeps nothing. Any thread.
+  KeptRange keep(std::uint64_t offset, std::uint64_t length);
+
   // The chunk, or empty when it could not be read or lies at or past the
   // chunk count.
   std::shared_ptr<BlockReaderCacheChunk> getChunk(std::uint64_t index);
@@ -88,6 +125,8 @@ class BlockReaderCacheNew {
   const Statistics& totalStatistics() const { return FTotal; }
   // Entries of the chunk map (failed reads included); a snapshot.
   std::size_t chunksInMemory() const;
+  // The most entries the chunk map has held at once.
+  std::size_t peakChunksInMemory() const { return FPeakChunks.load(); }
 
   void log(Log::ObjectLogger& logger) const;
 
@@ -132,6 +171,11 @@ class BlockReaderCacheNew {
   // else can see the storage).
   void queueForEviction(BlockReaderCacheChunkStorage& storage);
   void evict();
+  // Drops the released chunks below the read position that no KeptRange
+  // covers (on the worker, while it evicts).
+  void dropUnwanted();
+  bool isKept(std::uint64_t index);
+  void unkeep(std::multimap<std::uint64_t, std::uint64_t>::iterator entry);
   static void complete(BlockRequest& request, ErrorCodes::EResult result,
                        std::shared_ptr<BlockReaderCacheChunk> chunk);
   void deliverRecords();
@@ -166,6 +210,15 @@ class BlockReaderCacheNew {
   std::condition_variable FIdleCondition;
   // Callers inside getChunk; the destructor waits for them to leave.
   std::atomic<std::int32_t> FActiveCallers{0};
+  // First chunk that may still be read (from the read position); chunks
+  // below it are wanted only while kept.
+  std::atomic<std::uint64_t> FWantedFrom{0};
+  // Set when a chunk below FWantedFrom may have become droppable.
+  std::atomic<bool> FDropPending{false};
+  // Kept chunk ranges: first chunk -> end chunk.
+  std::multimap<std::uint64_t, std::uint64_t> FKept;
+  std::mutex FKeptMutex;
+  std::atomic<std::size_t> FPeakChunks{0};
   // Buffers with their pages touched, for the worker's reads while the cache
   // grows towards its limit. Last: its thread looks at the members above.
   std::unique_ptr<BlockReaderCacheBufferSupply> FSupply;

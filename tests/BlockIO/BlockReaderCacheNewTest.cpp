@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -270,6 +271,81 @@ TEST_F(BlockReaderCacheTest, ConcurrentCallersAllGetTheirChunks) {
   EXPECT_EQ(work(3), 300);
   EXPECT_EQ(a.get(), 300);
   EXPECT_EQ(b.get(), 300);
+}
+
+// Asking for the chunk past the last one reads nothing, but the worker
+// answers it only after the eviction that followed its last read.
+void waitForEviction(BlockReaderCacheNew& cache) { EXPECT_EQ(cache.getChunk(cache.chunkCount()), nullptr); }
+
+TEST_F(BlockReaderCacheTest, ChunksBehindTheReadPositionGoUnlessKept) {
+  // The limit would hold the whole device; a one-pass reader needs a few chunks.
+  auto kept = cache.keep(2 * kChunk + 100, kChunk);  // bytes of chunks 2 and 3
+  for (std::uint64_t c = 0; c < 10; ++c) {
+    cache.setReadPosition(c * kChunk + 7);
+    auto chunk = cache.getChunk(c);
+    ASSERT_TRUE(chunk && holdsDeviceBytes(*chunk)) << c;
+  }
+  waitForEviction(cache);
+  // Chunk c is read while c - 1 waits for the eviction after it.
+  EXPECT_LE(cache.peakChunksInMemory(), 4u);
+  EXPECT_EQ(cache.chunksInMemory(), 3u);  // 2, 3 and the last one read
+  // A kept chunk comes from memory, a dropped one is read again.
+  ASSERT_TRUE(cache.getChunk(2));
+  ASSERT_TRUE(cache.getChunk(3));
+  EXPECT_EQ(reader->reads().size(), 10u);
+  ASSERT_TRUE(cache.getChunk(5));
+  EXPECT_EQ(reader->reads().size(), 11u);
+
+  kept.reset();
+  ASSERT_TRUE(cache.getChunk(10));
+  waitForEviction(cache);
+  EXPECT_EQ(cache.chunksInMemory(), 2u);  // 9 and 10: at or past the position
+  ASSERT_TRUE(cache.getChunk(2));
+  EXPECT_EQ(reader->reads().size(), 13u);
+}
+
+TEST_F(BlockReaderCacheTest, AFailedChunkBehindTheReadPositionIsReportedOnce) {
+  reader->failBlocks(24, 32, ErrorCodes::resIOError);  // chunk 3
+  for (std::uint64_t c = 0; c < 6; ++c) {
+    cache.setReadPosition(c * kChunk);
+    EXPECT_EQ(cache.getChunk(c) == nullptr, c == 3) << c;
+  }
+  waitForEviction(cache);
+  // A reader that comes back to it (a file across it, a skip over it) gets
+  // the failure from memory: the device is not asked, nothing is reported.
+  EXPECT_EQ(cache.getChunk(3), nullptr);
+  ASSERT_TRUE(cache.getChunk(7));  // a wait, which delivers what is queued
+  const auto reports = recorder.reports();
+  EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const Report& r) { return r.defect; }), 1);
+  const auto reads = reader->reads();
+  EXPECT_EQ(std::count_if(reads.begin(), reads.end(), [](const Read& r) { return r.FFirstBlock == 24; }), 1);
+}
+
+TEST_F(BlockReaderCacheTest, ReadersKeepingAndMovingOnConcurrentlyGetTheirChunks) {
+  cache.setMaxReadAheadBytes(2 * kChunk);
+  // One thread reads forward and moves the position, another copies
+  // "files" behind it under kept ranges, as the scan and its writer do.
+  auto writer = std::async(std::launch::async, [&] {
+    int good = 0;
+    for (std::uint64_t i = 0; i < 200; ++i) {
+      const std::uint64_t first = i % 10;
+      auto kept = cache.keep(first * kChunk, 2 * kChunk);
+      for (std::uint64_t c = first; c < first + 2; ++c) {
+        auto chunk = cache.getChunk(c);
+        good += chunk && holdsDeviceBytes(*chunk);
+      }
+    }
+    return good;
+  });
+  int good = 0;
+  for (std::uint64_t i = 0; i < 400; ++i) {
+    const std::uint64_t c = i % 11;
+    cache.setReadPosition(c * kChunk);
+    auto chunk = cache.getChunk(c);
+    good += chunk && holdsDeviceBytes(*chunk);
+  }
+  EXPECT_EQ(good, 400);
+  EXPECT_EQ(writer.get(), 400);
 }
 
 TEST(BlockReaderCacheLifetimeTest, DestructionAnswersRequestsStillWaiting) {
