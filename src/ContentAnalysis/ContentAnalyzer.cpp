@@ -33,6 +33,8 @@ std::uint64_t ContentAnalyzer::currentProgress() const { return FImpl->currentPr
 
 std::uint64_t ContentAnalyzer::endProgress() const { return FImpl->endProgress(); }
 
+std::uint64_t ContentAnalyzer::firstOffsetStillNeeded() const { return FImpl->firstOffsetStillNeeded(); }
+
 ErrorCodes::EResult ContentAnalyzer::closeOpenFiles(std::uint64_t endPosition) {
   return FImpl->closeOpenFiles(endPosition);
 }

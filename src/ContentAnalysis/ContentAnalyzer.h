@@ -59,6 +59,11 @@ class ContentAnalyzer {
   // Bytes of the scanned blocks so far and in all; 0 of 1 without a scan.
   std::uint64_t currentProgress() const;
   std::uint64_t endProgress() const;
+  // The lowest view offset the scan may still read or hand out as part of a
+  // found file: the next block, or the start of an open size-unknown file.
+  // Data below it is not needed again. 0 without a scan, and throughout a
+  // scan that reassembles fragmented files (which looks back anywhere).
+  std::uint64_t firstOffsetStillNeeded() const;
   // Ends every open size-unknown file at the view offset endPosition, or at
   // its maximum size when that comes first, and makes it a found file (a file
   // left without bytes is dropped). Works after a failure too: the engine

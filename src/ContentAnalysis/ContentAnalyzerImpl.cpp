@@ -9,6 +9,7 @@
 #include "ContentAnalysis/ContentTypeRegister.h"
 #include "Foundation/Log.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -212,6 +213,13 @@ std::uint64_t ContentAnalyzerImpl::currentProgress() const {
 std::uint64_t ContentAnalyzerImpl::endProgress() const {
   if (!FScanView) return 1;
   return (FEndBlock - FBeginBlock) * FScanView->blockSize();
+}
+
+std::uint64_t ContentAnalyzerImpl::firstOffsetStillNeeded() const {
+  if (!FScanView || FDefragManager) return 0;
+  std::uint64_t first = FCurrentBlock * FView->blockSize();
+  for (const auto& entry : FPending) first = std::min(first, entry.second.view->beginOffset());
+  return first;
 }
 
 EResult ContentAnalyzerImpl::closeOpenFiles(std::uint64_t endPosition) {

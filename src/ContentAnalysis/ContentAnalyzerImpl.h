@@ -71,6 +71,7 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   bool isFinished() const;
   std::uint64_t currentProgress() const;
   std::uint64_t endProgress() const;
+  std::uint64_t firstOffsetStillNeeded() const;
   // Every open size-unknown file ends at endPosition or its maximum end,
   // whichever comes first, clipped to the view.
   ErrorCodes::EResult closeOpenFiles(std::uint64_t endPosition);

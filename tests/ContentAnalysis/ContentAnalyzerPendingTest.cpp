@@ -215,3 +215,33 @@ TEST(ContentAnalyzerDisable, AFoundFileDisablesItsTypeUntilItsEnd) {
     EXPECT_EQ(disableLines(capture), c.disableLines);
   }
 }
+
+TEST(ContentAnalyzerPending, AnOpenFileHoldsTheFirstOffsetStillNeeded) {
+  TypeRegister types;
+  types.add({"Open", 255, vmSignatureOnly, scmUntilNextFile, 0, 0, 1 << 20, {{0, "OPEN"}}, FileInf::ftAFM});
+  const int sized = types.add({"Sized", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
+  Image image(16);
+  image.put(1024, "OPEN");
+  image.put(4096, "HDR1");
+  image.setSizes(4096, sized, 100, 0);
+  Utils::MemoryDataView view = image.view();
+  ContentAnalyzer analyzer(types.reg());
+  EXPECT_EQ(analyzer.firstOffsetStillNeeded(), 0u);  // no scan
+  ASSERT_EQ(analyzer.beginScan(view, 1, 16, 0, kBlockSize), ErrorCodes::resOK);
+  // (after block, the offset the cache may drop data below)
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>> steps = {
+      {1, 1024},  // the next block
+      {2, 1024},  // the open file's first byte: its bytes are handed out when it ends
+      {7, 1024},
+      {8, 4608},  // ended by the file at 4096; both are handed out, the next block follows
+      {9, 5120},
+  };
+  std::uint64_t scanned = 0;
+  for (const auto& [blocks, expected] : steps) {
+    while (scanned < blocks) {
+      ASSERT_EQ(analyzer.scanNextBlock(), ErrorCodes::resOK);
+      ++scanned;
+    }
+    EXPECT_EQ(analyzer.firstOffsetStillNeeded(), expected) << "after " << blocks << " blocks";
+  }
+}
