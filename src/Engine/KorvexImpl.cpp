@@ -130,7 +130,7 @@ EResult KorvexImpl::runScan(Device* device) {
 
   EResult result = resInternalError;
   try {
-    result = FScanMode != 0 ? doFileSystemScan(*view) : doContentScan(*view);
+    result = FScanMode != 0 ? doFileSystemScan(*view) : doContentScan(*view, *cache);
   } catch (const std::exception& e) {
     LOG_ERROR << "Scan ended by an exception: " << e.what();
   } catch (...) {
@@ -229,7 +229,7 @@ bool KorvexImpl::fixScanParameters(Device* device) {
   return true;
 }
 
-EResult KorvexImpl::doContentScan(Utils::DataView& view) {
+EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache) {
   // The stop flags were cleared when the scan began; clearing them again here
   // could lose a cancel that arrived meanwhile.
   FContentAnalyzer.setScanRecognizedData(FContentOverlapping);
@@ -272,6 +272,9 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view) {
     }
     EResult stepped = FContentAnalyzer.scanNextBlock();
     takeRecognizedFiles();
+    // The files just queued keep their chunks; the rest behind the analysis
+    // will not be read again, and the cache reuses their memory.
+    cache.setReadPosition(FContentAnalyzer.firstOffsetStillNeeded());
     // The analysis stops at data it cannot read; a bad range of the device
     // must not cost the rest of it, so the analysis starts again behind it.
     if (stepped == resDataViewError && !stopRequested()) stepped = skipUnreadable(view, finished);

@@ -142,7 +142,7 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   bool fixScanParameters(Device* device);
   ErrorCodes::EResult runScan(Device* device);
   ErrorCodes::EResult runScanBody(Utils::DataView& view);
-  ErrorCodes::EResult doContentScan(Utils::DataView& view);
+  ErrorCodes::EResult doContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache);
   // Offers every file the analysis has found so far.
   void takeRecognizedFiles();
   // Ends the files the analysis still holds open (sized until the next file)

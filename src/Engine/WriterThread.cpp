@@ -45,14 +45,17 @@ WriterThread::~WriterThread() {
 bool WriterThread::addWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo,
                                    FileWriter* writer) {
   ++FRequestCount;
-  const bool pushed = FPending.push(new Request{extents, fileInfo, writer, false});
+  auto* request = new Request{extents, fileInfo, writer, false, {}};
+  keepChunks(*request);
+  const bool pushed = FPending.push(request);
   signal(FRequestQueued);
   return pushed;
 }
 
 bool WriterThread::tryAddWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo,
                                       FileWriter* writer) {
-  auto* request = new Request{extents, fileInfo, writer, false};
+  auto* request = new Request{extents, fileInfo, writer, false, {}};
+  keepChunks(*request);
   if (!FPending.bounded_push(request)) {
     delete request;
     return false;
@@ -71,6 +74,14 @@ bool WriterThread::getCompletedRequest(RecoveredFileInfo*& fileInfo, FileWriter*
   --FRequestCount;
   delete request;
   return true;
+}
+
+void WriterThread::keepChunks(Request& request) {
+  request.kept.reserve(request.extents.size());
+  for (const Extent& extent : request.extents) {
+    if (extent.first < FVirtualOffset) continue;  // refused when copied
+    request.kept.push_back(cache->keep(extent.first - FVirtualOffset, extent.second));
+  }
 }
 
 void WriterThread::setMaxPendingRequests(std::uint32_t n) { FPending.reserve(n); }
@@ -105,6 +116,7 @@ int WriterThread::execute() {
     Request request = std::move(*popped);
     delete popped;
     request.canceled = copyRequest(view, request);
+    request.kept.clear();
     pushCompleted(new Request(std::move(request)));
   }
   returnPending();
@@ -197,6 +209,7 @@ void WriterThread::returnPending() {
   Request* request = nullptr;
   while (FPending.pop(request)) {
     request->canceled = true;
+    request->kept.clear();
     pushCompleted(request);
   }
 }

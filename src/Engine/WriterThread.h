@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockIO/BlockReaderCacheNew.h"
 #include "Foundation/Log.h"
 #include "Foundation/Thread.h"
 
@@ -13,9 +14,6 @@
 #include <utility>
 #include <vector>
 
-namespace DeviceUtils {
-class BlockReaderCacheNew;
-}
 namespace Utils {
 class DataView;
 }
@@ -42,6 +40,9 @@ class WriterThread : public Threads::Thread {
     RecoveredFileInfo* fileInfo = nullptr;  // not owned; travels with the request
     FileWriter* writer = nullptr;           // not owned
     bool canceled = false;
+    // Holds the file's chunks in the cache until it is copied: the scan has
+    // usually passed them already.
+    std::vector<DeviceUtils::BlockReaderCacheNew::KeptRange> kept;
   };
 
   // virtualOffset: the device byte offset at which the cache's data begins (the
@@ -88,6 +89,8 @@ class WriterThread : public Threads::Thread {
   // Hands back every request still pending as canceled, untouched.
   void returnPending();
   void pushCompleted(Request* request);
+  // Keeps the request's chunks in the cache.
+  void keepChunks(Request& request);
   // Wakes the other side at once instead of letting it sleep out its poll
   // interval: the queues stay lock-free, the mutex only guards the waits.
   void signal(std::condition_variable& condition);

@@ -318,6 +318,10 @@ TEST_F(ScanFixture, UnreadableBlocksAreReportedAndTheScanGoesOnBehindThem) {
     EXPECT_GE(first, 2048u);
     EXPECT_LE(first + count, 4096u);
   }
+  // Once each, however often the scan or the writer comes back to a range.
+  auto sorted = defects;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
   EXPECT_TRUE(recovered("LNK.lnk"));
   EXPECT_FALSE(recovered("Font.pfa"));
   EXPECT_TRUE(recovered("Font.afm"));
