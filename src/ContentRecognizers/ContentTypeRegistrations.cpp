@@ -20,6 +20,7 @@
 #include "ContentRecognizers/ContentRecognizerOlympusORF.h"
 #include "ContentRecognizers/ContentRecognizerPanasonicRAW.h"
 #include "ContentRecognizers/ContentRecognizerPhotoShopData.h"
+#include "ContentRecognizers/ContentRecognizerQuickTime.h"
 #include "ContentRecognizers/ContentRecognizerResourceInterchangeFileFormat.h"
 #include "ContentRecognizers/ContentRecognizerScratch1.h"
 #include "ContentRecognizers/ContentRecognizerSinarIA.h"
@@ -125,7 +126,7 @@ void ProgramContentTypes::registerAll() {
   addRow<ContentRecognizerPhotoShopData>(*this, ctrPhotoShopData);
   // addRow<ContentRecognizerPortableExecutable>(*this, ctrPortableExecutable);  not written yet
   // addRow<ContentRecognizerPortableNetworkGraphics>(*this, ctrPortableNetworkGraphics);  not written yet
-  // addRow<ContentRecognizerQuickTime>(*this, ctrQuickTime);  not written yet
+  addRow<ContentRecognizerQuickTime>(*this, ctrQuickTime);
   // addRow<ContentRecognizerRoshalArchive>(*this, ctrRoshalArchive);  not written yet
   // addRow<ContentRecognizerRealAudio>(*this, ctrRealAudio);  not written yet
   // addRow<ContentRecognizerRealMedia>(*this, ctrRealMedia);  not written yet

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ContentAnalysis/ContentRecognizer.h"
+
+namespace ContentRecognition {
+
+// QuickTime movies and ISO media files (MOV, MP4, M4A, M4V, 3GP, 3G2, CR3 ...)
+// found where an atom type stands at offset 4. The atom parser does all the
+// work with every layout enabled, so a movie whose head atoms and media data
+// lie apart (in either order) comes back as one file of two extents in
+// logical order (for media data in front, the head found behind it comes
+// first). One file at most; none when the parser refuses the candidate.
+class ContentRecognizerQuickTime final : public ContentRecognizer {
+ public:
+  explicit ContentRecognizerQuickTime(Utils::DataView* view);
+  static ContentRecognizer* create(Utils::DataView* view);
+
+ protected:
+  ErrorCodes::EResult doAnalyze() override;
+};
+
+}  // namespace ContentRecognition
