@@ -120,7 +120,7 @@ void ContentAnalyzerImpl::tempDisable(std::uint32_t type, std::uint64_t until) {
   LOG_INFO << "tempDisable " << definitionOf(type).Name << " until " << until;
   ++FDisableCounts[type];
   FReenableOffsets.emplace(until, type);
-  FTrieDirty = true;
+  markSignaturesDirty(type);
 }
 
 void ContentAnalyzerImpl::reenableUntilOffset(std::uint64_t position) {
@@ -130,7 +130,7 @@ void ContentAnalyzerImpl::reenableUntilOffset(std::uint64_t position) {
     FReenableOffsets.erase(FReenableOffsets.begin());
     std::uint32_t& count = FDisableCounts[type];
     if (count > 0) --count;
-    if (count == 0) FTrieDirty = true;
+    if (count == 0) markSignaturesDirty(type);
   }
 }
 

@@ -121,7 +121,10 @@ EResult ContentAnalyzerImpl::scanNextBlock() {
 EResult ContentAnalyzerImpl::doScanStep() {
   const std::uint64_t p = FScanView->beginOffset();
   reenableUntilOffset(p);
-  if (FTrieDirty) rebuildSignatureTrie();
+  if (FTrieDirty)
+    rebuildSignatureTrie();
+  else if (FOffsetSignaturesDirty)
+    rebuildOffsetSignatures();
 
   FCandidates.clear();
   if (FCurrentBlock < FEndBlock) {

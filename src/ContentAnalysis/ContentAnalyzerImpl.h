@@ -118,7 +118,13 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // One warning for a recognizer of `type` that threw at the scan position.
   void warnRecognizerFailed(std::uint32_t type, const char* what) const;
   void collectTrieHits(const std::uint8_t* window, std::uint32_t length);
+  // The trie of the active signatures at the position, then the offset list.
   void rebuildSignatureTrie();
+  // The active signatures that stand at an offset from the position.
+  void rebuildOffsetSignatures();
+  bool hasTrieSignatures(std::uint32_t type) const;
+  // After a type was disabled or enabled again: what must be rebuilt.
+  void markSignaturesDirty(std::uint32_t type);
   void addToTrie(const ContentTypeSignature& signature, ScanSignatureID id);
   bool isActive(std::uint32_t type) const;
   // Bytes of the 32-byte window that exist at the position (fewer only in the
@@ -175,6 +181,7 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // can serve: the trie's 32 and the reach of the offset signatures.
   std::uint32_t FSignatureWindowLength = 32;
   bool FTrieDirty = true;
+  bool FOffsetSignaturesDirty = true;
   std::uint64_t FCurrentBlock = 0;
   std::uint64_t FBeginBlock = 0;
   std::uint64_t FEndBlock = 0;

@@ -41,8 +41,6 @@ bool ContentAnalyzerImpl::isActive(std::uint32_t type) const {
 
 void ContentAnalyzerImpl::rebuildSignatureTrie() {
   FSignatureTrie = std::make_unique<SignatureTrieNode>();
-  FOffsetSignatures.clear();
-  FSignatureWindowLength = kWindowLength;
   for (std::uint32_t t = 0; t < FContentTypes.size(); ++t) {
     if (!isActive(t)) continue;
     const ContentTypeDefinition& definition = definitionOf(t);
@@ -55,14 +53,28 @@ void ContentAnalyzerImpl::rebuildSignatureTrie() {
                     << " bytes: ignored";
         continue;
       }
-      if (signature.Offset != 0) {
-        FOffsetSignatures.push_back(OffsetSignature{definition.Priority, ScanSignatureID{t, s}, &signature});
-        const std::uint64_t reach = std::uint64_t{signature.Offset} + signature.Length;
-        if (reach <= kMaxWindowLength)
-          FSignatureWindowLength = std::max(FSignatureWindowLength, static_cast<std::uint32_t>(reach));
-      } else {
-        addToTrie(signature, ScanSignatureID{t, s});
-      }
+      if (signature.Offset == 0) addToTrie(signature, ScanSignatureID{t, s});
+    }
+  }
+  FTrieDirty = false;
+  rebuildOffsetSignatures();
+}
+
+void ContentAnalyzerImpl::rebuildOffsetSignatures() {
+  FOffsetSignatures.clear();
+  FSignatureWindowLength = kWindowLength;
+  for (std::uint32_t t = 0; t < FContentTypes.size(); ++t) {
+    if (!isActive(t)) continue;
+    const ContentTypeDefinition& definition = definitionOf(t);
+    if (definition.ValidationMethod != vmSignatureOnly && definition.ValidationMethod != vmRecognizer) continue;
+    const std::size_t count = signatureCount(definition);
+    for (std::uint32_t s = 0; s < count; ++s) {
+      const ContentTypeSignature& signature = definition.Signatures[s];
+      if (signature.Offset == 0 || signature.Length > maxSignatureLength) continue;
+      FOffsetSignatures.push_back(OffsetSignature{definition.Priority, ScanSignatureID{t, s}, &signature});
+      const std::uint64_t reach = std::uint64_t{signature.Offset} + signature.Length;
+      if (reach <= kMaxWindowLength)
+        FSignatureWindowLength = std::max(FSignatureWindowLength, static_cast<std::uint32_t>(reach));
     }
   }
   std::stable_sort(FOffsetSignatures.begin(), FOffsetSignatures.end(),
@@ -74,7 +86,25 @@ void ContentAnalyzerImpl::rebuildSignatureTrie() {
         std::find(FOffsetSignatureLines.begin(), FOffsetSignatureLines.end(), line) == FOffsetSignatureLines.end())
       FOffsetSignatureLines.push_back(line);
   }
-  FTrieDirty = false;
+  FOffsetSignaturesDirty = false;
+}
+
+bool ContentAnalyzerImpl::hasTrieSignatures(std::uint32_t type) const {
+  const ContentTypeDefinition& definition = definitionOf(type);
+  const std::size_t count = signatureCount(definition);
+  for (std::uint32_t s = 0; s < count; ++s)
+    if (definition.Signatures[s].Offset == 0) return true;
+  return false;
+}
+
+void ContentAnalyzerImpl::markSignaturesDirty(std::uint32_t type) {
+  // A type whose signatures all stand at an offset (QuickTime's atom types at
+  // 4) leaves the trie as it is: rebuilding it for each movie found, and
+  // again when the type came back behind it, cost more than the whole scan.
+  if (hasTrieSignatures(type))
+    FTrieDirty = true;
+  else
+    FOffsetSignaturesDirty = true;
 }
 
 void ContentAnalyzerImpl::addToTrie(const ContentTypeSignature& signature, ScanSignatureID id) {
