@@ -37,6 +37,8 @@ if [ "${1:-}" = "--fixtures" ]; then
     netpbm ffmpeg sox abcmidi gcab tar scratch
     # tools/fixtures/make-audio-fixtures.sh (ffmpeg, and lame for a CRC-protected stream)
     lame
+    # tools/fixtures/make-container-fixtures.sh (gsf, gs, zip, gcab)
+    libgsf-bin ghostscript zip
   )
 fi
 
