@@ -10,6 +10,7 @@
 #include "FileInfo/CameraRaw/FileTypeNikonNDF.h"
 #include "FileInfo/CameraRaw/FileTypePhaseOneRawTIF.h"
 #include "FileInfo/CameraRaw/FileTypeSinarIA.h"
+#include "FileInfo/Documents/FileTypeOLEStream.h"
 #include "FileInfo/Jpeg/FileTypeJPEG.h"
 #include "FileInfo/Pictures/FileTypeBitmap.h"
 #include "FileInfo/Pictures/FileTypeGIF.h"
@@ -131,6 +132,9 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
                                          &FileTypeWMF::create};
   registry.push_back(&wmf);
   // 33 FileTypeOLEStream          D0 CF 11 E0 A1 B1 1A E1
+  static constexpr FileTypeSignature oleStream{{filePattern({0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1})},
+                                               &FileTypeOLEStream::create};
+  registry.push_back(&oleStream);
   // 34 FileTypeAMR                23 21 41 4D 52 0A
   // 35 FileTypeDSS                02 64 73 73 01 00; 03 64 73 32 02 00
   // 36 FileTypeICO                00 00 01; 00 00 02 00 00 00
