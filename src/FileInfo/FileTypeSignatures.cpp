@@ -11,6 +11,7 @@
 #include "FileInfo/CameraRaw/FileTypePhaseOneRawTIF.h"
 #include "FileInfo/CameraRaw/FileTypeSinarIA.h"
 #include "FileInfo/Documents/FileTypeOLEStream.h"
+#include "FileInfo/Documents/FileTypePDF.h"
 #include "FileInfo/Jpeg/FileTypeJPEG.h"
 #include "FileInfo/Pictures/FileTypeBitmap.h"
 #include "FileInfo/Pictures/FileTypeGIF.h"
@@ -145,6 +146,8 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   // 37 FileTypeFLV                "FLV"
   // 38 FileTypeMXF                06 0E 2B 34 02 05 01 01 0D 01 02 01 01 02
   // 39 FileTypePDF                "%PDF-"; "%!PS-Adobe"
+  static constexpr FileTypeSignature pdf{{filePattern("%PDF-"), filePattern("%!PS-Adobe")}, &FileTypePDF::create};
+  registry.push_back(&pdf);
   // 40 FileTypeAIFF               "FORM"
   // 41 FileTypeRTF                "{\rtf"
   // 42 FileTypeMTS                (empty: every file)

@@ -5,6 +5,7 @@
 #include "BlockIO/MemoryDataView.h"
 #include "FileInfo/Documents/OLEBytes.h"
 #include "FileInfo/Documents/OLEStreamParser.h"
+#include "FileInfo/Documents/PDFParser.h"
 #include "FileInfo/FileIdentification.h"
 #include "Foundation/Log.h"
 #include "TestKit/Fixtures.h"
@@ -17,8 +18,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const char* const kSamples[] = {"FlashPix.ppt"};
-const char* const kFixtures[] = {"containers/plain.ole", "containers/template.dot"};
+const char* const kSamples[] = {"FlashPix.ppt", "PDF.pdf", "PDF2.pdf", "PostScript.eps"};
+const char* const kFixtures[] = {"containers/plain.ole", "containers/template.dot", "containers/updated.pdf"};
 
 struct QuietLog {
   QuietLog() : level(Log::globalLevel) { Log::globalLevel = 5; }
@@ -39,6 +40,7 @@ void exercise(const Bytes& bytes) {
   Utils::MemoryDataView view(bytes);
   for (std::uint32_t flags : {7u, 4u}) {
     run<OLEStreamParser>(view, flags);
+    run<PDFParser>(view, flags);
   }
 }
 

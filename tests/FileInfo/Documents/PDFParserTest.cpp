@@ -1,0 +1,102 @@
+#include "BlockIO/MemoryDataView.h"
+#include "FileInfo/Documents/FileTypePDF.h"
+#include "FileInfo/Documents/PDFParser.h"
+#include "FileInfo/FileIdentification.h"
+#include "FileInfo/HandlerTestKit.h"
+#include "TestKit/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace FileInf;
+using namespace HandlerTestKit;
+
+namespace {
+
+std::vector<std::uint8_t> text(const std::string& s) { return {s.begin(), s.end()}; }
+
+struct PDFCase {
+  const char* name;
+  std::string bytes;
+  ParseResult result;
+  EFileType type = ftNotSet;
+  std::uint64_t size = 0;
+};
+
+class PDFCases : public ::testing::TestWithParam<PDFCase> {};
+
+const std::string head = "%PDF-1.4\n1 0 obj\n<< >>\nendobj\n";  // 30 bytes
+const std::string zeros(std::size_t n) { return std::string(n, '\0'); }
+
+}  // namespace
+
+TEST_P(PDFCases, FindsTheEnd) {
+  const PDFCase& c = GetParam();
+  Utils::MemoryDataView view(text(c.bytes));
+  PDFParser parser(view, 0, ~std::uint64_t{0});
+  ASSERT_EQ(parser.parse(Parser::flagFileSize), c.result);
+  if (succeeded(c.result)) {
+    EXPECT_EQ(parser.fileType(), c.type);
+    EXPECT_EQ(parser.fileSize(), c.size);
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Markers, PDFCases, ::testing::Values(
+    PDFCase{"LineEndsThenZeros", head + "%%EOF\r\n" + zeros(10), ParseResult::Parsed, ftPDF, 37},
+    PDFCase{"ZeroRightAfter", head + "%%EOF" + zeros(10), ParseResult::Parsed, ftPDF, 35},
+    PDFCase{"IncrementalUpdate", head + "%%EOF\n2 0 obj\n<< >>\nendobj\n%%EOF\n" + zeros(4), ParseResult::Parsed, ftPDF, 63},
+    // More content but no later marker: the end is the marker itself.
+    PDFCase{"LetterNoLaterMarker", head + "%%EOF\ntrailer", ParseResult::Parsed, ftPDF, 35},
+    PDFCase{"ParenthesisIsContent", head + "%%EOF\n)", ParseResult::Parsed, ftPDF, 35},
+    PDFCase{"TabEnds", head + "%%EOF\tx", ParseResult::Parsed, ftPDF, 35},
+    PDFCase{"HighByteEnds", head + "%%EOF\n\xC3" "x%%EOF\n", ParseResult::Parsed, ftPDF, 36},
+    PDFCase{"LineEndsToTheEnd", head + "%%EOF \r\n\n", ParseResult::Parsed, ftPDF, 39},
+    PDFCase{"IllustratorEndOnly", "%!PS-Adobe-3.0\n%AI9_PrivateDataEnd\n" + zeros(3), ParseResult::Parsed, ftAI, 35},
+    PDFCase{"EofThenIllustratorEnd", head + "%%EOF\n%AI9_PrivateDataEnd\n" + zeros(3), ParseResult::Parsed, ftPDF, 56},
+    PDFCase{"Eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%EOF\n" + zeros(2), ParseResult::Parsed, ftEPS, 30},
+    PDFCase{"PostScriptNotEps", "%!PS-Adobe-3.0\n%%EOF\n", ParseResult::Parsed, ftAI, 21},
+    PDFCase{"EpsfPast48", "%!PS-Adobe-3.0" + std::string(40, ' ') + " EPSF\n%%EOF\n", ParseResult::Parsed, ftAI, 66},
+    PDFCase{"PdfHoldingPostScript", head + "%!PS-Adobe-3.0\n%%EOF\n", ParseResult::Parsed, ftAI, 51},
+    PDFCase{"NoMarker", head + "trailer\n", ParseResult::NotMine},
+    PDFCase{"Empty", "", ParseResult::NotMine},
+    // A PDF header after an end marker starts the next file.
+    PDFCase{"TwoBackToBack", head + "%%EOF\n" + head + "%%EOF\n", ParseResult::Parsed, ftPDF, 36},
+    PDFCase{"PdfHeaderCutAtEnd", head + "%%EOF\n%PDF", ParseResult::Parsed, ftPDF, 35}),
+    [](const auto& i) { return std::string(i.param.name); });
+// clang-format on
+
+// The search stops at the parser's own end, as a recognizer sets it from the
+// type's maximum size: a later marker beyond it is not taken.
+TEST(PDFParserTest, SearchEndsAtTheParserLimit) {
+  const std::string file = head + "%%EOF\n3 0 obj\n" + zeros(20) + "%%EOF\n";
+  Utils::MemoryDataView view(text(file));
+  PDFParser bounded(view, 0, 50);
+  ASSERT_EQ(bounded.parse(Parser::flagFileSize), ParseResult::Parsed);
+  EXPECT_EQ(bounded.fileSize(), 35u);
+  PDFParser whole(view, 0, ~std::uint64_t{0});
+  ASSERT_EQ(whole.parse(Parser::flagFileSize), ParseResult::Parsed);
+  EXPECT_EQ(whole.fileSize(), file.size());
+}
+
+TEST(PDFParserTest, RealFiles) {
+  const std::pair<std::string, std::string> files[] = {
+      {TestKit::samplePath("PDF.pdf"), "FileType=PDF; FileSize=8907; EstimatedFileSize=8907"},
+      {TestKit::samplePath("PDF2.pdf"), "FileType=PDF; FileSize=2213; EstimatedFileSize=2213"},
+      {TestKit::fixturePath("containers/small.pdf"), "FileType=PDF; FileSize=2336; EstimatedFileSize=2336"},
+      {TestKit::fixturePath("containers/updated.pdf"), "FileType=PDF; FileSize=2443; EstimatedFileSize=2443"},
+      {TestKit::fixturePath("containers/two.pdf"), "FileType=PDF; FileSize=4672; EstimatedFileSize=2336"},
+  };
+  for (const auto& [path, elements] : files) {
+    SCOPED_TRACE(path);
+    const auto bytes = TestKit::readFileBytes(path);
+    EXPECT_EQ(present(*getFileInformation(bytes.data(), bytes.size())), elements);
+  }
+  EXPECT_FALSE(analyzeBytes(&FileTypePDF::create, text(head)).accepted());
+  // The sample EPS is trimmed before its end marker: not taken as it is,
+  // an EPS once its end comes back.
+  auto eps = TestKit::readFileBytes(TestKit::samplePath("PostScript.eps"));
+  EXPECT_EQ(present(*getFileInformation(eps.data(), eps.size())), "FileType=Unknown; FileSize=10761");
+  for (char c : std::string("\r%%EOF\r")) eps.push_back(static_cast<std::uint8_t>(c));
+  eps.resize(eps.size() + 100);
+  EXPECT_EQ(present(*getFileInformation(eps.data(), eps.size())), "FileType=EPS; FileSize=10868; EstimatedFileSize=10768");
+}
