@@ -1,5 +1,6 @@
 #include "FileInfo/FileTypeSignature.h"
 
+#include "FileInfo/Archives/FileTypeZIP.h"
 #include "FileInfo/Audio/FileTypeMP3.h"
 #include "FileInfo/CameraRaw/FileTypeCanonCRW.h"
 #include "FileInfo/CameraRaw/FileTypeDC2.h"
@@ -124,6 +125,8 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   registry.push_back(&qtk);
   // 27 FileTypeCAB                "MSCF"
   // 28 FileTypeZIP                50 4B 03 04
+  static constexpr FileTypeSignature zip{{filePattern({0x50, 0x4B, 0x03, 0x04})}, &FileTypeZIP::create};
+  registry.push_back(&zip);
   // 29 FileTypeARJ                60 EA
   // 30 FileTypeRAR                52 61 72 21 1A 07 00
   // 31 FileTypeMID                "MThd"

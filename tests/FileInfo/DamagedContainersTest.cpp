@@ -3,6 +3,7 @@
 // this binary under the sanitizer build too).
 
 #include "BlockIO/MemoryDataView.h"
+#include "FileInfo/Archives/ZIPParser.h"
 #include "FileInfo/Documents/OLEBytes.h"
 #include "FileInfo/Documents/OLEStreamParser.h"
 #include "FileInfo/Documents/PDFParser.h"
@@ -18,8 +19,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const char* const kSamples[] = {"FlashPix.ppt", "PDF.pdf", "PDF2.pdf", "PostScript.eps"};
-const char* const kFixtures[] = {"containers/plain.ole", "containers/template.dot", "containers/updated.pdf"};
+const char* const kSamples[] = {"FlashPix.ppt", "PDF.pdf", "PDF2.pdf", "PostScript.eps", "ZIP.zip", "OOXML.docx", "OpenDoc.ods"};
+const char* const kFixtures[] = {"containers/plain.ole", "containers/template.dot", "containers/updated.pdf",
+                                 "containers/dirs.zip",   "containers/streamed.zip"};
 
 struct QuietLog {
   QuietLog() : level(Log::globalLevel) { Log::globalLevel = 5; }
@@ -41,6 +43,7 @@ void exercise(const Bytes& bytes) {
   for (std::uint32_t flags : {7u, 4u}) {
     run<OLEStreamParser>(view, flags);
     run<PDFParser>(view, flags);
+    run<ZIPParser>(view, flags);
   }
 }
 
