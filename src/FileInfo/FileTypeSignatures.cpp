@@ -1,5 +1,6 @@
 #include "FileInfo/FileTypeSignature.h"
 
+#include "FileInfo/Archives/FileTypeCAB.h"
 #include "FileInfo/Archives/FileTypeZIP.h"
 #include "FileInfo/Audio/FileTypeMP3.h"
 #include "FileInfo/CameraRaw/FileTypeCanonCRW.h"
@@ -124,6 +125,8 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   static constexpr FileTypeSignature qtk{{filePattern("qktk"), filePattern("qktn")}, &FileTypeQTK::create};
   registry.push_back(&qtk);
   // 27 FileTypeCAB                "MSCF"
+  static constexpr FileTypeSignature cab{{filePattern("MSCF")}, &FileTypeCAB::create};
+  registry.push_back(&cab);
   // 28 FileTypeZIP                50 4B 03 04
   static constexpr FileTypeSignature zip{{filePattern({0x50, 0x4B, 0x03, 0x04})}, &FileTypeZIP::create};
   registry.push_back(&zip);

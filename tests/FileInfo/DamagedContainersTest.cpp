@@ -3,11 +3,13 @@
 // this binary under the sanitizer build too).
 
 #include "BlockIO/MemoryDataView.h"
+#include "FileInfo/Archives/FileTypeCAB.h"
 #include "FileInfo/Archives/ZIPParser.h"
 #include "FileInfo/Documents/OLEBytes.h"
 #include "FileInfo/Documents/OLEStreamParser.h"
 #include "FileInfo/Documents/PDFParser.h"
 #include "FileInfo/FileIdentification.h"
+#include "FileInfo/HandlerTestKit.h"
 #include "Foundation/Log.h"
 #include "TestKit/Fixtures.h"
 
@@ -21,7 +23,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 const char* const kSamples[] = {"FlashPix.ppt", "PDF.pdf", "PDF2.pdf", "PostScript.eps", "ZIP.zip", "OOXML.docx", "OpenDoc.ods"};
 const char* const kFixtures[] = {"containers/plain.ole", "containers/template.dot", "containers/updated.pdf",
-                                 "containers/dirs.zip",   "containers/streamed.zip"};
+                                 "containers/dirs.zip",   "containers/streamed.zip", "containers/stored.cab", "containers/compressed.cab"};
 
 struct QuietLog {
   QuietLog() : level(Log::globalLevel) { Log::globalLevel = 5; }
@@ -39,6 +41,8 @@ void run(Utils::DataView& view, std::uint32_t flags) {
 
 void exercise(const Bytes& bytes) {
   ASSERT_NE(getFileInformation(bytes.data(), bytes.size()), nullptr);
+  // The cabinet handler reads without a parser: straight through analyze.
+  HandlerTestKit::analyzeBytes(&FileTypeCAB::create, bytes);
   Utils::MemoryDataView view(bytes);
   for (std::uint32_t flags : {7u, 4u}) {
     run<OLEStreamParser>(view, flags);
