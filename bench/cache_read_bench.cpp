@@ -83,8 +83,11 @@ double plainRead(const std::string& path, std::uint64_t bytes, std::uint64_t& su
   return total == bytes ? bytes / t / 1e6 : 0;
 }
 
-// The same bytes through a cache over a descriptor reader and one view.
-double cacheRead(const std::string& path, std::uint64_t bytes, std::uint32_t maxMemory, std::uint64_t& sum) {
+// The same bytes through a cache over a descriptor reader and one view. With
+// `tellPosition` the reader tells the cache where it is, as the engine's scan
+// does, and the cache reuses the chunks behind it.
+double cacheRead(const std::string& path, std::uint64_t bytes, std::uint32_t maxMemory, bool tellPosition,
+                 std::uint64_t& sum) {
   const int fd = ::open(path.c_str(), O_RDONLY);
   const auto start = std::chrono::steady_clock::now();
   auto reader = std::make_shared<Utils::HandleBlockReader>(fd, kBlock, bytes / kBlock, kChunk / kBlock);
@@ -94,6 +97,7 @@ double cacheRead(const std::string& path, std::uint64_t bytes, std::uint32_t max
   DeviceUtils::BlockReaderCacheViewNew view(cache);
   std::uint64_t total = 0;
   for (std::uint64_t offset = 0; offset < bytes; offset += kChunk) {
+    if (tellPosition) cache.setReadPosition(offset);
     const std::uint8_t* p = view.data(offset, kChunk);
     if (!p) break;
     sum ^= fold(p, kChunk);
@@ -133,18 +137,21 @@ int main(int argc, char** argv) {
   // into fresh memory; with a small limit the buffers are recycled.
   constexpr std::uint32_t kEngineMemory = 0x40000000;
   constexpr std::uint32_t kSmallMemory = 8u << 20;
-  double bestPlain = 0, bestEngine = 0, bestSmall = 0;
+  double bestPlain = 0, bestEngine = 0, bestPosition = 0, bestSmall = 0;
   bool same = true;
   for (int r = 0; r < rounds; ++r) {
-    std::uint64_t a = 0, b = 0, c = 0;
+    std::uint64_t a = 0, b = 0, c = 0, d = 0;
     const double plain = plainRead(path, bytes, a);
-    const double engine = cacheRead(path, bytes, kEngineMemory, b);
-    const double small = cacheRead(path, bytes, kSmallMemory, c);
-    same = same && a == b && a == c;
-    std::printf("round %d: plain read() %.0f MB/s, cache view %.0f MB/s (1 GiB limit), %.0f MB/s (8 MiB limit)\n",
-                r + 1, plain, engine, small);
+    const double engine = cacheRead(path, bytes, kEngineMemory, false, b);
+    const double position = cacheRead(path, bytes, kEngineMemory, true, d);
+    const double small = cacheRead(path, bytes, kSmallMemory, false, c);
+    same = same && a == b && a == c && a == d;
+    std::printf("round %d: plain read() %.0f MB/s, cache view %.0f MB/s (1 GiB limit), %.0f MB/s (1 GiB limit, "
+                "read position told), %.0f MB/s (8 MiB limit)\n",
+                r + 1, plain, engine, position, small);
     bestPlain = std::max(bestPlain, plain);
     bestEngine = std::max(bestEngine, engine);
+    bestPosition = std::max(bestPosition, position);
     bestSmall = std::max(bestSmall, small);
   }
   ::unlink(path.c_str());
@@ -154,8 +161,9 @@ int main(int argc, char** argv) {
   }
   std::printf("%llu MiB, best of %d: plain read() %.0f MB/s\n", static_cast<unsigned long long>(sizeMiB), rounds,
               bestPlain);
-  std::printf("  cache view, 1 GiB memory limit: %.0f MB/s, ratio %.2f (goal >= 0.70)\n", bestEngine,
-              bestEngine / bestPlain);
+  std::printf("  cache view, 1 GiB memory limit: %.0f MB/s, ratio %.2f\n", bestEngine, bestEngine / bestPlain);
+  std::printf("  cache view, 1 GiB memory limit, read position told: %.0f MB/s, ratio %.2f (goal >= 0.70)\n",
+              bestPosition, bestPosition / bestPlain);
   std::printf("  cache view, 8 MiB memory limit: %.0f MB/s, ratio %.2f\n", bestSmall, bestSmall / bestPlain);
   return 0;
 }
