@@ -157,6 +157,13 @@ class OutputHandler : public VX::EventHandler {
   std::atomic<bool> FCreateFailed{false};  // set on the writer thread
 };
 
+// A thread that does not block the signals (the sanitizers' runtimes start
+// one before main) may still receive them: this handler keeps such a signal
+// for the watcher instead of letting it end the process.
+std::atomic<int> gCaughtSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+void keepStopSignal(int signal) { gCaughtSignal = signal; }
+
 sigset_t stopSignals() {
   sigset_t signals;
   sigemptyset(&signals);
@@ -185,7 +192,8 @@ class SignalWatcher {
   void watch() {
     const timespec wait{0, 50 * 1000 * 1000};
     while (!FDone) {
-      const int signal = sigtimedwait(&FSignals, nullptr, &wait);
+      int signal = sigtimedwait(&FSignals, nullptr, &wait);
+      if (signal <= 0) signal = gCaughtSignal.exchange(0);
       if (signal <= 0) continue;
       if (FStopSignal == 0) FStopSignal = signal;
       FEngine.cancelScan();  // resInactive before and after the scan: the flag covers those
@@ -304,6 +312,11 @@ void printSummary(const OutputHandler& handler, double seconds, double imageByte
 int main(int argc, char** argv) {
   const sigset_t signalsToWatch = stopSignals();
   pthread_sigmask(SIG_BLOCK, &signalsToWatch, nullptr);
+  struct sigaction keep {};
+  keep.sa_handler = keepStopSignal;
+  sigemptyset(&keep.sa_mask);
+  sigaction(SIGINT, &keep, nullptr);
+  sigaction(SIGTERM, &keep, nullptr);
 
   std::vector<std::string> positional;
   std::set<std::string> types;
