@@ -2,6 +2,7 @@
 
 #include "TestKit/Fixtures.h"
 #include "TestKit/RunTool.h"
+#include "TestKit/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,64 @@ FatImage::FatImage(std::uint32_t kibibytes, std::uint32_t sectorsPerCluster) : F
   EXPECT_EQ(rc, 0) << "mkfs.vfat (dosfstools) failed or is missing";
 }
 
-bool FatImage::add(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+FatImage::FatImage(const FatFormat& format) : FPath(FDir.file("volume.img")) {
+  EXPECT_EQ(format.OffsetSectors, 0u) << "FatImage makes a volume of its own";
+  formatFat(FPath, format);
+}
+
+namespace {
+
+// mtools takes names in the locale's character set.
+int runMtool(const std::vector<std::string>& argv) {
+  const ScopedEnv locale("LC_ALL", "C.UTF-8");
+  return runTool(argv);
+}
+
+}  // namespace
+
+bool FatImage::copyIn(const std::vector<std::string>& options, const std::string& name,
+                      const std::vector<std::uint8_t>& bytes, const std::string& when) {
   const std::string source = FDir.writeFile("in" + std::to_string(FFileNumber++), bytes);
-  const int rc = runTool({"mcopy", "-i", FPath, source, "::" + name});
+  if (!when.empty()) {
+    EXPECT_EQ(runTool({"touch", "-d", when, source}), 0) << "touch -d " << when << " failed";
+  }
+  std::vector<std::string> argv{"mcopy"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.insert(argv.end(), {"-i", FPath, source, "::" + name});
+  const int rc = runMtool(argv);
   EXPECT_EQ(rc, 0) << "mcopy (mtools) failed for " << name;
   return rc == 0;
 }
 
+bool FatImage::add(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  return copyIn({}, name, bytes, "");
+}
+
+bool FatImage::addDated(const std::string& name, const std::vector<std::uint8_t>& bytes, const std::string& when) {
+  return copyIn({"-m"}, name, bytes, when);
+}
+
 bool FatImage::remove(const std::string& name) {
-  const int rc = runTool({"mdel", "-i", FPath, "::" + name});
+  const int rc = runMtool({"mdel", "-i", FPath, "::" + name});
   EXPECT_EQ(rc, 0) << "mdel (mtools) failed for " << name;
+  return rc == 0;
+}
+
+bool FatImage::makeDirectory(const std::string& name) {
+  const int rc = runMtool({"mmd", "-i", FPath, "::" + name});
+  EXPECT_EQ(rc, 0) << "mmd (mtools) failed for " << name;
+  return rc == 0;
+}
+
+bool FatImage::setLabel(const std::string& label) {
+  const int rc = runMtool({"mlabel", "-i", FPath, "::" + label});
+  EXPECT_EQ(rc, 0) << "mlabel (mtools) failed for " << label;
+  return rc == 0;
+}
+
+bool FatImage::rename(const std::string& from, const std::string& to) {
+  const int rc = runMtool({"mren", "-i", FPath, "::" + from, "::" + to});
+  EXPECT_EQ(rc, 0) << "mren (mtools) failed for " << from;
   return rc == 0;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
-// A FAT32 volume image made at test time with the Debian tools (mkfs.vfat,
-// mcopy, mdel from dosfstools and mtools), in a temporary folder removed with
-// the object. Files are copied in one after another (a fresh volume stores
-// each contiguously, at a cluster start); deleted files keep their bytes.
+// A FAT volume image made at test time with the Debian tools (mkfs.vfat,
+// mcopy, mmd, mren, mdel from dosfstools and mtools), in a temporary folder
+// removed with the object. Files are copied in one after another (a fresh
+// volume stores each contiguously, at a cluster start); deleted files keep
+// their bytes. mtools runs with LC_ALL=C.UTF-8 (names are UTF-8; short names
+// go to code page 850) and the test's TZ=UTC.
 
+#include "TestKit/FatVolume.h"
 #include "TestKit/TempDir.h"
 
 #include <cstdint>
@@ -19,6 +22,8 @@ class FatImage {
   // sector per cluster) with clusters of `sectorsPerCluster` × 512 bytes.
   // Fails the current test when the tools are missing or refuse.
   explicit FatImage(std::uint32_t kibibytes = 40000, std::uint32_t sectorsPerCluster = 1);
+  // A volume of any FAT kind and geometry (OffsetSectors must be 0).
+  explicit FatImage(const FatFormat& format);
 
   // Copies the bytes in as a file of the root folder ("NAME.EXT" rules apply);
   // false (and a test failure) when the tool refuses.
@@ -26,6 +31,15 @@ class FatImage {
   // Deletes the file the way a user does: its directory entry is marked
   // free and its clusters released, its bytes stay.
   bool remove(const std::string& name);
+  // As add, with the file's times set first by touch -d `when` ("2031-06-01
+  // 12:00:00") and kept by mcopy -m.
+  bool addDated(const std::string& name, const std::vector<std::uint8_t>& bytes, const std::string& when);
+  // A folder (mmd); names may contain "/" for nested folders.
+  bool makeDirectory(const std::string& name);
+  // Writes the volume label into the root directory (mlabel).
+  bool setLabel(const std::string& label);
+  // Renames in place (mren).
+  bool rename(const std::string& from, const std::string& to);
 
   const std::string& path() const { return FPath; }
   // The whole image as it is now.
@@ -33,6 +47,9 @@ class FatImage {
 
  private:
   TempDir FDir;
+  bool copyIn(const std::vector<std::string>& options, const std::string& name, const std::vector<std::uint8_t>& bytes,
+              const std::string& when);
+
   std::string FPath;
   unsigned FFileNumber = 0;
 };
