@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace TestKit {
 
 FatImage::FatImage(std::uint32_t kibibytes, std::uint32_t sectorsPerCluster) : FPath(FDir.file("volume.img")) {
@@ -46,6 +48,20 @@ bool FatImage::copyIn(const std::vector<std::string>& options, const std::string
 
 bool FatImage::add(const std::string& name, const std::vector<std::uint8_t>& bytes) {
   return copyIn({}, name, bytes, "");
+}
+
+bool FatImage::addFiles(const std::string& folder,
+                        const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& files) {
+  // Each file under its own name in a folder of its own.
+  const std::string staging = "batch" + std::to_string(FFileNumber++);
+  std::error_code error;
+  EXPECT_TRUE(std::filesystem::create_directory(FDir.file(staging), error)) << "cannot create " << staging;
+  std::vector<std::string> argv{"mcopy", "-i", FPath};
+  for (const auto& [name, bytes] : files) argv.push_back(FDir.writeFile(staging + "/" + name, bytes));
+  argv.push_back("::" + folder + "/");
+  const int rc = runMtool(argv);
+  EXPECT_EQ(rc, 0) << "mcopy (mtools) failed for " << files.size() << " files into " << folder;
+  return rc == 0;
 }
 
 bool FatImage::addDated(const std::string& name, const std::vector<std::uint8_t>& bytes, const std::string& when) {

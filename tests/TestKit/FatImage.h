@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace TestKit {
@@ -31,6 +32,10 @@ class FatImage {
   // Deletes the file the way a user does: its directory entry is marked
   // free and its clusters released, its bytes stay.
   bool remove(const std::string& name);
+  // Copies many files into `folder` ("" for the root) with one mcopy call,
+  // in the order given; names are taken as they are.
+  bool addFiles(const std::string& folder,
+                const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& files);
   // As add, with the file's times set first by touch -d `when` ("2031-06-01
   // 12:00:00") and kept by mcopy -m.
   bool addDated(const std::string& name, const std::vector<std::uint8_t>& bytes, const std::string& when);
