@@ -45,21 +45,26 @@ class AnalyzerFAT16Table : public Analyzer {
 class AnalyzerFAT32Table : public Analyzer {
  public:
   static constexpr std::uint32_t kMaxWalk = 0x200000;
+  // maxWalk: only tests pass a smaller bound, to reach it on a small view.
+  explicit AnalyzerFAT32Table(std::uint32_t maxWalk = kMaxWalk) : FMaxWalk(maxWalk) {}
   std::unique_ptr<Component> analyze(const std::uint8_t* sector, std::uint64_t sectorIndex,
                                      Utils::DataView* view) override;
 
  private:
   FAT32TableParser FParser;
+  std::uint32_t FMaxWalk;
 };
 
 class AnalyzerExFATTable : public Analyzer {
  public:
   static constexpr std::uint32_t kMaxWalk = AnalyzerFAT32Table::kMaxWalk;
+  explicit AnalyzerExFATTable(std::uint32_t maxWalk = kMaxWalk) : FMaxWalk(maxWalk) {}
   std::unique_ptr<Component> analyze(const std::uint8_t* sector, std::uint64_t sectorIndex,
                                      Utils::DataView* view) override;
 
  private:
   ExFATTableParser FParser;
+  std::uint32_t FMaxWalk;
 };
 
 }  // namespace FileSystems

@@ -53,7 +53,9 @@ BigFolder makeBigFolder() {
   }
   image.addFiles("BIG", files);
   image.add("BIG/LAST.JPG", std::vector<std::uint8_t>(3000, 'x'));
-  return {image.bytes(), TestKit::fsckFatGeometry(image.path())};
+  const TestKit::FatGeometry g = TestKit::fsckFatGeometry(image.path());
+  // Up to a little past the folder and LAST.JPG: all the analyzer reads.
+  return {TestKit::readFileRange(image.path(), 0, g.DataByte + 64 * 512), g};
 }
 
 TEST(DirectoryAnalyzerTest, FollowsARealFolderOverItsClusters) {

@@ -67,7 +67,8 @@ TEST_P(RealTableAnalyzerTest, MeasuresTheTableAndCountsItsCopies) {
     TestKit::patchFile(image.path(), (first + perFat) * 512 + 64, garbage);
   }
   const std::uint32_t copies = c.FDamageSecondCopy ? 1 : 2;
-  Utils::MemoryDataView view(image.bytes());
+  // Boot region, tables and the first clusters: all a table analyzer reads.
+  Utils::MemoryDataView view(TestKit::readFileRange(image.path(), 0, g.DataByte + 64 * 512));
 
   AnalyzerFAT12Table fat12;
   AnalyzerFAT16Table fat16;
@@ -156,14 +157,15 @@ std::vector<std::uint8_t> sectorStarting(std::initializer_list<std::uint8_t> sta
 
 // The exFAT walk has the FAT32 walk's bound: nearly any data passes its
 // sector test, so without one a table start would read to the device's end.
+// (A smaller bound here, to reach it on a small view.)
 TEST(TableAnalyzersTest, BoundsTheExFATWalk) {
-  PatternView view(AnalyzerExFATTable::kMaxWalk + 100,
-                   sectorStarting({0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), 0);
-  AnalyzerExFATTable analyzer;
+  EXPECT_EQ(AnalyzerExFATTable::kMaxWalk, AnalyzerFAT32Table::kMaxWalk);
+  PatternView view(5000, sectorStarting({0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), 0);
+  AnalyzerExFATTable analyzer(1000);
   const std::unique_ptr<Component> table = analyzeAt(analyzer, view, 0);
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(static_cast<const ComponentExFATTable&>(*table).sectorsPerFAT(), AnalyzerExFATTable::kMaxWalk + 1);
-  EXPECT_EQ(table->sectorRange().size(), AnalyzerExFATTable::kMaxWalk + 1);
+  EXPECT_EQ(static_cast<const ComponentExFATTable&>(*table).sectorsPerFAT(), 1001u);
+  EXPECT_EQ(table->sectorRange().size(), 1001u);
 }
 
 struct RunCase {
