@@ -48,4 +48,32 @@ struct JpegDHTTable {
 };
 static_assert(sizeof(JpegDHTTable) == 17);
 
+// The component count at the start of a scan header.
+struct JpegSOSHeader {
+  std::array<std::uint8_t, 1> FBytes;
+
+  std::uint8_t componentCount() const { return FBytes[0]; }
+};
+static_assert(sizeof(JpegSOSHeader) == 1);
+
+// One component entry of a scan header.
+struct JpegSOSComponent {
+  std::array<std::uint8_t, 2> FBytes;
+
+  std::uint8_t selector() const { return FBytes[0]; }
+  std::uint8_t dcTableId() const { return FBytes[1] >> 4; }
+  std::uint8_t acTableId() const { return FBytes[1] & 0x0F; }
+};
+static_assert(sizeof(JpegSOSComponent) == 2);
+
+// The end of a scan header: spectral selection and successive approximation.
+struct JpegSOSFooter {
+  std::array<std::uint8_t, 3> FBytes;
+
+  std::uint8_t spectralStart() const { return FBytes[0]; }
+  std::uint8_t spectralEnd() const { return FBytes[1]; }
+  std::uint8_t successiveApproximation() const { return FBytes[2]; }
+};
+static_assert(sizeof(JpegSOSFooter) == 3);
+
 }  // namespace ContentRecognition::Jpeg

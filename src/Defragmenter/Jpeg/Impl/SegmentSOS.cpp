@@ -1,0 +1,387 @@
+#include "Defragmenter/Jpeg/Impl/SegmentSOS.h"
+
+#include "BlockIO/RoundUtils.h"
+#include "Defragmenter/DefragBlockSize.h"
+#include "Defragmenter/FileLayoutSectionGap.h"
+#include "Defragmenter/Jpeg/Impl/HuffmanTable.h"
+#include "Defragmenter/Jpeg/Impl/JpegBitStream.h"
+#include "Defragmenter/Jpeg/Impl/JpegByteStream.h"
+#include "Defragmenter/Jpeg/Impl/JpegContainer.h"
+#include "Defragmenter/Jpeg/Impl/JpegMarkers.h"
+#include "Defragmenter/Jpeg/Impl/JpegRecords.h"
+#include "Defragmenter/Jpeg/Impl/SegmentDHT.h"
+#include "Defragmenter/Jpeg/Impl/SegmentSOF.h"
+#include "Foundation/Log.h"
+
+#include <algorithm>
+
+namespace ContentRecognition::Jpeg {
+
+namespace {
+
+using Label = Log::ObjectLogLineLabel;
+const Log::ObjectLogLineOptionalSpace kSpace;
+
+// MCUs a trial gap must let decode before it is taken.
+constexpr std::uint32_t kTestBudget = 200;
+constexpr std::uint32_t kLastCoefficient = 63;
+
+// The sequential Huffman-coded DCT frames, the only ones whose scans this
+// decoding reads correctly: progressive scans hold only some coefficients or
+// bits of them, arithmetic coding has no Huffman codes, lossless frames no
+// DCT blocks.
+bool isSequentialHuffmanFrame(std::uint8_t marker) { return marker == 0xC0 || marker == 0xC1; }
+
+}  // namespace
+
+void SegmentSOS::McuStarts::set(std::uint64_t index, std::uint64_t bitPosition) {
+  if (index < size()) FEntries[index - FFirst] = bitPosition;
+  else FEntries.push_back(bitPosition);
+}
+
+void SegmentSOS::McuStarts::dropBefore(std::uint64_t bytePosition) {
+  while (FEntries.size() > 1 && FEntries[1] / 8 < bytePosition) {
+    FEntries.pop_front();
+    ++FFirst;
+  }
+}
+
+void SegmentSOS::setMaxGapLength(std::uint64_t length) { FMaxGapLength = Utils::roundDown(length, defragBlockSize()); }
+
+bool SegmentSOS::readHeader(JpegByteStream& stream, JpegContainer& container) {
+  for (std::uint64_t n = 0;; ++n) {
+    std::shared_ptr<SegmentDHT> dht = container.findDHT(n);
+    if (!dht) break;
+    FHuffmanSegments.push_back(std::move(dht));
+  }
+  if (FHuffmanSegments.empty()) {
+    LOG_INFO << std::hex << "Failing: No DHT. " << Label("Stream") << stream << kSpace << Label("Container")
+             << container;
+    return false;
+  }
+  const std::shared_ptr<SegmentSOF> frame = container.findSOF();
+  if (!frame) {
+    LOG_INFO << std::hex << "Failing: No SOF. " << Label("Stream") << stream << kSpace << Label("Container")
+             << container;
+    return false;
+  }
+  if (!isSequentialHuffmanFrame(frame->marker())) {
+    LOG_INFO << std::hex << "Failing: Not a sequential Huffman-coded frame. " << Label("FrameMarker")
+             << markerName(frame->marker()) << kSpace << Label("Stream") << stream;
+    return false;
+  }
+
+  std::uint32_t maxH = 0;
+  std::uint32_t maxV = 0;
+  stream.setPosition(section().sourceBegin() + 4);
+  JpegSOSHeader header;
+  if (!stream.consumeRawValue(header)) {
+    LOG_INFO << std::hex << "Failing: Could not read from stream. " << Label("Stream") << stream << kSpace
+             << Label("Container") << container;
+    return false;
+  }
+  for (std::uint32_t i = 0; i < header.componentCount(); ++i) {
+    JpegSOSComponent entry;
+    if (!stream.consumeRawValue(entry)) {
+      LOG_INFO << std::hex << "Failing: Could not read from stream. " << Label("Stream") << stream << kSpace
+               << Label("Container") << container;
+      return false;
+    }
+    ComponentInfo info;
+    info.componentId = entry.selector();
+    if (!frame->hasComponent(info.componentId)) {
+      LOG_INFO << std::hex << "Failing: Component not found in SOF. " << Label("ComponentId") << info.componentId
+               << kSpace << Label("Stream") << stream << kSpace << Label("Container") << container;
+      return false;
+    }
+    const SegmentSOF::ComponentInfo& sampling = frame->component(info.componentId);
+    info.horizontalSamplingFactor = sampling.horizontalSamplingFactor;
+    info.verticalSamplingFactor = sampling.verticalSamplingFactor;
+    info.dataUnitCount = info.horizontalSamplingFactor * info.verticalSamplingFactor;
+    maxH = std::max(maxH, info.horizontalSamplingFactor);
+    maxV = std::max(maxV, info.verticalSamplingFactor);
+    info.dcTableId = entry.dcTableId();
+    const auto definesDc = [&](const auto& s) { return s->hasDcTable(info.dcTableId); };
+    if (std::none_of(FHuffmanSegments.begin(), FHuffmanSegments.end(), definesDc)) {
+      LOG_INFO << std::hex << "Failing: DC table not found in DHT. " << Label("DcTableId") << info.dcTableId
+               << kSpace << Label("Stream") << stream << kSpace << Label("Container") << container;
+      return false;
+    }
+    info.acTableId = entry.acTableId();
+    const auto definesAc = [&](const auto& s) { return s->hasAcTable(info.acTableId); };
+    if (std::none_of(FHuffmanSegments.begin(), FHuffmanSegments.end(), definesAc)) {
+      LOG_INFO << std::hex << "Failing: AC table not found in DHT. " << Label("AcTableId") << info.acTableId
+               << kSpace << Label("Stream") << stream << kSpace << Label("Container") << container;
+      return false;
+    }
+    FComponents.push_back(info);
+  }
+
+  // No component, or sampling factors of 0 only, leave the MCU grid undefined.
+  if (maxH == 0 || maxV == 0) {
+    LOG_INFO << std::dec << "Failing: Scan has no MCU size. " << Label("ComponentCount") << FComponents.size()
+             << kSpace << std::hex << Label("Stream") << stream;
+    return false;
+  }
+  const std::uint64_t mcuWidth = 8 * std::uint64_t{maxH};
+  const std::uint64_t mcuHeight = 8 * std::uint64_t{maxV};
+  FMcusPerLine = (frame->samplesPerLine() + mcuWidth - 1) / mcuWidth;
+  FTotalMcus = FMcusPerLine * ((frame->numberOfLines() + mcuHeight - 1) / mcuHeight);
+
+  JpegSOSFooter footer;
+  if (!stream.consumeRawValue(footer)) return false;
+  if (footer.spectralStart() != 0 || footer.spectralEnd() != kLastCoefficient ||
+      footer.successiveApproximation() != 0) {
+    LOG_INFO << std::hex << "Failing: Not a sequential scan. " << Label("Ss") << std::uint32_t{footer.spectralStart()}
+             << kSpace << Label("Se") << std::uint32_t{footer.spectralEnd()} << kSpace << Label("AhAl")
+             << std::uint32_t{footer.successiveApproximation()} << kSpace << Label("Stream") << stream;
+    return false;
+  }
+  return true;
+}
+
+bool SegmentSOS::parseSegment(JpegByteStream& stream, JpegContainer& container) {
+  FDecodedMcus = FSearchMcus = FTriedGaps = 0;
+  if (!readHeader(stream, container)) return false;
+  FStreamLength = stream.length();
+
+  JpegBitStream bits(stream);
+  McuStarts mcuStarts;
+  const std::uint64_t unit = defragBlockSize();
+  std::uint64_t i = 0;
+  bool result = true;
+  while (i < FTotalMcus) {
+    const std::uint64_t x = i % FMcusPerLine;
+    const std::uint64_t y = i / FMcusPerLine;
+    // A search restarts at the latest MCU before the failing unit, or before
+    // the last gap when the new one would continue it.
+    std::uint64_t keepFrom = bits.bytePosition() > 2 * unit ? bits.bytePosition() - 2 * unit : 0;
+    if (!FGaps.empty()) keepFrom = std::min(keepFrom, FGaps.back().begin());
+    mcuStarts.dropBefore(keepFrom);
+    mcuStarts.set(i, bits.position());
+    ++FDecodedMcus;
+    if (parseMcu(bits)) {
+      ++i;
+      continue;
+    }
+    if (FMaxGapLength == 0) {
+      LOG_INFO << std::dec << "Failing: Could not parse MCU. " << Label("X") << x << kSpace << Label("Y") << y
+               << kSpace << std::hex << Label("Stream") << bits << kSpace << Label("Container") << container;
+      result = false;
+      break;
+    }
+    if (verboseDebug()) {
+      LOG_TRACE << std::dec << "Could not parse MCU, starting search for gap. " << Label("X") << x << kSpace
+                << Label("Y") << y << kSpace << std::hex << Label("Stream") << bits << kSpace << Label("Container")
+                << container;
+    }
+    Utils::Extent gap;
+    if (!determineGap(bits, i, mcuStarts, gap)) {
+      LOG_INFO << std::dec << "Failing: Could not find gap. " << Label("X") << x << kSpace << Label("Y") << y
+               << kSpace << std::hex << Label("Stream") << bits << kSpace << Label("Container") << container;
+      result = false;
+      break;
+    }
+    // A gap that continues the last one is the last one grown.
+    if (!FGaps.empty() && FGaps.back().begin() == gap.begin()) FGaps.back() = gap;
+    else FGaps.push_back(gap);
+  }
+
+  for (const Utils::Extent& gap : FGaps)
+    mutableSection().addGap(FileLayoutSectionGap(gap.size(), gap.begin(), gap.begin()));
+  if (!result) return false;
+  bits.skipToEndOfByte();
+  mutableSection().setSourceEndAndLength(stream.position());
+  return true;
+}
+
+bool SegmentSOS::parseMcu(JpegBitStream& bits) {
+  for (const ComponentInfo& component : FComponents) {
+    if (parseComponent(bits, component)) continue;
+    if (verboseDebug()) LOG_TRACE << std::hex << "Failing: Could not parse component. " << Label("Stream") << bits;
+    return false;
+  }
+  return true;
+}
+
+bool SegmentSOS::parseComponent(JpegBitStream& bits, const ComponentInfo& component) {
+  const HuffmanTable& dc = dcTable(component.dcTableId);
+  const HuffmanTable& ac = acTable(component.acTableId);
+  // A restart marker restarts the component's data units; it is consumed,
+  // so the loop advances through the data.
+  const auto restartAt = [&](std::uint32_t& unit) {
+    std::uint8_t marker = 0;
+    bits.consumeMarker(marker);
+    if (isRstMarker(marker)) {
+      unit = 0;
+      return true;
+    }
+    if (verboseDebug()) LOG_TRACE << "Expected RST, got " << markerName(marker);
+    return false;
+  };
+
+  std::uint32_t unit = 0;
+  while (unit < component.dataUnitCount) {
+    std::int32_t value = 0;
+    std::uint32_t runLength = 0;
+    const EDecode dcStatus = decodeValue(bits, dc, value, runLength);
+    if (dcStatus == EDecode::Marker) {
+      if (!restartAt(unit)) return false;
+      continue;
+    }
+    if (dcStatus == EDecode::Failed) {
+      if (verboseDebug()) LOG_TRACE << std::hex << "Failing: Could not read next value. " << Label("Stream") << bits;
+      return false;
+    }
+
+    std::int32_t k = 0;
+    bool markerMet = false;
+    while (k < static_cast<std::int32_t>(kLastCoefficient)) {
+      const EDecode status = decodeValue(bits, ac, value, runLength);
+      if (status == EDecode::Marker) {
+        markerMet = true;
+        break;
+      }
+      if (status == EDecode::Failed) {
+        if (verboseDebug()) LOG_TRACE << std::hex << "Failing: Could not read next value. " << Label("Stream") << bits;
+        return false;
+      }
+      if (value == noValueMark) {
+        k = kLastCoefficient;
+        break;
+      }
+      k += static_cast<std::int32_t>(runLength) + 1;
+    }
+    if (markerMet) {
+      if (!restartAt(unit)) return false;
+      continue;
+    }
+    if (k != static_cast<std::int32_t>(kLastCoefficient)) {
+      if (verboseDebug()) {
+        LOG_TRACE << std::hex << "Failing: Invalid count. " << Label("Stream") << bits << kSpace << Label("Count")
+                  << k;
+      }
+      return false;
+    }
+    ++unit;
+  }
+  return true;
+}
+
+SegmentSOS::EDecode SegmentSOS::decodeValue(JpegBitStream& bits, const HuffmanTable& table, std::int32_t& value,
+                                            std::uint32_t& runLength) {
+  std::uint16_t symbol = 0;
+  switch (table.extractCode(bits, symbol)) {
+    case ECodeRead::Symbol:
+      break;
+    case ECodeRead::Marker:
+      return EDecode::Marker;
+    case ECodeRead::NoCode:
+    case ECodeRead::ReadFailed:
+      return EDecode::Failed;
+  }
+  if (symbol == 0) {
+    value = noValueMark;
+    return EDecode::Decoded;
+  }
+  runLength = (symbol >> 4) & 0x0F;
+  const std::uint32_t size = symbol & 0x0F;
+  std::uint32_t raw = 0;
+  std::uint32_t read = 0;
+  const EBitRead status = bits.read(size, raw, read);
+  if (status == EBitRead::Failed) return EDecode::Failed;
+  if (status == EBitRead::Marker && read < size) return EDecode::Marker;
+  if (size == 0) value = 0;
+  else if (raw >= (1u << (size - 1))) value = static_cast<std::int32_t>(raw);
+  else value = static_cast<std::int32_t>(raw) - static_cast<std::int32_t>((1u << size) - 1);
+  return EDecode::Decoded;
+}
+
+bool SegmentSOS::determineGap(JpegBitStream& bits, std::uint64_t& mcuIndex, McuStarts& mcuStarts,
+                              Utils::Extent& gap) {
+  const std::uint64_t unit = defragBlockSize();
+  const std::uint64_t failingPosition = bits.bytePosition() + 3;
+  const std::uint64_t failingPositionRounded = Utils::roundDown(failingPosition, static_cast<std::uint32_t>(unit));
+  if (verboseDebug()) {
+    LOG_TRACE << std::hex << "Starting search for gap at " << Label("FailingPositionRounded")
+              << failingPositionRounded << kSpace << Label("FailingPosition") << failingPosition;
+  }
+  // Foreign data that starts where the last gap ended means that gap was too
+  // short: the trial grows it instead of placing a second one behind it.
+  std::uint64_t gapBegin = failingPositionRounded;
+  std::uint64_t grownFrom = 0;
+  if (!FGaps.empty() && FGaps.back().end() == failingPositionRounded) {
+    gapBegin = FGaps.back().begin();
+    grownFrom = FGaps.back().size();
+  }
+
+  std::uint64_t budget = kTestBudget;
+  std::uint64_t r = mcuIndex;
+  while (true) {
+    if (r == 0 || r < mcuStarts.first()) return false;
+    if (mcuStarts.at(r) / 8 < gapBegin) break;
+    --r;
+    ++budget;
+  }
+
+  for (std::uint64_t size = unit;; size += unit) {
+    const std::uint64_t length = grownFrom + size;
+    if (length >= FMaxGapLength || gapBegin + length >= FStreamLength || FSearchMcus >= kMaxSearchMcus) {
+      if (verboseDebug()) LOG_TRACE << std::hex << "Couldn't find gap: " << Label("FailingPositionRounded") << gapBegin;
+      return false;
+    }
+    ++FTriedGaps;
+    bits.seekWithGap(gapBegin, length, mcuStarts.at(r));
+    const auto sourcePosition = [&] {
+      const std::uint64_t position = bits.position();
+      return bits.bytePosition() < gapBegin ? position : position + 8 * length;
+    };
+    const std::uint64_t end = std::min(r + budget, FTotalMcus);
+    std::uint64_t j = r;
+    bool passed = true;
+    for (; j < end; ++j) {
+      mcuStarts.set(j, sourcePosition());
+      ++FDecodedMcus;
+      ++FSearchMcus;
+      if (!parseMcu(bits)) {
+        passed = false;
+        break;
+      }
+    }
+    if (passed) {
+      mcuIndex = j;
+      if (verboseDebug()) {
+        LOG_TRACE << std::hex << "Found gap: " << Label("FailingPositionRounded") << gapBegin << kSpace
+                  << Label("GapSize") << length;
+      }
+      gap = Utils::Extent(gapBegin, gapBegin + length);
+      bits.seek(sourcePosition());
+      return true;
+    }
+    if (verboseDebug() && j > r) {
+      LOG_TRACE << std::dec << "Test failed after " << j - r << " MCUs. " << std::hex << Label("GapSize") << length;
+    }
+    if (bits.bytePosition() + unit < gapBegin) {
+      LOG_WARNING << std::hex << "Unhandled gap search state, failure position changed. "
+                  << Label("FailingPositionRounded") << gapBegin << kSpace << Label("BytePosition")
+                  << bits.bytePosition();
+      return false;
+    }
+  }
+}
+
+const HuffmanTable& SegmentSOS::dcTable(std::uint32_t selector) const {
+  for (const auto& segment : FHuffmanSegments)
+    if (segment->hasDcTable(selector)) return segment->dcTable(selector);
+  LOG_ERROR << std::dec << "Couldn't find DC Table " << Label("Selector") << selector;
+  return HuffmanTable::emptyTable();
+}
+
+const HuffmanTable& SegmentSOS::acTable(std::uint32_t selector) const {
+  for (const auto& segment : FHuffmanSegments)
+    if (segment->hasAcTable(selector)) return segment->acTable(selector);
+  LOG_ERROR << std::dec << "Couldn't find AC Table " << Label("Selector") << selector;
+  return HuffmanTable::emptyTable();
+}
+
+}  // namespace ContentRecognition::Jpeg

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "BlockIO/Extent.h"
+#include "Defragmenter/Jpeg/Impl/Segment.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace ContentRecognition::Jpeg {
+
+class HuffmanTable;
+class JpegBitStream;
+class SegmentDHT;
+
+// The start-of-scan segment (FF DA) and the entropy-coded data behind it. Its
+// parse checks the scan header against the container's frame header and
+// Huffman tables, then Huffman-decodes the scan MCU by MCU, counting
+// coefficient positions only, to prove every data unit decodes; the byte
+// after the last MCU ends the section. Where an MCU does not decode and a
+// maximum gap is set, it searches the smallest number of reassembly units of
+// foreign data whose removal lets decoding go on for 200 MCUs, and records
+// each such gap, fixed, in its section.
+//
+// Work is bounded: a gap search stops at the maximum gap, at the end of the
+// data, and once the searches of the segment have decoded kMaxSearchMcus MCUs.
+class SegmentSOS : public Segment {
+ public:
+  struct ComponentInfo {
+    std::uint32_t componentId = 0;
+    std::uint32_t horizontalSamplingFactor = 0;
+    std::uint32_t verticalSamplingFactor = 0;
+    std::uint32_t dataUnitCount = 0;
+    std::uint32_t dcTableId = 0;
+    std::uint32_t acTableId = 0;
+  };
+
+  // What decodeValue answers.
+  enum class EDecode : std::uint32_t { Decoded = 0, Failed = 1, Marker = 2 };
+  // The value of symbol 0 (end of block).
+  static constexpr std::int32_t noValueMark = static_cast<std::int32_t>(0x80000000u);
+  // MCUs that the trial decodes of all gap searches of one scan may take.
+  static constexpr std::uint64_t kMaxSearchMcus = std::uint64_t{1} << 21;
+
+  // An open-ended section at sourceBegin, placed at parentBegin.
+  SegmentSOS(std::uint64_t parentBegin, std::uint64_t sourceBegin) : Segment(0xDA, parentBegin, sourceBegin, 0) {}
+
+  bool parseSegment(JpegByteStream& stream, JpegContainer& container) override;
+  // Rounded down to the reassembly unit; 0 disables the gap search.
+  void setMaxGapLength(std::uint64_t length);
+  std::uint64_t maxGapLength() const { return FMaxGapLength; }
+
+  const std::vector<ComponentInfo>& components() const { return FComponents; }
+  // Work done by the last parse: MCUs decoded (trials included) and gap sizes tried.
+  std::uint64_t decodedMcuCount() const { return FDecodedMcus; }
+  std::uint64_t triedGapCount() const { return FTriedGaps; }
+
+ private:
+  // Where each MCU began (source bit positions), kept from the latest MCU
+  // that a gap search may restart at: entries far behind the decoding are
+  // dropped, so a frame of 65535 × 65535 samples costs nothing up front.
+  class McuStarts {
+   public:
+    std::uint64_t first() const { return FFirst; }
+    std::uint64_t size() const { return FFirst + FEntries.size(); }
+    std::uint64_t at(std::uint64_t index) const { return FEntries[index - FFirst]; }
+    // index is at most size().
+    void set(std::uint64_t index, std::uint64_t bitPosition);
+    // Drops entries while the next one also starts before bytePosition.
+    void dropBefore(std::uint64_t bytePosition);
+
+   private:
+    std::deque<std::uint64_t> FEntries;
+    std::uint64_t FFirst = 0;
+  };
+
+  bool readHeader(JpegByteStream& stream, JpegContainer& container);
+  bool parseMcu(JpegBitStream& bits);
+  bool parseComponent(JpegBitStream& bits, const ComponentInfo& component);
+  EDecode decodeValue(JpegBitStream& bits, const HuffmanTable& table, std::int32_t& value, std::uint32_t& runLength);
+  bool determineGap(JpegBitStream& bits, std::uint64_t& mcuIndex, McuStarts& mcuStarts, Utils::Extent& gap);
+  const HuffmanTable& dcTable(std::uint32_t selector) const;
+  const HuffmanTable& acTable(std::uint32_t selector) const;
+
+  std::vector<std::shared_ptr<SegmentDHT>> FHuffmanSegments;
+  std::vector<ComponentInfo> FComponents;
+  std::uint64_t FMaxGapLength = 0;
+  std::uint64_t FTotalMcus = 0;
+  std::uint64_t FMcusPerLine = 0;
+  std::uint64_t FStreamLength = 0;
+  // The gaps found, merged where one ends where the next begins.
+  std::vector<Utils::Extent> FGaps;
+  std::uint64_t FDecodedMcus = 0;
+  std::uint64_t FSearchMcus = 0;
+  std::uint64_t FTriedGaps = 0;
+};
+
+}  // namespace ContentRecognition::Jpeg
