@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Defragmenter/DefragContentHandler.h"
+#include "Defragmenter/DefragHandlerFactory.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace ContentRecognition::Jpeg {
+
+// The JPEG format of the reassembly manager: a JPEG starts where FF D8 FF
+// begins a 4096-byte unit of the device (an image embedded elsewhere, a
+// thumbnail for one, is never a starting point). Scan thread only.
+class DefragContentHandlerJpeg : public DefragContentHandler {
+ public:
+  // The largest gap a JPEG may hold.
+  static constexpr std::uint64_t kMaxGapLength = 0x40000000;
+
+  using DefragContentHandler::DefragContentHandler;
+
+  std::uint64_t findNextHeader(Utils::DataView& view, std::uint64_t begin, std::uint64_t end) override;
+  std::shared_ptr<DefragContentAnalyzer> createAnalyzer(std::uint64_t position) override;
+  void registerSearchPatterns(std::shared_ptr<Utils::DataViewSearchDb> db) override;
+};
+
+// The entry of the program's list of reassembly formats.
+DefragHandlerFactory jpegHandlerFactory();
+
+}  // namespace ContentRecognition::Jpeg
