@@ -4,6 +4,7 @@
 #include "BlockIO/ReadCompletionHandler.h"
 #include "ContentAnalysis/ContentAnalyzer.h"
 #include "Engine/EngineTypes.h"
+#include "Engine/ReassemblyFormats.h"
 #include "Foundation/ErrorCodes.h"
 #include "Foundation/Mutex.h"
 #include "Foundation/SystemTime.h"
@@ -59,7 +60,7 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   // engine) and another reassembly instead of the program's: for tests of
   // what the engine does with the files the analysis reports.
   KorvexImpl(Devices::DeviceManager* deviceManager, ContentRecognition::ContentTypeRegister& contentTypes,
-             ContentRecognition::ReassemblyFactory reassembly = ContentRecognition::defaultReassemblyFactory());
+             ContentRecognition::ReassemblyFactory reassembly = programReassemblyFactory());
   ~KorvexImpl() override;
   KorvexImpl(const KorvexImpl&) = delete;
   KorvexImpl& operator=(const KorvexImpl&) = delete;

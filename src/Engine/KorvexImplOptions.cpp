@@ -10,6 +10,7 @@
 #include "ContentRecognizers/ContentTypeRegistrations.h"
 #include "Engine/LogicalDevice.h"
 #include "Engine/PhysicalDevice.h"
+#include "Engine/ReassemblyFormats.h"
 #include "Engine/ScanDataView.h"
 #include "Engine/VirtualDevice.h"
 #include "Foundation/Log.h"
@@ -63,10 +64,13 @@ void deleteAll(std::vector<Wrapper*>& list) {
 
 }  // namespace
 
-KorvexImpl::KorvexImpl() : FContentAnalyzer(ContentRecognition::defaultContentTypeRegister()) { construct(nullptr); }
+KorvexImpl::KorvexImpl()
+    : FContentAnalyzer(ContentRecognition::defaultContentTypeRegister(), programReassemblyFactory()) {
+  construct(nullptr);
+}
 
 KorvexImpl::KorvexImpl(Devices::DeviceManager* deviceManager)
-    : FContentAnalyzer(ContentRecognition::defaultContentTypeRegister()) {
+    : FContentAnalyzer(ContentRecognition::defaultContentTypeRegister(), programReassemblyFactory()) {
   construct(deviceManager);
 }
 
