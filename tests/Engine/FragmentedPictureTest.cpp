@@ -1,0 +1,101 @@
+// Fragmented JPEGs rebuilt through the whole engine with fragmented files on:
+// a disk image file whose pictures are interrupted by blocks of other files
+// and data, scanned as an image-file device and written by the writer thread.
+// (The camera samples' scans are too short to cross a 16 KiB unit: they come
+// whole.)
+
+#include "Engine/Device.h"
+#include "Engine/Korvex.h"
+#include "Support/RecordingHandler.h"
+#include "TestKit/Fixtures.h"
+#include "TestKit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes noise(std::size_t count, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  Bytes out(count);
+  for (auto& b : out) b = static_cast<std::uint8_t>(random());
+  return out;
+}
+
+// Appends the pieces one after the other, each at the next 4 KiB boundary.
+class ImageBuilder {
+ public:
+  std::size_t add(const Bytes& bytes) {
+    FBytes.resize((FBytes.size() + 4095) / 4096 * 4096, 0);
+    const std::size_t at = FBytes.size();
+    FBytes.insert(FBytes.end(), bytes.begin(), bytes.end());
+    return at;
+  }
+  // The file's bytes up to split, then the foreign bytes, then the rest.
+  void addSplit(const Bytes& file, std::size_t split, const Bytes& foreign) {
+    const std::size_t at = add(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(split)));
+    ASSERT_EQ((at + split) % 4096, 0u);
+    FBytes.insert(FBytes.end(), foreign.begin(), foreign.end());
+    FBytes.insert(FBytes.end(), file.begin() + static_cast<std::ptrdiff_t>(split), file.end());
+  }
+  Bytes finish() {
+    FBytes.resize((FBytes.size() + 65535) / 65536 * 65536, 0);
+    return FBytes;
+  }
+
+ private:
+  Bytes FBytes;
+};
+
+TEST(FragmentedPictureTest, SplitPicturesComeBackByteExactOnce) {
+  const Bytes plasma = TestKit::readFileBytes(TestKit::fixturePath("defrag/plasma.jpg"));
+  const Bytes restart = TestKit::readFileBytes(TestKit::fixturePath("defrag/plasma-restart.jpg"));
+  const Bytes whole = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  const Bytes text = TestKit::readFileBytes(TestKit::fixturePath("defrag/changelog-head.txt"));
+  const Bytes compressed = TestKit::readFileBytes(TestKit::fixturePath("defrag/changelog-head.gz"));
+
+  ImageBuilder builder;
+  builder.add(noise(5000, 1));
+  // A block of text inside an ImageMagick picture's scan data.
+  builder.addSplit(plasma, 32768, Bytes(text.begin(), text.begin() + 16384));
+  // Another file, gzip-compressed, inside a cjpeg picture with restart markers.
+  builder.addSplit(restart, 16384, Bytes(compressed.begin(), compressed.begin() + 32768));
+  builder.add(whole);
+  builder.add(noise(7000, 2));
+
+  TestKit::TempDir folder;
+  const std::string path = folder.writeFile("fragmented.img", builder.finish());
+  VX::Korvex engine;
+  ASSERT_EQ(engine.addVirtualDevice(path.c_str(), 512, 0, 0), ErrorCodes::resOK);
+  ASSERT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
+  VX::Device* device = engine.findVirtualDevice(path.c_str());
+  ASSERT_NE(device, nullptr);
+  engine.setFragmentedEnabled(true);
+  EngineTest::RecordingHandler handler;
+  engine.setEventHandler(&handler);
+  ASSERT_EQ(engine.scan(device), ErrorCodes::resOK);
+  EXPECT_TRUE(handler.violations().empty());
+
+  const std::vector<EngineTest::RecoveredFile> recovered = handler.completed();
+  for (const auto& [name, bytes] : {std::pair{"plasma.jpg", plasma}, std::pair{"plasma-restart.jpg", restart},
+                                    std::pair{"Canon.jpg", whole}}) {
+    SCOPED_TRACE(name);
+    const auto count = std::count_if(recovered.begin(), recovered.end(),
+                                     [&](const EngineTest::RecoveredFile& f) { return f.FBytes == bytes; });
+    EXPECT_EQ(count, 1);
+  }
+  // Nothing else holds a picture's first bytes: no part of one came out as
+  // a file of its own.
+  const auto jpegs = std::count_if(recovered.begin(), recovered.end(), [](const EngineTest::RecoveredFile& f) {
+    return f.FBytes.size() >= 3 && f.FBytes[0] == 0xFF && f.FBytes[1] == 0xD8 && f.FBytes[2] == 0xFF;
+  });
+  EXPECT_EQ(jpegs, 3);
+}
+
+}  // namespace
