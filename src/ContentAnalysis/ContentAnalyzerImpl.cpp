@@ -84,6 +84,7 @@ EResult ContentAnalyzerImpl::beginScan(Utils::DataView& view, std::uint64_t firs
   FEndOffsetInBlock = endOffsetInBlock;
   FScanResult = ErrorCodes::resOK;
 
+  FReassembled.clear();
   if (FDefragEnabled && FReassemblyFactory) FDefragManager = FReassemblyFactory(view);
 
   FScanView = std::make_unique<ContentAnalyzerScanView>(view, FBeginBlock * blockSize, FEndBlock * blockSize);
@@ -141,6 +142,7 @@ EResult ContentAnalyzerImpl::doScanStep() {
   for (Candidate& c : FCandidates) {
     const ContentTypeDefinition& definition = definitionOf(c.contentType);
     LOG_DEBUG << "Recognized " << Log::ObjectLogLineLabel("CurCTD") << definition;
+    if (FDefragManager && leftToReassembly(c.contentType, p)) continue;
 
     if (definition.SizeCalculationMethod == scmUntilNextFile) {
       // The first size-unknown type at a position claims it: a second one
@@ -243,6 +245,7 @@ EResult ContentAnalyzerImpl::endScan() {
   FCurrentBlock = FBeginBlock = FEndBlock = 0;
   FFirstOffsetInBlock = FEndOffsetInBlock = 0;
   FDefragManager.reset();
+  FReassembled.clear();
   FScanView.reset();
   FEndOfRecognizedData = 0;
   FRecognizedFiles.clear();
@@ -280,7 +283,21 @@ void ContentAnalyzerImpl::pollReassembly() {
 }
 
 void ContentAnalyzerImpl::drainReassembly() {
-  while (FDefragManager->hasRecognizedFiles()) FRecognizedFiles.push_back(FDefragManager->popRecognizedFile());
+  while (FDefragManager->hasRecognizedFiles()) {
+    RecognizedFile file = FDefragManager->popRecognizedFile();
+    for (const Utils::Extent& extent : file.extents) FReassembled.insert(extent);
+    FRecognizedFiles.push_back(std::move(file));
+  }
+}
+
+bool ContentAnalyzerImpl::leftToReassembly(std::uint32_t type, std::uint64_t position) {
+  // A header the manager refuses (a progressive or truncated JPEG, one off
+  // its grid) goes to the type's own recognizer, as without reassembly.
+  if ((definitionOf(type).ScanFlags & ctfDefragmentable) != 0 && position != ~std::uint64_t{0}) {
+    FDefragManager->scanUntil(position + 1);
+    drainReassembly();
+  }
+  return FReassembled.contains(Utils::Extent(position, position + 1));
 }
 
 void ContentAnalyzerImpl::finishReassembly() {

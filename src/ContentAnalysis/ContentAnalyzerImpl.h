@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockIO/ExtentSet.h"
 #include "ContentAnalysis/ContentTypeEnableListener.h"
 #include "ContentAnalysis/ReassemblyHook.h"
 #include "ContentAnalysis/RecognizedFile.h"
@@ -151,6 +152,10 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
 
   void pollReassembly();
   void drainReassembly();
+  // With reassembly on: lets the manager try a header of a reassembled type
+  // first, and answers whether a file it rebuilt holds position (then the
+  // candidate there is not carved again).
+  bool leftToReassembly(std::uint32_t type, std::uint64_t position);
   void finishReassembly();
 
   const ContentTypeDefinition& definitionOf(std::uint32_t type) const;
@@ -193,6 +198,8 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   std::map<std::uint32_t, std::uint32_t> FDisableCounts;
   std::multimap<std::uint64_t, std::uint32_t> FReenableOffsets;
   std::shared_ptr<ReassemblyHook> FDefragManager;
+  // The bytes of the files the manager delivered.
+  Utils::ExtentSet FReassembled;
 
   // Bytes of the analyzed view, fixed at beginScan.
   std::uint64_t FViewSize = 0;

@@ -33,9 +33,6 @@ bool ContentAnalyzerImpl::isActive(std::uint32_t type) const {
   if (!contentType.isEnabled()) return false;
   const auto disabled = FDisableCounts.find(type);
   if (disabled != FDisableCounts.end() && disabled->second != 0) return false;
-  // Reassembled types are left to the reassembly manager, when there is one
-  // to find them.
-  if (FDefragManager && (contentType.definition()->ScanFlags & ctfDefragmentable) != 0) return false;
   return true;
 }
 

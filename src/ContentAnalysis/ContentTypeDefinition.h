@@ -26,7 +26,7 @@ enum ESizeCalculationMethod : std::uint32_t {
 // Bits of ContentTypeDefinition::ScanFlags.
 enum EContentTypeFlags : std::uint32_t {
   ctfDisableWithinFile = 0x2,  // no further match of the type inside a file of it
-  ctfDefragmentable = 0x4,     // left to the reassembly manager while reassembly is on
+  ctfDefragmentable = 0x4,     // the reassembly manager tries its headers first while reassembly is on
 };
 
 inline constexpr std::size_t maxSignatures = 12;

@@ -17,11 +17,13 @@ using namespace ContentScanKit;
 
 namespace {
 
-// Records every call; hands out one rebuilt file when the scan reaches
-// `deliverAt`.
+// Records every call; hands out one rebuilt file, over `delivered`, when the
+// scan reaches `deliverAt`.
 class RecordingHook : public ReassemblyHook {
  public:
-  RecordingHook(std::vector<std::string>& events, std::uint64_t deliverAt) : FEvents(events), FDeliverAt(deliverAt) {}
+  RecordingHook(std::vector<std::string>& events, std::uint64_t deliverAt,
+                std::pair<std::uint64_t, std::uint64_t> delivered = {100000, 120000})
+      : FEvents(events), FDeliverAt(deliverAt), FDeliveredExtent(delivered) {}
 
   void notifyAllocations(const Utils::ExtentList& extents) override {
     std::string text = "notify";
@@ -36,7 +38,7 @@ class RecordingHook : public ReassemblyHook {
       FDelivered = true;
       RecognizedFile file;
       file.fileType = FileInf::ftMOV;
-      file.extents.append(100000, 120000);
+      file.extents.append(FDeliveredExtent.first, FDeliveredExtent.second);
       FReady.push_back(file);
     }
   }
@@ -51,6 +53,7 @@ class RecordingHook : public ReassemblyHook {
  private:
   std::vector<std::string>& FEvents;
   std::uint64_t FDeliverAt;
+  std::pair<std::uint64_t, std::uint64_t> FDeliveredExtent;
   bool FDelivered = false;
   std::deque<RecognizedFile> FReady;
 };
@@ -62,7 +65,10 @@ struct ReassemblyRun {
 };
 
 // 600 sectors, block starts only: blocks 0 and 512 lie on 256 KiB boundaries.
-ReassemblyRun run(bool defragEnabled, bool withFactory) {
+// The hook delivers its file when asked to scan up to deliverAt.
+// With innerHeader, a Sized header at block 22 as well.
+ReassemblyRun run(bool defragEnabled, bool withFactory, std::uint64_t deliverAt = 0x40000,
+                  std::pair<std::uint64_t, std::uint64_t> delivered = {100000, 120000}, bool innerHeader = false) {
   TypeRegister types;
   const int sized = types.add({"Sized", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
   const int frag =
@@ -72,6 +78,10 @@ ReassemblyRun run(bool defragEnabled, bool withFactory) {
   image.setSizes(10 * kBlockSize, sized, 100);
   image.put(20 * kBlockSize, "FRAG");
   image.setSizes(20 * kBlockSize, frag, 200);
+  if (innerHeader) {
+    image.put(22 * kBlockSize, "HDR1");
+    image.setSizes(22 * kBlockSize, sized, 50);
+  }
   image.put(520 * kBlockSize, "HDR1");
   image.setSizes(520 * kBlockSize, sized, 300);
   Utils::MemoryDataView view = image.view();
@@ -79,9 +89,9 @@ ReassemblyRun run(bool defragEnabled, bool withFactory) {
   ReassemblyRun result;
   ReassemblyFactory factory;
   if (withFactory) {
-    factory = [&result](Utils::DataView&) {
+    factory = [&result, deliverAt, delivered](Utils::DataView&) {
       ++result.managersMade;
-      return std::make_shared<RecordingHook>(result.events, 0x40000);
+      return std::make_shared<RecordingHook>(result.events, deliverAt, delivered);
     };
   }
   ContentAnalyzer analyzer(types.reg(), factory);
@@ -97,12 +107,26 @@ ReassemblyRun run(bool defragEnabled, bool withFactory) {
 TEST(ContentAnalyzerReassembly, ManagerIsDrivenAtBoundariesAndAtTheEnd) {
   const ReassemblyRun r = run(true, true);
   EXPECT_EQ(r.managersMade, 1);
-  EXPECT_EQ(r.events, (std::vector<std::string>{"scanUntil 0", "notify 5120-5220", "scanUntil 262144",
-                                                "notify 266240-266540", "scanUntil 307200", "finalize"}));
+  // A header of a reassembled type is offered to the manager first; when it
+  // rebuilds nothing there, the type's recognizer takes it.
+  EXPECT_EQ(r.events, (std::vector<std::string>{"scanUntil 0", "notify 5120-5220", "scanUntil 10241",
+                                                "notify 10240-10440", "scanUntil 262144", "notify 266240-266540",
+                                                "scanUntil 307200", "finalize"}));
   // The rebuilt file comes after the files of the positions before the
-  // boundary and before those after it; reassembled types are left out.
+  // boundary and before those after it.
   EXPECT_EQ(r.files, (std::vector<Found>{{"Sized", FileInf::ftBMP, {{5120, 5220}}},
+                                         {"Frag", FileInf::ftBMP, {{10240, 10440}}},
                                          {"", FileInf::ftMOV, {{100000, 120000}}},
+                                         {"Sized", FileInf::ftBMP, {{266240, 266540}}}}));
+}
+
+// The manager rebuilds a file at the header of a reassembled type: the
+// type's recognizer does not carve it again, and no header inside the
+// rebuilt file is carved either.
+TEST(ContentAnalyzerReassembly, FileRebuiltAtAHeaderIsNotCarvedAgain) {
+  const ReassemblyRun r = run(true, true, 10241, {10240, 12000}, true);
+  EXPECT_EQ(r.files, (std::vector<Found>{{"Sized", FileInf::ftBMP, {{5120, 5220}}},
+                                         {"", FileInf::ftMOV, {{10240, 12000}}},
                                          {"Sized", FileInf::ftBMP, {{266240, 266540}}}}));
 }
 

@@ -37,6 +37,8 @@ class ImageBuilder {
     FBytes.insert(FBytes.end(), bytes.begin(), bytes.end());
     return at;
   }
+  // Right after the last piece.
+  void append(const Bytes& bytes) { FBytes.insert(FBytes.end(), bytes.begin(), bytes.end()); }
   // The file's bytes up to split, then the foreign bytes, then the rest.
   void addSplit(const Bytes& file, std::size_t split, const Bytes& foreign) {
     const std::size_t at = add(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(split)));
@@ -57,6 +59,8 @@ TEST(FragmentedPictureTest, SplitPicturesComeBackByteExactOnce) {
   const Bytes plasma = TestKit::readFileBytes(TestKit::fixturePath("defrag/plasma.jpg"));
   const Bytes restart = TestKit::readFileBytes(TestKit::fixturePath("defrag/plasma-restart.jpg"));
   const Bytes whole = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  const Bytes progressive = TestKit::readFileBytes(TestKit::fixturePath("jpeg/progressive.jpg"));
+  const Bytes offGrid = TestKit::readFileBytes(TestKit::samplePath("Nikon.jpg"));
   const Bytes text = TestKit::readFileBytes(TestKit::fixturePath("defrag/changelog-head.txt"));
   const Bytes compressed = TestKit::readFileBytes(TestKit::fixturePath("defrag/changelog-head.gz"));
 
@@ -67,6 +71,11 @@ TEST(FragmentedPictureTest, SplitPicturesComeBackByteExactOnce) {
   // Another file, gzip-compressed, inside a cjpeg picture with restart markers.
   builder.addSplit(restart, 16384, Bytes(compressed.begin(), compressed.begin() + 32768));
   builder.add(whole);
+  // What the reassembly refuses goes to the plain recognizers: a progressive
+  // picture, and a picture that does not start a 4 KiB unit.
+  builder.add(progressive);
+  builder.add(noise(1536, 3));  // a sector start, where the plain scan looks
+  builder.append(offGrid);
   builder.add(noise(7000, 2));
 
   TestKit::TempDir folder;
@@ -84,7 +93,8 @@ TEST(FragmentedPictureTest, SplitPicturesComeBackByteExactOnce) {
 
   const std::vector<EngineTest::RecoveredFile> recovered = handler.completed();
   for (const auto& [name, bytes] : {std::pair{"plasma.jpg", plasma}, std::pair{"plasma-restart.jpg", restart},
-                                    std::pair{"Canon.jpg", whole}}) {
+                                    std::pair{"Canon.jpg", whole}, std::pair{"progressive.jpg", progressive},
+                                    std::pair{"Nikon.jpg", offGrid}}) {
     SCOPED_TRACE(name);
     const auto count = std::count_if(recovered.begin(), recovered.end(),
                                      [&](const EngineTest::RecoveredFile& f) { return f.FBytes == bytes; });
@@ -95,7 +105,7 @@ TEST(FragmentedPictureTest, SplitPicturesComeBackByteExactOnce) {
   const auto jpegs = std::count_if(recovered.begin(), recovered.end(), [](const EngineTest::RecoveredFile& f) {
     return f.FBytes.size() >= 3 && f.FBytes[0] == 0xFF && f.FBytes[1] == 0xD8 && f.FBytes[2] == 0xFF;
   });
-  EXPECT_EQ(jpegs, 3);
+  EXPECT_EQ(jpegs, 5);
 }
 
 }  // namespace
