@@ -1,4 +1,4 @@
-// vx5-scan IMAGE OUTDIR [--types NAME,NAME...] [--defrag] [--cache-mib N] [--verbose]
+// vx5-scan IMAGE OUTDIR [--types NAME,NAME...] [--defrag] [--defrag-unit N] [--cache-mib N] [--verbose]
 //
 // Development tool: runs the engine's content scan over a disk image (a
 // regular file or a block device) with the engine's default settings and
@@ -13,10 +13,13 @@
 //   --types    recover only these file types (names as the engine lists
 //              them, e.g. ExifJPEG,PNG); all by default
 //   --defrag   reassemble fragmented files
+//   --defrag-unit  the reassembly unit in bytes, a power of two from 4096
+//              (default 16384): gaps are searched in steps of it
 //   --cache-mib  the read cache's memory limit (the engine's default: 1024;
 //              the application sets 128)
 //   --verbose  log at debug level (slow: one line per file and more)
 
+#include "Defragmenter/DefragBlockSize.h"
 #include "Engine/Device.h"
 #include "Engine/EventHandler.h"
 #include "Engine/FileTypeFunctions.h"
@@ -207,7 +210,8 @@ class SignalWatcher {
 };
 
 int usage() {
-  std::fprintf(stderr, "usage: vx5-scan IMAGE OUTDIR [--types NAME,NAME...] [--defrag] [--cache-mib N] [--verbose]\n");
+  std::fprintf(stderr, "usage: vx5-scan IMAGE OUTDIR [--types NAME,NAME...] [--defrag] [--defrag-unit N] [--cache-mib N] "
+               "[--verbose]\n");
   return 2;
 }
 
@@ -336,6 +340,10 @@ int main(int argc, char** argv) {
       ++i;
       if (!parseCount(argv[i], cacheMiB) || cacheMiB == 0 || cacheMiB > 4095)
         return usage("--cache-mib takes a whole number from 1 to 4095", argv[i]);
+    } else if (arg == "--defrag-unit" && i + 1 < argc) {
+      const unsigned long unit = std::strtoul(argv[++i], nullptr, 10);
+      if (unit < 4096 || unit > (1ul << 30) || (unit & (unit - 1)) != 0) return usage();
+      ContentRecognition::setDefragBlockSize(static_cast<std::uint32_t>(unit));
     } else if (arg == "--defrag") {
       defrag = true;
     } else if (arg == "--verbose") {
