@@ -4,14 +4,18 @@
 #include "ContentAnalysis/ContentTypeTable.h"
 #include "ContentRecognizers/ContentRecognizerAdobeDirectorCompressedResource.h"
 #include "ContentRecognizers/ContentRecognizerAdvancedAudioCoding.h"
+#include "ContentRecognizers/ContentRecognizerAppleQuickTake.h"
 #include "ContentRecognizers/ContentRecognizerBitmap.h"
 #include "ContentRecognizers/ContentRecognizerCabinet.h"
 #include "ContentRecognizers/ContentRecognizerCanonCRW.h"
+#include "ContentRecognizers/ContentRecognizerCHM.h"
 #include "ContentRecognizers/ContentRecognizerExifJPEG.h"
 #include "ContentRecognizers/ContentRecognizerFujifilmRAF.h"
 #include "ContentRecognizers/ContentRecognizerGenericJPEG.h"
 #include "ContentRecognizers/ContentRecognizerGraphicsInterchangeFormat.h"
+#include "ContentRecognizers/ContentRecognizerIconCursor.h"
 #include "ContentRecognizers/ContentRecognizerJFIFJPEG.h"
+#include "ContentRecognizers/ContentRecognizerKodakCommonInfoRAW.h"
 #include "ContentRecognizers/ContentRecognizerKorgSong.h"
 #include "ContentRecognizers/ContentRecognizerMinoltaMRW.h"
 #include "ContentRecognizers/ContentRecognizerMPEG3.h"
@@ -27,6 +31,7 @@
 #include "ContentRecognizers/ContentRecognizerSyntheticmusicMobileApplicationFormat.h"
 #include "ContentRecognizers/ContentRecognizerTaggedImageFileFormat.h"
 #include "ContentRecognizers/ContentRecognizerTapeArchive.h"
+#include "ContentRecognizers/ContentRecognizerWindowsMetaFile.h"
 #include "ContentRecognizers/ContentRecognizerZSoftPCX.h"
 #include "ContentRecognizers/DefinitionOnlyRecognizers.h"
 
@@ -88,13 +93,13 @@ void ProgramContentTypes::registerAll() {
   // addRow<ContentRecognizerAdvancedSystemsFormat>(*this, ctrAdvancedSystemsFormat);  not written yet
   // addRow<ContentRecognizerAIFF>(*this, ctrAIFF);  not written yet
   // addRow<ContentRecognizerAMR>(*this, ctrAMR);  not written yet
-  // addRow<ContentRecognizerAppleQuickTake>(*this, ctrAppleQuickTake);  not written yet
+  addRow<ContentRecognizerAppleQuickTake>(*this, ctrAppleQuickTake);
   // addRow<ContentRecognizerArchiverTellmar>(*this, ctrArchiverTellmar);  not written yet
   // addRow<ContentRecognizerAutocadDrawing>(*this, ctrAutocadDrawing);  not written yet
   addRow<ContentRecognizerBitmap>(*this, ctrBitmap);
   addRow<ContentRecognizerCabinet>(*this, ctrCabinet);
   addRow<ContentRecognizerCanonCRW>(*this, ctrCanonCRW);
-  // addRow<ContentRecognizerCHM>(*this, ctrCHM);  not written yet
+  addRow<ContentRecognizerCHM>(*this, ctrCHM);
   // addRow<ContentRecognizerDigitalSpeechStandard>(*this, ctrDigitalSpeechStandard);  not written yet
   // addRow<ContentRecognizerDolbyDigital>(*this, ctrDolbyDigital);  not written yet
   addRow<ContentRecognizerExifJPEG>(*this, ctrExifJPEG);
@@ -103,9 +108,9 @@ void ProgramContentTypes::registerAll() {
   addRow<ContentRecognizerFujifilmRAF>(*this, ctrFujifilmRAF);
   addRow<ContentRecognizerGenericJPEG>(*this, ctrGenericJPEG);
   addRow<ContentRecognizerGraphicsInterchangeFormat>(*this, ctrGraphicsInterchangeFormat);
-  // addRow<ContentRecognizerIconCursor>(*this, ctrIconCursor);  not written yet
+  addRow<ContentRecognizerIconCursor>(*this, ctrIconCursor);
   addRow<ContentRecognizerJFIFJPEG>(*this, ctrJFIFJPEG);
-  // addRow<ContentRecognizerKodakCommonInfoRAW>(*this, ctrKodakCommonInfoRAW);  not written yet
+  addRow<ContentRecognizerKodakCommonInfoRAW>(*this, ctrKodakCommonInfoRAW);
   // addRow<ContentRecognizerKodakDC2>(*this, ctrKodakDC2);  not written yet
   addRow<ContentRecognizerKorgSong>(*this, ctrKorgSong);
   // addRow<ContentRecognizerMagicLantern>(*this, ctrMagicLantern);  not written yet
@@ -139,7 +144,7 @@ void ProgramContentTypes::registerAll() {
   addRow<ContentRecognizerTapeArchive>(*this, ctrTapeArchive);
   addRow<ContentRecognizerTaggedImageFileFormat>(*this, ctrTaggedImageFileFormat);
   // addRow<ContentRecognizerUnixArchive>(*this, ctrUnixArchive);  not written yet
-  // addRow<ContentRecognizerWindowsMetaFile>(*this, ctrWindowsMetaFile);  not written yet
+  addRow<ContentRecognizerWindowsMetaFile>(*this, ctrWindowsMetaFile);
   // addRow<ContentRecognizerZIP>(*this, ctrZIP);  not written yet
   addRow<ContentRecognizerZSoftPCX>(*this, ctrZSoftPCX);
   addRow<ContentRecognizer123>(*this, ctr123);
