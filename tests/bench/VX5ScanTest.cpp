@@ -271,7 +271,9 @@ TEST_P(StopSignalTest, CancelsAndLeavesOnlyWholeFiles) {
     p.kill(GetParam());
   });
   EXPECT_EQ(stopped.exitCode, 128 + GetParam()) << stopped.err;
-  EXPECT_EQ(stopped.out.rfind("files ", 0), 0u) << stopped.out;
+  // A warning logged while the scan winds down may come before the summary.
+  const bool summaryLine = stopped.out.rfind("files ", 0) == 0 || stopped.out.find("\nfiles ") != std::string::npos;
+  EXPECT_TRUE(summaryLine) << stopped.out;
   EXPECT_NE(stopped.err.find("canceled"), std::string::npos) << stopped.err;
   const std::vector<std::string> files = filesIn(out);
   EXPECT_LT(files.size(), 3000u) << "the signal came after the scan";
