@@ -22,7 +22,7 @@ ComponentFAT1XBootSector::ComponentFAT1XBootSector(std::uint32_t type, const cha
   FSectorsPerFAT = bootSector.sectorsPerFAT16();
   FSectorsPerCluster = bootSector.sectorsPerCluster();
   FFirstFATSector = bootSector.reservedSectorCount();
-  // Rounded up, as the FAT specification counts them: a partial last sector of
+  // Rounded up, as FAT itself counts them: a partial last sector of
   // root entries still occupies a whole sector before the data area.
   FRootDirSectorCount =
       FBytesPerSector == 0
