@@ -19,6 +19,8 @@ PACKAGES=(
   xdg-utils
   # test images: FAT and exFAT file systems, real pictures
   dosfstools mtools exfatprogs fdisk imagemagick
+  # a long WAV made at test time for the small-cache scan
+  sox
   # benchmarks: peak memory with /usr/bin/time -v
   time
   # independent metadata reader for the expected values of picture fixtures
