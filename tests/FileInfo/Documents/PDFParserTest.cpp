@@ -45,9 +45,10 @@ INSTANTIATE_TEST_SUITE_P(Markers, PDFCases, ::testing::Values(
     PDFCase{"LineEndsThenZeros", head + "%%EOF\r\n" + zeros(10), ParseResult::Parsed, ftPDF, 37},
     PDFCase{"ZeroRightAfter", head + "%%EOF" + zeros(10), ParseResult::Parsed, ftPDF, 35},
     PDFCase{"IncrementalUpdate", head + "%%EOF\n2 0 obj\n<< >>\nendobj\n%%EOF\n" + zeros(4), ParseResult::Parsed, ftPDF, 63},
-    // More content but no later marker: the end is the marker itself.
-    PDFCase{"LetterNoLaterMarker", head + "%%EOF\ntrailer", ParseResult::Parsed, ftPDF, 35},
-    PDFCase{"ParenthesisIsContent", head + "%%EOF\n)", ParseResult::Parsed, ftPDF, 35},
+    // More content but no later marker: the end is the marker with its line ends.
+    PDFCase{"LetterNoLaterMarker", head + "%%EOF\ntrailer", ParseResult::Parsed, ftPDF, 36},
+    PDFCase{"CrLfThenLetter", head + "%%EOF\r\nA", ParseResult::Parsed, ftPDF, 37},
+    PDFCase{"ParenthesisIsContent", head + "%%EOF\n)", ParseResult::Parsed, ftPDF, 36},
     PDFCase{"TabEnds", head + "%%EOF\tx", ParseResult::Parsed, ftPDF, 35},
     PDFCase{"HighByteEnds", head + "%%EOF\n\xC3" "x%%EOF\n", ParseResult::Parsed, ftPDF, 36},
     PDFCase{"LineEndsToTheEnd", head + "%%EOF \r\n\n", ParseResult::Parsed, ftPDF, 39},
@@ -57,11 +58,18 @@ INSTANTIATE_TEST_SUITE_P(Markers, PDFCases, ::testing::Values(
     PDFCase{"PostScriptNotEps", "%!PS-Adobe-3.0\n%%EOF\n", ParseResult::Parsed, ftAI, 21},
     PDFCase{"EpsfPast48", "%!PS-Adobe-3.0" + std::string(40, ' ') + " EPSF\n%%EOF\n", ParseResult::Parsed, ftAI, 66},
     PDFCase{"PdfHoldingPostScript", head + "%!PS-Adobe-3.0\n%%EOF\n", ParseResult::Parsed, ftAI, 51},
+    // Type markers behind the file's end belong to the next file.
+    PDFCase{"PostScriptBehindTheFile", head + "%%EOF\n" + zeros(10) + "%!PS-Adobe-3.0 EPSF-3.0\n%%EOF\n",
+            ParseResult::Parsed, ftPDF, 36},
     PDFCase{"NoMarker", head + "trailer\n", ParseResult::NotMine},
     PDFCase{"Empty", "", ParseResult::NotMine},
     // A PDF header after an end marker starts the next file.
     PDFCase{"TwoBackToBack", head + "%%EOF\n" + head + "%%EOF\n", ParseResult::Parsed, ftPDF, 36},
-    PDFCase{"PdfHeaderCutAtEnd", head + "%%EOF\n%PDF", ParseResult::Parsed, ftPDF, 35}),
+    // Other data, then another PDF: its header ends the chain.
+    PDFCase{"OtherDataThenAPdf", head + "%%EOF\nQx7" + zeros(5) + head + "%%EOF\n", ParseResult::Parsed, ftPDF, 36},
+    // A PostScript file (a font) with no marker of its own before a PDF.
+    PDFCase{"NoMarkerBeforeAPdf", "%!PS-AdobeFont-1.0\n" + zeros(20) + head + "%%EOF\n", ParseResult::NotMine},
+    PDFCase{"PdfHeaderCutAtEnd", head + "%%EOF\n%PDF", ParseResult::Parsed, ftPDF, 36}),
     [](const auto& i) { return std::string(i.param.name); });
 // clang-format on
 
@@ -72,7 +80,7 @@ TEST(PDFParserTest, SearchEndsAtTheParserLimit) {
   Utils::MemoryDataView view(text(file));
   PDFParser bounded(view, 0, 50);
   ASSERT_EQ(bounded.parse(Parser::flagFileSize), ParseResult::Parsed);
-  EXPECT_EQ(bounded.fileSize(), 35u);
+  EXPECT_EQ(bounded.fileSize(), 36u);
   PDFParser whole(view, 0, ~std::uint64_t{0});
   ASSERT_EQ(whole.parse(Parser::flagFileSize), ParseResult::Parsed);
   EXPECT_EQ(whole.fileSize(), file.size());
