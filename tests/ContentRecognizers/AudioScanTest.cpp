@@ -6,10 +6,10 @@
 #include "BlockIO/MemoryDataView.h"
 #include "ContentRecognizers/ContentRecognizerAdvancedAudioCoding.h"
 #include "ContentRecognizers/ContentRecognizerMPEG3.h"
-#include "TestKit/FatImage.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/ImageBuilder.h"
 #include "TestKit/RecognizerRun.h"
+#include "TestKit/ScanScenarios.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,8 @@
 
 using TestKit::FoundFile;
 using TestKit::ImageBuilder;
+using TestKit::KnownFile;
+using TestKit::roundUpToSector;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -43,7 +45,11 @@ const Stream kStreams[] = {
 
 Bytes streamBytes(const Stream& s) { return TestKit::readFileBytes(TestKit::fixturePath(std::string("audio/") + s.name)); }
 
-std::uint64_t roundUpToSector(std::uint64_t v) { return (v + kSector - 1) / kSector * kSector; }
+std::vector<KnownFile> knownStreams() {
+  std::vector<KnownFile> files;
+  for (const Stream& s : kStreams) files.push_back({s.name, streamBytes(s), s.contentType, s.fileType});
+  return files;
+}
 
 FoundFile expectedAt(const Stream& s, std::uint64_t at, std::uint64_t size) {
   return {s.contentType, s.fileType, {{at, at + size}}};
@@ -52,48 +58,27 @@ FoundFile expectedAt(const Stream& s, std::uint64_t at, std::uint64_t size) {
 }  // namespace
 
 TEST(AudioScan, StreamsAtSectorStartsInRandomData) {
+  const std::vector<KnownFile> files = knownStreams();
   ImageBuilder image(1u << 20);
+  ASSERT_LT(TestKit::sectorStartsImageSize(files, 3 * kSector, 3, 0), image.size());
+  const std::vector<std::uint64_t> at = TestKit::layAtSectorStarts(image, files, 3 * kSector, 3);
   std::vector<FoundFile> expected;
-  std::uint64_t at = 3 * kSector;
-  for (const Stream& s : kStreams) {
-    const Bytes file = streamBytes(s);
-    image.place(at, file);
-    expected.push_back(expectedAt(s, at, file.size()));
-    at = roundUpToSector(at + file.size()) + 3 * kSector;
-  }
-  ASSERT_LT(at, image.size());
+  for (std::size_t i = 0; i < files.size(); ++i) expected.push_back(TestKit::foundAt(files[i], at[i]));
   Utils::MemoryDataView view = image.view();
   const TestKit::ScanOutcome outcome = TestKit::scanView(view);
   EXPECT_EQ(outcome.result, ErrorCodes::resOK);
   EXPECT_EQ(outcome.files, expected);
-  for (std::size_t i = 0; i < std::min(outcome.files.size(), std::size(kStreams)); ++i)
-    EXPECT_EQ(image.bytesOf(outcome.files[i]), streamBytes(kStreams[i])) << kStreams[i].name;
+  for (std::size_t i = 0; i < std::min(outcome.files.size(), files.size()); ++i)
+    EXPECT_EQ(image.bytesOf(outcome.files[i]), files[i].bytes) << files[i].name;
 }
 
 TEST(AudioScan, StreamsOfAFat32VolumeDeletedOrNot) {
-  TestKit::FatImage volume;
-  std::vector<std::string> names;
-  for (std::size_t n = 0; n < std::size(kStreams); ++n) {
-    names.push_back("S" + std::to_string(n) + ".BIN");
-    ASSERT_TRUE(volume.add(names.back(), streamBytes(kStreams[n])));
-  }
-  for (std::size_t n = 1; n < names.size(); n += 3) ASSERT_TRUE(volume.remove(names[n]));
-
-  ImageBuilder image = ImageBuilder::fromBytes(volume.bytes());
+  const std::vector<KnownFile> files = knownStreams();
+  const ImageBuilder image = TestKit::fat32VolumeWith(files);
   Utils::MemoryDataView view = image.view();
   const TestKit::ScanOutcome outcome = TestKit::scanView(view);
   EXPECT_EQ(outcome.result, ErrorCodes::resOK);
-  std::vector<bool> matched(outcome.files.size(), false);
-  for (const Stream& s : kStreams) {
-    SCOPED_TRACE(s.name);
-    const Bytes expected = streamBytes(s);
-    const auto it = std::find_if(outcome.files.begin(), outcome.files.end(),
-                                 [&](const FoundFile& f) { return image.bytesOf(f) == expected; });
-    ASSERT_NE(it, outcome.files.end()) << "not found";
-    EXPECT_EQ(it->contentType, s.contentType);
-    EXPECT_EQ(it->fileType, s.fileType);
-    matched[static_cast<std::size_t>(it - outcome.files.begin())] = true;
-  }
+  const std::vector<bool> matched = TestKit::expectEachFoundByContent(image, outcome.files, files);
   for (std::size_t i = 0; i < outcome.files.size(); ++i)
     if (!matched[i] && (outcome.files[i].contentType == kMP3 || outcome.files[i].contentType == kAAC))
       ADD_FAILURE() << "unexpected " << ::testing::PrintToString(outcome.files[i]);

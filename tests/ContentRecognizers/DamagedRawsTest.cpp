@@ -12,7 +12,7 @@
 #include "ContentRecognizers/ContentRecognizerSinarIA.h"
 
 #include "BlockIO/MemoryDataView.h"
-#include "Foundation/Log.h"
+#include "TestKit/Damage.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/RecognizerRun.h"
 
@@ -25,13 +25,6 @@ using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-// Quiet while thousands of damaged variants are logged about.
-struct QuietLog {
-  QuietLog() : level(Log::globalLevel) { Log::globalLevel = 5; }
-  ~QuietLog() { Log::globalLevel = level; }
-  int level;
-};
 
 struct Damaged {
   const char* name;
@@ -79,55 +72,37 @@ void exercise(const Damaged& d, const Bytes& bytes) {
 }  // namespace
 
 TEST(DamagedRaws, CutAtManyOffsets) {
-  QuietLog quiet;
+  TestKit::QuietLog quiet;
   for (const Damaged& d : damagedFiles()) {
     SCOPED_TRACE(d.name);
-    std::vector<std::size_t> cuts = {0, 1, 3, 4, 5, 12, 16, 26, 32, 33, 100, 108, 136, 512, 1024};
-    for (std::size_t k = 1; k < 32; ++k) cuts.push_back(d.bytes.size() * k / 32);
-    cuts.push_back(d.bytes.size() - 1);
-    for (const std::size_t cut : cuts) {
-      if (cut > d.bytes.size()) continue;
+    for (const std::size_t cut :
+         TestKit::cutOffsets(d.bytes.size(), {0, 1, 3, 4, 5, 12, 16, 26, 32, 33, 100, 108, 136, 512, 1024}, 32)) {
       SCOPED_TRACE(cut);
-      exercise(d, Bytes(d.bytes.begin(), d.bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+      exercise(d, TestKit::cutAt(d.bytes, cut));
       if (HasFatalFailure()) return;
     }
   }
 }
 
 TEST(DamagedRaws, HeaderBytesChanged) {
-  QuietLog quiet;
+  TestKit::QuietLog quiet;
   for (const Damaged& d : damagedFiles()) {
     SCOPED_TRACE(d.name);
     // Every byte of the first 160 (the headers these recognizers read), with
     // the first four kept: the scan only proposes a candidate whose
     // signature matched.
-    for (std::size_t at = 4; at < std::min<std::size_t>(d.bytes.size(), 160); ++at) {
-      for (const std::uint8_t mask : {0xFF, 0x80, 0x01}) {
-        Bytes damaged = d.bytes;
-        damaged[at] ^= mask;
-        exercise(d, damaged);
-        if (HasFatalFailure()) {
-          ADD_FAILURE() << "byte " << at << " ^ " << int(mask);
-          return;
-        }
-      }
-    }
+    TestKit::forEachByteChanged(d.bytes, 4, 160, {0xFF, 0x80, 0x01}, [&](const Bytes& damaged) { exercise(d, damaged); });
+    if (HasFailure()) return;
   }
 }
 
 TEST(DamagedRaws, ScatteredChangesAnywhere) {
-  QuietLog quiet;
-  std::uint32_t state = 4711;
-  const auto next = [&state] {
-    state = state * 1103515245u + 12345u;
-    return state >> 8;
-  };
+  TestKit::QuietLog quiet;
+  TestKit::ScatteredDamage damage(4711);
   for (const Damaged& d : damagedFiles()) {
     SCOPED_TRACE(d.name);
     for (int round = 0; round < 100; ++round) {
-      Bytes damaged = d.bytes;
-      for (int n = 0; n < 6; ++n) damaged[4 + next() % (damaged.size() - 4)] = static_cast<std::uint8_t>(next());
-      exercise(d, damaged);
+      exercise(d, damage.apply(d.bytes, 4, d.bytes.size() - 4));  // the signature kept
       if (HasFatalFailure()) return;
     }
   }

@@ -17,7 +17,7 @@
 #include "ContentRecognizers/ContentRecognizerZSoftPCX.h"
 
 #include "BlockIO/MemoryDataView.h"
-#include "Foundation/LogDispatcher.h"
+#include "TestKit/Damage.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/RecognizerRun.h"
 
@@ -32,7 +32,7 @@ using Bytes = std::vector<std::uint8_t>;
 namespace {
 
 struct Input {
-  const char* fixture;  // under tests/fixtures/recognizers
+  const char* fixture;  // under tests/fixtures/recognizers; "samples/..." for a shared sample
   TestKit::RecognizerFactory create;
   std::size_t headerBytes;  // where the structure that steers the recognizer lies
 };
@@ -64,15 +64,10 @@ const Input kInputs[] = {
     {"../audio/adts-44100.aac", &ContentRecognizerAdvancedAudioCoding::create, 300},
 };
 
-// Quiet while thousands of damaged variants are logged about.
-struct QuietLog {
-  QuietLog() : level(Log::globalLevel) { Log::globalLevel = 5; }
-  ~QuietLog() { Log::globalLevel = level; }
-  int level;
-};
-
 Bytes fixture(const Input& input) {
-  return TestKit::readFileBytes(TestKit::fixturePath(std::string("recognizers/") + input.fixture));
+  const std::string name = input.fixture;
+  if (name.rfind("samples/", 0) == 0) return TestKit::readFileBytes(TestKit::samplePath(name.substr(8)));
+  return TestKit::readFileBytes(TestKit::fixturePath("recognizers/" + name));
 }
 
 // What the scan would do with the bytes as the whole device: whatever the
@@ -87,55 +82,38 @@ void exercise(const Input& input, const Bytes& bytes) {
 }  // namespace
 
 TEST(DamagedRecognizerInput, CutAtManyOffsets) {
-  QuietLog quiet;
+  TestKit::QuietLog quiet;
   for (const Input& input : kInputs) {
     SCOPED_TRACE(input.fixture);
     const Bytes bytes = fixture(input);
-    std::vector<std::size_t> cuts;
-    for (std::size_t c = 0; c <= std::min<std::size_t>(bytes.size(), input.headerBytes + 16); ++c) cuts.push_back(c);
-    for (std::size_t k = 1; k < 32; ++k) cuts.push_back(bytes.size() * k / 32);
-    cuts.push_back(bytes.size() - 1);
-    for (std::size_t cut : cuts) {
+    std::vector<std::size_t> every;  // every cut through the header and a little past it
+    for (std::size_t c = 0; c <= input.headerBytes + 16; ++c) every.push_back(c);
+    for (std::size_t cut : TestKit::cutOffsets(bytes.size(), every, 32)) {
       SCOPED_TRACE(cut);
-      exercise(input, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+      exercise(input, TestKit::cutAt(bytes, cut));
     }
   }
 }
 
 TEST(DamagedRecognizerInput, EveryHeaderByteChanged) {
-  QuietLog quiet;
+  TestKit::QuietLog quiet;
   for (const Input& input : kInputs) {
     SCOPED_TRACE(input.fixture);
-    const Bytes bytes = fixture(input);
-    for (std::size_t at = 0; at < std::min(bytes.size(), input.headerBytes); ++at) {
-      for (std::uint8_t mask : {0xFF, 0x80, 0x01, 0x10}) {
-        Bytes damaged = bytes;
-        damaged[at] ^= mask;
-        exercise(input, damaged);
-        if (HasFailure()) {
-          ADD_FAILURE() << "byte " << at << " ^ " << int(mask);
-          return;
-        }
-      }
-    }
+    TestKit::forEachByteChanged(fixture(input), 0, input.headerBytes, {0xFF, 0x80, 0x01, 0x10},
+                                [&](const Bytes& damaged) { exercise(input, damaged); });
+    if (HasFailure()) return;
   }
 }
 
 TEST(DamagedRecognizerInput, ScatteredChangesAnywhere) {
-  QuietLog quiet;
-  std::uint32_t state = 12345;
-  const auto next = [&state] {
-    state = state * 1103515245u + 12345u;
-    return state >> 8;
-  };
+  TestKit::QuietLog quiet;
+  TestKit::ScatteredDamage damage(12345);
   for (const Input& input : kInputs) {
     SCOPED_TRACE(input.fixture);
     const Bytes bytes = fixture(input);
     for (int round = 0; round < 200; ++round) {
-      Bytes damaged = bytes;
-      const std::size_t span = round % 2 ? damaged.size() : std::min(damaged.size(), input.headerBytes + 64);
-      for (int n = 0; n < 6; ++n) damaged[next() % span] = static_cast<std::uint8_t>(next());
-      exercise(input, damaged);
+      // Half of the rounds in the header, where the structures are.
+      exercise(input, damage.apply(bytes, 0, round % 2 ? bytes.size() : input.headerBytes + 64));
       if (HasFailure()) return;
     }
   }

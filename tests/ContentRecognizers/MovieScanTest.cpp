@@ -5,10 +5,10 @@
 // and cut by the end of the image. Every movie must come back byte for byte.
 #include "BlockIO/MemoryDataView.h"
 #include "Foundation/ByteOrder.h"
-#include "TestKit/FatImage.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/ImageBuilder.h"
 #include "TestKit/RecognizerRun.h"
+#include "TestKit/ScanScenarios.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,8 @@
 
 using TestKit::FoundFile;
 using TestKit::ImageBuilder;
+using TestKit::KnownFile;
+using TestKit::roundUpToSector;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -54,7 +56,11 @@ Bytes movieBytes(const std::string& name) {
                                                                      : TestKit::samplePath(name));
 }
 
-std::uint64_t roundUpToSector(std::uint64_t v) { return (v + kSector - 1) / kSector * kSector; }
+std::vector<KnownFile> knownMovies() {
+  std::vector<KnownFile> files;
+  for (const Movie& m : kMovies) files.push_back({m.name, movieBytes(m.name), kQuickTime, m.fileType});
+  return files;
+}
 
 FoundFile whole(FileInf::EFileType type, std::uint64_t at, std::uint64_t size) {
   return {kQuickTime, type, {{at, at + size}}};
@@ -68,18 +74,12 @@ void expectAt(const Movie& m, std::uint64_t at, std::uint64_t size, std::vector<
 }  // namespace
 
 TEST(MovieScan, FilesAtSectorStartsInRandomData) {
+  const std::vector<KnownFile> files = knownMovies();
   ImageBuilder image(2u << 20);
+  ASSERT_LT(TestKit::sectorStartsImageSize(files, 3 * kSector, 3, 0), image.size());
+  const std::vector<std::uint64_t> at = TestKit::layAtSectorStarts(image, files, 3 * kSector, 3);
   std::vector<FoundFile> expected;
-  std::vector<Bytes> contents;
-  std::uint64_t at = 3 * kSector;
-  for (const Movie& m : kMovies) {
-    const Bytes file = movieBytes(m.name);
-    image.place(at, file);
-    expectAt(m, at, file.size(), expected);
-    contents.push_back(file);
-    at = roundUpToSector(at + file.size()) + 3 * kSector;
-  }
-  ASSERT_LT(at, image.size());
+  for (std::size_t i = 0; i < files.size(); ++i) expectAt(kMovies[i], at[i], files[i].bytes.size(), expected);
   Utils::MemoryDataView view = image.view();
 
   const TestKit::ScanOutcome outcome = TestKit::scanView(view);
@@ -88,39 +88,28 @@ TEST(MovieScan, FilesAtSectorStartsInRandomData) {
   std::vector<FoundFile> movies;
   for (const FoundFile& f : outcome.files)
     if (f.contentType == kQuickTime) movies.push_back(f);
-  ASSERT_EQ(movies.size(), contents.size());
+  ASSERT_EQ(movies.size(), files.size());
   for (std::size_t i = 0; i < movies.size(); ++i)
-    EXPECT_TRUE(image.bytesOf(movies[i]) == contents[i]) << kMovies[i].name;
+    EXPECT_TRUE(image.bytesOf(movies[i]) == files[i].bytes) << kMovies[i].name;
 }
 
 TEST(MovieScan, FilesOfAFat32VolumeDeletedOrNot) {
-  TestKit::FatImage volume;
-  std::vector<std::string> names;
-  for (std::size_t n = 0; n < std::size(kMovies); ++n) {
-    names.push_back("M" + std::to_string(n) + ".MOV");
-    ASSERT_TRUE(volume.add(names.back(), movieBytes(kMovies[n].name)));
-  }
-  for (std::size_t n = 1; n < names.size(); n += 3) ASSERT_TRUE(volume.remove(names[n]));
-
-  ImageBuilder image = ImageBuilder::fromBytes(volume.bytes());
+  const std::vector<KnownFile> files = knownMovies();
+  const ImageBuilder image = TestKit::fat32VolumeWith(files);
   Utils::MemoryDataView view = image.view();
   const TestKit::ScanOutcome outcome = TestKit::scanView(view);
   EXPECT_EQ(outcome.result, ErrorCodes::resOK);
 
   // Each stored movie once, with its exact bytes, and the TIFF inside the
   // CR3 when that lands on a sector start; nothing else.
-  std::vector<bool> matched(outcome.files.size(), false);
-  for (const Movie& m : kMovies) {
-    SCOPED_TRACE(m.name);
-    const Bytes expected = movieBytes(m.name);
-    const auto it = std::find_if(outcome.files.begin(), outcome.files.end(),
-                                 [&](const FoundFile& f) { return image.bytesOf(f) == expected; });
-    ASSERT_NE(it, outcome.files.end()) << "not found";
-    EXPECT_EQ(it->contentType, kQuickTime);
-    EXPECT_EQ(it->fileType, m.fileType);
-    matched[static_cast<std::size_t>(it - outcome.files.begin())] = true;
+  std::vector<bool> matched = TestKit::expectEachFoundByContent(image, outcome.files, files);
+  for (std::size_t n = 0; n < files.size(); ++n) {
+    const Movie& m = kMovies[n];
     if (m.tiffSize == 0) continue;
-    const FoundFile tiff{kTIFF, FileInf::ftTIFF, {{it->begin() + m.tiffAt, it->begin() + m.tiffAt + m.tiffSize}}};
+    const auto movie = std::find_if(outcome.files.begin(), outcome.files.end(),
+                                    [&](const FoundFile& f) { return image.bytesOf(f) == files[n].bytes; });
+    if (movie == outcome.files.end()) continue;  // already a failure
+    const FoundFile tiff{kTIFF, FileInf::ftTIFF, {{movie->begin() + m.tiffAt, movie->begin() + m.tiffAt + m.tiffSize}}};
     const auto inner = std::find(outcome.files.begin(), outcome.files.end(), tiff);
     if (inner != outcome.files.end()) matched[static_cast<std::size_t>(inner - outcome.files.begin())] = true;
   }

@@ -10,11 +10,11 @@
 // to the Panasonic raw type, PhotoMechanic.jpg and ExifTool.jpg carry
 // trailers that other tests cover with pictures of their own.
 #include "BlockIO/MemoryDataView.h"
-#include "TestKit/FatImage.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/ImageBuilder.h"
 #include "TestKit/JpegBytes.h"
 #include "TestKit/RecognizerRun.h"
+#include "TestKit/ScanScenarios.h"
 #include "TestKit/TiffBytes.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +26,8 @@
 using TestKit::FoundFile;
 using TestKit::ImageBuilder;
 using TestKit::JpegBytes;
+using TestKit::KnownFile;
+using TestKit::roundUpToSector;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -72,8 +74,6 @@ Bytes sampleBytes(const Sample& s) {
   return bytes;
 }
 
-std::uint64_t roundUpToSector(std::uint64_t v) { return (v + kSector - 1) / kSector * kSector; }
-
 // A camera JPEG turned into the first picture of a multi-picture file.
 Bytes withMPFSegment(const Bytes& jpeg) {
   return JpegBytes::insert(jpeg, JpegBytes::endOfApplicationSegments(jpeg), JpegBytes().mpf().bytes());
@@ -107,52 +107,23 @@ TEST(PictureScan, CameraFilesAtSectorStartsInRandomData) {
 }
 
 TEST(PictureScan, FilesOfAFat32VolumeDeletedOrNot) {
-  TestKit::FatImage volume;
   // A multi-picture file of two real pictures; the second follows the first.
   const Bytes mpo = withMPFSegment(TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"))) +
                     withMPFSegment(TestKit::readFileBytes(TestKit::samplePath("Nikon.jpg")));
-  struct Stored {
-    std::string name;
-    Bytes bytes;
-    const char* contentType;
-    FileInf::EFileType fileType;
-    bool deleted;
-  };
-  std::vector<Stored> stored;
-  int n = 0;
+  std::vector<KnownFile> stored;
   for (const Sample& s : kSamples) {
     // The 18 foreign bytes of the CR2 are stored too: the volume keeps them,
     // the scan leaves them out.
-    stored.push_back({"F" + std::to_string(n) + ".BIN", TestKit::readFileBytes(TestKit::samplePath(s.name)),
-                      s.contentType, s.fileType, n % 3 == 1});
-    ++n;
+    stored.push_back({s.name, TestKit::readFileBytes(TestKit::samplePath(s.name)), s.contentType, s.fileType, s.size});
   }
-  stored.push_back({"PAIR.MPO", mpo, kExif, FileInf::ftMPO, true});
-  for (const Stored& s : stored) ASSERT_TRUE(volume.add(s.name, s.bytes));
-  for (const Stored& s : stored) {
-    if (s.deleted) {
-      ASSERT_TRUE(volume.remove(s.name));
-    }
-  }
-
-  ImageBuilder image = ImageBuilder::fromBytes(volume.bytes());
+  stored.push_back({"PAIR.MPO", mpo, kExif, FileInf::ftMPO});
+  const ImageBuilder image = TestKit::fat32VolumeWith(stored);
   Utils::MemoryDataView view = image.view();
   const TestKit::ScanOutcome outcome = TestKit::scanView(view);
   EXPECT_EQ(outcome.result, ErrorCodes::resOK);
 
   // Each stored file once, with its exact bytes; nothing else.
-  std::vector<bool> matched(outcome.files.size(), false);
-  for (const Stored& s : stored) {
-    SCOPED_TRACE(s.name);
-    const Bytes expected =
-        s.fileType == FileInf::ftCR2 ? Bytes(s.bytes.begin(), s.bytes.begin() + 8706) : s.bytes;
-    const auto it = std::find_if(outcome.files.begin(), outcome.files.end(),
-                                 [&](const FoundFile& f) { return image.bytesOf(f) == expected; });
-    ASSERT_NE(it, outcome.files.end()) << "not found";
-    EXPECT_EQ(it->contentType, s.contentType);
-    EXPECT_EQ(it->fileType, s.fileType);
-    matched[static_cast<std::size_t>(it - outcome.files.begin())] = true;
-  }
+  const std::vector<bool> matched = TestKit::expectEachFoundByContent(image, outcome.files, stored);
   for (std::size_t i = 0; i < outcome.files.size(); ++i)
     if (!matched[i]) ADD_FAILURE() << "unexpected " << ::testing::PrintToString(outcome.files[i]);
 }

@@ -21,10 +21,10 @@
 // - an NDF file of "NDF0", the Exif block and the JPEG stream of Nikon.jpg;
 // - a Sinar IA image built here (no real file exists).
 #include "BlockIO/MemoryDataView.h"
-#include "TestKit/FatImage.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/ImageBuilder.h"
 #include "TestKit/RecognizerRun.h"
+#include "TestKit/ScanScenarios.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,8 @@
 
 using TestKit::FoundFile;
 using TestKit::ImageBuilder;
+using TestKit::KnownFile;
+using TestKit::roundUpToSector;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -131,8 +133,6 @@ TestKit::ScanOptions rawTypesOnly() {
   return options;
 }
 
-std::uint64_t roundUpToSector(std::uint64_t v) { return (v + kSector - 1) / kSector * kSector; }
-
 Bytes head(const Bytes& bytes, std::uint64_t size) { return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)); }
 
 }  // namespace
@@ -167,27 +167,15 @@ TEST(RawScan, FilesAtSectorStartsInRandomDataTwoOfAKindBackToBack) {
 }
 
 TEST(RawScan, FilesOfAFat32VolumeDeletedOrNot) {
-  const std::vector<RawFile> files = rawFiles(false);
-  TestKit::FatImage volume(48000);
-  for (std::size_t i = 0; i < files.size(); ++i)
-    ASSERT_TRUE(volume.add("F" + std::to_string(i) + ".BIN", files[i].bytes));
-  for (std::size_t i = 1; i < files.size(); i += 3) ASSERT_TRUE(volume.remove("F" + std::to_string(i) + ".BIN"));
-
-  ImageBuilder image = ImageBuilder::fromBytes(volume.bytes());
+  std::vector<KnownFile> files;
+  for (RawFile& f : rawFiles(false)) files.push_back({f.name, std::move(f.bytes), f.contentType, f.fileType, f.size});
+  const ImageBuilder image = TestKit::fat32VolumeWith(files, 48000);
   Utils::MemoryDataView view = image.view();
   const TestKit::ScanOutcome outcome = TestKit::scanView(view);
   EXPECT_EQ(outcome.result, ErrorCodes::resOK);
 
   // Each stored file once, with its exact bytes.
-  for (const RawFile& f : files) {
-    SCOPED_TRACE(f.name);
-    const Bytes expected = head(f.bytes, f.size);
-    const auto it = std::find_if(outcome.files.begin(), outcome.files.end(),
-                                 [&](const FoundFile& found) { return image.bytesOf(found) == expected; });
-    ASSERT_NE(it, outcome.files.end()) << "not found";
-    EXPECT_EQ(it->contentType, f.contentType);
-    EXPECT_EQ(it->fileType, f.fileType);
-  }
+  TestKit::expectEachFoundByContent(image, outcome.files, files);
 }
 
 TEST(RawScan, FileCutByTheEndOfTheImage) {

@@ -7,10 +7,10 @@
 // Files: the shared samples that are whole, and the files under
 // tests/fixtures/recognizers made by tools/fixtures/make-recognizer-fixtures.sh.
 #include "BlockIO/MemoryDataView.h"
-#include "TestKit/FatImage.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/ImageBuilder.h"
 #include "TestKit/RecognizerRun.h"
+#include "TestKit/ScanScenarios.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,8 @@
 
 using TestKit::FoundFile;
 using TestKit::ImageBuilder;
+using TestKit::KnownFile;
+using TestKit::roundUpToSector;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -89,69 +91,49 @@ Bytes sampleBytes(const Sample& s) {
                                                                : TestKit::fixturePath("recognizers/" + name));
 }
 
-std::uint64_t roundUpToSector(std::uint64_t v) { return (v + kSector - 1) / kSector * kSector; }
+KnownFile known(const Sample& s) {
+  Bytes bytes = sampleBytes(s);
+  const std::uint64_t found = s.wholeSectors ? roundUpToSector(bytes.size()) : 0;
+  return {s.path, std::move(bytes), s.contentType, s.fileType, found};
+}
+
+std::vector<KnownFile> knownSamples() {
+  std::vector<KnownFile> files;
+  for (const Sample& s : kSamples) files.push_back(known(s));
+  return files;
+}
 
 FoundFile expectedAt(const Sample& s, std::uint64_t at, std::uint64_t size) {
   return {s.contentType, s.fileType, {{at, at + (s.wholeSectors ? roundUpToSector(size) : size)}}};
 }
 
-// The bytes a found file must begin with, and its whole content unless the
-// type rounds its size up.
-bool sameContent(const Bytes& found, const Bytes& file, const Sample& s) {
-  if (!s.wholeSectors) return found == file;
-  return found.size() == roundUpToSector(file.size()) && std::equal(file.begin(), file.end(), found.begin());
-}
-
 }  // namespace
 
 TEST(WalkedFormatsScan, FilesAtSectorStartsInRandomData) {
+  const std::vector<KnownFile> files = knownSamples();
   ImageBuilder image(1u << 20);
+  ASSERT_LT(TestKit::sectorStartsImageSize(files, 3 * kSector, 3, 0), image.size());
+  const std::vector<std::uint64_t> at = TestKit::layAtSectorStarts(image, files, 3 * kSector, 3);  // random sectors between
   std::vector<FoundFile> expected;
-  std::vector<Bytes> contents;
-  std::uint64_t at = 3 * kSector;
-  for (const Sample& s : kSamples) {
-    const Bytes file = sampleBytes(s);
-    image.place(at, file);
-    expected.push_back(expectedAt(s, at, file.size()));
-    contents.push_back(file);
-    at = roundUpToSector(at + file.size()) + 3 * kSector;  // random sectors between
-  }
-  ASSERT_LT(at, image.size());
+  for (std::size_t i = 0; i < files.size(); ++i) expected.push_back(TestKit::foundAt(files[i], at[i]));
   Utils::MemoryDataView view = image.view();
 
   const TestKit::ScanOutcome outcome = TestKit::scanView(view);
   EXPECT_EQ(outcome.result, ErrorCodes::resOK);
   EXPECT_EQ(outcome.files, expected);
-  for (std::size_t i = 0; i < std::min(outcome.files.size(), contents.size()); ++i)
-    EXPECT_TRUE(sameContent(image.bytesOf(outcome.files[i]), contents[i], kSamples[i])) << kSamples[i].path;
+  for (std::size_t i = 0; i < std::min(outcome.files.size(), files.size()); ++i)
+    EXPECT_TRUE(TestKit::sameContent(image.bytesOf(outcome.files[i]), files[i])) << files[i].name;
 }
 
 TEST(WalkedFormatsScan, FilesOfAFat32VolumeDeletedOrNot) {
-  TestKit::FatImage volume;
-  std::vector<std::string> names;
-  for (std::size_t n = 0; n < std::size(kSamples); ++n) {
-    names.push_back("F" + std::to_string(n) + ".BIN");
-    ASSERT_TRUE(volume.add(names.back(), sampleBytes(kSamples[n])));
-  }
-  for (std::size_t n = 1; n < names.size(); n += 3) ASSERT_TRUE(volume.remove(names[n]));
-
-  ImageBuilder image = ImageBuilder::fromBytes(volume.bytes());
+  const std::vector<KnownFile> files = knownSamples();
+  const ImageBuilder image = TestKit::fat32VolumeWith(files);
   Utils::MemoryDataView view = image.view();
   const TestKit::ScanOutcome outcome = TestKit::scanView(view);
   EXPECT_EQ(outcome.result, ErrorCodes::resOK);
 
   // Each stored file once, with its exact bytes; nothing else.
-  std::vector<bool> matched(outcome.files.size(), false);
-  for (const Sample& s : kSamples) {
-    SCOPED_TRACE(s.path);
-    const Bytes expected = sampleBytes(s);
-    const auto it = std::find_if(outcome.files.begin(), outcome.files.end(),
-                                 [&](const FoundFile& f) { return sameContent(image.bytesOf(f), expected, s); });
-    ASSERT_NE(it, outcome.files.end()) << "not found";
-    EXPECT_EQ(it->contentType, s.contentType);
-    EXPECT_EQ(it->fileType, s.fileType);
-    matched[static_cast<std::size_t>(it - outcome.files.begin())] = true;
-  }
+  const std::vector<bool> matched = TestKit::expectEachFoundByContent(image, outcome.files, files);
   for (std::size_t i = 0; i < outcome.files.size(); ++i)
     if (!matched[i]) ADD_FAILURE() << "unexpected " << ::testing::PrintToString(outcome.files[i]);
 }
@@ -160,15 +142,13 @@ TEST(WalkedFormatsScan, TwoFilesBackToBack) {
   // The second file begins at the first sector start behind the first.
   for (const Sample& s : kSamples) {
     SCOPED_TRACE(s.path);
-    const Bytes file = sampleBytes(s);
-    ImageBuilder image(2 * roundUpToSector(file.size()) + 8 * kSector);
-    const std::uint64_t a = 2 * kSector;
-    const std::uint64_t b = roundUpToSector(a + file.size());
-    image.place(a, file);
-    image.place(b, file);
+    const KnownFile file = known(s);
+    const std::vector<KnownFile> pair{file, file};
+    ImageBuilder image(TestKit::sectorStartsImageSize(pair, 2 * kSector, 0));
+    const std::vector<std::uint64_t> at = TestKit::layAtSectorStarts(image, pair, 2 * kSector, 0);
     Utils::MemoryDataView view = image.view();
     const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-    EXPECT_EQ(outcome.files, (std::vector<FoundFile>{expectedAt(s, a, file.size()), expectedAt(s, b, file.size())}));
+    EXPECT_EQ(outcome.files, (std::vector<FoundFile>{TestKit::foundAt(file, at[0]), TestKit::foundAt(file, at[1])}));
   }
 }
 

@@ -11,7 +11,7 @@
 
 #include "BlockIO/MemoryDataView.h"
 #include "Foundation/ByteOrder.h"
-#include "Foundation/LogDispatcher.h"
+#include "TestKit/Damage.h"
 #include "TestKit/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -27,13 +27,6 @@ namespace {
 const char* const kSamples[] = {"Canon.jpg",    "Nikon.jpg",  "Olympus.jpg", "Pentax.jpg",    "Sony.jpg",
                                 "GPS.jpg",      "ExifTool.jpg", "ExifTool.tif", "GeoTiff.tif", "DNG.dng",
                                 "CanonRaw.cr2", "Nikon.nef",  "Panasonic.rw2"};
-
-// Quiet while thousands of damaged variants are logged about.
-struct QuietLog {
-  QuietLog() : level(Log::globalLevel) { Log::globalLevel = 5; }
-  ~QuietLog() { Log::globalLevel = level; }
-  int level;
-};
 
 // Everything this subsystem does with a picture: identification, and the
 // TIFF structure with its analysis and metadata at the offset where it lies.
@@ -85,61 +78,44 @@ FirstIFD firstIFD(const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 TEST(DamagedPicturesTest, CutAtManyOffsets) {
-  QuietLog quiet;
+  TestKit::QuietLog quiet;
   for (const char* name : kSamples) {
     SCOPED_TRACE(name);
     const auto bytes = TestKit::readFileBytes(TestKit::samplePath(name));
     const std::size_t ifd = firstIFD(bytes).at;
-    std::vector<std::size_t> cuts = {0, 1, 2, 3, 4, 7, 8, 15, 16, 17, ifd, ifd + 1, ifd + 2, ifd + 13, ifd + 100};
-    for (std::size_t k = 1; k < 16; ++k) cuts.push_back(bytes.size() * k / 16);
-    cuts.push_back(bytes.size() - 2);
-    cuts.push_back(bytes.size() - 1);
-    for (std::size_t cut : cuts) {
-      if (cut > bytes.size()) continue;
+    for (std::size_t cut : TestKit::cutOffsets(bytes.size(),
+                                               {0, 1, 2, 3, 4, 7, 8, 15, 16, 17, ifd, ifd + 1, ifd + 2, ifd + 13,
+                                                ifd + 100, bytes.size() - 2},
+                                               16)) {
       SCOPED_TRACE(cut);
-      exercise(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+      exercise(TestKit::cutAt(bytes, cut));
     }
   }
 }
 
 TEST(DamagedPicturesTest, EveryByteOfTheFirstIFDChanged) {
-  QuietLog quiet;
+  TestKit::QuietLog quiet;
   for (const char* name : kSamples) {
     SCOPED_TRACE(name);
     const auto bytes = TestKit::readFileBytes(TestKit::samplePath(name));
     const auto [ifd, entries] = firstIFD(bytes);
     ASSERT_GT(entries, 0u);
-    const std::size_t end = std::min(bytes.size(), ifd + 2 + 12 * std::min<std::size_t>(entries, 64) + 4);
-    for (std::size_t at = ifd; at < end; ++at) {
-      for (std::uint8_t mask : {0xFF, 0x80, 0x01}) {
-        std::vector<std::uint8_t> damaged = bytes;
-        damaged[at] ^= mask;
-        exercise(damaged);
-        if (HasFatalFailure()) {
-          ADD_FAILURE() << "byte " << at << " ^ " << int(mask);
-          return;
-        }
-      }
-    }
+    const std::size_t end = ifd + 2 + 12 * std::min<std::size_t>(entries, 64) + 4;
+    TestKit::forEachByteChanged(bytes, ifd, end, {0xFF, 0x80, 0x01},
+                                [](const std::vector<std::uint8_t>& damaged) { exercise(damaged); });
+    if (HasFailure()) return;
   }
 }
 
 TEST(DamagedPicturesTest, ScatteredChangesAnywhere) {
-  QuietLog quiet;
-  std::uint32_t state = 12345;
-  const auto next = [&state] {
-    state = state * 1103515245u + 12345u;
-    return state >> 8;
-  };
+  TestKit::QuietLog quiet;
+  TestKit::ScatteredDamage damage(12345);
   for (const char* name : kSamples) {
     SCOPED_TRACE(name);
     const auto bytes = TestKit::readFileBytes(TestKit::samplePath(name));
     for (int round = 0; round < 200; ++round) {
-      std::vector<std::uint8_t> damaged = bytes;
       // Mostly the header area, where the structures are.
-      const std::size_t span = round % 2 ? damaged.size() : std::min<std::size_t>(damaged.size(), 1024);
-      for (int n = 0; n < 6; ++n) damaged[next() % span] = static_cast<std::uint8_t>(next());
-      exercise(damaged);
+      exercise(damage.apply(bytes, 0, round % 2 ? bytes.size() : 1024));
       if (HasFatalFailure()) return;
     }
   }
