@@ -21,8 +21,10 @@
 #include "ContentRecognizers/ContentRecognizerMPEG3.h"
 #include "ContentRecognizers/ContentRecognizerMusicalInstrumentDigitalInterface.h"
 #include "ContentRecognizers/ContentRecognizerNikonNDF.h"
+#include "ContentRecognizers/ContentRecognizerOLEStream.h"
 #include "ContentRecognizers/ContentRecognizerOlympusORF.h"
 #include "ContentRecognizers/ContentRecognizerPanasonicRAW.h"
+#include "ContentRecognizers/ContentRecognizerPDF.h"
 #include "ContentRecognizers/ContentRecognizerPhotoShopData.h"
 #include "ContentRecognizers/ContentRecognizerQuickTime.h"
 #include "ContentRecognizers/ContentRecognizerResourceInterchangeFileFormat.h"
@@ -122,11 +124,11 @@ void ProgramContentTypes::registerAll() {
   // addRow<ContentRecognizerMXF>(*this, ctrMXF);  not written yet
   addRow<ContentRecognizerNikonNDF>(*this, ctrNikonNDF);
   // addRow<ContentRecognizerOGG>(*this, ctrOGG);  not written yet
-  // addRow<ContentRecognizerOLEStream>(*this, ctrOLEStream);  not written yet
+  addRow<ContentRecognizerOLEStream>(*this, ctrOLEStream);
   addRow<ContentRecognizerOlympusORF>(*this, ctrOlympusORF);
   // addRow<ContentRecognizerPaintShopPro>(*this, ctrPaintShopPro);  not written yet
   addRow<ContentRecognizerPanasonicRAW>(*this, ctrPanasonicRAW);
-  // addRow<ContentRecognizerPDF>(*this, ctrPDF);  not written yet
+  addRow<ContentRecognizerPDF>(*this, ctrPDF);
   // addRow<ContentRecognizerPhaseOneRawTIF>(*this, ctrPhaseOneRawTIF);  not written yet
   addRow<ContentRecognizerPhotoShopData>(*this, ctrPhotoShopData);
   // addRow<ContentRecognizerPortableExecutable>(*this, ctrPortableExecutable);  not written yet

@@ -134,6 +134,9 @@ ExpectedRecovery expectedRecovery(const PlacedSample& sample) {
       {"PCX.pcx", Recognition::None, 0},
       // A version 2.2 tag before a single frame: no stream of 100 frames.
       {"MP3.mp3", Recognition::None, 0},
+      // A PostScript font: the PDF type's signature matches, but it has no
+      // end marker of its own; the font type takes it up to the next file.
+      {"Font.pfa", Recognition::UntilNextFile, 0},
   };
   ExpectedRecovery expected{expectedRecognition(sample.FBytes), sample.FBytes};
   for (const Exception& e : exceptions) {
