@@ -41,6 +41,8 @@ if [ "${1:-}" = "--fixtures" ]; then
     lame
     # tools/fixtures/make-container-fixtures.sh (gsf, gs, zip, gcab)
     libgsf-bin ghostscript zip
+    # tools/fixtures/make-archive-fixtures.sh (zip, and jar for a Java archive)
+    openjdk-17-jdk-headless
   )
 fi
 

@@ -9,6 +9,7 @@
 #include "ContentRecognizers/ContentRecognizerCabinet.h"
 #include "ContentRecognizers/ContentRecognizerCanonCRW.h"
 #include "ContentRecognizers/ContentRecognizerCHM.h"
+#include "ContentRecognizers/ContentRecognizerDolbyDigital.h"
 #include "ContentRecognizers/ContentRecognizerExifJPEG.h"
 #include "ContentRecognizers/ContentRecognizerFujifilmRAF.h"
 #include "ContentRecognizers/ContentRecognizerGenericJPEG.h"
@@ -23,6 +24,7 @@
 #include "ContentRecognizers/ContentRecognizerNikonNDF.h"
 #include "ContentRecognizers/ContentRecognizerOLEStream.h"
 #include "ContentRecognizers/ContentRecognizerOlympusORF.h"
+#include "ContentRecognizers/ContentRecognizerPaintShopPro.h"
 #include "ContentRecognizers/ContentRecognizerPanasonicRAW.h"
 #include "ContentRecognizers/ContentRecognizerPDF.h"
 #include "ContentRecognizers/ContentRecognizerPhotoShopData.h"
@@ -34,6 +36,7 @@
 #include "ContentRecognizers/ContentRecognizerTaggedImageFileFormat.h"
 #include "ContentRecognizers/ContentRecognizerTapeArchive.h"
 #include "ContentRecognizers/ContentRecognizerWindowsMetaFile.h"
+#include "ContentRecognizers/ContentRecognizerZIP.h"
 #include "ContentRecognizers/ContentRecognizerZSoftPCX.h"
 #include "ContentRecognizers/DefinitionOnlyRecognizers.h"
 
@@ -103,7 +106,7 @@ void ProgramContentTypes::registerAll() {
   addRow<ContentRecognizerCanonCRW>(*this, ctrCanonCRW);
   addRow<ContentRecognizerCHM>(*this, ctrCHM);
   // addRow<ContentRecognizerDigitalSpeechStandard>(*this, ctrDigitalSpeechStandard);  not written yet
-  // addRow<ContentRecognizerDolbyDigital>(*this, ctrDolbyDigital);  not written yet
+  addRow<ContentRecognizerDolbyDigital>(*this, ctrDolbyDigital);
   addRow<ContentRecognizerExifJPEG>(*this, ctrExifJPEG);
   // addRow<ContentRecognizerFLV>(*this, ctrFLV);  not written yet
   // addRow<ContentRecognizerFoveonX3F>(*this, ctrFoveonX3F);  not written yet
@@ -126,7 +129,7 @@ void ProgramContentTypes::registerAll() {
   // addRow<ContentRecognizerOGG>(*this, ctrOGG);  not written yet
   addRow<ContentRecognizerOLEStream>(*this, ctrOLEStream);
   addRow<ContentRecognizerOlympusORF>(*this, ctrOlympusORF);
-  // addRow<ContentRecognizerPaintShopPro>(*this, ctrPaintShopPro);  not written yet
+  addRow<ContentRecognizerPaintShopPro>(*this, ctrPaintShopPro);
   addRow<ContentRecognizerPanasonicRAW>(*this, ctrPanasonicRAW);
   addRow<ContentRecognizerPDF>(*this, ctrPDF);
   // addRow<ContentRecognizerPhaseOneRawTIF>(*this, ctrPhaseOneRawTIF);  not written yet
@@ -147,7 +150,7 @@ void ProgramContentTypes::registerAll() {
   addRow<ContentRecognizerTaggedImageFileFormat>(*this, ctrTaggedImageFileFormat);
   // addRow<ContentRecognizerUnixArchive>(*this, ctrUnixArchive);  not written yet
   addRow<ContentRecognizerWindowsMetaFile>(*this, ctrWindowsMetaFile);
-  // addRow<ContentRecognizerZIP>(*this, ctrZIP);  not written yet
+  addRow<ContentRecognizerZIP>(*this, ctrZIP);
   addRow<ContentRecognizerZSoftPCX>(*this, ctrZSoftPCX);
   addRow<ContentRecognizer123>(*this, ctr123);
   addRow<ContentRecognizer12M>(*this, ctr12M);

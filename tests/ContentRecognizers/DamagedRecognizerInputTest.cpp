@@ -1,19 +1,24 @@
-// Real files of the types measured by their own header or format walk, cut
-// short and with bytes changed: every recognizer ends with a result, never a
-// crash, a hang or a read outside the data (run this binary under the
-// sanitizer build too).
+// Real files of the types measured by their own header or format walk or by
+// their format's parser, cut short and with bytes changed: every recognizer
+// ends with a result, never a crash, a hang or a read outside the data (run
+// this binary under the sanitizer build too).
 #include "ContentRecognizers/ContentRecognizerAdobeDirectorCompressedResource.h"
 #include "ContentRecognizers/ContentRecognizerAdvancedAudioCoding.h"
 #include "ContentRecognizers/ContentRecognizerBitmap.h"
 #include "ContentRecognizers/ContentRecognizerCabinet.h"
+#include "ContentRecognizers/ContentRecognizerDolbyDigital.h"
 #include "ContentRecognizers/ContentRecognizerGraphicsInterchangeFormat.h"
 #include "ContentRecognizers/ContentRecognizerKorgSong.h"
 #include "ContentRecognizers/ContentRecognizerMPEG3.h"
 #include "ContentRecognizers/ContentRecognizerMusicalInstrumentDigitalInterface.h"
+#include "ContentRecognizers/ContentRecognizerOLEStream.h"
+#include "ContentRecognizers/ContentRecognizerPaintShopPro.h"
+#include "ContentRecognizers/ContentRecognizerPDF.h"
 #include "ContentRecognizers/ContentRecognizerResourceInterchangeFileFormat.h"
 #include "ContentRecognizers/ContentRecognizerScratch1.h"
 #include "ContentRecognizers/ContentRecognizerSyntheticmusicMobileApplicationFormat.h"
 #include "ContentRecognizers/ContentRecognizerTapeArchive.h"
+#include "ContentRecognizers/ContentRecognizerZIP.h"
 #include "ContentRecognizers/ContentRecognizerZSoftPCX.h"
 
 #include "BlockIO/MemoryDataView.h"
@@ -62,6 +67,16 @@ const Input kInputs[] = {
     {"../audio/vbr-q4.mp3", &ContentRecognizerMPEG3::create, 400},
     {"../audio/crc-32k.mp3", &ContentRecognizerMPEG3::create, 300},
     {"../audio/adts-44100.aac", &ContentRecognizerAdvancedAudioCoding::create, 300},
+    {"../audio/ac3-44100.ac3", &ContentRecognizerDolbyDigital::create, 300},
+    // Documents and archives measured by their parsers: the header and the
+    // first tables or records.
+    {"samples/FlashPix.ppt", &ContentRecognizerOLEStream::create, 1024},
+    {"../containers/template.dot", &ContentRecognizerOLEStream::create, 1024},
+    {"samples/PDF2.pdf", &ContentRecognizerPDF::create, 64},
+    {"../containers/updated.pdf", &ContentRecognizerPDF::create, 64},
+    {"samples/OOXML.docx", &ContentRecognizerZIP::create, 600},
+    {"../archives/piped.zip", &ContentRecognizerZIP::create, 200},
+    {"samples/PSP.psp", &ContentRecognizerPaintShopPro::create, 200},
 };
 
 Bytes fixture(const Input& input) {
