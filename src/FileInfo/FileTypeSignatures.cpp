@@ -26,6 +26,7 @@
 #include "FileInfo/Pictures/FileTypeWMF.h"
 #include "FileInfo/QuickTime/FileTypeQuickTime.h"
 #include "FileInfo/Tiff/FileTypeTIFF.h"
+#include "FileInfo/Video/FileTypeRIFF.h"
 
 namespace FileInf {
 
@@ -106,6 +107,8 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   static constexpr FileTypeSignature quickTime{{filePattern({0x00})}, &FileTypeQuickTime::create};
   registry.push_back(&quickTime);
   // 18 FileTypeRIFF               "RIFF"
+  static constexpr FileTypeSignature riff{{filePattern("RIFF")}, &FileTypeRIFF::create};
+  registry.push_back(&riff);
   // 19 FileTypeASF                30 26 B2 75 8E 66 CF 11 A6 D9 00 AA 00 62 CE 6C
   // 20 FileTypeMP3                FF; "ID3" (FF compares no byte: every file gets here)
   static constexpr FileTypeSignature mp3{{filePattern({0xFF}), filePattern("ID3")}, &FileTypeMP3::create};
