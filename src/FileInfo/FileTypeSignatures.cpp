@@ -27,6 +27,7 @@
 #include "FileInfo/QuickTime/FileTypeQuickTime.h"
 #include "FileInfo/Tiff/FileTypeTIFF.h"
 #include "FileInfo/Video/FileTypeRIFF.h"
+#include "FileInfo/Video/FileTypeRM.h"
 
 namespace FileInf {
 
@@ -115,6 +116,8 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   registry.push_back(&mp3);
   // 21 FileTypeRA                 2E 72 61 FD
   // 22 FileTypeRM                 ".RMF"
+  static constexpr FileTypeSignature rm{{filePattern(".RMF")}, &FileTypeRM::create};
+  registry.push_back(&rm);
   // 23 FileTypeRedcode            00
   // 24 FileTypeMagicLantern       "MLVI"
   // 25 FileTypeDC2                01 20 01 00 00 00; 01 20 0D 00 00 00; 01 20 01 00 01 00; 01 20 0D 00 01 00
