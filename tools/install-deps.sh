@@ -43,6 +43,8 @@ if [ "${1:-}" = "--fixtures" ]; then
     libgsf-bin ghostscript zip
     # tools/fixtures/make-archive-fixtures.sh (zip, and jar for a Java archive)
     openjdk-17-jdk-headless
+    # tools/fixtures/make-arj-ar-pe-fixtures.sh (ar and dpkg-deb come with the toolchain)
+    arj pandoc fp-utils gcc-mingw-w64-x86-64 osslsigncode openssl
   )
 fi
 
