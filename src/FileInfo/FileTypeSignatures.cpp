@@ -1,6 +1,8 @@
 #include "FileInfo/FileTypeSignature.h"
 
+#include "FileInfo/Archives/FileTypeARJ.h"
 #include "FileInfo/Archives/FileTypeCAB.h"
+#include "FileInfo/Archives/FileTypeRAR.h"
 #include "FileInfo/Archives/FileTypeZIP.h"
 #include "FileInfo/Audio/FileTypeMP3.h"
 #include "FileInfo/CameraRaw/FileTypeCanonCRW.h"
@@ -136,8 +138,14 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   // 28 FileTypeZIP                50 4B 03 04
   static constexpr FileTypeSignature zip{{filePattern({0x50, 0x4B, 0x03, 0x04})}, &FileTypeZIP::create};
   registry.push_back(&zip);
-  // 29 FileTypeARJ                60 EA
-  // 30 FileTypeRAR                52 61 72 21 1A 07 00
+  // 29 FileTypeARJ                60 EA (compares one byte: the parser tests both)
+  static constexpr FileTypeSignature arj{{filePattern({0x60, 0xEA})}, &FileTypeARJ::create};
+  registry.push_back(&arj);
+  // 30 FileTypeRAR                52 61 72 21 1A 07 00 (compares six bytes, so RAR 5
+  //    archives reach it too: the parser tests all seven)
+  static constexpr FileTypeSignature rar{{filePattern({0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00})},
+                                         &FileTypeRAR::create};
+  registry.push_back(&rar);
   // 31 FileTypeMID                "MThd"
   // 32 FileTypeWMF                D7 CD C6 9A 00 00; 01 00 00 00 58 00 00 00
   static constexpr FileTypeSignature wmf{{filePattern({0xD7, 0xCD, 0xC6, 0x9A, 0x00, 0x00}),
