@@ -14,8 +14,11 @@
 #include "FileInfo/CameraRaw/FileTypeNikonNDF.h"
 #include "FileInfo/CameraRaw/FileTypePhaseOneRawTIF.h"
 #include "FileInfo/CameraRaw/FileTypeSinarIA.h"
+#include "FileInfo/Documents/FileTypeCHM.h"
+#include "FileInfo/Documents/FileTypeDWG.h"
 #include "FileInfo/Documents/FileTypeOLEStream.h"
 #include "FileInfo/Documents/FileTypePDF.h"
+#include "FileInfo/Documents/FileTypeRTF.h"
 #include "FileInfo/Jpeg/FileTypeJPEG.h"
 #include "FileInfo/Pictures/FileTypeBitmap.h"
 #include "FileInfo/Pictures/FileTypeGIF.h"
@@ -170,12 +173,18 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   registry.push_back(&pdf);
   // 40 FileTypeAIFF               "FORM"
   // 41 FileTypeRTF                "{\rtf"
+  static constexpr FileTypeSignature rtf{{filePattern("{\\rtf")}, &FileTypeRTF::create};
+  registry.push_back(&rtf);
   // 42 FileTypeMTS                (empty: every file)
   // 43 FileTypeCHM                "ITSF"
+  static constexpr FileTypeSignature chm{{filePattern("ITSF")}, &FileTypeCHM::create};
+  registry.push_back(&chm);
   // 44 FileTypePSP                "Paint Shop Pro I"
   static constexpr FileTypeSignature psp{{filePattern("Paint Shop Pro I")}, &FileTypePSP::create};
   registry.push_back(&psp);
   // 45 FileTypeDWG                "AC10"
+  static constexpr FileTypeSignature dwg{{filePattern("AC10")}, &FileTypeDWG::create};
+  registry.push_back(&dwg);
   // 46 FileTypeSWF                "CWS"; "FWS"
 }
 

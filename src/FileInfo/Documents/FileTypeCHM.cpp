@@ -1,0 +1,25 @@
+#include "FileInfo/Documents/FileTypeCHM.h"
+
+#include "FileInfo/FileInformation.h"
+#include "Foundation/ByteOrder.h"
+
+#include <limits>
+
+namespace FileInf {
+
+FileTypeCHM::~FileTypeCHM() = default;
+
+FileTypeHandler* FileTypeCHM::create(Utils::DataView& view, unsigned long long size, FileInformation& info) {
+  return new FileTypeCHM(view, size, info);
+}
+
+bool FileTypeCHM::analyze() {
+  const std::uint64_t section = Utils::lsbtoh(at<std::uint64_t>(56));
+  // A wrapped sum would read the length from the start of the file instead.
+  if (section > std::numeric_limits<std::uint64_t>::max() - 8) return false;
+  FInfo.setEstimatedFileSize(Utils::lsbtoh(at<std::uint64_t>(section + 8)));
+  FInfo.setFileType(ftCHM);
+  return true;
+}
+
+}  // namespace FileInf
