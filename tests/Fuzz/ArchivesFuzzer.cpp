@@ -1,0 +1,48 @@
+// The RAR, ARJ, ar, PE and DWG parsers with the handlers' and the
+// recognizers' flags, and the RAR, ARJ, DWG, RTF and CHM type handlers, each
+// over the input.
+
+#include "FileInfo/Archives/ARJParser.h"
+#include "FileInfo/Archives/FileTypeARJ.h"
+#include "FileInfo/Archives/FileTypeRAR.h"
+#include "FileInfo/Archives/RARParser.h"
+#include "FileInfo/Archives/UnixArchiveParser.h"
+#include "FileInfo/Documents/DWGParser.h"
+#include "FileInfo/Documents/FileTypeCHM.h"
+#include "FileInfo/Documents/FileTypeDWG.h"
+#include "FileInfo/Documents/FileTypeRTF.h"
+#include "FileInfo/Executables/PortableExecutableParser.h"
+#include "Fuzz/FuzzKit.h"
+
+using namespace FileInf;
+
+namespace {
+
+template <typename P>
+void parseWith(Utils::DataView& view) {
+  for (std::uint32_t flags : {7u, 6u, 4u}) {
+    P parser(view, 0, ~std::uint64_t{0});
+    parser.parse(flags);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzKit::silenceLog();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto input = FuzzKit::bytes(data, size);
+  Utils::MemoryDataView view(input, 1);
+  parseWith<RARParser>(view);
+  parseWith<ARJParser>(view);
+  parseWith<UnixArchiveParser>(view);
+  parseWith<PortableExecutableParser>(view);
+  parseWith<DWGParser>(view);
+  for (FileTypeHandlerCreate create : {&FileTypeRAR::create, &FileTypeARJ::create, &FileTypeDWG::create,
+                                       &FileTypeRTF::create, &FileTypeCHM::create})
+    FuzzKit::analyzeWith(create, input, 1);
+  return 0;
+}
