@@ -45,17 +45,22 @@ ParseResult RARParser::doParse() {
   bool stop = false;
   while (!stop) {
     // An archive that ends with the data (no end block, as older archivers
-    // write them) ends the walk where its next header would start.
+    // write them, or cut by the end of a device) ends the walk where the
+    // header that is not there would start.
     const std::uint8_t* header = atpnothrow<std::uint8_t>(offset, blockHeaderSize);
     if (header == nullptr) break;
     const std::uint8_t type = header[2];
     const std::uint16_t flags = Utils::loadLE16(header + 3);
     const std::uint16_t headerSize = Utils::loadLE16(header + 5);
+    const std::uint8_t* additional =
+        (flags & flagAdditionalSize) != 0 ? atpnothrow<std::uint8_t>(offset + blockHeaderSize, 4) : nullptr;
+    if ((flags & flagAdditionalSize) != 0 && additional == nullptr) break;
 
     if (type == typeMarker) {
       stop = blocks != 0;
     } else if (type == typeFile) {
-      const std::uint8_t* file = atp<std::uint8_t>(offset, fileHeaderSize);
+      const std::uint8_t* file = atpnothrow<std::uint8_t>(offset, fileHeaderSize);
+      if (file == nullptr) break;
       if ((Utils::loadLE16(file + 3) & flagEncrypted) != 0) FEncrypted = true;
       FCompressedSize += Utils::loadLE32(file + 7);
       FUncompressedSize += Utils::loadLE32(file + 11);
@@ -70,7 +75,7 @@ ParseResult RARParser::doParse() {
 
     // 64-bit: a block of 4 GiB or more is not wrapped to a short one.
     std::uint64_t length = headerSize;
-    if ((flags & flagAdditionalSize) != 0) length += Utils::lsbtoh(at<std::uint32_t>(offset + 7));
+    if (additional != nullptr) length += Utils::loadLE32(additional);
     if (length < blockHeaderSize) break;
     offset += length;
   }

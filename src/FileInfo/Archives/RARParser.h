@@ -11,11 +11,12 @@ namespace FileInf {
 // its file blocks, count files and directories and note encryption. The walk
 // ends after an end-of-archive block, a second marker or a block of unknown
 // type (each counted with its length), at a block shorter than its 7-byte
-// header, or at a block header the data does not hold. The parse flags change
-// nothing; the file type is left to the caller. No CRC is checked.
+// header, or at a block whose header (with its additional size, or a file
+// block's 32 bytes) the data does not hold. The parse flags change nothing;
+// the file type is left to the caller. No CRC is checked.
 // Results: Parsed (two or more blocks walked), Partial (the marker alone),
-// NotMine (another marker, RAR 5 among them), CutShort (a file block's header
-// or a block's additional size cut off).
+// NotMine (another marker, RAR 5 among them), CutShort (no marker's worth of
+// data).
 class RARParser : public Parser {
  public:
   using Parser::Parser;

@@ -110,7 +110,12 @@ INSTANTIATE_TEST_SUITE_P(Blocks, RARCases, ::testing::Values(
     RARCase{"EndsWithTheData", blocks({markerBlock, archiveHeader, encryptedFile}), ParseResult::Parsed,
             "size=1060 files=1 dirs=0 packed=1000 unpacked=5000 encrypted"},
     RARCase{"MarkerAlone", blocks({markerBlock}), ParseResult::Partial, "size=7 files=0 dirs=0 packed=0 unpacked=0"},
-    RARCase{"FileHeaderCut", Bytes(blocks({markerBlock, encryptedFile}).vec()).resize(30), ParseResult::CutShort, ""},
+    // A file block's header cut by the end of the data: the walk ends at it.
+    RARCase{"FileHeaderCut", Bytes(blocks({markerBlock, archiveHeader, encryptedFile}).vec()).resize(40),
+            ParseResult::Parsed, "size=20 files=0 dirs=0 packed=0 unpacked=0"},
+    RARCase{"AdditionalSizeCut", Bytes(blocks({markerBlock, archiveHeader, encryptedFile}).vec()).resize(29),
+            ParseResult::Parsed, "size=20 files=0 dirs=0 packed=0 unpacked=0"},
+    RARCase{"MarkerCut", Bytes(blocks({markerBlock}).vec()).resize(6), ParseResult::CutShort, ""},
     RARCase{"Rar5Marker", Bytes(blocks({markerBlock, archiveHeader, endBlock}).vec()).raw(6, {0x01, 0x00}),
             ParseResult::NotMine, ""}),
     [](const auto& i) { return std::string(i.param.name); });
