@@ -5,6 +5,8 @@
 #include "ContentRecognizers/ContentRecognizerAdobeDirectorCompressedResource.h"
 #include "ContentRecognizers/ContentRecognizerAdvancedAudioCoding.h"
 #include "ContentRecognizers/ContentRecognizerAppleQuickTake.h"
+#include "ContentRecognizers/ContentRecognizerArchiverTellmar.h"
+#include "ContentRecognizers/ContentRecognizerAutocadDrawing.h"
 #include "ContentRecognizers/ContentRecognizerBitmap.h"
 #include "ContentRecognizers/ContentRecognizerCabinet.h"
 #include "ContentRecognizers/ContentRecognizerCanonCRW.h"
@@ -28,6 +30,7 @@
 #include "ContentRecognizers/ContentRecognizerPanasonicRAW.h"
 #include "ContentRecognizers/ContentRecognizerPDF.h"
 #include "ContentRecognizers/ContentRecognizerPhotoShopData.h"
+#include "ContentRecognizers/ContentRecognizerPortableExecutable.h"
 #include "ContentRecognizers/ContentRecognizerQuickTime.h"
 #include "ContentRecognizers/ContentRecognizerResourceInterchangeFileFormat.h"
 #include "ContentRecognizers/ContentRecognizerScratch1.h"
@@ -35,6 +38,7 @@
 #include "ContentRecognizers/ContentRecognizerSyntheticmusicMobileApplicationFormat.h"
 #include "ContentRecognizers/ContentRecognizerTaggedImageFileFormat.h"
 #include "ContentRecognizers/ContentRecognizerTapeArchive.h"
+#include "ContentRecognizers/ContentRecognizerUnixArchive.h"
 #include "ContentRecognizers/ContentRecognizerWindowsMetaFile.h"
 #include "ContentRecognizers/ContentRecognizerZIP.h"
 #include "ContentRecognizers/ContentRecognizerZSoftPCX.h"
@@ -99,8 +103,8 @@ void ProgramContentTypes::registerAll() {
   // addRow<ContentRecognizerAIFF>(*this, ctrAIFF);  not written yet
   // addRow<ContentRecognizerAMR>(*this, ctrAMR);  not written yet
   addRow<ContentRecognizerAppleQuickTake>(*this, ctrAppleQuickTake);
-  // addRow<ContentRecognizerArchiverTellmar>(*this, ctrArchiverTellmar);  not written yet
-  // addRow<ContentRecognizerAutocadDrawing>(*this, ctrAutocadDrawing);  not written yet
+  addRow<ContentRecognizerArchiverTellmar>(*this, ctrArchiverTellmar);
+  addRow<ContentRecognizerAutocadDrawing>(*this, ctrAutocadDrawing);
   addRow<ContentRecognizerBitmap>(*this, ctrBitmap);
   addRow<ContentRecognizerCabinet>(*this, ctrCabinet);
   addRow<ContentRecognizerCanonCRW>(*this, ctrCanonCRW);
@@ -134,7 +138,7 @@ void ProgramContentTypes::registerAll() {
   addRow<ContentRecognizerPDF>(*this, ctrPDF);
   // addRow<ContentRecognizerPhaseOneRawTIF>(*this, ctrPhaseOneRawTIF);  not written yet
   addRow<ContentRecognizerPhotoShopData>(*this, ctrPhotoShopData);
-  // addRow<ContentRecognizerPortableExecutable>(*this, ctrPortableExecutable);  not written yet
+  addRow<ContentRecognizerPortableExecutable>(*this, ctrPortableExecutable);
   // addRow<ContentRecognizerPortableNetworkGraphics>(*this, ctrPortableNetworkGraphics);  not written yet
   addRow<ContentRecognizerQuickTime>(*this, ctrQuickTime);
   // addRow<ContentRecognizerRoshalArchive>(*this, ctrRoshalArchive);  not written yet
@@ -148,7 +152,7 @@ void ProgramContentTypes::registerAll() {
   addRow<ContentRecognizerSyntheticmusicMobileApplicationFormat>(*this, ctrSyntheticmusicMobileApplicationFormat);
   addRow<ContentRecognizerTapeArchive>(*this, ctrTapeArchive);
   addRow<ContentRecognizerTaggedImageFileFormat>(*this, ctrTaggedImageFileFormat);
-  // addRow<ContentRecognizerUnixArchive>(*this, ctrUnixArchive);  not written yet
+  addRow<ContentRecognizerUnixArchive>(*this, ctrUnixArchive);
   addRow<ContentRecognizerWindowsMetaFile>(*this, ctrWindowsMetaFile);
   addRow<ContentRecognizerZIP>(*this, ctrZIP);
   addRow<ContentRecognizerZSoftPCX>(*this, ctrZSoftPCX);
