@@ -124,6 +124,7 @@ EResult ZLibDecompressor::decompress() {
       FStream.reset();
       return ErrorCodes::resInvalidParameter;
     }
+    if (step.FCode == Z_STREAM_END) FEnded = true;
     if (step.FConsumed == 0 && step.FProduced == 0) break;
     outputFull = step.FProduced == Impl::scratchSize;
   }

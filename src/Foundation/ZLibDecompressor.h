@@ -30,10 +30,17 @@ public:
   // Drops output from the front; always resOK.
   virtual ErrorCodes::EResult skip(std::uint32_t count);
 
+  // True once the stream's end, its checksum included, has been read.
+  bool streamEnded() const { return FEnded; }
+  // Input written but not consumed; after the stream's end, the bytes that
+  // followed it, so the stream's own length is what was written minus this.
+  std::uint64_t pendingInput() const { return FInput.size(); }
+
 private:
   std::unique_ptr<z_stream_s> FStream;
   Utils::ByteBufferList FInput{4096};
   Utils::ByteBufferList FOutput{4096};
+  bool FEnded = false;
 };
 
 }  // namespace Compress

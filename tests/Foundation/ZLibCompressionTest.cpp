@@ -136,11 +136,18 @@ TEST(ZLibDecompressorTest, EachWriteYieldsEverythingItsInputAllows) {
 
 TEST(ZLibDecompressorTest, BytesAfterTheStreamStayUnused) {
   Bytes stream = zlibCompress({'a', 'b', 'c'});
+  const std::size_t streamLength = stream.size();
   stream.insert(stream.end(), {'x', 'y', 'z'});
   Compress::ZLibDecompressor d;
-  EXPECT_EQ(d.write(stream.data(), static_cast<std::uint32_t>(stream.size())), resOK);
+  // All but the checksum's last byte: the end is not reached yet.
+  EXPECT_EQ(d.write(stream.data(), static_cast<std::uint32_t>(streamLength - 1)), resOK);
+  EXPECT_FALSE(d.streamEnded());
+  EXPECT_EQ(d.pendingInput(), 0u);
+  EXPECT_EQ(d.write(stream.data() + streamLength - 1, 4), resOK);
   EXPECT_EQ(d.decompress(), resOK);
   EXPECT_EQ(d.finish(), resOK);
+  EXPECT_TRUE(d.streamEnded());
+  EXPECT_EQ(d.pendingInput(), 3u);
   EXPECT_EQ(readAll(d), (Bytes{'a', 'b', 'c'}));
 }
 
