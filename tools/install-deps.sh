@@ -45,6 +45,8 @@ if [ "${1:-}" = "--fixtures" ]; then
     openjdk-17-jdk-headless
     # tools/fixtures/make-arj-ar-pe-fixtures.sh (ar and dpkg-deb come with the toolchain)
     arj pandoc fp-utils gcc-mingw-w64-x86-64 osslsigncode openssl
+    # tools/fixtures/make-asf-swf-fixtures.sh (ffmpeg, and zlib-flate for compressed Flash files)
+    qpdf
   )
 fi
 
