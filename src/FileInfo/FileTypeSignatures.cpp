@@ -31,6 +31,7 @@
 #include "FileInfo/Pictures/FileTypeWMF.h"
 #include "FileInfo/QuickTime/FileTypeQuickTime.h"
 #include "FileInfo/Tiff/FileTypeTIFF.h"
+#include "FileInfo/Video/FileTypeASF.h"
 #include "FileInfo/Video/FileTypeRIFF.h"
 #include "FileInfo/Video/FileTypeRM.h"
 
@@ -116,6 +117,10 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   static constexpr FileTypeSignature riff{{filePattern("RIFF")}, &FileTypeRIFF::create};
   registry.push_back(&riff);
   // 19 FileTypeASF                30 26 B2 75 8E 66 CF 11 A6 D9 00 AA 00 62 CE 6C
+  static constexpr FileTypeSignature asf{
+      {filePattern({0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C})},
+      &FileTypeASF::create};
+  registry.push_back(&asf);
   // 20 FileTypeMP3                FF; "ID3" (FF compares no byte: every file gets here)
   static constexpr FileTypeSignature mp3{{filePattern({0xFF}), filePattern("ID3")}, &FileTypeMP3::create};
   registry.push_back(&mp3);
