@@ -34,6 +34,7 @@
 #include "FileInfo/Video/FileTypeASF.h"
 #include "FileInfo/Video/FileTypeRIFF.h"
 #include "FileInfo/Video/FileTypeRM.h"
+#include "FileInfo/Video/FileTypeSWF.h"
 
 namespace FileInf {
 
@@ -191,6 +192,8 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   static constexpr FileTypeSignature dwg{{filePattern("AC10")}, &FileTypeDWG::create};
   registry.push_back(&dwg);
   // 46 FileTypeSWF                "CWS"; "FWS"
+  static constexpr FileTypeSignature swf{{filePattern("CWS"), filePattern("FWS")}, &FileTypeSWF::create};
+  registry.push_back(&swf);
 }
 
 const FileTypeSignatures& fileTypeSignatures() {
