@@ -32,6 +32,7 @@
 #include "FileInfo/QuickTime/FileTypeQuickTime.h"
 #include "FileInfo/Tiff/FileTypeTIFF.h"
 #include "FileInfo/Video/FileTypeASF.h"
+#include "FileInfo/Video/FileTypeFLV.h"
 #include "FileInfo/Video/FileTypeRIFF.h"
 #include "FileInfo/Video/FileTypeRM.h"
 #include "FileInfo/Video/FileTypeSWF.h"
@@ -173,6 +174,8 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
                                          &FileTypeICO::create};
   registry.push_back(&ico);
   // 37 FileTypeFLV                "FLV"
+  static constexpr FileTypeSignature flv{{filePattern("FLV")}, &FileTypeFLV::create};
+  registry.push_back(&flv);
   // 38 FileTypeMXF                06 0E 2B 34 02 05 01 01 0D 01 02 01 01 02
   // 39 FileTypePDF                "%PDF-"; "%!PS-Adobe"
   static constexpr FileTypeSignature pdf{{filePattern("%PDF-"), filePattern("%!PS-Adobe")}, &FileTypePDF::create};
