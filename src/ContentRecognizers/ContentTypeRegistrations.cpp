@@ -13,6 +13,7 @@
 #include "ContentRecognizers/ContentRecognizerCHM.h"
 #include "ContentRecognizers/ContentRecognizerDolbyDigital.h"
 #include "ContentRecognizers/ContentRecognizerExifJPEG.h"
+#include "ContentRecognizers/ContentRecognizerFLV.h"
 #include "ContentRecognizers/ContentRecognizerFujifilmRAF.h"
 #include "ContentRecognizers/ContentRecognizerGenericJPEG.h"
 #include "ContentRecognizers/ContentRecognizerGraphicsInterchangeFormat.h"
@@ -32,6 +33,7 @@
 #include "ContentRecognizers/ContentRecognizerPhotoShopData.h"
 #include "ContentRecognizers/ContentRecognizerPortableExecutable.h"
 #include "ContentRecognizers/ContentRecognizerQuickTime.h"
+#include "ContentRecognizers/ContentRecognizerRealMedia.h"
 #include "ContentRecognizers/ContentRecognizerResourceInterchangeFileFormat.h"
 #include "ContentRecognizers/ContentRecognizerScratch1.h"
 #include "ContentRecognizers/ContentRecognizerSinarIA.h"
@@ -112,7 +114,7 @@ void ProgramContentTypes::registerAll() {
   // addRow<ContentRecognizerDigitalSpeechStandard>(*this, ctrDigitalSpeechStandard);  not written yet
   addRow<ContentRecognizerDolbyDigital>(*this, ctrDolbyDigital);
   addRow<ContentRecognizerExifJPEG>(*this, ctrExifJPEG);
-  // addRow<ContentRecognizerFLV>(*this, ctrFLV);  not written yet
+  addRow<ContentRecognizerFLV>(*this, ctrFLV);
   // addRow<ContentRecognizerFoveonX3F>(*this, ctrFoveonX3F);  not written yet
   addRow<ContentRecognizerFujifilmRAF>(*this, ctrFujifilmRAF);
   addRow<ContentRecognizerGenericJPEG>(*this, ctrGenericJPEG);
@@ -143,7 +145,7 @@ void ProgramContentTypes::registerAll() {
   addRow<ContentRecognizerQuickTime>(*this, ctrQuickTime);
   // addRow<ContentRecognizerRoshalArchive>(*this, ctrRoshalArchive);  not written yet
   // addRow<ContentRecognizerRealAudio>(*this, ctrRealAudio);  not written yet
-  // addRow<ContentRecognizerRealMedia>(*this, ctrRealMedia);  not written yet
+  addRow<ContentRecognizerRealMedia>(*this, ctrRealMedia);
   // addRow<ContentRecognizerRedcode>(*this, ctrRedcode);  not written yet
   addRow<ContentRecognizerResourceInterchangeFileFormat>(*this, ctrResourceInterchangeFileFormat);
   // addRow<ContentRecognizerRTF>(*this, ctrRTF);  not written yet

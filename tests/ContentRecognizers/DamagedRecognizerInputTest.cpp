@@ -7,6 +7,7 @@
 #include "ContentRecognizers/ContentRecognizerBitmap.h"
 #include "ContentRecognizers/ContentRecognizerCabinet.h"
 #include "ContentRecognizers/ContentRecognizerDolbyDigital.h"
+#include "ContentRecognizers/ContentRecognizerFLV.h"
 #include "ContentRecognizers/ContentRecognizerGraphicsInterchangeFormat.h"
 #include "ContentRecognizers/ContentRecognizerKorgSong.h"
 #include "ContentRecognizers/ContentRecognizerMPEG3.h"
@@ -14,6 +15,7 @@
 #include "ContentRecognizers/ContentRecognizerOLEStream.h"
 #include "ContentRecognizers/ContentRecognizerPaintShopPro.h"
 #include "ContentRecognizers/ContentRecognizerPDF.h"
+#include "ContentRecognizers/ContentRecognizerRealMedia.h"
 #include "ContentRecognizers/ContentRecognizerResourceInterchangeFileFormat.h"
 #include "ContentRecognizers/ContentRecognizerScratch1.h"
 #include "ContentRecognizers/ContentRecognizerSyntheticmusicMobileApplicationFormat.h"
@@ -77,6 +79,12 @@ const Input kInputs[] = {
     {"samples/OOXML.docx", &ContentRecognizerZIP::create, 600},
     {"../archives/piped.zip", &ContentRecognizerZIP::create, 200},
     {"samples/PSP.psp", &ContentRecognizerPaintShopPro::create, 200},
+    // Video containers measured by their parsers: the headers and the first
+    // chunks or tags.
+    {"samples/Flash.flv", &ContentRecognizerFLV::create, 1100},
+    {"../video/flv-keyframes.flv", &ContentRecognizerFLV::create, 600},
+    {"samples/Real.rm", &ContentRecognizerRealMedia::create, 800},
+    {"../video/rm-video.rm", &ContentRecognizerRealMedia::create, 420},
 };
 
 Bytes fixture(const Input& input) {
