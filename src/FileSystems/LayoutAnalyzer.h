@@ -1,0 +1,78 @@
+#pragma once
+
+#include "FileSystems/FileSystemInfo.h"
+#include "Foundation/ErrorCodes.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Utils {
+class DataView;
+}
+
+namespace FileSystems {
+
+class LayoutAnalyzerImpl;
+
+enum ELayoutAnalyzerState : std::uint32_t {
+  lasIdle = 0,      // after construction and reset: prepare is accepted
+  lasRunning = 1,   // after prepare: step is accepted
+  lasFinished = 2,  // every sector seen: the records are complete
+};
+
+enum ELayoutAnalyzerOption : std::uint32_t {
+  laoMode = 0,                     // 0 or 1 targeted search, 2 full scan
+  laoMBR = 1,                      // partition tables
+  laoScheme2 = 2,                  // the second partition-scheme check (finds nothing)
+  laoFAT12BootSector = 3,
+  laoFAT16BootSector = 4,
+  laoFAT32BootSector = 5,
+  laoExFATBootSector = 6,
+  laoFAT12Table = 7,               // full scan only, as 8 to 11
+  laoFAT16Table = 8,
+  laoFAT32Table = 9,
+  laoExFATTable = 10,
+  laoFATDirectory = 11,
+  laoInitialSectors = 12,          // targeted: sectors [0, value) are searched
+  laoSectorsAfterFileSystem = 13,  // targeted: [end, end + value) after each file system
+};
+inline constexpr unsigned kLayoutAnalyzerOptionCount = 14;
+
+// Finds the FAT12, FAT16, FAT32 and exFAT file systems of a device and
+// describes each as a FileSystemInfo record. A step-driven state machine on
+// the caller's thread: set options, prepare, step until lasFinished, read the
+// records. Reads the device view only (never writes), in 512-byte sectors
+// whatever its block size; unreadable sectors count as holding nothing.
+// The device view is not owned and must outlive the analyzer.
+class LayoutAnalyzer {
+ public:
+  explicit LayoutAnalyzer(Utils::DataView* deviceView);
+  ~LayoutAnalyzer();
+  LayoutAnalyzer(const LayoutAnalyzer&) = delete;
+  LayoutAnalyzer& operator=(const LayoutAnalyzer&) = delete;
+
+  // Stored at once, also while running. An index outside 0 to 13 is ignored
+  // and reads 0.
+  void setOption(ELayoutAnalyzerOption option, std::uint64_t value);
+  std::uint64_t getOption(ELayoutAnalyzerOption option) const;
+
+  // resBusy unless idle; resInvalidConfiguration for a mode above 2.
+  ErrorCodes::EResult prepare();
+  // resInactive unless running; else one sector (targeted) or one view
+  // segment (full scan) and resOK.
+  ErrorCodes::EResult step();
+  // Back to idle, default options, no records.
+  void reset();
+
+  std::uint64_t currentProgress() const;
+  std::uint64_t endProgress() const;
+  ELayoutAnalyzerState state() const;
+  unsigned fileSystemCount() const;
+  // Throws std::out_of_range for an index at or past the count.
+  const FileSystemInfo& fileSystemInfo(unsigned index) const;
+
+ private:
+  std::unique_ptr<LayoutAnalyzerImpl> FImpl;
+};
+
+}  // namespace FileSystems

@@ -1,0 +1,292 @@
+#include "FileSystems/LayoutAnalyzerImpl.h"
+
+#include "FileSystems/Analyzers/Analyzer.h"
+#include "FileSystems/Analyzers/AnalyzerBootSectors.h"
+#include "FileSystems/Analyzers/AnalyzerFATDirectory.h"
+#include "FileSystems/Analyzers/AnalyzerMBRPartitionScheme.h"
+#include "FileSystems/Analyzers/AnalyzerTables.h"
+#include "FileSystems/Analyzers/Component.h"
+#include "FileSystems/Analyzers/ComponentFAT1XBootSector.h"
+#include "FileSystems/Analyzers/ComponentFAT32BootSector.h"
+#include "FileSystems/Analyzers/ComponentMasterBootRecord.h"
+#include "Foundation/Log.h"
+
+#include <cstring>
+#include <limits>
+
+namespace FileSystems {
+
+using ErrorCodes::EResult;
+
+namespace {
+
+using Label = Log::ObjectLogLineLabel;
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t satAdd(std::uint64_t a, std::uint64_t b) { return b > kMax - a ? kMax : a + b; }
+
+Utils::Extent sectorsFrom(std::uint64_t begin, std::uint64_t count) { return Utils::Extent(begin, satAdd(begin, count)); }
+
+bool containsSector(const Utils::ExtentSet& set, std::uint64_t sector) {
+  return sector != kMax && set.contains(Utils::Extent(sector, sector + 1));
+}
+
+bool isExtendedType(std::uint32_t type) { return type == 5 || type == 15; }
+
+// The record fields every boot-sector component gives alike.
+template <typename BootSector>
+FileSystemInfo recordOf(const BootSector& b, EFileSystem kind) {
+  FileSystemInfo info;
+  const std::uint64_t bps = b.bytesPerSector();
+  info.FileSystem = kind;
+  info.FirstSector = b.sectorRange().begin();
+  const std::uint64_t length = b.sectorCount() > kMax / bps ? kMax / 512 : b.sectorCount() * bps / 512;
+  info.EndSector = satAdd(info.FirstSector, length);
+  info.Score = 1.0f;
+  info.RelativeDataSector = std::uint64_t{b.dataBeginSector()} * bps / 512;
+  info.BlockSize = b.clusterSize();
+  info.BlockCount = b.clusterCount();
+  return info;
+}
+
+}  // namespace
+
+LayoutAnalyzerImpl::LayoutAnalyzerImpl(Utils::DataView& deviceView) : Utils::DataViewDelegate(deviceView) { reset(); }
+
+LayoutAnalyzerImpl::~LayoutAnalyzerImpl() = default;
+
+void LayoutAnalyzerImpl::reset() {
+  FState = lasIdle;
+  FFileSystemInfo.clear();
+  FSearchExtents.clear();
+  FCurrentBlock = 0;
+  FEndBlock = 0;
+  FOwnedExtents.clear();
+  FMBRExtents.clear();
+  FScheme2Extents.clear();
+  FBootSectorExtents.clear();
+  FAnalyzers.clear();
+  FAnalyzerNextBlock.clear();
+  FComponents.clear();
+  FOptions.fill(~std::uint64_t{0});
+  FOptions[laoMode] = 0;
+  for (unsigned i = laoMBR; i <= laoFATDirectory; ++i) FOptions[i] = 1;
+  FOptions[laoInitialSectors] = 512;
+  FOptions[laoSectorsAfterFileSystem] = 512;
+}
+
+void LayoutAnalyzerImpl::setOption(unsigned index, std::uint64_t value) {
+  if (index < FOptions.size()) FOptions[index] = value;
+}
+
+std::uint64_t LayoutAnalyzerImpl::getOption(unsigned index) const {
+  return index < FOptions.size() ? FOptions[index] : 0;
+}
+
+EResult LayoutAnalyzerImpl::prepare() {
+  if (FState != lasIdle) return ErrorCodes::resBusy;
+  FCurrentBlock = 0;
+  FEndBlock = byteSize() / 512;
+  if (FOptions[laoMode] > 2) return ErrorCodes::resInvalidConfiguration;
+  FMode = static_cast<std::uint32_t>(FOptions[laoMode]);
+
+  if (FMode == 2) {
+    if (FOptions[laoMBR] != 0) FAnalyzers.push_back(std::make_unique<AnalyzerMBRPartitionScheme>());
+    if (FOptions[laoFAT12BootSector] != 0 || FOptions[laoFAT16BootSector] != 0)
+      FAnalyzers.push_back(std::make_unique<AnalyzerFAT1XBootSector>());
+    if (FOptions[laoFAT32BootSector] != 0) FAnalyzers.push_back(std::make_unique<AnalyzerFAT32BootSector>());
+    if (FOptions[laoExFATBootSector] != 0) FAnalyzers.push_back(std::make_unique<AnalyzerExFATBootSector>());
+    if (FOptions[laoFAT12Table] != 0) FAnalyzers.push_back(std::make_unique<AnalyzerFAT12Table>());
+    if (FOptions[laoFAT16Table] != 0) FAnalyzers.push_back(std::make_unique<AnalyzerFAT16Table>());
+    if (FOptions[laoFAT32Table] != 0) FAnalyzers.push_back(std::make_unique<AnalyzerFAT32Table>());
+    if (FOptions[laoExFATTable] != 0) FAnalyzers.push_back(std::make_unique<AnalyzerExFATTable>());
+    if (FOptions[laoFATDirectory] != 0) FAnalyzers.push_back(std::make_unique<AnalyzerFATDirectory>());
+  } else {
+    const Utils::Extent initial(0, FOptions[laoInitialSectors]);
+    FSearchExtents.insert(initial);
+    if (FOptions[laoMBR] != 0) FMBRExtents.insert(initial);
+    if (FOptions[laoScheme2] != 0) FScheme2Extents.insert(initial);
+    queueBootSectorSearch(initial);
+  }
+  FState = lasRunning;
+  return ErrorCodes::resOK;
+}
+
+void LayoutAnalyzerImpl::queueBootSectorSearch(const Utils::Extent& sectors) {
+  if (FOptions[laoFAT12BootSector] != 0) FBootSectorExtents[fsFAT12].insert(sectors);
+  if (FOptions[laoFAT16BootSector] != 0) FBootSectorExtents[fsFAT16].insert(sectors);
+  if (FOptions[laoFAT32BootSector] != 0) FBootSectorExtents[fsFAT32].insert(sectors);
+  if (FOptions[laoExFATBootSector] != 0) FBootSectorExtents[fsExFAT].insert(sectors);
+}
+
+EResult LayoutAnalyzerImpl::step() {
+  if (FState != lasRunning) return ErrorCodes::resInactive;
+  if (FMode == 2) {
+    // One segment of the view; off a segment start, one sector at a time
+    // until the scan is back on one.
+    std::uint64_t stepEnd = satAdd(FCurrentBlock, 1);
+    const std::uint64_t offset = FCurrentBlock * 512;
+    const std::int64_t segmentStart = segmentBegin(offset);
+    const std::uint64_t segmentSectors = segmentLength() / 512;
+    if (segmentStart >= 0 && static_cast<std::uint64_t>(segmentStart) == offset && segmentSectors > 1)
+      stepEnd = satAdd(FCurrentBlock, segmentSectors);
+    if (stepEnd > FEndBlock) stepEnd = FEndBlock;
+    while (FCurrentBlock < stepEnd)
+      if (!analyzeBlock(FCurrentBlock)) ++FCurrentBlock;
+    if (FCurrentBlock >= FEndBlock) analyzeComponents();
+  } else if (containsSector(FSearchExtents, FCurrentBlock)) {
+    bool found = false;
+    if (!FBootSectorExtents.empty()) {
+      unsigned mask = 0;
+      for (const auto& [kind, sectors] : FBootSectorExtents)
+        if (containsSector(sectors, FCurrentBlock)) mask |= 1u << kind;
+      found = checkBlockForBootSector(mask, FCurrentBlock);
+    }
+    if (!found && containsSector(FScheme2Extents, FCurrentBlock)) found = checkBlockForScheme2(FCurrentBlock);
+    if (!found && containsSector(FMBRExtents, FCurrentBlock)) found = checkBlockForMBR(FCurrentBlock);
+    ++FCurrentBlock;
+  } else {
+    const auto next = FSearchExtents.next_or_containing(FCurrentBlock);
+    FCurrentBlock = next == FSearchExtents.end() ? FEndBlock : next->begin();
+  }
+
+  if (FCurrentBlock >= FEndBlock) {
+    FState = lasFinished;
+    LOG_DEBUG << "LayoutAnalyzer result:";
+    for (const FileSystemInfo& info : FFileSystemInfo) LOG_DEBUG << info;
+  }
+  return ErrorCodes::resOK;
+}
+
+const std::uint8_t* LayoutAnalyzerImpl::readSector(std::uint64_t sector, std::array<std::uint8_t, 512>& buffer) {
+  if (sector > kMax / 512) return nullptr;
+  const std::uint8_t* bytes = atpnothrow<std::uint8_t>(sector * 512, 512);
+  if (bytes == nullptr) return nullptr;
+  // The analyzers read on through this view, which may reuse the memory.
+  std::memcpy(buffer.data(), bytes, buffer.size());
+  return buffer.data();
+}
+
+bool LayoutAnalyzerImpl::checkBlockForBootSector(unsigned mask, std::uint64_t sector) {
+  std::array<std::uint8_t, 512> buffer;
+  const std::uint8_t* bytes = readSector(sector, buffer);
+  std::unique_ptr<Component> kept;
+  if ((mask & 0x6) != 0) {
+    std::unique_ptr<Component> c = AnalyzerFAT1XBootSector().analyze(bytes, sector, this);
+    if (c != nullptr && ((c->type() == ctFAT12BootSector && (mask & 0x2) != 0) ||
+                         (c->type() == ctFAT16BootSector && (mask & 0x4) != 0)))
+      kept = std::move(c);
+  }
+  if (kept == nullptr && (mask & 0x8) != 0) {
+    std::unique_ptr<Component> c = AnalyzerFAT32BootSector().analyze(bytes, sector, this);
+    if (c != nullptr && c->type() != ctFAT32BootSector) LOG_ERROR << "Unhandled component type " << Label("Comp") << c.get();
+    else kept = std::move(c);
+  }
+  if (kept == nullptr && (mask & 0x10) != 0) {
+    std::unique_ptr<Component> c = AnalyzerExFATBootSector().analyze(bytes, sector, this);
+    if (c != nullptr && c->type() != ctExFATBootSector) LOG_ERROR << "Unhandled component type " << Label("Comp") << c.get();
+    else kept = std::move(c);
+  }
+  if (kept == nullptr) return false;
+
+  std::uint64_t end = 0;
+  createFSInfoFromBootSector(*kept, end);
+  const std::uint64_t window = FOptions[laoSectorsAfterFileSystem];
+  if (end != 0 && window != 0) {
+    const Utils::Extent after = sectorsFrom(end, window);
+    FSearchExtents.insert(after);
+    queueBootSectorSearch(after);
+  }
+  return true;
+}
+
+bool LayoutAnalyzerImpl::checkBlockForScheme2(std::uint64_t) { return false; }
+
+bool LayoutAnalyzerImpl::checkBlockForMBR(std::uint64_t sector) {
+  std::array<std::uint8_t, 512> buffer;
+  const std::uint8_t* bytes = readSector(sector, buffer);
+  std::unique_ptr<Component> mbr = AnalyzerMBRPartitionScheme().analyze(bytes, sector, this);
+  if (mbr == nullptr) return false;
+  if (mbr->type() != ctMasterBootRecord) {
+    LOG_ERROR << "Unhandled component type " << Label("Comp") << mbr.get();
+    return false;
+  }
+  const std::uint64_t mbrStart = mbr->sectorRange().begin();
+  std::vector<std::unique_ptr<Component>> list;
+  while (mbr->relatedComponentCount() != 0) list.push_back(mbr->detachRelatedComponent(0));
+  list.insert(list.begin(), std::move(mbr));
+
+  std::vector<std::uint64_t> starts;
+  for (const std::unique_ptr<Component>& c : list) {
+    if (c->type() == ctMasterBootRecord) {
+      const auto& record = static_cast<const ComponentMasterBootRecord&>(*c);
+      for (unsigned i = 0; i < record.partitionCount(); ++i)
+        if (!isExtendedType(record.partitionType(i)))
+          starts.push_back(satAdd(record.partitionSectorRange(i).begin(), record.sectorRange().begin()));
+    } else if (c->type() == ctExtendedBootRecord) {
+      const auto& record = static_cast<const ComponentExtendedBootRecord&>(*c);
+      if (!isExtendedType(record.partitionType()))
+        starts.push_back(satAdd(record.partitionSectorRange().begin(), mbrStart));
+    } else {
+      LOG_ERROR << "Unhandled component type " << Label("Comp") << c.get();
+    }
+  }
+  for (std::uint64_t start : starts) {
+    const Utils::Extent one = sectorsFrom(start, 1);
+    queueBootSectorSearch(one);
+    FSearchExtents.insert(one);
+  }
+  return true;
+}
+
+void LayoutAnalyzerImpl::createFSInfoFromBootSector(const Component& component, std::uint64_t& end) {
+  FileSystemInfo info;
+  switch (component.type()) {
+    case ctFAT12BootSector:
+    case ctFAT16BootSector: {
+      const auto& b = static_cast<const ComponentFAT1XBootSector&>(component);
+      info = recordOf(b, component.type() == ctFAT12BootSector ? fsFAT12 : fsFAT16);
+      const std::uint32_t bps = b.bytesPerSector();
+      info.FAT1X = {b.fatCount(), b.fatSectorCount() * bps, b.fatBeginSector(0) * bps, b.rootDirBeginSector() * bps,
+                    b.rootDirSectorCount() * bps};
+      break;
+    }
+    case ctFAT32BootSector: {
+      const auto& b = static_cast<const ComponentFAT32BootSector&>(component);
+      info = recordOf(b, fsFAT32);
+      const std::uint64_t bps = b.bytesPerSector();
+      info.FAT32 = {b.fatCount(), b.fatSectorCount() * bps, b.fatBeginSector(0) * bps, b.rootDirBeginClusterIndex()};
+      break;
+    }
+    case ctExFATBootSector: {
+      const auto& b = static_cast<const ComponentExFATBootSector&>(component);
+      info = recordOf(b, fsExFAT);
+      const std::uint64_t bps = b.bytesPerSector();
+      info.FAT32 = {b.fatCount(), b.fatSectorCount() * bps, b.fatBeginSector(0) * bps, b.rootDirBeginClusterIndex()};
+      break;
+    }
+    default:
+      LOG_ERROR << "Unhandled component type " << Label("Comp") << &component;
+      end = 0;
+      return;
+  }
+  end = info.EndSector;
+  // A boot sector met again (its backup, placed at the main's sector) is the
+  // same file system: one record, so that no file is offered twice.
+  for (const FileSystemInfo& held : FFileSystemInfo)
+    if (held.FileSystem == info.FileSystem && held.FirstSector == info.FirstSector &&
+        held.RelativeDataSector == info.RelativeDataSector && held.BlockSize == info.BlockSize)
+      return;
+  FFileSystemInfo.push_back(std::move(info));
+}
+
+void LayoutAnalyzerImpl::log(Log::ObjectLogger& logger) const {
+  Log::logField(logger, "FCurrentBlock", FCurrentBlock);
+  Log::logField(logger, "FEndBlock", FEndBlock);
+  Log::logField(logger, "FState", static_cast<std::uint32_t>(FState));
+  Log::logField(logger, "FOptions", FOptions);
+  Log::logField(logger, "FBootSectorExtents", FBootSectorExtents);
+  Log::logField(logger, "FFileSystemInfo", FFileSystemInfo);
+}
+
+}  // namespace FileSystems

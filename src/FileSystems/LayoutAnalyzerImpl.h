@@ -1,0 +1,85 @@
+#pragma once
+
+#include "BlockIO/DataViewDelegate.h"
+#include "BlockIO/ExtentSet.h"
+#include "FileSystems/FileSystemInfo.h"
+#include "FileSystems/LayoutAnalyzer.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace Log {
+class ObjectLogger;
+}
+
+namespace FileSystems {
+
+class Analyzer;
+class Component;
+
+// The layout analyzer behind LayoutAnalyzer: a view over the device view that
+// it hands to the sector analyzers, so every read goes through the device.
+// Targeted search (modes 0 and 1) visits the first sectors, every partition's
+// first sector and a window after each file system found, one sector a step.
+// The full scan (mode 2) offers every sector to the sector analyzers, one view
+// segment a step, and at the end rebuilds file systems from what they found
+// (LayoutReconstruction.cpp). Owns its analyzers and components until reset.
+// One file system gives one record: a boot sector whose record equals one
+// already held (a backup met after its main) adds none.
+class LayoutAnalyzerImpl : public Utils::DataViewDelegate {
+ public:
+  explicit LayoutAnalyzerImpl(Utils::DataView& deviceView);
+  ~LayoutAnalyzerImpl() override;
+
+  void setOption(unsigned index, std::uint64_t value);
+  std::uint64_t getOption(unsigned index) const;
+  ErrorCodes::EResult prepare();
+  ErrorCodes::EResult step();
+  void reset();
+
+  std::uint64_t currentProgress() const { return FCurrentBlock < FEndBlock ? FCurrentBlock : FEndBlock; }
+  std::uint64_t endProgress() const { return FEndBlock; }
+  ELayoutAnalyzerState state() const { return FState; }
+  unsigned fileSystemCount() const { return static_cast<unsigned>(FFileSystemInfo.size()); }
+  const FileSystemInfo& fileSystemInfo(unsigned index) const { return FFileSystemInfo.at(index); }
+
+  void log(Log::ObjectLogger& logger) const override;
+
+ private:
+  // Targeted search.
+  bool checkBlockForBootSector(unsigned mask, std::uint64_t sector);
+  bool checkBlockForScheme2(std::uint64_t sector);
+  bool checkBlockForMBR(std::uint64_t sector);
+  void queueBootSectorSearch(const Utils::Extent& sectors);
+
+  // Appends the record of a boot-sector component unless an equal one is
+  // held; end gets its EndSector either way (0 for a type without record).
+  void createFSInfoFromBootSector(const Component& component, std::uint64_t& end);
+
+  // Full scan (LayoutReconstruction.cpp).
+  bool analyzeBlock(std::uint64_t& sector);
+  void analyzeComponents();
+
+  // The sector's 512 bytes copied into `buffer`, or null when unreadable.
+  const std::uint8_t* readSector(std::uint64_t sector, std::array<std::uint8_t, 512>& buffer);
+
+  std::vector<FileSystemInfo> FFileSystemInfo;
+  Utils::ExtentSet FSearchExtents;
+  Utils::ExtentSet FMBRExtents;
+  Utils::ExtentSet FScheme2Extents;
+  Utils::ExtentSet FOwnedExtents;
+  std::map<EFileSystem, Utils::ExtentSet> FBootSectorExtents;
+  std::uint64_t FCurrentBlock = 0;
+  std::uint64_t FEndBlock = 0;
+  ELayoutAnalyzerState FState = lasIdle;
+  std::array<std::uint64_t, kLayoutAnalyzerOptionCount> FOptions{};
+  std::uint32_t FMode = 0;
+  std::vector<std::unique_ptr<Analyzer>> FAnalyzers;
+  std::map<const Analyzer*, std::uint64_t> FAnalyzerNextBlock;
+  std::multimap<std::uint64_t, std::unique_ptr<Component>> FComponents;
+};
+
+}  // namespace FileSystems

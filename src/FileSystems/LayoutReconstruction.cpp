@@ -1,0 +1,190 @@
+// The full scan of the layout analyzer: every sector offered to the sector
+// analyzers, then the components combined into candidate layouts in six
+// passes, which finds file systems whose boot sector is lost.
+
+#include "FileSystems/Analyzers/Analyzer.h"
+#include "FileSystems/Analyzers/Component.h"
+#include "FileSystems/Analyzers/ComponentFAT1XBootSector.h"
+#include "FileSystems/Analyzers/ComponentFAT32BootSector.h"
+#include "FileSystems/Analyzers/ComponentTables.h"
+#include "FileSystems/LayoutAnalyzerImpl.h"
+#include "FileSystems/PotentialLayout.h"
+#include "Foundation/Log.h"
+
+#include <deque>
+#include <limits>
+
+namespace FileSystems {
+
+namespace {
+
+using Label = Log::ObjectLogLineLabel;
+const Log::ObjectLogLineOptionalSpace kSpace;
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+
+constexpr std::uint32_t kGeometryClusterSizes[] = {1024, 2048, 4096, 8192, 16384, 32768, 65536};
+
+}  // namespace
+
+bool LayoutAnalyzerImpl::analyzeBlock(std::uint64_t& sector) {
+  if (sector != kMax && FOwnedExtents.contains(Utils::Extent(sector, sector + 1))) return false;
+  std::array<std::uint8_t, 512> buffer;
+  const std::uint8_t* bytes = readSector(sector, buffer);
+  bool found = false;
+  for (const std::unique_ptr<Analyzer>& analyzer : FAnalyzers) {
+    const auto next = FAnalyzerNextBlock.find(analyzer.get());
+    if (next != FAnalyzerNextBlock.end()) {
+      if (next->second > sector) continue;
+      FAnalyzerNextBlock.erase(next);
+    }
+    std::unique_ptr<Component> component = analyzer->analyze(bytes, sector, this);
+    if (component == nullptr) continue;
+
+    const Utils::Extent range = component->sectorRange();
+    const std::uint64_t after = sector + (range.empty() ? 1 : range.size());
+    const bool owns = component->ownsSectors();
+    Component* held = FComponents.emplace(sector, std::move(component))->second.get();
+    while (held->relatedComponentCount() != 0) {
+      std::unique_ptr<Component> related = held->detachRelatedComponent(0);
+      if (related->ownsSectors()) FOwnedExtents.insert(related->sectorRange());
+      const std::uint64_t key = related->sectorRange().begin();
+      FComponents.emplace(key, std::move(related));
+    }
+    switch (held->type()) {
+      case ctFAT12BootSector:
+      case ctFAT16BootSector:
+      case ctFAT32BootSector:
+      case ctExFATBootSector: {
+        std::uint64_t end = 0;
+        createFSInfoFromBootSector(*held, end);
+        break;
+      }
+      default:
+        break;
+    }
+    if (owns) {
+      // A component never moves the scan backwards, whatever its range says.
+      sector = after > sector ? after : sector + 1;
+      return true;
+    }
+    FAnalyzerNextBlock[analyzer.get()] = after;
+    found = true;
+  }
+  if (found) ++sector;
+  return found;
+}
+
+void LayoutAnalyzerImpl::analyzeComponents() {
+  LOG_DEBUG << "Component list";
+  for (const auto& [position, component] : FComponents)
+    LOG_DEBUG << "  " << Label("Position") << position << kSpace << Label("Component") << component.get() << kSpace;
+
+  PotentialLayoutMap layouts;
+  std::deque<const ComponentFATDirectory*> directories;
+  auto logLayouts = [&](const char* title) {
+    LOG_DEBUG << title;
+    for (const auto& entry : layouts) entry.second->debugLog();
+  };
+
+  LOG_DEBUG << "=========================== Pass 1 Begin ===========================";
+  for (const auto& entry : FComponents) {
+    const Component& c = *entry.second;
+    switch (c.type()) {
+      case ctFAT12BootSector: PotentialLayout::addLayout(layouts, static_cast<const ComponentFAT12BootSector&>(c)); break;
+      case ctFAT16BootSector: PotentialLayout::addLayout(layouts, static_cast<const ComponentFAT16BootSector&>(c)); break;
+      case ctFAT32BootSector: PotentialLayout::addLayout(layouts, static_cast<const ComponentFAT32BootSector&>(c)); break;
+      case ctExFATBootSector: PotentialLayout::addLayout(layouts, static_cast<const ComponentExFATBootSector&>(c)); break;
+      case ctFAT12Table: PotentialLayout::addOrUpdateLayout(layouts, static_cast<const ComponentFAT12Table&>(c)); break;
+      case ctFAT16Table: PotentialLayout::addOrUpdateLayout(layouts, static_cast<const ComponentFAT16Table&>(c)); break;
+      case ctFAT32Table: PotentialLayout::addOrUpdateLayout(layouts, static_cast<const ComponentFAT32Table&>(c)); break;
+      case ctExFATTable: PotentialLayout::addOrUpdateLayout(layouts, static_cast<const ComponentExFATTable&>(c)); break;
+      case ctFATDirectory: directories.push_back(static_cast<const ComponentFATDirectory*>(&c)); break;
+      default: break;
+    }
+  }
+  logLayouts("Layout list after pass 1:");
+
+  // Pass 2: each directory joins one layout; see placeStrictly for which.
+  LOG_DEBUG << "=========================== Pass 2 Begin ===========================";
+  {
+    const std::vector<bool> placed = PotentialLayout::placeStrictly(layouts, directories);
+    std::deque<const ComponentFATDirectory*> left;
+    for (std::size_t i = 0; i < directories.size(); ++i)
+      if (!placed[i]) left.push_back(directories[i]);
+    directories.swap(left);
+  }
+  logLayouts("Layout list after pass 2:");
+
+  // Pass 3: directories that agree on a geometry make a layout of their own.
+  // Each directory naming its own cluster gives one data start per cluster
+  // size; the directories sharing a (data start, cluster size) form a group.
+  LOG_DEBUG << "=========================== Pass 3 Begin ===========================";
+  if (!directories.empty()) {
+    std::map<std::pair<std::uint64_t, std::uint32_t>, DirectorySet> groups;
+    for (const ComponentFATDirectory* dir : directories) {
+      for (std::uint32_t clusterSize : kGeometryClusterSizes) {
+        std::uint64_t dataStart = 0;
+        if (PotentialLayout::dataStartFromDirectory(*dir, clusterSize, dataStart))
+          groups[{dataStart, clusterSize}].insert(dir);
+      }
+    }
+    DirectorySet used;
+    for (const auto& [geometry, group] : groups) {
+      if (group.size() < 2) continue;
+      PotentialLayout::createLayoutFromDirs(layouts, geometry.first, geometry.second, group);
+      used.insert(group.begin(), group.end());
+    }
+    std::deque<const ComponentFATDirectory*> left;
+    for (const ComponentFATDirectory* dir : directories)
+      if (used.count(dir) == 0) left.push_back(dir);
+    directories.swap(left);
+  }
+  logLayouts("Layout list after pass 3:");
+
+  LOG_DEBUG << "=========================== Pass 4 Begin ===========================";
+  for (auto it = directories.begin(); it != directories.end();) {
+    if (PotentialLayout::addDirectory(layouts, **it, false)) it = directories.erase(it);
+    else ++it;
+  }
+  logLayouts("Layout list after pass 4:");
+
+  LOG_DEBUG << "=========================== Pass 5 Begin ===========================";
+  for (auto it = layouts.begin(); it != layouts.end();) {
+    if (it->second->isUsableForRecovery()) ++it;
+    else it = layouts.erase(it);
+  }
+  logLayouts("Layout list after pass 5:");
+
+  LOG_DEBUG << "=========================== Pass 6 Begin ===========================";
+  for (const auto& [dataStart, layout] : layouts) {
+    FileSystemInfo* match = nullptr;
+    for (FileSystemInfo& info : FFileSystemInfo) {
+      if (info.FirstSector + info.RelativeDataSector == layout->dataStartSector() &&
+          info.BlockSize == layout->clusterSize() && info.FileSystem == layout->fileSystem()) {
+        match = &info;
+        break;
+      }
+    }
+    if (match != nullptr) {
+      layout->addDirectoryExtents(*match);
+      continue;
+    }
+    FileSystemInfo info;
+    if (layout->toFileSystemInfo(info)) FFileSystemInfo.push_back(std::move(info));
+    else LOG_ERROR << "Could not create FSI from " << Label("L") << layout.get();
+  }
+
+  // Directories no layout took: into every record they lie in at a whole
+  // number of clusters from its data start.
+  for (const ComponentFATDirectory* dir : directories) {
+    const std::uint64_t begin = dir->sectorRange().begin();
+    for (FileSystemInfo& info : FFileSystemInfo) {
+      if (begin < info.FirstSector || begin >= info.EndSector || info.BlockSize == 0) continue;
+      Utils::Extent relative = dir->sectorRange();
+      relative.offset(-static_cast<std::int64_t>(info.FirstSector));
+      if ((relative.begin() - info.RelativeDataSector) * 512 % info.BlockSize == 0) info.SR.insert(relative);
+    }
+  }
+}
+
+}  // namespace FileSystems
