@@ -43,6 +43,7 @@ bool FAT12TableParser::readEntries(Utils::DataView& view, std::uint64_t firstSec
   entries.reserve(entries.size() + std::min<std::size_t>(sectorCount, 12) * 4096 / 12 + 16);
   const std::uint8_t* sector = FATTable::readSector(view, firstSector, kReadLength);
   if (sector == nullptr) return false;
+  const FATTable::TableHead head(sector, 3);
   const std::uint64_t end = firstSector + sectorCount;
   std::uint64_t current = firstSector;
   std::uint32_t position = 0;
@@ -54,7 +55,7 @@ bool FAT12TableParser::readEntries(Utils::DataView& view, std::uint64_t firstSec
     ++current;
     position -= FATTable::kSectorBytes;
     sector = FATTable::readSector(view, current, kReadLength);
-    if (sector == nullptr || isFirstSector(sector) || !isTableSector(sector + position)) {
+    if (sector == nullptr || head.startsCopy(sector, isFirstSector) || !isTableSector(sector + position)) {
       // The last group ran into the refused sector: its two entries are not the table's.
       if (position != 0) entries.resize(entries.size() - 2);
       break;

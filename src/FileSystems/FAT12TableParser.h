@@ -21,8 +21,9 @@ class FAT12TableParser {
   static bool isTableSector(const std::uint8_t* bytes);
 
   // Appends the entries of up to sectorCount sectors from firstSector,
-  // stopping before a sector that is unreadable, starts another table or is
-  // no table sector; false only when the first sector cannot be read.
+  // stopping before a sector that is unreadable, starts another copy of this
+  // table (FATTable::TableHead) or is no table sector; false only when the
+  // first sector cannot be read.
   bool readEntries(Utils::DataView& view, std::uint64_t firstSector, std::uint32_t sectorCount,
                    std::vector<std::uint16_t>& entries) const;
   // Follows every chain once: valid counts chains that end in an

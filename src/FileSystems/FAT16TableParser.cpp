@@ -40,6 +40,7 @@ bool FAT16TableParser::readEntries(Utils::DataView& view, std::uint64_t firstSec
   entries.reserve(entries.size() + std::min<std::size_t>(sectorCount, 256) * 256 + 16);
   const std::uint8_t* sector = FATTable::readSector(view, firstSector);
   if (sector == nullptr) return false;
+  const FATTable::TableHead head(sector, 4);
   const std::uint64_t end = firstSector + sectorCount;
   std::uint64_t current = firstSector;
   std::uint32_t position = 0;
@@ -50,7 +51,7 @@ bool FAT16TableParser::readEntries(Utils::DataView& view, std::uint64_t firstSec
     ++current;
     position -= FATTable::kSectorBytes;
     sector = FATTable::readSector(view, current);
-    if (sector == nullptr || isFirstSector(sector) || !isTableSector(sector)) break;
+    if (sector == nullptr || head.startsCopy(sector, isFirstSector) || !isTableSector(sector)) break;
   }
   return true;
 }

@@ -256,7 +256,16 @@ TEST(FAT12TableParserTest, GroupStraddlingIntoTheNextCopyIsDropped) {
     ASSERT_TRUE(FAT12TableParser().readEntries(view, 0, 1, entries));
     EXPECT_EQ(entries.size(), 342u);  // the next sector is plausible: its two straddling entries stay
   }
-  bytes[512] = 0xF0, bytes[513] = 0xFF, bytes[514] = 0xFF;  // a second copy begins
+  // A sector that passes the first-sector test but does not repeat this
+  // table's first entries (here another media byte) is no copy of it.
+  bytes[512] = 0xF0, bytes[513] = 0xFF, bytes[514] = 0xFF;
+  entries.clear();
+  {
+    TestKit::BorrowedDataView view(bytes);
+    ASSERT_TRUE(FAT12TableParser().readEntries(view, 0, 1, entries));
+    EXPECT_EQ(entries.size(), 342u);
+  }
+  bytes[512] = 0xF8;  // a second copy begins
   entries.clear();
   TestKit::BorrowedDataView view(bytes);
   ASSERT_TRUE(FAT12TableParser().readEntries(view, 0, 1, entries));

@@ -61,15 +61,17 @@ std::uint64_t fat12Sectors(std::uint64_t entries) { return (entries * 12 / 8 + 5
 std::uint64_t fat16Sectors(std::uint64_t entries) { return (entries * 2 + 511) / 512; }
 
 // The table's length: from the first sector to the first that is unreadable,
-// starts another table or is no table sector, at most maxWalk sectors on.
+// starts another copy or is no table sector, at most maxWalk sectors on.
 template <typename Parser>
-std::uint32_t walkTable(Utils::DataView& view, std::uint64_t sectorIndex, std::uint32_t maxWalk) {
+std::uint32_t walkTable(Utils::DataView& view, const std::uint8_t* first, std::uint64_t sectorIndex,
+                        std::uint32_t maxWalk) {
+  const FATTable::TableHead head(first, 8);
   std::uint32_t length = 1;
   for (; length <= maxWalk; ++length) {
     std::uint64_t next = 0;
     if (!copySector(sectorIndex, length, 1, next)) break;
     const std::uint8_t* bytes = FATTable::readSector(view, next);
-    if (bytes == nullptr || Parser::isFirstSector(bytes) || !Parser::isTableSector(bytes)) break;
+    if (bytes == nullptr || head.startsCopy(bytes, Parser::isFirstSector) || !Parser::isTableSector(bytes)) break;
   }
   return length;
 }
@@ -106,7 +108,7 @@ std::unique_ptr<Component> AnalyzerFAT16Table::analyze(const std::uint8_t* secto
 std::unique_ptr<Component> AnalyzerFAT32Table::analyze(const std::uint8_t* sector, std::uint64_t sectorIndex,
                                                        Utils::DataView* view) {
   if (sector == nullptr || view == nullptr || !FAT32TableParser::isFirstSector(sector)) return nullptr;
-  const std::uint32_t length = walkTable<FAT32TableParser>(*view, sectorIndex, FMaxWalk);
+  const std::uint32_t length = walkTable<FAT32TableParser>(*view, sector, sectorIndex, FMaxWalk);
   // 511 sectors hold 65,408 entries, too few for FAT32.
   if (std::uint64_t{length} * 128 < 65518) return nullptr;
   const std::uint32_t copies = countCopies<FAT32TableParser>(
@@ -119,7 +121,7 @@ std::unique_ptr<Component> AnalyzerFAT32Table::analyze(const std::uint8_t* secto
 std::unique_ptr<Component> AnalyzerExFATTable::analyze(const std::uint8_t* sector, std::uint64_t sectorIndex,
                                                        Utils::DataView* view) {
   if (sector == nullptr || view == nullptr || !ExFATTableParser::isFirstSector(sector)) return nullptr;
-  const std::uint32_t length = walkTable<ExFATTableParser>(*view, sectorIndex, FMaxWalk);
+  const std::uint32_t length = walkTable<ExFATTableParser>(*view, sector, sectorIndex, FMaxWalk);
   const std::uint32_t copies = countCopies<ExFATTableParser>(
       *view, sectorIndex, length, [&](std::uint64_t first, std::uint32_t& valid, std::uint32_t& invalid) {
         FParser.evaluateEntries(*view, first, length, valid, invalid);

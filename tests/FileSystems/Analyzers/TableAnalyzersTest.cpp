@@ -5,6 +5,9 @@
 #include "BlockIO/MemoryDataView.h"
 #include "FileSystems/Analyzers/AnalyzerTables.h"
 #include "FileSystems/Analyzers/ComponentTables.h"
+#include "FileSystems/FAT12TableParser.h"
+#include "FileSystems/FAT16TableParser.h"
+#include "FileSystems/FAT32TableParser.h"
 #include "TestKit/FatImage.h"
 #include "TestKit/FatVolume.h"
 #include "TestKit/TempDir.h"
@@ -216,6 +219,64 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"ErasedFlashFAT32", std::vector<std::uint8_t>(512, 0xFF), 64, 0xFFFF, 32, 0},
         RunCase{"ErasedFlashExFAT", std::vector<std::uint8_t>(512, 0xFF), 64, 0xFFFF, 0, 0}),
     [](const auto& info) { return std::string(info.param.FName); });
+
+
+struct FullTableCase {
+  const char* FName;
+  TestKit::FatFormat FFormat;
+  int FFiles;
+};
+
+class FullTableTest : public ::testing::TestWithParam<FullTableCase> {};
+
+// Hundreds of one-cluster files: many table sectors then begin with two
+// end-of-chain values and pass the first-sector test, yet only a sector that
+// repeats the table's own first entries starts its next copy.
+TEST_P(FullTableTest, MeasuresPastSectorsThatLookLikeATableStart) {
+  const FullTableCase& c = GetParam();
+  TestKit::FatImage image(c.FFormat);
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+  for (int i = 0; i < c.FFiles; ++i) files.emplace_back("F" + std::to_string(i) + ".TXT", noise(100));
+  ASSERT_TRUE(image.addFiles("", files));
+  const TestKit::FatGeometry g = TestKit::fsckFatGeometry(image.path());
+  const std::uint64_t first = g.FirstFatByte / 512;
+  const std::uint64_t perFat = g.BytesPerFat / 512;
+  Utils::MemoryDataView view(TestKit::readFileRange(image.path(), 0, g.DataByte));
+
+  bool (*isFirst)(const std::uint8_t*) = c.FFormat.FatBits == 12   ? FAT12TableParser::isFirstSector
+                                         : c.FFormat.FatBits == 16 ? FAT16TableParser::isFirstSector
+                                                                   : FAT32TableParser::isFirstSector;
+  bool lookalike = false;
+  for (std::uint64_t s = first + 1; s < first + perFat; ++s)
+    lookalike = lookalike || isFirst(view.atpnothrow<std::uint8_t>(s * 512, 512));
+  ASSERT_TRUE(lookalike) << "no table sector of this image looks like a first sector";
+
+  AnalyzerFAT12Table fat12;
+  AnalyzerFAT16Table fat16;
+  AnalyzerFAT32Table fat32;
+  Analyzer& analyzer = c.FFormat.FatBits == 12 ? static_cast<Analyzer&>(fat12)
+                       : c.FFormat.FatBits == 16 ? static_cast<Analyzer&>(fat16)
+                                                 : static_cast<Analyzer&>(fat32);
+  const std::unique_ptr<Component> table = analyzeAt(analyzer, view, first);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->sectorRange(), Utils::Extent(first, first + 2 * perFat));
+}
+
+TestKit::FatFormat fullFormat(unsigned bits, std::uint64_t kibibytes, unsigned rootEntries) {
+  TestKit::FatFormat f;
+  f.FatBits = bits;
+  f.Kibibytes = kibibytes;
+  f.RootEntries = rootEntries;
+  return f;
+}
+
+// Files in FAT12/16's fixed root region take consecutive clusters; FAT32's
+// root grows every 16 files, which leaves most neighbours single clusters.
+INSTANTIATE_TEST_SUITE_P(Tables, FullTableTest,
+                         ::testing::Values(FullTableCase{"FAT12", fullFormat(12, 2000, 512), 400},
+                                           FullTableCase{"FAT16", fullFormat(16, 8192, 512), 400},
+                                           FullTableCase{"FAT32", fullFormat(32, 40000, 0), 200}),
+                         [](const auto& info) { return std::string(info.param.FName); });
 
 }  // namespace
 }  // namespace FileSystems
