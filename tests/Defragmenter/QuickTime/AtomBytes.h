@@ -3,6 +3,9 @@
 // Atoms as inline bytes for the QuickTime reassembly tests: headers with
 // big-endian sizes, nested by concatenation.
 
+#include "Foundation/LogDispatcher.h"
+#include "Foundation/LogLevel.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -42,5 +45,18 @@ inline Bytes atom64(const std::string& type, const Bytes& payload = {}, std::uin
 }
 
 inline Bytes zeros(std::size_t count) { return Bytes(count, 0); }
+
+// The process-wide log level for one test: 0 to see the trace lines, above
+// the error level to silence a walk over damaged data.
+class ScopedLogLevel {
+ public:
+  explicit ScopedLogLevel(int level) : FPrevious(Log::globalLevel) { Log::globalLevel = level; }
+  ~ScopedLogLevel() { Log::globalLevel = FPrevious; }
+  ScopedLogLevel(const ScopedLogLevel&) = delete;
+  ScopedLogLevel& operator=(const ScopedLogLevel&) = delete;
+
+ private:
+  int FPrevious;
+};
 
 }  // namespace QuickTimeTest
