@@ -94,8 +94,8 @@ Bytes id3v1(const std::string& title, const std::string& artist, const std::stri
   return t;
 }
 
-Facts ffprobeFacts() {
-  const std::string path = TestKit::fixturePath("audio/expected.tsv");
+Facts ffprobeFacts(const std::string& table) {
+  const std::string path = TestKit::fixturePath("audio/" + table);
   std::ifstream in(path);
   EXPECT_TRUE(in) << "missing fixture " << path;
   Facts facts;

@@ -57,9 +57,10 @@ Bytes frame22(const std::string& id, const Bytes& data);
 // A 128-byte version 1 tag.
 Bytes id3v1(const std::string& title, const std::string& artist, const std::string& album, std::uint8_t genre);
 
-// tests/fixtures/audio/expected.tsv: file name -> column -> value.
+// A table of tests/fixtures/audio (expected.tsv by default): file name ->
+// column -> value.
 using Facts = std::map<std::string, std::map<std::string, std::string>>;
-Facts ffprobeFacts();
+Facts ffprobeFacts(const std::string& table = "expected.tsv");
 std::vector<std::uint8_t> fixture(const std::string& name);
 
 }  // namespace AudioBytes
