@@ -4,6 +4,7 @@
 #include "FileInfo/Archives/FileTypeCAB.h"
 #include "FileInfo/Archives/FileTypeRAR.h"
 #include "FileInfo/Archives/FileTypeZIP.h"
+#include "FileInfo/Audio/FileTypeAIFF.h"
 #include "FileInfo/Audio/FileTypeMP3.h"
 #include "FileInfo/CameraRaw/FileTypeCanonCRW.h"
 #include "FileInfo/CameraRaw/FileTypeDC2.h"
@@ -181,6 +182,8 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   static constexpr FileTypeSignature pdf{{filePattern("%PDF-"), filePattern("%!PS-Adobe")}, &FileTypePDF::create};
   registry.push_back(&pdf);
   // 40 FileTypeAIFF               "FORM"
+  static constexpr FileTypeSignature aiff{{filePattern("FORM")}, &FileTypeAIFF::create};
+  registry.push_back(&aiff);
   // 41 FileTypeRTF                "{\rtf"
   static constexpr FileTypeSignature rtf{{filePattern("{\\rtf")}, &FileTypeRTF::create};
   registry.push_back(&rtf);
