@@ -5,6 +5,8 @@
 #include "FileInfo/Archives/FileTypeRAR.h"
 #include "FileInfo/Archives/FileTypeZIP.h"
 #include "FileInfo/Audio/FileTypeAIFF.h"
+#include "FileInfo/Audio/FileTypeAMR.h"
+#include "FileInfo/Audio/FileTypeDSS.h"
 #include "FileInfo/Audio/FileTypeMP3.h"
 #include "FileInfo/CameraRaw/FileTypeCanonCRW.h"
 #include "FileInfo/CameraRaw/FileTypeDC2.h"
@@ -168,7 +170,13 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
                                                &FileTypeOLEStream::create};
   registry.push_back(&oleStream);
   // 34 FileTypeAMR                23 21 41 4D 52 0A
+  static constexpr FileTypeSignature amr{{filePattern({0x23, 0x21, 0x41, 0x4D, 0x52, 0x0A})}, &FileTypeAMR::create};
+  registry.push_back(&amr);
   // 35 FileTypeDSS                02 64 73 73 01 00; 03 64 73 32 02 00
+  static constexpr FileTypeSignature dss{{filePattern({0x02, 0x64, 0x73, 0x73, 0x01, 0x00}),
+                                          filePattern({0x03, 0x64, 0x73, 0x32, 0x02, 0x00})},
+                                         &FileTypeDSS::create};
+  registry.push_back(&dss);
   // 36 FileTypeICO                00 00 01; 00 00 02 00 00 00
   static constexpr FileTypeSignature ico{{filePattern({0x00, 0x00, 0x01}),
                                           filePattern({0x00, 0x00, 0x02, 0x00, 0x00, 0x00})},
