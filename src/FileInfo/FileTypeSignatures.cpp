@@ -7,7 +7,9 @@
 #include "FileInfo/Audio/FileTypeAIFF.h"
 #include "FileInfo/Audio/FileTypeAMR.h"
 #include "FileInfo/Audio/FileTypeDSS.h"
+#include "FileInfo/Audio/FileTypeMID.h"
 #include "FileInfo/Audio/FileTypeMP3.h"
+#include "FileInfo/Audio/FileTypeRA.h"
 #include "FileInfo/CameraRaw/FileTypeCanonCRW.h"
 #include "FileInfo/CameraRaw/FileTypeDC2.h"
 #include "FileInfo/CameraRaw/FileTypeFoveonX3F.h"
@@ -130,6 +132,8 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   static constexpr FileTypeSignature mp3{{filePattern({0xFF}), filePattern("ID3")}, &FileTypeMP3::create};
   registry.push_back(&mp3);
   // 21 FileTypeRA                 2E 72 61 FD
+  static constexpr FileTypeSignature ra{{filePattern({0x2E, 0x72, 0x61, 0xFD})}, &FileTypeRA::create};
+  registry.push_back(&ra);
   // 22 FileTypeRM                 ".RMF"
   static constexpr FileTypeSignature rm{{filePattern(".RMF")}, &FileTypeRM::create};
   registry.push_back(&rm);
@@ -160,6 +164,8 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
                                          &FileTypeRAR::create};
   registry.push_back(&rar);
   // 31 FileTypeMID                "MThd"
+  static constexpr FileTypeSignature mid{{filePattern("MThd")}, &FileTypeMID::create};
+  registry.push_back(&mid);
   // 32 FileTypeWMF                D7 CD C6 9A 00 00; 01 00 00 00 58 00 00 00
   static constexpr FileTypeSignature wmf{{filePattern({0xD7, 0xCD, 0xC6, 0x9A, 0x00, 0x00}),
                                           filePattern({0x01, 0x00, 0x00, 0x00, 0x58, 0x00, 0x00, 0x00})},
