@@ -1,11 +1,22 @@
-// Audio streams: the MPEG audio, ADTS AAC and AC-3 walks, the ID3 tag
-// parser, and the MP3 type handler.
+// Audio: the MPEG audio, ADTS AAC, AC-3, AMR, DSS and Ogg walks, the ID3 tag,
+// IFF and RealAudio parsers, and the MP3, AIFF, AMR, DSS, MIDI and RealAudio
+// type handlers.
 
 #include "FileInfo/Audio/AACParser.h"
 #include "FileInfo/Audio/AC3Parser.h"
+#include "FileInfo/Audio/AIFFParser.h"
+#include "FileInfo/Audio/AMRParser.h"
+#include "FileInfo/Audio/DSSParser.h"
+#include "FileInfo/Audio/FileTypeAIFF.h"
+#include "FileInfo/Audio/FileTypeAMR.h"
+#include "FileInfo/Audio/FileTypeDSS.h"
+#include "FileInfo/Audio/FileTypeMID.h"
 #include "FileInfo/Audio/FileTypeMP3.h"
 #include "FileInfo/Audio/ID3Parser.h"
 #include "FileInfo/Audio/MP3Parser.h"
+#include "FileInfo/Audio/FileTypeRA.h"
+#include "FileInfo/Audio/OGGParser.h"
+#include "FileInfo/Audio/RAParser.h"
 #include "Fuzz/FuzzKit.h"
 
 using namespace FileInf;
@@ -23,6 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   AACParser(view, 0, ~std::uint64_t{0}).parse(all);
   AC3Parser(view, 0, ~std::uint64_t{0}).parse(all);
   ID3Parser(view, 0, ~std::uint64_t{0}).parse(all);
+  AIFFParser(view, 0, ~std::uint64_t{0}).parse(all);
+  AMRParser(view, 0, ~std::uint64_t{0}).parse(all);
+  DSSParser(view, 0, ~std::uint64_t{0}).parse(all);
+  RAParser(view, 0, ~std::uint64_t{0}).parse(all);
+  OGGParser(view, 0, ~std::uint64_t{0}).parse(all);
   FuzzKit::analyzeWith(&FileTypeMP3::create, input, 1);
+  for (FileInf::FileTypeHandlerCreate create : {&FileTypeAIFF::create, &FileTypeAMR::create, &FileTypeDSS::create,
+                                                &FileTypeMID::create, &FileTypeRA::create})
+    FuzzKit::analyzeWith(create, input, 1);
   return 0;
 }

@@ -6,9 +6,14 @@
 #include "BlockIO/MemoryDataView.h"
 #include "FileInfo/Audio/AACParser.h"
 #include "FileInfo/Audio/AC3Parser.h"
+#include "FileInfo/Audio/AIFFParser.h"
+#include "FileInfo/Audio/AMRParser.h"
+#include "FileInfo/Audio/DSSParser.h"
 #include "FileInfo/Audio/AudioBytes.h"
 #include "FileInfo/Audio/ID3Parser.h"
 #include "FileInfo/Audio/MP3Parser.h"
+#include "FileInfo/Audio/OGGParser.h"
+#include "FileInfo/Audio/RAParser.h"
 #include "FileInfo/FileIdentification.h"
 #include "Foundation/Log.h"
 #include "TestKit/Fixtures.h"
@@ -22,7 +27,9 @@ namespace {
 
 const char* const kFixtures[] = {"cbr128-44100.mp3", "vbr-q4.mp3",        "mpeg2-22050.mp3", "mpeg25-11025.mp3",
                                  "layer2-48000.mp2", "crc-32k.mp3",       "tagged-v24.mp3",  "tagged-v23-v1.mp3",
-                                 "adts-44100.aac",   "ac3-48000.ac3",     "ac3-44100.ac3",   "ac3-32000.ac3"};
+                                 "adts-44100.aac",   "ac3-48000.ac3",     "ac3-44100.ac3",   "ac3-32000.ac3",
+                                 "pcm16-22050-mono.aiff", "sox-8000.aifc", "sox-8000.8svx", "sox-8000.amr",
+                                 "olympus-grown.dss", "abc-three.mid", "vorbis.ogg", "opus.ogg", "theora-vorbis.ogg"};
 
 struct QuietLog {
   QuietLog() : level(Log::globalLevel) { Log::globalLevel = 5; }
@@ -50,6 +57,11 @@ void exercise(const Bytes& bytes) {
     run<AACParser>(view, flags);
     run<AC3Parser>(view, flags);
     run<ID3Parser>(view, flags);
+    run<AIFFParser>(view, flags);
+    run<AMRParser>(view, flags);
+    run<DSSParser>(view, flags);
+    run<RAParser>(view, flags);
+    run<OGGParser>(view, flags);
   }
 }
 
@@ -132,5 +144,24 @@ TEST(DamagedAudioTest, HostileTags) {
   for (const Bytes& c : cases) {
     exercise(c);
     exercise(c + frames(Mp3Header{}, 100, 417));
+  }
+}
+
+// The small shared samples: cut at every length, every byte flipped.
+TEST(DamagedAudioTest, SamplesCutAndFlipped) {
+  QuietLog quiet;
+  for (const char* name : {"Real.ra", "AIFF.aif", "FLAC.ogg", "Opus.opus", "Olympus.dss"}) {
+    SCOPED_TRACE(name);
+    const Bytes bytes = TestKit::readFileBytes(TestKit::samplePath(name));
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+      exercise(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+      if (HasFatalFailure()) return;
+    }
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      Bytes damaged = bytes;
+      damaged[at] ^= 0xFF;
+      exercise(damaged);
+      if (HasFatalFailure()) return;
+    }
   }
 }
