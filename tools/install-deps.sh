@@ -37,6 +37,8 @@ if [ "${1:-}" = "--fixtures" ]; then
   PACKAGES+=(
     # tools/fixtures/make-recognizer-fixtures.sh (ffmpeg also for make-movie-fixtures.sh)
     netpbm ffmpeg sox abcmidi gcab tar scratch
+    # tools/fixtures/make-more-audio-fixtures.sh: sox writes AMR only with every format library
+    libsox-fmt-all
     # tools/fixtures/make-audio-fixtures.sh (ffmpeg, and lame for a CRC-protected stream)
     lame
     # tools/fixtures/make-container-fixtures.sh (gsf, gs, zip, gcab)
