@@ -38,8 +38,13 @@
 #include "FileInfo/Tiff/FileTypeTIFF.h"
 #include "FileInfo/Video/FileTypeASF.h"
 #include "FileInfo/Video/FileTypeFLV.h"
+#include "FileInfo/Video/FileTypeMPEG.h"
+#include "FileInfo/Video/FileTypeMTS.h"
+#include "FileInfo/Video/FileTypeMXF.h"
+#include "FileInfo/Video/FileTypeMagicLantern.h"
 #include "FileInfo/Video/FileTypeRIFF.h"
 #include "FileInfo/Video/FileTypeRM.h"
+#include "FileInfo/Video/FileTypeRedcode.h"
 #include "FileInfo/Video/FileTypeSWF.h"
 
 namespace FileInf {
@@ -116,6 +121,8 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
                                               &FileTypePhaseOneRawTIF::create};
   registry.push_back(&phaseOne);
   // 16 FileTypeMPEG               00 00 01 BA
+  static constexpr FileTypeSignature mpeg{{filePattern({0x00, 0x00, 0x01, 0xBA})}, &FileTypeMPEG::create};
+  registry.push_back(&mpeg);
   // 17 FileTypeQuickTime          00: compares no byte, so it sees every file the
   //    records above refused; its parser decides.
   static constexpr FileTypeSignature quickTime{{filePattern({0x00})}, &FileTypeQuickTime::create};
@@ -137,8 +144,12 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   // 22 FileTypeRM                 ".RMF"
   static constexpr FileTypeSignature rm{{filePattern(".RMF")}, &FileTypeRM::create};
   registry.push_back(&rm);
-  // 23 FileTypeRedcode            00
+  // 23 FileTypeRedcode            00: after QuickTime, which claims a movie first
+  static constexpr FileTypeSignature redcode{{filePattern({0x00})}, &FileTypeRedcode::create};
+  registry.push_back(&redcode);
   // 24 FileTypeMagicLantern       "MLVI"
+  static constexpr FileTypeSignature magicLantern{{filePattern("MLVI")}, &FileTypeMagicLantern::create};
+  registry.push_back(&magicLantern);
   // 25 FileTypeDC2                01 20 01 00 00 00; 01 20 0D 00 00 00; 01 20 01 00 01 00; 01 20 0D 00 01 00
   static constexpr FileTypeSignature dc2{{filePattern({0x01, 0x20, 0x01, 0x00, 0x00, 0x00}),
                                           filePattern({0x01, 0x20, 0x0D, 0x00, 0x00, 0x00}),
@@ -192,6 +203,10 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   static constexpr FileTypeSignature flv{{filePattern("FLV")}, &FileTypeFLV::create};
   registry.push_back(&flv);
   // 38 FileTypeMXF                06 0E 2B 34 02 05 01 01 0D 01 02 01 01 02
+  static constexpr FileTypeSignature mxf{
+      {filePattern({0x06, 0x0E, 0x2B, 0x34, 0x02, 0x05, 0x01, 0x01, 0x0D, 0x01, 0x02, 0x01, 0x01, 0x02})},
+      &FileTypeMXF::create};
+  registry.push_back(&mxf);
   // 39 FileTypePDF                "%PDF-"; "%!PS-Adobe"
   static constexpr FileTypeSignature pdf{{filePattern("%PDF-"), filePattern("%!PS-Adobe")}, &FileTypePDF::create};
   registry.push_back(&pdf);
@@ -202,6 +217,8 @@ void registerFileTypeSignatures(FileTypeSignatures& registry) {
   static constexpr FileTypeSignature rtf{{filePattern("{\\rtf")}, &FileTypeRTF::create};
   registry.push_back(&rtf);
   // 42 FileTypeMTS                (empty: every file)
+  static constexpr FileTypeSignature mts{{FileTypePattern{}}, &FileTypeMTS::create};
+  registry.push_back(&mts);
   // 43 FileTypeCHM                "ITSF"
   static constexpr FileTypeSignature chm{{filePattern("ITSF")}, &FileTypeCHM::create};
   registry.push_back(&chm);
