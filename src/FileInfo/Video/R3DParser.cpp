@@ -84,6 +84,12 @@ ParseResult R3DParser::doParse() {
 
   while (readHeader(FPosition, header)) {
     if (!isValidAtom(header, FDataLength - FPosition)) break;
+    // A file has one "RED2" atom, its first: another one is the next clip's
+    // file, which must be found on its own.
+    if (FPosition != 0 && std::memcmp(header.name, "RED2", 4) == 0) {
+      LOG_DEBUG << std::noshowbase << std::hex << "Next file at 0x" << FPosition;
+      break;
+    }
     processAtom(header);
     if (FPosition >= FDataLength) break;
   }

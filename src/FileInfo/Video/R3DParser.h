@@ -19,7 +19,7 @@ struct R3DChunkHeader {
 // 4096 bytes, the first a "RED2" atom smaller than 4096 bytes. The walk ends
 // at the first atom header that cannot be read or fails the atom test (the
 // "R2" signature, a size from 1 up to the bytes left, a known or R-patterned
-// name). Parsed with type R3D and the end of the last atom, rounded up to
+// name), or at a further "RED2" atom (the next file). Parsed with type R3D and the end of the last atom, rounded up to
 // 4096 and clipped to the end of the data; NotMine when the data does not
 // begin with a valid "RED2" atom. Reads no metadata.
 class R3DParser : public Parser {

@@ -87,6 +87,8 @@ TEST(R3DParserTest, AtomChains) {
       {"LowerCaseEndsTheWalk", chain(0x200, "RdXA", 0x100), ParseResult::Parsed, 4096},
       {"NotStartingWithR", chain(0x200, "XRED", 0x100), ParseResult::Parsed, 4096},
       // A size of 0 would keep the walk in place.
+      // Clips follow each other on a card: the next "RED2" begins the next file.
+      {"SecondRED2IsTheNextFile", chain(0x200, "RED2", 0x200), ParseResult::Parsed, 4096},
       {"ZeroSizeEndsTheWalk", chain(0x200, "REOB", 0), ParseResult::Parsed, 4096},
       {"FirstAtomOf4095", chain(4095, "REOB", 0x100), ParseResult::Parsed, 8192},
       {"FirstAtomOf4096", chain(4096, "REOB", 0x100), ParseResult::NotMine, 0},
