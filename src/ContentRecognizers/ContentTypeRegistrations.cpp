@@ -22,6 +22,7 @@
 #include "ContentRecognizers/ContentRecognizerKodakCommonInfoRAW.h"
 #include "ContentRecognizers/ContentRecognizerKorgSong.h"
 #include "ContentRecognizers/ContentRecognizerMinoltaMRW.h"
+#include "ContentRecognizers/ContentRecognizerMPEG.h"
 #include "ContentRecognizers/ContentRecognizerMPEG3.h"
 #include "ContentRecognizers/ContentRecognizerMusicalInstrumentDigitalInterface.h"
 #include "ContentRecognizers/ContentRecognizerNikonNDF.h"
@@ -34,6 +35,7 @@
 #include "ContentRecognizers/ContentRecognizerPortableExecutable.h"
 #include "ContentRecognizers/ContentRecognizerQuickTime.h"
 #include "ContentRecognizers/ContentRecognizerRealMedia.h"
+#include "ContentRecognizers/ContentRecognizerRedcode.h"
 #include "ContentRecognizers/ContentRecognizerResourceInterchangeFileFormat.h"
 #include "ContentRecognizers/ContentRecognizerScratch1.h"
 #include "ContentRecognizers/ContentRecognizerSinarIA.h"
@@ -126,7 +128,7 @@ void ProgramContentTypes::registerAll() {
   addRow<ContentRecognizerKorgSong>(*this, ctrKorgSong);
   // addRow<ContentRecognizerMagicLantern>(*this, ctrMagicLantern);  not written yet
   addRow<ContentRecognizerMinoltaMRW>(*this, ctrMinoltaMRW);
-  // addRow<ContentRecognizerMPEG>(*this, ctrMPEG);  not written yet
+  addRow<ContentRecognizerMPEG>(*this, ctrMPEG);
   addRow<ContentRecognizerMPEG3>(*this, ctrMPEG3);
   // addRow<ContentRecognizerMTS>(*this, ctrMTS);  not written yet
   addRow<ContentRecognizerMusicalInstrumentDigitalInterface>(*this, ctrMusicalInstrumentDigitalInterface);
@@ -146,7 +148,7 @@ void ProgramContentTypes::registerAll() {
   // addRow<ContentRecognizerRoshalArchive>(*this, ctrRoshalArchive);  not written yet
   // addRow<ContentRecognizerRealAudio>(*this, ctrRealAudio);  not written yet
   addRow<ContentRecognizerRealMedia>(*this, ctrRealMedia);
-  // addRow<ContentRecognizerRedcode>(*this, ctrRedcode);  not written yet
+  addRow<ContentRecognizerRedcode>(*this, ctrRedcode);
   addRow<ContentRecognizerResourceInterchangeFileFormat>(*this, ctrResourceInterchangeFileFormat);
   // addRow<ContentRecognizerRTF>(*this, ctrRTF);  not written yet
   // addRow<ContentRecognizerShockwaveFlash>(*this, ctrShockwaveFlash);  not written yet
