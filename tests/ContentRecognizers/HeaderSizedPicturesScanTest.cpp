@@ -1,14 +1,22 @@
 // The content scan with every registered type over the types sized from a
 // header or by their picture parser: icons and cursors, Windows and enhanced
 // metafiles, QuickTake pictures, Kodak CommonInfo raws and compiled HTML
-// help. The icon is a real file; the others are built here from their header
-// layouts, as no real file of them is at hand.
+// help; at sector starts in random data, on a FAT32 volume (some deleted),
+// back to back, cut by the end of the image, and damaged. The icons are real
+// files (the shared sample, and icotool's under tests/fixtures/pictures); the
+// others are built here from their header layouts, as no real file of them
+// is at hand.
 #include "BlockIO/MemoryDataView.h"
+#include "ContentRecognizers/ContentRecognizerAppleQuickTake.h"
 #include "ContentRecognizers/ContentRecognizerCHM.h"
+#include "ContentRecognizers/ContentRecognizerIconCursor.h"
 #include "ContentRecognizers/ContentRecognizerKodakCommonInfoRAW.h"
+#include "ContentRecognizers/ContentRecognizerWindowsMetaFile.h"
+#include "TestKit/Damage.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/ImageBuilder.h"
 #include "TestKit/RecognizerRun.h"
+#include "TestKit/ScanScenarios.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +26,9 @@
 
 using TestKit::FoundFile;
 using TestKit::ImageBuilder;
+using TestKit::KnownFile;
+using TestKit::roundUpToSector;
+using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -128,28 +139,46 @@ struct Sample {
   Bytes bytes;
   const char* contentType;
   FileInf::EFileType fileType;
+  TestKit::RecognizerFactory create;
 };
+
+Bytes pictureFixture(const char* name) { return TestKit::readFileBytes(TestKit::fixturePath(std::string("pictures/") + name)); }
 
 std::vector<Sample> samples() {
   return {
-      {"icon", icon(), "Windows Icon And Cursor", FileInf::ftICO},
-      {"cursor", cursor(), "Windows Icon And Cursor", FileInf::ftCUR},
+      {"icon", icon(), "Windows Icon And Cursor", FileInf::ftICO, &ContentRecognizerIconCursor::create},
+      {"cursor", cursor(), "Windows Icon And Cursor", FileInf::ftCUR, &ContentRecognizerIconCursor::create},
       // Enhanced metafiles are reported as the type's first file type.
-      {"placeable WMF", placeableMetafile(), "Windows MetaFile", FileInf::ftWMF},
-      {"EMF", enhancedMetafile(), "Windows MetaFile", FileInf::ftWMF},
-      {"QuickTake 100", quickTake100(), "Apple QuickTake", FileInf::ftQTK},
-      {"QuickTake 150", quickTake150(), "Apple QuickTake", FileInf::ftQTK},
-      {"Kodak CommonInfo", kodakCommonInfo(1000, 16, 64, 2024), "Kodak CommonInfo RAW", FileInf::ftKodakCommonInfoRAW},
-      {"CHM", compiledHelp(96, 3000, 3000), "Compiled HTML Help", FileInf::ftCHM},
+      {"placeable WMF", placeableMetafile(), "Windows MetaFile", FileInf::ftWMF, &ContentRecognizerWindowsMetaFile::create},
+      {"EMF", enhancedMetafile(), "Windows MetaFile", FileInf::ftWMF, &ContentRecognizerWindowsMetaFile::create},
+      {"QuickTake 100", quickTake100(), "Apple QuickTake", FileInf::ftQTK, &ContentRecognizerAppleQuickTake::create},
+      {"QuickTake 150", quickTake150(), "Apple QuickTake", FileInf::ftQTK, &ContentRecognizerAppleQuickTake::create},
+      {"Kodak CommonInfo", kodakCommonInfo(1000, 16, 64, 2024), "Kodak CommonInfo RAW", FileInf::ftKodakCommonInfoRAW,
+       &ContentRecognizerKodakCommonInfoRAW::create},
+      {"CHM", compiledHelp(96, 3000, 3000), "Compiled HTML Help", FileInf::ftCHM, &ContentRecognizerCHM::create},
   };
 }
 
-std::uint64_t roundUpToSector(std::uint64_t v) { return (v + kSector - 1) / kSector * kSector; }
+// The samples and icotool's icon and cursor, as the scan must find them.
+std::vector<KnownFile> knownFiles() {
+  std::vector<KnownFile> files;
+  for (Sample& s : samples()) files.push_back({s.name, std::move(s.bytes), s.contentType, s.fileType});
+  files.push_back({"two-images.ico", pictureFixture("two-images.ico"), "Windows Icon And Cursor", FileInf::ftICO});
+  files.push_back({"pointer.cur", pictureFixture("pointer.cur"), "Windows Icon And Cursor", FileInf::ftCUR});
+  return files;
+}
+
+bool ofTheseTypes(const FoundFile& f) {
+  for (const char* type : {"Windows Icon And Cursor", "Windows MetaFile", "Apple QuickTake", "Kodak CommonInfo RAW",
+                           "Compiled HTML Help"})
+    if (f.contentType == type) return true;
+  return false;
+}
 
 }  // namespace
 
 TEST(HeaderSizedPicturesScan, FoundByteExactAtSectorStartsInRandomData) {
-  const std::vector<Sample> all = samples();
+  const std::vector<Sample> all = samples();  // the built ones and the sample icon
   ImageBuilder image(64 * 1024);
   std::vector<FoundFile> expected;
   std::uint64_t at = 2 * kSector;
@@ -200,5 +229,71 @@ TEST(HeaderSizedPicturesScan, HeaderFieldCases) {
     const TestKit::RecognizerOutcome outcome = TestKit::runRecognizer(c.create, view);
     EXPECT_EQ(outcome.dataAccessError, c.dataAccessError);
     EXPECT_EQ(outcome.reportedSizes, c.reportedSizes);
+  }
+}
+
+TEST(HeaderSizedPicturesScan, FilesOfAFat32VolumeDeletedOrNot) {
+  const std::vector<KnownFile> files = knownFiles();
+  const ImageBuilder image = TestKit::fat32VolumeWith(files);
+  Utils::MemoryDataView view = image.view();
+  const TestKit::ScanOutcome outcome = TestKit::scanView(view);
+  EXPECT_EQ(outcome.result, ErrorCodes::resOK);
+  const std::vector<bool> matched = TestKit::expectEachFoundByContent(image, outcome.files, files);
+  for (std::size_t i = 0; i < outcome.files.size(); ++i)
+    if (!matched[i] && ofTheseTypes(outcome.files[i]))
+      ADD_FAILURE() << "unexpected " << ::testing::PrintToString(outcome.files[i]);
+}
+
+TEST(HeaderSizedPicturesScan, TwoFilesBackToBack) {
+  // The second copy begins at the first sector start behind the first.
+  for (const KnownFile& file : knownFiles()) {
+    SCOPED_TRACE(file.name);
+    const std::vector<KnownFile> pair{file, file};
+    ImageBuilder image(TestKit::sectorStartsImageSize(pair, 2 * kSector, 0));
+    const std::vector<std::uint64_t> at = TestKit::layAtSectorStarts(image, pair, 2 * kSector, 0);
+    Utils::MemoryDataView view = image.view();
+    const TestKit::ScanOutcome outcome = TestKit::scanView(view);
+    EXPECT_EQ(outcome.files, (std::vector<FoundFile>{TestKit::foundAt(file, at[0]), TestKit::foundAt(file, at[1])}));
+  }
+}
+
+// A size from the header that runs past the end of the image is the file's
+// own: what the image holds of it is delivered, cut at its end.
+TEST(HeaderSizedPicturesScan, FileCutByTheEndOfTheImage) {
+  for (const KnownFile& file : knownFiles()) {
+    const std::uint64_t kept = roundUpToSector(file.bytes.size()) - kSector;
+    if (kept < 512) continue;  // the types keep nothing below 512 bytes (icons: 32)
+    SCOPED_TRACE(file.name + " cut to " + std::to_string(kept));
+    constexpr std::uint64_t at = 8 * kSector;
+    ImageBuilder image(at + kept);
+    image.place(at, Bytes(file.bytes.begin(), file.bytes.begin() + static_cast<std::ptrdiff_t>(kept)));
+    Utils::MemoryDataView view = image.view();
+    const TestKit::ScanOutcome outcome = TestKit::scanView(view);
+    EXPECT_EQ(outcome.result, ErrorCodes::resOK);
+    EXPECT_EQ(outcome.files, (std::vector<FoundFile>{{file.contentType, file.fileType, {{at, at + kept}}}}));
+  }
+}
+
+// Cut and changed variants: every analysis ends with a file inside the data
+// or none, never a crash, a hang or a read outside it (run under the
+// sanitizer build too).
+TEST(HeaderSizedPicturesScan, DamagedVariants) {
+  TestKit::QuietLog quiet;
+  TestKit::ScatteredDamage damage(2024);
+  for (const Sample& s : samples()) {
+    SCOPED_TRACE(s.name);
+    const auto exercise = [&](const Bytes& bytes) {
+      Utils::MemoryDataView view(bytes, 1);
+      const TestKit::RecognizerOutcome outcome = TestKit::runRecognizer(s.create, view);
+      EXPECT_EQ(outcome.analyzeResult, ErrorCodes::resOK);
+      for (const FoundFile& f : outcome.files) EXPECT_LE(f.extents.back().second, bytes.size());
+    };
+    std::vector<std::size_t> every;
+    for (std::size_t c = 0; c <= 128; ++c) every.push_back(c);
+    for (std::size_t cut : TestKit::cutOffsets(s.bytes.size(), every, 16)) exercise(TestKit::cutAt(s.bytes, cut));
+    // The signatures kept: the scan proposes only candidates whose signature matched.
+    TestKit::forEachByteChanged(s.bytes, 4, 128, {0xFF, 0x80, 0x01}, exercise);
+    for (int round = 0; round < 100; ++round) exercise(damage.apply(s.bytes, 4, round % 2 ? s.bytes.size() : 124));
+    if (HasFailure()) return;
   }
 }
