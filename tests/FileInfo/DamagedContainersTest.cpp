@@ -10,7 +10,7 @@
 #include "FileInfo/Documents/PDFParser.h"
 #include "FileInfo/FileIdentification.h"
 #include "FileInfo/HandlerTestKit.h"
-#include "Foundation/Log.h"
+#include "TestKit/Damage.h"
 #include "TestKit/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +24,6 @@ using Bytes = std::vector<std::uint8_t>;
 const char* const kSamples[] = {"FlashPix.ppt", "PDF.pdf", "PDF2.pdf", "PostScript.eps", "ZIP.zip", "OOXML.docx", "OpenDoc.ods"};
 const char* const kFixtures[] = {"containers/plain.ole", "containers/template.dot", "containers/updated.pdf",
                                  "containers/dirs.zip",   "containers/streamed.zip", "containers/stored.cab", "containers/compressed.cab"};
-
-struct QuietLog {
-  QuietLog() : level(Log::globalLevel) { Log::globalLevel = 5; }
-  ~QuietLog() { Log::globalLevel = level; }
-  int level;
-};
 
 template <typename P>
 void run(Utils::DataView& view, std::uint32_t flags) {
@@ -62,15 +56,14 @@ std::vector<Bytes> inputs() {
 }  // namespace
 
 TEST(DamagedContainersTest, CutAtManyOffsets) {
-  QuietLog quiet;
+  TestKit::QuietLog quiet;
   for (const Bytes& bytes : inputs()) {
-    std::vector<std::size_t> cuts = {0, 1, 4, 8, 30, 46, 100, 511, 512, 513};
-    for (std::size_t k = 1; k < 32; ++k) cuts.push_back(bytes.size() * k / 32);
-    for (std::size_t back : {600, 513, 512, 100, 22, 21, 5, 1}) cuts.push_back(bytes.size() - back);
-    for (std::size_t cut : cuts) {
-      if (cut > bytes.size()) continue;
+    std::vector<std::size_t> chosen = {0, 1, 4, 8, 30, 46, 100, 511, 512, 513};
+    for (std::size_t back : {600, 513, 512, 100, 22, 21, 5, 1})
+      if (back <= bytes.size()) chosen.push_back(bytes.size() - back);
+    for (std::size_t cut : TestKit::cutOffsets(bytes.size(), chosen, 32)) {
       SCOPED_TRACE(cut);
-      exercise(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+      exercise(TestKit::cutAt(bytes, cut));
       if (HasFatalFailure()) return;
     }
   }
@@ -79,37 +72,21 @@ TEST(DamagedContainersTest, CutAtManyOffsets) {
 // Every byte of the first 600 (headers, first directory or member records)
 // and of the last 200 (central directories, end markers), one at a time.
 TEST(DamagedContainersTest, HeadAndTailBytesChanged) {
-  QuietLog quiet;
+  TestKit::QuietLog quiet;
   for (const Bytes& bytes : inputs()) {
-    std::vector<std::size_t> positions;
-    for (std::size_t at = 0; at < std::min<std::size_t>(bytes.size(), 600); ++at) positions.push_back(at);
-    for (std::size_t at = bytes.size() > 200 ? bytes.size() - 200 : 0; at < bytes.size(); ++at) positions.push_back(at);
-    for (std::size_t at : positions) {
-      for (std::uint8_t mask : {0xFF, 0x80, 0x01}) {
-        Bytes damaged = bytes;
-        damaged[at] ^= mask;
-        exercise(damaged);
-        if (HasFatalFailure()) {
-          ADD_FAILURE() << "byte " << at << " ^ " << int(mask);
-          return;
-        }
-      }
-    }
+    TestKit::forEachByteChanged(bytes, 0, 600, {0xFF, 0x80, 0x01}, exercise);
+    TestKit::forEachByteChanged(bytes, bytes.size() > 200 ? bytes.size() - 200 : 0, bytes.size(), {0xFF, 0x80, 0x01},
+                                exercise);
+    if (HasFailure()) return;
   }
 }
 
 TEST(DamagedContainersTest, ScatteredChangesAnywhere) {
-  QuietLog quiet;
-  std::uint32_t state = 2024;
-  const auto next = [&state] {
-    state = state * 1103515245u + 12345u;
-    return state >> 8;
-  };
+  TestKit::QuietLog quiet;
+  TestKit::ScatteredDamage damage(2024);
   for (const Bytes& bytes : inputs()) {
     for (int round = 0; round < 60; ++round) {
-      Bytes damaged = bytes;
-      for (int n = 0; n < 8; ++n) damaged[next() % damaged.size()] = static_cast<std::uint8_t>(next());
-      exercise(damaged);
+      exercise(damage.apply(bytes, 0, bytes.size(), 8));
       if (HasFatalFailure()) return;
     }
   }

@@ -21,9 +21,9 @@ std::vector<std::uint8_t> cutAt(const std::vector<std::uint8_t>& bytes, std::siz
 
 void forEachByteChanged(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to,
                         std::initializer_list<std::uint8_t> masks,
-                        const std::function<void(const std::vector<std::uint8_t>&)>& check) {
+                        const std::function<void(const std::vector<std::uint8_t>&)>& check, std::size_t step) {
   const std::size_t end = std::min(to, bytes.size());
-  for (std::size_t at = from; at < end; ++at) {
+  for (std::size_t at = from; at < end; at += step) {
     for (const std::uint8_t mask : masks) {
       std::vector<std::uint8_t> damaged = bytes;
       damaged[at] ^= mask;

@@ -36,12 +36,12 @@ std::vector<std::size_t> cutOffsets(std::size_t size, std::vector<std::size_t> c
 std::vector<std::uint8_t> cutAt(const std::vector<std::uint8_t>& bytes, std::size_t length);
 
 // Calls `check` with a copy of `bytes` whose byte `at` is XORed with `mask`,
-// for every `at` in [from, min(to, size)) and every mask; stops at the first
-// check after which the current test has failed, adding a failure that
-// names the byte and the mask.
+// for every `step`th `at` in [from, min(to, size)) and every mask; stops at
+// the first check after which the current test has failed, adding a failure
+// that names the byte and the mask.
 void forEachByteChanged(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to,
                         std::initializer_list<std::uint8_t> masks,
-                        const std::function<void(const std::vector<std::uint8_t>&)>& check);
+                        const std::function<void(const std::vector<std::uint8_t>&)>& check, std::size_t step = 1);
 
 // Copies of a file with a few bytes overwritten by pseudo-random values.
 class ScatteredDamage {

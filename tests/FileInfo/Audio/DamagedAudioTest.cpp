@@ -15,7 +15,7 @@
 #include "FileInfo/Audio/OGGParser.h"
 #include "FileInfo/Audio/RAParser.h"
 #include "FileInfo/FileIdentification.h"
-#include "Foundation/Log.h"
+#include "TestKit/Damage.h"
 #include "TestKit/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -30,12 +30,6 @@ const char* const kFixtures[] = {"cbr128-44100.mp3", "vbr-q4.mp3",        "mpeg2
                                  "adts-44100.aac",   "ac3-48000.ac3",     "ac3-44100.ac3",   "ac3-32000.ac3",
                                  "pcm16-22050-mono.aiff", "sox-8000.aifc", "sox-8000.8svx", "sox-8000.amr",
                                  "olympus-grown.dss", "abc-three.mid", "vorbis.ogg", "opus.ogg", "theora-vorbis.ogg"};
-
-struct QuietLog {
-  QuietLog() : level(Log::globalLevel) { Log::globalLevel = 5; }
-  ~QuietLog() { Log::globalLevel = level; }
-  int level;
-};
 
 template <typename P>
 void run(Utils::DataView& view, std::uint32_t flags) {
@@ -68,60 +62,42 @@ void exercise(const Bytes& bytes) {
 }  // namespace
 
 TEST(DamagedAudioTest, CutAtManyOffsets) {
-  QuietLog quiet;
+  TestKit::QuietLog quiet;
   for (const char* name : kFixtures) {
     SCOPED_TRACE(name);
     const Bytes bytes = fixture(name);
-    std::vector<std::size_t> cuts = {0, 1, 2, 3, 4, 6, 7, 9, 10, 11, 20, 100, 300};
-    for (std::size_t k = 1; k < 16; ++k) cuts.push_back(bytes.size() * k / 16);
-    for (std::size_t back : {200, 129, 128, 127, 10, 3, 1}) cuts.push_back(bytes.size() - back);
-    for (std::size_t cut : cuts) {
-      if (cut > bytes.size()) continue;
+    std::vector<std::size_t> chosen = {0, 1, 2, 3, 4, 6, 7, 9, 10, 11, 20, 100, 300};
+    for (std::size_t back : {200, 129, 128, 127, 10, 3, 1})
+      if (back <= bytes.size()) chosen.push_back(bytes.size() - back);
+    for (std::size_t cut : TestKit::cutOffsets(bytes.size(), chosen, 16)) {
       SCOPED_TRACE(cut);
-      exercise(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+      exercise(TestKit::cutAt(bytes, cut));
       if (HasFatalFailure()) return;
     }
   }
 }
 
 // Every byte of the head (tag header, frame headers, the first text frames)
-// and of the last 160 bytes (trailing tags) changed, one at a time.
+// and every third of the last 160 bytes (trailing tags) changed, one at a time.
 TEST(DamagedAudioTest, HeadAndTailBytesChanged) {
-  QuietLog quiet;
+  TestKit::QuietLog quiet;
   for (const char* name : kFixtures) {
     SCOPED_TRACE(name);
     const Bytes bytes = fixture(name);
-    std::vector<std::size_t> positions;
-    for (std::size_t at = 0; at < std::min<std::size_t>(bytes.size(), 96); ++at) positions.push_back(at);
-    for (std::size_t at = bytes.size() - 160; at < bytes.size(); at += 3) positions.push_back(at);
-    for (std::size_t at : positions) {
-      for (std::uint8_t mask : {0xFF, 0x80, 0x01, 0x10}) {
-        Bytes damaged = bytes;
-        damaged[at] ^= mask;
-        exercise(damaged);
-        if (HasFatalFailure()) {
-          ADD_FAILURE() << "byte " << at << " ^ " << int(mask);
-          return;
-        }
-      }
-    }
+    TestKit::forEachByteChanged(bytes, 0, 96, {0xFF, 0x80, 0x01, 0x10}, exercise);
+    TestKit::forEachByteChanged(bytes, bytes.size() - 160, bytes.size(), {0xFF, 0x80, 0x01, 0x10}, exercise, 3);
+    if (HasFailure()) return;
   }
 }
 
 TEST(DamagedAudioTest, ScatteredChangesAnywhere) {
-  QuietLog quiet;
-  std::uint32_t state = 4242;
-  const auto next = [&state] {
-    state = state * 1103515245u + 12345u;
-    return state >> 8;
-  };
+  TestKit::QuietLog quiet;
+  TestKit::ScatteredDamage damage(4242);
   for (const char* name : kFixtures) {
     SCOPED_TRACE(name);
     const Bytes bytes = fixture(name);
     for (int round = 0; round < 40; ++round) {
-      Bytes damaged = bytes;
-      for (int n = 0; n < 8; ++n) damaged[next() % damaged.size()] = static_cast<std::uint8_t>(next());
-      exercise(damaged);
+      exercise(damage.apply(bytes, 0, bytes.size(), 8));
       if (HasFatalFailure()) return;
     }
   }
@@ -129,7 +105,7 @@ TEST(DamagedAudioTest, ScatteredChangesAnywhere) {
 
 // Tags that lie about themselves over short views.
 TEST(DamagedAudioTest, HostileTags) {
-  QuietLog quiet;
+  TestKit::QuietLog quiet;
   const Bytes cases[] = {
       Bytes{'I', 'D', '3', 4, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF},
       Bytes{'I', 'D', '3', 3, 0, 0xC0, 0x7F, 0x7F, 0x7F, 0x7F} + zeros(40),
