@@ -1,6 +1,10 @@
 #include "FileInfo/Documents/PDFParser.h"
 
+#include "Foundation/ByteOrder.h"
+
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string_view>
 
 namespace FileInf {
@@ -21,7 +25,118 @@ bool isContent(std::uint8_t b) {
   return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '%' || b == ')';
 }
 
+// 0x80 in each byte of x that is zero, 0 elsewhere (exact, no carries).
+constexpr std::uint64_t zeroBytes(std::uint64_t x) {
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((x & low7) + low7) | x | low7);
+}
+constexpr std::uint64_t everyByte(std::uint8_t b) { return 0x0101010101010101ull * b; }
+
+// Eight bytes with p[0] in the lowest byte, as one load where the machine
+// is little-endian.
+inline std::uint64_t loadLE64(const std::uint8_t* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  } else {
+    return std::uint64_t{Utils::loadLE32(p)} | std::uint64_t{Utils::loadLE32(p + 4)} << 32;
+  }
+}
+
+bool startsWith(const std::uint8_t* p, std::size_t available, std::string_view marker) {
+  return available >= marker.size() && std::memcmp(p, marker.data(), marker.size()) == 0;
+}
+
 }  // namespace
+
+// What the marker walk met: a "%%EOF" at `at`, the Illustrator end marker at
+// `at` (none of the former before the data's end), or neither (the chain
+// ends: no marker, or another file's "%PDF-" header before the next one).
+struct PDFParser::Marker {
+  enum Kind { none, eof, illustratorEnd } kind = none;
+  std::uint64_t at = 0;
+};
+
+// One pass over the data from `begin` for the three markers that begin
+// with '%', eight bytes at a time: a '%' followed by '%', 'P' or 'A' is rare
+// in other data, so the walk seldom stops (a byte-wise search stops at each
+// '%', once in 256 bytes of random data). A "%PDF-" at offset 0 of the
+// first walk is the file's own header. When the Illustrator end marker came
+// first, a later "%%EOF" still wins, and a header between them ends the
+// chain only if such a "%%EOF" follows, as two searches would have it.
+PDFParser::Marker PDFParser::nextEndMarker(std::uint64_t begin, bool first) {
+  constexpr std::uint64_t longest = illustratorEndMarker.size();
+  const std::uint64_t end = byteSize();
+  const std::uint64_t segment = segmentLength() != 0 ? segmentLength() : 1 << 16;
+  Marker illustrator;
+  bool headerAfterIllustrator = false;
+  std::uint64_t blockEnd = 0;
+  for (std::uint64_t off = begin; off < end; off = blockEnd) {
+    // One segment of the view at a time, so that a cached view hands out its
+    // own bytes instead of copying two segments together.
+    const std::int64_t segmentStart = segmentBegin(off);
+    const auto signedOff = static_cast<std::int64_t>(off);
+    blockEnd = segmentStart <= signedOff && signedOff - segmentStart < static_cast<std::int64_t>(segment)
+                   ? static_cast<std::uint64_t>(segmentStart + static_cast<std::int64_t>(segment))
+                   : off + segment;
+    blockEnd = std::min(blockEnd, end);
+    const std::uint64_t length = blockEnd - off;
+    const std::uint8_t* p = data(off, static_cast<std::uint32_t>(length));
+    if (p == nullptr) break;  // unreadable: as far as a search gets
+
+    // At a '%' at p[i]: true when the walk ends there, with `result` set. A
+    // marker that runs into the next segment is compared from a few bytes
+    // gathered from both.
+    Marker result;
+    std::uint8_t across[longest];
+    const auto endsAt = [&](std::uint64_t i) {
+      const std::uint64_t at = off + i;
+      const std::uint8_t* bytes = p + i;
+      std::size_t available = static_cast<std::size_t>(length - i);
+      if (available < longest && blockEnd < end) {
+        const std::size_t more = static_cast<std::size_t>(std::min<std::uint64_t>(longest - available, end - blockEnd));
+        const std::uint8_t* next = data(blockEnd, static_cast<std::uint32_t>(more));
+        std::memcpy(across, bytes, available);
+        if (next != nullptr) {
+          std::memcpy(across + available, next, more);
+          available += more;
+        }
+        bytes = across;
+      }
+      if (startsWith(bytes, available, endMarker)) {
+        if (!headerAfterIllustrator) result = {Marker::eof, at};
+        return true;
+      }
+      if (startsWith(bytes, available, pdfHeader) && !(first && at == 0)) {
+        if (illustrator.kind == Marker::none) return true;  // another file's: the chain ends
+        headerAfterIllustrator = true;
+      } else if (illustrator.kind == Marker::none && startsWith(bytes, available, illustratorEndMarker)) {
+        illustrator = {Marker::illustratorEnd, at};
+      }
+      return false;
+    };
+    constexpr std::uint64_t percent = everyByte('%');
+    const auto percents = [&](std::uint64_t at) { return zeroBytes(loadLE64(p + at) ^ percent); };
+    std::uint64_t i = 0;
+    while (i + 9 <= length) {
+      // Four words at a time while none holds a '%': most of other data.
+      if (i + 33 <= length && (percents(i) | percents(i + 8) | percents(i + 16) | percents(i + 24)) == 0) {
+        i += 32;
+        continue;
+      }
+      const std::uint64_t next = loadLE64(p + i + 1);
+      std::uint64_t hits = percents(i) & (zeroBytes(next ^ everyByte('%')) | zeroBytes(next ^ everyByte('P')) |
+                                          zeroBytes(next ^ everyByte('A')));
+      for (; hits != 0; hits &= hits - 1)
+        if (endsAt(i + static_cast<std::uint64_t>(std::countr_zero(hits)) / 8)) return result;
+      i += 8;
+    }
+    for (; i < length; ++i)
+      if (p[i] == '%' && endsAt(i)) return result;
+  }
+  return illustrator;
+}
 
 PDFParser::~PDFParser() = default;
 
@@ -37,19 +152,13 @@ ParseResult PDFParser::doParse() {
   std::uint64_t position = 0;
   for (;;) {
     const std::uint64_t end = byteSize();
-    std::int64_t marker = found(endMarker, position, end);
-    std::uint64_t markerEnd = 0;
-    if (marker >= 0) {
-      markerEnd = static_cast<std::uint64_t>(marker) + endMarker.size();
-    } else if (marker = found(illustratorEndMarker, position, end); marker >= 0) {
-      markerEnd = static_cast<std::uint64_t>(marker) + illustratorEndMarker.size();
-    } else {
-      break;
-    }
     // Another file's header before the marker makes it that file's: a
     // PostScript file without a marker of its own, or another file's slack
     // behind this one's end, is not measured into the next PDF.
-    if (found(pdfHeader, position == 0 ? 1 : position, static_cast<std::uint64_t>(marker)) >= 0) break;
+    const Marker marker = nextEndMarker(position, fileEnd == 0);
+    if (marker.kind == Marker::none) break;
+    const std::uint64_t markerEnd =
+        marker.at + (marker.kind == Marker::eof ? endMarker.size() : illustratorEndMarker.size());
     std::uint64_t next = markerEnd;
     while (next < end && isLineEnd(at<std::uint8_t>(next))) ++next;
     fileEnd = next;

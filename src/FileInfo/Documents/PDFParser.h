@@ -21,6 +21,11 @@ class PDFParser : public Parser {
  protected:
   ParseResult doParse() override;
   void reset() override;
+
+ private:
+  struct Marker;
+  // The next "%%EOF" from `begin`, or where the chain ends instead: see the .cpp.
+  Marker nextEndMarker(std::uint64_t begin, bool first);
 };
 
 }  // namespace FileInf

@@ -73,6 +73,43 @@ INSTANTIATE_TEST_SUITE_P(Markers, PDFCases, ::testing::Values(
     [](const auto& i) { return std::string(i.param.name); });
 // clang-format on
 
+// The marker walk reads the data in blocks of 64 KiB: markers and headers
+// across a block's end count like any other.
+TEST(PDFParserTest, MarkersAcrossTheWalksBlocks) {
+  const auto pdfWith = [](std::size_t fill, const std::string& tail) {
+    return text(head + std::string(fill, 'x') + tail);
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    ParseResult result;
+    std::uint64_t size;
+  };
+  const std::size_t toEdge = 65536 - head.size();  // "x" up to the block's end
+  const Case cases[] = {
+      {"EofAcrossTheEdge", pdfWith(toEdge - 2, "%%EOF\n"), ParseResult::Parsed, 65536 - 2 + 6},
+      {"EofRightAfterTheEdge", pdfWith(toEdge, "%%EOF\n"), ParseResult::Parsed, 65536 + 6},
+      {"HeaderAcrossTheEdgeEndsTheChain", pdfWith(toEdge - 3, "%PDF-1.4\n%%EOF\n"), ParseResult::NotMine, 0},
+      {"IllustratorEndAcrossTheEdge", pdfWith(toEdge - 7, "%AI9_PrivateDataEnd\n"), ParseResult::Parsed,
+       65536 - 7 + 20},
+      // The Illustrator marker only where no "%%EOF" follows: then a header
+      // after it is another file's, and the marker is this file's end.
+      {"IllustratorEndThenAPdf", pdfWith(10, "%AI9_PrivateDataEnd\n" + head), ParseResult::Parsed,
+       head.size() + 10 + 20},
+      {"IllustratorEndThenAPdfWithEof", pdfWith(10, "%AI9_PrivateDataEnd\n" + head + "%%EOF\n"), ParseResult::NotMine,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Utils::MemoryDataView view(c.bytes);
+    PDFParser parser(view, 0, ~std::uint64_t{0});
+    ASSERT_EQ(parser.parse(Parser::flagFileSize), c.result);
+    if (succeeded(c.result)) {
+      EXPECT_EQ(parser.fileSize(), c.size);
+    }
+  }
+}
+
 // The search stops at the parser's own end, as a recognizer sets it from the
 // type's maximum size: a later marker beyond it is not taken.
 TEST(PDFParserTest, SearchEndsAtTheParserLimit) {
