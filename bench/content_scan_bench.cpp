@@ -6,9 +6,11 @@
 // of the program enabled, at each 512-byte sector start, once through the read
 // cache as the engine sets it up (1 MiB chunks, 128 MiB, 4 MiB read-ahead) and
 // once through a plain stream view of the file. The image lives in a temporary
-// file that is removed at the end.
+// file that is removed at the end. With --fill ff the image is erased flash
+// instead: every byte 0xFF, no samples (the one-byte FF signatures of MPEG
+// audio and AAC then match at every position).
 //
-//   content_scan_bench [--size-mib N] [--dir DIR] [--samples DIR] [--disable NAME]...
+//   content_scan_bench [--size-mib N] [--dir DIR] [--samples DIR] [--fill random|ff] [--disable NAME]...
 
 #include "BlockIO/BlockReaderCacheNew.h"
 #include "BlockIO/BlockReaderCacheViewNew.h"
@@ -84,16 +86,16 @@ std::vector<std::vector<std::uint8_t>> loadSamples(const std::string& dir) {
 }
 
 bool writeImage(int fd, std::uint64_t size, const std::vector<std::vector<std::uint8_t>>& samples,
-                std::uint64_t& placed) {
-  std::vector<std::uint8_t> chunk(kChunk);
+                std::uint64_t& placed, bool erased) {
+  std::vector<std::uint8_t> chunk(kChunk, 0xFF);
   Random random;
   const std::uint64_t slot = kSlotSectors * kSector;
   for (std::uint64_t at = 0; at < size; at += kChunk) {
-    for (std::size_t i = 0; i < kChunk; i += 8) {
+    for (std::size_t i = 0; i < kChunk && !erased; i += 8) {
       const std::uint64_t word = random.next();
       std::memcpy(chunk.data() + i, &word, 8);
     }
-    for (std::uint64_t s = 0; s < kChunk && !samples.empty(); s += slot) {
+    for (std::uint64_t s = 0; s < kChunk && !samples.empty() && !erased; s += slot) {
       const std::vector<std::uint8_t>& sample = samples[((at + s) / slot) % samples.size()];
       std::memcpy(chunk.data() + s, sample.data(), std::min<std::size_t>(sample.size(), slot));
       ++placed;
@@ -187,12 +189,14 @@ int main(int argc, char** argv) {
   std::uint64_t sizeMiB = 1024;
   std::string dir = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
   std::string samplesDir = VX5_SAMPLES_DIR;
+  bool erased = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--size-mib") sizeMiB = std::strtoull(argv[i + 1], nullptr, 10);
     else if (option == "--dir") dir = argv[i + 1];
     else if (option == "--samples") samplesDir = argv[i + 1];
     else if (option == "--disable") disabledTypes.push_back(argv[i + 1]);
+    else if (option == "--fill") erased = std::string(argv[i + 1]) == "ff";
   }
   if (sizeMiB == 0) return 2;
   Log::globalLevel = Log::llWarning;  // one debug line per found file would measure the log
@@ -206,15 +210,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::uint64_t placed = 0;
-  const bool written = writeImage(fd, size, samples, placed);
+  const bool written = writeImage(fd, size, samples, placed, erased);
   ::close(fd);
   if (!written) {
     std::perror("write");
     ::unlink(path.c_str());
     return 1;
   }
-  std::printf("image: %llu MiB, %zu samples, %llu placed at sector starts\n",
-              static_cast<unsigned long long>(sizeMiB), samples.size(), static_cast<unsigned long long>(placed));
+  if (erased)
+    std::printf("image: %llu MiB of 0xFF bytes\n", static_cast<unsigned long long>(sizeMiB));
+  else
+    std::printf("image: %llu MiB, %zu samples, %llu placed at sector starts\n",
+                static_cast<unsigned long long>(sizeMiB), samples.size(), static_cast<unsigned long long>(placed));
 
   const double readFirst = plainReadMBps(path, size);
   const double readSecond = plainReadMBps(path, size);
