@@ -4,6 +4,7 @@
 // this binary under the sanitizer build too).
 #include "ContentRecognizers/ContentRecognizerAdobeDirectorCompressedResource.h"
 #include "ContentRecognizers/ContentRecognizerAdvancedAudioCoding.h"
+#include "ContentRecognizers/ContentRecognizerArchiverTellmar.h"
 #include "ContentRecognizers/ContentRecognizerBitmap.h"
 #include "ContentRecognizers/ContentRecognizerCabinet.h"
 #include "ContentRecognizers/ContentRecognizerDolbyDigital.h"
@@ -15,11 +16,13 @@
 #include "ContentRecognizers/ContentRecognizerOLEStream.h"
 #include "ContentRecognizers/ContentRecognizerPaintShopPro.h"
 #include "ContentRecognizers/ContentRecognizerPDF.h"
+#include "ContentRecognizers/ContentRecognizerPortableExecutable.h"
 #include "ContentRecognizers/ContentRecognizerRealMedia.h"
 #include "ContentRecognizers/ContentRecognizerResourceInterchangeFileFormat.h"
 #include "ContentRecognizers/ContentRecognizerScratch1.h"
 #include "ContentRecognizers/ContentRecognizerSyntheticmusicMobileApplicationFormat.h"
 #include "ContentRecognizers/ContentRecognizerTapeArchive.h"
+#include "ContentRecognizers/ContentRecognizerUnixArchive.h"
 #include "ContentRecognizers/ContentRecognizerZIP.h"
 #include "ContentRecognizers/ContentRecognizerZSoftPCX.h"
 
@@ -85,6 +88,13 @@ const Input kInputs[] = {
     {"../video/flv-keyframes.flv", &ContentRecognizerFLV::create, 600},
     {"samples/Real.rm", &ContentRecognizerRealMedia::create, 800},
     {"../video/rm-video.rm", &ContentRecognizerRealMedia::create, 420},
+    // Archives and programs: the main or member headers, the section table.
+    {"../containers/stored.arj", &ContentRecognizerArchiverTellmar::create, 120},
+    {"../containers/tiny.deb", &ContentRecognizerUnixArchive::create, 200},
+    {"samples/EXE.a", &ContentRecognizerUnixArchive::create, 200},
+    {"../executables/hello.exe", &ContentRecognizerPortableExecutable::create, 640},
+    {"../executables/signed.exe", &ContentRecognizerPortableExecutable::create, 640},
+    {"samples/EXE.exe", &ContentRecognizerPortableExecutable::create, 512},
 };
 
 Bytes fixture(const Input& input) {
