@@ -125,7 +125,7 @@ TEST(DamagedAudioTest, HostileTags) {
 
 // The small shared samples: cut at every length, every byte flipped.
 TEST(DamagedAudioTest, SamplesCutAndFlipped) {
-  QuietLog quiet;
+  TestKit::QuietLog quiet;
   for (const char* name : {"Real.ra", "AIFF.aif", "FLAC.ogg", "Opus.opus", "Olympus.dss"}) {
     SCOPED_TRACE(name);
     const Bytes bytes = TestKit::readFileBytes(TestKit::samplePath(name));
