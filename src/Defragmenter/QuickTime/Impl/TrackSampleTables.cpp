@@ -1,0 +1,283 @@
+// The sample-table members of TrackInformation: sample descriptions,
+// sample-to-chunk runs, sample sizes and chunk offsets.
+
+#include "BlockIO/DataView.h"
+#include "Defragmenter/QuickTime/Impl/AtomInformation.h"
+#include "Defragmenter/QuickTime/Impl/AtomTypes.h"
+#include "Defragmenter/QuickTime/Impl/TrackContentRecords.h"
+#include "Defragmenter/QuickTime/Impl/TrackInformation.h"
+#include "Foundation/Log.h"
+
+#include <algorithm>
+
+namespace ContentRecognition::QuickTime {
+
+namespace {
+
+using Label = Log::ObjectLogLineLabel;
+constexpr Log::ObjectLogLineOptionalSpace kSpace{};
+
+std::string fourBytes(const std::uint8_t* bytes) { return std::string(reinterpret_cast<const char*>(bytes), 4); }
+
+// a + b, all bits set when it would not fit.
+std::uint64_t addSaturated(std::uint64_t a, std::uint64_t b) { return b > ~std::uint64_t{0} - a ? ~std::uint64_t{0} : a + b; }
+
+}  // namespace
+
+std::uint64_t TrackInformation::tableContent(const AtomInformation& atom) {
+  return atom.section().sourceBegin() + (atom.is64Bit() ? 20 : 12);
+}
+
+bool TrackInformation::tableFits(const AtomPtr& atom, std::uint64_t content, std::uint64_t skip, std::uint64_t count,
+                                 std::uint64_t width) {
+  // count is at most 20,000,000 and width 12: no product overflows.
+  const std::uint64_t needed = (content - atom->section().sourceBegin()) + skip + count * width;
+  if (needed <= atom->section().logicalLength()) return true;
+  LOG_WARNING << std::hex << "Data doesn't fit in container: " << Label("Info") << atom << kSpace
+              << Label("NumberOfEntries") << count;
+  return false;
+}
+
+bool TrackInformation::parseStblVideo(AtomPtr atom) {
+  if (FVerboseDebug) LOG_TRACE << std::hex << "Parsing " << Label("Info") << atom;
+  const auto stsd = atom->findUniqueAtomOfType(qtType("stsd"));
+  if (!stsd) {
+    LOG_WARNING << std::hex << "No stsd in " << Label("Info") << atom;
+    return false;
+  }
+  if (!parseStsdVideo(stsd)) {
+    LOG_WARNING << std::hex << "Could not parse " << Label("Child") << stsd;
+    return false;
+  }
+  return true;
+}
+
+bool TrackInformation::parseStblSound(AtomPtr atom) {
+  if (FVerboseDebug) LOG_TRACE << std::hex << "Parsing " << Label("Info") << atom;
+  const auto stsd = atom->findUniqueAtomOfType(qtType("stsd"));
+  if (!stsd) {
+    LOG_WARNING << std::hex << "No stsd in " << Label("Info") << atom;
+    return false;
+  }
+  if (!parseStsdSound(stsd)) {
+    LOG_WARNING << std::hex << "Could not parse " << Label("Child") << stsd;
+    return false;
+  }
+  return true;
+}
+
+bool TrackInformation::parseStblCommon(AtomPtr atom) {
+  if (FVerboseDebug) LOG_TRACE << std::hex << "Parsing " << Label("Info") << atom;
+  const auto stsc = atom->findUniqueAtomOfType(qtType("stsc"));
+  if (!stsc) {
+    LOG_WARNING << std::hex << "No stsc in " << Label("Info") << atom;
+    return false;
+  }
+  if (!parseStsc(stsc)) {
+    LOG_WARNING << std::hex << "Could not parse " << Label("Child") << stsc;
+    return false;
+  }
+
+  const auto stsz = atom->findUniqueAtomOfType(qtType("stsz"));
+  const auto stz2 = atom->findUniqueAtomOfType(qtType("stz2"));
+  if (stsz && stz2) {
+    LOG_WARNING << std::hex << "Both stsz and stz2 in " << Label("Info") << atom;
+    return false;
+  }
+  if (!stsz && !stz2) {
+    LOG_WARNING << std::hex << "No stsz or stz2 in " << Label("Info") << atom;
+    return false;
+  }
+  if (stsz && !parseStsz(stsz)) {
+    LOG_WARNING << std::hex << "Could not parse " << Label("Child1") << stsz;
+    return false;
+  }
+  if (stz2 && !parseStz2(stz2)) {
+    LOG_WARNING << std::hex << "Could not parse " << Label("Child2") << stz2;
+    return false;
+  }
+
+  const auto stco = atom->findUniqueAtomOfType(qtType("stco"));
+  const auto co64 = atom->findUniqueAtomOfType(qtType("co64"));
+  if (stco && co64) {
+    LOG_WARNING << std::hex << "Both stco and co64 in " << Label("Info") << atom;
+    return false;
+  }
+  if (!stco && !co64) {
+    LOG_WARNING << std::hex << "No stco or co64 in " << Label("Info") << atom;
+    return false;
+  }
+  if (stco && !parseStco(stco)) {
+    LOG_WARNING << std::hex << "Could not parse " << Label("Child1") << stco;
+    return false;
+  }
+  if (co64 && !parseCo64(co64)) {
+    LOG_WARNING << std::hex << "Could not parse " << Label("Child2") << co64;
+    return false;
+  }
+  return true;
+}
+
+void TrackInformation::walkSampleEntryChildren(std::uint64_t begin, std::uint64_t end, const char* message,
+                                               const std::vector<std::uint32_t>& known) {
+  std::uint64_t child = begin;
+  // A child smaller than its header ends the walk as a size of 0 does: it
+  // gives no length to step over, and each step advances by 8 or more.
+  while (child <= end && end - child >= 8) {
+    const auto header = FView.at<Atom32>(child);
+    const std::uint32_t size = header.size32();
+    if (size < 8) break;
+    if (std::find(known.begin(), known.end(), atomType(header)) == known.end())
+      LOG_WARNING << std::hex << message << Label("AtomSampleEntryChild") << header;
+    child += size;
+  }
+}
+
+bool TrackInformation::parseStsdVideo(AtomPtr atom) {
+  if (FVerboseDebug) LOG_TRACE << std::hex << "Parsing " << Label("Info") << atom;
+  const std::uint64_t begin = atom->section().sourceBegin();
+  const std::uint64_t atomEnd = atom->section().sourceEnd();
+  const std::uint32_t count = FView.at<AtomContentStsd>(begin + 12).be32(0);
+  if (count > kMaxSampleDescriptions) {
+    LOG_WARNING << std::hex << "Too many entries: " << Label("Info") << atom << kSpace << Label("NumberOfEntries")
+                << count;
+    return false;
+  }
+  std::uint64_t position = begin + 16;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const auto entry = FView.at<VideoSampleEntry>(position);
+    VideoSampleDescription description;
+    description.CompressorName = lengthPrefixedString(entry.bytes(50), 32);
+    const std::uint32_t format = entry.be32(4);
+    if (format == qtType("avc1")) description.Format = EVideoFormat::AVC1;
+    else if (format == qtType("jpeg")) description.Format = EVideoFormat::JPEG;
+    else LOG_WARNING << std::hex << "Unhandled video format " << fourBytes(entry.bytes(4));
+    const std::uint64_t entryEnd = std::min(addSaturated(position, entry.be32(0)), atomEnd);
+    walkSampleEntryChildren(position + 86, entryEnd, "Unhandled video sample entry child atom ",
+                            {qtType("colr"), qtType("avcC")});
+    FVideoSampleDescriptions[i + 1] = description;
+    position = addSaturated(position, entry.be32(0));
+  }
+  return true;
+}
+
+bool TrackInformation::parseStsdSound(AtomPtr atom) {
+  if (FVerboseDebug) LOG_TRACE << std::hex << "Parsing " << Label("Info") << atom;
+  const std::uint64_t begin = atom->section().sourceBegin();
+  const std::uint64_t atomEnd = atom->section().sourceEnd();
+  const std::uint32_t count = FView.at<AtomContentStsd>(begin + 12).be32(0);
+  if (count > kMaxSampleDescriptions) {
+    LOG_WARNING << std::hex << "Too many entries: " << Label("Info") << atom << kSpace << Label("NumberOfEntries")
+                << count;
+    return false;
+  }
+  std::uint64_t position = begin + 16;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    // A version 0 entry (36 bytes) is read as 52 bytes too.
+    const auto entry = FView.at<AudioSampleEntryV1>(position);
+    AudioSampleDescription description;
+    description.ChannelCount = entry.be16(24);
+    description.SampleSize = entry.be16(26);
+    description.SampleRate = entry.be32(32);
+    const std::uint32_t format = entry.be32(4);
+    if (format == qtType("mp4a")) description.Format = EAudioFormat::MP4A;
+    else if (format == qtType("twos")) description.Format = EAudioFormat::TWOS;
+    else if (format == qtType("sowt")) description.Format = EAudioFormat::SOWT;
+    else LOG_WARNING << std::hex << "Unhandled audio format " << fourBytes(entry.bytes(4));
+    const std::uint16_t version = entry.be16(16);
+    if (version == 1) {
+      const std::uint64_t entryEnd = std::min(addSaturated(position, entry.be32(0)), atomEnd);
+      walkSampleEntryChildren(position + 52, entryEnd, "Unhandled audio sample entry child atom ", {});
+    } else if (version >= 2) {
+      LOG_WARNING << std::hex << "Audio sample entry version " << version << " not supported";
+    }
+    FAudioSampleDescriptions[i + 1] = description;
+    position = addSaturated(position, entry.be32(0));
+  }
+  return true;
+}
+
+bool TrackInformation::parseStsc(AtomPtr atom) {
+  if (FVerboseDebug) LOG_TRACE << std::hex << "Parsing " << Label("Info") << atom;
+  const std::uint64_t content = tableContent(*atom);
+  const std::uint32_t count = FView.at<AtomContentStsc>(content).be32(0);
+  if (count > kMaxSampleToChunkEntries) {
+    LOG_WARNING << std::hex << "Too many entries: " << Label("Info") << atom << kSpace << Label("NumberOfEntries")
+                << count;
+    return false;
+  }
+  if (!tableFits(atom, content, 4, count, 12)) return false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const auto entry = FView.at<AtomContentStscEntry>(content + 4 + std::uint64_t{12} * i);
+    const std::uint32_t firstChunk = entry.be32(0);
+    if (FSampleChunkMap.count(firstChunk) != 0) {
+      LOG_WARNING << std::hex << "Corrupted sample to chunk data, " << Label("FirstChunk") << firstChunk
+                  << " already seen";
+      return false;
+    }
+    FSampleChunkMap[firstChunk] = SampleChunkMapEntry{entry.be32(4), entry.be32(8)};
+  }
+  return true;
+}
+
+bool TrackInformation::parseStsz(AtomPtr atom) {
+  if (FVerboseDebug) LOG_TRACE << std::hex << "Parsing " << Label("Info") << atom;
+  const std::uint64_t content = tableContent(*atom);
+  const auto head = FView.at<AtomContentStsz>(content);
+  const std::uint32_t fixedSize = head.be32(0);
+  const std::uint32_t count = head.be32(4);
+  if (fixedSize != 0) {
+    FSampleSizes.assign(fixedSize, count);
+    return true;
+  }
+  if (count > kMaxTableEntries) {
+    LOG_WARNING << std::hex << "Too many entries: " << Label("Info") << atom << kSpace << Label("NumberOfEntries")
+                << count;
+    return false;
+  }
+  if (!tableFits(atom, content, 8, count, 4)) return false;
+  std::vector<std::uint32_t> sizes(count);
+  for (std::uint32_t i = 0; i < count; ++i)
+    sizes[i] = FView.at<ContentRecord<4>>(content + 8 + std::uint64_t{4} * i).be32(0);
+  FSampleSizes.assign(std::move(sizes));
+  return true;
+}
+
+bool TrackInformation::parseStz2(AtomPtr) {
+  LOG_ERROR << "Unsupported stz2";
+  return false;
+}
+
+bool TrackInformation::parseStco(AtomPtr atom) {
+  if (FVerboseDebug) LOG_TRACE << std::hex << "Parsing " << Label("Info") << atom;
+  const std::uint64_t content = tableContent(*atom);
+  const std::uint32_t count = FView.at<AtomContentStco>(content).be32(0);
+  if (count > kMaxTableEntries) {
+    LOG_WARNING << std::hex << "Too many entries: " << Label("Info") << atom << kSpace << Label("NumberOfEntries")
+                << count;
+    return false;
+  }
+  if (!tableFits(atom, content, 4, count, 4)) return false;
+  FChunkOffsets.assign(count, 0);
+  for (std::uint32_t i = 0; i < count; ++i)
+    FChunkOffsets[i] = FView.at<ContentRecord<4>>(content + 4 + std::uint64_t{4} * i).be32(0);
+  return true;
+}
+
+bool TrackInformation::parseCo64(AtomPtr atom) {
+  if (FVerboseDebug) LOG_TRACE << std::hex << "Parsing " << Label("Info") << atom;
+  const std::uint64_t content = tableContent(*atom);
+  const std::uint32_t count = FView.at<AtomContentStco>(content).be32(0);
+  if (count > kMaxTableEntries) {
+    LOG_WARNING << std::hex << "Too many entries: " << Label("Info") << atom << kSpace << Label("NumberOfEntries")
+                << count;
+    return false;
+  }
+  if (!tableFits(atom, content, 4, count, 8)) return false;
+  FChunkOffsets.assign(count, 0);
+  for (std::uint32_t i = 0; i < count; ++i)
+    FChunkOffsets[i] = FView.at<ContentRecord<8>>(content + 4 + std::uint64_t{8} * i).be64(0);
+  return true;
+}
+
+}  // namespace ContentRecognition::QuickTime
