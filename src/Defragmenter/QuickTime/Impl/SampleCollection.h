@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace Log {
+class ObjectLogger;
+}
+
+namespace ContentRecognition::QuickTime {
+
+class TrackInformation;
+
+// Every sample of a file's tracks, keyed by its offset in the intact file as
+// the track's chunk offsets give it, with its size, track index and sample
+// description index. A later sample at the same offset replaces the earlier
+// one. At most kMaxSamples samples in all: the tables are read first and a
+// track that would pass the bound is refused before anything is inserted.
+// Scan thread only.
+class SampleCollection {
+ public:
+  static constexpr std::uint64_t kMaxSamples = 20000000;
+
+  struct SampleInformation {
+    std::uint32_t size;
+    std::uint16_t trackIndex;
+    // The low 16 bits of the table's value.
+    std::uint16_t sampleDescriptionIndex;
+
+    bool operator==(const SampleInformation&) const = default;
+  };
+  using Samples = std::map<std::uint64_t, SampleInformation>;
+  using TrackDescriptionSet = std::set<std::pair<std::uint32_t, std::uint32_t>>;
+
+  explicit SampleCollection(bool verboseDebug) : FVerboseDebug(verboseDebug) {}
+
+  // Adds the samples of the track, which is `trackIndex` in the logical
+  // file's track list. False with "Corrupted data. " when its sample-to-chunk
+  // runs reach past its chunk offsets, describe more samples than its sample
+  // sizes hold, or would pass kMaxSamples; nothing is added then. A run
+  // whose first chunk is 0 throws std::out_of_range.
+  bool addTrack(const std::shared_ptr<TrackInformation>& track, std::uint16_t trackIndex);
+
+  // The samples whose (track index, description index) pair is in the set.
+  void reduceSamples(const TrackDescriptionSet& pairs);
+
+  const Samples& samples() const { return FSamples; }
+  const Samples& reducedSamples() const { return FReducedSamples; }
+  const std::vector<std::shared_ptr<TrackInformation>>& tracks() const { return FTracks; }
+  // The first sample's offset; all bits set when there is none.
+  std::uint64_t beginOfSamples() const;
+  // The last sample's offset plus its size; all bits set when there is none.
+  std::uint64_t endOfSamples() const;
+  bool verboseDebug() const { return FVerboseDebug; }
+
+  // No fields: the type name only.
+  void log(Log::ObjectLogger& logger) const;
+
+ private:
+  Samples FSamples;
+  Samples FReducedSamples;
+  std::vector<std::shared_ptr<TrackInformation>> FTracks;
+  bool FVerboseDebug;
+};
+
+}  // namespace ContentRecognition::QuickTime
