@@ -137,6 +137,9 @@ ExpectedRecovery expectedRecovery(const PlacedSample& sample) {
       // A PostScript font: the PDF type's signature matches, but it has no
       // end marker of its own; the font type takes it up to the next file.
       {"Font.pfa", Recognition::UntilNextFile, 0},
+      // The 80 bytes of a dictation header, without the audio blocks that
+      // make a recording.
+      {"Olympus.dss", Recognition::None, 0},
   };
   ExpectedRecovery expected{expectedRecognition(sample.FBytes), sample.FBytes};
   for (const Exception& e : exceptions) {
