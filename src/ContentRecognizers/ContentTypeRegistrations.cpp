@@ -4,6 +4,8 @@
 #include "ContentAnalysis/ContentTypeTable.h"
 #include "ContentRecognizers/ContentRecognizerAdobeDirectorCompressedResource.h"
 #include "ContentRecognizers/ContentRecognizerAdvancedAudioCoding.h"
+#include "ContentRecognizers/ContentRecognizerAIFF.h"
+#include "ContentRecognizers/ContentRecognizerAMR.h"
 #include "ContentRecognizers/ContentRecognizerAppleQuickTake.h"
 #include "ContentRecognizers/ContentRecognizerArchiverTellmar.h"
 #include "ContentRecognizers/ContentRecognizerAutocadDrawing.h"
@@ -104,8 +106,8 @@ void ProgramContentTypes::registerAll() {
   addRow<ContentRecognizerAdobeDirectorCompressedResource>(*this, ctrAdobeDirectorCompressedResource);
   addRow<ContentRecognizerAdvancedAudioCoding>(*this, ctrAdvancedAudioCoding);
   // addRow<ContentRecognizerAdvancedSystemsFormat>(*this, ctrAdvancedSystemsFormat);  not written yet
-  // addRow<ContentRecognizerAIFF>(*this, ctrAIFF);  not written yet
-  // addRow<ContentRecognizerAMR>(*this, ctrAMR);  not written yet
+  addRow<ContentRecognizerAIFF>(*this, ctrAIFF);
+  addRow<ContentRecognizerAMR>(*this, ctrAMR);
   addRow<ContentRecognizerAppleQuickTake>(*this, ctrAppleQuickTake);
   addRow<ContentRecognizerArchiverTellmar>(*this, ctrArchiverTellmar);
   addRow<ContentRecognizerAutocadDrawing>(*this, ctrAutocadDrawing);
