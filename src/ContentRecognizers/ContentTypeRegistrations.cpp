@@ -13,6 +13,7 @@
 #include "ContentRecognizers/ContentRecognizerCabinet.h"
 #include "ContentRecognizers/ContentRecognizerCanonCRW.h"
 #include "ContentRecognizers/ContentRecognizerCHM.h"
+#include "ContentRecognizers/ContentRecognizerDigitalSpeechStandard.h"
 #include "ContentRecognizers/ContentRecognizerDolbyDigital.h"
 #include "ContentRecognizers/ContentRecognizerExifJPEG.h"
 #include "ContentRecognizers/ContentRecognizerFLV.h"
@@ -28,6 +29,7 @@
 #include "ContentRecognizers/ContentRecognizerMPEG3.h"
 #include "ContentRecognizers/ContentRecognizerMusicalInstrumentDigitalInterface.h"
 #include "ContentRecognizers/ContentRecognizerNikonNDF.h"
+#include "ContentRecognizers/ContentRecognizerOGG.h"
 #include "ContentRecognizers/ContentRecognizerOLEStream.h"
 #include "ContentRecognizers/ContentRecognizerOlympusORF.h"
 #include "ContentRecognizers/ContentRecognizerPaintShopPro.h"
@@ -36,6 +38,7 @@
 #include "ContentRecognizers/ContentRecognizerPhotoShopData.h"
 #include "ContentRecognizers/ContentRecognizerPortableExecutable.h"
 #include "ContentRecognizers/ContentRecognizerQuickTime.h"
+#include "ContentRecognizers/ContentRecognizerRealAudio.h"
 #include "ContentRecognizers/ContentRecognizerRealMedia.h"
 #include "ContentRecognizers/ContentRecognizerRedcode.h"
 #include "ContentRecognizers/ContentRecognizerResourceInterchangeFileFormat.h"
@@ -115,7 +118,7 @@ void ProgramContentTypes::registerAll() {
   addRow<ContentRecognizerCabinet>(*this, ctrCabinet);
   addRow<ContentRecognizerCanonCRW>(*this, ctrCanonCRW);
   addRow<ContentRecognizerCHM>(*this, ctrCHM);
-  // addRow<ContentRecognizerDigitalSpeechStandard>(*this, ctrDigitalSpeechStandard);  not written yet
+  addRow<ContentRecognizerDigitalSpeechStandard>(*this, ctrDigitalSpeechStandard);
   addRow<ContentRecognizerDolbyDigital>(*this, ctrDolbyDigital);
   addRow<ContentRecognizerExifJPEG>(*this, ctrExifJPEG);
   addRow<ContentRecognizerFLV>(*this, ctrFLV);
@@ -136,7 +139,7 @@ void ProgramContentTypes::registerAll() {
   addRow<ContentRecognizerMusicalInstrumentDigitalInterface>(*this, ctrMusicalInstrumentDigitalInterface);
   // addRow<ContentRecognizerMXF>(*this, ctrMXF);  not written yet
   addRow<ContentRecognizerNikonNDF>(*this, ctrNikonNDF);
-  // addRow<ContentRecognizerOGG>(*this, ctrOGG);  not written yet
+  addRow<ContentRecognizerOGG>(*this, ctrOGG);
   addRow<ContentRecognizerOLEStream>(*this, ctrOLEStream);
   addRow<ContentRecognizerOlympusORF>(*this, ctrOlympusORF);
   addRow<ContentRecognizerPaintShopPro>(*this, ctrPaintShopPro);
@@ -148,7 +151,7 @@ void ProgramContentTypes::registerAll() {
   // addRow<ContentRecognizerPortableNetworkGraphics>(*this, ctrPortableNetworkGraphics);  not written yet
   addRow<ContentRecognizerQuickTime>(*this, ctrQuickTime);
   // addRow<ContentRecognizerRoshalArchive>(*this, ctrRoshalArchive);  not written yet
-  // addRow<ContentRecognizerRealAudio>(*this, ctrRealAudio);  not written yet
+  addRow<ContentRecognizerRealAudio>(*this, ctrRealAudio);
   addRow<ContentRecognizerRealMedia>(*this, ctrRealMedia);
   addRow<ContentRecognizerRedcode>(*this, ctrRedcode);
   addRow<ContentRecognizerResourceInterchangeFileFormat>(*this, ctrResourceInterchangeFileFormat);
