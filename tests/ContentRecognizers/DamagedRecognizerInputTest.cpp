@@ -5,18 +5,23 @@
 #include "ContentRecognizers/ContentRecognizerAdobeDirectorCompressedResource.h"
 #include "ContentRecognizers/ContentRecognizerAdvancedAudioCoding.h"
 #include "ContentRecognizers/ContentRecognizerArchiverTellmar.h"
+#include "ContentRecognizers/ContentRecognizerAIFF.h"
+#include "ContentRecognizers/ContentRecognizerAMR.h"
 #include "ContentRecognizers/ContentRecognizerBitmap.h"
 #include "ContentRecognizers/ContentRecognizerCabinet.h"
+#include "ContentRecognizers/ContentRecognizerDigitalSpeechStandard.h"
 #include "ContentRecognizers/ContentRecognizerDolbyDigital.h"
 #include "ContentRecognizers/ContentRecognizerFLV.h"
 #include "ContentRecognizers/ContentRecognizerGraphicsInterchangeFormat.h"
 #include "ContentRecognizers/ContentRecognizerKorgSong.h"
 #include "ContentRecognizers/ContentRecognizerMPEG3.h"
 #include "ContentRecognizers/ContentRecognizerMusicalInstrumentDigitalInterface.h"
+#include "ContentRecognizers/ContentRecognizerOGG.h"
 #include "ContentRecognizers/ContentRecognizerOLEStream.h"
 #include "ContentRecognizers/ContentRecognizerPaintShopPro.h"
 #include "ContentRecognizers/ContentRecognizerPDF.h"
 #include "ContentRecognizers/ContentRecognizerPortableExecutable.h"
+#include "ContentRecognizers/ContentRecognizerRealAudio.h"
 #include "ContentRecognizers/ContentRecognizerRealMedia.h"
 #include "ContentRecognizers/ContentRecognizerResourceInterchangeFileFormat.h"
 #include "ContentRecognizers/ContentRecognizerScratch1.h"
@@ -73,6 +78,14 @@ const Input kInputs[] = {
     {"../audio/crc-32k.mp3", &ContentRecognizerMPEG3::create, 300},
     {"../audio/adts-44100.aac", &ContentRecognizerAdvancedAudioCoding::create, 300},
     {"../audio/ac3-44100.ac3", &ContentRecognizerDolbyDigital::create, 300},
+    // IFF, speech and Ogg: the headers, the first frames, blocks and pages.
+    {"samples/AIFF.aif", &ContentRecognizerAIFF::create, 60},
+    {"../audio/sox-8000.8svx", &ContentRecognizerAIFF::create, 60},
+    {"../audio/sox-8000.amr", &ContentRecognizerAMR::create, 200},
+    {"../audio/olympus-grown.dss", &ContentRecognizerDigitalSpeechStandard::create, 1600},
+    {"samples/Real.ra", &ContentRecognizerRealAudio::create, 60},
+    {"../audio/theora-vorbis.ogg", &ContentRecognizerOGG::create, 400},
+    {"samples/Opus.opus", &ContentRecognizerOGG::create, 200},
     // Documents and archives measured by their parsers: the header and the
     // first tables or records.
     {"samples/FlashPix.ppt", &ContentRecognizerOLEStream::create, 1024},
