@@ -9,6 +9,7 @@
 #include "FileInfo/Video/VideoFixtures.h"
 #include "Foundation/Log.h"
 #include "TestKit/Fixtures.h"
+#include "TestKit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -237,4 +238,19 @@ TEST(FLVTest, DeepArrayNestingFailsTheValue) {
   const Analysis a = analyzeBytes(&FileTypeFLV::create, FLV().script(metaData(nested)).video().b);
   ASSERT_TRUE(a.accepted());
   EXPECT_FALSE(a.info.hasElement(fieWidth));
+}
+
+// Names and values the file gives reach the log with their control bytes
+// escaped: a line break inside a property cannot forge a log line.
+TEST(FLVTest, UnusedPropertiesAreLoggedEscaped) {
+  const int level = Log::globalLevel;
+  Log::globalLevel = Log::llDebug;
+  TestKit::LogCapture capture;
+  analyzeBytes(&FileTypeFLV::create,
+               FLV().script(metaData(AMF().str("encoder").string("Lavf\n12:00:00 (error) forged"))).video().b);
+  Log::globalLevel = level;
+  const auto messages = capture.messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].ends_with(": Unused property onMetaData.encoder = 'Lavf\\x0a12:00:00 (error) forged'"))
+      << messages[0];
 }
