@@ -158,3 +158,20 @@ TEST(DocumentsAndArchivesScan, FileCutByOrEndingWithTheEndOfTheImage) {
     }
   }
 }
+
+TEST(DocumentsAndArchivesScan, FileEndingWithTheImage) {
+  // The file's last sector is the image's last sector; the compound files
+  // and the AC-3 streams cut to whole frames fill it to its last byte.
+  for (const KnownFile& file : knownFiles()) {
+    SCOPED_TRACE(file.name);
+    constexpr std::uint64_t at = 4 * kScanSector;
+    ImageBuilder image(at + TestKit::roundUpToSector(file.bytes.size()));
+    image.place(at, file.bytes);
+    Utils::MemoryDataView view = image.view();
+    const TestKit::ScanOutcome outcome = TestKit::scanView(view);
+    std::vector<FoundFile> found;
+    for (const FoundFile& f : outcome.files)
+      if (ofTheseTypes(f)) found.push_back(f);
+    EXPECT_EQ(found, std::vector<FoundFile>{TestKit::foundAt(file, at)});
+  }
+}
