@@ -68,6 +68,28 @@ void MPEGPSParser::skipPacket() {
 
 std::uint32_t MPEGPSParser::nextStartCode() {
   std::uint32_t code = readBits(32);
+  if (code < 256 && FBitPosition % 8 == 0) {
+    // A run of zero bytes (a stream followed by the empty rest of a card):
+    // its end is searched in pieces rather than stepped over byte by byte.
+    // The step below would stop two bytes before the first non-zero byte.
+    const std::uint64_t start = bytePosition() - 4;
+    std::uint64_t at = start + 3;  // the first three bytes are zero
+    while (at < FDataLength) {
+      const std::uint32_t length = static_cast<std::uint32_t>(std::min<std::uint64_t>(fillerChunk, FDataLength - at));
+      const std::uint8_t* bytes = data(at, length);
+      if (bytes == nullptr) return 0;
+      const std::uint8_t* other = std::find_if(bytes, bytes + length, [](std::uint8_t b) { return b != 0; });
+      at += static_cast<std::uint64_t>(other - bytes);
+      if (other != bytes + length) break;
+    }
+    if (at >= FDataLength) return 0;  // zeros up to the end of the data
+    FBitPosition = (at - 2) * 8;
+    try {
+      return readBits(32);
+    } catch (const Utils::DataAccessError&) {
+      return 0;
+    }
+  }
   while (code < 256) {  // three zero bytes: step one byte on
     FBitPosition -= 24;
     try {

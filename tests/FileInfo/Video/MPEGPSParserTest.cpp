@@ -218,6 +218,12 @@ TEST(MPEGPSParserTest, WalkEnds) {
        pack + packet, ftMPEG2},
       {"ZerosBeforeAFailureAreLeftOut", Stream().pack().packet(0xE0).fill(7, 0).append(junk).bytes(), 0,
        ParseResult::Partial, pack + packet, ftMPEG2},
+      {"LongZeroRunBeforeAFailure", Stream().pack().packet(0xE0).fill(70000, 0).append(junk).bytes(), 0,
+       ParseResult::Partial, pack + packet, ftMPEG2},
+      {"ZerosUpToTheDataEnd", Stream().pack().packet(0xE0).fill(9000, 0).bytes(), 0, ParseResult::Partial,
+       pack + packet, ftMPEG2},
+      {"LongZeroRunBetweenPackets", Stream().pack().packet(0xE0).fill(9000, 0).packet(0xC0).end().bytes(), 0,
+       ParseResult::Parsed, pack + packet + 9000 + packet + endCode, ftMPEG2},
       {"ZerosBetweenPacketsArePassedOver", Stream().pack().packet(0xE0).fill(5, 0).packet(0xC0).end().bytes(), 0,
        ParseResult::Parsed, pack + packet + 5 + packet + endCode, ftMPEG2},
       // Streams written without an end code end with the data, and so do
