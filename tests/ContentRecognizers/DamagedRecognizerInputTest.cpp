@@ -14,6 +14,7 @@
 #include "ContentRecognizers/ContentRecognizerFLV.h"
 #include "ContentRecognizers/ContentRecognizerGraphicsInterchangeFormat.h"
 #include "ContentRecognizers/ContentRecognizerKorgSong.h"
+#include "ContentRecognizers/ContentRecognizerMPEG.h"
 #include "ContentRecognizers/ContentRecognizerMPEG3.h"
 #include "ContentRecognizers/ContentRecognizerMusicalInstrumentDigitalInterface.h"
 #include "ContentRecognizers/ContentRecognizerOGG.h"
@@ -23,6 +24,7 @@
 #include "ContentRecognizers/ContentRecognizerPortableExecutable.h"
 #include "ContentRecognizers/ContentRecognizerRealAudio.h"
 #include "ContentRecognizers/ContentRecognizerRealMedia.h"
+#include "ContentRecognizers/ContentRecognizerRedcode.h"
 #include "ContentRecognizers/ContentRecognizerResourceInterchangeFileFormat.h"
 #include "ContentRecognizers/ContentRecognizerScratch1.h"
 #include "ContentRecognizers/ContentRecognizerSyntheticmusicMobileApplicationFormat.h"
@@ -108,6 +110,11 @@ const Input kInputs[] = {
     {"../executables/hello.exe", &ContentRecognizerPortableExecutable::create, 640},
     {"../executables/signed.exe", &ContentRecognizerPortableExecutable::create, 640},
     {"samples/EXE.exe", &ContentRecognizerPortableExecutable::create, 512},
+    // Program streams: the pack and system headers and the first packets.
+    {"../streams/mpeg2.vob", &ContentRecognizerMPEG::create, 200},
+    {"../streams/mpeg1.mpg", &ContentRecognizerMPEG::create, 200},
+    {"../streams/canon.mod", &ContentRecognizerMPEG::create, 600},
+    {"samples/Red.r3d", &ContentRecognizerRedcode::create, 16},
 };
 
 Bytes fixture(const Input& input) {
