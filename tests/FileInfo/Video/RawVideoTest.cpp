@@ -11,7 +11,9 @@
 #include "FileInfo/Video/R3DParser.h"
 
 #include "BlockIO/MemoryDataView.h"
+#include "Foundation/Log.h"
 #include "TestKit/Fixtures.h"
+#include "TestKit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,28 @@ TEST(R3DParserTest, LastAtomAndTheDataEnd) {
   EXPECT_EQ(bare.result, ParseResult::Parsed);
   EXPECT_EQ(bare.parser.fileSize(), 0u);
   EXPECT_EQ(bare.parser.fileType(), ftNotSet);
+}
+
+// Atom names are file bytes: the debug lines show control bytes escaped, so
+// a forged name cannot break a log line or fake another one.
+TEST(R3DParserTest, AtomNamesAreLoggedEscaped) {
+  HandlerTestKit::Bytes b(8192 + 0x200, 0x00);
+  atom(b, 0, 0x200, "RED2");
+  atom(b, 4096, 0x100, name4('R', 'X', 'Y', 2));
+  atom(b, 8192, 0x100, name4('R', '\n', 'Y', 'Z'));
+  const int level = Log::globalLevel;
+  Log::globalLevel = Log::llDebug;
+  TestKit::LogCapture capture;
+  ParserRun<R3DParser> run(b.vec());
+  Log::globalLevel = level;
+  EXPECT_EQ(run.parser.fileSize(), 8192u);
+  bool unknown = false, invalid = false;
+  for (const std::string& m : capture.messages()) {
+    unknown = unknown || m.ends_with(": Unknown atom 'RXY\\x02' at 0x1000");
+    invalid = invalid || m.ends_with(": Invalid atom 'R\\x0aYZ' at 0x2000");
+  }
+  EXPECT_TRUE(unknown);
+  EXPECT_TRUE(invalid);
 }
 
 namespace {
