@@ -36,6 +36,12 @@ bool ASFParser::isKnownGUID(const ASFGUID& guid) {
   return false;
 }
 
+bool ASFParser::isWalkedObject(const ASFGUID& guid) {
+  // A Header Object is no child of a header nor an object behind one: it
+  // begins the next file, which a walk must not take as part of this one.
+  return isKnownGUID(guid) && !(guid == ASFGUIDs::headerObject);
+}
+
 void ASFParser::reset() {
   FTitle.clear();
   FAuthor.clear();
@@ -87,7 +93,7 @@ ParseResult ASFParser::doParse() {
     try {
       const ASFHeader object = ASFHeader::read(*this, position);
       const std::uint64_t end = objectEnd(position, object.objectSize);
-      if (!isKnownGUID(object.guid) || end == 0) {
+      if (!isWalkedObject(object.guid) || end == 0) {
         complete = false;
         break;
       }
@@ -116,7 +122,7 @@ ParseResult ASFParser::doParse() {
       for (;;) {
         const ASFHeader object = ASFHeader::read(*this, position);
         const std::uint64_t end = objectEnd(position, object.objectSize);
-        if (!isKnownGUID(object.guid) || end == 0) break;
+        if (!isWalkedObject(object.guid) || end == 0) break;
         stepTo(position, end);
       }
     } catch (const Utils::DataAccessError&) {

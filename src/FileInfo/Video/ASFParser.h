@@ -16,8 +16,8 @@ namespace FileInf {
 // over the top-level objects behind it to measure the file.
 //
 // Results: Parsed when the header walk reached its end; Partial when it
-// stopped early at an unknown GUID, an object it could not read or a size that
-// would not move it forward (what it collected up to there stays, and the file
+// stopped early at an unknown GUID, a Header Object (the next file), an object
+// it could not read or a size that would not move it forward (what it collected up to there stays, and the file
 // is still typed and measured); NotMine when the first object's GUID is not
 // known; CutShort when the first 30 bytes are not there. The measured size
 // never passes the view's end. Writes no log lines.
@@ -51,6 +51,8 @@ class ASFParser : public Parser {
   void reset() override;
 
  private:
+  // A known GUID other than the Header Object's: what the walks step over.
+  static bool isWalkedObject(const ASFGUID& guid);
   // The end of the object of `objectSize` bytes at `position`, or 0 when that
   // size is below an object head or would not move the walk forward.
   static std::uint64_t objectEnd(std::uint64_t position, std::uint64_t objectSize);

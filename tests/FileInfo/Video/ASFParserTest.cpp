@@ -202,6 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"IndexSizeZero", join({header({props}), dataObject(10), object(ASFGUIDs::dataObject, {}, 0)}),
                  ParseResult::Parsed, headerOnly + 60},
         WalkCase{"UnknownAfterData", join({header({props}), dataObject(10), unknown}), ParseResult::Parsed, headerOnly + 60},
+        // A Header Object begins the next file: neither walk takes it in.
+        WalkCase{"NextFileBehindTheIndex", join({regularMovie(), regularMovie()}), ParseResult::Parsed,
+                 regularMovie().size()},
+        WalkCase{"NextFileBehindAHeaderOnly", join({header({props}), regularMovie()}), ParseResult::Partial, headerOnly},
         WalkCase{"DataPastTheEnd", join({header({props}), object(ASFGUIDs::dataObject, Data(100, 0), 1000000)}),
                  ParseResult::Parsed, headerOnly + 124},
         // Cut short: the header walk stops at the object it cannot read; the
