@@ -4,6 +4,7 @@
 #include "ContentAnalysis/ContentTypeTable.h"
 #include "ContentRecognizers/ContentRecognizerAdobeDirectorCompressedResource.h"
 #include "ContentRecognizers/ContentRecognizerAdvancedAudioCoding.h"
+#include "ContentRecognizers/ContentRecognizerAdvancedSystemsFormat.h"
 #include "ContentRecognizers/ContentRecognizerAIFF.h"
 #include "ContentRecognizers/ContentRecognizerAMR.h"
 #include "ContentRecognizers/ContentRecognizerAppleQuickTake.h"
@@ -43,6 +44,7 @@
 #include "ContentRecognizers/ContentRecognizerRedcode.h"
 #include "ContentRecognizers/ContentRecognizerResourceInterchangeFileFormat.h"
 #include "ContentRecognizers/ContentRecognizerScratch1.h"
+#include "ContentRecognizers/ContentRecognizerShockwaveFlash.h"
 #include "ContentRecognizers/ContentRecognizerSinarIA.h"
 #include "ContentRecognizers/ContentRecognizerSyntheticmusicMobileApplicationFormat.h"
 #include "ContentRecognizers/ContentRecognizerTaggedImageFileFormat.h"
@@ -108,7 +110,7 @@ ContentTypeRegister& defaultContentTypeRegister() {
 void ProgramContentTypes::registerAll() {
   addRow<ContentRecognizerAdobeDirectorCompressedResource>(*this, ctrAdobeDirectorCompressedResource);
   addRow<ContentRecognizerAdvancedAudioCoding>(*this, ctrAdvancedAudioCoding);
-  // addRow<ContentRecognizerAdvancedSystemsFormat>(*this, ctrAdvancedSystemsFormat);  not written yet
+  addRow<ContentRecognizerAdvancedSystemsFormat>(*this, ctrAdvancedSystemsFormat);
   addRow<ContentRecognizerAIFF>(*this, ctrAIFF);
   addRow<ContentRecognizerAMR>(*this, ctrAMR);
   addRow<ContentRecognizerAppleQuickTake>(*this, ctrAppleQuickTake);
@@ -156,7 +158,7 @@ void ProgramContentTypes::registerAll() {
   addRow<ContentRecognizerRedcode>(*this, ctrRedcode);
   addRow<ContentRecognizerResourceInterchangeFileFormat>(*this, ctrResourceInterchangeFileFormat);
   // addRow<ContentRecognizerRTF>(*this, ctrRTF);  not written yet
-  // addRow<ContentRecognizerShockwaveFlash>(*this, ctrShockwaveFlash);  not written yet
+  addRow<ContentRecognizerShockwaveFlash>(*this, ctrShockwaveFlash);
   addRow<ContentRecognizerSinarIA>(*this, ctrSinarIA);
   addRow<ContentRecognizerSyntheticmusicMobileApplicationFormat>(*this, ctrSyntheticmusicMobileApplicationFormat);
   addRow<ContentRecognizerTapeArchive>(*this, ctrTapeArchive);

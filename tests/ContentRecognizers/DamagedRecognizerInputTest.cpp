@@ -4,6 +4,7 @@
 // this binary under the sanitizer build too).
 #include "ContentRecognizers/ContentRecognizerAdobeDirectorCompressedResource.h"
 #include "ContentRecognizers/ContentRecognizerAdvancedAudioCoding.h"
+#include "ContentRecognizers/ContentRecognizerAdvancedSystemsFormat.h"
 #include "ContentRecognizers/ContentRecognizerArchiverTellmar.h"
 #include "ContentRecognizers/ContentRecognizerAIFF.h"
 #include "ContentRecognizers/ContentRecognizerAMR.h"
@@ -27,6 +28,7 @@
 #include "ContentRecognizers/ContentRecognizerRedcode.h"
 #include "ContentRecognizers/ContentRecognizerResourceInterchangeFileFormat.h"
 #include "ContentRecognizers/ContentRecognizerScratch1.h"
+#include "ContentRecognizers/ContentRecognizerShockwaveFlash.h"
 #include "ContentRecognizers/ContentRecognizerSyntheticmusicMobileApplicationFormat.h"
 #include "ContentRecognizers/ContentRecognizerTapeArchive.h"
 #include "ContentRecognizers/ContentRecognizerUnixArchive.h"
@@ -103,6 +105,14 @@ const Input kInputs[] = {
     {"../video/flv-keyframes.flv", &ContentRecognizerFLV::create, 600},
     {"samples/Real.rm", &ContentRecognizerRealMedia::create, 800},
     {"../video/rm-video.rm", &ContentRecognizerRealMedia::create, 420},
+    {"samples/ASF.wmv", &ContentRecognizerAdvancedSystemsFormat::create, 800},
+    {"../asf/video.wmv", &ContentRecognizerAdvancedSystemsFormat::create, 1100},
+    {"../asf/audio.wma", &ContentRecognizerAdvancedSystemsFormat::create, 850},
+    // Flash movies: the header and RECT, and the start of a zlib stream.
+    {"samples/Flash.swf", &ContentRecognizerShockwaveFlash::create, 40},
+    {"../swf/plain.swf", &ContentRecognizerShockwaveFlash::create, 64},
+    {"../swf/compressed.swf", &ContentRecognizerShockwaveFlash::create, 200},
+    {"../swf/small-compressed.swf", &ContentRecognizerShockwaveFlash::create, 292},
     // Archives and programs: the main or member headers, the section table.
     {"../containers/stored.arj", &ContentRecognizerArchiverTellmar::create, 120},
     {"../containers/tiny.deb", &ContentRecognizerUnixArchive::create, 200},
