@@ -129,9 +129,10 @@ ExpectedRecovery expectedRecovery(const PlacedSample& sample) {
       // whatever follows the sample.
       {"Minolta.mrw", Recognition::UntilNextFile, 0},
       {"RIFF.avi", Recognition::UntilNextFile, 0},  // announces 2.7 MB in 1262 bytes
-      // Whole, but 208 and 160 bytes: below the 512 bytes their types keep.
+      // Whole, but 208, 160 and 384 bytes: below the 512 bytes their types keep.
       {"RIFF.wav", Recognition::None, 0},
       {"PCX.pcx", Recognition::None, 0},
+      {"Flash.swf", Recognition::None, 0},
       // A version 2.2 tag before a single frame: no stream of 100 frames.
       {"MP3.mp3", Recognition::None, 0},
       // A PostScript font: the PDF type's signature matches, but it has no
