@@ -1,0 +1,81 @@
+#pragma once
+
+#include "FileSystems/FileSystemInfo.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+namespace Log {
+class ObjectLogger;
+}
+
+namespace FileSystems {
+
+class Volume;
+class VolumeObjectImpl;
+
+// The result of scanning one file system: its record, the root directory
+// when the scanner identified it, the directories found but not hung into
+// the tree (detached), and the counts of the living directory and file
+// objects created for it. Owns its public face and the whole forest.
+class VolumeImpl {
+ public:
+  explicit VolumeImpl(const FileSystemInfo& info);
+  ~VolumeImpl();
+  VolumeImpl(const VolumeImpl&) = delete;
+  VolumeImpl& operator=(const VolumeImpl&) = delete;
+
+  const FileSystemInfo& fileSystemInfo() const { return FFileSystemInfo; }
+  Volume* publicObject() const { return FPublicObject.get(); }
+
+  // Takes ownership. A root set before is kept as well (the scanners set the
+  // root only while none is set).
+  void setRootDirectory(VolumeObjectImpl* root);
+  VolumeObjectImpl* rootDirectory() const { return FRootDirectory.get(); }
+  // Takes ownership of a directory; any other object stays with the caller.
+  void addDetachedDirectory(VolumeObjectImpl* directory);
+  unsigned detachedDirectoryCount() const { return static_cast<unsigned>(FDetachedDirectories.size()); }
+  // std::out_of_range at or past the count.
+  VolumeObjectImpl* detachedDirectory(unsigned index) const { return FDetachedDirectories.at(index).get(); }
+
+  // Called by the objects' constructor and destructor only.
+  void registerObject(const VolumeObjectImpl* object);
+  void unregisterObject(const VolumeObjectImpl* object);
+  unsigned directoryCount() const { return FDirectoryCount; }
+  unsigned fileCount() const { return FFileCount; }
+
+  void debugPrint() const;
+  void log(Log::ObjectLogger& logger) const;
+
+ private:
+  FileSystemInfo FFileSystemInfo;
+  std::unique_ptr<Volume> FPublicObject;
+  std::unique_ptr<VolumeObjectImpl> FRootDirectory;
+  std::deque<std::unique_ptr<VolumeObjectImpl>> FReplacedRoots;
+  std::deque<std::unique_ptr<VolumeObjectImpl>> FDetachedDirectories;
+  unsigned FDirectoryCount = 0;
+  unsigned FFileCount = 0;
+};
+
+// The read-only public face of a scanned volume; every member forwards.
+class Volume {
+ public:
+  explicit Volume(VolumeImpl* impl) : FImpl(impl) {}
+  Volume(const Volume&) = delete;
+  Volume& operator=(const Volume&) = delete;
+
+  const FileSystemInfo& fileSystemInfo() const;
+  // Null when no root directory was found.
+  class VolumeObject* rootDirectory() const;
+  unsigned detachedDirectoryCount() const;
+  // std::out_of_range at or past the count.
+  class VolumeObject* detachedDirectory(unsigned index) const;
+  unsigned directoryCount() const;
+  unsigned fileCount() const;
+
+ private:
+  VolumeImpl* FImpl;
+};
+
+}  // namespace FileSystems

@@ -1,0 +1,71 @@
+#include "FileSystems/Volume/VolumeObjectImpl.h"
+
+#include "FileSystems/Volume/VolumeImpl.h"
+#include "FileSystems/Volume/VolumeObject.h"
+#include "Foundation/Log.h"
+
+#include <ostream>
+
+namespace FileSystems {
+
+VolumeObjectImpl::VolumeObjectImpl(VolumeImpl* volume, bool isDirectory)
+    : FVolume(volume), FPublicObject(std::make_unique<VolumeObject>(this)), FIsDirectory(isDirectory) {
+  if (FVolume != nullptr) FVolume->registerObject(this);
+}
+
+VolumeObjectImpl::~VolumeObjectImpl() {
+  if (FVolume != nullptr) FVolume->unregisterObject(this);
+  FPublicObject.reset();
+  FChildren.clear();
+}
+
+void VolumeObjectImpl::addChild(VolumeObjectImpl* child) {
+  child->FParent = this;
+  FChildren.emplace_back(child);
+}
+
+void VolumeObjectImpl::adoptChildren(VolumeObjectImpl& other) {
+  if (&other == this) return;
+  std::deque<std::unique_ptr<VolumeObjectImpl>> moved;
+  moved.swap(other.FChildren);
+  for (std::unique_ptr<VolumeObjectImpl>& child : moved) addChild(child.release());
+}
+
+void VolumeObjectImpl::debugPrint(unsigned depth) const {
+  LOG_DEBUG << "";
+  for (const std::unique_ptr<VolumeObjectImpl>& child : FChildren) child->debugPrint(depth + 1);
+}
+
+void VolumeObjectImpl::log(Log::ObjectLogger& logger) const {
+  Log::logField(logger, "Name", FName);
+  Log::logField(logger, "AlternativeName", FAlternativeName);
+  Log::logField(logger, "Size", FSize);
+  Log::logField(logger, "IsDirectory", FIsDirectory);
+  Log::logField(logger, "Deleted", FIsDeleted);
+  Log::logField(logger, "Score", FScore);
+  Log::logField(logger, "ContainerLocation", FContainerLocation);
+  Log::logField(logger, "DataLocation", FDataLocation);
+  Log::logField(logger, "DuplicateOfSet", FDuplicateOf != nullptr);
+}
+
+std::ostream& operator<<(std::ostream& stream, const VolumeObjectImpl& object) {
+  stream << "'" << object.name() << "'";
+  if (!object.alternativeName().empty()) stream << "/'" << object.alternativeName() << "'";
+  stream << " Size " << object.size() << " Type " << (object.isDirectory() ? "D" : "F") << " Deleted "
+         << (object.isDeleted() ? "true" : "false") << " Score " << object.score() << " ContainerSector "
+         << object.containerLocation() / 512 << " DataSector " << object.dataLocation() / 512;
+  // A chain of duplicates is followed only as far as it is no loop.
+  const VolumeObjectImpl* original = object.duplicateOf();
+  unsigned depth = 0;
+  for (; original != nullptr && original != &object && depth < 64; original = original->duplicateOf(), ++depth) {
+    stream << " [Duplicate of '" << original->name() << "'";
+    if (!original->alternativeName().empty()) stream << "/'" << original->alternativeName() << "'";
+    stream << " Size " << original->size() << " Type " << (original->isDirectory() ? "D" : "F") << " Deleted "
+           << (original->isDeleted() ? "true" : "false") << " Score " << original->score() << " ContainerSector "
+           << original->containerLocation() / 512 << " DataSector " << original->dataLocation() / 512;
+  }
+  for (unsigned i = 0; i < depth; ++i) stream << "]";
+  return stream;
+}
+
+}  // namespace FileSystems

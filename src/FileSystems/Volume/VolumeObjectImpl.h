@@ -1,0 +1,101 @@
+#pragma once
+
+#include "BlockIO/ExtentList.h"
+#include "Foundation/SystemTime.h"
+
+#include <cstdint>
+#include <deque>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+namespace Log {
+class ObjectLogger;
+}
+
+namespace FileSystems {
+
+class VolumeImpl;
+class VolumeObject;
+
+// One file or directory that the volume scan found: names, size, flags, where
+// its entry and data lie (byte offsets from the file system's first byte),
+// the pieces of its data, and its place in the tree. A directory owns its
+// children; the object owns its public face. Registered with its volume from
+// construction to destruction, so the volume's counts follow the living
+// objects. Built and read on the volume scan's thread only.
+class VolumeObjectImpl {
+ public:
+  VolumeObjectImpl(VolumeImpl* volume, bool isDirectory);
+  ~VolumeObjectImpl();
+  VolumeObjectImpl(const VolumeObjectImpl&) = delete;
+  VolumeObjectImpl& operator=(const VolumeObjectImpl&) = delete;
+
+  // Takes ownership of child and becomes its parent.
+  void addChild(VolumeObjectImpl* child);
+  // Moves every child of other, in order, to this object; other keeps none.
+  void adoptChildren(VolumeObjectImpl& other);
+
+  VolumeImpl* volume() const { return FVolume; }
+  VolumeObject* publicObject() const { return FPublicObject.get(); }
+  VolumeObjectImpl* parent() const { return FParent; }
+  unsigned childCount() const { return static_cast<unsigned>(FChildren.size()); }
+  // std::out_of_range at or past childCount.
+  VolumeObjectImpl* child(unsigned index) const { return FChildren.at(index).get(); }
+  const std::string& name() const { return FName; }
+  const std::string& alternativeName() const { return FAlternativeName; }
+  std::uint64_t size() const { return FSize; }
+  bool isDirectory() const { return FIsDirectory; }
+  bool isRegularFile() const { return !FIsDirectory; }
+  bool isDeleted() const { return FIsDeleted; }
+  float score() const { return FScore; }
+  std::uint64_t dataLocation() const { return FDataLocation; }
+  std::uint64_t containerLocation() const { return FContainerLocation; }
+  VolumeObjectImpl* duplicateOf() const { return FDuplicateOf; }
+  const Utils::SystemTime& createTime() const { return FCreateTime; }
+  const Utils::SystemTime& modifyTime() const { return FModifyTime; }
+  const Utils::SystemTime& accessTime() const { return FAccessTime; }
+  Utils::ExtentList& extentList() { return FExtentList; }
+  const Utils::ExtentList& extentList() const { return FExtentList; }
+
+  void setName(const std::string& name) { FName = name; }
+  void setAlternativeName(const std::string& name) { FAlternativeName = name; }
+  void setSize(std::uint64_t size) { FSize = size; }
+  void setDataLocation(std::uint64_t location) { FDataLocation = location; }
+  void setContainerLocation(std::uint64_t location) { FContainerLocation = location; }
+  void setIsDeleted(bool deleted) { FIsDeleted = deleted; }
+  void setScore(float score) { FScore = score; }
+  void setDuplicateOf(VolumeObjectImpl* original) { FDuplicateOf = original; }
+  // The times from the directory entry, where the file system keeps them.
+  void setCreateTime(const Utils::SystemTime& time) { FCreateTime = time; }
+  void setModifyTime(const Utils::SystemTime& time) { FModifyTime = time; }
+  void setAccessTime(const Utils::SystemTime& time) { FAccessTime = time; }
+
+  // One debug line per object of the subtree, in pre-order.
+  void debugPrint(unsigned depth) const;
+  void log(Log::ObjectLogger& logger) const;
+
+ private:
+  VolumeImpl* FVolume;
+  std::unique_ptr<VolumeObject> FPublicObject;
+  VolumeObjectImpl* FDuplicateOf = nullptr;
+  VolumeObjectImpl* FParent = nullptr;
+  std::deque<std::unique_ptr<VolumeObjectImpl>> FChildren;
+  std::string FName;
+  std::string FAlternativeName;
+  bool FIsDirectory;
+  bool FIsDeleted = false;
+  std::uint64_t FSize = 0;
+  std::uint64_t FDataLocation = 0;
+  std::uint64_t FContainerLocation = 0;
+  float FScore = 0.0f;
+  Utils::ExtentList FExtentList;
+  Utils::SystemTime FCreateTime;
+  Utils::SystemTime FModifyTime;
+  Utils::SystemTime FAccessTime;
+};
+
+// "'PHOTO.JPG' Size 1234 Type F Deleted false Score 1 ContainerSector 20 DataSector 36".
+std::ostream& operator<<(std::ostream& stream, const VolumeObjectImpl& object);
+
+}  // namespace FileSystems
