@@ -1,0 +1,63 @@
+#pragma once
+
+#include "BlockIO/DataViewDelegate.h"
+#include "BlockIO/ExtentSet.h"
+#include "FileSystems/FileSystemInfo.h"
+#include "Foundation/ErrorCodes.h"
+
+#include <array>
+#include <cstdint>
+
+namespace FileSystems {
+
+class VolumeImpl;
+
+// The volume analyzer's options, as every scanner receives them.
+enum EVolumeAnalyzerOption : std::uint32_t {
+  vaoDataArea = 0,             // scan the whole data area
+  vaoSectorSet = 1,            // scan the file system's sector set SR as well
+  vaoPassedOn = 2,             // kept and passed on; no scanner acts on it
+  vaoDirectoryWithoutDot = 3,  // FAT: a directory sector without dot entry may start a directory
+};
+inline constexpr unsigned kVolumeAnalyzerOptionCount = 4;
+using VolumeAnalyzerOptions = std::array<std::uint64_t, kVolumeAnalyzerOptionCount>;
+
+// Base of the scanners that walk one file system's directories into a volume.
+// A view over the file system's own bytes (offset 0 = its first byte): it
+// reads relative sector s at bytes s × 512. The volume analyzer calls
+// prepare once, then process with strictly ascending relative sectors, each
+// at most once (the next one is the larger of s + 1 and endOfScannedArea),
+// then finish once. Reads never throw: unreadable data is skipped. Used on
+// the analyzer's thread only; owns neither the view nor the volume.
+class FSScanner : public Utils::DataViewDelegate {
+ public:
+  FSScanner(const VolumeAnalyzerOptions& options, Utils::DataView& fileSystemView, const FileSystemInfo& info);
+  ~FSScanner() override;
+
+  std::uint64_t endOfScannedArea() const { return FEndOfScannedArea; }
+  void setVolume(VolumeImpl* volume) { FVolume = volume; }
+
+  // resOK lets the file system take part in the pass.
+  virtual ErrorCodes::EResult prepare() = 0;
+  virtual ErrorCodes::EResult process(std::uint64_t sector) = 0;
+  virtual ErrorCodes::EResult finish() = 0;
+
+ protected:
+  // The file system's length in 512-byte sectors: the end of the relative range.
+  std::uint64_t sectorCount() const;
+  // False for a geometry no scanner can walk: a cluster size below 512 bytes
+  // or not a multiple of 512, or a first sector not below the end.
+  bool hasUsableGeometry() const;
+  // The directory data to scan (relative sectors): the sector set SR when
+  // option 1 is set, together with the data area when option 0 is set, else
+  // with `rootArea` (the root directory's first cluster; empty for FAT12/16).
+  Utils::ExtentSet seedScanArea(const Utils::Extent& rootArea) const;
+  bool option(EVolumeAnalyzerOption index) const { return FOptions[index] != 0; }
+
+  std::uint64_t FEndOfScannedArea = 0;
+  VolumeImpl* FVolume = nullptr;
+  VolumeAnalyzerOptions FOptions;
+  FileSystemInfo FFileSystemInfo;
+};
+
+}  // namespace FileSystems

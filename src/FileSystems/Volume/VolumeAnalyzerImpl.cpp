@@ -1,0 +1,149 @@
+#include "FileSystems/Volume/VolumeAnalyzerImpl.h"
+
+#include "FileSystems/LayoutAnalyzer.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace FileSystems {
+
+using ErrorCodes::EResult;
+
+namespace {
+
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t satAdd(std::uint64_t a, std::uint64_t b) { return b > kMax - a ? kMax : a + b; }
+std::uint64_t sectorToByte(std::uint64_t sector) { return sector > kMax / 512 ? kMax : sector * 512; }
+
+}  // namespace
+
+VolumeAnalyzerImpl::VolumeAnalyzerImpl(Utils::DataView& deviceView) : Utils::DataViewDelegate(deviceView) { reset(); }
+
+VolumeAnalyzerImpl::~VolumeAnalyzerImpl() { reset(); }
+
+EResult VolumeAnalyzerImpl::setOption(unsigned index, std::uint64_t value) {
+  if (index < FOptions.size()) FOptions[index] = value;
+  return ErrorCodes::resOK;
+}
+
+std::uint64_t VolumeAnalyzerImpl::getOption(unsigned index) const {
+  return index < FOptions.size() ? FOptions[index] : 0;
+}
+
+EResult VolumeAnalyzerImpl::addFileSystem(const FileSystemInfo& info) {
+  if (FState != 0) return ErrorCodes::resBusy;
+  FFileSystems.push_back(FileSystemData{info, nullptr, nullptr, nullptr});
+  return ErrorCodes::resOK;
+}
+
+EResult VolumeAnalyzerImpl::removeFileSystem(unsigned index) {
+  if (FState != 0) return ErrorCodes::resBusy;
+  if (index >= FFileSystems.size()) return ErrorCodes::resOutOfBounds;
+  FFileSystems.erase(FFileSystems.begin() + index);
+  return ErrorCodes::resOK;
+}
+
+EResult VolumeAnalyzerImpl::addFileSystemsFromLayoutAnalyzer(const LayoutAnalyzer& layoutAnalyzer) {
+  if (FState != 0) return ErrorCodes::resBusy;
+  if (!FFileSystems.empty()) return ErrorCodes::resNotEmpty;
+  for (unsigned i = 0; i < layoutAnalyzer.fileSystemCount(); ++i) addFileSystem(layoutAnalyzer.fileSystemInfo(i));
+  return ErrorCodes::resOK;
+}
+
+std::unique_ptr<FSScanner> VolumeAnalyzerImpl::createScanner(const VolumeAnalyzerOptions&, Utils::DataView&,
+                                                             const FileSystemInfo&) {
+  return nullptr;
+}
+
+void VolumeAnalyzerImpl::setUp(FileSystemData& record) {
+  const std::uint64_t deviceBytes = byteSize();
+  const std::uint64_t end = std::min(sectorToByte(record.Info.EndSector), deviceBytes);
+  const std::uint64_t begin = std::min(sectorToByte(record.Info.FirstSector), end);
+  record.View = std::make_unique<Utils::SubsetDataView>(*this, begin, end);
+  record.Scanner = createScanner(FOptions, *record.View, record.Info);
+  if (record.Scanner == nullptr || record.Scanner->prepare() != ErrorCodes::resOK) {
+    record.Scanner.reset();
+    record.View.reset();
+    return;
+  }
+  record.Volume = std::make_unique<VolumeImpl>(record.Info);
+  record.Scanner->setVolume(record.Volume.get());
+}
+
+EResult VolumeAnalyzerImpl::prepare() {
+  if (FState != 0) return ErrorCodes::resBusy;
+  if (FFileSystems.empty()) return ErrorCodes::resInvalidConfiguration;
+  for (std::uint32_t i = 0; i < FFileSystems.size(); ++i) {
+    setUp(FFileSystems[i]);
+    if (FFileSystems[i].Scanner != nullptr) FSchedule.emplace(FFileSystems[i].Info.FirstSector, i);
+  }
+  FCurrentProgress = 0;
+  FEndProgress = byteSize() / 512;
+  FState = 1;
+  rangeHint(FEndProgress * 512);
+  return ErrorCodes::resOK;
+}
+
+EResult VolumeAnalyzerImpl::step() {
+  if (FState != 1) return ErrorCodes::resInactive;
+  const std::uint64_t limit = 2 * std::uint64_t{FFileSystems.size()};
+  std::uint64_t calls = 0;
+  // Nothing is handed out at or past the device's end.
+  while (!FSchedule.empty() && FSchedule.begin()->first <= FCurrentProgress && FCurrentProgress < FEndProgress) {
+    std::uint64_t sector = FSchedule.begin()->first;
+    const std::uint32_t index = FSchedule.begin()->second;
+    FSchedule.erase(FSchedule.begin());
+    FileSystemData& record = FFileSystems[index];
+    const std::uint64_t first = record.Info.FirstSector;
+    while (sector <= FCurrentProgress) {
+      record.Scanner->process(sector - first);
+      std::uint64_t next = satAdd(first, record.Scanner->endOfScannedArea());
+      if (next <= sector) next = sector + 1;
+      sector = next;
+      if (++calls > limit || sector >= FEndProgress) break;
+    }
+    if (sector < record.Info.EndSector) FSchedule.emplace(sector, index);
+  }
+  if (FSchedule.empty()) {
+    FCurrentProgress = FEndProgress;
+  } else {
+    FCurrentProgress = satAdd(FCurrentProgress, 1);
+    if (FCurrentProgress < FSchedule.begin()->first) FCurrentProgress = FSchedule.begin()->first;
+  }
+  if (FCurrentProgress >= FEndProgress) {
+    FFoundDirectoryCount = 0;
+    FFoundFileCount = 0;
+    for (FileSystemData& record : FFileSystems) {
+      if (record.Scanner == nullptr) continue;
+      record.Scanner->finish();
+      FFoundDirectoryCount += record.Volume->directoryCount();
+      FFoundFileCount += record.Volume->fileCount();
+    }
+    FState = 2;
+  }
+  return ErrorCodes::resOK;
+}
+
+void VolumeAnalyzerImpl::reset() {
+  FState = 0;
+  for (FileSystemData& record : FFileSystems) {
+    record.Scanner.reset();
+    record.View.reset();
+    record.Volume.reset();
+  }
+  FFileSystems.clear();
+  FSchedule.clear();
+  FCurrentProgress = 0;
+  FEndProgress = 0;
+  FFoundDirectoryCount = 0;
+  FFoundFileCount = 0;
+  FOptions = {1, 0, 0, 0};
+}
+
+Volume* VolumeAnalyzerImpl::volume(unsigned index) const {
+  const FileSystemData& record = FFileSystems.at(index);
+  return record.Volume != nullptr ? record.Volume->publicObject() : nullptr;
+}
+
+}  // namespace FileSystems
