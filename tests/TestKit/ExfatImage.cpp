@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 namespace TestKit {
 
 namespace {
@@ -40,6 +42,7 @@ ExfatImage::ExfatImage(const std::string& path) : FFile(path, std::ios::in | std
   FHeapOffset = std::uint64_t{le32(boot, 88)} * FSectorSize;
   FClusterCount = le32(boot, 92);
   FRootCluster = le32(boot, 96);
+  FFatOffset = std::uint64_t{le32(boot, 80)} * FSectorSize;
   const std::vector<std::uint8_t> root = read(clusterOffset(FRootCluster), FClusterSize);
   for (std::size_t i = 0; i + kEntry <= root.size() && root[i] != 0; i += kEntry)
     if (root[i] == 0x81) FBitmapCluster = le32(root, i + 20);
@@ -166,6 +169,220 @@ bool ExfatImage::removeFile(const std::string& name) {
     write(rootOffset + i, std::vector<std::uint8_t>(root.begin() + static_cast<std::ptrdiff_t>(i),
                                                     root.begin() + static_cast<std::ptrdiff_t>(i + 3 * kEntry)));
     return true;
+  }
+  return false;
+}
+
+}  // namespace TestKit
+
+namespace TestKit {
+
+namespace {
+
+std::u16string utf16Of(const std::string& utf8) {
+  std::u16string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    std::uint32_t cp = b;
+    std::size_t n = 1;
+    if (b >= 0xF0) cp = b & 0x07, n = 4;
+    else if (b >= 0xE0) cp = b & 0x0F, n = 3;
+    else if (b >= 0xC0) cp = b & 0x1F, n = 2;
+    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += n;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> ExfatImage::directoryClusters(std::uint32_t directory) const {
+  const auto it = FDirectories.find(directory);
+  if (it != FDirectories.end()) return it->second;
+  return {directory};
+}
+
+void ExfatImage::setFatEntry(std::uint32_t cluster, std::uint32_t value) {
+  std::vector<std::uint8_t> bytes(4);
+  put32(bytes.data(), value);
+  write(FFatOffset + std::uint64_t{cluster} * 4, bytes);
+}
+
+std::vector<std::uint32_t> ExfatImage::allocate(std::uint32_t count, bool fragmented) {
+  std::vector<std::uint32_t> clusters;
+  if (count == 0) return clusters;
+  if (fragmented) {
+    // Every other free cluster: a chain the FAT must tell.
+    bool skip = false;
+    for (std::uint32_t c = 2; c < FClusterCount + 2 && clusters.size() < count; ++c) {
+      if (bitmapBit(c)) continue;
+      if (!skip) clusters.push_back(c);
+      skip = !skip;
+    }
+  } else {
+    std::uint32_t run = 0;
+    std::uint32_t first = 0;
+    for (std::uint32_t c = 2; c < FClusterCount + 2 && run < count; ++c) {
+      if (bitmapBit(c)) {
+        run = 0;
+        continue;
+      }
+      if (run++ == 0) first = c;
+    }
+    if (run == count)
+      for (std::uint32_t c = first; c < first + count; ++c) clusters.push_back(c);
+  }
+  if (clusters.size() != count) clusters.clear();
+  for (std::uint32_t c : clusters) setBitmapBit(c, true);
+  return clusters;
+}
+
+std::vector<std::uint8_t> ExfatImage::entrySet(const Entry& entry, std::uint16_t attributes, std::uint32_t first,
+                                               std::uint64_t length) {
+  const std::u16string name = utf16Of(entry.Name);
+  const std::size_t nameEntries = (name.size() + 14) / 15;
+  std::vector<std::uint8_t> set((2 + nameEntries) * kEntry, 0);
+  std::uint8_t* file = set.data();
+  std::uint8_t* stream = file + kEntry;
+  file[0] = 0x85;
+  file[1] = static_cast<std::uint8_t>(1 + nameEntries);
+  put16(file + 4, attributes);
+  put32(file + 8, entry.Timestamp);
+  put32(file + 12, entry.Timestamp);
+  put32(file + 16, entry.Timestamp);
+  file[20] = entry.TenMilliseconds;
+  file[21] = entry.TenMilliseconds;
+  file[22] = entry.UtcOffset;
+  file[23] = entry.UtcOffset;
+  file[24] = entry.UtcOffset;
+  stream[0] = 0xC0;
+  stream[1] = static_cast<std::uint8_t>(length > 0 ? (entry.Chained ? 0x01 : 0x03) : 0x01);
+  stream[3] = static_cast<std::uint8_t>(name.size());
+  std::uint16_t hash = 0;
+  for (char16_t unit : name) {
+    const auto up = static_cast<std::uint16_t>(unit < 0x80 ? std::toupper(static_cast<int>(unit)) : unit);
+    hash = rotateAdd(hash, static_cast<std::uint8_t>(up));
+    hash = rotateAdd(hash, static_cast<std::uint8_t>(up >> 8));
+  }
+  put16(stream + 4, hash);
+  put64(stream + 8, length);
+  put32(stream + 20, first);
+  put64(stream + 24, length);
+  for (std::size_t k = 0; k < nameEntries; ++k) {
+    std::uint8_t* n = set.data() + (2 + k) * kEntry;
+    n[0] = 0xC1;
+    for (std::size_t u = 0; u < 15 && k * 15 + u < name.size(); ++u) put16(n + 2 + 2 * u, name[k * 15 + u]);
+  }
+  std::uint16_t checksum = 0;
+  for (std::size_t i = 0; i < set.size(); ++i)
+    if (i != 2 && i != 3) checksum = rotateAdd(checksum, set[i]);
+  put16(file + 2, checksum);
+  return set;
+}
+
+bool ExfatImage::writeEntrySet(std::uint32_t directory, const std::vector<std::uint8_t>& set) {
+  const std::size_t slots = set.size() / kEntry;
+  // Free slots after the last used one, across the directory's clusters.
+  std::vector<std::uint64_t> free;
+  for (std::uint32_t cluster : directoryClusters(directory)) {
+    const std::vector<std::uint8_t> bytes = read(clusterOffset(cluster), FClusterSize);
+    for (std::size_t i = 0; i + kEntry <= bytes.size(); i += kEntry) {
+      if (bytes[i] != 0) free.clear();
+      else free.push_back(clusterOffset(cluster) + i);
+    }
+  }
+  if (free.size() < slots) return false;
+  for (std::size_t k = 0; k < slots; ++k)
+    write(free[k], std::vector<std::uint8_t>(set.begin() + static_cast<std::ptrdiff_t>(k * kEntry),
+                                             set.begin() + static_cast<std::ptrdiff_t>((k + 1) * kEntry)));
+  return true;
+}
+
+std::uint32_t ExfatImage::addFile(std::uint32_t directory, const Entry& entry, const std::vector<std::uint8_t>& data) {
+  if (!FOk) return 0;
+  const auto count = static_cast<std::uint32_t>((data.size() + FClusterSize - 1) / FClusterSize);
+  const std::vector<std::uint32_t> clusters = allocate(count, entry.Chained && entry.Fragmented);
+  if (clusters.size() != count) {
+    ADD_FAILURE() << "no room for " << entry.Name;
+    return 0;
+  }
+  for (std::size_t k = 0; k < clusters.size(); ++k) {
+    std::vector<std::uint8_t> piece(FClusterSize, 0);
+    const std::size_t from = k * FClusterSize;
+    std::copy(data.begin() + static_cast<std::ptrdiff_t>(from),
+              data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), from + FClusterSize)), piece.begin());
+    write(clusterOffset(clusters[k]), piece);
+    if (entry.Chained) setFatEntry(clusters[k], k + 1 < clusters.size() ? clusters[k + 1] : 0xFFFFFFFF);
+  }
+  const std::uint32_t first = clusters.empty() ? 0 : clusters.front();
+  if (!writeEntrySet(directory, entrySet(entry, 0x20, first, data.size()))) {
+    ADD_FAILURE() << "no free entries for " << entry.Name;
+    return 0;
+  }
+  return first;
+}
+
+std::uint32_t ExfatImage::makeDirectory(std::uint32_t directory, const Entry& entry, std::uint32_t clusters) {
+  if (!FOk || clusters == 0) return 0;
+  const std::vector<std::uint32_t> taken = allocate(clusters, entry.Chained && entry.Fragmented);
+  if (taken.size() != clusters) {
+    ADD_FAILURE() << "no room for folder " << entry.Name;
+    return 0;
+  }
+  for (std::size_t k = 0; k < taken.size(); ++k) {
+    write(clusterOffset(taken[k]), std::vector<std::uint8_t>(FClusterSize, 0));
+    if (entry.Chained) setFatEntry(taken[k], k + 1 < taken.size() ? taken[k + 1] : 0xFFFFFFFF);
+  }
+  if (!writeEntrySet(directory, entrySet(entry, 0x10, taken.front(), std::uint64_t{clusters} * FClusterSize))) {
+    ADD_FAILURE() << "no free entries for folder " << entry.Name;
+    return 0;
+  }
+  FDirectories[taken.front()] = taken;
+  return taken.front();
+}
+
+bool ExfatImage::remove(std::uint32_t directory, const std::string& name) {
+  if (!FOk) return false;
+  const std::u16string wanted = utf16Of(name);
+  for (std::uint32_t cluster : directoryClusters(directory)) {
+    std::vector<std::uint8_t> bytes = read(clusterOffset(cluster), FClusterSize);
+    for (std::size_t i = 0; i + 2 * kEntry <= bytes.size(); i += kEntry) {
+      if (bytes[i] != 0x85 || bytes[i + kEntry] != 0xC0 || bytes[i + kEntry + 3] != wanted.size()) continue;
+      const std::size_t secondaries = bytes[i + 1];
+      if (i + (secondaries + 1) * kEntry > bytes.size()) continue;
+      std::u16string found;
+      for (std::size_t k = 2; k <= secondaries; ++k)
+        for (std::size_t u = 0; u < 15 && found.size() < wanted.size(); ++u)
+          found.push_back(static_cast<char16_t>(bytes[i + k * kEntry + 2 + 2 * u] |
+                                                bytes[i + k * kEntry + 3 + 2 * u] << 8));
+      if (found != wanted) continue;
+      const std::uint32_t first = le32(bytes, i + kEntry + 20);
+      const std::uint64_t length = le32(bytes, i + kEntry + 24) | std::uint64_t{le32(bytes, i + kEntry + 28)} << 32;
+      const auto count = static_cast<std::uint32_t>((length + FClusterSize - 1) / FClusterSize);
+      const bool chained = (bytes[i + kEntry + 1] & 0x02) == 0;
+      std::uint32_t c = first;
+      for (std::uint32_t k = 0; k < count && c >= 2 && c < FClusterCount + 2; ++k) {
+        setBitmapBit(c, false);
+        if (!chained) {
+          ++c;
+          continue;
+        }
+        const std::vector<std::uint8_t> next = read(FFatOffset + std::uint64_t{c} * 4, 4);
+        c = next.size() == 4 ? le32(next, 0) : 0;
+      }
+      for (std::size_t k = 0; k <= secondaries; ++k) bytes[i + k * kEntry] &= 0x7F;
+      write(clusterOffset(cluster) + i,
+            std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                                      bytes.begin() + static_cast<std::ptrdiff_t>(i + (secondaries + 1) * kEntry)));
+      return true;
+    }
   }
   return false;
 }

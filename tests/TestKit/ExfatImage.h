@@ -2,18 +2,21 @@
 
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace TestKit {
 
-// Puts files into an exFAT image made by mkfs.exfat, the way a driver would,
-// since no Debian tool writes into exFAT without mounting: each file goes into
-// the first run of free clusters that holds it (contiguous, no FAT chain), is
-// marked in the allocation bitmap and gets a File, Stream Extension and File
-// Name entry in the root directory. Only short ASCII names (at most 15
-// characters) and the root directory's first cluster are supported: enough
-// for test images, refused otherwise.
+// Puts files and folders into an exFAT image made by mkfs.exfat, the way a
+// driver would, since no Debian tool writes into exFAT without mounting: data
+// goes into the first free clusters that hold it (contiguous, NoFatChain) or,
+// when asked, into clusters linked in the FAT (fragmented if wanted); each
+// cluster is marked in the allocation bitmap, and the entry set (file,
+// stream extension, file names) goes into the first free slots of its
+// directory, with its checksum and name hash (names are up-cased in ASCII
+// only). The short addFile/removeFile work on the root with ASCII names of at
+// most 15 characters, as before.
 class ExfatImage {
  public:
   explicit ExfatImage(const std::string& path);
@@ -28,8 +31,40 @@ class ExfatImage {
   bool removeFile(const std::string& name);
 
   std::uint32_t clusterSize() const { return FClusterSize; }
+  std::uint32_t rootCluster() const { return FRootCluster; }
+
+  // The general form, for folders, long and Unicode names, chains and times.
+  struct Entry {
+    std::string Name;                // UTF-8, up to 255 UTF-16 code units
+    bool Chained = false;            // clusters linked in the FAT (else NoFatChain, contiguous)
+    bool Fragmented = false;         // with Chained: every other free cluster
+    std::uint32_t Timestamp = 44u << 25 | 1u << 21 | 1u << 16;  // 2024-01-01 00:00:00, local
+    std::uint8_t TenMilliseconds = 0;
+    std::uint8_t UtcOffset = 0;      // bit 7: valid; 7-bit signed quarter hours
+  };
+  // A file in the directory whose first cluster is `directory` (the root or
+  // one made by makeDirectory); its data's first cluster, or 0 when it did
+  // not fit (and a test failure) or the data is empty.
+  std::uint32_t addFile(std::uint32_t directory, const Entry& entry, const std::vector<std::uint8_t>& data);
+  // A folder of `clusters` zeroed clusters; its first cluster, 0 on failure.
+  std::uint32_t makeDirectory(std::uint32_t directory, const Entry& entry, std::uint32_t clusters = 1);
+  // Deletes a file or folder entry of `directory` by name as a driver does:
+  // in-use bits cleared, clusters freed in the bitmap (the FAT is kept).
+  bool remove(std::uint32_t directory, const std::string& name);
 
  private:
+  // Clusters of a directory made here, or of the root (its first cluster).
+  std::vector<std::uint32_t> directoryClusters(std::uint32_t directory) const;
+  std::vector<std::uint32_t> allocate(std::uint32_t count, bool fragmented);
+  void setFatEntry(std::uint32_t cluster, std::uint32_t value);
+  // Writes an entry set into the first run of free slots of the directory.
+  bool writeEntrySet(std::uint32_t directory, const std::vector<std::uint8_t>& set);
+  std::vector<std::uint8_t> entrySet(const Entry& entry, std::uint16_t attributes, std::uint32_t first,
+                                     std::uint64_t length);
+
+  std::map<std::uint32_t, std::vector<std::uint32_t>> FDirectories;
+  std::uint64_t FFatOffset = 0;  // bytes
+
   std::uint64_t clusterOffset(std::uint32_t cluster) const;
   std::vector<std::uint8_t> read(std::uint64_t offset, std::size_t length);
   void write(std::uint64_t offset, const std::vector<std::uint8_t>& bytes);
