@@ -3,6 +3,7 @@
 #include "BlockIO/DataViewDelegate.h"
 #include "BlockIO/ExtentSet.h"
 #include "FileSystems/FileSystemInfo.h"
+#include "FileSystems/Volume/VolumeAnalyzerOptions.h"
 #include "Foundation/ErrorCodes.h"
 
 #include <array>
@@ -11,16 +12,6 @@
 namespace FileSystems {
 
 class VolumeImpl;
-
-// The volume analyzer's options, as every scanner receives them.
-enum EVolumeAnalyzerOption : std::uint32_t {
-  vaoDataArea = 0,             // scan the whole data area
-  vaoSectorSet = 1,            // scan the file system's sector set SR as well
-  vaoPassedOn = 2,             // kept and passed on; no scanner acts on it
-  vaoDirectoryWithoutDot = 3,  // FAT: a directory sector without dot entry may start a directory
-};
-inline constexpr unsigned kVolumeAnalyzerOptionCount = 4;
-using VolumeAnalyzerOptions = std::array<std::uint64_t, kVolumeAnalyzerOptionCount>;
 
 // Base of the scanners that walk one file system's directories into a volume.
 // A view over the file system's own bytes (offset 0 = its first byte): it

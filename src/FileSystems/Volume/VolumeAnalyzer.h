@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileSystems/FileSystemInfo.h"
+#include "FileSystems/Volume/VolumeAnalyzerOptions.h"
 #include "Foundation/ErrorCodes.h"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "FileSystems/Volume/VolumeAnalyzerImpl.h"
 
 #include "FileSystems/LayoutAnalyzer.h"
+#include "FileSystems/Volume/FSScannerExFAT.h"
 
 #include <algorithm>
 #include <limits>
@@ -51,8 +52,9 @@ EResult VolumeAnalyzerImpl::addFileSystemsFromLayoutAnalyzer(const LayoutAnalyze
   return ErrorCodes::resOK;
 }
 
-std::unique_ptr<FSScanner> VolumeAnalyzerImpl::createScanner(const VolumeAnalyzerOptions&, Utils::DataView&,
-                                                             const FileSystemInfo&) {
+std::unique_ptr<FSScanner> VolumeAnalyzerImpl::createScanner(const VolumeAnalyzerOptions& options, Utils::DataView& view,
+                                                             const FileSystemInfo& info) {
+  if (info.FileSystem == fsExFAT) return std::make_unique<FSScannerExFAT>(options, view, info);
   return nullptr;
 }
 

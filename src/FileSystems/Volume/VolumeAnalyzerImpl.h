@@ -63,8 +63,8 @@ class VolumeAnalyzerImpl : public Utils::DataViewDelegate {
   std::uint32_t foundFileCount() const { return FFoundFileCount; }
 
  protected:
-  // The scanner for a file system of this type, or null (FAT12/16/32 until
-  // their scanner exists, NTFS, unknown). Tests put fake scanners here.
+  // The scanner for a file system of this type: exFAT's; null for FAT12/16/32
+  // (no scanner yet), NTFS and unknown types. Tests put fake scanners here.
   virtual std::unique_ptr<FSScanner> createScanner(const VolumeAnalyzerOptions& options, Utils::DataView& view,
                                                    const FileSystemInfo& info);
 

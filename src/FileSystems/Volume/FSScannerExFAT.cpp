@@ -1,0 +1,416 @@
+#include "FileSystems/Volume/FSScannerExFAT.h"
+
+#include "FileSystems/Volume/VolumeImpl.h"
+#include "FileSystems/Volume/VolumeObjectImpl.h"
+#include "Foundation/UnicodeConversion.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace FileSystems {
+
+using ErrorCodes::EResult;
+
+namespace {
+
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+// Directory data is read and parsed in pieces of at most this many bytes
+// (exFAT clusters reach 32 MiB).
+constexpr std::uint64_t kPieceBytes = 1u << 20;
+
+std::uint64_t satAdd(std::uint64_t a, std::uint64_t b) { return b > kMax - a ? kMax : a + b; }
+std::uint64_t satMul(std::uint64_t a, std::uint64_t b) { return a != 0 && b > kMax / a ? kMax : a * b; }
+
+bool isFileEntry(const ExFATDirectoryEntry& e) { return (e.type() & 0x7F) == 0x05; }
+bool isStreamEntry(const ExFATDirectoryEntry& e) { return (e.type() & 0x7F) == 0x40; }
+bool isNameEntry(const ExFATDirectoryEntry& e) { return (e.type() & 0x7F) == 0x41; }
+
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> exFATTimeStamp(std::uint32_t stamp, std::uint8_t tenMilliseconds, std::uint8_t utcOffset) {
+  const unsigned seconds = (stamp & 0x1F) * 2;
+  const unsigned minutes = (stamp >> 5) & 0x3F;
+  const unsigned hours = (stamp >> 11) & 0x1F;
+  const unsigned day = (stamp >> 16) & 0x1F;
+  const unsigned month = (stamp >> 21) & 0x0F;
+  const std::int64_t year = 1980 + (stamp >> 25);
+  static constexpr unsigned kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] || hours > 23 || minutes > 59 || seconds > 59)
+    return std::nullopt;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (month == 2 && day == 29 && !leap) return std::nullopt;
+  std::int64_t microseconds =
+      (daysFromCivil(year, month, day) * 86400 + hours * 3600 + minutes * 60 + seconds) * 1000000LL;
+  if (tenMilliseconds <= 199) microseconds += tenMilliseconds * 10000LL;
+  if ((utcOffset & 0x80) != 0) {
+    // Seven bits, signed, in quarter hours east of UTC: local = UTC + offset.
+    const int quarters = (utcOffset & 0x40) != 0 ? static_cast<int>(utcOffset & 0x7F) - 128 : utcOffset & 0x3F;
+    microseconds -= static_cast<std::int64_t>(quarters) * 15 * 60 * 1000000LL;
+  }
+  return microseconds < 0 ? 0 : static_cast<std::uint64_t>(microseconds);
+}
+
+FSScannerExFAT::FSScannerExFAT(const VolumeAnalyzerOptions& options, Utils::DataView& fileSystemView,
+                               const FileSystemInfo& info)
+    : FSScanner(options, fileSystemView, info) {
+  reset();
+}
+
+FSScannerExFAT::~FSScannerExFAT() { reset(); }
+
+void FSScannerExFAT::reset() {
+  FPendingSectors.clear();
+  FScannedSectors.clear();
+  FContiguousDirectories.clear();
+  FSectorsPerCluster = 0;
+  FNextTableIndex = 0;
+  FBitmap.reset();
+  FBitmapLoaded = false;
+}
+
+// --- Geometry -------------------------------------------------------------------
+
+std::optional<std::uint64_t> FSScannerExFAT::clusterToSector(std::uint64_t cluster) const {
+  // Cluster count + 2, one past the heap, names the heap's end.
+  if (cluster < 2 || cluster > satAdd(FFileSystemInfo.BlockCount, 2)) return std::nullopt;
+  const std::uint64_t sector = satAdd(FFileSystemInfo.RelativeDataSector, satMul(cluster - 2, FSectorsPerCluster));
+  if (sector == kMax) return std::nullopt;
+  return sector;
+}
+
+std::optional<std::uint32_t> FSScannerExFAT::sectorToCluster(std::uint64_t sector) const {
+  const std::uint64_t data = FFileSystemInfo.RelativeDataSector;
+  if (sector < data || FSectorsPerCluster == 0 || (sector - data) % FSectorsPerCluster != 0) return std::nullopt;
+  const std::uint64_t cluster = (sector - data) / FSectorsPerCluster + 2;
+  if (cluster > satAdd(FFileSystemInfo.BlockCount, 2) || cluster > 0xFFFFFFFFu) return std::nullopt;
+  return static_cast<std::uint32_t>(cluster);
+}
+
+std::uint64_t FSScannerExFAT::heapEnd() const {
+  return std::min(satAdd(FFileSystemInfo.RelativeDataSector, satMul(FFileSystemInfo.BlockCount, FSectorsPerCluster)),
+                  sectorCount());
+}
+
+std::uint64_t FSScannerExFAT::tableFirstSector(std::uint32_t index) const {
+  return satAdd(FFileSystemInfo.FAT32.OffsetOfFirstFAT / 512, satMul(index, tableSectorCount()));
+}
+
+std::uint64_t FSScannerExFAT::tableSectorCount() const { return FFileSystemInfo.FAT32.LengthOfFAT / 512; }
+
+// --- The walk -------------------------------------------------------------------
+
+EResult FSScannerExFAT::prepare() {
+  reset();
+  if (!hasUsableGeometry()) return ErrorCodes::resInvalidConfiguration;
+  FSectorsPerCluster = FFileSystemInfo.BlockSize / 512;
+  Utils::Extent root;
+  if (const auto sector = clusterToSector(FFileSystemInfo.FAT32.RootDirectoryCluster))
+    root = Utils::Extent(*sector, satAdd(*sector, FSectorsPerCluster));
+  FPendingSectors = seedScanArea(root);
+  // Nothing past the heap holds directory data.
+  FPendingSectors.erase(Utils::Extent(heapEnd(), kMax));
+  return ErrorCodes::resOK;
+}
+
+EResult FSScannerExFAT::process(std::uint64_t s) {
+  if (s < FFileSystemInfo.RelativeDataSector) {
+    if (FNextTableIndex < FFileSystemInfo.FAT32.NumberOfFATs && s >= tableFirstSector(FNextTableIndex)) {
+      loadTable(FNextTableIndex);
+      FEndOfScannedArea = satAdd(tableFirstSector(FNextTableIndex), tableSectorCount());
+      ++FNextTableIndex;
+      return ErrorCodes::resOK;
+    }
+    FEndOfScannedArea = s + 1;
+    return ErrorCodes::resOK;
+  }
+  if (!FBitmapLoaded) {
+    FBitmapLoaded = true;
+    loadBitmap();
+  }
+  for (;;) {
+    if (FPendingSectors.empty()) {
+      FEndOfScannedArea = sectorCount();
+      return ErrorCodes::resOK;
+    }
+    const std::uint64_t next = FPendingSectors.front().begin();
+    if (s < next) {
+      FEndOfScannedArea = std::max(FEndOfScannedArea, next);
+      return ErrorCodes::resOK;
+    }
+    const auto scanned = FScannedSectors.next_or_containing(next);
+    if (scanned != FScannedSectors.end() && scanned->begin() <= next) {
+      // Read already as part of another run: it leaves the pending set.
+      FPendingSectors.erase(*scanned);
+      continue;
+    }
+    scanDirectory(next);
+    // scanDirectory takes `next` out of the pending set, so the loop advances.
+    FPendingSectors.erase(Utils::Extent(next, next + 1));
+    FEndOfScannedArea = std::max(FEndOfScannedArea, satAdd(next, FSectorsPerCluster));
+  }
+}
+
+void FSScannerExFAT::loadTable(std::uint32_t index) {
+  if (FTables.size() <= index) FTables.resize(std::size_t{index} + 1);
+  FTables[index] = std::make_unique<ExFATTable>(*this, FFileSystemInfo, index);
+  if (!FTables[index]->isValid()) FTables[index].reset();
+}
+
+bool FSScannerExFAT::followChain(std::uint32_t first, std::uint64_t size, std::deque<std::uint32_t>& clusters) {
+  for (const std::unique_ptr<ExFATTable>& table : FTables) {
+    if (table == nullptr) continue;
+    table->chain(first, clusters, size, nullptr, nullptr);
+    return true;
+  }
+  return false;
+}
+
+void FSScannerExFAT::loadBitmap() {
+  const auto rootSector = clusterToSector(FFileSystemInfo.FAT32.RootDirectoryCluster);
+  if (!rootSector) return;
+  const std::uint64_t length = std::min(satMul(FSectorsPerCluster, 512), kPieceBytes);
+  const std::uint8_t* bytes = atpnothrow<std::uint8_t>(satMul(*rootSector, 512), static_cast<std::uint32_t>(length));
+  if (bytes == nullptr) return;
+  std::deque<ExFATDirectoryEntry> entries;
+  FDirectoryParser.parse(bytes, length, entries);
+  for (const ExFATDirectoryEntry& e : entries) {
+    if (e.type() != 0x81) continue;
+    std::deque<std::uint32_t> clusters;
+    if (!followChain(e.u32(20), e.u64(24), clusters)) continue;
+    Utils::ExtentList extents;
+    for (std::uint32_t c : clusters) {
+      const auto begin = clusterToSector(c);
+      const auto end = clusterToSector(std::uint64_t{c} + 1);
+      if (begin && end) extents.append(satMul(*begin, 512), satMul(*end, 512));
+    }
+    extents.compact();
+    FBitmap = std::make_unique<ExFATBitmap>(*this, FFileSystemInfo, extents);
+  }
+}
+
+void FSScannerExFAT::scanDirectory(std::uint64_t start) {
+  const std::uint64_t end = heapEnd();
+  Utils::ExtentList run;
+  const auto contiguous = FContiguousDirectories.find(start);
+  if (contiguous != FContiguousDirectories.end()) {
+    run.append(start, std::min(satAdd(start, contiguous->second), end));
+  } else if (const auto cluster = sectorToCluster(start)) {
+    std::deque<std::uint32_t> clusters;
+    if (followChain(*cluster, 0, clusters)) {
+      for (std::uint32_t c : clusters)
+        if (const auto sector = clusterToSector(c)) run.append(*sector, std::min(satAdd(*sector, FSectorsPerCluster), end));
+    }
+  }
+  if (run.empty()) run.append(start, std::min(satAdd(start, FSectorsPerCluster), std::max(end, start + 1)));
+
+  std::deque<ExFATDirectoryEntry> entries;
+  readRun(run, entries);
+  std::unique_ptr<VolumeObjectImpl> directory = buildDirectory(start, entries);
+  // A run without entry sets is no directory worth keeping, unless it is the
+  // root (in whole-heap mode every cluster of a card would become one).
+  const auto rootSector = clusterToSector(FFileSystemInfo.FAT32.RootDirectoryCluster);
+  if (directory->childCount() == 0 && !(rootSector && *rootSector == start)) return;
+  FFoundDirectories.push_back(std::move(directory));
+}
+
+void FSScannerExFAT::readRun(const Utils::ExtentList& run, std::deque<ExFATDirectoryEntry>& entries) {
+  for (const Utils::Extent& extent : run) {
+    for (std::uint64_t cluster = extent.begin(); cluster < extent.end(); cluster = satAdd(cluster, FSectorsPerCluster)) {
+      const Utils::Extent sectors(cluster, std::min(satAdd(cluster, FSectorsPerCluster), extent.end()));
+      FPendingSectors.erase(sectors);
+      FScannedSectors.insert(sectors);
+      bool directoryData = true;
+      for (std::uint64_t offset = 0; offset < sectors.size() * 512 && directoryData; offset += kPieceBytes) {
+        const std::uint64_t length = std::min(kPieceBytes, sectors.size() * 512 - offset);
+        const std::uint8_t* bytes =
+            atpnothrow<std::uint8_t>(satAdd(satMul(sectors.begin(), 512), offset), static_cast<std::uint32_t>(length));
+        if (bytes == nullptr) break;  // unreadable: skipped
+        directoryData = FDirectoryParser.parse(bytes, length, entries) != eckNotDirectory;
+      }
+      if (!directoryData) return;
+    }
+  }
+}
+
+// --- Entry sets -------------------------------------------------------------------
+
+std::unique_ptr<VolumeObjectImpl> FSScannerExFAT::buildDirectory(std::uint64_t start,
+                                                                 const std::deque<ExFATDirectoryEntry>& entries) {
+  auto directory = std::make_unique<VolumeObjectImpl>(FVolume, true);
+  const std::uint64_t location = satMul(start, 512);
+  directory->setDataLocation(location);
+  std::size_t i = 0;
+  while (i < entries.size()) {
+    const ExFATDirectoryEntry& file = entries[i];
+    if (!isFileEntry(file)) {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= entries.size()) break;
+    const ExFATDirectoryEntry& stream = entries[i + 1];
+    if (!isStreamEntry(stream)) {
+      ++i;
+      continue;
+    }
+    if (i + 2 >= entries.size()) break;
+    const unsigned nameLength = stream.byte(3);
+    unsigned needed = (nameLength + 14) / 15;
+    if (needed + 1 != file.byte(1)) {
+      ++i;
+      continue;
+    }
+    std::u16string name;
+    std::size_t k = i + 2;
+    for (; needed > 0 && k < entries.size() && isNameEntry(entries[k]); --needed, ++k) {
+      const unsigned take = std::min(15u, nameLength - static_cast<unsigned>(name.size()));
+      for (unsigned u = 0; u < take; ++u) name.push_back(static_cast<char16_t>(entries[k].u16(2 + 2 * u)));
+    }
+    if (needed > 0) {
+      ++i;
+      continue;
+    }
+    directory->addChild(createEntryObject(location, file, stream, name));
+    i = k;
+  }
+  return directory;
+}
+
+Utils::ExtentList FSScannerExFAT::dataExtents(std::uint32_t first, std::uint64_t length, bool contiguous) {
+  Utils::ExtentList sectors;
+  const std::uint64_t clusterBytes = FFileSystemInfo.BlockSize;
+  const std::uint64_t count = length / clusterBytes + (length % clusterBytes != 0 ? 1 : 0);
+  const std::uint64_t end = heapEnd();
+  const auto firstSector = clusterToSector(first);
+  if (!firstSector || *firstSector >= end) return sectors;  // outside the heap: no data
+  std::deque<std::uint32_t> clusters;
+  if (contiguous || !followChain(first, 0, clusters)) {
+    // Whole clusters from the first on, cut at the heap's end.
+    sectors.append(*firstSector, std::min(satAdd(*firstSector, satMul(count, FSectorsPerCluster)), end));
+    return sectors;
+  }
+  for (std::uint32_t c : clusters)
+    if (const auto sector = clusterToSector(c); sector && *sector < end)
+      sectors.append(*sector, std::min(satAdd(*sector, FSectorsPerCluster), end));
+  return sectors;
+}
+
+VolumeObjectImpl* FSScannerExFAT::createEntryObject(std::uint64_t containerLocation, const ExFATDirectoryEntry& file,
+                                                    const ExFATDirectoryEntry& stream, const std::u16string& name) {
+  const bool isDirectory = (file.u16(4) & 0x10) != 0;
+  auto* object = new VolumeObjectImpl(FVolume, isDirectory);
+  const std::uint64_t length = stream.u64(24);
+  object->setSize(length);
+  object->setName(Utils::utf16ToUtf8(name));
+  const std::uint32_t first = stream.u32(20);
+  if (first != 0 && length != 0) {
+    const bool contiguous = (stream.byte(1) & 0x02) != 0;
+    const Utils::ExtentList sectors = dataExtents(first, length, contiguous);
+    if (!sectors.empty()) {
+      object->setDataLocation(satMul(sectors.front().begin(), 512));
+      if (isDirectory) {
+        // A directory without chain is read as one run of its whole length.
+        if (contiguous) FContiguousDirectories.emplace(sectors.front().begin(), sectors.front().size());
+        for (const Utils::Extent& extent : sectors) {
+          if (!FScannedSectors.contains(extent))
+            FPendingSectors.insert(contiguous ? Utils::Extent(extent.begin(), extent.begin() + 1) : extent);
+          if (contiguous) break;
+        }
+      }
+      for (const Utils::Extent& extent : sectors) object->extentList().append(satMul(extent.begin(), 512), satMul(extent.end(), 512));
+    }
+  }
+  if (!file.isInUse()) {
+    object->setIsDeleted(true);
+    object->setScore(0.5f);
+  } else {
+    object->setScore(1.0f);
+  }
+  object->setContainerLocation(containerLocation);
+  if (const auto t = exFATTimeStamp(file.u32(8), file.byte(20), file.byte(22))) object->setCreateTime(Utils::SystemTime(*t));
+  if (const auto t = exFATTimeStamp(file.u32(12), file.byte(21), file.byte(23))) object->setModifyTime(Utils::SystemTime(*t));
+  if (const auto t = exFATTimeStamp(file.u32(16), 0, file.byte(24))) object->setAccessTime(Utils::SystemTime(*t));
+  return object;
+}
+
+// --- The tree ---------------------------------------------------------------------
+
+EResult FSScannerExFAT::finish() {
+  // Every directory entry that points at some data, by that location.
+  std::multimap<std::uint64_t, VolumeObjectImpl*> index;
+  for (const std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories)
+    for (unsigned c = 0; c < found->childCount(); ++c)
+      if (found->child(c)->isDirectory()) index.emplace(found->child(c)->dataLocation(), found->child(c));
+
+  // Before any graft each entry hangs in one found directory: its container.
+  std::map<const VolumeObjectImpl*, VolumeObjectImpl*> containerOf;
+  for (const std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories)
+    for (unsigned c = 0; c < found->childCount(); ++c) containerOf[found->child(c)] = found.get();
+  std::map<const VolumeObjectImpl*, VolumeObjectImpl*> ownerOf;
+  // Whether hanging `found` under an entry of `container` closes a loop with
+  // the grafts chosen so far (an entry naming its own folder or an ancestor).
+  auto closesLoop = [&](const VolumeObjectImpl* found, VolumeObjectImpl* container) {
+    for (std::size_t steps = 0; container != nullptr && steps <= FFoundDirectories.size(); ++steps) {
+      if (container == found) return true;
+      const auto owner = ownerOf.find(container);
+      container = owner == ownerOf.end() ? nullptr : containerOf[owner->second];
+    }
+    return false;
+  };
+
+  const auto rootSector = clusterToSector(FFileSystemInfo.FAT32.RootDirectoryCluster);
+  const std::uint64_t rootLocation = rootSector ? satMul(*rootSector, 512) : kMax;
+  for (const std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories) {
+    // No entry owns the root directory: one naming its cluster stands below it.
+    if (found->dataLocation() == rootLocation) continue;
+    const auto [from, to] = index.equal_range(found->dataLocation());
+    // The highest score first, the last in index order among equals; the
+    // first that closes no loop owns the directory.
+    std::vector<std::pair<std::size_t, VolumeObjectImpl*>> order;
+    for (auto it = from; it != to; ++it) order.emplace_back(order.size(), it->second);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+      return a.second->score() != b.second->score() ? a.second->score() > b.second->score() : a.first > b.first;
+    });
+    std::vector<VolumeObjectImpl*> ranked;
+    for (const auto& entry : order) ranked.push_back(entry.second);
+    for (VolumeObjectImpl* candidate : ranked) {
+      if (closesLoop(found.get(), containerOf[candidate])) continue;
+      ownerOf[found.get()] = candidate;
+      for (VolumeObjectImpl* other : ranked)
+        if (other != candidate) other->setDuplicateOf(candidate);
+      break;
+    }
+  }
+
+  std::deque<std::unique_ptr<VolumeObjectImpl>> remaining;
+  for (std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories) {
+    const auto owner = ownerOf.find(found.get());
+    if (owner != ownerOf.end()) {
+      owner->second->adoptChildren(*found);
+      found.reset();
+      continue;
+    }
+    if (FVolume != nullptr && FVolume->rootDirectory() == nullptr && found->dataLocation() == rootLocation) {
+      FVolume->setRootDirectory(found.release());
+      continue;
+    }
+    remaining.push_back(std::move(found));
+  }
+  FFoundDirectories.clear();
+  for (std::unique_ptr<VolumeObjectImpl>& found : remaining) {
+    found->setIsDeleted(true);
+    if (FVolume != nullptr) FVolume->addDetachedDirectory(found.release());
+  }
+  if (FVolume != nullptr) FVolume->debugPrint();
+  return ErrorCodes::resOK;
+}
+
+}  // namespace FileSystems

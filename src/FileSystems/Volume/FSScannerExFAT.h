@@ -1,0 +1,84 @@
+#pragma once
+
+#include "BlockIO/ExtentList.h"
+#include "BlockIO/ExtentSet.h"
+#include "FileSystems/ExFATDirectoryParsers.h"
+#include "FileSystems/Volume/ExFATTable.h"
+#include "FileSystems/Volume/FSScanner.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace FileSystems {
+
+class VolumeObjectImpl;
+
+// The scanner of exFAT file systems. While the walk passes the reserved
+// region it loads the allocation tables; at the first sector of the cluster
+// heap it looks up the allocation bitmap; from then on it reads each pending
+// directory start as a run of clusters, a cluster at a time up to the first
+// cluster that is no directory data, and turns its entry sets into file and
+// directory objects, deleted ones included; the clusters of directories so
+// found become pending. finish grafts each scanned directory onto the entry
+// that points to it, makes the one at the root cluster the root, and keeps
+// the others as deleted detached directories. Sectors are 64-bit relative
+// sectors; extents and locations are bytes from the file system's start.
+class FSScannerExFAT : public FSScanner {
+ public:
+  FSScannerExFAT(const VolumeAnalyzerOptions& options, Utils::DataView& fileSystemView, const FileSystemInfo& info);
+  ~FSScannerExFAT() override;
+
+  ErrorCodes::EResult prepare() override;
+  ErrorCodes::EResult process(std::uint64_t sector) override;
+  ErrorCodes::EResult finish() override;
+
+  const ExFATBitmap* bitmap() const { return FBitmap.get(); }
+
+ private:
+  void reset();
+  std::optional<std::uint64_t> clusterToSector(std::uint64_t cluster) const;
+  std::optional<std::uint32_t> sectorToCluster(std::uint64_t sector) const;
+  std::uint64_t heapEnd() const;
+  std::uint64_t tableFirstSector(std::uint32_t index) const;
+  std::uint64_t tableSectorCount() const;
+
+  void loadTable(std::uint32_t index);
+  // The chain from `first` of the lowest-numbered loaded table; false when
+  // no table is loaded.
+  bool followChain(std::uint32_t first, std::uint64_t size, std::deque<std::uint32_t>& clusters);
+  void loadBitmap();
+  void scanDirectory(std::uint64_t start);
+  // Reads and parses the run's clusters until one is no directory data.
+  void readRun(const Utils::ExtentList& run, std::deque<ExFATDirectoryEntry>& entries);
+  std::unique_ptr<VolumeObjectImpl> buildDirectory(std::uint64_t start,
+                                                   const std::deque<ExFATDirectoryEntry>& entries);
+  VolumeObjectImpl* createEntryObject(std::uint64_t containerLocation, const ExFATDirectoryEntry& file,
+                                      const ExFATDirectoryEntry& stream, const std::u16string& name);
+  // The clusters of an entry's data as sector extents (whole clusters, runs
+  // of adjacent clusters joined), cut at the heap's end.
+  Utils::ExtentList dataExtents(std::uint32_t first, std::uint64_t length, bool contiguous);
+
+  std::vector<std::unique_ptr<ExFATTable>> FTables;
+  std::deque<std::unique_ptr<VolumeObjectImpl>> FFoundDirectories;
+  std::uint32_t FNextTableIndex = 0;
+  std::uint64_t FSectorsPerCluster = 0;
+  Utils::ExtentSet FPendingSectors;
+  Utils::ExtentSet FScannedSectors;
+  // Directories stored without allocation chain: start sector -> sectors.
+  std::map<std::uint64_t, std::uint64_t> FContiguousDirectories;
+  bool FBitmapLoaded = false;
+  ExFATDirectorySectorParser FDirectoryParser{0};
+  std::unique_ptr<ExFATBitmap> FBitmap;
+};
+
+// An exFAT time stamp (local date and time in 32 bits, a 10-ms part and a UTC
+// offset byte) as microseconds since 1970 UTC; without a valid offset the
+// time is taken as stated. Nothing for a date that names no day.
+std::optional<std::uint64_t> exFATTimeStamp(std::uint32_t stamp, std::uint8_t tenMilliseconds, std::uint8_t utcOffset);
+
+}  // namespace FileSystems

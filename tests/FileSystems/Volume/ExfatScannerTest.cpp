@@ -1,0 +1,380 @@
+// exFAT volumes that mkfs.exfat made and the test kit filled the way a driver
+// would (folders with and without FAT chain, several clusters, long and
+// Unicode names, a fragmented chained file, times, deletions), each checked
+// by fsck.exfat, then found by the layout analysis and scanned by the volume
+// analyzer at the engine's three levels: every file comes back with its
+// folder, name, size, deleted flag, time and bytes.
+
+#include "FileSystems/FileSystemInfo.h"
+#include "FileSystems/LayoutTestKit.h"
+#include "FileSystems/Volume/FSScannerExFAT.h"
+#include "FileSystems/Volume/VolumeAnalyzer.h"
+#include "FileSystems/Volume/VolumeImpl.h"
+#include "FileSystems/Volume/VolumeObject.h"
+#include "TestKit/BorrowedDataView.h"
+#include "TestKit/ExfatImage.h"
+#include "TestKit/FatVolume.h"
+#include "TestKit/RunTool.h"
+#include "TestKit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+namespace FileSystems {
+namespace {
+
+using LayoutTestKit::wholeFile;
+
+std::vector<std::uint8_t> noise(std::size_t length, std::uint64_t seed) {
+  std::vector<std::uint8_t> bytes(length);
+  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 7;
+  for (std::uint8_t& b : bytes) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    b = static_cast<std::uint8_t>(state >> 24);
+  }
+  return bytes;
+}
+
+struct Expected {
+  std::vector<std::uint8_t> Data;
+  bool Deleted = false;
+  bool Directory = false;
+};
+
+// The card: files in the root (one fragmented in a chain, one with a long
+// Unicode name beyond the BMP, one with a time 10 ms past, UTC+1), DCIM with
+// 100CANON (two clusters, no chain, enough long names to fill more than one
+// 4 KiB cluster), MUSIC (two chained clusters, fragmented), and deletions:
+// a file in the root, one in 100CANON, and the folder OLD with its file.
+struct Card {
+  TestKit::TempDir Dir;
+  std::string Path;
+  std::map<std::string, Expected> Files;  // by path, "/" separated
+  std::uint32_t ClusterSize = 0;
+};
+
+std::unique_ptr<Card> makeCard(std::uint64_t kibibytes, const std::string& clusterSize) {
+  auto card = std::make_unique<Card>();
+  card->Path = card->Dir.file("card.img");
+  EXPECT_TRUE(TestKit::formatExfat(card->Path, kibibytes, clusterSize));
+  TestKit::ExfatImage image(card->Path);
+  EXPECT_TRUE(image.ok());
+  if (!image.ok()) return card;
+  card->ClusterSize = image.clusterSize();
+  using Entry = TestKit::ExfatImage::Entry;
+  const std::uint32_t root = image.rootCluster();
+  std::uint64_t seed = 1;
+  auto add = [&](std::uint32_t dir, const std::string& folder, Entry e, std::size_t size) {
+    const std::vector<std::uint8_t> data = noise(size, seed++);
+    image.addFile(dir, e, data);
+    card->Files[folder + e.Name] = {data, false, false};
+  };
+  const std::size_t c = card->ClusterSize;
+  add(root, "", {"PHOTO.JPG"}, 3 * c + 100);
+  Entry clip{"CLIP.MOV"};
+  clip.Chained = clip.Fragmented = true;
+  add(root, "", clip, 5 * c - 7);
+  add(root, "", {"\xE5\x86\x99\xE7\x9C\x9F \xF0\x9F\x93\xB7 Ferien am Meer im Sommer 2024.jpg"}, c / 2);
+  Entry timed{"TIMED.TXT"};
+  timed.Timestamp = 44u << 25 | 6u << 21 | 15u << 16 | 13u << 11 | 45u << 5 | 10u;  // 2024-06-15 13:45:20
+  timed.TenMilliseconds = 150;                                                        // + 1.5 s
+  timed.UtcOffset = 0x80 | 4;                                                         // UTC+1
+  add(root, "", timed, 10);
+  add(root, "", {"EMPTY.TXT"}, 0);
+
+  const std::uint32_t dcim = image.makeDirectory(root, {"DCIM"});
+  card->Files["DCIM"] = {{}, false, true};
+  const std::uint32_t canon = image.makeDirectory(dcim, {"100CANON"}, 2);
+  card->Files["DCIM/100CANON"] = {{}, false, true};
+  for (int i = 0; i < 30; ++i)
+    add(canon, "DCIM/100CANON/", {"holiday picture number " + std::to_string(100 + i) + " of the trip.jpg"}, 2000);
+  Entry music{"MUSIC"};
+  music.Chained = music.Fragmented = true;
+  const std::uint32_t songs = image.makeDirectory(root, music, 2);
+  card->Files["MUSIC"] = {{}, false, true};
+  for (int i = 0; i < 3; ++i) add(songs, "MUSIC/", {"SONG" + std::to_string(i) + ".MP3"}, c + 1);
+
+  const std::uint32_t old = image.makeDirectory(root, {"OLD"});
+  add(old, "OLD/", {"LETTER.DOC"}, 900);
+  EXPECT_TRUE(image.remove(old, "LETTER.DOC"));
+  EXPECT_TRUE(image.remove(root, "OLD"));
+  card->Files["OLD"] = {{}, true, true};
+  card->Files["OLD/LETTER.DOC"].Deleted = true;
+  EXPECT_TRUE(image.remove(root, "PHOTO.JPG"));
+  card->Files["PHOTO.JPG"].Deleted = true;
+  EXPECT_TRUE(image.remove(canon, "holiday picture number 105 of the trip.jpg"));
+  card->Files["DCIM/100CANON/holiday picture number 105 of the trip.jpg"].Deleted = true;
+  return card;
+}
+
+struct Found {
+  const VolumeObject* Object;
+  std::string Path;
+};
+
+void collect(const VolumeObject* dir, const std::string& prefix, std::vector<Found>& out) {
+  for (unsigned i = 0; i < dir->childCount(); ++i) {
+    const VolumeObject* child = dir->child(i);
+    const std::string path = prefix + (child->name() != nullptr ? child->name() : "");
+    out.push_back({child, path});
+    if (child->isDirectory()) collect(child, path + "/", out);
+  }
+}
+
+// The first `size` bytes of the object's extents, read from the image.
+std::vector<std::uint8_t> dataOf(const std::vector<std::uint8_t>& image, std::uint64_t first,
+                                 const VolumeObject& object) {
+  std::vector<std::uint8_t> data;
+  for (const Utils::Extent& e : object.extentList()) {
+    const std::uint64_t begin = first * 512 + e.begin();
+    const std::uint64_t end = std::min<std::uint64_t>(first * 512 + e.end(), image.size());
+    if (begin < end) data.insert(data.end(), image.begin() + static_cast<std::ptrdiff_t>(begin),
+                                 image.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+  if (data.size() > object.size()) data.resize(object.size());
+  return data;
+}
+
+class ExfatCardTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ExfatCardTest, EveryFileComesBackAtEveryLevel) {
+  const auto card = makeCard(GetParam() == std::string("128K") ? 16384 : 8192, GetParam());
+  ASSERT_NE(card->ClusterSize, 0u);
+  std::string report;
+  EXPECT_EQ(TestKit::runToolWithIO({"fsck.exfat", "-n", card->Path}, "", report), 0) << report;
+  const std::vector<std::uint8_t> bytes = wholeFile(card->Path);
+  TestKit::BorrowedDataView device(bytes);
+  const std::vector<FileSystemInfo> records = LayoutTestKit::analyzeLayout(device, 1);
+  ASSERT_EQ(records.size(), 1u);
+
+  // The engine's levels: options 1, 0 and 2.
+  const std::uint64_t levels[3][3] = {{0, 0, 0}, {0, 1, 1}, {1, 1, 1}};
+  for (int level = 0; level < 3; ++level) {
+    SCOPED_TRACE(level);
+    VolumeAnalyzer analyzer(&device);
+    analyzer.setOption(vaoSectorSet, levels[level][0]);
+    analyzer.setOption(vaoDataArea, levels[level][1]);
+    analyzer.setOption(vaoPassedOn, levels[level][2]);
+    ASSERT_EQ(analyzer.addFileSystem(records[0]), ErrorCodes::resOK);
+    ASSERT_EQ(analyzer.prepare(), ErrorCodes::resOK);
+    unsigned steps = 0;
+    while (analyzer.state() == 1 && steps++ < 1000000) ASSERT_EQ(analyzer.step(), ErrorCodes::resOK);
+    ASSERT_EQ(analyzer.state(), 2u);
+    const Volume* volume = analyzer.volume(0);
+    ASSERT_NE(volume, nullptr);
+    ASSERT_NE(volume->rootDirectory(), nullptr);
+    EXPECT_EQ(volume->detachedDirectoryCount(), 0u);
+
+    std::vector<Found> found;
+    collect(volume->rootDirectory(), "", found);
+    std::map<std::string, const VolumeObject*> byPath;
+    for (const Found& f : found) {
+      EXPECT_TRUE(byPath.emplace(f.Path, f.Object).second) << "twice: " << f.Path;
+    }
+    EXPECT_EQ(byPath.size(), card->Files.size());
+    for (const auto& [path, expected] : card->Files) {
+      SCOPED_TRACE(path);
+      const auto it = byPath.find(path);
+      ASSERT_NE(it, byPath.end());
+      const VolumeObject& object = *it->second;
+      EXPECT_EQ(object.isDirectory(), expected.Directory);
+      EXPECT_EQ(object.isDeleted(), expected.Deleted);
+      EXPECT_FLOAT_EQ(object.score(), expected.Deleted ? 0.5f : 1.0f);
+      if (expected.Directory) continue;
+      EXPECT_EQ(object.size(), expected.Data.size());
+      EXPECT_TRUE(dataOf(bytes, records[0].FirstSector, object) == expected.Data);
+    }
+    // 2024-06-15 13:45:21.50 at UTC+1 is 12:45:21.50 UTC.
+    EXPECT_EQ(byPath.at("TIMED.TXT")->modifyTime().getUnixTimeMS(), 1718455521500u);
+    EXPECT_EQ(byPath.at("TIMED.TXT")->createTime().getUnixTimeMS(), 1718455521500u);
+    // Without offset the time counts as stated.
+    EXPECT_EQ(byPath.at("DCIM")->modifyTime().getUnixTime(), 1704067200u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clusters, ExfatCardTest, ::testing::Values("4K", "32K", "128K"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// Runs the volume scan of the card's one file system at a level; answers
+// null when the layout analysis finds none.
+struct Scan {
+  std::unique_ptr<VolumeAnalyzer> Analyzer;
+  const Volume* Result = nullptr;
+};
+
+Scan scanAt(TestKit::BorrowedDataView& device, int level) {
+  Scan scan;
+  const std::vector<FileSystemInfo> records = LayoutTestKit::analyzeLayout(device, 1);
+  if (records.empty()) return scan;
+  scan.Analyzer = std::make_unique<VolumeAnalyzer>(&device);
+  scan.Analyzer->setOption(vaoSectorSet, level == 2 ? 1 : 0);
+  scan.Analyzer->setOption(vaoDataArea, level >= 1 ? 1 : 0);
+  for (const FileSystemInfo& r : records) scan.Analyzer->addFileSystem(r);
+  EXPECT_EQ(scan.Analyzer->prepare(), ErrorCodes::resOK);
+  // One step serves at least one sector: more steps than sectors is a hang.
+  for (std::uint64_t i = 0; i <= scan.Analyzer->endProgress() + 1 && scan.Analyzer->state() == 1; ++i)
+    EXPECT_EQ(scan.Analyzer->step(), ErrorCodes::resOK);
+  EXPECT_EQ(scan.Analyzer->state(), 2u);
+  scan.Result = scan.Analyzer->volume(0);
+  return scan;
+}
+
+// Every object the volume counts hangs in its root or a detached tree.
+void expectAllReachable(const Volume& volume) {
+  std::vector<Found> found;
+  unsigned directories = 0;
+  if (volume.rootDirectory() != nullptr) {
+    ++directories;
+    collect(volume.rootDirectory(), "", found);
+  }
+  for (unsigned i = 0; i < volume.detachedDirectoryCount(); ++i) {
+    ++directories;
+    collect(volume.detachedDirectory(i), "", found);
+  }
+  for (const Found& f : found) directories += f.Object->isDirectory() ? 1 : 0;
+  EXPECT_EQ(directories, volume.directoryCount());
+  EXPECT_EQ(found.size() + volume.detachedDirectoryCount() + (volume.rootDirectory() != nullptr ? 1 : 0),
+            volume.directoryCount() + volume.fileCount());
+}
+
+// Offset of the stream extension entry of the set named `name` (ASCII), in
+// use or deleted.
+std::size_t streamEntryOf(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+  for (std::uint8_t type : {0xC1, 0x41}) {
+    std::vector<std::uint8_t> pattern{type, 0x00};
+    for (char ch : name) pattern.insert(pattern.end(), {static_cast<std::uint8_t>(ch), 0});
+    const auto it = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+    if (it != bytes.end()) return static_cast<std::size_t>(it - bytes.begin()) - 32;
+  }
+  ADD_FAILURE() << "no entry named " << name;
+  return 0;
+}
+
+void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Folder entries that point at the folder they stand in, or at the root;
+// a NoFatChain file far longer than the heap; a file whose first cluster
+// lies past it. The scan ends, keeps every object reachable, and no extent
+// leaves the heap.
+TEST(ExfatHostileTest, LoopsAndRunsPastTheHeap) {
+  TestKit::TempDir dir;
+  const std::string path = dir.file("card.img");
+  ASSERT_TRUE(TestKit::formatExfat(path, 8192, "4K"));
+  std::uint32_t canon = 0;
+  {
+    TestKit::ExfatImage image(path);
+    ASSERT_TRUE(image.ok());
+    const std::uint32_t dcim = image.makeDirectory(image.rootCluster(), {"DCIM"});
+    canon = image.makeDirectory(dcim, {"CANON"});
+    image.addFile(canon, {"IMG1.JPG"}, noise(5000, 1));
+    image.makeDirectory(canon, {"SELF"});
+    image.makeDirectory(dcim, {"UP"});
+    image.addFile(image.rootCluster(), {"LONG.MOV"}, noise(100, 2));
+    image.addFile(image.rootCluster(), {"FAR.MOV"}, noise(100, 3));
+    image.makeDirectory(image.rootCluster(), {"TWIN"});
+    image.remove(image.rootCluster(), "TWIN");
+  }
+  std::vector<std::uint8_t> bytes = wholeFile(path);
+  const TestKit::ExfatGeometry g = TestKit::dumpExfatGeometry(path);
+  put32(bytes, streamEntryOf(bytes, "SELF") + 20, canon);
+  put32(bytes, streamEntryOf(bytes, "UP") + 20, g.RootCluster);
+  const std::size_t longStream = streamEntryOf(bytes, "LONG.MOV");
+  put32(bytes, longStream + 8, 0x40000000), put32(bytes, longStream + 24, 0x40000000);  // 1 GiB
+  put32(bytes, streamEntryOf(bytes, "FAR.MOV") + 20, g.ClusterCount + 10);
+  // A deleted folder entry naming CANON's cluster as well.
+  put32(bytes, streamEntryOf(bytes, "TWIN") + 20, canon);
+  TestKit::BorrowedDataView device(bytes);
+  const std::uint64_t heapEnd = (std::uint64_t{g.HeapOffset} + (std::uint64_t{g.ClusterCount} << g.ClusterBits)) * 512;
+
+  for (int level : {0, 1, 2}) {
+    SCOPED_TRACE(level);
+    const Scan scan = scanAt(device, level);
+    ASSERT_NE(scan.Result, nullptr);
+    ASSERT_NE(scan.Result->rootDirectory(), nullptr);
+    expectAllReachable(*scan.Result);
+    std::vector<Found> found;
+    collect(scan.Result->rootDirectory(), "", found);
+    std::map<std::string, const VolumeObject*> byPath;
+    for (const Found& f : found) byPath.emplace(f.Path, f.Object);
+    EXPECT_EQ(byPath.count("DCIM/CANON/IMG1.JPG"), 1u);
+    ASSERT_EQ(byPath.count("LONG.MOV"), 1u);
+    ASSERT_FALSE(byPath.at("LONG.MOV")->extentList().empty());
+    for (const Found& f : found)
+      for (const Utils::Extent& e : f.Object->extentList()) EXPECT_LE(e.end(), heapEnd) << f.Path;
+    ASSERT_EQ(byPath.count("FAR.MOV"), 1u);
+    EXPECT_TRUE(byPath.at("FAR.MOV")->extentList().empty());
+    // The entry in use owns CANON's entries; the deleted twin is its duplicate.
+    ASSERT_EQ(byPath.count("TWIN"), 1u);
+    EXPECT_TRUE(byPath.at("TWIN")->isDeleted());
+    EXPECT_EQ(byPath.at("TWIN")->duplicateOf(), byPath.at("DCIM/CANON"));
+    EXPECT_EQ(byPath.at("TWIN")->childCount(), 0u);
+  }
+}
+
+// Cut short anywhere and with single bits flipped in the boot region, the
+// table, the root directory and a folder: the scan finishes with every
+// object reachable (run under the sanitizer build too).
+TEST(ExfatHostileTest, CutsAndBitFlips) {
+  const auto card = makeCard(8192, "4K");
+  ASSERT_NE(card->ClusterSize, 0u);
+  const std::vector<std::uint8_t> original = wholeFile(card->Path);
+  const TestKit::ExfatGeometry g = TestKit::dumpExfatGeometry(card->Path);
+  const std::uint64_t heap = std::uint64_t{g.HeapOffset} * 512;
+  const std::uint64_t root = heap + std::uint64_t{g.RootCluster - 2} * card->ClusterSize;
+  for (std::uint64_t cut : {std::uint64_t{600}, std::uint64_t{g.FatOffset} * 512 + 100, heap + 10, root + 700,
+                            root + card->ClusterSize + 4096, std::uint64_t{original.size()} - 3}) {
+    const std::vector<std::uint8_t> bytes(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(cut));
+    TestKit::BorrowedDataView device(bytes);
+    for (int level : {0, 2}) {
+      const Scan scan = scanAt(device, level);
+      if (scan.Result != nullptr) expectAllReachable(*scan.Result);
+    }
+  }
+  std::vector<std::uint8_t> bytes = original;
+  std::vector<std::uint64_t> positions;
+  for (std::uint64_t at = 64; at < 120; at += 3) positions.push_back(at);                // boot sector fields
+  for (std::uint64_t at = 0; at < 64; at += 5) positions.push_back(g.FatOffset * 512 + at);  // table
+  for (std::uint64_t at = 0; at < 1024; at += 7) positions.push_back(root + at);         // root entries
+  unsigned run = 0;
+  for (std::uint64_t at : positions) {
+    const auto mask = static_cast<std::uint8_t>(1u << (at % 8));
+    bytes[at] ^= mask;
+    TestKit::BorrowedDataView device(bytes);
+    const Scan scan = scanAt(device, run++ % 4 == 0 ? 2 : 0);
+    if (scan.Result != nullptr) expectAllReachable(*scan.Result);
+    bytes[at] ^= mask;
+  }
+}
+
+struct StampCase {
+  std::uint32_t Stamp;
+  std::uint8_t TenMs;
+  std::uint8_t Offset;
+  std::int64_t UnixMs;  // -1: no time
+};
+
+TEST(ExfatTimeStampTest, DateTimeTenMillisecondsAndOffset) {
+  const std::uint32_t noon = 44u << 25 | 2u << 21 | 29u << 16 | 12u << 11;  // 2024-02-29 12:00:00
+  for (const StampCase c : {StampCase{noon, 0, 0, 1709208000000}, StampCase{noon, 199, 0, 1709208001990},
+                            StampCase{noon, 0, 0x80 | 0x7C, 1709208000000 + 3600000},  // UTC-1
+                            StampCase{noon, 0, 0x80 | 8, 1709208000000 - 7200000},     // UTC+2
+                            StampCase{noon, 0, 8, 1709208000000},                      // offset not valid
+                            StampCase{45u << 25 | 2u << 21 | 29u << 16, 0, 0, -1},     // 2025-02-29
+                            StampCase{44u << 25 | 13u << 21 | 1u << 16, 0, 0, -1},     // month 13
+                            StampCase{44u << 25 | 1u << 21, 0, 0, -1}}) {              // day 0
+    const auto t = exFATTimeStamp(c.Stamp, c.TenMs, c.Offset);
+    if (c.UnixMs < 0) {
+      EXPECT_FALSE(t.has_value()) << c.Stamp;
+    } else {
+      ASSERT_TRUE(t.has_value()) << c.Stamp;
+      EXPECT_EQ(*t / 1000, static_cast<std::uint64_t>(c.UnixMs)) << c.Stamp;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace FileSystems
