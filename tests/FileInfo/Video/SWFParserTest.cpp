@@ -234,6 +234,17 @@ TEST(SWFParserTest, CompressedBodyLimitsAndDamage) {
   damaged[41] ^= 0x55;
   EXPECT_EQ(ParseRun(damaged).result, ParseResult::NotMine);
 
+  // A broken checksum: the body is whole, the byte zlib refuses is left out.
+  Data badSum = real;
+  badSum.back() ^= 0x01;
+  const ParseRun sumChecked(followedBy(badSum, randomBytes(100, 3)));
+  EXPECT_EQ(sumChecked.result, ParseResult::Parsed);
+  EXPECT_EQ(sumChecked.parser.fileSize(), real.size() - 1);
+  // In a file inflated within its first 504-byte step, zlib's refusal fails it.
+  Data smallBadSum = TestKit::readFileBytes(TestKit::fixturePath("swf/small-compressed.swf"));
+  smallBadSum.back() ^= 0x01;
+  EXPECT_EQ(ParseRun(smallBadSum).result, ParseResult::NotMine);
+
   // Length field 16: an empty body and no RECT.
   Data empty = compressedFile(plainFile({}));
   empty.resize(8);
