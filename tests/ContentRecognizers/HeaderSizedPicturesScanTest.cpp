@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -113,13 +114,15 @@ Bytes quickTake150() {
   return b;
 }
 
-// Kodak CommonInfo: size = u16 at 84 + u16 at 88 × u16 at 90.
+// Kodak CommonInfo: size = u16 at 84 + u16 at 88 × u16 at 90; a file of
+// fewer than 92 bytes keeps what fits of them.
 Bytes kodakCommonInfo(std::uint16_t base, std::uint16_t rowBytes, std::uint16_t rows, std::size_t size) {
-  Bytes b = body(size);
+  Bytes b = body(std::max<std::size_t>(size, 92));
   putText(b, 0, "KodakCommonInfo ");
   putLE16(b, 84, base);
   putLE16(b, 88, rowBytes);
   putLE16(b, 90, rows);
+  b.resize(size);
   return b;
 }
 
