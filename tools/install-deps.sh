@@ -43,8 +43,9 @@ if [ "${1:-}" = "--fixtures" ]; then
     lame
     # tools/fixtures/make-container-fixtures.sh (gsf, gs, zip, gcab)
     libgsf-bin ghostscript zip
-    # tools/fixtures/make-archive-fixtures.sh (zip, and jar for a Java archive)
-    openjdk-17-jdk-headless
+    # tools/fixtures/make-archive-fixtures.sh (zip, jar for a Java archive,
+    # msibuild for an installer package)
+    openjdk-17-jdk-headless msitools
     # tools/fixtures/make-arj-ar-pe-fixtures.sh (ar and dpkg-deb come with the toolchain)
     arj pandoc fp-utils gcc-mingw-w64-x86-64 osslsigncode openssl
     # tools/fixtures/make-asf-swf-fixtures.sh (ffmpeg, and zlib-flate for compressed Flash files)

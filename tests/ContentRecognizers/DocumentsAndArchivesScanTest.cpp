@@ -6,7 +6,7 @@
 //
 // Files: the shared samples FlashPix.ppt, PDF.pdf, PDF2.pdf, PostScript.eps
 // (given back the end marker it was trimmed of), OOXML.docx, OpenDoc.ods and
-// PSP.psp; gsf, ghostscript, zip, jar and ffmpeg files from
+// PSP.psp; gsf, ghostscript, zip, jar, msibuild and ffmpeg files from
 // tools/fixtures/make-container-fixtures.sh, make-archive-fixtures.sh and
 // make-audio-fixtures.sh.
 #include "BlockIO/MemoryDataView.h"
@@ -54,6 +54,7 @@ std::vector<KnownFile> knownFiles() {
       file("samples/FlashPix.ppt", kOLE, FileInf::ftPPT),
       file("containers/plain.ole", kOLE, FileInf::ftOLEStream),
       file("containers/template.dot", kOLE, FileInf::ftDOT),
+      file("archives/installer.msi", kOLE, FileInf::ftOLEStream),
       file("samples/PDF.pdf", kPDF, FileInf::ftPDF),
       file("samples/PDF2.pdf", kPDF, FileInf::ftPDF),
       file("containers/updated.pdf", kPDF, FileInf::ftPDF),
