@@ -128,7 +128,11 @@ bool Document::parseBuffer(std::string& text, int encoding) {
     FErrorText = "Elements nested too deeply";
     return false;
   }
-  // The parser reads up to the first NUL; bytes after one are not XML.
+  // The parser reads up to the first NUL; bytes after one are not XML. It
+  // steps over a UTF-8 sequence by its lead byte's length without looking
+  // for the end, so a lead byte among the last bytes would carry it past the
+  // terminator: a NUL for every byte a sequence can have keeps it inside.
+  text.append(4, '\0');
   FDocument->Parse(text.c_str(), nullptr, static_cast<TiXmlEncoding>(encoding));
   if (FDocument->Error()) {
     const std::string message = FDocument->ErrorDesc() ? FDocument->ErrorDesc() : "Parse error";
