@@ -23,6 +23,9 @@ const HuffmanTable& HuffmanTable::emptyTable() { return kEmptyTable; }
 bool HuffmanTable::define(std::uint16_t bitCount, std::uint16_t bitString, std::uint8_t code) {
   if (FNodes.empty()) FNodes.emplace_back();
   std::uint32_t node = 0;
+  // The first kPrefixBits bits of the code, and the node they reach.
+  std::uint32_t prefix = 0;
+  std::uint32_t prefixNode = 0;
   for (std::uint32_t remaining = bitCount; remaining > 0; --remaining) {
     if (FNodes[node].value != TrieNode::kNoValue) {
       LOG_INFO << std::hex << "Failing: Already have code matching bitstring prefix. " << Label("BitCount")
@@ -39,9 +42,41 @@ bool HuffmanTable::define(std::uint16_t bitCount, std::uint16_t bitString, std::
       FNodes[node].children[bit] = child;
     }
     node = child;
+    const std::uint32_t depth = bitCount - remaining + 1;
+    if (depth <= kPrefixBits) {
+      prefix = prefix << 1 | bit;
+      if (depth == kPrefixBits) prefixNode = node;
+    }
   }
   FNodes[node].value = code;
+
+  // The walk stops at the first node with a value, so a short code covers
+  // every prefix that begins with it, whatever was defined below it before.
+  if (FPrefixes.empty()) FPrefixes.resize(std::size_t{1} << kPrefixBits);
+  if (bitCount == 0) return true;  // the root's value is never reached
+  if (bitCount <= kPrefixBits) {
+    const std::uint32_t spare = kPrefixBits - bitCount;
+    for (std::uint32_t i = prefix << spare; i < (prefix + 1) << spare; ++i)
+      FPrefixes[i] = {0, code, static_cast<std::uint8_t>(bitCount)};
+  } else {
+    FPrefixes[prefix] = {prefixNode, 0, 0};
+  }
   return true;
+}
+
+bool HuffmanTable::walkLongCode(std::uint32_t node, std::uint32_t bits, std::uint32_t& length,
+                                std::uint16_t& symbol) const {
+  for (std::uint32_t used = kPrefixBits + 1; used <= kLookAhead; ++used) {
+    const std::uint32_t child = FNodes[node].children[(bits >> (kLookAhead - used)) & 1];
+    if (child == 0) return false;
+    if (FNodes[child].value != TrieNode::kNoValue) {
+      length = used;
+      symbol = FNodes[child].value;
+      return true;
+    }
+    node = child;
+  }
+  return false;
 }
 
 ECodeRead HuffmanTable::extractCode(JpegBitStream& stream, std::uint16_t& out) const {

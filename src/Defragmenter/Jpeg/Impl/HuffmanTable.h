@@ -21,8 +21,10 @@ enum class ECodeRead : std::uint32_t {
 };
 
 // One Huffman table as a binary trie of its codes, walked bit by bit to turn
-// entropy-coded data into symbols. Filled by its DHT segment's parse, read-only
-// afterwards; scan thread only.
+// entropy-coded data into symbols, and beside it a table of every 9-bit prefix
+// that answers the short codes (most of a scan's) in one step and starts the
+// walk of the longer ones below the prefix. Filled by its DHT segment's parse,
+// read-only afterwards; scan thread only.
 class HuffmanTable {
  public:
   struct TrieNode {
@@ -44,6 +46,19 @@ class HuffmanTable {
   // ends the data before a complete code. Moves the stream by the bits of the
   // decoded code or of the padding before the marker; a failure leaves it.
   ECodeRead extractCode(JpegBitStream& stream, std::uint16_t& out) const;
+  // The code at the start of 16 bits (the first one highest), as the walk of
+  // extractCode finds it when those bits lie before any marker. False when
+  // they begin no code: extractCode then tells why.
+  bool lookup(std::uint32_t bits, std::uint32_t& length, std::uint16_t& symbol) const {
+    if (FPrefixes.empty()) return false;
+    const PrefixEntry& entry = FPrefixes[bits >> (16 - kPrefixBits)];
+    if (entry.length != 0) {
+      length = entry.length;
+      symbol = entry.symbol;
+      return true;
+    }
+    return entry.node != 0 && walkLongCode(entry.node, bits, length, symbol);
+  }
 
   bool empty() const { return FNodes.empty(); }
   bool verboseDebug() const { return FVerboseDebug; }
@@ -52,7 +67,20 @@ class HuffmanTable {
   void log(Log::ObjectLogger&) const {}
 
  private:
+  static constexpr std::uint32_t kPrefixBits = 9;
+  // A code of at most kPrefixBits bits (length, symbol), or the trie node
+  // that the prefix reaches (node, length 0), or neither (all 0).
+  struct PrefixEntry {
+    std::uint32_t node = 0;
+    std::uint16_t symbol = 0;
+    std::uint8_t length = 0;
+  };
+
+  bool walkLongCode(std::uint32_t node, std::uint32_t bits, std::uint32_t& length, std::uint16_t& symbol) const;
+
   std::vector<TrieNode> FNodes;
+  // Indexed by the first kPrefixBits bits; empty until the first code.
+  std::vector<PrefixEntry> FPrefixes;
   bool FVerboseDebug = false;
 };
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Defragmenter/Jpeg/Impl/JpegByteStream.h"
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace Log {
@@ -8,8 +11,6 @@ class ObjectLogger;
 }
 
 namespace ContentRecognition::Jpeg {
-
-class JpegByteStream;
 
 // What a read of bits answers.
 enum class EBitRead : std::uint32_t {
@@ -45,6 +46,33 @@ class JpegBitStream {
   // end at the latest just before a marker.
   void skip(std::uint32_t bits);
   void skipToEndOfByte();
+  // The fast road of the scan decoding. When the current byte and the seven
+  // after it are data bytes other than FF, all in the byte stream's loaded
+  // window, bits gets the 64 - bitPosition() bits from the position, the
+  // first one highest (the rest 0), and true: reads of up to 56 bits from
+  // here then meet no marker and answer Complete, and skipPlain does what
+  // read would do. Otherwise false, and nothing moves.
+  bool peekPlain(std::uint64_t& bits) const {
+    const std::uint8_t* bytes = FByteStream->windowBytes(FByteStream->position(), 8);
+    if (bytes == nullptr) return false;
+    std::uint64_t raw = 0;
+    std::memcpy(&raw, bytes, sizeof raw);
+    // A byte FF anywhere: stuffing, fill or a marker.
+    const std::uint64_t ones = 0x0101010101010101u;
+    if (((~raw - ones) & raw & (ones << 7)) != 0) return false;
+    if constexpr (std::endian::native == std::endian::little) raw = __builtin_bswap64(raw);
+    bits = raw << FBitPosition;
+    return true;
+  }
+  // count is at most 56, after a peekPlain that answered true.
+  void skipPlain(std::uint32_t count) {
+    const std::uint32_t total = FBitPosition + count;
+    const std::uint32_t bytes = total / 8;
+    FBitPosition = total % 8;
+    if (bytes == 0) return;
+    FByteStream->skipWindowBytes(bytes);
+    FCurrentToken = *FByteStream->windowBytes(FByteStream->position(), 1);
+  }
   // Takes the token at the position; a data byte there is an error (logged),
   // consumed all the same and returned as the marker.
   void consumeMarker(std::uint8_t& marker);

@@ -75,6 +75,14 @@ class JpegByteStream {
 
   // Loads the window that holds position.
   bool setupCache(std::uint64_t position);
+  // The count raw bytes from position when the loaded window holds them all,
+  // else nullptr; loads nothing. Valid until the window changes.
+  const std::uint8_t* windowBytes(std::uint64_t position, std::uint32_t count) const {
+    if (position < FCacheBegin || position >= FCacheEnd || FCacheEnd - position < count) return nullptr;
+    return FCache.data() + (position - FCacheBegin);
+  }
+  // Moves past count data bytes that windowBytes gave from the position.
+  void skipWindowBytes(std::uint32_t count) { FPosition += count; }
 
   void log(Log::ObjectLogger& logger) const;
 

@@ -32,6 +32,14 @@ constexpr std::uint32_t kLastCoefficient = 63;
 // DCT blocks.
 bool isSequentialHuffmanFrame(std::uint8_t marker) { return marker == 0xC0 || marker == 0xC1; }
 
+// The value of `size` extra bits: the upper half of the range as it stands,
+// the lower half negative.
+std::int32_t extendSign(std::uint32_t raw, std::uint32_t size) {
+  if (size == 0) return 0;
+  if (raw >= (1u << (size - 1))) return static_cast<std::int32_t>(raw);
+  return static_cast<std::int32_t>(raw) - static_cast<std::int32_t>((1u << size) - 1);
+}
+
 }  // namespace
 
 void SegmentSOS::McuStarts::set(std::uint64_t index, std::uint64_t bitPosition) {
@@ -115,6 +123,7 @@ bool SegmentSOS::readHeader(JpegByteStream& stream, JpegContainer& container) {
       return false;
     }
     FComponents.push_back(info);
+    FComponentTables.push_back({&dcTable(info.dcTableId), &acTable(info.acTableId)});
   }
 
   // No component, or sampling factors of 0 only, leave the MCU grid undefined.
@@ -196,17 +205,17 @@ bool SegmentSOS::parseSegment(JpegByteStream& stream, JpegContainer& container) 
 }
 
 bool SegmentSOS::parseMcu(JpegBitStream& bits) {
-  for (const ComponentInfo& component : FComponents) {
-    if (parseComponent(bits, component)) continue;
+  for (std::size_t i = 0; i < FComponents.size(); ++i) {
+    if (parseComponent(bits, FComponents[i], FComponentTables[i])) continue;
     if (verboseDebug()) LOG_TRACE << std::hex << "Failing: Could not parse component. " << Label("Stream") << bits;
     return false;
   }
   return true;
 }
 
-bool SegmentSOS::parseComponent(JpegBitStream& bits, const ComponentInfo& component) {
-  const HuffmanTable& dc = dcTable(component.dcTableId);
-  const HuffmanTable& ac = acTable(component.acTableId);
+bool SegmentSOS::parseComponent(JpegBitStream& bits, const ComponentInfo& component, const ComponentTables& tables) {
+  const HuffmanTable& dc = *tables.dc;
+  const HuffmanTable& ac = *tables.ac;
   // A restart marker restarts the component's data units; it is consumed,
   // so the loop advances through the data.
   const auto restartAt = [&](std::uint32_t& unit) {
@@ -271,6 +280,23 @@ bool SegmentSOS::parseComponent(JpegBitStream& bits, const ComponentInfo& compon
 SegmentSOS::EDecode SegmentSOS::decodeValue(JpegBitStream& bits, const HuffmanTable& table, std::int32_t& value,
                                             std::uint32_t& runLength) {
   std::uint16_t symbol = 0;
+  std::uint64_t window = 0;
+  std::uint32_t length = 0;
+  // Most values lie in plain data: one look at 64 bits decodes the code and
+  // its extra bits. Stuffing, markers and failures take the road below.
+  if (bits.peekPlain(window) && table.lookup(static_cast<std::uint32_t>(window >> 48), length, symbol)) {
+    if (symbol == 0) {
+      bits.skipPlain(length);
+      value = noValueMark;
+      return EDecode::Decoded;
+    }
+    runLength = (symbol >> 4) & 0x0F;
+    const std::uint32_t size = symbol & 0x0F;
+    const std::uint32_t raw = size == 0 ? 0 : static_cast<std::uint32_t>((window << length) >> (64 - size));
+    bits.skipPlain(length + size);
+    value = extendSign(raw, size);
+    return EDecode::Decoded;
+  }
   switch (table.extractCode(bits, symbol)) {
     case ECodeRead::Symbol:
       break;
@@ -291,9 +317,7 @@ SegmentSOS::EDecode SegmentSOS::decodeValue(JpegBitStream& bits, const HuffmanTa
   const EBitRead status = bits.read(size, raw, read);
   if (status == EBitRead::Failed) return EDecode::Failed;
   if (status == EBitRead::Marker && read < size) return EDecode::Marker;
-  if (size == 0) value = 0;
-  else if (raw >= (1u << (size - 1))) value = static_cast<std::int32_t>(raw);
-  else value = static_cast<std::int32_t>(raw) - static_cast<std::int32_t>((1u << size) - 1);
+  value = extendSign(raw, size);
   return EDecode::Decoded;
 }
 

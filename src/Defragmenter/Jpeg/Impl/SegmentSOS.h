@@ -77,7 +77,13 @@ class SegmentSOS : public Segment {
 
   bool readHeader(JpegByteStream& stream, JpegContainer& container);
   bool parseMcu(JpegBitStream& bits);
-  bool parseComponent(JpegBitStream& bits, const ComponentInfo& component);
+  // A component's tables, looked up once from the segments the scan sees.
+  struct ComponentTables {
+    const HuffmanTable* dc = nullptr;
+    const HuffmanTable* ac = nullptr;
+  };
+
+  bool parseComponent(JpegBitStream& bits, const ComponentInfo& component, const ComponentTables& tables);
   EDecode decodeValue(JpegBitStream& bits, const HuffmanTable& table, std::int32_t& value, std::uint32_t& runLength);
   bool determineGap(JpegBitStream& bits, std::uint64_t& mcuIndex, McuStarts& mcuStarts, Utils::Extent& gap);
   const HuffmanTable& dcTable(std::uint32_t selector) const;
@@ -85,6 +91,7 @@ class SegmentSOS : public Segment {
 
   std::vector<std::shared_ptr<SegmentDHT>> FHuffmanSegments;
   std::vector<ComponentInfo> FComponents;
+  std::vector<ComponentTables> FComponentTables;
   std::uint64_t FMaxGapLength = 0;
   std::uint64_t FTotalMcus = 0;
   std::uint64_t FMcusPerLine = 0;
