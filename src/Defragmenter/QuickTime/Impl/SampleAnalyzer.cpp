@@ -1,0 +1,343 @@
+#include "Defragmenter/QuickTime/Impl/SampleAnalyzer.h"
+
+#include "Defragmenter/DefragBlockSize.h"
+#include "Defragmenter/DefragContentAnalyzer.h"
+#include "Defragmenter/FileLayoutSection.h"
+#include "Defragmenter/FileLayoutSectionGap.h"
+#include "Defragmenter/QuickTime/Impl/FrameParser.h"
+#include "Defragmenter/QuickTime/Impl/GapSizeIterator.h"
+#include "Defragmenter/QuickTime/Impl/LogicalFile.h"
+#include "Defragmenter/QuickTime/Impl/TrackInformation.h"
+#include "Foundation/Log.h"
+
+#include <iterator>
+#include <utility>
+
+namespace ContentRecognition::QuickTime {
+
+namespace {
+
+using Label = Log::ObjectLogLineLabel;
+constexpr Log::ObjectLogLineOptionalSpace kSpace{};
+
+// Validation gives up once failures pass both of these.
+constexpr std::uint64_t kMaxFailures = 100;
+constexpr double kMaxFailureRatio = 0.1;
+// A candidate gap is confirmed by this many following samples or this score.
+constexpr std::uint32_t kConfirmSamples = 5;
+constexpr std::uint32_t kConfirmScore = 10;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// SampleMapIterationState
+
+SampleMapIterationState::SampleMapIterationState(std::uint64_t origin, std::uint64_t base,
+                                                 const SampleCollection::Samples& samples)
+    : FOrigin(origin), FBase(base), FSamples(&samples), FCurrent(samples.begin()) {
+  fillInfo();
+}
+
+const FrameInfo& SampleMapIterationState::frameInfo(std::uint64_t shift) const {
+  if (shift == 0) return FInfo;
+  FShifted = FInfo;
+  FShifted.OffsetInSource += shift;
+  return FShifted;
+}
+
+bool SampleMapIterationState::next() {
+  if (isEnd()) return false;
+  const auto& sample = FCurrent->second;
+  ++FFileCount;
+  ++FTrackCounts[sample.trackIndex];
+  ++FDescriptionCounts[sample.trackIndex][sample.sampleDescriptionIndex];
+  ++FCurrent;
+  fillInfo();
+  return true;
+}
+
+bool SampleMapIterationState::prev() {
+  if (isBegin()) return false;
+  --FCurrent;
+  const auto& sample = FCurrent->second;
+  --FFileCount;
+  --FTrackCounts[sample.trackIndex];
+  --FDescriptionCounts[sample.trackIndex][sample.sampleDescriptionIndex];
+  fillInfo();
+  return true;
+}
+
+void SampleMapIterationState::fillInfo() {
+  if (isEnd()) {
+    FInfo = FrameInfo{};
+    return;
+  }
+  const auto& [offset, sample] = *FCurrent;
+  FInfo.OffsetInSource = offset - FOrigin + FBase;
+  FInfo.Size = sample.size;
+  FInfo.FrameIndexInFile = FFileCount;
+  const auto track = FTrackCounts.find(sample.trackIndex);
+  FInfo.FrameIndexInTrack = track != FTrackCounts.end() ? track->second : 0;
+  FInfo.FrameIndexInTrackAndDescription = 0;
+  if (const auto descriptions = FDescriptionCounts.find(sample.trackIndex); descriptions != FDescriptionCounts.end()) {
+    const auto description = descriptions->second.find(sample.sampleDescriptionIndex);
+    if (description != descriptions->second.end()) FInfo.FrameIndexInTrackAndDescription = description->second;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// SampleAnalyzer: set-up and validation
+
+SampleAnalyzer::SampleAnalyzer(DefragContentAnalyzer& analyzer, std::shared_ptr<LogicalFile> file, bool verboseDebug)
+    : FView(&analyzer), FFile(std::move(file)), FVerboseDebug(verboseDebug) {
+  initialize();
+}
+
+SampleAnalyzer::~SampleAnalyzer() = default;
+
+void SampleAnalyzer::initialize() {
+  FReady = false;
+  if (!FFile->hasSampleCollection() && !FFile->createSampleCollection()) {
+    LOG_WARNING << std::hex << "Could not create sample collection for " << Label("FFile") << FFile;
+    return;
+  }
+  FParsers.clear();
+  std::size_t created = 0;
+  for (std::size_t t = 0; t < FFile->trackCount(); ++t) {
+    const auto track = FFile->track(t);
+    const auto index = static_cast<std::uint32_t>(t);
+    for (const auto& [d, description] : track->videoSampleDescriptions()) {
+      auto parser = createVideoFrameParser(*FView, description.Format);
+      if (parser) ++created;
+      if (FVerboseDebug)
+        LOG_TRACE << std::hex << "Using video parser: " << Label("Parser") << parser << kSpace << Label("TrackIndex")
+                  << index << kSpace << Label("Description") << description;
+      FParsers[index][d] = std::move(parser);
+    }
+    for (const auto& [d, description] : track->audioSampleDescriptions()) {
+      auto parser = createAudioFrameParser(*FView, description.Format);
+      if (parser) ++created;
+      if (FVerboseDebug)
+        LOG_TRACE << std::hex << "Using audio parser: " << Label("Parser") << parser << kSpace << Label("TrackIndex")
+                  << index << kSpace << Label("Description") << description;
+      FParsers[index][d] = std::move(parser);
+    }
+  }
+  if (created == 0) {
+    LOG_WARNING << std::hex << "No supported track formats";
+    FParsers.clear();
+    return;
+  }
+  SampleCollection::TrackDescriptionSet checkable;
+  for (const auto& [t, byDescription] : FParsers) {
+    for (const auto& [d, parser] : byDescription) {
+      if (!parser) continue;
+      parser->attachTrack(FFile, t, d);
+      checkable.emplace(t, d);
+    }
+  }
+  SampleCollection& samples = *FFile->samples();
+  samples.reduceSamples(checkable);
+  FReady = !samples.reducedSamples().empty();
+}
+
+FrameParser* SampleAnalyzer::parserOf(const SampleCollection::SampleInformation& sample) const {
+  const auto track = FParsers.find(sample.trackIndex);
+  if (track == FParsers.end()) return nullptr;
+  const auto parser = track->second.find(sample.sampleDescriptionIndex);
+  return parser != track->second.end() ? parser->second.get() : nullptr;
+}
+
+ESampleAnalyzerResult SampleAnalyzer::validateSamples(std::uint64_t mdatLogicalPosition, std::uint64_t /*mdatSize*/,
+                                                      std::uint64_t mdatSourcePosition, std::uint32_t& leading) {
+  leading = 0;
+  if (!FReady) return ESampleAnalyzerResult::UnableToEvaluate;
+  SampleMapIterationState cursor(mdatLogicalPosition, mdatSourcePosition, FFile->samples()->reducedSamples());
+  std::uint64_t failed = 0;
+  std::uint64_t validated = 0;
+  for (; !cursor.isEnd(); cursor.next()) {
+    const FrameParser* parser = parserOf(cursor.sample());
+    if (parser == nullptr) return ESampleAnalyzerResult::UnableToEvaluate;
+    if (parser->examineFrame(cursor.frameInfo(0), nullptr)) {
+      ++validated;
+      if (failed == 0) ++leading;
+      continue;
+    }
+    if (FVerboseDebug)
+      LOG_TRACE << std::hex << "Frame validation failed: " << Label("FrameInfo") << cursor.frameInfo(0) << kSpace
+                << Label("FFile") << FFile;
+    ++failed;
+    if (failed > kMaxFailures && static_cast<double>(failed) > static_cast<double>(validated) * kMaxFailureRatio) {
+      if (FVerboseDebug)
+        LOG_TRACE << std::hex << "Too many frame validation fails. " << Label("FailedFrameCount") << failed << kSpace
+                  << Label("ValidatedFrameCount") << validated;
+      break;
+    }
+  }
+  const ESampleAnalyzerResult result = validated == 0 ? ESampleAnalyzerResult::UnableToEvaluate
+                                       : failed == 0  ? ESampleAnalyzerResult::SamplesOk
+                                                      : ESampleAnalyzerResult::SamplesIncorrect;
+  if (FVerboseDebug)
+    LOG_TRACE << std::hex << Label("FailedFrameCount") << failed << kSpace << Label("ValidatedFrameCount") << validated
+              << kSpace << Label("Result") << result;
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// SampleAnalyzer: mdat defragmentation
+
+bool SampleAnalyzer::maximumGap(const FileLayoutSection& mdat, std::uint64_t& maxGap) {
+  const std::uint64_t unit = defragBlockSize();
+  const std::uint64_t begin = mdat.sourceBegin();
+  const std::uint64_t length = mdat.logicalLength();
+  if (!mdat.isPlacedInParent() || begin == FileLayoutSection::kUnset || length == FileLayoutSection::kUnset) {
+    maxGap = FileLayoutSection::kUnset;
+  } else if (mdat.hasSourceBoundaries()) {
+    // A span shorter than the atom holds no foreign data at all, and its
+    // difference would wrap.
+    const std::uint64_t end = mdat.sourceEnd();
+    maxGap = end >= begin && end - begin >= length ? mdat.definedAndUndefinedGapSum() : FileLayoutSection::kUnset;
+  } else {
+    // An mdat that reaches past the view's end leaves no room for gaps.
+    const std::uint64_t viewSize = FView->byteSize();
+    maxGap = Utils::DataView::rangeFits(begin, length, viewSize) ? viewSize - begin - length : 0;
+    if (maxGap % unit != 0) {
+      const std::uint64_t old = maxGap;
+      maxGap = maxGap / unit * unit;
+      LOG_WARNING << std::hex << "Adjusting invalid max gap size: " << Label("OldMaxGapSize") << old << kSpace
+                  << Label("MaxGapSize") << maxGap;
+    }
+  }
+  if (maxGap % unit != 0) {
+    LOG_WARNING << std::hex << "Invalid max gap size: " << Label("MaxGapSize") << maxGap;
+    return false;
+  }
+  return true;
+}
+
+bool SampleAnalyzer::defragmentMdat(FileLayoutSection& mdat) {
+  if (!FReady) return false;
+  std::uint64_t maxGap = 0;
+  if (!maximumGap(mdat, maxGap)) return false;
+
+  SampleMapIterationState cursor(mdat.parentBegin(), mdat.sourceBegin(), FFile->samples()->reducedSamples());
+  while (!cursor.isEnd()) {
+    const FrameParser* parser = parserOf(cursor.sample());
+    if (parser == nullptr) return false;
+    // Every gap defined so far lies before the current sample.
+    const FrameInfo& frame = cursor.frameInfo(mdat.definedGapSum());
+    if (parser->examineFrame(frame, nullptr)) {
+      cursor.next();
+      continue;
+    }
+    if (FVerboseDebug)
+      LOG_TRACE << std::hex << "Frame validation failed: " << Label("FrameInfo") << frame << kSpace << Label("Section")
+                << mdat;
+    FileLayoutSectionGap gap;
+    // A gap the section refuses would leave the samples after it shifted
+    // by a length it does not hold: the layout would be wrong, so it fails.
+    if (!determineGap(cursor, mdat, maxGap, gap) || !mdat.addGap(gap)) {
+      LOG_WARNING << std::hex << "Could not reassemble mdat: " << Label("Section") << mdat;
+      return false;
+    }
+    if (FVerboseDebug)
+      LOG_TRACE << std::hex << "Defined gap #" << std::dec << mdat.gapCount() - 1 << std::hex << ": "
+                << Label("NewGap") << gap;
+  }
+
+  if (mdat.hasSourceBoundaries()) {
+    if (!mdat.allGapsDefined()) {
+      if (FVerboseDebug) LOG_TRACE << std::hex << "End of samples, still need a gap: " << mdat;
+      cursor.prev();
+      // The rest of the foreign data lies after the last sample's start and
+      // must end by the known end of the span.
+      const std::uint64_t rest = mdat.undefinedGapSum();
+      const FileLayoutSectionGap last(rest, cursor.frameInfo(mdat.definedGapSum()).OffsetInSource,
+                                      mdat.sourceEnd() - rest);
+      if (!mdat.addGap(last)) {
+        LOG_WARNING << std::hex << "Could not reassemble mdat: " << Label("Section") << mdat;
+        return false;
+      }
+      if (FVerboseDebug)
+        LOG_TRACE << std::hex << "Defined final gap #" << std::dec << mdat.gapCount() - 1 << std::hex << ": "
+                  << Label("NewGap") << last;
+    }
+  } else {
+    mdat.setSourceEnd(mdat.sourceBegin() + mdat.logicalLength() + mdat.definedGapSum());
+    if (FVerboseDebug) LOG_TRACE << std::hex << "Set source end: " << Label("Section") << mdat;
+  }
+
+  const std::uint32_t alignment = mdat.compatibleGapAlignment(alignmentOf(FView->absoluteOffset(0)));
+  mdat.setGapAlignment(alignment);
+  if (mdat.allGapsFixed())
+    LOG_INFO << std::hex << "Gap calculation exact. " << Label("Alignment") << alignment << kSpace << Label("Section")
+             << mdat;
+  else
+    LOG_INFO << std::hex << "Gap calculation ambiguous. " << Label("Alignment") << alignment << kSpace
+             << Label("Section") << mdat;
+  return true;
+}
+
+bool SampleAnalyzer::determineGap(SampleMapIterationState& cursor, const FileLayoutSection& section,
+                                  std::uint64_t maxGap, FileLayoutSectionGap& gap) {
+  if (!FReady) {
+    LOG_ERROR << std::hex << "Internal error";
+    return false;
+  }
+  const std::uint64_t defined = section.definedGapSum();
+  // Bounded by the analyzer's longest gap, as every reassembler's search is:
+  // otherwise each failing sample could try every unit to the device's end.
+  GapSizeIterator sizes(section, maxGap, FView->maxGapLength());
+
+  // The sample after the failing one: a gap may split the failing sample
+  // itself after the bytes its parser looked at.
+  SampleMapIterationState probe = cursor;
+  probe.next();
+  if (probe.isEnd()) probe.prev();
+
+  std::uint64_t length = 0;
+  for (std::uint64_t candidate = sizes.nextValue(); candidate != 0; candidate = sizes.nextValue()) {
+    const FrameParser* parser = parserOf(probe.sample());
+    if (parser != nullptr && parser->examineFrame(probe.frameInfo(candidate + defined), nullptr) &&
+        validateFollowingSamples(probe, candidate + defined, kConfirmSamples, kConfirmScore)) {
+      length = candidate;
+      break;
+    }
+  }
+  if (length == 0) {
+    if (FVerboseDebug)
+      LOG_TRACE << std::hex << "Could not determine gap #" << std::dec << section.gapCount() << std::hex << ": "
+                << Label("FailingFrame") << cursor.frameInfo(defined) << kSpace << Label("Section") << section;
+    return false;
+  }
+  cursor.next();
+
+  const std::uint64_t latest = probe.frameInfo(defined).OffsetInSource;
+  // Back to the last sample that is not where the new gap would put it.
+  while (probe.prev()) {
+    const FrameParser* parser = parserOf(probe.sample());
+    if (parser == nullptr || !parser->examineFrame(probe.frameInfo(length + defined), nullptr)) break;
+  }
+  const std::uint64_t earliest = probe.frameInfo(defined).OffsetInSource;
+  gap = FileLayoutSectionGap(length, earliest, latest);
+  return true;
+}
+
+bool SampleAnalyzer::validateFollowingSamples(const SampleMapIterationState& cursor, std::uint64_t shift,
+                                              std::uint32_t count, std::uint32_t neededScore) const {
+  SampleMapIterationState probe = cursor;
+  std::uint32_t score = 0;
+  for (std::uint32_t i = 0; i < count; ++i, probe.next()) {
+    if (probe.isEnd()) return true;
+    const FrameParser* parser = parserOf(probe.sample());
+    std::uint32_t confirmed = 0;
+    if (parser == nullptr || !parser->examineFrame(probe.frameInfo(shift), &confirmed)) return false;
+    score += confirmed;
+    if (score >= neededScore) return true;
+  }
+  return true;
+}
+
+void SampleAnalyzer::log(Log::ObjectLogger& logger) const { Log::logField(logger, "FFile", FFile); }
+
+}  // namespace ContentRecognition::QuickTime

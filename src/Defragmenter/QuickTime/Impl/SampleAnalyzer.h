@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Defragmenter/QuickTime/Impl/FrameInfo.h"
+#include "Defragmenter/QuickTime/Impl/SampleCollection.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace Log {
+class ObjectLogger;
+}
+
+namespace ContentRecognition {
+class DefragContentAnalyzer;
+class FileLayoutSection;
+class FileLayoutSectionGap;
+}  // namespace ContentRecognition
+
+namespace ContentRecognition::QuickTime {
+
+class FrameParser;
+class LogicalFile;
+
+// A cursor over a sample map in offset order that describes each sample
+// where it would lie if the mdat that starts at `origin` of the logical
+// file lay unbroken at `base` of the view, counting checkable samples per
+// file, track and description. Copies are independent and walk the same
+// map, which must outlive them and must not be empty.
+class SampleMapIterationState {
+ public:
+  SampleMapIterationState(std::uint64_t origin, std::uint64_t base, const SampleCollection::Samples& samples);
+
+  bool isBegin() const { return FCurrent == FSamples->begin(); }
+  bool isEnd() const { return FCurrent == FSamples->end(); }
+  // Not at the end only.
+  const SampleCollection::SampleInformation& sample() const { return FCurrent->second; }
+  // The current record with OffsetInSource increased by shift; a shifted
+  // record is overwritten by the next shifted call.
+  const FrameInfo& frameInfo(std::uint64_t shift) const;
+  // False at the end; the indexes count the sample left behind.
+  bool next();
+  // False at the first sample; the indexes are those the sample had when
+  // reached forwards.
+  bool prev();
+
+ private:
+  void fillInfo();
+
+  std::uint64_t FOrigin;
+  std::uint64_t FBase;
+  const SampleCollection::Samples* FSamples;
+  SampleCollection::Samples::const_iterator FCurrent;
+  std::uint64_t FFileCount = 0;
+  // Bounded by the file's tracks and descriptions, not by its samples.
+  std::map<std::uint32_t, std::uint64_t> FTrackCounts;
+  std::map<std::uint32_t, std::map<std::uint32_t, std::uint64_t>> FDescriptionCounts;
+  FrameInfo FInfo;
+  mutable FrameInfo FShifted;
+};
+
+// Decides with the frame parsers whether an mdat candidate holds the
+// logical file's samples where its tables say, and rebuilds a fragmented
+// mdat by searching the gaps of foreign data before the samples that fail.
+// Reads through the reassembly analyzer's view, which it borrows; shares
+// the file. One per mdat candidate, on the scan thread. A read outside the
+// view is a failed sample, never an error.
+class SampleAnalyzer {
+ public:
+  using Parsers = std::map<std::uint32_t, std::map<std::uint32_t, std::shared_ptr<FrameParser>>>;
+
+  SampleAnalyzer(DefragContentAnalyzer& analyzer, std::shared_ptr<LogicalFile> file, bool verboseDebug);
+  ~SampleAnalyzer();
+  SampleAnalyzer(const SampleAnalyzer&) = delete;
+  SampleAnalyzer& operator=(const SampleAnalyzer&) = delete;
+
+  // Chooses a parser per (track, description) and keeps only the samples
+  // they can check; ready when any sample is left. Throws what building the
+  // sample collection throws (Utils::DataAccessError, std::out_of_range).
+  void initialize();
+  bool ready() const { return FReady; }
+
+  // Walks the checkable samples as they would lie with the mdat that starts
+  // at mdatLogicalPosition of the file unbroken at mdatSourcePosition of the
+  // view. leading: the samples that passed before the first failure. The
+  // walk stops once failures pass both 100 and a tenth of the passes.
+  ESampleAnalyzerResult validateSamples(std::uint64_t mdatLogicalPosition, std::uint64_t mdatSize,
+                                        std::uint64_t mdatSourcePosition, std::uint32_t& leading);
+
+  // Adds to the mdat section (source begin, parent begin and logical length
+  // set, no gaps) the gaps that explain every failing sample, its source
+  // end and gap alignment. No gap is longer than the analyzer's maximum gap
+  // length. False when a failing sample cannot be explained; gaps added so
+  // far stay, for the caller to discard with the section.
+  bool defragmentMdat(FileLayoutSection& mdat);
+
+  const Parsers& parsers() const { return FParsers; }
+  bool verboseDebug() const { return FVerboseDebug; }
+
+  // "FFile".
+  void log(Log::ObjectLogger& logger) const;
+
+ private:
+  FrameParser* parserOf(const SampleCollection::SampleInformation& sample) const;
+  // Advances `cursor` past the failing sample on success.
+  bool determineGap(SampleMapIterationState& cursor, const FileLayoutSection& section, std::uint64_t maxGap,
+                    FileLayoutSectionGap& gap);
+  bool validateFollowingSamples(const SampleMapIterationState& cursor, std::uint64_t shift, std::uint32_t count,
+                                std::uint32_t neededScore) const;
+  // The largest gap the section may hold; false, logged, when there is none.
+  bool maximumGap(const FileLayoutSection& mdat, std::uint64_t& maxGap);
+
+  DefragContentAnalyzer* FView;
+  std::shared_ptr<LogicalFile> FFile;
+  Parsers FParsers;
+  bool FReady = false;
+  bool FVerboseDebug;
+};
+
+}  // namespace ContentRecognition::QuickTime
