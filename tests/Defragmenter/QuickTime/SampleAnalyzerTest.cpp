@@ -31,7 +31,7 @@ constexpr std::uint64_t kUnit = 16384;
 // The cursor
 
 TEST(SampleAnalyzerTest, CursorStepsBackToTheRecordsItHadForwards) {
-  const SampleCollection::Samples samples = {
+  const SampleCollection::SampleList samples = {
       {1000, {10, 0, 1}}, {1010, {20, 1, 1}}, {1030, {30, 0, 2}}, {1060, {40, 0, 1}}};
   // The mdat of the intact file at 900 supposed at 50 of the view.
   SampleMapIterationState cursor(900, 50, samples);
@@ -192,7 +192,7 @@ TEST(SampleAnalyzerTest, ParsersOnlyForCheckableDescriptions) {
   EXPECT_FALSE(parsers.at(1).at(1));
   EXPECT_EQ(parsers.at(0).at(1)->trackIndex(), 0u);
   EXPECT_EQ(parsers.at(0).at(1)->descriptionIndex(), 1u);
-  const SampleCollection::Samples expected = {{8, {9, 0, 1}}, {17, {9, 0, 1}}};
+  const SampleCollection::SampleList expected = {{8, {9, 0, 1}}, {17, {9, 0, 1}}};
   EXPECT_EQ(a.FMovie.FFile->samples()->reducedSamples(), expected);
   std::uint32_t leading = 0;
   EXPECT_EQ(a.FSamples.validateSamples(0, 0, 0, leading), ESampleAnalyzerResult::SamplesOk);

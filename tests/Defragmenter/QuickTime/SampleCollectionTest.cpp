@@ -110,7 +110,7 @@ TEST_F(SampleCollectionTest, TracksShareOneCollection) {
   EXPECT_EQ(collection.endOfSamples(), 1015u);
 
   collection.reduceSamples({{1, 2}});
-  EXPECT_EQ(collection.reducedSamples(), (Samples{{1010, {5, 1, 2}}}));
+  EXPECT_EQ(collection.reducedSamples(), (SampleCollection::SampleList{{1010, {5, 1, 2}}}));
   collection.reduceSamples({{0, 2}});
   EXPECT_TRUE(collection.reducedSamples().empty());
 }

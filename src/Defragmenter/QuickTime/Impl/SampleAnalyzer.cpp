@@ -33,7 +33,7 @@ constexpr std::uint32_t kConfirmScore = 10;
 // SampleMapIterationState
 
 SampleMapIterationState::SampleMapIterationState(std::uint64_t origin, std::uint64_t base,
-                                                 const SampleCollection::Samples& samples)
+                                                 const SampleCollection::SampleList& samples)
     : FOrigin(origin), FBase(base), FSamples(&samples), FCurrent(samples.begin()) {
   fillInfo();
 }

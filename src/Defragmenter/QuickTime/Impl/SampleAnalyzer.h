@@ -22,14 +22,14 @@ namespace ContentRecognition::QuickTime {
 class FrameParser;
 class LogicalFile;
 
-// A cursor over a sample map in offset order that describes each sample
+// A cursor over a sample list in offset order that describes each sample
 // where it would lie if the mdat that starts at `origin` of the logical
 // file lay unbroken at `base` of the view, counting checkable samples per
 // file, track and description. Copies are independent and walk the same
-// map, which must outlive them and must not be empty.
+// list, which must outlive them and must not be empty.
 class SampleMapIterationState {
  public:
-  SampleMapIterationState(std::uint64_t origin, std::uint64_t base, const SampleCollection::Samples& samples);
+  SampleMapIterationState(std::uint64_t origin, std::uint64_t base, const SampleCollection::SampleList& samples);
 
   bool isBegin() const { return FCurrent == FSamples->begin(); }
   bool isEnd() const { return FCurrent == FSamples->end(); }
@@ -49,8 +49,8 @@ class SampleMapIterationState {
 
   std::uint64_t FOrigin;
   std::uint64_t FBase;
-  const SampleCollection::Samples* FSamples;
-  SampleCollection::Samples::const_iterator FCurrent;
+  const SampleCollection::SampleList* FSamples;
+  SampleCollection::SampleList::const_iterator FCurrent;
   std::uint64_t FFileCount = 0;
   // Bounded by the file's tracks and descriptions, not by its samples.
   std::map<std::uint32_t, std::uint64_t> FTrackCounts;

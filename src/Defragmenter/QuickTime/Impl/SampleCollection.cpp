@@ -66,9 +66,17 @@ bool SampleCollection::addTrack(const std::shared_ptr<TrackInformation>& track, 
 }
 
 void SampleCollection::reduceSamples(const TrackDescriptionSet& pairs) {
+  const auto kept = [&pairs](const SampleInformation& sample) {
+    return pairs.count({sample.trackIndex, sample.sampleDescriptionIndex}) != 0;
+  };
   FReducedSamples.clear();
-  for (const auto& [offset, sample] : FSamples)
-    if (pairs.count({sample.trackIndex, sample.sampleDescriptionIndex}) != 0) FReducedSamples.emplace(offset, sample);
+  // Counted first: the list is allocated once, at its size.
+  std::size_t count = 0;
+  for (const auto& entry : FSamples) count += kept(entry.second) ? 1 : 0;
+  FReducedSamples.shrink_to_fit();
+  FReducedSamples.reserve(count);
+  for (const auto& entry : FSamples)
+    if (kept(entry.second)) FReducedSamples.push_back(entry);
 }
 
 std::uint64_t SampleCollection::beginOfSamples() const {

@@ -34,6 +34,9 @@ class SampleCollection {
     bool operator==(const SampleInformation&) const = default;
   };
   using Samples = std::map<std::uint64_t, SampleInformation>;
+  // In offset order. A flat list: a map node costs four times a sample's
+  // 16 bytes, and the checked samples can be nearly all of kMaxSamples.
+  using SampleList = std::vector<std::pair<std::uint64_t, SampleInformation>>;
   using TrackDescriptionSet = std::set<std::pair<std::uint32_t, std::uint32_t>>;
 
   explicit SampleCollection(bool verboseDebug) : FVerboseDebug(verboseDebug) {}
@@ -45,11 +48,12 @@ class SampleCollection {
   // whose first chunk is 0 throws std::out_of_range.
   bool addTrack(const std::shared_ptr<TrackInformation>& track, std::uint16_t trackIndex);
 
-  // The samples whose (track index, description index) pair is in the set.
+  // The samples whose (track index, description index) pair is in the set,
+  // in offset order.
   void reduceSamples(const TrackDescriptionSet& pairs);
 
   const Samples& samples() const { return FSamples; }
-  const Samples& reducedSamples() const { return FReducedSamples; }
+  const SampleList& reducedSamples() const { return FReducedSamples; }
   const std::vector<std::shared_ptr<TrackInformation>>& tracks() const { return FTracks; }
   // The first sample's offset; all bits set when there is none.
   std::uint64_t beginOfSamples() const;
@@ -62,7 +66,7 @@ class SampleCollection {
 
  private:
   Samples FSamples;
-  Samples FReducedSamples;
+  SampleList FReducedSamples;
   std::vector<std::shared_ptr<TrackInformation>> FTracks;
   bool FVerboseDebug;
 };
