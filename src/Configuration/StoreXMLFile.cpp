@@ -7,7 +7,6 @@
 #include "Foundation/StringConversion.h"
 #include "XML/Document.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,11 +23,11 @@ namespace {
 // and every setting in it would be lost at the next start.
 bool isElementName(const std::string& name) {
   if (name.empty()) return false;
-  auto nameStart = [](unsigned char c) { return std::isalpha(c) || c == '_' || c == ':' || c >= 0x80; };
-  if (!nameStart(static_cast<unsigned char>(name[0])) || name.starts_with("xml") || name.starts_with("XML"))
-    return false;
+  // As the XML library reads names: a letter, "_" or a UTF-8 byte first.
+  auto letter = [](unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80; };
+  if (!letter(static_cast<unsigned char>(name[0]))) return false;
   for (unsigned char c : name)
-    if (!nameStart(c) && !std::isdigit(c) && c != '-' && c != '.') return false;
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.' && c != ':') return false;
   return true;
 }
 

@@ -71,11 +71,16 @@ TEST(StoreXMLFile, NamesThatAreNoElementNamesAreNotSaved) {
   root.value("")->set(2);
   root.value("9lives")->set(3);
   root.value("Column 01")->set(4);
+  root.value(":colon")->set(5);
+  root.value("xmlName")->set(6);
+  root.value("W\xC3\xA4rme-1.x:y")->set(7);
   ASSERT_TRUE(StoreXMLFile(dir.file("s.xml")).save(root));
   auto loaded = loadFrom(dir.file("s.xml"));
   ASSERT_TRUE(loaded);
-  EXPECT_EQ(loaded->directChildValueCount(), 1u);
+  EXPECT_EQ(loaded->directChildValueCount(), 3u);
   EXPECT_EQ(loaded->findValue("Good")->asInteger(), 1);
+  EXPECT_EQ(loaded->findValue("xmlName")->asInteger(), 6);
+  EXPECT_EQ(loaded->findValue("W\xC3\xA4rme-1.x:y")->asInteger(), 7);
 }
 
 TEST(StoreXMLFile, ReadsValuesLikeAtoiAndAtof) {
