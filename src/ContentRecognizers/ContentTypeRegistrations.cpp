@@ -18,17 +18,22 @@
 #include "ContentRecognizers/ContentRecognizerDolbyDigital.h"
 #include "ContentRecognizers/ContentRecognizerExifJPEG.h"
 #include "ContentRecognizers/ContentRecognizerFLV.h"
+#include "ContentRecognizers/ContentRecognizerFoveonX3F.h"
 #include "ContentRecognizers/ContentRecognizerFujifilmRAF.h"
 #include "ContentRecognizers/ContentRecognizerGenericJPEG.h"
 #include "ContentRecognizers/ContentRecognizerGraphicsInterchangeFormat.h"
 #include "ContentRecognizers/ContentRecognizerIconCursor.h"
 #include "ContentRecognizers/ContentRecognizerJFIFJPEG.h"
 #include "ContentRecognizers/ContentRecognizerKodakCommonInfoRAW.h"
+#include "ContentRecognizers/ContentRecognizerKodakDC2.h"
 #include "ContentRecognizers/ContentRecognizerKorgSong.h"
+#include "ContentRecognizers/ContentRecognizerMagicLantern.h"
 #include "ContentRecognizers/ContentRecognizerMinoltaMRW.h"
 #include "ContentRecognizers/ContentRecognizerMPEG.h"
 #include "ContentRecognizers/ContentRecognizerMPEG3.h"
+#include "ContentRecognizers/ContentRecognizerMTS.h"
 #include "ContentRecognizers/ContentRecognizerMusicalInstrumentDigitalInterface.h"
+#include "ContentRecognizers/ContentRecognizerMXF.h"
 #include "ContentRecognizers/ContentRecognizerNikonNDF.h"
 #include "ContentRecognizers/ContentRecognizerOGG.h"
 #include "ContentRecognizers/ContentRecognizerOLEStream.h"
@@ -36,13 +41,17 @@
 #include "ContentRecognizers/ContentRecognizerPaintShopPro.h"
 #include "ContentRecognizers/ContentRecognizerPanasonicRAW.h"
 #include "ContentRecognizers/ContentRecognizerPDF.h"
+#include "ContentRecognizers/ContentRecognizerPhaseOneRawTIF.h"
 #include "ContentRecognizers/ContentRecognizerPhotoShopData.h"
 #include "ContentRecognizers/ContentRecognizerPortableExecutable.h"
+#include "ContentRecognizers/ContentRecognizerPortableNetworkGraphics.h"
 #include "ContentRecognizers/ContentRecognizerQuickTime.h"
 #include "ContentRecognizers/ContentRecognizerRealAudio.h"
 #include "ContentRecognizers/ContentRecognizerRealMedia.h"
 #include "ContentRecognizers/ContentRecognizerRedcode.h"
 #include "ContentRecognizers/ContentRecognizerResourceInterchangeFileFormat.h"
+#include "ContentRecognizers/ContentRecognizerRoshalArchive.h"
+#include "ContentRecognizers/ContentRecognizerRTF.h"
 #include "ContentRecognizers/ContentRecognizerScratch1.h"
 #include "ContentRecognizers/ContentRecognizerShockwaveFlash.h"
 #include "ContentRecognizers/ContentRecognizerSinarIA.h"
@@ -124,22 +133,22 @@ void ProgramContentTypes::registerAll() {
   addRow<ContentRecognizerDolbyDigital>(*this, ctrDolbyDigital);
   addRow<ContentRecognizerExifJPEG>(*this, ctrExifJPEG);
   addRow<ContentRecognizerFLV>(*this, ctrFLV);
-  // addRow<ContentRecognizerFoveonX3F>(*this, ctrFoveonX3F);  not written yet
+  addRow<ContentRecognizerFoveonX3F>(*this, ctrFoveonX3F);
   addRow<ContentRecognizerFujifilmRAF>(*this, ctrFujifilmRAF);
   addRow<ContentRecognizerGenericJPEG>(*this, ctrGenericJPEG);
   addRow<ContentRecognizerGraphicsInterchangeFormat>(*this, ctrGraphicsInterchangeFormat);
   addRow<ContentRecognizerIconCursor>(*this, ctrIconCursor);
   addRow<ContentRecognizerJFIFJPEG>(*this, ctrJFIFJPEG);
   addRow<ContentRecognizerKodakCommonInfoRAW>(*this, ctrKodakCommonInfoRAW);
-  // addRow<ContentRecognizerKodakDC2>(*this, ctrKodakDC2);  not written yet
+  addRow<ContentRecognizerKodakDC2>(*this, ctrKodakDC2);
   addRow<ContentRecognizerKorgSong>(*this, ctrKorgSong);
-  // addRow<ContentRecognizerMagicLantern>(*this, ctrMagicLantern);  not written yet
+  addRow<ContentRecognizerMagicLantern>(*this, ctrMagicLantern);
   addRow<ContentRecognizerMinoltaMRW>(*this, ctrMinoltaMRW);
   addRow<ContentRecognizerMPEG>(*this, ctrMPEG);
   addRow<ContentRecognizerMPEG3>(*this, ctrMPEG3);
-  // addRow<ContentRecognizerMTS>(*this, ctrMTS);  not written yet
+  addRow<ContentRecognizerMTS>(*this, ctrMTS);
   addRow<ContentRecognizerMusicalInstrumentDigitalInterface>(*this, ctrMusicalInstrumentDigitalInterface);
-  // addRow<ContentRecognizerMXF>(*this, ctrMXF);  not written yet
+  addRow<ContentRecognizerMXF>(*this, ctrMXF);
   addRow<ContentRecognizerNikonNDF>(*this, ctrNikonNDF);
   addRow<ContentRecognizerOGG>(*this, ctrOGG);
   addRow<ContentRecognizerOLEStream>(*this, ctrOLEStream);
@@ -147,17 +156,17 @@ void ProgramContentTypes::registerAll() {
   addRow<ContentRecognizerPaintShopPro>(*this, ctrPaintShopPro);
   addRow<ContentRecognizerPanasonicRAW>(*this, ctrPanasonicRAW);
   addRow<ContentRecognizerPDF>(*this, ctrPDF);
-  // addRow<ContentRecognizerPhaseOneRawTIF>(*this, ctrPhaseOneRawTIF);  not written yet
+  addRow<ContentRecognizerPhaseOneRawTIF>(*this, ctrPhaseOneRawTIF);
   addRow<ContentRecognizerPhotoShopData>(*this, ctrPhotoShopData);
   addRow<ContentRecognizerPortableExecutable>(*this, ctrPortableExecutable);
-  // addRow<ContentRecognizerPortableNetworkGraphics>(*this, ctrPortableNetworkGraphics);  not written yet
+  addRow<ContentRecognizerPortableNetworkGraphics>(*this, ctrPortableNetworkGraphics);
   addRow<ContentRecognizerQuickTime>(*this, ctrQuickTime);
-  // addRow<ContentRecognizerRoshalArchive>(*this, ctrRoshalArchive);  not written yet
+  addRow<ContentRecognizerRoshalArchive>(*this, ctrRoshalArchive);
   addRow<ContentRecognizerRealAudio>(*this, ctrRealAudio);
   addRow<ContentRecognizerRealMedia>(*this, ctrRealMedia);
   addRow<ContentRecognizerRedcode>(*this, ctrRedcode);
   addRow<ContentRecognizerResourceInterchangeFileFormat>(*this, ctrResourceInterchangeFileFormat);
-  // addRow<ContentRecognizerRTF>(*this, ctrRTF);  not written yet
+  addRow<ContentRecognizerRTF>(*this, ctrRTF);
   addRow<ContentRecognizerShockwaveFlash>(*this, ctrShockwaveFlash);
   addRow<ContentRecognizerSinarIA>(*this, ctrSinarIA);
   addRow<ContentRecognizerSyntheticmusicMobileApplicationFormat>(*this, ctrSyntheticmusicMobileApplicationFormat);
