@@ -50,6 +50,9 @@ if [ "${1:-}" = "--fixtures" ]; then
     arj pandoc fp-utils gcc-mingw-w64-x86-64 osslsigncode openssl
     # tools/fixtures/make-asf-swf-fixtures.sh (ffmpeg, and zlib-flate for compressed Flash files)
     qpdf
+    # tools/fixtures/make-png-rtf-fixtures.sh (ImageMagick, pandoc); bsdtar checks the RAR
+    # archives that the recognizer tests build
+    libarchive-tools
   )
 fi
 

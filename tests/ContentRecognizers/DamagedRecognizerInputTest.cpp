@@ -5,28 +5,33 @@
 #include "ContentRecognizers/ContentRecognizerAdobeDirectorCompressedResource.h"
 #include "ContentRecognizers/ContentRecognizerAdvancedAudioCoding.h"
 #include "ContentRecognizers/ContentRecognizerAdvancedSystemsFormat.h"
-#include "ContentRecognizers/ContentRecognizerArchiverTellmar.h"
 #include "ContentRecognizers/ContentRecognizerAIFF.h"
 #include "ContentRecognizers/ContentRecognizerAMR.h"
+#include "ContentRecognizers/ContentRecognizerArchiverTellmar.h"
 #include "ContentRecognizers/ContentRecognizerBitmap.h"
 #include "ContentRecognizers/ContentRecognizerCabinet.h"
 #include "ContentRecognizers/ContentRecognizerDigitalSpeechStandard.h"
 #include "ContentRecognizers/ContentRecognizerDolbyDigital.h"
 #include "ContentRecognizers/ContentRecognizerFLV.h"
+#include "ContentRecognizers/ContentRecognizerFoveonX3F.h"
 #include "ContentRecognizers/ContentRecognizerGraphicsInterchangeFormat.h"
 #include "ContentRecognizers/ContentRecognizerKorgSong.h"
 #include "ContentRecognizers/ContentRecognizerMPEG.h"
 #include "ContentRecognizers/ContentRecognizerMPEG3.h"
+#include "ContentRecognizers/ContentRecognizerMTS.h"
 #include "ContentRecognizers/ContentRecognizerMusicalInstrumentDigitalInterface.h"
+#include "ContentRecognizers/ContentRecognizerMXF.h"
 #include "ContentRecognizers/ContentRecognizerOGG.h"
 #include "ContentRecognizers/ContentRecognizerOLEStream.h"
 #include "ContentRecognizers/ContentRecognizerPaintShopPro.h"
 #include "ContentRecognizers/ContentRecognizerPDF.h"
 #include "ContentRecognizers/ContentRecognizerPortableExecutable.h"
+#include "ContentRecognizers/ContentRecognizerPortableNetworkGraphics.h"
 #include "ContentRecognizers/ContentRecognizerRealAudio.h"
 #include "ContentRecognizers/ContentRecognizerRealMedia.h"
 #include "ContentRecognizers/ContentRecognizerRedcode.h"
 #include "ContentRecognizers/ContentRecognizerResourceInterchangeFileFormat.h"
+#include "ContentRecognizers/ContentRecognizerRTF.h"
 #include "ContentRecognizers/ContentRecognizerScratch1.h"
 #include "ContentRecognizers/ContentRecognizerShockwaveFlash.h"
 #include "ContentRecognizers/ContentRecognizerSyntheticmusicMobileApplicationFormat.h"
@@ -125,6 +130,17 @@ const Input kInputs[] = {
     {"../streams/mpeg1.mpg", &ContentRecognizerMPEG::create, 200},
     {"../streams/canon.mod", &ContentRecognizerMPEG::create, 600},
     {"samples/Red.r3d", &ContentRecognizerRedcode::create, 16},
+    // Transport streams: the first packets; PNG and X3F: the first chunks and
+    // the header; RTF: the font table; MXF: the header partition pack.
+    {"../streams/mpeg2.ts", &ContentRecognizerMTS::create, 600},
+    {"../streams/mpeg2.m2ts", &ContentRecognizerMTS::create, 600},
+    {"samples/PNG.png", &ContentRecognizerPortableNetworkGraphics::create, 120},
+    {"interlaced.png", &ContentRecognizerPortableNetworkGraphics::create, 120},
+    {"samples/RTF.rtf", &ContentRecognizerRTF::create, 200},
+    {"pandoc.rtf", &ContentRecognizerRTF::create, 200},
+    {"samples/SigmaDP2.x3f", &ContentRecognizerFoveonX3F::create, 40},
+    {"samples/MXF.mxf", &ContentRecognizerMXF::create, 200},
+    {"../streams/pal.mxf", &ContentRecognizerMXF::create, 200},
 };
 
 Bytes fixture(const Input& input) {
