@@ -74,6 +74,12 @@ bool FatImage::remove(const std::string& name) {
   return rc == 0;
 }
 
+bool FatImage::removeTree(const std::string& name) {
+  const int rc = runMtool({"mdeltree", "-i", FPath, "::" + name});
+  EXPECT_EQ(rc, 0) << "mdeltree (mtools) failed for " << name;
+  return rc == 0;
+}
+
 bool FatImage::makeDirectory(const std::string& name) {
   const int rc = runMtool({"mmd", "-i", FPath, "::" + name});
   EXPECT_EQ(rc, 0) << "mmd (mtools) failed for " << name;

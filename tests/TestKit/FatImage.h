@@ -32,6 +32,9 @@ class FatImage {
   // Deletes the file the way a user does: its directory entry is marked
   // free and its clusters released, its bytes stay.
   bool remove(const std::string& name);
+  // Deletes a folder with everything in it (mdeltree): every entry inside
+  // and the folder's own entry are marked free, the bytes stay.
+  bool removeTree(const std::string& name);
   // Copies many files into `folder` ("" for the root) with one mcopy call,
   // in the order given; names are taken as they are.
   bool addFiles(const std::string& folder,
