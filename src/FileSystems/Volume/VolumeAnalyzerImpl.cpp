@@ -2,6 +2,7 @@
 
 #include "FileSystems/LayoutAnalyzer.h"
 #include "FileSystems/Volume/FSScannerExFAT.h"
+#include "FileSystems/Volume/FSScannerFAT.h"
 
 #include <algorithm>
 #include <limits>
@@ -55,6 +56,8 @@ EResult VolumeAnalyzerImpl::addFileSystemsFromLayoutAnalyzer(const LayoutAnalyze
 std::unique_ptr<FSScanner> VolumeAnalyzerImpl::createScanner(const VolumeAnalyzerOptions& options, Utils::DataView& view,
                                                              const FileSystemInfo& info) {
   if (info.FileSystem == fsExFAT) return std::make_unique<FSScannerExFAT>(options, view, info);
+  if (info.FileSystem == fsFAT12 || info.FileSystem == fsFAT16 || info.FileSystem == fsFAT32)
+    return std::make_unique<FSScannerFAT>(options, view, info);
   return nullptr;
 }
 

@@ -206,7 +206,7 @@ TEST(VolumeAnalyzerTest, FacadeStatesAndOptions) {
   while (analyzer.state() == 1) ASSERT_EQ(analyzer.step(), resOK);
   EXPECT_EQ(analyzer.step(), resInactive);
   EXPECT_EQ(analyzer.volumeCount(), 1u);
-  EXPECT_EQ(analyzer.volume(0), nullptr);  // FAT has no scanner yet
+  ASSERT_NE(analyzer.volume(0), nullptr);  // made by the FAT scanner
 
   analyzer.reset();
   EXPECT_EQ(analyzer.state(), 0u);

@@ -1,0 +1,557 @@
+#include "FileSystems/Volume/FSScannerFAT.h"
+
+#include "FileSystems/FATDirectoryEntryChecks.h"
+#include "FileSystems/Volume/VolumeImpl.h"
+#include "FileSystems/Volume/VolumeObjectImpl.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <set>
+
+namespace FileSystems {
+
+using ErrorCodes::EResult;
+
+namespace {
+
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint8_t kVolumeLabelBit = 0x08;
+constexpr std::uint8_t kDirectoryBit = 0x10;
+
+std::uint64_t satAdd(std::uint64_t a, std::uint64_t b) { return b > kMax - a ? kMax : a + b; }
+std::uint64_t satMul(std::uint64_t a, std::uint64_t b) { return a != 0 && b > kMax / a ? kMax : a * b; }
+
+// Code page 850, bytes 0x80-0xFF: mtools' default for short names.
+constexpr std::uint16_t kCodePage850[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x00C1, 0x00C2, 0x00C0, 0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x00A4, 0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE, 0x00CF, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580, 0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE,
+    0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4, 0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6,
+    0x00A7, 0x00F7, 0x00B8, 0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
+};
+
+void appendUtf8(std::string& out, std::uint32_t code) {
+  if (code < 0x80) {
+    out.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | code >> 6));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | code >> 12));
+    out.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+
+bool isDotName(const std::string& name) { return name == "." || name == ".."; }
+
+}  // namespace
+
+std::string fatShortName(const FATDirectoryEntry& entry) {
+  std::string stored = shortEntryName(entry);
+  if (!stored.empty()) {
+    if (static_cast<std::uint8_t>(stored[0]) == 0x05) stored[0] = static_cast<char>(0xE5);
+    else if (static_cast<std::uint8_t>(stored[0]) == FATDirectoryEntry::kDeletedMark) stored[0] = '?';
+  }
+  std::string name;
+  for (const char ch : stored) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    appendUtf8(name, byte < 0x80 ? byte : kCodePage850[byte - 0x80]);
+  }
+  return name;
+}
+
+FSScannerFAT::FSScannerFAT(const VolumeAnalyzerOptions& options, Utils::DataView& fileSystemView,
+                           const FileSystemInfo& info)
+    : FSScanner(options, fileSystemView, info) {
+  reset();
+}
+
+FSScannerFAT::~FSScannerFAT() { reset(); }
+
+void FSScannerFAT::reset() {
+  FRootRegion.clear();
+  FPendingSectors.clear();
+  FScannedSectors.clear();
+  FTables.clear();
+  FRootRegionScanned = false;
+  FSectorsPerCluster = 0;
+  FNextTableIndex = 0;
+  FFoundDirectories.clear();
+}
+
+// --- Geometry -------------------------------------------------------------------
+
+std::optional<std::uint64_t> FSScannerFAT::clusterToSector(std::uint64_t cluster) const {
+  // Cluster count + 2, one past the heap, names the heap's end.
+  if (cluster < 2 || cluster > satAdd(FFileSystemInfo.BlockCount, 2)) return std::nullopt;
+  const std::uint64_t sector = satAdd(FFileSystemInfo.RelativeDataSector, satMul(cluster - 2, FSectorsPerCluster));
+  if (sector == kMax) return std::nullopt;
+  return sector;
+}
+
+std::optional<std::uint32_t> FSScannerFAT::sectorToCluster(std::uint64_t sector) const {
+  const std::uint64_t data = FFileSystemInfo.RelativeDataSector;
+  if (sector < data || FSectorsPerCluster == 0 || (sector - data) % FSectorsPerCluster != 0) return std::nullopt;
+  const std::uint64_t cluster = (sector - data) / FSectorsPerCluster + 2;
+  if (cluster > satAdd(FFileSystemInfo.BlockCount, 2) || cluster > 0xFFFFFFFFu) return std::nullopt;
+  return static_cast<std::uint32_t>(cluster);
+}
+
+std::uint64_t FSScannerFAT::heapEnd() const {
+  return std::min(satAdd(FFileSystemInfo.RelativeDataSector, satMul(FFileSystemInfo.BlockCount, FSectorsPerCluster)),
+                  sectorCount());
+}
+
+std::uint32_t FSScannerFAT::tableCount() const {
+  switch (FFileSystemInfo.FileSystem) {
+    case fsFAT12:
+    case fsFAT16:
+      return FFileSystemInfo.FAT1X.NumberOfFATs;
+    case fsFAT32:
+      return FFileSystemInfo.FAT32.NumberOfFATs;
+    default:
+      return 0;
+  }
+}
+
+std::uint64_t FSScannerFAT::tableSectorCount() const {
+  return (isFAT32() ? FFileSystemInfo.FAT32.LengthOfFAT : FFileSystemInfo.FAT1X.LengthOfFAT) / 512;
+}
+
+std::uint64_t FSScannerFAT::tableFirstSector(std::uint32_t index) const {
+  const std::uint64_t offset = isFAT32() ? FFileSystemInfo.FAT32.OffsetOfFirstFAT : FFileSystemInfo.FAT1X.OffsetOfFirstFAT;
+  return satAdd(offset / 512, satMul(index, tableSectorCount()));
+}
+
+// --- The walk -------------------------------------------------------------------
+
+EResult FSScannerFAT::prepare() {
+  reset();
+  if (!hasUsableGeometry()) return ErrorCodes::resInvalidConfiguration;
+  FSectorsPerCluster = FFileSystemInfo.BlockSize / 512;
+  Utils::Extent rootCluster;
+  if (isFAT32()) {
+    if (const auto sector = clusterToSector(FFileSystemInfo.FAT32.RootDirectoryCluster))
+      rootCluster = Utils::Extent(*sector, satAdd(*sector, FSectorsPerCluster));
+  } else {
+    const std::uint64_t offset = FFileSystemInfo.FAT1X.OffsetOfRootDirectory;
+    const std::uint64_t length = FFileSystemInfo.FAT1X.LengthOfRootDirectory;
+    const std::uint64_t begin = offset / 512;
+    const std::uint64_t end = std::min(begin + length / 512, sectorCount());
+    if (offset != 0 && length != 0 && begin < end) FRootRegion = Utils::Extent(begin, end);
+  }
+  FPendingSectors = seedScanArea(rootCluster);
+  // Directory starts are looked for in the heap only (the root region is read
+  // on its own), and nothing past the heap holds directory data.
+  FPendingSectors.erase(Utils::Extent(0, FFileSystemInfo.RelativeDataSector));
+  FPendingSectors.erase(Utils::Extent(heapEnd(), kMax));
+  FRootRegionScanned = FRootRegion.empty();
+  return ErrorCodes::resOK;
+}
+
+EResult FSScannerFAT::process(std::uint64_t s) {
+  if (s < FFileSystemInfo.RelativeDataSector) {
+    if (FNextTableIndex < tableCount() && s >= tableFirstSector(FNextTableIndex)) {
+      loadTable(FNextTableIndex);
+      FEndOfScannedArea = satAdd(tableFirstSector(FNextTableIndex), tableSectorCount());
+      ++FNextTableIndex;
+      return ErrorCodes::resOK;
+    }
+    if (!FRootRegionScanned && s >= FRootRegion.begin()) {
+      FRootRegionScanned = true;
+      scanRootRegion();
+      FEndOfScannedArea = FRootRegion.end();
+      return ErrorCodes::resOK;
+    }
+    FEndOfScannedArea = s + 1;
+    return ErrorCodes::resOK;
+  }
+  // A root region the walk jumped over (a damaged record) is still read.
+  if (!FRootRegionScanned) {
+    FRootRegionScanned = true;
+    scanRootRegion();
+  }
+  for (;;) {
+    if (FPendingSectors.empty()) {
+      FEndOfScannedArea = sectorCount();
+      return ErrorCodes::resOK;
+    }
+    const std::uint64_t next = FPendingSectors.front().begin();
+    if (s < next) {
+      FEndOfScannedArea = std::max(FEndOfScannedArea, next);
+      return ErrorCodes::resOK;
+    }
+    const auto scanned = FScannedSectors.next_or_containing(next);
+    if (scanned != FScannedSectors.end() && scanned->begin() <= next) {
+      // Read already as directory data: it leaves the pending set, else the
+      // loop would stall on it.
+      FPendingSectors.erase(*scanned);
+      continue;
+    }
+    scanDirectory(next);
+    FPendingSectors.erase(Utils::Extent(next, next + 1));
+    FEndOfScannedArea = std::max(FEndOfScannedArea, satAdd(next, FSectorsPerCluster));
+  }
+}
+
+void FSScannerFAT::loadTable(std::uint32_t index) {
+  if (FTables.size() <= index) FTables.resize(std::size_t{index} + 1);
+  auto table = std::make_unique<FATTableCopy>(*this, FFileSystemInfo, index);
+  if (table->isValid()) FTables[index] = std::move(table);
+}
+
+bool FSScannerFAT::followChain(std::uint32_t first, std::uint64_t size, std::deque<std::uint32_t>& chain,
+                               std::uint32_t& chainStatus, std::uint32_t& sizeStatus) {
+  // A zeroed copy breaks no chain and so passes; it must not hide a later
+  // copy that still knows the chains.
+  FATTableCopy* chosen = nullptr;
+  for (const std::unique_ptr<FATTableCopy>& table : FTables) {
+    if (table == nullptr) continue;
+    if (chosen == nullptr) chosen = table.get();
+    if (table->holdsChains()) {
+      chosen = table.get();
+      break;
+    }
+  }
+  if (chosen == nullptr) return false;
+  return chosen->chain(first, chain, size, chainStatus, sizeStatus);
+}
+
+std::optional<EFATSectorKind> FSScannerFAT::readDirectorySector(std::uint64_t sector) {
+  if (sector >= sectorCount()) return std::nullopt;
+  const std::uint8_t* bytes = atpnothrow<std::uint8_t>(satMul(sector, 512), 512);
+  if (bytes == nullptr) return std::nullopt;
+  return FDirectoryParser.parse(bytes, true);
+}
+
+void FSScannerFAT::scanRootRegion() {
+  FPendingSectors.erase(FRootRegion);
+  FScannedSectors.insert(FRootRegion);
+  std::vector<FATDirectoryEntry> entries;
+  for (std::uint64_t s = FRootRegion.begin(); s < FRootRegion.end(); ++s) {
+    const auto kind = readDirectorySector(s);
+    if (!kind) return;  // an unreadable root region gives no root
+    if (*kind == fskNotDirectory || *kind == fskEmpty) continue;
+    entries.insert(entries.end(), FDirectoryParser.entries().begin(), FDirectoryParser.entries().end());
+  }
+  FFoundDirectories.push_back(buildDirectory(FRootRegion.begin(), entries));
+}
+
+void FSScannerFAT::scanDirectory(std::uint64_t sector) {
+  const std::uint64_t end = heapEnd();
+  if (sector >= end) return;
+  const Utils::Extent candidate(sector, std::min(satAdd(sector, FSectorsPerCluster), end));
+  FPendingSectors.erase(candidate);
+  FScannedSectors.insert(candidate);
+  auto kind = readDirectorySector(sector);
+  if (!kind || *kind == fskNotDirectory || *kind == fskEmpty) return;
+  const std::optional<std::uint32_t> first = sectorToCluster(sector);
+  if (!first) return;
+  if (isFAT32() && *first == FFileSystemInfo.FAT32.RootDirectoryCluster && *kind == fskDirectory) kind = fskRootStart;
+  const int dot = FDirectoryParser.currentDirectoryIndex();
+  if (dot >= 0) {
+    if (directoryEntryClusterValue(FDirectoryParser.entries()[static_cast<std::size_t>(dot)]) != *first) return;
+  } else if (*kind != fskRootStart && !option(vaoDirectoryWithoutDot)) {
+    return;
+  }
+
+  std::deque<std::uint32_t> chain;
+  std::uint32_t chainStatus = fcsOutOfRange;
+  std::uint32_t sizeStatus = fssShort;
+  if (!followChain(*first, 0, chain, chainStatus, sizeStatus) || chainStatus != fcsEndOfChain) chain.clear();
+
+  std::vector<FATDirectoryEntry> entries;
+  std::uint32_t k = chain.empty() ? *first : chain.front();
+  std::size_t count = 0;
+  for (;;) {
+    const auto begin = clusterToSector(k);
+    if (!begin || *begin >= end) break;
+    const Utils::Extent cluster(*begin, std::min(satAdd(*begin, FSectorsPerCluster), end));
+    std::vector<FATDirectoryEntry> clusterEntries;
+    bool accepted = true;
+    bool allEmpty = true;
+    for (std::uint64_t s = cluster.begin(); s < cluster.end() && accepted; ++s) {
+      const auto sectorKind = readDirectorySector(s);
+      if (!sectorKind || *sectorKind == fskNotDirectory) {
+        accepted = false;
+      } else if ((*sectorKind == fskRootStart || *sectorKind == fskSubdirectoryStart) &&
+                 !(k == *first && s == cluster.begin())) {
+        accepted = false;  // another directory starts here
+      } else {
+        if (*sectorKind != fskEmpty) allEmpty = false;
+        clusterEntries.insert(clusterEntries.end(), FDirectoryParser.entries().begin(), FDirectoryParser.entries().end());
+      }
+    }
+    if (!accepted) break;
+    // Without a chain the directory ends at its first empty cluster: zeroed
+    // free space after it is no directory data.
+    if (chain.empty() && allEmpty && count > 0) break;
+    FPendingSectors.erase(cluster);
+    FScannedSectors.insert(cluster);
+    entries.insert(entries.end(), clusterEntries.begin(), clusterEntries.end());
+    ++count;
+    if (!chain.empty()) {
+      if (count >= chain.size()) break;
+      k = chain[count];
+    } else {
+      if (k == 0xFFFFFFFFu) break;
+      ++k;
+    }
+  }
+  FFoundDirectories.push_back(buildDirectory(sector, entries));
+}
+
+// --- Entries ----------------------------------------------------------------------
+
+std::unique_ptr<VolumeObjectImpl> FSScannerFAT::buildDirectory(std::uint64_t sector,
+                                                               const std::vector<FATDirectoryEntry>& entries) {
+  auto directory = std::make_unique<VolumeObjectImpl>(FVolume, true);
+  const std::uint64_t location = satMul(sector, 512);
+  directory->setDataLocation(location);
+  LFNParser parser;
+  for (const FATDirectoryEntry& entry : entries) {
+    if (entry.isLongName()) {
+      parser.addEntry(entry);
+      continue;
+    }
+    if ((entry.attributes() & kVolumeLabelBit) == 0) directory->addChild(createEntryObject(location, entry, parser));
+    // A long name belongs to the short entry right after it only.
+    parser.reset();
+  }
+  return directory;
+}
+
+VolumeObjectImpl* FSScannerFAT::createEntryObject(std::uint64_t containerLocation, const FATDirectoryEntry& entry,
+                                                  const LFNParser& parser) {
+  const bool isDirectory = (entry.attributes() & kDirectoryBit) != 0;
+  auto* object = new VolumeObjectImpl(FVolume, isDirectory);
+  object->setSize(entry.fileSize());
+  const std::string shortName = fatShortName(entry);
+  const std::string longName = parser.LFN();
+  if (longName.empty()) {
+    object->setName(shortName);
+  } else {
+    object->setName(longName);
+    object->setAlternativeName(shortName);
+  }
+  const std::uint32_t cluster = directoryEntryClusterValue(entry);
+  if (cluster != 0) {
+    // Only clusters of the heap (2 .. BlockCount + 1) hold data.
+    std::optional<std::uint64_t> sector;
+    if (cluster < satAdd(FFileSystemInfo.BlockCount, 2)) sector = clusterToSector(cluster);
+    object->setDataLocation(satMul(sector ? *sector : 0xFFFFFFFFu, 512));
+    if (sector && *sector < heapEnd()) {
+      if (isDirectory) {
+        const Utils::Extent first(*sector, std::min(satAdd(*sector, FSectorsPerCluster), heapEnd()));
+        if (!FScannedSectors.contains(first)) FPendingSectors.insert(first);
+      } else {
+        assignExtents(*object, entry);
+      }
+    }
+  }
+  if (entry.isDeleted()) {
+    object->setIsDeleted(true);
+    object->setScore(0.5f);
+  } else {
+    object->setScore(1.0f);
+  }
+  object->setContainerLocation(containerLocation);
+  // Local times as stated: FAT keeps no zone.
+  Utils::SystemTime created = fromDosDateTime(entry.creationDate(), entry.creationTime());
+  if (created.getUnixTimeUS() != 0 && entry.creationTimeTenths() <= 199)
+    created.setUnixTimeUS(created.getUnixTimeUS() + entry.creationTimeTenths() * 10000ull);
+  object->setCreateTime(created);
+  object->setModifyTime(fromDosDateTime(entry.modificationDate(), entry.modificationTime()));
+  object->setAccessTime(fromDosDateTime(entry.accessDate(), 0));
+  return object;
+}
+
+void FSScannerFAT::assignExtents(VolumeObjectImpl& object, const FATDirectoryEntry& entry) {
+  const std::uint32_t first = directoryEntryClusterValue(entry);
+  const std::uint64_t size = entry.fileSize();
+  const std::uint64_t end = heapEnd();
+  const auto firstSector = clusterToSector(first);
+  if (!firstSector || *firstSector >= end) return;
+  std::deque<std::uint32_t> chain;
+  std::uint32_t chainStatus = fcsOutOfRange;
+  std::uint32_t sizeStatus = fssShort;
+  const bool useChain = followChain(first, size, chain, chainStatus, sizeStatus) && sizeStatus == fssExact &&
+                        (chainStatus == fcsEndOfChain || chainStatus == fcsLoop || chainStatus == fcsFreeInside);
+  Utils::ExtentList extents;
+  if (useChain) {
+    for (const std::uint32_t c : chain) {
+      const auto sector = clusterToSector(c);
+      if (!sector || *sector >= end) break;
+      extents.append(satMul(*sector, 512), satMul(std::min(satAdd(*sector, FSectorsPerCluster), end), 512));
+    }
+    extents.compact();
+  } else if (size != 0) {
+    // One run of the file's size from its first cluster, cut at the heap's end.
+    const std::uint64_t begin = satMul(*firstSector, 512);
+    extents.append(begin, std::min(satAdd(begin, size), satMul(end, 512)));
+  }
+  object.extentList().append(extents);
+}
+
+// --- The tree ---------------------------------------------------------------------
+
+EResult FSScannerFAT::finish() {
+  std::map<std::uint64_t, VolumeObjectImpl*> locations;
+  std::multimap<std::uint64_t, VolumeObjectImpl*> entryIndex;
+  std::map<const VolumeObjectImpl*, VolumeObjectImpl*> containerOf;
+  for (const std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories) {
+    locations.emplace(found->dataLocation(), found.get());
+    for (unsigned c = 0; c < found->childCount(); ++c) {
+      VolumeObjectImpl* child = found->child(c);
+      containerOf[child] = found.get();
+      if (child->isDirectory() && !isDotName(child->name())) entryIndex.emplace(child->dataLocation(), child);
+    }
+  }
+
+  std::optional<std::uint64_t> rootLocation;
+  if (!FRootRegion.empty()) {
+    rootLocation = satMul(FRootRegion.begin(), 512);
+  } else if (isFAT32()) {
+    if (const auto sector = clusterToSector(FFileSystemInfo.FAT32.RootDirectoryCluster))
+      rootLocation = satMul(*sector, 512);
+  }
+
+  // The entries pointing at each found directory, best first: the highest
+  // score, the last in index order among equals.
+  std::map<const VolumeObjectImpl*, std::vector<VolumeObjectImpl*>> ranked;
+  std::map<const VolumeObjectImpl*, std::size_t> indexOf;
+  const VolumeObjectImpl* rootFound = nullptr;
+  for (std::size_t i = 0; i < FFoundDirectories.size(); ++i) {
+    VolumeObjectImpl* found = FFoundDirectories[i].get();
+    indexOf[found] = i;
+    // No entry owns the root directory.
+    if (rootLocation && found->dataLocation() == *rootLocation) {
+      if (rootFound == nullptr) rootFound = found;
+      continue;
+    }
+    const auto [from, to] = entryIndex.equal_range(found->dataLocation());
+    std::vector<std::pair<std::size_t, VolumeObjectImpl*>> order;
+    for (auto it = from; it != to; ++it) order.emplace_back(order.size(), it->second);
+    entryIndex.erase(from, to);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+      return a.second->score() != b.second->score() ? a.second->score() > b.second->score() : a.first > b.first;
+    });
+    for (const auto& candidate : order) ranked[found].push_back(candidate.second);
+  }
+
+  // Owners are chosen from the root down, among entries of folders already
+  // placed, so the tree below the root cannot close a loop; an entry that is
+  // not the best one waits until no best one is left.
+  std::map<const VolumeObjectImpl*, VolumeObjectImpl*> ownerOf;
+  std::set<const VolumeObjectImpl*> placed;
+  std::deque<const VolumeObjectImpl*> work;
+  std::set<std::size_t> deferred;
+  auto place = [&](const VolumeObjectImpl* found, VolumeObjectImpl* owner) {
+    if (owner != nullptr) ownerOf[found] = owner;
+    placed.insert(found);
+    work.push_back(found);
+  };
+  if (rootFound != nullptr) place(rootFound, nullptr);
+  for (;;) {
+    while (!work.empty()) {
+      const VolumeObjectImpl* container = work.front();
+      work.pop_front();
+      for (unsigned c = 0; c < container->childCount(); ++c) {
+        VolumeObjectImpl* entry = container->child(c);
+        if (!entry->isDirectory() || isDotName(entry->name())) continue;
+        const auto target = locations.find(entry->dataLocation());
+        if (target == locations.end() || placed.count(target->second) != 0) continue;
+        const auto candidates = ranked.find(target->second);
+        if (candidates == ranked.end() || candidates->second.empty()) continue;
+        if (candidates->second.front() == entry) {
+          place(target->second, entry);
+        } else {
+          deferred.insert(indexOf[target->second]);
+        }
+      }
+    }
+    if (deferred.empty()) break;
+    const VolumeObjectImpl* found = FFoundDirectories[*deferred.begin()].get();
+    deferred.erase(deferred.begin());
+    if (placed.count(found) != 0) continue;
+    for (VolumeObjectImpl* candidate : ranked[found]) {
+      if (placed.count(containerOf[candidate]) == 0) continue;
+      place(found, candidate);
+      break;
+    }
+  }
+
+  // Folders out of the root's reach: the best entry that closes no loop with
+  // the owners chosen so far.
+  auto closesLoop = [&](const VolumeObjectImpl* found, VolumeObjectImpl* container) {
+    for (std::size_t steps = 0; container != nullptr && steps <= FFoundDirectories.size(); ++steps) {
+      if (container == found) return true;
+      const auto owner = ownerOf.find(container);
+      container = owner == ownerOf.end() ? nullptr : containerOf[owner->second];
+    }
+    return false;
+  };
+  for (const std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories) {
+    if (placed.count(found.get()) != 0) continue;
+    for (VolumeObjectImpl* candidate : ranked[found.get()]) {
+      if (closesLoop(found.get(), containerOf[candidate])) continue;
+      ownerOf[found.get()] = candidate;
+      break;
+    }
+  }
+  for (const auto& [found, owner] : ownerOf)
+    for (VolumeObjectImpl* other : ranked[found])
+      if (other != owner) other->setDuplicateOf(owner);
+
+  std::deque<std::unique_ptr<VolumeObjectImpl>> remaining;
+  for (std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories) {
+    const auto owner = ownerOf.find(found.get());
+    if (owner != ownerOf.end()) {
+      const auto location = locations.find(found->dataLocation());
+      if (location != locations.end() && location->second == found.get()) location->second = owner->second;
+      owner->second->adoptChildren(*found);
+      found.reset();
+      continue;
+    }
+    if (FVolume != nullptr && FVolume->rootDirectory() == nullptr && rootLocation &&
+        found->dataLocation() == *rootLocation) {
+      FVolume->setRootDirectory(found.release());
+      continue;
+    }
+    remaining.push_back(std::move(found));
+  }
+  FFoundDirectories.clear();
+
+  // Directories no entry points at: deleted, hung under the folder their ".."
+  // names unless that folder lies in their own subtree.
+  for (std::unique_ptr<VolumeObjectImpl>& found : remaining) {
+    found->setIsDeleted(true);
+    VolumeObjectImpl* parent = nullptr;
+    for (unsigned c = 0; c < found->childCount(); ++c) {
+      const VolumeObjectImpl* child = found->child(c);
+      if (child->name() != "..") continue;
+      const auto location = locations.find(child->dataLocation());
+      if (location != locations.end()) parent = location->second;
+      break;
+    }
+    for (const VolumeObjectImpl* up = parent; up != nullptr; up = up->parent())
+      if (up == found.get()) parent = nullptr;
+    if (parent != nullptr) {
+      found->setContainerLocation(parent->dataLocation());
+      parent->addChild(found.release());
+    } else if (FVolume != nullptr) {
+      FVolume->addDetachedDirectory(found.release());
+    }
+  }
+  if (FVolume != nullptr) FVolume->debugPrint();
+  return ErrorCodes::resOK;
+}
+
+}  // namespace FileSystems

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "BlockIO/Extent.h"
+#include "BlockIO/ExtentList.h"
+#include "BlockIO/ExtentSet.h"
+#include "FileSystems/FATDirectoryEntry.h"
+#include "FileSystems/FATDirectoryParsers.h"
+#include "FileSystems/Volume/FATTableCopy.h"
+#include "FileSystems/Volume/FSScanner.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace FileSystems {
+
+class VolumeObjectImpl;
+
+// The scanner of FAT12, FAT16 and FAT32 file systems. While the walk passes
+// the reserved region it loads the allocation-table copies, then reads the
+// FAT12/16 root region; in the cluster heap it reads each pending directory
+// start (a FAT32 root cluster, a folder an entry points at, or with the
+// wider options any sector that starts directory data) along its chain, or
+// as contiguous clusters where there is none, and turns its entries into
+// file and folder objects, deleted ones included. finish grafts each found
+// directory onto the entry that points at it, recognises the root by its
+// place, hangs the others under the folder their ".." entry names, or keeps
+// them as deleted detached directories. Sectors are 64-bit relative
+// sectors; extents and locations are bytes from the file system's start.
+class FSScannerFAT : public FSScanner {
+ public:
+  FSScannerFAT(const VolumeAnalyzerOptions& options, Utils::DataView& fileSystemView, const FileSystemInfo& info);
+  ~FSScannerFAT() override;
+
+  ErrorCodes::EResult prepare() override;
+  ErrorCodes::EResult process(std::uint64_t sector) override;
+  ErrorCodes::EResult finish() override;
+
+ private:
+  void reset();
+  bool isFAT32() const { return FFileSystemInfo.FileSystem == fsFAT32; }
+  std::optional<std::uint64_t> clusterToSector(std::uint64_t cluster) const;
+  std::optional<std::uint32_t> sectorToCluster(std::uint64_t sector) const;
+  // One past the last sector of the cluster heap, within the file system.
+  std::uint64_t heapEnd() const;
+  std::uint32_t tableCount() const;
+  std::uint64_t tableFirstSector(std::uint32_t index) const;
+  std::uint64_t tableSectorCount() const;
+
+  void loadTable(std::uint32_t index);
+  // The chain of the lowest-numbered accepted copy that holds chains (else
+  // of the lowest accepted one); false when no copy was accepted.
+  bool followChain(std::uint32_t first, std::uint64_t size, std::deque<std::uint32_t>& chain,
+                   std::uint32_t& chainStatus, std::uint32_t& sizeStatus);
+  void scanRootRegion();
+  void scanDirectory(std::uint64_t sector);
+  // Classifies one 512-byte sector; nothing when it cannot be read.
+  std::optional<EFATSectorKind> readDirectorySector(std::uint64_t sector);
+
+  std::unique_ptr<VolumeObjectImpl> buildDirectory(std::uint64_t sector, const std::vector<FATDirectoryEntry>& entries);
+  VolumeObjectImpl* createEntryObject(std::uint64_t containerLocation, const FATDirectoryEntry& entry,
+                                      const LFNParser& parser);
+  void assignExtents(VolumeObjectImpl& object, const FATDirectoryEntry& entry);
+
+  Utils::Extent FRootRegion;
+  Utils::ExtentSet FPendingSectors;
+  Utils::ExtentSet FScannedSectors;
+  bool FRootRegionScanned = false;
+  std::uint32_t FNextTableIndex = 0;
+  std::uint64_t FSectorsPerCluster = 0;
+  std::vector<std::unique_ptr<FATTableCopy>> FTables;
+  std::deque<std::unique_ptr<VolumeObjectImpl>> FFoundDirectories;
+  FATDirectorySectorParser FDirectoryParser;
+};
+
+// The 8.3 name of a short entry as UTF-8: trimmed, case flags applied, a
+// leading 0x05 read as 0xE5 and a deleted entry's 0xE5 as "?", bytes
+// 0x80-0xFF read as code page 850 (what DOS and mtools write).
+std::string fatShortName(const FATDirectoryEntry& entry);
+
+}  // namespace FileSystems
