@@ -1,7 +1,8 @@
-// The volume scan over the input as a device: first as an exFAT file system
-// of a fixed small geometry (table at sector 1, heap at sector 16, clusters
-// of 512 bytes, root at cluster 2), so every byte is directory or table data
-// the scanner reads; then over whatever the layout analysis finds in it.
+// The volume scan over the input as a device: first as an exFAT, a FAT16 and
+// a FAT32 file system of fixed small geometries (tables from sector 1,
+// clusters of 512 bytes, a FAT16 root region at sector 5, the exFAT and
+// FAT32 root at cluster 2), so every byte is directory or table data the
+// scanners read; then over whatever the layout analysis finds in it.
 
 #include "FileSystems/LayoutAnalyzer.h"
 #include "FileSystems/Volume/VolumeAnalyzer.h"
@@ -59,6 +60,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   exfat.FAT32 = {1, 8 * 512, 512, 2};
   scan(view, {exfat}, 0, 0);
   scan(view, {exfat}, 1, 0);
+
+  FileSystemInfo fat16;
+  fat16.FileSystem = fsFAT16;
+  fat16.EndSector = view.blockCount();
+  fat16.RelativeDataSector = 9;
+  fat16.BlockSize = 512;
+  fat16.BlockCount = fat16.EndSector > 9 ? fat16.EndSector - 9 : 0;
+  fat16.FAT1X = {2, 2 * 512, 512, 5 * 512, 4 * 512};
+  scan(view, {fat16}, 0, 0);
+  scan(view, {fat16}, 1, 0);
+
+  FileSystemInfo fat32 = exfat;
+  fat32.FileSystem = fsFAT32;
+  scan(view, {fat32}, 0, 0);
+  scan(view, {fat32}, 1, 0);
 
   LayoutAnalyzer layout(&view);
   layout.setOption(laoMode, 1);
