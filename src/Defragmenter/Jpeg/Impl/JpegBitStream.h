@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Defragmenter/Jpeg/Impl/JpegByteStream.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -46,25 +47,40 @@ class JpegBitStream {
   // end at the latest just before a marker.
   void skip(std::uint32_t bits);
   void skipToEndOfByte();
-  // The fast road of the scan decoding. When the current byte and the seven
-  // after it are data bytes other than FF, all in the byte stream's loaded
-  // window, bits gets the 64 - bitPosition() bits from the position, the
-  // first one highest (the rest 0), and true: reads of up to 56 bits from
-  // here then meet no marker and answer Complete, and skipPlain does what
-  // read would do. Otherwise false, and nothing moves.
+  // The fast road of the scan decoding: bytes other than FF read as they
+  // stand, without markers or stuffing to look for.
+  //
+  // When the current byte and the seven after it are data bytes other than
+  // FF, all in the byte stream's loaded window, bits gets the
+  // 64 - bitPosition() bits from the position, the first one highest (the
+  // rest 0), and true: reads of up to 56 bits from here then meet no marker
+  // and answer Complete. Otherwise false, and nothing moves.
   bool peekPlain(std::uint64_t& bits) const {
-    const std::uint8_t* bytes = FByteStream->windowBytes(FByteStream->position(), 8);
-    if (bytes == nullptr) return false;
+    std::uint32_t available = 0;
+    const std::uint8_t* bytes = windowFromPosition(available);
+    if (bytes == nullptr || available < 8 || !loadPlainWord(bytes, bits)) return false;
+    bits <<= FBitPosition;
+    return true;
+  }
+  // The loaded window from the current byte on and its size in count;
+  // nullptr when the window does not hold the current byte.
+  const std::uint8_t* windowFromPosition(std::uint32_t& count) const {
+    const std::uint8_t* bytes = FByteStream->windowBytes(FByteStream->position(), 1);
+    count = bytes == nullptr ? 0 : FByteStream->windowBytesFrom(FByteStream->position());
+    return bytes;
+  }
+  // The 8 bytes as one number, the first one highest; false when one is FF.
+  static bool loadPlainWord(const std::uint8_t* bytes, std::uint64_t& word) {
     std::uint64_t raw = 0;
     std::memcpy(&raw, bytes, sizeof raw);
-    // A byte FF anywhere: stuffing, fill or a marker.
     const std::uint64_t ones = 0x0101010101010101u;
     if (((~raw - ones) & raw & (ones << 7)) != 0) return false;
     if constexpr (std::endian::native == std::endian::little) raw = __builtin_bswap64(raw);
-    bits = raw << FBitPosition;
+    word = raw;
     return true;
   }
-  // count is at most 56, after a peekPlain that answered true.
+  // Moves count bits on, as read would: only over window bytes other than
+  // FF that the caller checked, up to and including the byte the move ends in.
   void skipPlain(std::uint32_t count) {
     const std::uint32_t total = FBitPosition + count;
     const std::uint32_t bytes = total / 8;

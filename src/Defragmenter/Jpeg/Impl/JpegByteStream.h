@@ -81,6 +81,10 @@ class JpegByteStream {
     if (position < FCacheBegin || position >= FCacheEnd || FCacheEnd - position < count) return nullptr;
     return FCache.data() + (position - FCacheBegin);
   }
+  // The loaded window's bytes from position on; 0 outside it.
+  std::uint32_t windowBytesFrom(std::uint64_t position) const {
+    return position < FCacheBegin || position >= FCacheEnd ? 0 : static_cast<std::uint32_t>(FCacheEnd - position);
+  }
   // Moves past count data bytes that windowBytes gave from the position.
   void skipWindowBytes(std::uint32_t count) { FPosition += count; }
 

@@ -40,6 +40,46 @@ std::int32_t extendSign(std::uint32_t raw, std::uint32_t size) {
   return static_cast<std::int32_t>(raw) - static_cast<std::int32_t>((1u << size) - 1);
 }
 
+// Decodes one data unit from the bit stream's position when all its bits lie
+// in window bytes other than FF, and moves past it. False, moving nothing,
+// when it meets an FF or the window's end, a bit string that is no code, or
+// more than 64 coefficients: the code-by-code road then decodes the unit and
+// tells what it met. Most units of a scan take this road.
+bool decodePlainUnit(JpegBitStream& bits, const HuffmanTable& dc, const HuffmanTable& ac) {
+  std::uint32_t available = 0;
+  const std::uint8_t* bytes = bits.windowFromPosition(available);
+  if (bytes == nullptr) return false;
+  // The word holds the 8 bytes from `byte` on; `used` of its bits are taken.
+  std::uint32_t byte = 0;
+  std::uint32_t used = bits.bitPosition();
+  std::uint64_t word = 0;
+  const auto load = [&] {
+    byte += used / 8;
+    used %= 8;
+    return available >= 8 && byte <= available - 8 && JpegBitStream::loadPlainWord(bytes + byte, word);
+  };
+  // A code of up to 16 bits, up to 15 extra bits, and the byte they end in
+  // all lie in the word while at most 32 of its bits are taken.
+  const auto next = [&](const HuffmanTable& table, std::uint16_t& symbol) {
+    if (used > 32 && !load()) return false;
+    std::uint32_t length = 0;
+    if (!table.lookup(static_cast<std::uint32_t>((word << used) >> 48), length, symbol)) return false;
+    used += length + (symbol & 0x0F);
+    return true;
+  };
+  std::uint16_t symbol = 0;
+  if (!load() || !next(dc, symbol)) return false;
+  std::uint32_t k = 0;
+  while (k < kLastCoefficient) {
+    if (!next(ac, symbol)) return false;
+    if (symbol == 0) break;
+    k += ((symbol >> 4) & 0x0F) + 1u;
+  }
+  if (k > kLastCoefficient) return false;
+  bits.skipPlain(byte * 8 + used - bits.bitPosition());
+  return true;
+}
+
 }  // namespace
 
 void SegmentSOS::McuStarts::set(std::uint64_t index, std::uint64_t bitPosition) {
@@ -231,6 +271,10 @@ bool SegmentSOS::parseComponent(JpegBitStream& bits, const ComponentInfo& compon
 
   std::uint32_t unit = 0;
   while (unit < component.dataUnitCount) {
+    if (decodePlainUnit(bits, dc, ac)) {
+      ++unit;
+      continue;
+    }
     std::int32_t value = 0;
     std::uint32_t runLength = 0;
     const EDecode dcStatus = decodeValue(bits, dc, value, runLength);
