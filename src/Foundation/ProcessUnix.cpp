@@ -170,8 +170,11 @@ bool ProcessImpl::waitFor(std::uint32_t timeoutMs, bool drainAndClose) {
         break;
       }
     }
-    pauseMs(10);
+    // The time-out is tested before the pause, so the pump's check (time-out
+    // 0) never sleeps: it runs once per read, and a 10 ms pause there held a
+    // reader of a fast child to one pipe-full (64 KiB) per 10 ms.
     if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs)) return false;
+    pauseMs(10);
   }
 
   LOG_DEBUG << "Process " << FProcessID << " exited";
