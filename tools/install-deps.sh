@@ -15,6 +15,8 @@ PACKAGES=(
   libboost-dev zlib1g-dev libpcre3-dev
   # language files (XML) and the Lua code inside translated strings
   libtinyxml-dev liblua5.1-0-dev
+  # decoding found pictures (wxImage, no display) and camera raws (dcraw_emu)
+  libwxgtk3.2-dev libraw-bin
   # opening folders and links without a shell
   xdg-utils
   # test images: FAT and exFAT file systems, real pictures
