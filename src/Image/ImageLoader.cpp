@@ -1,0 +1,374 @@
+#include "Image/ImageLoader.h"
+
+#include "FileInfo/FileTypes.h"
+#include "Foundation/Log.h"
+#include "Foundation/MutexLock.h"
+#include "Foundation/Process.h"
+#include "Foundation/Sleep.h"
+#include "Foundation/StringUtils.h"
+#include "Image/ImageData.h"
+#include "Image/WxPicture/WxPicture.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace Image {
+
+namespace {
+
+constexpr int pollMS = 10;
+constexpr std::size_t thumbnailBlock = 256;
+// A JPEG thumbnail larger than this is not a thumbnail: refused rather than
+// collected without end.
+constexpr std::size_t maxJpegStream = 0x4000000;
+
+struct DecodedFiles {
+  Threads::Mutex FMutex;
+  std::set<std::string> FNames;
+};
+
+DecodedFiles& decodedFiles() {
+  static DecodedFiles files;
+  return files;
+}
+
+bool libraryApplies(FileInf::EFileType type) {
+  switch (static_cast<int>(type)) {
+    case 1: case 10: case 15: case 22: case 23:  // BMP, PNG, GIF, WMF, EMF
+    case 4: case 5: case 6: case 7: case 24:     // the JPEGs, MPO, TIFF
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool converterApplies(FileInf::EFileType type) {
+  switch (static_cast<int>(type)) {
+    case 1: case 10: case 15: case 22: case 23:
+      return false;
+    case 4: case 5: case 6: case 7: case 24:
+      return true;
+    // PCX, NDF, PSD, CDR, ANI, WEBP, ICO, CUR, PSP: no decoder
+    case 3: case 13: case 16: case 74: case 78: case 80: case 127: case 128: case 134:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// A decimal number as atoi reads it, without atoi's overflow: anything outside
+// the int range counts as 0.
+int parseNumber(const std::string& text) {
+  errno = 0;
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  if (errno != 0 || value > INT_MAX || value < INT_MIN) return 0;
+  return static_cast<int>(value);
+}
+
+// The dimensions line: two numbers separated by exactly one blank, and a picture
+// that stays below the converter's byte cap at 24 bits (64-bit product).
+bool parseDimensions(const std::string& line, std::uint32_t& width, std::uint32_t& height) {
+  std::vector<std::string> pieces;
+  Utils::split(line, " ", "", pieces);
+  const int w = pieces.size() == 2 ? parseNumber(pieces[0]) : 0;
+  const int h = pieces.size() == 2 ? parseNumber(pieces[1]) : 0;
+  if (w < 1 || h < 1) return false;
+  if (std::uint64_t(w) * std::uint64_t(h) * 3 >= ImageLoader::maxConverterBytes) return false;
+  width = static_cast<std::uint32_t>(w);
+  height = static_cast<std::uint32_t>(h);
+  return true;
+}
+
+// Library rows (top first, red first) into the picture (bottom first, blue
+// first) at 24 bits; stops on cancel or when the picture may not be held.
+class RowCopier : public WxPicture::PictureSink {
+public:
+  RowCopier(ImageData* picture, const std::atomic<bool>& canceled, std::uint64_t byteLimit)
+      : FPicture(picture), FCanceled(canceled), FByteLimit(byteLimit) {}
+
+  bool begin(std::uint32_t width, std::uint32_t height) override {
+    if (FByteLimit != 0 && std::uint64_t{width} * 3 * height >= FByteLimit) return false;
+    FBegun = true;
+    return FPicture->create(width, height, 24) && FPicture->width() == width && FPicture->height() == height;
+  }
+
+  bool row(std::uint32_t y, const std::uint8_t* rgb) override {
+    std::uint8_t* target = FPicture->row(FPicture->height() - 1 - y);
+    if (!target) return false;
+    for (std::uint32_t x = 0; x < FPicture->width(); ++x, rgb += 3, target += 3) {
+      target[0] = rgb[2];
+      target[1] = rgb[1];
+      target[2] = rgb[0];
+    }
+    return !FCanceled;
+  }
+
+  bool begun() const { return FBegun; }
+
+private:
+  ImageData* FPicture;
+  const std::atomic<bool>& FCanceled;
+  std::uint64_t FByteLimit;
+  bool FBegun = false;
+};
+
+}  // namespace
+
+ImageLoader::ImageLoader(std::string converterPath) : FConverterPath(std::move(converterPath)) {}
+
+void ImageLoader::log(Log::ObjectLogger&) const {}
+
+EImageParseResult ImageLoader::load(const std::string& fileName, FileInf::EFileType fileType, ImageData* picture,
+                                    int mode) {
+  FCanceled = false;
+  if (fileType == FileInf::ftUnknown) return iprUnsupported;
+  const bool isImage = FileInf::getFileTypeInfo(fileType).category == FileInf::fcImage;
+  const bool library = isImage && libraryApplies(fileType);
+  const bool converter = isImage && converterApplies(fileType);
+
+  lockFile(fileName);
+  EImageParseResult result = iprUnsupported;
+  if (mode == modeThumbnail) {
+    if (converter && !FCanceled) result = readDataDCRAW(fileName, picture, modeThumbnail);
+    if (library && result != iprSuccess && !FCanceled) result = readDataCxImage(fileName, picture);
+  } else {
+    if (library && !FCanceled) result = readDataCxImage(fileName, picture);
+    if (converter && result != iprSuccess && !FCanceled) result = readDataDCRAW(fileName, picture, mode);
+  }
+  unlockFile(fileName);
+  return result;
+}
+
+void ImageLoader::lockFile(const std::string& fileName) {
+  DecodedFiles& files = decodedFiles();
+  for (;;) {
+    {
+      Threads::MutexLock lock(files.FMutex);
+      if (files.FNames.insert(fileName).second) return;
+    }
+    LOG_DEBUG << "Waiting for " << fileName;
+    Utils::sleepMS(pollMS);
+  }
+}
+
+void ImageLoader::unlockFile(const std::string& fileName) {
+  DecodedFiles& files = decodedFiles();
+  Threads::MutexLock lock(files.FMutex);
+  files.FNames.erase(fileName);
+}
+
+EImageParseResult ImageLoader::readDataCxImage(const std::string& fileName, ImageData* picture) {
+  RowCopier copier(picture, FCanceled, 0);
+  const bool loaded = WxPicture::loadFile(fileName, copier);
+  // A file the library cannot read leaves the picture as it was.
+  if (!copier.begun()) return iprFailed;
+  if (!loaded || FCanceled || !picture->convert(32)) {
+    picture->clear();
+    return iprFailed;
+  }
+  return iprSuccess;
+}
+
+void ImageLoader::prepareConverter(Utils::Process& process, const std::string& fileName) const {
+  process.setExecutable(FConverterPath);
+  process.addArgument("-Z");
+  process.addArgument("-");
+  process.addArgument("-h");
+  process.addArgument("-o");
+  process.addArgument("2");
+  process.addArgument(fileName);
+  LOG_DEBUG << "File: " << fileName;
+}
+
+EImageParseResult ImageLoader::readDataDCRAW(const std::string& fileName, ImageData* picture, int mode) {
+  if (mode == modeThumbnail && readThumbnailDCRAW(fileName, picture) == iprSuccess) return iprSuccess;
+
+  Utils::Process process;
+  prepareConverter(process, fileName);
+  if (!process.start()) {
+    picture->clear();
+    return iprFailed;
+  }
+  auto fail = [&] {
+    process.kill(SIGHUP);
+    picture->clear();
+    return iprFailed;
+  };
+
+  int taken = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  while (taken < 3) {
+    const bool running = process.isRunning();
+    std::string line;
+    if (!process.readOutputLine(line)) {
+      if (!running) return fail();
+      Utils::sleepMS(pollMS);
+      if (FCanceled) process.kill(SIGHUP);
+      continue;
+    }
+    if (line == "setDispatcher") continue;
+    LOG_DEBUG << "Header: " << line;
+    ++taken;
+    if (taken == 1 && line != "P6" && line != "P5") {
+      if (mode == modeThumbnail) {
+        process.kill(SIGHUP);
+        picture->clear();
+        return readDataDCRAW(fileName, picture, modeImage);
+      }
+      return fail();
+    }
+    if (taken == 2) {
+      if (!parseDimensions(line, width, height) || !picture->create(width, height, 24) ||
+          picture->width() != width)
+        return fail();
+    }
+    if (taken == 3 && line != "255") return fail();
+  }
+  if (!readPixelData(process, picture, 0, false)) return fail();
+  return finishPixelData(picture);
+}
+
+bool ImageLoader::readPixelData(Utils::Process& process, ImageData* picture, std::uint64_t have,
+                                bool giveUpOnCancel) {
+  std::uint8_t* buffer = picture->buffer();
+  const std::uint64_t total = picture->bytes();
+  std::uint64_t got = have;
+  for (;;) {
+    const bool running = process.isRunning();
+    const std::uint64_t before = got;
+    while (got < total) {
+      const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(total - got, 1u << 30));
+      const std::uint32_t n = process.readOutput(buffer + got, want);
+      if (n == 0) break;
+      got += n;
+      if (FCanceled) break;
+    }
+    if (FCanceled) {
+      process.kill(SIGHUP);
+      if (giveUpOnCancel) return false;
+    }
+    if (!running) break;
+    // Full while the converter still runs: watch for surplus until it ends.
+    if (got == total) {
+      std::uint8_t extra = 0;
+      if (process.readOutput(&extra, 1) == 1) return false;
+    }
+    // A pass that brought data is followed at once: the pipe holds only 64 KiB
+    // and the converter waits while it is full.
+    if (got == before) Utils::sleepMS(pollMS);
+  }
+  std::uint8_t extra = 0;
+  if (process.readOutput(&extra, 1) == 1) return false;
+  return got == total;
+}
+
+EImageParseResult ImageLoader::finishPixelData(ImageData* picture) {
+  auto fail = [&] {
+    picture->clear();
+    return iprFailed;
+  };
+  if (FCanceled || !picture->convert(32)) return fail();
+  if (FCanceled) return fail();
+  picture->swapRedBlue();
+  if (FCanceled || !picture->flipVertical()) return fail();
+  if (FCanceled) return fail();
+  return iprSuccess;
+}
+
+EImageParseResult ImageLoader::readThumbnailDCRAW(const std::string& fileName, ImageData* picture) {
+  Utils::Process process;
+  prepareConverter(process, fileName);
+  if (!process.start()) {
+    picture->clear();
+    LOG_DEBUG << "Could not start ImageTool process:" << process.pid();
+    return iprFailed;
+  }
+  auto fail = [&] {
+    process.kill(SIGHUP);
+    picture->clear();
+    return iprFailed;
+  };
+
+  std::uint8_t block[thumbnailBlock];
+  std::size_t got = 0;
+  while (got < thumbnailBlock) {
+    const bool running = process.isRunning();
+    const std::uint32_t n = process.readOutput(block + got, static_cast<std::uint32_t>(thumbnailBlock - got));
+    got += n;
+    if (n == 0) {
+      if (!running) break;
+      Utils::sleepMS(pollMS);
+      if (FCanceled) process.kill(SIGHUP);
+    }
+  }
+  if (got < thumbnailBlock) {
+    picture->clear();
+    LOG_DEBUG << "Didn't get enough data from ImageTool: " << got << " " << thumbnailBlock;
+    return iprFailed;
+  }
+
+  if (block[0] == 0xFF && block[1] == 0xD8) return decodeJpegStream(process, block, picture);
+  if (block[0] != 'P' || (block[1] != '6' && block[1] != '5')) return fail();
+
+  // The PPM header lies inside the block: three lines ending at "\n", the
+  // third end within the first 255 bytes.
+  std::size_t ends[3];
+  std::size_t found = 0;
+  for (std::size_t i = 0; i < thumbnailBlock - 1 && found < 3; ++i)
+    if (block[i] == '\n') ends[found++] = i;
+  if (found < 3) return fail();
+  const char* text = reinterpret_cast<const char*>(block);
+  const std::string line1(text, ends[0]);
+  const std::string line2(text + ends[0] + 1, ends[1] - ends[0] - 1);
+  const std::string line3(text + ends[1] + 1, ends[2] - ends[1] - 1);
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  if (line1 != "P6" || !parseDimensions(line2, width, height) || line3 != "255") return fail();
+  if (!picture->create(width, height, 24) || picture->width() != width) return fail();
+
+  const std::size_t dataStart = ends[2] + 1;
+  const std::size_t inBlock = thumbnailBlock - dataStart;
+  if (inBlock > picture->bytes()) return fail();
+  std::memcpy(picture->buffer(), block + dataStart, inBlock);
+  if (!readPixelData(process, picture, inBlock, true)) return fail();
+  return finishPixelData(picture);
+}
+
+EImageParseResult ImageLoader::decodeJpegStream(Utils::Process& process, const std::uint8_t* block,
+                                                ImageData* picture) {
+  std::vector<std::uint8_t> stream(block, block + thumbnailBlock);
+  stream.reserve(0x100000);
+  for (;;) {
+    const bool running = process.isRunning();
+    const std::size_t before = stream.size();
+    std::uint8_t piece[thumbnailBlock];
+    std::uint32_t n = 0;
+    while ((n = process.readOutput(piece, sizeof piece)) > 0) {
+      if (stream.size() + n > maxJpegStream) {
+        process.kill(SIGHUP);
+        picture->clear();
+        return iprFailed;
+      }
+      stream.insert(stream.end(), piece, piece + n);
+    }
+    if (FCanceled) process.kill(SIGHUP);
+    if (!running) break;
+    if (stream.size() == before) Utils::sleepMS(pollMS);
+  }
+  RowCopier copier(picture, FCanceled, maxConverterBytes);
+  if (FCanceled || !WxPicture::loadJpeg(stream.data(), stream.size(), copier) || FCanceled ||
+      !picture->convert(32)) {
+    picture->clear();
+    return iprFailed;
+  }
+  return iprSuccess;
+}
+
+}  // namespace Image

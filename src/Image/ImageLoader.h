@@ -1,0 +1,65 @@
+#pragma once
+
+#include "FileInfo/FileTypeEnum.h"
+#include "Image/ImageParseResult.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace Log {
+class ObjectLogger;
+}
+
+namespace Utils {
+class Process;
+}
+
+namespace Image {
+
+class ImageData;
+
+// Decodes the picture of a found file into an ImageData, by its file type either
+// through the picture library (WxPicture) or through the external raw converter
+// "VazArad" (a child process writing a binary PPM or a JPEG stream to its
+// standard output). One loader per producer thread; all loaders of the process
+// share one set of the files being decoded, so no file is decoded twice at once.
+class ImageLoader {
+public:
+  static constexpr int modeImage = 1;
+  static constexpr int modeThumbnail = 2;
+  // Decoded converter pictures must stay below this many bytes.
+  static constexpr std::uint64_t maxConverterBytes = 0x4000000;
+
+  explicit ImageLoader(std::string converterPath);
+  ImageLoader(const ImageLoader&) = delete;
+  ImageLoader& operator=(const ImageLoader&) = delete;
+
+  // Success, Unsupported or Failed; the picture is the caller's and meaningful
+  // only on Success. Runs on the calling thread until done.
+  EImageParseResult load(const std::string& fileName, FileInf::EFileType fileType, ImageData* picture, int mode);
+  // Any thread, while load runs: the decode gives up at its next check.
+  void cancel() { FCanceled = true; }
+
+  void log(Log::ObjectLogger& logger) const;
+
+private:
+  void lockFile(const std::string& fileName);
+  void unlockFile(const std::string& fileName);
+  EImageParseResult readDataCxImage(const std::string& fileName, ImageData* picture);
+  EImageParseResult readDataDCRAW(const std::string& fileName, ImageData* picture, int mode);
+  EImageParseResult readThumbnailDCRAW(const std::string& fileName, ImageData* picture);
+
+  void prepareConverter(Utils::Process& process, const std::string& fileName) const;
+  // Reads the rest of the pixel data after `have` bytes into the picture; false
+  // when canceled (only when giveUpOnCancel) or when bytes are missing or surplus.
+  bool readPixelData(Utils::Process& process, ImageData* picture, std::uint64_t have, bool giveUpOnCancel);
+  // PPM rows (red first, top row first) into the layout of ImageData.
+  EImageParseResult finishPixelData(ImageData* picture);
+  EImageParseResult decodeJpegStream(Utils::Process& process, const std::uint8_t* block, ImageData* picture);
+
+  std::string FConverterPath;
+  std::atomic<bool> FCanceled{false};
+};
+
+}  // namespace Image

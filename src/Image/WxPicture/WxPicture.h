@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace Image::WxPicture {
+
+// Receives a decoded picture row by row, top row first, three bytes red, green,
+// blue per pixel. Either call may answer false to stop the delivery.
+class PictureSink {
+public:
+  virtual ~PictureSink() = default;
+  virtual bool begin(std::uint32_t width, std::uint32_t height) = 0;
+  virtual bool row(std::uint32_t y, const std::uint8_t* rgb) = 0;
+};
+
+// The most pixels a picture may have before the library is let near it. The
+// width and height are read from the file's own header first (our parsers),
+// so a header that claims a giant picture costs no memory.
+constexpr std::uint64_t maxPixels = std::uint64_t{64} * 1024 * 1024;
+
+// Decodes a file by name (UTF-8), the format taken from its content. False when
+// the header gives no size or one above maxPixels, when the library cannot
+// decode it (WMF and EMF among them), or when the sink stopped. Any thread;
+// the library's own log messages are dropped.
+bool loadFile(const std::string& fileName, PictureSink& sink);
+// Decodes a JPEG stream held in memory (the raw converter's thumbnails).
+bool loadJpeg(const void* data, std::size_t size, PictureSink& sink);
+// Decodes a picture held in memory, the format taken from its content (pictures
+// that ship inside the OEM configuration).
+bool loadMemory(const void* data, std::size_t size, PictureSink& sink);
+
+}  // namespace Image::WxPicture

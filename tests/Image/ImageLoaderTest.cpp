@@ -1,0 +1,402 @@
+#include "Image/ImageLoader.h"
+
+#include "Image/ImageData.h"
+#include "TestKit/Fixtures.h"
+#include "TestKit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using FileInf::EFileType;
+using Image::ImageData;
+using Image::ImageLoader;
+
+constexpr int modeImage = ImageLoader::modeImage;
+constexpr int modeThumbnail = ImageLoader::modeThumbnail;
+
+struct Ppm {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgb;  // top row first
+};
+
+Ppm readPpm(const std::string& path) {
+  const auto bytes = TestKit::readFileBytes(path);
+  Ppm ppm;
+  std::string text(bytes.begin(), bytes.end());
+  std::size_t pos = 0;
+  auto token = [&] {
+    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+    const std::size_t start = pos;
+    while (pos < text.size() && !std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+    return text.substr(start, pos - start);
+  };
+  EXPECT_EQ(token(), "P6") << path;
+  ppm.width = static_cast<std::uint32_t>(std::stoul(token()));
+  ppm.height = static_cast<std::uint32_t>(std::stoul(token()));
+  EXPECT_EQ(token(), "255") << path;
+  ppm.rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(pos) + 1, bytes.end());
+  EXPECT_EQ(ppm.rgb.size(), std::size_t{ppm.width} * ppm.height * 3) << path;
+  return ppm;
+}
+
+// The decoded picture against reference pixels: 32 bpp, bottom row first,
+// blue-green-red, fourth byte 0.
+void expectPixels(const ImageData& picture, const Ppm& reference, int tolerance) {
+  ASSERT_EQ(picture.width(), reference.width);
+  ASSERT_EQ(picture.height(), reference.height);
+  ASSERT_EQ(picture.bpp(), 32u);
+  for (std::uint32_t y = 0; y < reference.height; ++y) {
+    const std::uint8_t* row = picture.row(reference.height - 1 - y);
+    for (std::uint32_t x = 0; x < reference.width; ++x) {
+      const std::uint8_t* expected = &reference.rgb[(std::size_t{y} * reference.width + x) * 3];
+      const std::uint8_t* actual = row + std::size_t{x} * 4;
+      SCOPED_TRACE("pixel " + std::to_string(x) + "," + std::to_string(y));
+      EXPECT_NEAR(actual[0], expected[2], tolerance);
+      EXPECT_NEAR(actual[1], expected[1], tolerance);
+      EXPECT_NEAR(actual[2], expected[0], tolerance);
+      EXPECT_EQ(actual[3], 0);
+    }
+  }
+}
+
+TEST(ImageLoaderTest, PicturesOfKnownPixelsDecodeBottomUpInBlueGreenRed) {
+  struct Case {
+    const char* file;
+    EFileType type;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"rgb24.png", FileInf::ftPNG, 0},        {"rgba32.png", FileInf::ftPNG, 0},
+      {"bmp3.bmp", FileInf::ftBMP, 0},         {"tiff.tif", FileInf::ftTIFF, 0},
+      {"gif.gif", FileInf::ftGIF, 0},          {"jpeg.jpg", FileInf::ftJFIFJPEG, 3},
+  };
+  ImageLoader loader("/nonexistent/VazArad");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = TestKit::fixturePath(std::string("decode/") + c.file);
+    const std::string stem = std::string(c.file).substr(0, std::string(c.file).find('.'));
+    const Ppm reference = readPpm(TestKit::fixturePath("decode/" + stem + ".ppm"));
+    ImageData picture;
+    ASSERT_EQ(loader.load(path, c.type, &picture, modeImage), Image::iprSuccess);
+    expectPixels(picture, reference, c.tolerance);
+  }
+}
+
+TEST(ImageLoaderTest, RealSamplesDecodeOrAreUnsupportedByType) {
+  struct Case {
+    const char* sample;
+    EFileType type;
+    int mode;
+    Image::EImageParseResult expected;
+    std::uint32_t width, height;
+  };
+  const Case cases[] = {
+      {"BMP.bmp", FileInf::ftBMP, modeImage, Image::iprSuccess, 8, 8},
+      {"PNG.png", FileInf::ftPNG, modeThumbnail, Image::iprSuccess, 16, 16},
+      {"GIF.gif", FileInf::ftGIF, modeImage, Image::iprSuccess, 8, 8},
+      {"Canon.jpg", FileInf::ftExifJPEG, modeImage, Image::iprSuccess, 8, 8},
+      {"ExifTool.tif", FileInf::ftTIFF, modeImage, Image::iprSuccess, 160, 120},
+      {"PCX.pcx", FileInf::ftPCX, modeImage, Image::iprUnsupported, 0, 0},
+      {"Photoshop.psd", FileInf::ftPSD, modeThumbnail, Image::iprUnsupported, 0, 0},
+      {"RIFF.webp", FileInf::ftWEBP, modeImage, Image::iprUnsupported, 0, 0},
+      {"PNG.png", FileInf::ftUnknown, modeImage, Image::iprUnsupported, 0, 0},
+      // Not an image type: no decoder applies.
+      {"RIFF.wav", FileInf::EFileType(66 + 1000), modeImage, Image::iprUnsupported, 0, 0},
+  };
+  ImageLoader loader("/nonexistent/VazArad");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sample) + " as type " + std::to_string(c.type));
+    ImageData picture;
+    const std::string path = TestKit::samplePath(c.sample);
+    ASSERT_TRUE(std::ifstream(path).good()) << "missing sample " << path;
+    EXPECT_EQ(loader.load(path, c.type, &picture, c.mode), c.expected);
+    if (c.expected == Image::iprSuccess) {
+      EXPECT_EQ(picture.width(), c.width);
+      EXPECT_EQ(picture.height(), c.height);
+      EXPECT_EQ(picture.bpp(), 32u);
+    }
+  }
+}
+
+TEST(ImageLoaderTest, MetafilesFailForWantOfADecoder) {
+  // An Aldus placeable metafile header and a Windows metafile header.
+  const std::vector<std::uint8_t> wmf = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0xE8, 0x03, 0xE8, 0x03, 0x60, 0,
+                                         0, 0, 0, 0, 0x4B, 0xE2, 1, 0, 9, 0, 0, 3, 0x20, 0, 0, 0,
+                                         0, 0, 5, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0};
+  TestKit::TempDir dir;
+  const std::string path = dir.path() + "/picture.wmf";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(wmf.data()),
+                                              static_cast<std::streamsize>(wmf.size()));
+  ImageLoader loader("/nonexistent/VazArad");
+  for (EFileType type : {FileInf::ftWMF, FileInf::ftEMF}) {
+    ImageData picture;
+    EXPECT_EQ(loader.load(path, type, &picture, modeThumbnail), Image::iprFailed) << type;
+  }
+}
+
+TEST(ImageLoaderTest, CameraRawsDecodeThroughTheRealConverterAtHalfSize) {
+  struct Case {
+    const char* sample;
+    EFileType type;
+    int mode;
+    std::uint32_t width, height;
+  };
+  const Case cases[] = {
+      {"DNG.dng", FileInf::ftDNG, modeImage, 1737, 1157},
+      {"Panasonic.rw2", FileInf::ftRW2, modeThumbnail, 1832, 1377},
+  };
+  ImageLoader loader(VX5_VAZARAD_PATH);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sample);
+    ImageData picture;
+    ASSERT_EQ(loader.load(TestKit::samplePath(c.sample), c.type, &picture, c.mode), Image::iprSuccess);
+    EXPECT_EQ(picture.width(), c.width);
+    EXPECT_EQ(picture.height(), c.height);
+    EXPECT_EQ(picture.bpp(), 32u);
+  }
+}
+
+// A stand-in converter: a shell script that writes what a case needs and notes
+// each run in a file beside it.
+class FakeConverter {
+public:
+  explicit FakeConverter(const std::string& body) {
+    FPath = FDir.path() + "/VazArad";
+    std::ofstream script(FPath);
+    script << "#!/bin/sh\necho run >> '" << runsPath() << "'\n" << body << "\n";
+    script.close();
+    ::chmod(FPath.c_str(), 0755);
+  }
+  const std::string& path() const { return FPath; }
+  std::string file(const std::string& name) const { return FDir.path() + "/" + name; }
+  std::string runsPath() const { return FDir.path() + "/runs"; }
+  int runs() const {
+    std::ifstream in(runsPath());
+    int count = 0;
+    for (std::string line; std::getline(in, line);) ++count;
+    return count;
+  }
+
+private:
+  TestKit::TempDir FDir;
+  std::string FPath;
+};
+
+TEST(ImageLoaderTest, ConverterOutputIsCheckedAgainstItsHeader) {
+  struct Case {
+    const char* name;
+    std::string body;
+    int mode;
+    Image::EImageParseResult expected;
+    std::uint32_t width, height;
+    int runs;
+  };
+  const std::string ppm640 = "printf 'P6\\n640 480\\n255\\n'; ";
+  const Case cases[] = {
+      {"640 x 480 exact", ppm640 + "head -c 921600 /dev/zero", modeImage, Image::iprSuccess, 640, 480, 1},
+      {"one byte short", ppm640 + "head -c 921599 /dev/zero", modeImage, Image::iprFailed, 0, 0, 1},
+      {"one byte over", ppm640 + "head -c 921601 /dev/zero", modeImage, Image::iprFailed, 0, 0, 1},
+      {"setDispatcher lines skipped",
+       "printf 'setDispatcher\\nsetDispatcher\\n'; " + ppm640 + "head -c 921600 /dev/zero", modeImage,
+       Image::iprSuccess, 640, 480, 1},
+      // The thumbnail decode refuses them; the full decode that follows skips them.
+      {"setDispatcher in a thumbnail",
+       "printf 'setDispatcher\\n'; " + ppm640 + "head -c 921600 /dev/zero", modeThumbnail, Image::iprSuccess,
+       640, 480, 2},
+      {"thumbnail PPM in one pass", ppm640 + "head -c 921600 /dev/zero", modeThumbnail, Image::iprSuccess, 640,
+       480, 1},
+      // Grey data has one byte per pixel: too short for three.
+      {"P5", "printf 'P5\\n640 480\\n255\\n'; head -c 307200 /dev/zero", modeImage, Image::iprFailed, 0, 0, 1},
+      {"fewer than 256 bytes", "printf 'P6\\n2 1\\n255\\nabcdef'", modeThumbnail, Image::iprSuccess, 2, 1, 2},
+      {"one number", "printf 'P6\\n640\\n255\\n'; head -c 921600 /dev/zero", modeImage, Image::iprFailed, 0, 0, 1},
+      {"three numbers", "printf 'P6\\n640 480 1\\n255\\n'; head -c 921600 /dev/zero", modeImage,
+       Image::iprFailed, 0, 0, 1},
+      {"two blanks", "printf 'P6\\n640  480\\n255\\n'; head -c 921600 /dev/zero", modeImage, Image::iprFailed, 0,
+       0, 1},
+      {"width 0", "printf 'P6\\n0 480\\n255\\n'", modeImage, Image::iprFailed, 0, 0, 1},
+      {"not 255", "printf 'P6\\n2 1\\n65535\\n'; head -c 12 /dev/zero", modeImage, Image::iprFailed, 0, 0, 1},
+      {"not a PPM", "head -c 4096 /dev/zero", modeImage, Image::iprFailed, 0, 0, 1},
+      {"4730 square", "printf 'P6\\n4730 4730\\n255\\n'; head -c 67118700 /dev/zero", modeImage,
+       Image::iprFailed, 0, 0, 1},
+      {"4729 square", "printf 'P6\\n4729 4729\\n255\\n'; head -c 67090323 /dev/zero", modeImage,
+       Image::iprSuccess, 4729, 4729, 1},
+      {"65536 square wraps in 32 bits", "printf 'P6\\n65536 65536\\n255\\n'", modeImage, Image::iprFailed, 0, 0,
+       1},
+      {"nothing at all", "exit 0", modeImage, Image::iprFailed, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeConverter converter(c.body);
+    ImageLoader loader(converter.path());
+    ImageData picture;
+    // DNG: the converter alone decodes it.
+    EXPECT_EQ(loader.load(converter.file("photo.dng"), FileInf::ftDNG, &picture, c.mode), c.expected);
+    EXPECT_EQ(picture.width(), c.width);
+    EXPECT_EQ(picture.height(), c.height);
+    if (c.expected == Image::iprSuccess) {
+      EXPECT_EQ(picture.bpp(), 32u);
+    }
+    EXPECT_EQ(converter.runs(), c.runs);
+  }
+}
+
+TEST(ImageLoaderTest, ConverterPixelsArriveBottomUpInBlueGreenRed) {
+  // 2 x 2, top row red then green, bottom row blue then grey.
+  FakeConverter converter(
+      "printf 'P6\\n2 2\\n255\\n\\377\\000\\000\\000\\377\\000\\000\\000\\377\\001\\002\\003'");
+  ImageLoader loader(converter.path());
+  ImageData picture;
+  ASSERT_EQ(loader.load(converter.file("x.nef"), FileInf::ftNEF, &picture, modeImage), Image::iprSuccess);
+  const std::vector<std::uint8_t> expected = {255, 0, 0, 0, 3, 2, 1, 0, 0, 0, 255, 0, 0, 255, 0, 0};
+  EXPECT_EQ(std::vector<std::uint8_t>(picture.buffer(), picture.buffer() + picture.bytes()), expected);
+}
+
+TEST(ImageLoaderTest, JpegThumbnailStreamDecodesThroughTheLibrary) {
+  FakeConverter converter("cat '" + TestKit::fixturePath("decode/jpeg.jpg") + "'");
+  ImageLoader loader(converter.path());
+  ImageData picture;
+  ASSERT_EQ(loader.load(converter.file("x.cr2"), FileInf::ftCR2, &picture, modeThumbnail), Image::iprSuccess);
+  expectPixels(picture, readPpm(TestKit::fixturePath("decode/jpeg.ppm")), 3);
+  EXPECT_EQ(converter.runs(), 1);
+}
+
+TEST(ImageLoaderTest, JpegThumbnailFallsBackToTheLibraryWhenTheConverterFails) {
+  FakeConverter converter("exit 1");
+  ImageLoader loader(converter.path());
+  ImageData picture;
+  const std::string jpeg = TestKit::fixturePath("decode/jpeg.jpg");
+  ASSERT_EQ(loader.load(jpeg, FileInf::ftJFIFJPEG, &picture, modeThumbnail), Image::iprSuccess);
+  EXPECT_EQ(picture.width(), 5u);
+  EXPECT_EQ(converter.runs(), 2);  // thumbnail decode, then full decode
+  // An image request takes the library first and never runs the converter.
+  ASSERT_EQ(loader.load(jpeg, FileInf::ftJFIFJPEG, &picture, modeImage), Image::iprSuccess);
+  EXPECT_EQ(converter.runs(), 2);
+}
+
+TEST(ImageLoaderTest, CancelStopsTheConverterWithAHangUp) {
+  // Header, a little data, then wait for a hang-up that the loader must send.
+  FakeConverter converter("trap 'echo hup > \"$(dirname \"$0\")/hup\"; exit 0' HUP\n"
+                          "printf 'P6\\n640 480\\n255\\nabc'\n"
+                          "touch \"$(dirname \"$0\")/started\"\n"
+                          "i=0; while [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done");
+  ImageLoader loader(converter.path());
+  ImageData picture;
+  std::atomic<int> result{-1};
+  std::thread worker([&] { result = loader.load(converter.file("x.dng"), FileInf::ftDNG, &picture, modeImage); });
+  while (!std::ifstream(converter.file("started")).good()) usleep(10000);
+  loader.cancel();
+  worker.join();
+  EXPECT_EQ(result, Image::iprFailed);
+  EXPECT_TRUE(std::ifstream(converter.file("hup")).good());
+  EXPECT_EQ(picture.bytes(), 0u);
+
+  // The flag lasts only for the call it was set in.
+  loader.cancel();
+  ASSERT_EQ(loader.load(TestKit::fixturePath("decode/rgb24.png"), FileInf::ftPNG, &picture, modeImage),
+            Image::iprSuccess);
+}
+
+TEST(ImageLoaderTest, UnknownTypeDoesNotWaitForAFileBeingDecoded) {
+  FakeConverter converter("touch \"$(dirname \"$0\")/started\"\n"
+                          "while [ ! -e \"$(dirname \"$0\")/go\" ]; do sleep 0.01; done\n"
+                          "printf 'P6\\n1 1\\n255\\nabc'");
+  const std::string file = converter.file("x.dng");
+  ImageLoader first(converter.path());
+  ImageData firstPicture;
+  std::atomic<bool> firstDone{false};
+  std::thread worker([&] {
+    first.load(file, FileInf::ftDNG, &firstPicture, modeImage);
+    firstDone = true;
+  });
+  while (!std::ifstream(converter.file("started")).good()) usleep(10000);
+  ImageLoader second(converter.path());
+  ImageData picture;
+  EXPECT_EQ(second.load(file, FileInf::ftUnknown, &picture, modeImage), Image::iprUnsupported);
+  EXPECT_FALSE(firstDone);
+  std::ofstream(converter.file("go")) << "go";
+  worker.join();
+  EXPECT_TRUE(firstDone);
+}
+
+TEST(ImageLoaderTest, APngClaimingTenGigapixelsFailsWithinHalfAGigabyte) {
+  const std::string path = TestKit::fixturePath("decode/huge-claim.png");
+  ASSERT_TRUE(std::ifstream(path).good()) << "missing fixture " << path;
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's shadow memory needs more address space than the limit.
+  ImageLoader loader("/nonexistent/VazArad");
+  ImageData picture;
+  EXPECT_EQ(loader.load(path, FileInf::ftPNG, &picture, modeImage), Image::iprFailed);
+#else
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{512u << 20, 512u << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    ImageLoader loader("/nonexistent/VazArad");
+    ImageData picture;
+    _exit(static_cast<int>(loader.load(path, FileInf::ftPNG, &picture, modeImage)));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), Image::iprFailed);
+#endif
+}
+
+TEST(ImageLoaderTest, DamagedRealPicturesNeverCrashTheDecode) {
+  struct Case {
+    std::string path;
+    EFileType type;
+  };
+  const Case cases[] = {
+      {TestKit::samplePath("BMP.bmp"), FileInf::ftBMP},
+      {TestKit::samplePath("PNG.png"), FileInf::ftPNG},
+      {TestKit::samplePath("GIF.gif"), FileInf::ftGIF},
+      {TestKit::samplePath("Canon.jpg"), FileInf::ftExifJPEG},
+      {TestKit::samplePath("ExifTool.tif"), FileInf::ftTIFF},
+      {TestKit::fixturePath("decode/bmp3.bmp"), FileInf::ftBMP},
+      {TestKit::fixturePath("decode/rgba32.png"), FileInf::ftPNG},
+  };
+  TestKit::TempDir dir;
+  const std::string damaged = dir.path() + "/damaged";
+  ImageLoader loader("/nonexistent/VazArad");
+  auto decode = [&](const std::vector<std::uint8_t>& bytes, EFileType type) {
+    std::ofstream(damaged, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+    ImageData picture;
+    const auto result = loader.load(damaged, type, &picture, modeImage);
+    if (result == Image::iprSuccess) {
+      EXPECT_EQ(picture.bpp(), 32u);
+      EXPECT_EQ(picture.bytes(), std::uint64_t{picture.width()} * picture.height() * 4);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto original = TestKit::readFileBytes(c.path);
+    for (std::size_t cut : {std::size_t{8}, std::size_t{30}, original.size() / 3, original.size() / 2,
+                            original.size() - 1})
+      decode(std::vector<std::uint8_t>(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(cut)),
+             c.type);
+    std::srand(50);
+    for (int flip = 0; flip < 24; ++flip) {
+      auto bytes = original;
+      const std::size_t at = static_cast<std::size_t>(std::rand()) % bytes.size();
+      bytes[at] ^= static_cast<std::uint8_t>(1u << (std::rand() % 8));
+      decode(bytes, c.type);
+    }
+  }
+}
+
+}  // namespace
