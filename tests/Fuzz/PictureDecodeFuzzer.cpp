@@ -1,0 +1,48 @@
+// The picture loader's library decodes: the input as a picture of any format
+// and as a JPEG stream (the raw converter's thumbnails), each copied into an
+// ImageData the way the loader copies it, then shrunk as the producers do.
+
+#include "Fuzz/FuzzKit.h"
+#include "Image/ImageData.h"
+#include "Image/WxPicture/WxPicture.h"
+
+namespace {
+
+class Copier : public Image::WxPicture::PictureSink {
+public:
+  bool begin(std::uint32_t width, std::uint32_t height) override {
+    return FPicture.create(width, height, 24) && FPicture.width() == width;
+  }
+  bool row(std::uint32_t y, const std::uint8_t* rgb) override {
+    std::uint8_t* target = FPicture.row(FPicture.height() - 1 - y);
+    if (!target) return false;
+    for (std::uint32_t x = 0; x < FPicture.width() * 3; x += 3) {
+      target[x] = rgb[x + 2];
+      target[x + 1] = rgb[x + 1];
+      target[x + 2] = rgb[x];
+    }
+    return true;
+  }
+  void finish() {
+    FPicture.convert(32);
+    FPicture.scaleToFit(16, 12);
+  }
+
+private:
+  Image::ImageData FPicture;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzKit::silenceLog();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Copier any;
+  if (Image::WxPicture::loadMemory(data, size, any)) any.finish();
+  Copier jpeg;
+  if (Image::WxPicture::loadJpeg(data, size, jpeg)) jpeg.finish();
+  return 0;
+}
