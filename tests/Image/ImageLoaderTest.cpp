@@ -1,5 +1,6 @@
 #include "Image/ImageLoader.h"
 
+#include "Image/FakeConverter.h"
 #include "Image/ImageData.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/TempDir.h"
@@ -17,6 +18,8 @@
 #include <thread>
 
 namespace {
+
+using ImageTests::FakeConverter;
 
 using FileInf::EFileType;
 using Image::ImageData;
@@ -167,32 +170,6 @@ TEST(ImageLoaderTest, CameraRawsDecodeThroughTheRealConverterAtHalfSize) {
     EXPECT_EQ(picture.bpp(), 32u);
   }
 }
-
-// A stand-in converter: a shell script that writes what a case needs and notes
-// each run in a file beside it.
-class FakeConverter {
-public:
-  explicit FakeConverter(const std::string& body) {
-    FPath = FDir.path() + "/VazArad";
-    std::ofstream script(FPath);
-    script << "#!/bin/sh\necho run >> '" << runsPath() << "'\n" << body << "\n";
-    script.close();
-    ::chmod(FPath.c_str(), 0755);
-  }
-  const std::string& path() const { return FPath; }
-  std::string file(const std::string& name) const { return FDir.path() + "/" + name; }
-  std::string runsPath() const { return FDir.path() + "/runs"; }
-  int runs() const {
-    std::ifstream in(runsPath());
-    int count = 0;
-    for (std::string line; std::getline(in, line);) ++count;
-    return count;
-  }
-
-private:
-  TestKit::TempDir FDir;
-  std::string FPath;
-};
 
 TEST(ImageLoaderTest, ConverterOutputIsCheckedAgainstItsHeader) {
   struct Case {

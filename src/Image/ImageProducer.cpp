@@ -1,0 +1,119 @@
+#include "Image/ImageProducer.h"
+
+#include "Foundation/MutexLock.h"
+#include "Foundation/Sleep.h"
+#include "Image/ImageProducerRequest.h"
+#include "Image/ImageProducerResponse.h"
+#include "Image/ImageProducerThread.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace Image {
+
+ImageProducer::ImageProducer(std::string converterPath) : FConverterPath(std::move(converterPath)) {
+  setThreadCount(defaultThreadCount());
+}
+
+ImageProducer::~ImageProducer() {
+  {
+    Threads::MutexLock lock(FMutex);
+    for (auto& [priority, requests] : FRequests)
+      for (ImageProducerRequest* request : requests) delete request;
+    FRequests.clear();
+  }
+  FThreadCount = 0;
+  for (ImageProducerThread* thread : FThreads) {
+    thread->terminate();
+    thread->stopLoading();
+  }
+  while (!FThreads.empty()) {
+    adjustThreads();
+    Utils::sleepMS(50);
+    // Room for a worker that waits in pushResponse, so that it can end.
+    deleteWaitingResponses();
+  }
+  deleteWaitingResponses();
+}
+
+void ImageProducer::deleteWaitingResponses() {
+  for (;;) {
+    auto [taken, response] = FResponses.pop(0);
+    if (!taken) break;
+    delete response;
+  }
+}
+
+void ImageProducer::setThreadCount(std::uint32_t count) {
+  FThreadCount = std::max<std::uint32_t>(count, 1);
+  adjustThreads();
+}
+
+std::uint32_t ImageProducer::defaultThreadCount() {
+  const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
+  if (processors <= 1) return 1;
+  return static_cast<std::uint32_t>(std::min<long>(processors - 1, 1024));
+}
+
+void ImageProducer::adjustThreads() {
+  for (auto it = FThreads.begin(); it != FThreads.end();) {
+    if (!(*it)->isRunning()) {
+      delete *it;
+      it = FThreads.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  while (FThreads.size() < FThreadCount) FThreads.push_back(new ImageProducerThread(this));
+  // The oldest stop first; they finish the request in hand and are reaped later.
+  if (FThreads.size() > FThreadCount) {
+    const std::size_t surplus = FThreads.size() - FThreadCount;
+    for (std::size_t i = 0; i < surplus; ++i) FThreads[i]->terminate();
+  }
+}
+
+const void* ImageProducer::addRequest(const ImageProducerRequest& request) {
+  adjustThreads();
+  auto* copy = new ImageProducerRequest(request);
+  Threads::MutexLock lock(FMutex);
+  FRequests[copy->priority()].push_back(copy);
+  return copy;
+}
+
+void ImageProducer::cancelRequest(const void* handle) {
+  adjustThreads();
+  // The handle is the request record; the GUI thread alone frees records, so it
+  // is alive here (queued, or held by a worker or a waiting response).
+  auto* request = static_cast<ImageProducerRequest*>(const_cast<void*>(handle));
+  if (request->canceled()) return;
+  Threads::MutexLock lock(FMutex);
+  request->setCanceled();
+  auto list = FRequests.find(request->priority());
+  if (list == FRequests.end()) return;
+  auto found = std::find(list->second.begin(), list->second.end(), request);
+  if (found == list->second.end()) return;
+  list->second.erase(found);
+  delete request;
+  if (list->second.empty()) FRequests.erase(list);
+}
+
+ImageProducerRequest* ImageProducer::nextRequest() {
+  Threads::MutexLock lock(FMutex);
+  if (FRequests.empty()) return nullptr;
+  auto first = FRequests.begin();
+  ImageProducerRequest* request = first->second.front();
+  first->second.pop_front();
+  if (first->second.empty()) FRequests.erase(first);
+  return request;
+}
+
+ImageProducerResponse* ImageProducer::popResponse() {
+  adjustThreads();
+  auto [taken, response] = FResponses.pop(0);
+  return taken ? response : nullptr;
+}
+
+void ImageProducer::pushResponse(ImageProducerResponse* response) { FResponses.push(response); }
+
+}  // namespace Image

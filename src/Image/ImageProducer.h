@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Foundation/Mutex.h"
+#include "Foundation/ThreadQueue.h"
+
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <string>
+
+namespace Image {
+
+class ImageProducerRequest;
+class ImageProducerResponse;
+class ImageProducerThread;
+
+// A pool of picture workers with a priority queue of requests and a bounded
+// queue (64) of responses. Every operation but nextRequest and pushResponse
+// belongs to the owner's (GUI) thread; those two are the workers'.
+class ImageProducer {
+public:
+  static constexpr std::uint64_t responseCapacity = 64;
+
+  // Starts defaultThreadCount workers at once.
+  explicit ImageProducer(std::string converterPath);
+  // Stops every worker (a decode in progress is cancelled) and waits for all.
+  ~ImageProducer();
+  ImageProducer(const ImageProducer&) = delete;
+  ImageProducer& operator=(const ImageProducer&) = delete;
+
+  // 0 counts as 1.
+  void setThreadCount(std::uint32_t count);
+  // One worker per processor less one, at least one.
+  static std::uint32_t defaultThreadCount();
+  // Reaps ended workers, starts missing ones, asks the oldest surplus ones to stop.
+  void adjustThreads();
+  // Workers held now, stopping ones included.
+  std::size_t workerCount() const { return FThreads.size(); }
+
+  // A copy of the request joins the queue; the copy is the handle.
+  const void* addRequest(const ImageProducerRequest& request);
+  // A queued request is deleted and never answered; one a worker holds is
+  // answered with its canceled flag set.
+  void cancelRequest(const void* handle);
+  // Null when none is waiting; without waiting.
+  ImageProducerResponse* popResponse();
+
+  // Worker side.
+  ImageProducerRequest* nextRequest();
+  // Waits while 64 responses wait.
+  void pushResponse(ImageProducerResponse* response);
+  const std::string& converterPath() const { return FConverterPath; }
+
+private:
+  void deleteWaitingResponses();
+
+  std::deque<ImageProducerThread*> FThreads;
+  std::string FConverterPath;
+  Threads::Mutex FMutex;  // guards FRequests
+  std::map<int, std::list<ImageProducerRequest*>> FRequests;
+  Threads::ThreadQueue<ImageProducerResponse*> FResponses{responseCapacity};
+  std::uint32_t FThreadCount = 1;
+};
+
+}  // namespace Image

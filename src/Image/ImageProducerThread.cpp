@@ -1,0 +1,118 @@
+#include "Image/ImageProducerThread.h"
+
+#include "Foundation/Log.h"
+#include "Foundation/MutexLock.h"
+#include "Foundation/Sleep.h"
+#include "Image/ImageData.h"
+#include "Image/ImageLoader.h"
+#include "Image/ImageProducer.h"
+#include "Image/ImageProducerResponse.h"
+
+#include <exception>
+
+namespace Image {
+
+namespace {
+constexpr int idleMS = 50;
+}
+
+ImageProducerThread::ImageProducerThread(ImageProducer* producer) : FProducer(producer) { start(); }
+
+ImageProducerThread::~ImageProducerThread() {
+  terminate();
+  stopLoading();
+  join();
+}
+
+void ImageProducerThread::stopLoading() {
+  Threads::MutexLock lock(FMutex);
+  FStop = true;
+  if (FLoader) FLoader->cancel();
+}
+
+int ImageProducerThread::execute() {
+  setName("ImageProducerThread");
+  {
+    Threads::MutexLock lock(FMutex);
+    FLoader = std::make_unique<ImageLoader>(FProducer->converterPath());
+  }
+  while (!terminated()) {
+    ImageProducerRequest* request = FProducer->nextRequest();
+    if (!request) {
+      Utils::sleepMS(idleMS);
+      continue;
+    }
+    auto* response = new ImageProducerResponse(std::unique_ptr<ImageProducerRequest>(request));
+    try {
+      answer(*response);
+    } catch (const std::exception& error) {
+      // Out of memory while shrinking, say: the request is answered anyway, so
+      // the cache never waits for it.
+      LOGG_ERROR << "Decoding " << request->fileName() << " failed: " << error.what();
+    }
+    FProducer->pushResponse(response);
+  }
+  return 1;
+}
+
+EImageParseResult ImageProducerThread::decode(const ImageProducerRequest& request, ImageData& picture, int mode) {
+  return FLoader->load(request.fileName(), request.fileType(), &picture, mode);
+}
+
+void ImageProducerThread::answer(ImageProducerResponse& response) {
+  ImageProducerRequest& request = response.request();
+  auto abandoned = [&] { return FStop || request.canceled(); };
+  if (abandoned()) {
+    request.setCanceled();
+    return;
+  }
+
+  if (request.thumbnail()) {
+    auto picture = std::make_unique<ImageData>();
+    const EImageParseResult result = decode(request, *picture, ImageLoader::modeThumbnail);
+    if (result != iprSuccess) {
+      response.setThumbnail(result, nullptr);
+      return;
+    }
+    if (abandoned()) {
+      request.setCanceled();
+      response.setThumbnail(iprCanceled, nullptr);
+      return;
+    }
+    if (!picture->scaleToFit(static_cast<std::uint32_t>(request.thumbnailMaxWidth()),
+                             static_cast<std::uint32_t>(request.thumbnailMaxHeight()))) {
+      response.setThumbnail(iprFailed, nullptr);
+      return;
+    }
+    response.setThumbnail(iprSuccess, std::move(picture));
+  } else {
+    response.setThumbnail(iprSuccess, nullptr);
+  }
+
+  if (abandoned()) {
+    request.setCanceled();
+    return;
+  }
+
+  if (request.image()) {
+    auto picture = std::make_unique<ImageData>();
+    const EImageParseResult result = decode(request, *picture, ImageLoader::modeImage);
+    if (result != iprSuccess) {
+      response.setImage(result, nullptr);
+      return;
+    }
+    if (abandoned()) {
+      request.setCanceled();
+      response.setImage(iprCanceled, nullptr);
+      return;
+    }
+    // A picture that cannot be shrunk is kept at its decoded size.
+    picture->scaleToFit(static_cast<std::uint32_t>(request.imageMaxWidth()),
+                        static_cast<std::uint32_t>(request.imageMaxHeight()));
+    response.setImage(iprSuccess, std::move(picture));
+  } else {
+    response.setImage(iprSuccess, nullptr);
+  }
+}
+
+}  // namespace Image
