@@ -1,0 +1,190 @@
+#include "Image/ImageCache.h"
+
+#include "FileInfo/FileTypes.h"
+#include "Foundation/Log.h"
+#include "Image/ImageCacheEventHandler.h"
+#include "Image/ImageProducerRequest.h"
+#include "Image/ImageProducerResponse.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace Image {
+
+ImageCache::ImageCache(std::string converterPath, std::uint32_t width, std::uint32_t height, bool preferThumbnail)
+    : FWidth(width), FHeight(height), FPreferThumbnail(preferThumbnail), FProducer(std::move(converterPath)) {}
+
+ImageCache::~ImageCache() {
+  std::vector<std::string> names;
+  for (const auto& [name, item] : ItemsByName) names.push_back(name);
+  for (const std::string& name : names) removeImage(name);
+  // The producer, destroyed next, stops and joins its workers.
+}
+
+void ImageCache::setCapacity(std::uint32_t megabytes) { FMaxSize = std::max<std::uint32_t>(megabytes, 4); }
+
+void ImageCache::setMaxImages(std::uint32_t count) {
+  const std::uint64_t megabytes = (std::uint64_t{count} * imageSize() + 0xFFFFF) >> 20;
+  setCapacity(static_cast<std::uint32_t>(std::min<std::uint64_t>(megabytes, std::numeric_limits<std::uint32_t>::max())));
+}
+
+std::uint32_t ImageCache::maxImages() const {
+  if (imageSize() == 0) return 0;
+  return static_cast<std::uint32_t>((std::uint64_t{FMaxSize} << 20) / imageSize());
+}
+
+void ImageCache::addImage(const std::string& name, const std::string& fileName, FileInf::EFileType fileType) {
+  if (ItemsByName.count(name)) return;
+  LOG_DEBUG << "addImage " << name << " File " << fileName << " Type " << fileType;
+  auto item = std::make_unique<ImageCacheItem>();
+  item->name = name;
+  item->fileName = fileName;
+  item->fileType = fileType;
+  item->usagePosition = UsageList.end();
+  ItemsByName.emplace(name, std::move(item));
+}
+
+void ImageCache::removeImage(const std::string& name) {
+  auto found = ItemsByName.find(name);
+  if (found == ItemsByName.end()) return;
+  ImageCacheItem& item = *found->second;
+  if (item.requestHandle) {
+    FProducer.cancelRequest(item.requestHandle);
+    ItemsByHandle.erase(item.requestHandle);
+    item.requestHandle = nullptr;
+  }
+  if (item.picture) {
+    FCurrentSize -= item.picture->bytes();
+    UsageList.erase(item.usagePosition);
+  }
+  ReadyNames.erase(name);
+  ItemsByName.erase(found);
+  LOG_DEBUG << "removed " << name;
+}
+
+void ImageCache::changeFileName(const std::string& name, const std::string& fileName) {
+  auto found = ItemsByName.find(name);
+  if (found != ItemsByName.end()) {
+    found->second->fileName = fileName;
+    return;
+  }
+  LOG_ERROR << "Could not find " << name << " in ItemsByName";
+  LOG_ERROR << "ItemsByName:";
+  for (const auto& [known, item] : ItemsByName) LOG_INFO << known;
+}
+
+void ImageCache::moveToFront(ImageCacheItem& item) {
+  UsageList.erase(item.usagePosition);
+  UsageList.push_front(&item);
+  item.usagePosition = UsageList.begin();
+}
+
+void ImageCache::touch(const std::string& name) {
+  auto found = ItemsByName.find(name);
+  if (found == ItemsByName.end() || !found->second->picture) return;
+  moveToFront(*found->second);
+}
+
+void ImageCache::requestImageData(const std::string& name, int priority) {
+  auto found = ItemsByName.find(name);
+  if (found == ItemsByName.end()) return;
+  ImageCacheItem& item = *found->second;
+  LOG_DEBUG << "requestImageData " << name;
+  if (item.picture) moveToFront(item);
+  // One decode per entry: a second request only asks for a report.
+  if (item.hasResult || item.requestHandle) {
+    ReadyNames.insert(name);
+    return;
+  }
+  ImageProducerRequest request(item.fileName, item.fileType);
+  if (FPreferThumbnail)
+    request.setThumbnailSize(static_cast<int>(FWidth), static_cast<int>(FHeight));
+  else
+    request.setImageSize(static_cast<int>(FWidth), static_cast<int>(FHeight));
+  request.setPriority(priority);
+  item.requestHandle = FProducer.addRequest(request);
+  ItemsByHandle[item.requestHandle] = &item;
+}
+
+void ImageCache::cancelImageData(const std::string& name) {
+  auto found = ItemsByName.find(name);
+  if (found == ItemsByName.end()) return;
+  ImageCacheItem& item = *found->second;
+  LOG_DEBUG << "cancelImageData " << name;
+  if (item.requestHandle) {
+    FProducer.cancelRequest(item.requestHandle);
+    ItemsByHandle.erase(item.requestHandle);
+    item.requestHandle = nullptr;
+  }
+  ReadyNames.erase(name);
+}
+
+void ImageCache::tick() {
+  while (ImageProducerResponse* raw = FProducer.popResponse()) {
+    std::unique_ptr<ImageProducerResponse> response(raw);
+    auto found = ItemsByHandle.find(response->requestHandle());
+    if (found == ItemsByHandle.end()) {
+      LOG_DEBUG << "No pending request for " << response->request().fileName();
+      continue;
+    }
+    ImageCacheItem& item = *found->second;
+    ItemsByHandle.erase(found);
+    if (item.requestHandle == response->requestHandle()) handleItemImageDataResponse(item, *response);
+  }
+
+  std::set<std::string> ready;
+  ready.swap(ReadyNames);
+  for (const std::string& name : ready) {
+    auto found = ItemsByName.find(name);
+    if (found == ItemsByName.end()) continue;
+    ImageCacheItem& item = *found->second;
+    if (item.picture) moveToFront(item);
+    LOG_DEBUG << "handleImageData " << name;
+    if (FEventHandler) FEventHandler->imageDataReady(this, item.name, item.result, item.picture.get());
+  }
+
+  while (FCurrentSize > (std::uint64_t{FMaxSize} << 20) && !UsageList.empty()) {
+    ImageCacheItem& item = *UsageList.back();
+    LOG_DEBUG << "Expiring " << item.name << " image data - " << (UsageList.size() - 1) << " items left";
+    UsageList.pop_back();
+    item.usagePosition = UsageList.end();
+    FCurrentSize -= item.picture->bytes();
+    item.picture.reset();
+    item.hasResult = false;
+    item.result = iprCanceled;
+    if (FEventHandler) FEventHandler->imageDataExpired(this, item.name);
+  }
+}
+
+void ImageCache::handleItemImageDataResponse(ImageCacheItem& item, ImageProducerResponse& response) {
+  if (FPreferThumbnail) {
+    item.result = response.thumbnailResult();
+    item.picture = response.takeThumbnailData();
+  } else {
+    item.result = response.imageResult();
+    item.picture = response.takeImageData();
+  }
+  // A picture is held only with Success.
+  if (item.result != iprSuccess) item.picture.reset();
+  LOG_DEBUG << "handleItemImageDataResponse " << item.name << " Result " << item.result;
+  item.hasResult = true;
+  item.requestHandle = nullptr;
+  if (item.picture) {
+    LOG_DEBUG << "Inserting " << item.name << " in front";
+    UsageList.push_front(&item);
+    item.usagePosition = UsageList.begin();
+    FCurrentSize += item.picture->bytes();
+  }
+  if (item.result != iprCanceled) ReadyNames.insert(item.name);
+}
+
+void ImageCache::log(Log::ObjectLogger& logger) const {
+  Log::logField(logger, "FWidth", FWidth);
+  Log::logField(logger, "FHeight", FHeight);
+  Log::logField(logger, "FPreferThumbnail", FPreferThumbnail);
+  Log::logField(logger, "FMaxSize", FMaxSize);
+  Log::logField(logger, "FCurrentSize", FCurrentSize);
+}
+
+}  // namespace Image

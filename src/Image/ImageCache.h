@@ -1,0 +1,86 @@
+#pragma once
+
+#include "FileInfo/FileTypeEnum.h"
+#include "Image/ImageData.h"
+#include "Image/ImageParseResult.h"
+#include "Image/ImageProducer.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace Log {
+class ObjectLogger;
+}
+
+namespace Image {
+
+class ImageCacheEventHandler;
+class ImageProducerResponse;
+
+struct ImageCacheItem {
+  std::string name;
+  std::string fileName;
+  FileInf::EFileType fileType;
+  bool hasResult = false;
+  std::unique_ptr<ImageData> picture;
+  const void* requestHandle = nullptr;
+  EImageParseResult result = iprCanceled;
+  std::list<ImageCacheItem*>::iterator usagePosition;
+};
+
+// Decoded thumbnails or previews of found files by name, within a budget in
+// MiB, least recently used evicted first. Decoding runs on the producer's
+// workers; results are applied and reported only inside tick. Every operation
+// belongs to the GUI thread; unknown names are ignored (changeFileName logs).
+class ImageCache {
+public:
+  ImageCache(std::string converterPath, std::uint32_t width, std::uint32_t height, bool preferThumbnail);
+  ~ImageCache();
+  ImageCache(const ImageCache&) = delete;
+  ImageCache& operator=(const ImageCache&) = delete;
+
+  void setEventHandler(ImageCacheEventHandler* handler) { FEventHandler = handler; }
+  void setThreadCount(std::uint32_t count) { FProducer.setThreadCount(count); }
+  // At least 4 MiB; eviction waits for the next tick.
+  void setCapacity(std::uint32_t megabytes);
+  void setMaxImages(std::uint32_t count);
+  std::uint32_t currentSizeMB() const { return static_cast<std::uint32_t>(FCurrentSize >> 20); }
+  std::uint32_t imageWidth() const { return FWidth; }
+  std::uint32_t imageHeight() const { return FHeight; }
+  // The bytes of one 32-bit picture at the limits.
+  std::uint64_t imageSize() const { return std::uint64_t{FWidth} * FHeight * 4; }
+  // 0 when a limit is 0.
+  std::uint32_t maxImages() const;
+
+  void addImage(const std::string& name, const std::string& fileName, FileInf::EFileType fileType);
+  void removeImage(const std::string& name);
+  void changeFileName(const std::string& name, const std::string& fileName);
+  void touch(const std::string& name);
+  void requestImageData(const std::string& name, int priority);
+  void cancelImageData(const std::string& name);
+  void tick();
+
+  void log(Log::ObjectLogger& logger) const;
+
+private:
+  void handleItemImageDataResponse(ImageCacheItem& item, ImageProducerResponse& response);
+  void moveToFront(ImageCacheItem& item);
+
+  std::uint32_t FWidth;
+  std::uint32_t FHeight;
+  bool FPreferThumbnail;
+  std::uint32_t FMaxSize = 128;
+  std::uint64_t FCurrentSize = 0;
+  ImageProducer FProducer;
+  ImageCacheEventHandler* FEventHandler = nullptr;
+  std::map<std::string, std::unique_ptr<ImageCacheItem>> ItemsByName;
+  std::map<const void*, ImageCacheItem*> ItemsByHandle;
+  std::list<ImageCacheItem*> UsageList;
+  std::set<std::string> ReadyNames;
+};
+
+}  // namespace Image
