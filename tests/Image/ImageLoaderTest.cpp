@@ -307,29 +307,38 @@ TEST(ImageLoaderTest, UnknownTypeDoesNotWaitForAFileBeingDecoded) {
   EXPECT_TRUE(firstDone);
 }
 
-TEST(ImageLoaderTest, APngClaimingTenGigapixelsFailsWithinHalfAGigabyte) {
-  const std::string path = TestKit::fixturePath("decode/huge-claim.png");
-  ASSERT_TRUE(std::ifstream(path).good()) << "missing fixture " << path;
+// A PNG whose header claims 100000 x 100000 pixels, and a small GIF whose 50
+// frames each claim 65535 x 65535 (the library would allocate 4 GiB a frame).
+TEST(ImageLoaderTest, PicturesClaimingGiantSizesFailWithinHalfAGigabyte) {
+  struct Case {
+    const char* file;
+    EFileType type;
+  };
+  for (const Case& c : {Case{"huge-claim.png", FileInf::ftPNG}, Case{"gif-giant-frames.gif", FileInf::ftGIF}}) {
+    SCOPED_TRACE(c.file);
+    const std::string path = TestKit::fixturePath(std::string("decode/") + c.file);
+    ASSERT_TRUE(std::ifstream(path).good()) << "missing fixture " << path;
 #if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer's shadow memory needs more address space than the limit.
-  ImageLoader loader("/nonexistent/VazArad");
-  ImageData picture;
-  EXPECT_EQ(loader.load(path, FileInf::ftPNG, &picture, modeImage), Image::iprFailed);
-#else
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    rlimit limit{512u << 20, 512u << 20};
-    setrlimit(RLIMIT_AS, &limit);
+    // The sanitizer's shadow memory needs more address space than the limit.
     ImageLoader loader("/nonexistent/VazArad");
     ImageData picture;
-    _exit(static_cast<int>(loader.load(path, FileInf::ftPNG, &picture, modeImage)));
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), Image::iprFailed);
+    EXPECT_EQ(loader.load(path, c.type, &picture, modeImage), Image::iprFailed);
+#else
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      rlimit limit{512u << 20, 512u << 20};
+      setrlimit(RLIMIT_AS, &limit);
+      ImageLoader loader("/nonexistent/VazArad");
+      ImageData picture;
+      _exit(static_cast<int>(loader.load(path, c.type, &picture, modeImage)));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), Image::iprFailed);
 #endif
+  }
 }
 
 TEST(ImageLoaderTest, DamagedRealPicturesNeverCrashTheDecode) {
@@ -345,6 +354,7 @@ TEST(ImageLoaderTest, DamagedRealPicturesNeverCrashTheDecode) {
       {TestKit::samplePath("ExifTool.tif"), FileInf::ftTIFF},
       {TestKit::fixturePath("decode/bmp3.bmp"), FileInf::ftBMP},
       {TestKit::fixturePath("decode/rgba32.png"), FileInf::ftPNG},
+      {TestKit::fixturePath("decode/gif.gif"), FileInf::ftGIF},
   };
   TestKit::TempDir dir;
   const std::string damaged = dir.path() + "/damaged";

@@ -1,6 +1,10 @@
 #include "Image/WxPicture/WxPicture.h"
 
+#include "BlockIO/DataAccessError.h"
+#include "BlockIO/MemoryDataView.h"
+#include "BlockIO/RandomAccessStreamDataView.h"
 #include "FileInfo/FileIdentification.h"
+#include "Foundation/ByteOrder.h"
 #include "Foundation/File.h"
 
 #include <wx/image.h>
@@ -38,6 +42,105 @@ bool sizeAcceptable(const FileInf::FileInformation& info) {
   return pixels > 0 && pixels <= maxPixels;
 }
 
+// Walks one frame's LZW data the way a decoder would, without storing pixels:
+// false for a minimum code size outside 2..8, a code that is not yet defined,
+// sub-blocks cut short, or data that ends before the frame's pixels without an
+// end code. `pos` is left after the frame's block terminator.
+bool lzwStreamComplete(Utils::DataView& view, std::uint64_t& pos, std::uint64_t pixels) {
+  const unsigned minimum = view.at<std::uint8_t>(pos++);
+  if (minimum < 2 || minimum > 8) return false;
+  const unsigned clearCode = 1u << minimum;
+  const unsigned endCode = clearCode + 1;
+  std::uint16_t lengths[4096];
+  for (unsigned i = 0; i < clearCode; ++i) lengths[i] = 1;
+  unsigned codeSize = minimum + 1;
+  unsigned next = endCode + 1;
+  int previous = -1;
+  std::uint64_t produced = 0;
+  std::uint32_t bitBuffer = 0;
+  unsigned bitCount = 0;
+  bool ended = false;
+  for (;;) {
+    const std::uint8_t length = view.at<std::uint8_t>(pos++);
+    if (length == 0) break;
+    const auto* bytes = view.atp<std::uint8_t>(pos, length);
+    pos += length;
+    for (unsigned i = 0; i < length && !ended; ++i) {
+      bitBuffer |= std::uint32_t{bytes[i]} << bitCount;
+      bitCount += 8;
+      while (bitCount >= codeSize && !ended) {
+        const unsigned code = bitBuffer & ((1u << codeSize) - 1);
+        bitBuffer >>= codeSize;
+        bitCount -= codeSize;
+        if (code == clearCode) {
+          codeSize = minimum + 1;
+          next = endCode + 1;
+          previous = -1;
+          continue;
+        }
+        if (code == endCode) {
+          ended = true;
+          break;
+        }
+        if (code > next || (code == next && previous < 0) || code == endCode) return false;
+        if (previous >= 0 && next < 4096) {
+          lengths[next] = static_cast<std::uint16_t>(lengths[previous] + 1);
+          ++next;
+          if (next == (1u << codeSize) && codeSize < 12) ++codeSize;
+        }
+        produced += lengths[code];
+        previous = static_cast<int>(code);
+      }
+    }
+  }
+  return ended || produced >= pixels;
+}
+
+// wx's GIF decoder allocates every frame at the size its own descriptor claims
+// (up to 65535 x 65535, whatever the screen size), keeps all frames, and does
+// not free a frame whose data fails to decode. So a GIF goes to it only when
+// no frame is above maxPixels, the frames add up to at most four times that,
+// and every frame's data decodes completely. Not a GIF: nothing to refuse.
+bool gifAcceptable(Utils::DataView& view, std::uint64_t size) {
+  constexpr std::uint64_t maxTotalPixels = 4 * maxPixels;
+  try {
+    if (size < 13 || view.at<std::uint32_t>(0) != 0x38464947u) return true;  // "GIF8"
+    auto colourTable = [](std::uint8_t flags) -> std::uint64_t {
+      return (flags & 0x80) ? std::uint64_t{3} << ((flags & 7) + 1) : 0;
+    };
+    std::uint64_t pos = 13 + colourTable(view.at<std::uint8_t>(10));
+    std::uint64_t totalPixels = 0;
+    bool frames = false;
+    for (;;) {
+      if (pos >= size) return frames;  // no trailer: the frames read are the picture
+      const std::uint8_t introducer = view.at<std::uint8_t>(pos);
+      if (introducer == 0x21) {
+        pos += 2;
+        for (;;) {
+          const std::uint8_t length = view.at<std::uint8_t>(pos);
+          pos += 1 + length;
+          if (length == 0) break;
+        }
+      } else if (introducer == 0x2C) {
+        const auto* descriptor = view.atp<std::uint8_t>(pos + 1, 9);
+        const std::uint64_t pixels =
+            std::uint64_t{Utils::loadLE16(descriptor + 4)} * Utils::loadLE16(descriptor + 6);
+        if (pixels == 0 || pixels > maxPixels) return false;
+        totalPixels += pixels;
+        if (totalPixels > maxTotalPixels) return false;
+        pos += 10 + colourTable(descriptor[8]);
+        if (!lzwStreamComplete(view, pos, pixels)) return false;
+        frames = true;
+      } else {
+        // The trailer ends the picture; anything else ends wx's walk as well.
+        return frames;
+      }
+    }
+  } catch (const Utils::DataAccessError&) {
+    return false;  // cut short inside a block
+  }
+}
+
 bool deliver(const wxImage& image, PictureSink& sink) {
   if (!image.IsOk()) return false;
   const int width = image.GetWidth();
@@ -57,6 +160,8 @@ bool loadStream(const void* data, std::size_t size, wxBitmapType type, PictureSi
   if (!data || size == 0 || !initialiseLibrary()) return false;
   auto info = FileInf::getFileInformation(data, size);
   if (!sizeAcceptable(*info)) return false;
+  Utils::MemoryDataView view(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data), size));
+  if (!gifAcceptable(view, size)) return false;
   wxLogNull quiet;  // this thread's wx messages only
   wxMemoryInputStream stream(data, size);
   wxImage image;
@@ -73,6 +178,8 @@ bool loadFile(const std::string& fileName, PictureSink& sink) {
     if (!file.open(false)) return false;
     auto info = FileInf::getFileInformation(file);
     if (!sizeAcceptable(*info)) return false;
+    Utils::RandomAccessStreamDataView view(file, 1);
+    if (!gifAcceptable(view, info->fileSize())) return false;
   }
   wxLogNull quiet;
   wxImage image;
