@@ -84,6 +84,7 @@ TEST(ImageLoaderTest, PicturesOfKnownPixelsDecodeBottomUpInBlueGreenRed) {
       {"rgb24.png", FileInf::ftPNG, 0},        {"rgba32.png", FileInf::ftPNG, 0},
       {"bmp3.bmp", FileInf::ftBMP, 0},         {"tiff.tif", FileInf::ftTIFF, 0},
       {"gif.gif", FileInf::ftGIF, 0},          {"jpeg.jpg", FileInf::ftJFIFJPEG, 3},
+      {"noise.gif", FileInf::ftGIF, 0},
   };
   ImageLoader loader("/nonexistent/VazArad");
   for (const Case& c : cases) {
