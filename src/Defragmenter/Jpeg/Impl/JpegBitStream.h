@@ -79,6 +79,15 @@ class JpegBitStream {
     word = raw;
     return true;
   }
+  // Moves to the bit of the window byte `bytes` on from the current one, as
+  // reads would: the byte begins a data token (FF of a stuffed FF 00 too)
+  // that the caller checked, as does every byte before it.
+  void moveInWindow(std::uint32_t bytes, std::uint32_t bit) {
+    FBitPosition = bit;
+    if (bytes == 0) return;
+    FByteStream->skipWindowBytes(bytes);
+    FCurrentToken = *FByteStream->windowBytes(FByteStream->position(), 1);
+  }
   // Moves count bits on, as read would: only over window bytes other than
   // FF that the caller checked, up to and including the byte the move ends in.
   void skipPlain(std::uint32_t count) {

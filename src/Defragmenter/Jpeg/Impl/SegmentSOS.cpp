@@ -41,34 +41,68 @@ std::int32_t extendSign(std::uint32_t raw, std::uint32_t size) {
 }
 
 // Decodes one data unit from the bit stream's position when all its bits lie
-// in window bytes other than FF, and moves past it. False, moving nothing,
-// when it meets an FF or the window's end, a bit string that is no code, or
-// more than 64 coefficients: the code-by-code road then decodes the unit and
-// tells what it met. Most units of a scan take this road.
+// in data bytes of the loaded window (stuffed FF 00 ones too), and moves past
+// it. False, moving nothing, when it meets a marker, fill bytes or the
+// window's end, a bit string that is no code, or more than 64 coefficients:
+// the code-by-code road then decodes the unit and tells what it met. Most
+// units of a scan take this road.
 bool decodePlainUnit(JpegBitStream& bits, const HuffmanTable& dc, const HuffmanTable& ac) {
   std::uint32_t available = 0;
   const std::uint8_t* bytes = bits.windowFromPosition(available);
   if (bytes == nullptr) return false;
-  // The word holds the 8 bytes from `byte` on; `used` of its bits are taken.
-  std::uint32_t byte = 0;
+  // The word holds `count` data bytes, the first one highest; data byte i
+  // begins at window offset base + i when the word has no stuffed byte, else
+  // at offsets[i], and offsets[count] follows the last. `used` of its bits
+  // are taken.
+  std::uint32_t offsets[9] = {};
+  bool stuffed = true;
+  std::uint32_t base = 0;
+  std::uint32_t count = 0;
   std::uint32_t used = bits.bitPosition();
   std::uint64_t word = 0;
-  const auto load = [&] {
-    byte += used / 8;
-    used %= 8;
-    return available >= 8 && byte <= available - 8 && JpegBitStream::loadPlainWord(bytes + byte, word);
-  };
+  const auto offset = [&](std::uint32_t i) { return stuffed ? offsets[i] : base + i; };
   // A code of up to 16 bits, up to 15 extra bits, and the byte they end in
-  // all lie in the word while at most 32 of its bits are taken.
+  // must all lie in the word.
+  const auto load = [&] {
+    const std::uint32_t begin = offset(used / 8);
+    used %= 8;
+    if (available >= 8 && begin <= available - 8 && JpegBitStream::loadPlainWord(bytes + begin, word)) {
+      stuffed = false;
+      base = begin;
+      count = 8;
+      return true;
+    }
+    stuffed = true;
+    word = 0;
+    count = 0;
+    std::uint32_t at = begin;
+    while (count < 8 && at < available) {
+      const std::uint8_t byte = bytes[at];
+      offsets[count] = at;
+      if (byte != 0xFF) {
+        at += 1;
+      } else if (at + 1 < available && bytes[at + 1] == 0x00) {
+        at += 2;
+      } else {
+        break;
+      }
+      word = word << 8 | byte;
+      ++count;
+    }
+    offsets[count] = at;
+    if (count == 0) return false;
+    word <<= 8 * (8 - count);
+    return used + 31 < 8 * count;
+  };
   const auto next = [&](const HuffmanTable& table, std::uint16_t& symbol) {
-    if (used > 32 && !load()) return false;
+    if (used + 31 >= 8 * count && !load()) return false;
     std::uint32_t length = 0;
     if (!table.lookup(static_cast<std::uint32_t>((word << used) >> 48), length, symbol)) return false;
     used += length + (symbol & 0x0F);
     return true;
   };
   std::uint16_t symbol = 0;
-  if (!load() || !next(dc, symbol)) return false;
+  if (!next(dc, symbol)) return false;
   std::uint32_t k = 0;
   while (k < kLastCoefficient) {
     if (!next(ac, symbol)) return false;
@@ -76,7 +110,7 @@ bool decodePlainUnit(JpegBitStream& bits, const HuffmanTable& dc, const HuffmanT
     k += ((symbol >> 4) & 0x0F) + 1u;
   }
   if (k > kLastCoefficient) return false;
-  bits.skipPlain(byte * 8 + used - bits.bitPosition());
+  bits.moveInWindow(offset(used / 8), used % 8);
   return true;
 }
 
