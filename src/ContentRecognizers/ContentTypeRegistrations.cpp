@@ -69,10 +69,9 @@
 
 // The program's content types, one line per row of the content-type table and
 // in its order: a registration's position is the content type's index, and
-// the scan breaks ties between equal priorities by that index. A row whose
-// recognizer class does not exist yet stays a comment in its place until the
-// class is written; it is never stood in for by a recognizer that cannot
-// analyze (the scan would take its resNotImplemented for a failure).
+// the scan breaks ties between equal priorities by that index. Every row has
+// its class; a row is never stood in for by a recognizer that cannot analyze
+// (the scan would take its resNotImplemented for a failure).
 
 namespace ContentRecognition {
 

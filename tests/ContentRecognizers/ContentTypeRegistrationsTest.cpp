@@ -1,6 +1,6 @@
-// The program's content-type list: one registration per row that has its
-// recognizer class, in the table's order, each made by its own class; the
-// definition-only rows share one class template.
+// The program's content-type list: one registration per row of the table,
+// in its order, each made by its own class; the definition-only rows share
+// one class template.
 #include "ContentRecognizers/ContentTypeRegistrations.h"
 
 #include "BlockIO/MemoryDataView.h"
@@ -62,11 +62,10 @@ TEST(ContentTypeRegistrations, ProgramListFollowsTheTableOrder) {
     ASSERT_TRUE(recognizer);
     EXPECT_EQ(recognizer->definition(), r.Definition);
   }
-  // Every definition-only row is there; the other rows join with their classes.
+  // Every row is there, the definition-only ones with the shared template.
   for (std::uint32_t row = 0; row < contentTypeRowCount; ++row) {
-    if (isDefinitionOnly(contentTypeTable[row])) {
-      EXPECT_TRUE(registered[row]) << contentTypeClassNames[row];
-    }
+    EXPECT_TRUE(registered[row]) << contentTypeClassNames[row]
+                                 << (isDefinitionOnly(contentTypeTable[row]) ? " (definition only)" : "");
   }
 }
 
