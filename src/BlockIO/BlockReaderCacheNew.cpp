@@ -228,6 +228,9 @@ std::shared_ptr<BlockReaderCacheChunk> BlockReaderCacheNew::getChunk(std::uint64
     }
   }
   if (hit) {
+    followHit(index);
+    // A reader that never waits still has its reads reported as they happen.
+    if (FRecordCount.load(std::memory_order_relaxed) != 0) deliverRecords();
     // A failed chunk's handle is dropped outside the map's mutex: its release
     // queues it for eviction.
     if (hit->result() != ErrorCodes::resOK) hit.reset();
@@ -264,6 +267,47 @@ std::shared_ptr<BlockReaderCacheChunk> BlockReaderCacheNew::getChunk(std::uint64
   return request.FResult == ErrorCodes::resOK ? std::move(request.FChunk) : nullptr;
 }
 
+void BlockReaderCacheNew::followHit(std::uint64_t index) {
+  const std::uint64_t readAhead = FReadAhead.load(std::memory_order_relaxed);
+  if (readAhead == 0 || index < FWindowBegin.load(std::memory_order_relaxed) ||
+      index >= FWindowEnd.load(std::memory_order_relaxed))
+    return;  // another reader's chunk (the writer's, behind the scan)
+  const std::uint64_t to = index + 1;
+  std::uint64_t current = FFollowTo.load(std::memory_order_relaxed);
+  while (current < to) {
+    if (FFollowTo.compare_exchange_weak(current, to)) {
+      if (followedEnd(to, FWindowEnd.load(std::memory_order_relaxed)) == 0) return;
+      {
+        // As for a request: the wake-up cannot fall between the worker's test
+        // and its wait.
+        std::lock_guard<std::mutex> lock(FIdleMutex);
+      }
+      FIdleCondition.notify_one();
+      return;
+    }
+  }
+}
+
+std::uint64_t BlockReaderCacheNew::followedEnd(std::uint64_t follow, std::uint64_t end) const {
+  const std::uint64_t readAhead = FReadAhead.load();
+  if (follow == 0 || readAhead == 0 || follow < FWindowBegin.load(std::memory_order_relaxed)) return 0;
+  const std::uint64_t moved = std::min<std::uint64_t>(follow + readAhead, FChunkCount);
+  // The window moves once the reader has used half of it, so that the worker
+  // wakes once per half window, not once per chunk (a slow reader would
+  // otherwise cost a wake-up and a spin per chunk), and always up to the end.
+  if (moved <= end) return 0;
+  return moved - end >= std::max<std::uint64_t>(1, readAhead / 2) || moved == FChunkCount ? moved : 0;
+}
+
+bool BlockReaderCacheNew::followReader(WorkerState& state) {
+  const std::uint64_t end = followedEnd(FFollowTo.load(), state.FEnd);
+  if (end > state.FEnd) {
+    state.FEnd = end;
+    FWindowEnd = end;
+  }
+  return state.FCursor < state.FEnd;
+}
+
 void BlockReaderCacheNew::deliverRecords() {
   for (;;) {
     IORecord record;
@@ -272,6 +316,7 @@ void BlockReaderCacheNew::deliverRecords() {
       if (FRecords.empty()) return;
       record = FRecords.front();
       FRecords.pop_front();
+      --FRecordCount;
     }
     // Without a handler the record is dropped: a cache set up only to look at
     // a device has nobody to tell.
@@ -307,7 +352,7 @@ void BlockReaderCacheNew::run() {
     }
     if (request) {
       work = serveRequest(*request, state);
-    } else if (state.FCursor < state.FEnd) {
+    } else if (followReader(state)) {
       ++FPeriod.FReadAheadRounds;
       ++FTotal.FReadAheadRounds;
       const std::uint64_t start = state.FCursor;
@@ -330,11 +375,12 @@ void BlockReaderCacheNew::run() {
     }
     // Right after work the next request is usually close: watch for it
     // briefly. Later idle rounds only sleep, so an idle cache costs nothing.
-    if (justWorked) spinUntil([this] { return FPendingRequests.load() > 0 || FStop.load(); });
+    const auto followed = [this, &state] { return followedEnd(FFollowTo.load(), state.FEnd) != 0; };
+    if (justWorked) spinUntil([&] { return FPendingRequests.load() > 0 || FStop.load() || followed(); });
     justWorked = false;
     std::unique_lock<std::mutex> lock(FIdleMutex);
     FIdleCondition.wait_for(lock, std::chrono::milliseconds(1),
-                            [this] { return FStop.load() || FPendingRequests.load() > 0; });
+                            [&] { return FStop.load() || FPendingRequests.load() > 0 || followed(); });
   }
   FSpareBuffers.clear();
 }
@@ -386,6 +432,10 @@ bool BlockReaderCacheNew::serve(BlockRequest& request, WorkerState& state) {
   complete(request, storage.result(), std::make_shared<BlockReaderCacheChunk>(storage));
   state.FCursor = index + 1;
   state.FEnd = std::min<std::uint64_t>(state.FCursor + FReadAhead.load(), FChunkCount);
+  // Hits in the old window no longer move the new one.
+  FWindowBegin = index;
+  FFollowTo = 0;
+  FWindowEnd = state.FEnd;
   return true;
 }
 
@@ -417,6 +467,7 @@ BlockReaderCacheChunkStorage& BlockReaderCacheNew::readAndAdd(std::uint64_t inde
   {
     std::lock_guard<std::mutex> lock(FRecordsMutex);
     FRecords.push_back(IORecord{result, firstBlock, count});
+    ++FRecordCount;
   }
   std::lock_guard<std::mutex> lock(FChunksMutex);
   auto [it, inserted] = FChunks.try_emplace(index, nullptr);

@@ -41,8 +41,13 @@ class ReadCompletionHandler;
 // the cache takes new memory. The memory limit is then only an upper bound:
 // a one-pass scan keeps a few chunks, not the limit's worth of them.
 //
+// Read-ahead follows a reader along: when it finds a chunk of the read-ahead
+// window in memory, the window moves on behind that chunk, so a sequential
+// reader finds its next chunks read and does not wait for them.
+//
 // Reads are reported to the handlers on the thread of a caller that has to
-// wait for a chunk, never on the worker, with no cache lock held.
+// wait for a chunk, or that finds its chunk in memory while reports are
+// pending; never on the worker, and with no cache lock held.
 // getChunk may be called from several threads; destroy the cache only when no
 // handle and no view on it remain.
 class BlockReaderCacheNew {
@@ -160,6 +165,15 @@ class BlockReaderCacheNew {
   };
 
   void run();
+  // A caller found chunk `index` in memory: the read-ahead window follows it
+  // when it lies in the window.
+  void followHit(std::uint64_t index);
+  // Where a window ending at `end` is to move for a hit before chunk
+  // `follow`, or 0 when it stays.
+  std::uint64_t followedEnd(std::uint64_t follow, std::uint64_t end) const;
+  // Moves the window's end along behind the latest hit in it (worker); true
+  // when there is read-ahead to do.
+  bool followReader(WorkerState& state);
   // Each answers the request; true when it had to read the chunk (a miss).
   bool serve(BlockRequest& request, WorkerState& state);
   bool serveRequest(BlockRequest& request, WorkerState& state);
@@ -219,6 +233,14 @@ class BlockReaderCacheNew {
   std::multimap<std::uint64_t, std::uint64_t> FKept;
   std::mutex FKeptMutex;
   std::atomic<std::size_t> FPeakChunks{0};
+  // The read-ahead window as the worker last set it (first chunk: its latest
+  // miss), and the chunk after the furthest hit in it since: callers write the
+  // latter, the worker moves the window's end to it plus the read-ahead.
+  std::atomic<std::uint64_t> FWindowBegin{0};
+  std::atomic<std::uint64_t> FWindowEnd{0};
+  std::atomic<std::uint64_t> FFollowTo{0};
+  // Reports recorded and not yet delivered.
+  std::atomic<std::size_t> FRecordCount{0};
   // Buffers with their pages touched, for the worker's reads while the cache
   // grows towards its limit. Last: its thread looks at the members above.
   std::unique_ptr<BlockReaderCacheBufferSupply> FSupply;

@@ -114,8 +114,10 @@ TEST_F(BlockReaderCacheTest, ReportsReachTheHandlersOnTheWaitingCallersThread) {
   reader->failBlocks(24, 32, ErrorCodes::resIOError);  // chunk 3
   ASSERT_TRUE(cache.getChunk(1));
   EXPECT_EQ(cache.getChunk(3), nullptr);
-  // Hits deliver nothing.
+  // A hit delivers what is queued, so a reader that never waits still has its
+  // reads reported.
   ASSERT_TRUE(cache.getChunk(1));
+  EXPECT_EQ(recorder.reports().size(), 2u);
   EXPECT_EQ(cache.getChunk(3), nullptr);  // the failed chunk stays failed, not reread
   // A waiting caller delivers every report queued until it starts waiting, so
   // a read's own report goes out with its own miss or with the next one.
@@ -149,7 +151,7 @@ TEST_F(BlockReaderCacheTest, AReaderFailureWithoutHandlersIsDropped) {
   EXPECT_TRUE(recorder.reports().empty());
 }
 
-TEST_F(BlockReaderCacheTest, ReadAheadFollowsAMissInRoundsOfFour) {
+TEST_F(BlockReaderCacheTest, ReadAheadFollowsAMissAndThenTheReaderInRoundsOfFour) {
   cache.setMaxReadAheadBytes(6 * kChunk + 100);  // 6 chunks
   reader->closeGate();
   auto caller = std::async(std::launch::async, [&] { return cache.getChunk(0) != nullptr; });
@@ -168,10 +170,47 @@ TEST_F(BlockReaderCacheTest, ReadAheadFollowsAMissInRoundsOfFour) {
   EXPECT_EQ(total.FImmediateHits.load(), 7u);
   EXPECT_EQ(total.FReadAheadUsed.load(), 7u);
   EXPECT_EQ(total.FMisses.load(), 1u);
+  // The hits up to 7 moved the window's end to 8 + 6: read on to the device's
+  // last chunk, 10, and no further.
   reader->openGate();
-  ASSERT_TRUE(reader->waitForReads(9));
+  ASSERT_TRUE(reader->waitForReads(11));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(reader->reads().size(), 9u);
+  EXPECT_EQ(reader->reads(), readsOf({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(total.FMisses.load(), 1u);
+}
+
+TEST(BlockReaderCacheFollowTest, HitsBehindTheReadAheadWindowDoNotMoveIt) {
+  // 40 chunks, read-ahead 4: a round reads the whole window.
+  auto reader = std::make_shared<FakeBlockReader>(kBlock, 40 * 8);
+  BlockReaderCacheNew cache(reader, kChunk);
+  cache.setMaxReadAheadBytes(4 * kChunk);
+  const auto chunks = [](std::uint64_t first, std::uint64_t end) {
+    std::vector<std::uint64_t> out;
+    for (std::uint64_t c = first; c < end; ++c) out.push_back(c * 8);
+    return out;
+  };
+  const auto firstBlocks = [&] {
+    std::vector<std::uint64_t> out;
+    for (const Read& read : reader->reads()) out.push_back(read.FFirstBlock);
+    return out;
+  };
+  ASSERT_TRUE(cache.getChunk(0));  // 1-4 read ahead
+  ASSERT_TRUE(reader->waitForReads(5));
+  ASSERT_TRUE(cache.getChunk(20));  // the scan went on: 21-24 read ahead
+  ASSERT_TRUE(reader->waitForReads(10));
+  // A writer copying a file behind the scan hits chunks behind the window:
+  // it stays where it is.
+  for (std::uint64_t c = 1; c <= 4; ++c) ASSERT_TRUE(cache.getChunk(c));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  auto expected = chunks(0, 5);
+  for (std::uint64_t c : chunks(20, 25)) expected.push_back(c);
+  EXPECT_EQ(firstBlocks(), expected);
+  // The scan's hit half-way through its window moves it on: 25-28.
+  ASSERT_TRUE(cache.getChunk(22));
+  ASSERT_TRUE(reader->waitForReads(14));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (std::uint64_t c : chunks(25, 29)) expected.push_back(c);
+  EXPECT_EQ(firstBlocks(), expected);
 }
 
 TEST_F(BlockReaderCacheTest, ARequestIsServedBetweenTheChunksOfARound) {
