@@ -1,11 +1,14 @@
 // vx5-scan IMAGE OUTDIR [--types NAME,NAME...] [--defrag] [--defrag-unit N] [--cache-mib N] [--verbose]
+// vx5-scan IMAGE --no-output [options as above]
 //
 // Development tool: runs the engine's content scan over a disk image (a
 // regular file or a block device) with the engine's default settings and
 // writes every file it finds into OUTDIR (f000001.jpg, f000002.lnk, ...,
 // numbered on after the highest fNNNNNN file already there; existing files are
 // never overwritten), then prints how many files and bytes it recovered, the
-// seconds the scan took and the image's scan rate in MB/s (10^6 bytes).
+// seconds the scan took and the image's scan rate in MB/s (10^6 bytes), and
+// the most bytes of found files that waited to be written at once (offered
+// to the writer and not yet handed back): the read cache keeps their chunks.
 // The image is checked first, then OUTDIR (created when missing), before
 // anything is scanned. SIGINT or SIGTERM cancels the scan: the file being
 // written is removed, the summary is printed and the exit code is 128 + the
@@ -18,6 +21,9 @@
 //   --cache-mib  the read cache's memory limit (the engine's default: 1024;
 //              the application sets 128)
 //   --verbose  log at debug level (slow: one line per file and more)
+//   --no-output  copies every found file as usual but only counts its bytes:
+//              no OUTDIR, nothing written (images whose files claim more
+//              than the image holds would otherwise fill the disk)
 
 #include "Defragmenter/DefragBlockSize.h"
 #include "Engine/Device.h"
@@ -112,6 +118,14 @@ class OutputFileWriter : public VX::FileWriter {
   bool FCreated = false;
 };
 
+// Takes a found file's bytes and only counts them.
+class CountingFileWriter : public VX::FileWriter {
+ public:
+  bool write(const void*, std::uint32_t) override { return true; }
+  void abort() override {}
+  void finish() override {}
+};
+
 class OutputHandler : public VX::EventHandler {
  public:
   OutputHandler(std::string folder, std::uint64_t lastNumber, const std::atomic<int>& stopSignal)
@@ -131,6 +145,12 @@ class OutputHandler : public VX::EventHandler {
   bool handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) override {
     // Stop rather than lose files silently once a file could not be created.
     if (FCreateFailed || FStopSignal != 0) return false;
+    FWaiting += info->getSize();
+    if (FWaiting > FPeakWaiting) FPeakWaiting = FWaiting;
+    if (FFolder.empty()) {
+      writer = new CountingFileWriter;
+      return true;
+    }
     char name[32];
     std::snprintf(name, sizeof name, "f%06llu.", static_cast<unsigned long long>(++FOffered));
     writer = new OutputFileWriter(FFolder + "/" + name + VX::fileTypeExtension(info->getFileType()), FCreateFailed);
@@ -139,11 +159,13 @@ class OutputHandler : public VX::EventHandler {
   bool handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override {
     ++FFiles;
     FBytes += info->getSize();
+    FWaiting -= info->getSize();
     delete writer;
     return true;
   }
-  bool handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo*, VX::FileWriter* writer) override {
+  bool handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override {
     ++FCanceled;
+    FWaiting -= info->getSize();
     delete writer;
     return true;
   }
@@ -152,6 +174,9 @@ class OutputHandler : public VX::EventHandler {
   std::uint64_t FFiles = 0;
   std::uint64_t FBytes = 0;
   std::uint64_t FCanceled = 0;
+  // Bytes of the files offered and not yet handed back, and their most.
+  std::uint64_t FWaiting = 0;
+  std::uint64_t FPeakWaiting = 0;
   bool createFailed() const { return FCreateFailed; }
 
  private:
@@ -210,8 +235,8 @@ class SignalWatcher {
 };
 
 int usage() {
-  std::fprintf(stderr, "usage: vx5-scan IMAGE OUTDIR [--types NAME,NAME...] [--defrag] [--defrag-unit N] [--cache-mib N] "
-               "[--verbose]\n");
+  std::fprintf(stderr, "usage: vx5-scan IMAGE OUTDIR|--no-output [--types NAME,NAME...] [--defrag] [--defrag-unit N] "
+               "[--cache-mib N] [--verbose]\n");
   return 2;
 }
 
@@ -306,6 +331,8 @@ void printSummary(const OutputHandler& handler, double seconds, double imageByte
   std::printf("files %llu bytes %llu seconds %.3f MB/s %.1f\n", static_cast<unsigned long long>(handler.FFiles),
               static_cast<unsigned long long>(handler.FBytes), seconds,
               seconds > 0 ? imageBytes / seconds / 1e6 : 0.0);
+  std::printf("most bytes waiting to be written %llu (%.1f MiB)\n", static_cast<unsigned long long>(handler.FPeakWaiting),
+              handler.FPeakWaiting / 1048576.0);
   if (handler.FCanceled != 0)
     std::printf("abandoned %llu files\n", static_cast<unsigned long long>(handler.FCanceled));
   std::fflush(stdout);
@@ -327,6 +354,7 @@ int main(int argc, char** argv) {
   bool typesGiven = false;
   bool defrag = false;
   bool verbose = false;
+  bool noOutput = false;
   std::uint64_t cacheMiB = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -348,15 +376,17 @@ int main(int argc, char** argv) {
       defrag = true;
     } else if (arg == "--verbose") {
       verbose = true;
+    } else if (arg == "--no-output") {
+      noOutput = true;
     } else if (!arg.empty() && arg[0] == '-') {
       return usage();
     } else {
       positional.push_back(arg);
     }
   }
-  if (positional.size() != 2) return usage();
+  if (positional.size() != (noOutput ? 1u : 2u)) return usage();
   const std::string& image = positional[0];
-  const std::string& folder = positional[1];
+  const std::string folder = noOutput ? std::string() : positional[1];
   Log::globalLevel = verbose ? Log::llDebug : Log::llWarning;
 
   VX::Korvex engine;
@@ -396,13 +426,13 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (!prepareFolder(folder)) return 1;
-  if (device != nullptr && device->isFileOnDevice(folder.c_str())) {
+  if (!noOutput && !prepareFolder(folder)) return 1;
+  if (!noOutput && device != nullptr && device->isFileOnDevice(folder.c_str())) {
     std::fprintf(stderr, "%s lies on the scanned device: refusing to write there\n", folder.c_str());
     return 1;
   }
 
-  OutputHandler handler(folder, highestFileNumber(folder), signals.stopSignal());
+  OutputHandler handler(folder, noOutput ? 0 : highestFileNumber(folder), signals.stopSignal());
   ErrorCodes::EResult result = ErrorCodes::resOK;
   double seconds = 0;
   double imageBytes = 0;
