@@ -86,6 +86,10 @@ double plainRead(const std::string& path, std::uint64_t bytes, std::uint64_t& su
 // The same bytes through a cache over a descriptor reader and one view. With
 // `tellPosition` the reader tells the cache where it is, as the engine's scan
 // does, and the cache reuses the chunks behind it.
+// Times the reader waited for a chunk in the latest pass; not timed, so the
+// hand-over between reader and worker shows even on a machine under load.
+std::uint64_t gWaits = 0;
+
 double cacheRead(const std::string& path, std::uint64_t bytes, std::uint32_t maxMemory, bool tellPosition,
                  std::uint64_t& sum) {
   const int fd = ::open(path.c_str(), O_RDONLY);
@@ -104,6 +108,7 @@ double cacheRead(const std::string& path, std::uint64_t bytes, std::uint32_t max
     total += kChunk;
   }
   const double t = seconds(start);
+  gWaits = cache.totalStatistics().FWaits.load();
   return total == bytes ? bytes / t / 1e6 : 0;
 }
 
@@ -144,11 +149,13 @@ int main(int argc, char** argv) {
     const double plain = plainRead(path, bytes, a);
     const double engine = cacheRead(path, bytes, kEngineMemory, false, b);
     const double position = cacheRead(path, bytes, kEngineMemory, true, d);
+    const std::uint64_t positionWaits = gWaits;
     const double small = cacheRead(path, bytes, kSmallMemory, false, c);
     same = same && a == b && a == c && a == d;
     std::printf("round %d: plain read() %.0f MB/s, cache view %.0f MB/s (1 GiB limit), %.0f MB/s (1 GiB limit, "
-                "read position told), %.0f MB/s (8 MiB limit)\n",
-                r + 1, plain, engine, position, small);
+                "read position told; the reader waited %llu times for %llu chunks), %.0f MB/s (8 MiB limit)\n",
+                r + 1, plain, engine, position, static_cast<unsigned long long>(positionWaits),
+                static_cast<unsigned long long>(bytes / kChunk), small);
     bestPlain = std::max(bestPlain, plain);
     bestEngine = std::max(bestEngine, engine);
     bestPosition = std::max(bestPosition, position);
