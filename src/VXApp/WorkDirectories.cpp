@@ -1,0 +1,377 @@
+#include "VXApp/WorkDirectories.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "Foundation/ErrorCodes.h"
+#include "Foundation/FileSystem.h"
+#include "Foundation/Log.h"
+#include "Foundation/PathNames.h"
+#include "Foundation/Random.h"
+#include "Foundation/StringUtils.h"
+#include "Foundation/UnicodeConversion.h"
+
+namespace VXApp {
+
+namespace {
+
+std::string utf8(const std::wstring& text) { return Utils::wideToUtf8(text); }
+
+void dropTrailingSeparator(std::wstring& path) {
+  if (!path.empty() && (path.back() == L'/' || path.back() == L'\\')) path.pop_back();
+}
+
+// The device of the nearest existing folder on the path: a folder still to be
+// made lands on the volume of its first existing parent.
+std::optional<dev_t> deviceOf(std::string path) {
+  if (path.empty()) path = "/";
+  for (;;) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) return info.st_dev;
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return std::nullopt;
+    if (slash == 0) {
+      if (path == "/") return std::nullopt;
+      path = "/";
+    } else {
+      path.resize(slash);
+    }
+  }
+}
+
+std::optional<std::uint64_t> statvfsFreeSpace(const std::string& path) {
+  struct statvfs info {};
+  if (::statvfs(path.c_str(), &info) != 0) return std::nullopt;
+  // f_bavail: what this user may use; root's reserve is not ours.
+  return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
+}
+
+bool parsePriority(const std::wstring& field, int& value) {
+  const std::string text = utf8(field);
+  char* end = nullptr;
+  errno = 0;
+  const long number = std::strtol(text.c_str(), &end, 0);
+  if (errno != 0 || end != text.c_str() + text.size()) return false;
+  if (number < INT32_MIN || number > INT32_MAX) return false;
+  value = static_cast<int>(number);
+  return true;
+}
+
+}  // namespace
+
+WorkDirectories::WorkDirectories() : FFreeSpace(statvfsFreeSpace) {}
+
+std::wstring WorkDirectories::temporaryFolder() {
+  for (const char* name : {"TMP", "TEMP", "TMPDIR"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] == '/') {
+      std::wstring folder = Utils::utf8ToWide(value);
+      Files::normalizeSeparators(folder);
+      if (folder.size() > 1) dropTrailingSeparator(folder);
+      return folder;
+    }
+  }
+  // Never "." : the working folder may well be on the scanned volume.
+  std::wstring base;
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  if (cache != nullptr && cache[0] == '/') {
+    base = Utils::utf8ToWide(cache);
+  } else if (home != nullptr && home[0] == '/') {
+    base = Utils::utf8ToWide(home) + L"/.cache";
+  } else {
+    base = L"/tmp";
+  }
+  std::wstring folder = base + L"/vx5";
+  Files::normalizeSeparators(folder);
+  return folder;
+}
+
+bool WorkDirectories::isWorkFileName(const std::string& name) {
+  if (name.size() != 18 || name.compare(0, 2, "VX") != 0) return false;
+  for (std::size_t i = 2; i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+void WorkDirectories::initialize(const std::vector<std::vector<std::string>>& fixedDiskMounts,
+                                 const std::wstring& scratchDir) {
+  if (FScratchDir.empty()) FScratchDir = scratchDir;
+  initVolumeList(fixedDiskMounts);
+  applySettings(std::wstring());
+}
+
+void WorkDirectories::initVolumeList(const std::vector<std::vector<std::string>>& fixedDiskMounts) {
+  FVolumes.clear();
+  const std::optional<dev_t> tempDevice = deviceOf(utf8(temporaryFolder()));
+  std::map<std::wstring, Volume> kept;
+  for (const auto& mounts : fixedDiskMounts) {
+    std::map<std::size_t, std::pair<std::wstring, dev_t>> byLength;
+    std::optional<std::pair<std::wstring, dev_t>> chosen;
+    for (std::size_t i = 0; i < mounts.size(); ++i) {
+      LOGG_DEBUG << "MP " << i << ": " << mounts[i];
+      std::wstring root = Utils::utf8ToWide(mounts[i]);
+      Files::normalizeSeparators(root);
+      dropTrailingSeparator(root);
+      struct stat info {};
+      // A mount point that cannot be identified cannot be told from the scanned one.
+      if (::stat(root.empty() ? "/" : utf8(root).c_str(), &info) != 0) continue;
+      if (tempDevice && info.st_dev == *tempDevice) {
+        chosen = std::make_pair(root, info.st_dev);
+        break;
+      }
+      byLength[root.size()] = std::make_pair(root, info.st_dev);
+    }
+    if (!chosen && !byLength.empty()) chosen = byLength.begin()->second;
+    if (!chosen) continue;
+    Volume volume;
+    volume.Root = chosen->first;
+    volume.Device = chosen->second;
+    volume.Enabled = true;
+    volume.Priority = (tempDevice && volume.Device == *tempDevice) ? 1 : 2;
+    volume.WorkDir = volume.Root;
+    kept[volume.Root] = volume;
+  }
+  for (auto& entry : kept) FVolumes.push_back(entry.second);
+  rebuildVolumeByPriority();
+}
+
+void WorkDirectories::applyDefaults(Volume& volume, const std::wstring& tempFolder,
+                                    std::optional<dev_t> tempDevice) const {
+  volume.Enabled = true;
+  if (tempDevice && volume.Device == *tempDevice) {
+    volume.WorkDir = tempFolder;
+    volume.Priority = 1;
+  } else {
+    volume.WorkDir = volume.Root;
+    volume.Priority = 2;
+  }
+}
+
+void WorkDirectories::applySettings(const std::wstring& text) {
+  const std::wstring tempFolder = temporaryFolder();
+  const std::optional<dev_t> tempDevice = deviceOf(utf8(tempFolder));
+  std::vector<std::wstring> items;
+  Utils::split(text, L";", L"", items);
+  std::map<std::wstring, bool> valid;
+  for (const auto& item : items) {
+    std::vector<std::wstring> fields;
+    Utils::split(item, L"|", L"", fields);
+    if (fields.size() != 4) continue;
+    if (fields[2] != L"true" && fields[2] != L"false") continue;
+    int priority = 0;
+    if (!parsePriority(fields[3], priority)) continue;
+    valid[fields[0]] = true;
+  }
+  // A stored item only marks a volume as known; every run starts from the
+  // defaults (initialize applies the empty text first).
+  for (auto& volume : FVolumes) {
+    if (valid.count(volume.Root) == 0) applyDefaults(volume, tempFolder, tempDevice);
+  }
+  rebuildVolumeByPriority();
+}
+
+std::wstring WorkDirectories::settingsString() const {
+  std::wstring text;
+  for (std::size_t i = 0; i < FVolumes.size(); ++i) {
+    const Volume& volume = FVolumes[i];
+    if (i > 0) text += L';';
+    text += volume.Root + L'|' + volume.WorkDir + L'|' + (volume.Enabled ? L"true" : L"false") + L'|' +
+            std::to_wstring(volume.Priority);
+  }
+  return text;
+}
+
+void WorkDirectories::rebuildVolumeByPriority() {
+  FVolumeByPriority.clear();
+  for (int i = 0; i < volumeCount(); ++i) {
+    const Volume& volume = FVolumes[static_cast<std::size_t>(i)];
+    FVolumeByPriority[volume.Priority].push_back(i);
+    LOGG_DEBUG << utf8(volume.Root) << " [" << volume.Priority << "," << (volume.Enabled ? "E" : "D")
+               << "]=" << utf8(volume.WorkDir);
+  }
+}
+
+std::wstring WorkDirectories::workFolder(int index) const {
+  std::wstring folder = volume(index).WorkDir + L"/" + FScratchDir;
+  Files::normalizeSeparators(folder);
+  if (folder.size() > 1) dropTrailingSeparator(folder);
+  return folder;
+}
+
+bool WorkDirectories::prepareWorkFolder(const std::wstring& wideFolder) const {
+  const std::string folder = utf8(wideFolder);
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) {
+    if (errno != ENOENT) return false;
+    const auto slash = folder.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) Files::createPath(folder.substr(0, slash));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (::lstat(folder.c_str(), &info) != 0) return false;
+  }
+  // A link, another user's folder or one others may write to could redirect
+  // or expose what we recover: such a volume is not used.
+  return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & S_IWOTH) == 0;
+}
+
+Files::File* WorkDirectories::createFile(std::uint64_t size, int& result) {
+  result = ErrorCodes::resOK;
+  bool fakeOutOfSpace = false;
+  bool fakeAccessDenied = false;
+  if (FPretendErrors) {
+    const auto r = Utils::random64() % 100;
+    if (r == 0) {
+      fakeOutOfSpace = true;
+      LOGG_ERROR << "Faking out of space";
+    } else if (r == 1) {
+      fakeAccessDenied = true;
+      LOGG_ERROR << "Faking access denied";
+    }
+  }
+  for (const auto& group : FVolumeByPriority) {
+    const auto& indices = group.second;
+    const std::size_t count = indices.size();
+    const std::size_t start = static_cast<std::size_t>(Utils::random64() % count);
+    for (std::size_t k = 0; k < count; ++k) {
+      const int index = indices[(start + k) % count];
+      Volume& volume = FVolumes[static_cast<std::size_t>(index)];
+      if (!volume.Enabled) continue;
+      const std::wstring folder = workFolder(index);
+      const std::string folder8 = utf8(folder);
+      struct stat info {};
+      if (!prepareWorkFolder(folder) || ::stat(folder8.c_str(), &info) != 0 || info.st_dev != volume.Device) {
+        // Also refused: a work folder that leads onto another file system,
+        // which may be the scanned one.
+        LOGG_DEBUG << "Does not exist: " << folder8;
+        result = ErrorCodes::resAccessDenied;
+        volume.Enabled = false;
+        continue;
+      }
+      const std::optional<std::uint64_t> free = FFreeSpace(folder8);
+      if (!free || *free < minimumFreeSpace) {
+        result = ErrorCodes::resOutOfSpace;
+        continue;
+      }
+      if (fakeAccessDenied) {
+        result = ErrorCodes::resAccessDenied;
+        continue;
+      }
+      std::unique_ptr<Files::File> file;
+      std::string path;
+      for (int attempt = 0; attempt < 64; ++attempt) {
+        char name[24];
+        std::snprintf(name, sizeof name, "/VX%016llX", Utils::random64());
+        std::wstring widePath = folder + Utils::utf8ToWide(name);
+        Files::normalizeSeparators(widePath);
+        path = utf8(widePath);
+        file = std::make_unique<Files::File>(path);
+        if (file->createExclusive(0600) || file->lastError() != EEXIST) break;
+      }
+      if (!file->isOpen()) {
+        LOGG_ERROR << "Could not create " << path << ": " << file->lastError();
+        result = ErrorCodes::resAccessDenied;
+        continue;
+      }
+      int error = 0;
+      if (fakeOutOfSpace) {
+        error = -1;
+      } else if (size > 0) {
+        // Reserve real blocks now: a sparse file would fail half-way later.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+          error = errno;
+        } else {
+          error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+          ::close(fd);
+        }
+      }
+      if (error != 0) {
+        if (!fakeOutOfSpace) LOGG_ERROR << "Could not resize " << path << ": " << error;
+        result = ErrorCodes::resOutOfSpace;
+        file->close();
+        file->remove();
+        continue;
+      }
+      result = ErrorCodes::resOK;
+      return file.release();
+    }
+  }
+  return nullptr;
+}
+
+void WorkDirectories::createWorkDirectories() {
+  for (int i = 0; i < volumeCount(); ++i) {
+    if (volume(i).Enabled) prepareWorkFolder(workFolder(i));
+  }
+}
+
+void WorkDirectories::removeWorkDirectories() {
+  for (int i = 0; i < volumeCount(); ++i) {
+    const std::string folder = utf8(workFolder(i));
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) continue;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) continue;
+    std::vector<std::string> doomed;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (!isWorkFileName(name)) continue;
+      const std::string path = folder + "/" + name;
+      struct stat entryInfo {};
+      if (::lstat(path.c_str(), &entryInfo) == 0 && S_ISREG(entryInfo.st_mode)) doomed.push_back(path);
+    }
+    ::closedir(dir);
+    for (const auto& path : doomed) ::unlink(path.c_str());
+  }
+  // Only a work folder of our own naming is removed, never WorkDir itself
+  // (an empty scratch name makes the two the same).
+  if (FScratchDir.empty()) return;
+  for (int i = 0; i < volumeCount(); ++i) ::rmdir(utf8(workFolder(i)).c_str());
+}
+
+void WorkDirectories::setEnabled(int index, bool enabled) {
+  FVolumes.at(static_cast<std::size_t>(index)).Enabled = enabled;
+}
+
+void WorkDirectories::setPriority(int index, int priority) {
+  FVolumes.at(static_cast<std::size_t>(index)).Priority = priority;
+  rebuildVolumeByPriority();
+}
+
+bool WorkDirectories::setWorkDir(int index, const std::wstring& folder) {
+  Volume& volume = FVolumes.at(static_cast<std::size_t>(index));
+  const std::optional<dev_t> device = deviceOf(utf8(folder));
+  if (!device || *device != volume.Device) return false;
+  std::wstring value = folder;
+  Files::normalizeSeparators(value);
+  if (value.size() > 1) dropTrailingSeparator(value);
+  volume.WorkDir = value;
+  return true;
+}
+
+void WorkDirectories::resetWorkDir(int index) {
+  Volume& volume = FVolumes.at(static_cast<std::size_t>(index));
+  const std::optional<dev_t> tempDevice = deviceOf(utf8(temporaryFolder()));
+  volume.WorkDir = (tempDevice && volume.Device == *tempDevice) ? temporaryFolder() : volume.Root;
+}
+
+void WorkDirectories::disableVolumesOn(const std::vector<dev_t>& devices) {
+  for (auto& volume : FVolumes) {
+    for (dev_t device : devices) {
+      if (volume.Device == device) volume.Enabled = false;
+    }
+  }
+}
+
+}  // namespace VXApp

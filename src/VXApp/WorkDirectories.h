@@ -1,0 +1,95 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Foundation/File.h"
+#include "Foundation/Mutex.h"
+
+namespace VXApp {
+
+// The work volumes: every found file goes at once into a private work file on a
+// fixed-disk volume, never on the volume being scanned. Volumes are told apart
+// by device id (st_dev), not by path text, so the root volume is recognised
+// whatever spelling a mount point has. createFile runs on the scan thread
+// between lock and unlock; everything else runs while no scan thread exists.
+class WorkDirectories {
+ public:
+  struct Volume {
+    std::wstring Root;     // mount point without a trailing separator ("" for "/")
+    std::wstring WorkDir;  // the folder inside which the work folder is made
+    bool Enabled = false;
+    int Priority = 0;
+    dev_t Device = 0;  // st_dev of the mount point
+  };
+
+  // The free bytes of the file system holding the path, none when unknown.
+  using FreeSpaceQuery = std::function<std::optional<std::uint64_t>(const std::string& path)>;
+
+  static constexpr std::uint64_t minimumFreeSpace = 1073741824ULL;
+
+  WorkDirectories();
+  WorkDirectories(const WorkDirectories&) = delete;
+  WorkDirectories& operator=(const WorkDirectories&) = delete;
+
+  void lock() { FMutex.lock(); }
+  void unlock() { FMutex.unlock(); }
+
+  int volumeCount() const { return static_cast<int>(FVolumes.size()); }
+  const Volume& volume(int index) const { return FVolumes.at(static_cast<std::size_t>(index)); }
+
+  // fixedDiskMounts: the mount points of every fixed-disk volume of the device
+  // list, one list per device, in device order. scratchDir: the work folder's
+  // name (the OEM value "Settings/ScratchDir").
+  void initialize(const std::vector<std::vector<std::string>>& fixedDiskMounts, const std::wstring& scratchDir);
+  void initVolumeList(const std::vector<std::vector<std::string>>& fixedDiskMounts);
+  void applySettings(const std::wstring& text);
+  std::wstring settingsString() const;
+  void rebuildVolumeByPriority();
+
+  // An open work file of `size` bytes, owned by the caller, or null; `result`
+  // receives an ErrorCodes::EResult.
+  Files::File* createFile(std::uint64_t size, int& result);
+  void createWorkDirectories();
+  void removeWorkDirectories();
+
+  void setEnabled(int index, bool enabled);
+  void setPriority(int index, int priority);
+  bool setWorkDir(int index, const std::wstring& folder);
+  void resetWorkDir(int index);
+  // Disables every volume on one of the given devices (the scanned device's
+  // mount points).
+  void disableVolumesOn(const std::vector<dev_t>& devices);
+
+  // Test hooks: the free-space query and the fault switch.
+  void setFreeSpaceQuery(FreeSpaceQuery query) { FFreeSpace = std::move(query); }
+  void setPretendScratchErrors(bool on) { FPretendErrors = on; }
+
+  std::wstring workFolder(int index) const;
+  // The folder for temporary files: TMP, TEMP or TMPDIR when set and absolute,
+  // else $XDG_CACHE_HOME/vx5 (default ~/.cache/vx5).
+  static std::wstring temporaryFolder();
+  // "VX" and 16 upper-case hexadecimal digits, nothing else.
+  static bool isWorkFileName(const std::string& name);
+
+ private:
+  void applyDefaults(Volume& volume, const std::wstring& tempFolder, std::optional<dev_t> tempDevice) const;
+  // An existing work folder must be a real directory of ours, closed to others.
+  bool prepareWorkFolder(const std::wstring& folder) const;
+
+  Threads::Mutex FMutex;
+  std::wstring FScratchDir;
+  std::deque<Volume> FVolumes;
+  std::map<int, std::vector<int>> FVolumeByPriority;
+  FreeSpaceQuery FFreeSpace;
+  bool FPretendErrors = false;
+};
+
+}  // namespace VXApp

@@ -1,0 +1,276 @@
+#include "VXApp/WorkDirectories.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Foundation/ErrorCodes.h"
+#include "Foundation/UnicodeConversion.h"
+#include "TestKit/TempDir.h"
+
+namespace {
+
+using VXApp::WorkDirectories;
+
+constexpr std::uint64_t GiB = 1073741824ULL;
+
+// Sets one environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : FName(name) {
+    if (const char* old = std::getenv(name)) FOld = old;
+    if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (FOld) ::setenv(FName, FOld->c_str(), 1); else ::unsetenv(FName);
+  }
+ private:
+  const char* FName;
+  std::optional<std::string> FOld;
+};
+
+// A fake fixed-disk volume "mounted" at a temporary folder, with the
+// temporary folder (TMP) inside it, so it is the priority-1 volume.
+class WorkDirectoriesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FTmp = FDisk.path() + "/tmp";
+    ASSERT_EQ(::mkdir(FTmp.c_str(), 0700), 0);
+    FEnv = std::make_unique<ScopedEnv>("TMP", FTmp.c_str());
+  }
+  std::string workFolder() const { return FTmp + "/VX5Work"; }
+  void init(WorkDirectories& dirs, std::vector<std::vector<std::string>> mounts = {}) {
+    if (mounts.empty()) mounts = {{FDisk.path() + "/"}};
+    dirs.initialize(mounts, L"VX5Work");
+  }
+
+  TestKit::TempDir FDisk;
+  std::string FTmp;
+  std::unique_ptr<ScopedEnv> FEnv;
+};
+
+std::set<std::string> listing(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+TEST_F(WorkDirectoriesTest, WorkFileIsPrivateAllocatedAndOnTheWorkVolume) {
+  WorkDirectories dirs;
+  init(dirs);
+  ASSERT_EQ(dirs.volumeCount(), 1);
+  EXPECT_EQ(Utils::wideToUtf8(dirs.volume(0).Root), FDisk.path());
+  EXPECT_EQ(dirs.volume(0).Priority, 1);
+  EXPECT_EQ(Utils::wideToUtf8(dirs.volume(0).WorkDir), FTmp);
+  dirs.setFreeSpaceQuery([](const std::string&) { return std::optional<std::uint64_t>(GiB); });
+
+  for (std::uint64_t size : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{200000}}) {
+    SCOPED_TRACE(size);
+    int result = -1;
+    std::unique_ptr<Files::File> file(dirs.createFile(size, result));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(result, ErrorCodes::resOK);
+    const std::string name = file->name();
+    EXPECT_EQ(name.rfind(workFolder() + "/", 0), 0u) << name;
+    EXPECT_TRUE(WorkDirectories::isWorkFileName(name.substr(workFolder().size() + 1))) << name;
+    struct stat info {};
+    ASSERT_EQ(::stat(name.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(static_cast<std::uint64_t>(info.st_size), size);
+    // Real blocks, not a sparse hole.
+    EXPECT_GE(static_cast<std::uint64_t>(info.st_blocks) * 512, size);
+    file->close();
+  }
+  struct stat folder {};
+  ASSERT_EQ(::stat(workFolder().c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+}
+
+TEST_F(WorkDirectoriesTest, FreeSpaceThresholdAndPriorities) {
+  TestKit::TempDir other;
+  WorkDirectories dirs;
+  init(dirs, {{FDisk.path()}, {other.path()}});
+  ASSERT_EQ(dirs.volumeCount(), 2);
+  // Both on the temporary folder's device: make the second a priority-2 volume.
+  const int second = Utils::wideToUtf8(dirs.volume(0).Root) == other.path() ? 0 : 1;
+  const int first = 1 - second;
+  dirs.setPriority(second, 2);
+  ASSERT_TRUE(dirs.setWorkDir(second, Utils::utf8ToWide(other.path())));
+
+  struct Case {
+    std::uint64_t firstFree, secondFree;
+    int expected;  // volume that gets the file, -1 for none
+    int result;
+  };
+  const Case cases[] = {
+      {GiB, GiB, first, ErrorCodes::resOK},
+      {GiB - 1, GiB, second, ErrorCodes::resOK},
+      {GiB - 1, GiB - 1, -1, ErrorCodes::resOutOfSpace},
+      {0, GiB + 5, second, ErrorCodes::resOK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstFree);
+    dirs.setFreeSpaceQuery([&](const std::string& path) {
+      return std::optional<std::uint64_t>(path.rfind(other.path(), 0) == 0 ? c.secondFree : c.firstFree);
+    });
+    for (int round = 0; round < 5; ++round) {
+      int result = -1;
+      std::unique_ptr<Files::File> file(dirs.createFile(10, result));
+      EXPECT_EQ(result, c.result);
+      if (c.expected < 0) {
+        EXPECT_EQ(file, nullptr);
+        continue;
+      }
+      ASSERT_NE(file, nullptr);
+      const std::string root = Utils::wideToUtf8(dirs.volume(c.expected).WorkDir);
+      EXPECT_EQ(file->name().rfind(root + "/VX5Work/", 0), 0u) << file->name();
+    }
+  }
+}
+
+TEST_F(WorkDirectoriesTest, EqualPrioritiesShareTheWork) {
+  TestKit::TempDir other;
+  WorkDirectories dirs;
+  init(dirs, {{FDisk.path()}, {other.path()}});
+  ASSERT_EQ(dirs.volumeCount(), 2);
+  for (int i = 0; i < 2; ++i) dirs.setPriority(i, 1);
+  dirs.setFreeSpaceQuery([](const std::string&) { return std::optional<std::uint64_t>(2 * GiB); });
+  std::set<int> used;
+  for (int round = 0; round < 64 && used.size() < 2; ++round) {
+    int result = -1;
+    std::unique_ptr<Files::File> file(dirs.createFile(1, result));
+    ASSERT_NE(file, nullptr);
+    for (int i = 0; i < 2; ++i) {
+      if (file->name().rfind(Utils::wideToUtf8(dirs.volume(i).WorkDir) + "/", 0) == 0) used.insert(i);
+    }
+  }
+  EXPECT_EQ(used.size(), 2u);
+}
+
+TEST_F(WorkDirectoriesTest, HostileWorkFolderDisablesTheVolume) {
+  TestKit::TempDir target;
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> plant;
+  };
+  const Case cases[] = {
+      {"symbolic link", [&](const std::string& at) { ASSERT_EQ(::symlink(target.path().c_str(), at.c_str()), 0); }},
+      {"world-writable folder",
+       [](const std::string& at) {
+         ASSERT_EQ(::mkdir(at.c_str(), 0700), 0);
+         ASSERT_EQ(::chmod(at.c_str(), 0777), 0);
+       }},
+      {"another user's folder",
+       [](const std::string& at) {
+         ASSERT_EQ(::mkdir(at.c_str(), 0700), 0);
+         if (::geteuid() != 0) GTEST_SKIP() << "chown needs root";
+         ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(workFolder());
+    c.plant(workFolder());
+    WorkDirectories dirs;
+    init(dirs);
+    dirs.setFreeSpaceQuery([](const std::string&) { return std::optional<std::uint64_t>(2 * GiB); });
+    int result = -1;
+    std::unique_ptr<Files::File> file(dirs.createFile(10, result));
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(result, ErrorCodes::resAccessDenied);
+    EXPECT_FALSE(dirs.volume(0).Enabled);
+    EXPECT_TRUE(listing(target.path()).empty());
+    // Disabled for the rest of the run: no volume left, no file, resOK.
+    file.reset(dirs.createFile(10, result));
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(result, ErrorCodes::resOK);
+  }
+}
+
+TEST_F(WorkDirectoriesTest, ScannedVolumeIsNeverUsed) {
+  WorkDirectories dirs;
+  init(dirs);
+  dirs.setFreeSpaceQuery([](const std::string&) { return std::optional<std::uint64_t>(2 * GiB); });
+  struct stat info {};
+  ASSERT_EQ(::stat(FDisk.path().c_str(), &info), 0);
+  dirs.disableVolumesOn({info.st_dev});
+  int result = -1;
+  std::unique_ptr<Files::File> file(dirs.createFile(10, result));
+  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ(result, ErrorCodes::resOK);
+  EXPECT_FALSE(std::filesystem::exists(workFolder()));
+}
+
+TEST_F(WorkDirectoriesTest, SettingsTextBothWays) {
+  WorkDirectories dirs;
+  init(dirs, {{FDisk.path()}, {"/proc/"}});
+  ASSERT_EQ(dirs.volumeCount(), 2);
+  ASSERT_EQ(Utils::wideToUtf8(dirs.volume(0).Root), "/proc");
+  dirs.setEnabled(0, false);
+  const std::string expected = "/proc|/proc|false|2;" + FDisk.path() + "|" + FTmp + "|true|1";
+  EXPECT_EQ(Utils::wideToUtf8(dirs.settingsString()), expected);
+
+  // A valid item keeps the volume as it is; malformed items are ignored and
+  // the volume takes its defaults.
+  dirs.applySettings(dirs.settingsString());
+  EXPECT_FALSE(dirs.volume(0).Enabled);
+  for (const char* text : {"/proc|/proc|false", "/proc|/proc|yes|2", "/proc|/proc|false|2x", "/gone|/gone|false|2", ""}) {
+    SCOPED_TRACE(text);
+    dirs.setEnabled(0, false);
+    dirs.applySettings(Utils::utf8ToWide(text));
+    EXPECT_TRUE(dirs.volume(0).Enabled);
+    EXPECT_EQ(dirs.volume(0).Priority, 2);
+  }
+  WorkDirectories empty;
+  EXPECT_EQ(empty.settingsString(), L"");
+}
+
+TEST_F(WorkDirectoriesTest, ExitCleanUpDeletesOnlyWorkFileNames) {
+  WorkDirectories dirs;
+  init(dirs);
+  dirs.createWorkDirectories();
+  const std::vector<std::string> doomed = {"VX0123456789ABCDEF", "VXFFFFFFFFFFFFFFFF"};
+  const std::vector<std::string> kept = {"VX0123456789abcdef", "VX0123456789ABCDE", "VX0123456789ABCDEF0", "notes.txt"};
+  for (const auto& name : doomed) std::ofstream(workFolder() + "/" + name) << "x";
+  for (const auto& name : kept) std::ofstream(workFolder() + "/" + name) << "x";
+  dirs.removeWorkDirectories();
+  EXPECT_EQ(listing(workFolder()), std::set<std::string>(kept.begin(), kept.end()));
+
+  for (const auto& name : kept) ::unlink((workFolder() + "/" + name).c_str());
+  std::ofstream(workFolder() + "/VX00000000000000AB") << "x";
+  dirs.removeWorkDirectories();
+  EXPECT_FALSE(std::filesystem::exists(workFolder()));
+}
+
+TEST(WorkDirectoriesTemporaryFolder, NeverTheWorkingFolder) {
+  struct Case {
+    const char *tmp, *temp, *tmpdir, *cache, *home;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"/a/", "/b", nullptr, nullptr, "/h", "/a"},
+      {"relative", "/b", nullptr, nullptr, "/h", "/b"},
+      {nullptr, nullptr, "/c", nullptr, "/h", "/c"},
+      {".", nullptr, nullptr, "/xdg", "/h", "/xdg/vx5"},
+      {nullptr, nullptr, nullptr, nullptr, "/h", "/h/.cache/vx5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    ScopedEnv a("TMP", c.tmp), b("TEMP", c.temp), d("TMPDIR", c.tmpdir), e("XDG_CACHE_HOME", c.cache),
+        f("HOME", c.home);
+    EXPECT_EQ(Utils::wideToUtf8(WorkDirectories::temporaryFolder()), c.expected);
+  }
+}
+
+}  // namespace
