@@ -15,7 +15,7 @@ bool ASFGUID::isEmpty() const {
   return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
 }
 
-// The specification's GUID list, section by section. The Compatibility Object
+// The ASF format's GUID list, section by section. The Compatibility Object
 // really has the Header Object's GUID there; it stays, so the list keeps its
 // published order and length.
 constexpr std::array<ASFGUID, 63> knownASFGUIDs = {

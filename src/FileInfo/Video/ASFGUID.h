@@ -58,7 +58,7 @@ inline constexpr ASFGUID videoMedia = ASFGUID::fromText("BC19EFC0-5B4D-11CF-A8FD
 inline constexpr ASFGUID audioMedia = ASFGUID::fromText("F8699E40-5B4D-11CF-A8FD-00805F5C442B");
 }  // namespace ASFGUIDs
 
-// Every GUID the published ASF specification lists (objects, stream types,
+// Every GUID the published ASF format document lists (objects, stream types,
 // error-correction types, exclusion types, payload extension systems), in its
 // order, ended by an empty entry.
 extern const std::array<ASFGUID, 63> knownASFGUIDs;

@@ -11,7 +11,7 @@
 namespace FileInf {
 
 // Advanced Systems Format files (Windows Media audio and video). The file must
-// begin with an object whose GUID the ASF specification lists; the parser then
+// begin with an object whose GUID is on the ASF format's list; the parser then
 // walks the Header Object's children for metadata and stream kinds, and steps
 // over the top-level objects behind it to measure the file.
 //

@@ -37,7 +37,7 @@ Data regularMovie() {
 
 }  // namespace
 
-TEST(ASFGUIDTest, KnownTableIsTheSpecificationsListInItsOrder) {
+TEST(ASFGUIDTest, KnownTableIsThePublishedListInItsOrder) {
   // 62 entries and the empty end.
   ASSERT_EQ(knownASFGUIDs.size(), 63u);
   EXPECT_TRUE(knownASFGUIDs[62].isEmpty());
