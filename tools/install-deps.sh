@@ -17,6 +17,8 @@ PACKAGES=(
   libtinyxml-dev liblua5.1-0-dev
   # decoding found pictures (wxImage, no display) and camera raws (dcraw_emu)
   libwxgtk3.2-dev libraw-bin
+  # bsdtar checks the RAR archives that the recognizer tests build
+  libarchive-tools
   # opening folders and links without a shell
   xdg-utils
   # test images: FAT and exFAT file systems, real pictures
@@ -52,9 +54,7 @@ if [ "${1:-}" = "--fixtures" ]; then
     arj pandoc fp-utils gcc-mingw-w64-x86-64 osslsigncode openssl
     # tools/fixtures/make-asf-swf-fixtures.sh (ffmpeg, and zlib-flate for compressed Flash files)
     qpdf
-    # tools/fixtures/make-png-rtf-fixtures.sh (ImageMagick, pandoc); bsdtar checks the RAR
-    # archives that the recognizer tests build
-    libarchive-tools
+    # tools/fixtures/make-png-rtf-fixtures.sh (ImageMagick, pandoc)
   )
 fi
 
