@@ -19,7 +19,13 @@ std::uint64_t ExFATTable::firstSector() const {
 }
 
 std::uint32_t ExFATTable::sectorCount() const {
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(FInfo->FAT32.LengthOfFAT / 512, 0xFFFFFFFFu / 128));
+  // No more than the entries of the clusters there are: a damaged length
+  // would otherwise have the validity check rate a huge table one failing
+  // read at a time.
+  const std::uint64_t entries = std::min<std::uint64_t>(FInfo->BlockCount, 0xFFFFFFFFu) + 2;
+  const std::uint64_t needed = (entries * 4 + 511) / 512;
+  return static_cast<std::uint32_t>(
+      std::min({FInfo->FAT32.LengthOfFAT / 512, needed, std::uint64_t{0xFFFFFFFFu / 128}}));
 }
 
 std::uint32_t ExFATTable::limit() const {
