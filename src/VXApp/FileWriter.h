@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Engine/FileWriter.h"
+#include "Foundation/File.h"
+
+namespace VXApp {
+
+// The engine's sink for one found file: writes it into its work file. The
+// scan thread takes the finished file out with detachFile; a writer that still
+// holds its file when aborted or destroyed deletes it, so an abandoned work
+// file never stays behind. One thread at a time; no lock of its own.
+class FileWriter : public VX::FileWriter {
+ public:
+  // Takes ownership of an open, writable work file.
+  explicit FileWriter(Files::File* file);
+  ~FileWriter() override;
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+
+  bool write(const void* data, std::uint32_t length) override;
+  void abort() override;
+  // Hands the buffered bytes to the system; a failure there (a full disk) is
+  // kept in writeFailed, since the engine takes no answer from finish.
+  void finish() override;
+
+  // The held file, which stays open; the writer forgets it.
+  Files::File* detachFile();
+  const std::string& fileName() const { return FFileName; }
+  // True when a write or the final flush failed: the work file is incomplete.
+  bool writeFailed() const { return FWriteFailed; }
+
+ private:
+  Files::File* FFile;
+  std::string FFileName;
+  bool FWriteFailed = false;
+};
+
+}  // namespace VXApp

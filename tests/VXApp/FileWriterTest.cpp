@@ -1,0 +1,104 @@
+#include "VXApp/FileWriter.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestKit/TempDir.h"
+
+namespace {
+
+std::unique_ptr<Files::File> workFile(const TestKit::TempDir& dir, std::uint64_t size) {
+  auto file = std::make_unique<Files::File>(dir.file("VX0000000000000001"));
+  EXPECT_TRUE(file->createExclusive(0600));
+  EXPECT_TRUE(file->setSize(size));
+  return file;
+}
+
+TEST(FileWriterTest, PiecesInOrderFillThePresizedFile) {
+  TestKit::TempDir dir;
+  const std::string a = "holiday", b = "-", c = "photo.jpg";
+  const std::string whole = a + b + c;
+  auto writer = std::make_unique<VXApp::FileWriter>(workFile(dir, whole.size()).release());
+  // The constructor rewinds: the pre-sized file is overwritten from byte 0.
+  for (const std::string* piece : {&a, &b, &c}) {
+    EXPECT_TRUE(writer->write(piece->data(), static_cast<std::uint32_t>(piece->size())));
+  }
+  writer->finish();
+  EXPECT_FALSE(writer->writeFailed());
+  const std::string name = writer->fileName();
+  std::unique_ptr<Files::File> file(writer->detachFile());
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(writer->write("x", 1));
+  writer.reset();  // empty now: the file stays
+  ASSERT_TRUE(file->isOpen());
+  ASSERT_TRUE(file->close());
+  Files::File reread(name);
+  ASSERT_TRUE(reread.open(false));
+  std::vector<char> bytes(whole.size() + 1);
+  EXPECT_EQ(reread.read(bytes.data(), static_cast<std::uint32_t>(bytes.size())), whole.size());
+  EXPECT_EQ(std::string(bytes.data(), whole.size()), whole);
+}
+
+TEST(FileWriterTest, AbortAndDestructionRemoveAHeldFile) {
+  struct Case {
+    const char* what;
+    bool abortFirst;
+  };
+  for (const Case& c : {Case{"abort, twice, then delete", true}, Case{"delete while holding", false}}) {
+    SCOPED_TRACE(c.what);
+    TestKit::TempDir dir;
+    auto writer = std::make_unique<VXApp::FileWriter>(workFile(dir, 4).release());
+    const std::string name = writer->fileName();
+    EXPECT_TRUE(writer->write("ab", 2));
+    if (c.abortFirst) {
+      writer->abort();
+      EXPECT_FALSE(std::filesystem::exists(name));
+      writer->abort();
+      EXPECT_FALSE(writer->write("cd", 2));
+      EXPECT_EQ(writer->fileName(), name);
+      EXPECT_EQ(writer->detachFile(), nullptr);
+    }
+    writer.reset();
+    EXPECT_FALSE(std::filesystem::exists(name));
+  }
+}
+
+// A disk that fills up: /dev/full takes nothing. The writer reaches it through
+// a link of its own, so removing "the work file" removes only the link.
+TEST(FileWriterTest, AFullDiskIsAFailureNeverASuccess) {
+  struct Case {
+    const char* what;
+    std::size_t pieceSize;
+    bool writeAnswers;  // what write says; the failure shows at finish when true
+  };
+  // A small piece waits in the stream's buffer, a large one goes to the disk at once.
+  const Case cases[] = {{"buffered piece, failure at finish", 100, true},
+                        {"piece past the buffer, failure at write", 1 << 20, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestKit::TempDir dir;
+    const std::string link = dir.file("VX00000000000000FF");
+    ASSERT_EQ(::symlink("/dev/full", link.c_str()), 0);
+    auto file = std::make_unique<Files::File>(link);
+    ASSERT_TRUE(file->open(true));
+    VXApp::FileWriter writer(file.release());
+    const std::vector<char> piece(c.pieceSize, 'x');
+    EXPECT_EQ(writer.write(piece.data(), static_cast<std::uint32_t>(piece.size())), c.writeAnswers);
+    if (c.writeAnswers) {
+      EXPECT_FALSE(writer.writeFailed());
+      writer.finish();
+    }
+    EXPECT_TRUE(writer.writeFailed());
+    writer.abort();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+  }
+}
+
+}  // namespace
