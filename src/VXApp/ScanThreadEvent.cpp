@@ -1,0 +1,47 @@
+#include "VXApp/ScanThreadEvent.h"
+
+#include <utility>
+
+#include "Engine/RecoveredFileInfo.h"
+
+namespace VXApp {
+
+namespace {
+
+std::string textOrEmpty(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
+
+}  // namespace
+
+ScanThreadEventFileRecoverable::ScanThreadEventFileRecoverable(std::uint32_t type, const VX::RecoveredFileInfo& info,
+                                                               std::string workFileName)
+    : ScanThreadEvent(type),
+      FFileNameSuggestion(textOrEmpty(info.getFileNameSuggestion())),
+      FSize(info.getSize()),
+      FWorkFileName(std::move(workFileName)) {}
+
+ScanThreadEventFileRecoverableContent::ScanThreadEventFileRecoverableContent(const VX::RecoveredFileInfo& info,
+                                                                             std::string workFileName)
+    : ScanThreadEventFileRecoverable(stetFileRecoverableContent, info, std::move(workFileName)),
+      FFileType(static_cast<std::uint32_t>(info.getFileType())) {}
+
+ScanThreadEventFileRecoverableFileSystem::ScanThreadEventFileRecoverableFileSystem(const VX::RecoveredFileInfo& info,
+                                                                                   std::string workFileName)
+    : ScanThreadEventFileRecoverable(stetFileRecoverableFileSystem, info, std::move(workFileName)),
+      FFileSystem(textOrEmpty(info.getFileSystem())),
+      FOriginalPath(textOrEmpty(info.getPath())),
+      FDeleted(info.isDeleted()) {}
+
+ScanThreadEventFileRecoveryCompleted::ScanThreadEventFileRecoveryCompleted(Files::File* workFile,
+                                                                           FileInf::FileInformation* fileInfo)
+    : ScanThreadEvent(stetFileRecoveryCompleted),
+      FWorkFile(workFile),
+      FFileInfo(fileInfo),
+      FWorkFileName(workFile != nullptr ? workFile->name() : std::string()) {}
+
+ScanThreadEventFileRecoveryCompleted::~ScanThreadEventFileRecoveryCompleted() {
+  if (FWorkFile == nullptr) return;
+  if (FWorkFile->isOpen()) FWorkFile->close();
+  FWorkFile->remove();
+}
+
+}  // namespace VXApp

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Foundation/File.h"
+#include "FileInfo/FileInformation.h"
+
+namespace VX {
+class RecoveredFileInfo;
+}
+
+namespace VXApp {
+
+// What a scan event reports; the number is the event's type().
+enum EScanThreadEventType : std::uint32_t {
+  stetFileRecoverableContent = 0,
+  stetFileRecoverableFileSystem = 1,
+  stetFileRecoveryCanceled = 2,
+  stetFileRecoveryCompleted = 3,
+};
+
+// One report of the scan thread for the GUI thread. Made with new on the scan
+// thread, deleted by whoever pops it from the scan thread's queue.
+class ScanThreadEvent {
+ public:
+  explicit ScanThreadEvent(std::uint32_t type) : FType(type) {}
+  virtual ~ScanThreadEvent() = default;
+  ScanThreadEvent(const ScanThreadEvent&) = delete;
+  ScanThreadEvent& operator=(const ScanThreadEvent&) = delete;
+
+  std::uint32_t type() const { return FType; }
+
+ private:
+  std::uint32_t FType;
+};
+
+// A found file whose bytes are now being written into its work file. Copies
+// what it needs of the engine's record, which does not outlive the callback.
+class ScanThreadEventFileRecoverable : public ScanThreadEvent {
+ public:
+  const std::string& workFileName() const { return FWorkFileName; }
+  std::uint64_t size() const { return FSize; }
+  // Empty when the engine proposes no name.
+  const std::string& fileNameSuggestion() const { return FFileNameSuggestion; }
+
+ protected:
+  ScanThreadEventFileRecoverable(std::uint32_t type, const VX::RecoveredFileInfo& info, std::string workFileName);
+
+ private:
+  std::string FFileNameSuggestion;
+  std::uint64_t FSize = 0;
+  std::string FWorkFileName;
+};
+
+// Found by its content.
+class ScanThreadEventFileRecoverableContent : public ScanThreadEventFileRecoverable {
+ public:
+  ScanThreadEventFileRecoverableContent(const VX::RecoveredFileInfo& info, std::string workFileName);
+  // The engine's file type number.
+  std::uint32_t fileType() const { return FFileType; }
+
+ private:
+  std::uint32_t FFileType = 0;
+};
+
+// Found in a file system.
+class ScanThreadEventFileRecoverableFileSystem : public ScanThreadEventFileRecoverable {
+ public:
+  ScanThreadEventFileRecoverableFileSystem(const VX::RecoveredFileInfo& info, std::string workFileName);
+  const std::string& fileSystem() const { return FFileSystem; }
+  const std::string& originalPath() const { return FOriginalPath; }
+  bool isDeleted() const { return FDeleted; }
+
+ private:
+  std::string FFileSystem;
+  std::string FOriginalPath;
+  bool FDeleted = false;
+};
+
+// Every byte of the file is in its work file. The event owns the open work
+// file and the file's information until someone detaches them; what it still
+// owns when deleted goes with it, the work file from the disk too, so an
+// event nobody claims leaves no work file behind.
+class ScanThreadEventFileRecoveryCompleted : public ScanThreadEvent {
+ public:
+  // Takes ownership of both; the file must not be null.
+  ScanThreadEventFileRecoveryCompleted(Files::File* workFile, FileInf::FileInformation* fileInfo);
+  ~ScanThreadEventFileRecoveryCompleted() override;
+
+  // Stays valid after detachWorkFile.
+  const std::string& workFileName() const { return FWorkFileName; }
+  // The owned pointer; the event keeps null.
+  Files::File* detachWorkFile() { return FWorkFile.release(); }
+  FileInf::FileInformation* detachFileInfo() { return FFileInfo.release(); }
+
+ private:
+  std::unique_ptr<Files::File> FWorkFile;
+  std::unique_ptr<FileInf::FileInformation> FFileInfo;
+  std::string FWorkFileName;
+};
+
+// The file could not be written completely; its work file is already gone.
+class ScanThreadEventFileRecoveryCanceled : public ScanThreadEvent {
+ public:
+  explicit ScanThreadEventFileRecoveryCanceled(std::string workFileName)
+      : ScanThreadEvent(stetFileRecoveryCanceled), FWorkFileName(std::move(workFileName)) {}
+  const std::string& workFileName() const { return FWorkFileName; }
+
+ private:
+  std::string FWorkFileName;
+};
+
+}  // namespace VXApp
