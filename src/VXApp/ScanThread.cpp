@@ -1,0 +1,226 @@
+#include "VXApp/ScanThread.h"
+
+#include <memory>
+#include <utility>
+
+#include "Engine/Device.h"
+#include "Engine/Korvex.h"
+#include "Engine/RecoveredFileInfo.h"
+#include "FileInfo/FileIdentification.h"
+#include "Foundation/Log.h"
+#include "Foundation/MutexLock.h"
+#include "Foundation/Sleep.h"
+#include "VXApp/FileWriter.h"
+#include "VXApp/WorkDirectories.h"
+
+namespace VXApp {
+
+namespace {
+
+constexpr int suspensionPollMS = 100;
+
+}  // namespace
+
+ScanThread::ScanThread(VX::Korvex* engine, const std::string& deviceIdentifier, WorkDirectories& workDirectories)
+    : FEngine(engine), FDeviceIdentifier(deviceIdentifier), FWorkDirectories(workDirectories), FEvents(queueCapacity) {}
+
+ScanThread::~ScanThread() {
+  // The body uses this object's fields, so it must end before they go. It
+  // may be waiting to push into a full queue: keep taking events out until
+  // it has returned.
+  terminate();
+  while (isRunning()) {
+    const auto [taken, event] = FEvents.pop(10);
+    if (taken) delete event;
+  }
+  // Events nobody popped take their work files with them.
+  for (;;) {
+    const auto [taken, event] = FEvents.pop(0);
+    if (!taken) break;
+    delete event;
+  }
+}
+
+int ScanThread::execute() {
+  setName("ScanThread");
+  const char* identifier = FDeviceIdentifier.c_str();
+  VX::Device* device = FEngine->findLogicalDevice(identifier);
+  if (device == nullptr) device = FEngine->findPhysicalDevice(identifier);
+  if (device == nullptr) device = FEngine->findVirtualDevice(identifier);
+  if (device == nullptr) {
+    Threads::MutexLock lock(FProgressMutex);
+    FResult = ErrorCodes::resNotFound;
+    return 0;
+  }
+  FEngine->setEventHandler(this);
+  const ErrorCodes::EResult result = FEngine->scan(device);
+  FEngine->setEventHandler(nullptr);
+  Threads::MutexLock lock(FProgressMutex);
+  FResult = result;
+  return 0;
+}
+
+void ScanThread::waitWhileSuspended() const {
+  while (!terminated() && isSuspended()) Utils::sleepMS(suspensionPollMS);
+}
+
+bool ScanThread::handleProgressEvent(std::uint64_t current, std::uint64_t end, std::uint64_t bytesPerSecondNow,
+                                     std::uint64_t bytesPerSecondTotal) {
+  waitWhileSuspended();
+  {
+    Threads::MutexLock lock(FProgressMutex);
+    FCurrentProgress =
+        end == 0 ? 0.0f : static_cast<float>(static_cast<double>(current) / static_cast<double>(end));
+    FBPSNow = bytesPerSecondNow;
+    FBPSTotal = bytesPerSecondTotal;
+  }
+  return !terminated();
+}
+
+bool ScanThread::handleDefectEvent(std::uint64_t, std::uint32_t blockCount) {
+  waitWhileSuspended();
+  {
+    Threads::MutexLock lock(FProgressMutex);
+    FErrorBlocks += blockCount;
+  }
+  return !terminated();
+}
+
+bool ScanThread::handleReadCompletedEvent(std::uint64_t firstBlock, std::uint32_t blockCount) {
+  waitWhileSuspended();
+  {
+    Threads::MutexLock lock(FProgressMutex);
+    FCurrentSector = firstBlock + blockCount;
+  }
+  return !terminated();
+}
+
+bool ScanThread::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) {
+  for (;;) {
+    waitWhileSuspended();
+    if (terminated() || FCanceled) {
+      writer = nullptr;
+      return false;
+    }
+    int result = ErrorCodes::resOK;
+    FWorkDirectories.lock();
+    Files::File* file = FWorkDirectories.createFile(info->getSize(), result);
+    FWorkDirectories.unlock();
+    if (file != nullptr) {
+      writer = new FileWriter(file);
+      const std::string& name = file->name();
+      if (info->isContentRecognized())
+        FEvents.push(new ScanThreadEventFileRecoverableContent(*info, name));
+      else
+        FEvents.push(new ScanThreadEventFileRecoverableFileSystem(*info, name));
+      return true;
+    }
+    // The same file is tried again once the user has made room or changed the
+    // work volumes and resumed.
+    if (result == ErrorCodes::resOutOfSpace) {
+      FSpaceSuspended = true;
+    } else {
+      if (result != ErrorCodes::resAccessDenied) LOG_ERROR << "Could not create work file: " << result;
+      FAccessSuspended = true;
+    }
+  }
+}
+
+bool ScanThread::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo*, VX::FileWriter* writer) {
+  waitWhileSuspended();
+  std::unique_ptr<FileWriter> owned(dynamic_cast<FileWriter*>(writer));
+  if (terminated()) return false;
+  // A work file whose last bytes never reached the disk is no recovered file.
+  if (owned == nullptr || owned->writeFailed()) {
+    FEvents.push(new ScanThreadEventFileRecoveryCanceled(owned != nullptr ? owned->fileName() : std::string()));
+    return true;
+  }
+  Files::File* file = owned->detachFile();
+  if (file == nullptr) {
+    FEvents.push(new ScanThreadEventFileRecoveryCanceled(owned->fileName()));
+    return true;
+  }
+  std::unique_ptr<FileInf::FileInformation> information = FileInf::getFileInformation(*file);
+  FEvents.push(new ScanThreadEventFileRecoveryCompleted(file, information.release()));
+  return true;
+}
+
+bool ScanThread::handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo*, VX::FileWriter* writer) {
+  waitWhileSuspended();
+  std::unique_ptr<FileWriter> owned(dynamic_cast<FileWriter*>(writer));
+  FEvents.push(new ScanThreadEventFileRecoveryCanceled(owned != nullptr ? owned->fileName() : std::string()));
+  // Deleting the writer deletes the work file.
+  return true;
+}
+
+void ScanThread::pause() {
+  Threads::MutexLock lock(FStateMutex);
+  FPaused = true;
+}
+
+void ScanThread::resume() {
+  Threads::MutexLock lock(FStateMutex);
+  FPaused = false;
+  FSpaceSuspended = false;
+  FAccessSuspended = false;
+}
+
+void ScanThread::cancel() {
+  FEngine->cancelScan();
+  FCanceled = true;
+}
+
+bool ScanThread::isSuspended() const {
+  Threads::MutexLock lock(FStateMutex);
+  if (terminated()) return false;
+  return FPaused || isAccessSuspended() || isSpaceSuspended();
+}
+
+float ScanThread::scanProgress() const {
+  Threads::MutexLock lock(FProgressMutex);
+  return FCurrentProgress;
+}
+
+std::uint64_t ScanThread::scanBPSNow() const {
+  Threads::MutexLock lock(FProgressMutex);
+  return FBPSNow;
+}
+
+std::uint64_t ScanThread::scanBPSTotal() const {
+  Threads::MutexLock lock(FProgressMutex);
+  return FBPSTotal;
+}
+
+std::uint64_t ScanThread::scanSector() const {
+  Threads::MutexLock lock(FProgressMutex);
+  return FCurrentSector;
+}
+
+std::uint32_t ScanThread::scanErrorBlocks() const {
+  Threads::MutexLock lock(FProgressMutex);
+  return FErrorBlocks;
+}
+
+void ScanThread::log(Log::ObjectLogger& logger) const {
+  // One lock after the other, never both at once.
+  {
+    Threads::MutexLock lock(FProgressMutex);
+    Log::logField(logger, "FCurrentProgress", FCurrentProgress);
+    Log::logField(logger, "FBPSNow", FBPSNow);
+    Log::logField(logger, "FBPSTotal", FBPSTotal);
+    Log::logField(logger, "FCurrentSector", FCurrentSector);
+    Log::logField(logger, "FErrorBlocks", FErrorBlocks);
+    Log::logField(logger, "FResult", static_cast<int>(FResult));
+  }
+  bool paused = false;
+  {
+    Threads::MutexLock lock(FStateMutex);
+    paused = FPaused;
+  }
+  Log::logField(logger, "FPaused", paused);
+  Log::logField(logger, "FSpaceSuspended", FSpaceSuspended.load());
+  Log::logField(logger, "FAccessSuspended", FAccessSuspended.load());
+  Log::logField(logger, "FCanceled", FCanceled.load());
+}
+
+}  // namespace VXApp

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "Engine/EventHandler.h"
+#include "Foundation/ErrorCodes.h"
+#include "Foundation/Mutex.h"
+#include "Foundation/Thread.h"
+#include "Foundation/ThreadQueue.h"
+#include "VXApp/ScanThreadEvent.h"
+
+namespace Log {
+class ObjectLogger;
+}
+
+namespace VX {
+class Korvex;
+}
+
+namespace VXApp {
+
+class WorkDirectories;
+
+// Scans one device on a thread of its own. It registers itself as the engine's
+// event handler, keeps the progress figures the GUI reads, gives every found
+// file a private work file and a writer, and turns the engine's reports into
+// events in a queue of 32 that the GUI thread pops. When no work file can be
+// made the scan is held inside the engine's callback until resume or cancel.
+//
+// Threads: execute and the engine's callbacks run on this thread (the defect
+// and read-completed ones also on the engine's writer thread); pause, resume,
+// cancel, the tests, the getters and the queue's pop come from the GUI thread.
+// The owner deletes the object from the GUI thread; the destructor stops and
+// joins the thread itself and deletes the events nobody popped.
+class ScanThread : public Threads::Thread, public VX::EventHandler {
+ public:
+  static constexpr std::uint64_t queueCapacity = 32;
+
+  // Neither the engine nor the work directories are owned; both outlive the
+  // object. Does not start the thread.
+  ScanThread(VX::Korvex* engine, const std::string& deviceIdentifier, WorkDirectories& workDirectories);
+  ~ScanThread() override;
+
+  int execute() override;
+
+  bool handleProgressEvent(std::uint64_t current, std::uint64_t end, std::uint64_t bytesPerSecondNow,
+                           std::uint64_t bytesPerSecondTotal) override;
+  bool handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) override;
+  bool handleReadCompletedEvent(std::uint64_t firstBlock, std::uint32_t blockCount) override;
+  bool handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) override;
+  bool handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
+  bool handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
+
+  void pause();
+  // Ends a pause and both suspensions; the engine is held by this object, not
+  // paused itself, so it is not called.
+  void resume();
+  // Cancels the engine's scan. A pause holds on until resume.
+  void cancel();
+
+  bool isSuspended() const;
+  bool isSpaceSuspended() const { return FSpaceSuspended && !FCanceled; }
+  bool isAccessSuspended() const { return FAccessSuspended && !FCanceled; }
+
+  float scanProgress() const;
+  std::uint64_t scanBPSNow() const;
+  std::uint64_t scanBPSTotal() const;
+  std::uint64_t scanSector() const;
+  std::uint32_t scanErrorBlocks() const;
+  // Read only after the thread has ended.
+  ErrorCodes::EResult scanResult() const { return FResult; }
+
+  // Popped by the GUI thread with a time-out of 0; the popper deletes the event.
+  Threads::ThreadQueue<ScanThreadEvent*>& events() { return FEvents; }
+
+  void log(Log::ObjectLogger& logger) const;
+
+ private:
+  // Holds the calling engine thread while paused or suspended, polling every
+  // 100 ms, until the thread is asked to terminate.
+  void waitWhileSuspended() const;
+
+  VX::Korvex* FEngine;
+  std::string FDeviceIdentifier;
+  WorkDirectories& FWorkDirectories;
+  Threads::ThreadQueue<ScanThreadEvent*> FEvents;
+
+  mutable Threads::Mutex FProgressMutex;
+  ErrorCodes::EResult FResult = ErrorCodes::resOK;
+  float FCurrentProgress = 0;
+  std::uint64_t FBPSNow = 0;
+  std::uint64_t FBPSTotal = 0;
+  std::uint64_t FCurrentSector = 0;
+  std::uint32_t FErrorBlocks = 0;
+
+  mutable Threads::Mutex FStateMutex;
+  bool FPaused = false;
+  // Set without the state mutex by the work-file step and by cancel.
+  std::atomic<bool> FSpaceSuspended{false};
+  std::atomic<bool> FAccessSuspended{false};
+  std::atomic<bool> FCanceled{false};
+};
+
+}  // namespace VXApp
