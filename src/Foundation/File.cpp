@@ -1,6 +1,7 @@
 #include "Foundation/File.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -67,6 +68,28 @@ bool File::createExclusive(unsigned permissions) {
     const int error = errno;
     ::close(fd);
     ::unlink(FName.c_str());
+    return fail(error);
+  }
+  return openStream(handle, true);
+}
+
+bool File::createPrivate() {
+  if (FHandle != nullptr) return fail(EINVAL);
+  // No O_TRUNC: the file is cut only after it has been checked.
+  const int fd = ::open(FName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) return fail(errno);
+  struct stat info {};
+  int error = 0;
+  if (::fstat(fd, &info) != 0)
+    error = errno;
+  else if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+    error = EPERM;
+  else if (::ftruncate(fd, 0) != 0)
+    error = errno;
+  std::FILE* handle = error == 0 ? ::fdopen(fd, "w+b") : nullptr;
+  if (handle == nullptr) {
+    if (error == 0) error = errno;
+    ::close(fd);
     return fail(error);
   }
   return openStream(handle, true);

@@ -32,6 +32,12 @@ class File : public Utils::RandomAccessStream {
   // fails (EEXIST) when anything, a symbolic link included, already has the
   // name. For work and temporary files in shared folders.
   bool createExclusive(unsigned permissions = 0600);
+  // Opens the file for reading and writing and empties it, creating it with
+  // mode 0600 when missing. Never through a symbolic link (ELOOP), and refused
+  // (EPERM) before anything is cut when the name holds anything but a regular
+  // file owned by the effective user: for a file at a name the user chose,
+  // which someone else may have prepared.
+  bool createPrivate();
   bool isOpen() const { return FHandle != nullptr; }
   // Deletes the file by name; refused (EINVAL) while open.
   bool remove();

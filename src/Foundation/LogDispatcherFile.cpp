@@ -6,21 +6,35 @@
 #include "Foundation/Loggable.h"
 #include "Foundation/PathNames.h"
 
+#include <cerrno>
+
 namespace Log {
 
-LogDispatcherFile::LogDispatcherFile(const std::wstring& fileName) : FFileName(fileName) {
-  Files::deleteFile(FFileName);
-  createFile();
-}
+LogDispatcherFile::LogDispatcherFile(const std::wstring& fileName) : FFileName(fileName) { createFile(); }
 
 LogDispatcherFile::~LogDispatcherFile() = default;
 
 bool LogDispatcherFile::isWritable() const { return FFile && FFile->isOpen(); }
 
+bool LogDispatcherFile::isOpen() const {
+  std::lock_guard<std::recursive_mutex> lock(FMutex);
+  return isWritable();
+}
+
+int LogDispatcherFile::openError() const {
+  std::lock_guard<std::recursive_mutex> lock(FMutex);
+  return FOpenError;
+}
+
 void LogDispatcherFile::createFile() {
   Files::createPath(Files::directoryOf(FFileName));
   auto file = std::make_shared<Files::File>(FFileName);
-  if (file->create()) FFile = std::move(file);
+  if (file->createPrivate()) {
+    FFile = std::move(file);
+    FOpenError = 0;
+  } else {
+    FOpenError = file->lastError() != 0 ? file->lastError() : EIO;
+  }
 }
 
 void LogDispatcherFile::dispatch(const Loggable& record) {

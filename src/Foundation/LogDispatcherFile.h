@@ -15,12 +15,15 @@ namespace Log {
 class Loggable;
 
 // Writes each record, with its instance text, as one line to a log file that
-// it creates anew (a previous file of that name is removed first), creating
-// the missing folders of its path. By default every line is flushed, so the
-// log is complete up to the last line if the process dies. A file that cannot
-// be created leaves a sink that silently drops every record; write failures
-// are ignored. dispatch and flush are thread-safe; setFileName and
-// setAutoFlush are for times when no other thread logs.
+// it starts empty, creating the missing folders of its path. The name is the
+// user's choice and may sit in a shared place, so the file is opened the way
+// Files::File::createPrivate does: never through a symbolic link, created
+// 0600, and cut only when it is a regular file of this user; anything else
+// stays untouched. By default every line is flushed, so the log is complete
+// up to the last line if the process dies. A file that cannot be opened
+// leaves a sink that drops every record (isOpen, openError tell the owner);
+// write failures are ignored. dispatch and flush are thread-safe; setFileName
+// and setAutoFlush are for times when no other thread logs.
 class LogDispatcherFile : public LogDispatcher {
 public:
   explicit LogDispatcherFile(const std::wstring& fileName);
@@ -30,7 +33,11 @@ public:
   void flush() override;
 
   const std::wstring& fileName() const { return FFileName; }
-  // Switches to another file (created, or truncated when it exists); nothing
+  bool isOpen() const;
+  // The errno of the failed open (ELOOP for a link, EPERM for a file that is
+  // not this user's own regular file); 0 while a file is open.
+  int openError() const;
+  // Switches to another file (created, or emptied when it exists); nothing
   // happens when the name is the current one and its file is held.
   void setFileName(const std::wstring& fileName);
   // Switching it on flushes what is buffered.
@@ -40,9 +47,10 @@ private:
   bool isWritable() const;
   void createFile();
 
-  std::recursive_mutex FMutex;
+  mutable std::recursive_mutex FMutex;
   std::wstring FFileName;
-  std::shared_ptr<Files::File> FFile;  // empty when no file could be created
+  std::shared_ptr<Files::File> FFile;  // empty when no file could be opened
+  int FOpenError = 0;
   bool FAutoFlush = true;
 };
 

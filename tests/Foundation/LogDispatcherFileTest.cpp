@@ -1,5 +1,6 @@
 #include "Foundation/LogDispatcherFile.h"
 
+#include "Foundation/FileSystem.h"
 #include "Foundation/Log.h"
 #include "Foundation/LogDispatcherHold.h"
 #include "Foundation/LogDispatcherMultiplex.h"
@@ -10,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -59,17 +62,59 @@ TEST(LogDispatcherFileTest, ReplacesAnOldLogAndWritesEachLineAtOnce) {
   EXPECT_NE(contents(path).find("this=[Global:]: started\n"), std::string::npos);
 }
 
-TEST(LogDispatcherFileTest, RemovesALinkInsteadOfWritingThroughIt) {
+TEST(LogDispatcherFileTest, CreatesANewLogForThisUserOnly) {
+  TestKit::TempDir dir;
+  const std::string path = dir.file("debug.log");
+  LogDispatcherFile sink(wide(path));
+  EXPECT_TRUE(sink.isOpen());
+  EXPECT_EQ(sink.openError(), 0);
+  struct stat info{};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// The log name is the user's setting and may lie in a shared folder: whatever
+// someone else prepared at that name is left exactly as it was.
+TEST(LogDispatcherFileTest, LeavesAnythingButTheUsersOwnFileUntouched) {
   TestKit::TempDir dir;
   const std::string victim = dir.writeFile("photos.db", {'k', 'e', 'e', 'p'});
-  const std::string path = dir.file("debug.log");
-  ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
-  LogDispatcherFile sink(wide(path));
-  sink.dispatch(Record("line"));
+  struct Case {
+    const char* name;
+    int expectedError;
+    bool (*prepare)(const std::string& path, const std::string& victim);
+  } const cases[] = {
+      {"link to a file", ELOOP,
+       [](const std::string& path, const std::string& target) { return symlink(target.c_str(), path.c_str()) == 0; }},
+      {"dangling link", ELOOP,
+       [](const std::string& path, const std::string& target) {
+         return symlink((target + ".new").c_str(), path.c_str()) == 0;
+       }},
+      {"another user's file", EPERM,
+       [](const std::string& path, const std::string&) {
+         // Only root can give a file away; others skip this row.
+         if (geteuid() != 0) return false;
+         std::ofstream(path, std::ios::binary) << "theirs";
+         return chown(path.c_str(), 65534, 65534) == 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(std::string("log-") + std::to_string(&c - cases));
+    if (!c.prepare(path, victim)) continue;
+    struct stat before{};
+    ASSERT_EQ(lstat(path.c_str(), &before), 0);
+    LogDispatcherFile sink(wide(path));
+    sink.dispatch(Record("line"));
+    EXPECT_FALSE(sink.isOpen());
+    EXPECT_EQ(sink.openError(), c.expectedError);
+    struct stat after{};
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
   EXPECT_EQ(contents(victim), "keep");
-  struct stat info{};
-  ASSERT_EQ(lstat(path.c_str(), &info), 0);
-  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_FALSE(Files::isFile(victim + ".new")) << "nothing is created through a dangling link";
 }
 
 TEST(LogDispatcherFileTest, AFileThatCannotBeCreatedDropsEveryRecord) {
@@ -78,6 +123,7 @@ TEST(LogDispatcherFileTest, AFileThatCannotBeCreatedDropsEveryRecord) {
   for (const std::string& path : {blocker + "/sub/debug.log", dir.path()}) {
     SCOPED_TRACE(path);
     LogDispatcherFile sink(wide(path));
+    EXPECT_FALSE(sink.isOpen());
     sink.dispatch(Record("lost"));
     sink.flush();
   }
