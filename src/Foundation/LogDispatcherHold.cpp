@@ -9,14 +9,14 @@ namespace Log {
 
 namespace {
 
-// Stands in, at the head of a replay, for the records that were not kept.
+// Stands in, at the end of a replay, for the records that were not kept.
 class DroppedRecordsNote : public Loggable {
 public:
   explicit DroppedRecordsNote(std::uint64_t dropped)
       : Loggable("dispatchThrough", __FILE__, __LINE__, llWarning), FDropped(dropped) {}
   std::string instanceText() const override { return "this=[Global:]"; }
   std::string messageText() const override {
-    return "Earlier log lines not kept: " + std::to_string(FDropped);
+    return "Later log lines not kept: " + std::to_string(FDropped);
   }
 
 private:
@@ -33,13 +33,9 @@ void LogDispatcherHold::dispatch(const Loggable& record) {
   std::unique_ptr<Loggable> copy = makeLoggableCopy(record);
   SinkLock lock(FMutex, FHolder);
   if (!lock.owns()) return;
-  if (FMaxRecords == 0) {
+  if (FRecords.size() >= FMaxRecords) {
     ++FDropped;
     return;
-  }
-  if (FRecords.size() >= FMaxRecords) {
-    FRecords.pop_front();
-    ++FDropped;
   }
   FRecords.push_back(std::move(copy));
 }
@@ -54,8 +50,8 @@ void LogDispatcherHold::dispatchThrough(const std::shared_ptr<LogDispatcher>& ta
     replay.replaying(record);
     target->dispatch(record);
   };
-  if (FDropped > 0) give(DroppedRecordsNote(FDropped));
   for (const auto& record : FRecords) give(*record);
+  if (FDropped > 0) give(DroppedRecordsNote(FDropped));
 }
 
 std::size_t LogDispatcherHold::heldCount() const {

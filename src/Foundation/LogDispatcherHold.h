@@ -5,18 +5,19 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace Log {
 
 class Loggable;
 
 // Keeps copies of the records it receives until a real sink can take them
-// (dispatchThrough). It keeps at most maxRecords, dropping the oldest and
-// counting them, so memory stays flat in a run whose log file never comes.
+// (dispatchThrough). It keeps the first maxRecords and only counts the later
+// ones, so memory stays flat in a run whose log file never comes, while the
+// start-up records, which explain the run, are the ones kept.
 class LogDispatcherHold : public LogDispatcher {
 public:
   static constexpr std::size_t defaultMaxRecords = 10000;
@@ -27,7 +28,7 @@ public:
   void flush() override {}
 
   // Gives the target each kept record whose level reaches the target's, oldest
-  // first; when records were dropped, a warning saying how many comes first.
+  // first; when records were dropped, a warning saying how many comes last.
   // The kept records stay. Records arriving meanwhile wait and land after them.
   void dispatchThrough(const std::shared_ptr<LogDispatcher>& target);
 
@@ -37,7 +38,7 @@ public:
 private:
   mutable std::mutex FMutex;
   std::atomic<std::thread::id> FHolder;
-  std::deque<std::unique_ptr<Loggable>> FRecords;  // oldest first
+  std::vector<std::unique_ptr<Loggable>> FRecords;  // oldest first
   std::size_t FMaxRecords;
   std::uint64_t FDropped = 0;
 };

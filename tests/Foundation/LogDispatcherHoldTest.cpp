@@ -45,13 +45,13 @@ TEST(LogDispatcherHoldTest, ReplaysKeptRecordsOldestFirstAsTheyWereMade) {
   hold.flush();
 }
 
-TEST(LogDispatcherHoldTest, KeepsOnlyTheNewestRecordsAndSaysHowManyWereDropped) {
+TEST(LogDispatcherHoldTest, KeepsTheFirstRecordsAndEndsTheReplayWithTheDroppedCount) {
   struct Case { std::size_t max; int sent; std::size_t held; std::uint64_t dropped; Strings replay; };
   const Case cases[] = {
       {3, 2, 2, 0, {"0", "1"}},
       {3, 3, 3, 0, {"0", "1", "2"}},
-      {3, 10, 3, 7, {"Earlier log lines not kept: 7", "7", "8", "9"}},
-      {0, 4, 0, 4, {"Earlier log lines not kept: 4"}},
+      {3, 10, 3, 7, {"0", "1", "2", "Later log lines not kept: 7"}},
+      {0, 4, 0, 4, {"Later log lines not kept: 4"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("max " + std::to_string(c.max) + ", sent " + std::to_string(c.sent));
@@ -65,9 +65,15 @@ TEST(LogDispatcherHoldTest, KeepsOnlyTheNewestRecordsAndSaysHowManyWereDropped) 
   }
 
   LogDispatcherHold unbounded;  // the default bound keeps memory flat too
-  for (std::size_t i = 0; i < LogDispatcherHold::defaultMaxRecords + 5; ++i) unbounded.dispatch(Record("x"));
+  for (std::size_t i = 0; i < LogDispatcherHold::defaultMaxRecords + 5; ++i)
+    unbounded.dispatch(Record(std::to_string(i)));
   EXPECT_EQ(unbounded.heldCount(), LogDispatcherHold::defaultMaxRecords);
   EXPECT_EQ(unbounded.droppedCount(), 5u);
+  auto target = std::make_shared<RecordingSink>();
+  unbounded.dispatchThrough(target);
+  ASSERT_EQ(target->messages().size(), LogDispatcherHold::defaultMaxRecords + 1);
+  EXPECT_EQ(target->messages().front(), "0");
+  EXPECT_EQ(target->messages().back(), "Later log lines not kept: 5");
 }
 
 TEST(LogDispatcherHoldTest, LinesLoggedDuringAReplayLandAfterIt) {
@@ -104,5 +110,5 @@ TEST(LogDispatcherHoldTest, ReplaysThroughAMultiplexTarget) {
   auto file = std::make_shared<RecordingSink>();
   multiplex->addDispatcher(file);
   hold.dispatchThrough(multiplex);
-  EXPECT_EQ(file->messages(), (Strings{"Earlier log lines not kept: 1", "b", "c"}));
+  EXPECT_EQ(file->messages(), (Strings{"a", "b", "Later log lines not kept: 1"}));
 }
