@@ -1,6 +1,18 @@
 #include "Application/ControllerEventHandler.h"
 
+#include "Application/Controller.h"
+
 namespace Application {
+
+ControllerEventHandler::ControllerEventHandler() {
+  if (globalController) globalController->addEventHandler(this);
+}
+
+ControllerEventHandler::ControllerEventHandler(const ControllerEventHandler&) : ControllerEventHandler() {}
+
+ControllerEventHandler::~ControllerEventHandler() {
+  if (globalController) globalController->removeEventHandler(this);
+}
 
 void ControllerEventHandlerSet::add(ControllerEventHandler* handler) {
   if (depth_ == 0) {

@@ -5,10 +5,15 @@
 
 namespace Application {
 
-// Listener for the controller's notifications.
+// Listener for the controller's notifications. A handler made while the
+// process-wide controller exists registers itself with it and unregisters
+// when it goes (unless the controller went first).
 class ControllerEventHandler {
  public:
-  virtual ~ControllerEventHandler() = default;
+  ControllerEventHandler();
+  ControllerEventHandler(const ControllerEventHandler&);
+  ControllerEventHandler& operator=(const ControllerEventHandler&) = default;
+  virtual ~ControllerEventHandler();
   virtual void oemChanged() = 0;
   virtual void translationChanged() = 0;
   virtual void configurationChanged() = 0;
