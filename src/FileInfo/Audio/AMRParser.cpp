@@ -12,7 +12,12 @@ constexpr std::uint16_t payloadBits[9] = {95, 103, 118, 134, 148, 159, 204, 244,
 constexpr std::uint32_t framesPerSecond = 50;  // 20 ms each
 
 unsigned frameType(std::uint8_t header) { return (header >> 3) & 0x0F; }
-bool isFrameHeader(std::uint8_t header) { return (header & 0x04) != 0 && frameType(header) <= 8; }
+// The storage format keeps bit 7 and bits 1-0 zero: without that check, bytes
+// behind a file's last frame (random data on a disk) pass for more frames about
+// one time in four, and the file is delivered with them.
+bool isFrameHeader(std::uint8_t header) {
+  return (header & 0x83) == 0 && (header & 0x04) != 0 && frameType(header) <= 8;
+}
 
 }  // namespace
 

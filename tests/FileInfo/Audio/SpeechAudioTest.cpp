@@ -55,9 +55,13 @@ TEST(AMRTest, FrameWalk) {
       {"NinetyNineFrames", amrMagic + amrFrames(0x3C, 99) + zeros(1), ParseResult::Parsed, 3174, 0, 0},
       {"MixedModes", amrMagic + amrFrames(0x3C, 50) + amrFrames(0x04, 50) + zeros(1), ParseResult::Parsed,
        6 + 50 * 32 + 50 * 13, 8475, 2.0f},
-      // Comfort noise is a 6-byte frame; the F bit is not looked at.
-      {"SidAndFBit", amrMagic + amrFrames(0x44, 2) + amrFrames(0xBC, 1) + Bytes{0x38}, ParseResult::Parsed,
-       6 + 12 + 32, 0, 0},
+      // Comfort noise is a 6-byte frame.
+      {"Sid", amrMagic + amrFrames(0x44, 2) + amrFrames(0x3C, 1) + Bytes{0x38}, ParseResult::Parsed, 6 + 12 + 32, 0, 0},
+      // A byte with the F bit or a spare bit set is no frame header of the
+      // storage format: it ends the walk (random data behind the last frame).
+      {"FBitEnds", amrMagic + amrFrames(0x44, 2) + Bytes{0xBC} + Bytes(31, 0x55), ParseResult::Parsed, 6 + 12, 0, 0},
+      {"SpareBit0Ends", amrMagic + amrFrames(0x3C, 2) + Bytes{0x3D} + Bytes(31, 0x55), ParseResult::Parsed, 70, 0, 0},
+      {"SpareBit1Ends", amrMagic + amrFrames(0x3C, 2) + Bytes{0x3E} + Bytes(31, 0x55), ParseResult::Parsed, 70, 0, 0},
       {"FrameType15Ends", amrMagic + amrFrames(0x3C, 3) + Bytes{0x7C} + zeros(40), ParseResult::Parsed, 102, 0, 0},
       // Encoders end a file with its last frame.
       {"EndsWithTheData", amrMagic + amrFrames(0x3C, 100), ParseResult::Parsed, 3206, 12200, 2.0f},
