@@ -16,5 +16,6 @@ EFileType RecoveredFileInfo::getFileType() const { return FImpl->getFileType(); 
 const char* RecoveredFileInfo::getFileSystem() const { return FImpl->getFileSystem(); }
 const char* RecoveredFileInfo::getPath() const { return FImpl->getPath(); }
 bool RecoveredFileInfo::isDeleted() const { return FImpl->isDeleted(); }
+const Utils::SystemTime& RecoveredFileInfo::getModificationTime() const { return FImpl->getModificationTime(); }
 
 }  // namespace VX

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/EngineTypes.h"
+#include "Foundation/SystemTime.h"
 
 #include <cstdint>
 
@@ -33,6 +34,10 @@ class RecoveredFileInfo {
   // null, empty for files found by content and for files in a root directory.
   const char* getPath() const;
   bool isDeleted() const;
+  // The entry's last modification, as the file system stored it (FAT keeps
+  // local time without a zone: read as the machine's local time); 0 for
+  // files found by content and entries without a time.
+  const Utils::SystemTime& getModificationTime() const;
 
  private:
   RecoveredFileInfoImpl* FImpl;

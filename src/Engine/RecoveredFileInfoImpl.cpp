@@ -11,13 +11,15 @@ RecoveredFileInfoImpl::RecoveredFileInfoImpl(EFileType fileType, std::uint64_t s
       FFileType(fileType) {}
 
 RecoveredFileInfoImpl::RecoveredFileInfoImpl(const char* fileSystem, std::uint64_t size, const char* name,
-                                             const char* path, bool deleted)
+                                             const char* path, bool deleted,
+                                             const Utils::SystemTime& modificationTime)
     : FContentRecognized(false),
       FNameSuggestion(name ? name : ""),
       FFileSystem(fileSystem),
       FPath(path ? path : ""),
       FDeleted(deleted),
       FSize(size),
-      FFileType(FileInf::ftUnknown) {}
+      FFileType(FileInf::ftUnknown),
+      FModificationTime(modificationTime) {}
 
 }  // namespace VX

@@ -18,6 +18,7 @@ struct InfoCase {
   const char* FFileSystem;  // null expected for content-recognized files
   std::string FPath;
   bool FDeleted;
+  std::uint64_t FModifiedUS = 0;  // 0: none, as for every content-recognized file
 };
 
 class RecoveredFileInfoTest : public ::testing::TestWithParam<InfoCase> {};
@@ -38,6 +39,7 @@ TEST_P(RecoveredFileInfoTest, AnswersThroughTheFacade) {
   ASSERT_NE(info.getPath(), nullptr);
   EXPECT_EQ(std::string(info.getPath()), c.FPath);
   EXPECT_EQ(info.isDeleted(), c.FDeleted);
+  EXPECT_EQ(info.getModificationTime().getUnixTimeUS(), c.FModifiedUS);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -54,8 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return new VX::RecoveredFileInfoImpl("FAT32", 5000, "IMG_0001.JPG", "", false); }, false,
                  "IMG_0001.JPG", 5000, FileInf::ftUnknown, "FAT32", "", false},
         InfoCase{"FileSystemDeletedInFolder",
-                 [] { return new VX::RecoveredFileInfoImpl("ExFAT", 1, "a.png", "DCIM/", true); }, false, "a.png",
-                 1, FileInf::ftUnknown, "ExFAT", "DCIM/", true},
+                 [] {
+                   return new VX::RecoveredFileInfoImpl("ExFAT", 1, "a.png", "DCIM/", true,
+                                                        Utils::SystemTime(std::uint64_t{1622548800000000}));
+                 },
+                 false, "a.png", 1, FileInf::ftUnknown, "ExFAT", "DCIM/", true, 1622548800000000ull},
         InfoCase{"FileSystemNullTexts",
                  [] { return new VX::RecoveredFileInfoImpl("FAT12", 0, nullptr, nullptr, true); }, false, "", 0,
                  FileInf::ftUnknown, "FAT12", "", true}),
