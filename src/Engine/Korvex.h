@@ -97,19 +97,25 @@ class Korvex {
                                    std::uint64_t nativeEndBlock);
   // File starts are tried at byte offsets [begin, end) of every block.
   ErrorCodes::EResult setSectorOffsets(std::uint32_t beginOffset, std::uint32_t endOffset);
-  // 0: content scan; anything else: file-system scan. Not built yet: a scan
-  // in file-system mode answers resNotImplemented until the file-system
-  // analysis lands.
+  // 0: content scan; anything else: file-system scan (the FAT12/16/32 and
+  // exFAT file systems of the device, their files with names and folders).
   ErrorCodes::EResult setScanMode(std::uint32_t mode);
   ErrorCodes::EResult setContentOverlapping(bool enabled);
+  // File-system scan: only files whose entry is marked deleted.
   ErrorCodes::EResult setDeletedFilesOnly(bool enabled);
+  // File-system scan depths, 0 to 2 (a higher one makes the scan end with
+  // resInvalidConfiguration). Layout: 0 the first sector and what it points
+  // to, 1 also the first 4096 sectors and 4096 after each file system found,
+  // 2 every sector (rebuilds file systems whose boot sectors are lost).
+  // Volume: 0 from the root folders, 1 the whole data areas, 2 also every
+  // sector the layout analysis saw directory entries in. The application's
+  // three scans: deleted only with (1, 0); all files with (1, 1) and (2, 2).
   ErrorCodes::EResult setLayoutAnalysisLevel(std::uint32_t level);
   ErrorCodes::EResult setVolumeAnalysisLevel(std::uint32_t level);
 
   // Counts the file systems on a device: resBusy, resInvalidParameter (null
-  // counter), resNotFound, resNotReady, or the analysis's result. Not built
-  // yet: a ready device answers resNotImplemented with both counts 0 until
-  // the file-system analysis lands.
+  // counter), resNotFound, resNotReady, or the analysis's result. Sure file
+  // systems are those found by a boot sector.
   ErrorCodes::EResult detectFileSystems(const char* identifier, std::int32_t* sureCount, std::int32_t* otherCount);
 
  private:

@@ -36,27 +36,6 @@ constexpr std::uint64_t progressStep = 0x8000;
 constexpr std::uint32_t contentScanPendingReserve = 16;
 constexpr std::uint32_t maxOutstandingWrites = 5;
 
-// The cache reads whole blocks per chunk, so its chunk must be a multiple of
-// the block size; 1 MiB is one for every native block size, but a scan range
-// may use any multiple of it.
-std::uint32_t chunkSizeFor(std::uint32_t blockSize) {
-  if (blockSize >= cacheChunkSize) return blockSize;
-  return cacheChunkSize / blockSize * blockSize;
-}
-
-const Devices::Device* wrappedDevice(const Device& device) {
-  switch (device.deviceClass()) {
-    case dcLogical:
-      return device.logicalDevice();
-    case dcPhysical:
-      return device.physicalDevice();
-    case dcVirtual:
-      return device.virtualDevice();
-    default:
-      return nullptr;
-  }
-}
-
 // The bytes the device really holds. Its block count rounds a partial last
 // block up (an image file of 3,000 bytes reads as six blocks of 512): the
 // bytes after the image's end are padding, and a found file that reaches the
@@ -72,6 +51,27 @@ std::uint64_t deviceByteLength(const Device& device) {
 }
 
 }  // namespace
+
+// The cache reads whole blocks per chunk, so its chunk must be a multiple of
+// the block size; 1 MiB is one for every native block size, but a scan range
+// may use any multiple of it.
+std::uint32_t KorvexImpl::chunkSizeFor(std::uint32_t blockSize) {
+  if (blockSize >= cacheChunkSize) return blockSize;
+  return cacheChunkSize / blockSize * blockSize;
+}
+
+const Devices::Device* KorvexImpl::wrappedDevice(const Device& device) {
+  switch (device.deviceClass()) {
+    case dcLogical:
+      return device.logicalDevice();
+    case dcPhysical:
+      return device.physicalDevice();
+    case dcVirtual:
+      return device.virtualDevice();
+    default:
+      return nullptr;
+  }
+}
 
 EResult KorvexImpl::scan(Device* device) {
   bool idle = false;
@@ -348,11 +348,6 @@ EResult KorvexImpl::skipUnreadable(Utils::DataView& view, bool& finished) {
   return begun;
 }
 
-EResult KorvexImpl::doFileSystemScan(Utils::DataView&) {
-  LOG_WARNING << "File-system scan is not available";
-  return resNotImplemented;
-}
-
 void KorvexImpl::handleRecognizedFile(const ContentRecognition::RecognizedFile& file) {
   // The analyzer may measure a file past the end of the device (a size field
   // that claims more than is there): the part that exists is recovered, the
@@ -409,19 +404,6 @@ EResult KorvexImpl::cancelScan() {
   if (view) view->setFailAll(true);
   FPaused = false;
   return resOK;
-}
-
-EResult KorvexImpl::detectFileSystems(const char* identifier, std::int32_t* sureCount, std::int32_t* otherCount) {
-  if (scanning()) return resBusy;
-  if (sureCount == nullptr || otherCount == nullptr) return resInvalidParameter;
-  *sureCount = 0;
-  *otherCount = 0;
-  Device* device = findLogicalDevice(identifier);
-  if (device == nullptr) device = findPhysicalDevice(identifier);
-  if (device == nullptr) device = findVirtualDevice(identifier);
-  if (device == nullptr) return resNotFound;
-  if (!device->ready() || device->blockCount() == 0 || device->blockSize() == 0) return resNotReady;
-  return resNotImplemented;
 }
 
 }  // namespace VX

@@ -16,13 +16,19 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace DeviceUtils {
 class BlockReaderCacheNew;
 }
 namespace Devices {
+class Device;
 class DeviceManager;
+}
+namespace FileSystems {
+struct FileSystemInfo;
+class VolumeObject;
 }
 namespace Log {
 class ObjectLogger;
@@ -122,8 +128,9 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   ErrorCodes::EResult setLayoutAnalysisLevel(std::uint32_t level);
   ErrorCodes::EResult setVolumeAnalysisLevel(std::uint32_t level);
 
-  // Counts the file systems on a device outside any scan. Not built yet:
-  // resNotImplemented for a ready device.
+  // Counts the file systems on a device outside any scan, by a quick layout
+  // analysis of its first sector and what it points to: those made from a
+  // boot sector (score 1) are sure, any others are not.
   ErrorCodes::EResult detectFileSystems(const char* identifier, std::int32_t* sureCount, std::int32_t* otherCount);
 
   // The read cache's reports (scan thread or writer thread).
@@ -153,8 +160,20 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   // Ends the failed analysis and begins it again at the first readable data
   // after the position it failed at; sets finished when none is left.
   ErrorCodes::EResult skipUnreadable(Utils::DataView& view, bool& finished);
-  // Not built yet: resNotImplemented until the file-system analysis lands.
+  // The file-system scan: layout analysis, volume analysis, hand-over of
+  // every file with data in device order (progress 0 to 300000).
   ErrorCodes::EResult doFileSystemScan(Utils::DataView& view);
+  // Offers one file found in a file system and queues it; true when queued.
+  bool handleRecoverable(const FileSystems::FileSystemInfo& fileSystem, const FileSystems::VolumeObject& file);
+  // The file's data as device byte ranges, in file order, cut to its size,
+  // its file system and the device; answers their total length.
+  std::uint64_t recoverableExtents(const FileSystems::FileSystemInfo& fileSystem, const FileSystems::VolumeObject& file,
+                                   std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents) const;
+  // The last progress event of a file-system scan, sent at once.
+  void finishFileSystemProgress();
+  static const Devices::Device* wrappedDevice(const Device& device);
+  // The cache reads whole blocks per chunk: 1 MiB rounded down to blocks.
+  static std::uint32_t chunkSizeFor(std::uint32_t blockSize);
   void handleRecognizedFile(const ContentRecognition::RecognizedFile& file);
   void waitForWriter();
   void deliverCacheReports(DeviceUtils::BlockReaderCacheNew& cache);

@@ -40,7 +40,14 @@ bool RecordingHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, V
   auto* recording = new RecordingWriter();
   std::lock_guard<std::mutex> lock(FMutex);
   if (FOutgoing.count(info)) FViolations.push_back("info offered twice");
-  FOutgoing[info] = Outgoing{recording, info->getFileType(), info->getSize(), info->getFileNameSuggestion()};
+  FOutgoing[info] = Outgoing{recording,
+                             info->getFileType(),
+                             info->getSize(),
+                             info->getFileNameSuggestion(),
+                             info->getPath(),
+                             info->getFileSystem() != nullptr ? info->getFileSystem() : "",
+                             info->isDeleted(),
+                             info->getModificationTime().getUnixTimeUS()};
   writer = recording;
   return true;
 }
@@ -66,7 +73,8 @@ bool RecordingHandler::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* i
   std::unique_ptr<RecordingWriter> owned(out.FWriter);
   if (owned->finishes() != 1 || owned->aborts() != 0) FViolations.push_back("completed without exactly one finish");
   if (owned->bytes().size() != out.FSize) FViolations.push_back("completed with a size other than announced");
-  FCompleted.push_back(RecoveredFile{out.FType, out.FSize, out.FName, owned->bytes()});
+  FCompleted.push_back(RecoveredFile{out.FType, out.FSize, out.FName, owned->bytes(), out.FPath, out.FFileSystem,
+                                     out.FDeleted, out.FModifiedUS});
   return true;
 }
 

@@ -25,6 +25,11 @@ struct RecoveredFile {
   std::uint64_t FSize;
   std::string FName;
   std::vector<std::uint8_t> FBytes;
+  // What a file-system scan tells of the file ("" and 0 for content scans).
+  std::string FPath;
+  std::string FFileSystem;
+  bool FDeleted = true;
+  std::uint64_t FModifiedUS = 0;
 };
 
 struct ProgressEvent {
@@ -67,6 +72,10 @@ class RecordingHandler : public VX::EventHandler {
     VX::EFileType FType;
     std::uint64_t FSize;
     std::string FName;
+    std::string FPath;
+    std::string FFileSystem;
+    bool FDeleted;
+    std::uint64_t FModifiedUS;
   };
   bool takeBack(VX::RecoveredFileInfo* info, VX::FileWriter* writer, Outgoing& out);
 

@@ -1,0 +1,350 @@
+// The file-system scan: the layout analysis finds the FAT and exFAT file
+// systems of the device, the volume analysis walks their directories (deleted
+// entries included), and every file with data goes to the writer thread in the
+// order of its first byte on the device, with its name, folder path, deleted
+// flag and modification time. Also the quick count of file systems outside a
+// scan.
+#include "Engine/KorvexImpl.h"
+
+#include "BlockIO/BlockReader.h"
+#include "BlockIO/BlockReaderCacheNew.h"
+#include "BlockIO/BlockReaderCacheViewNew.h"
+#include "BlockIO/Device.h"
+#include "Engine/Device.h"
+#include "Engine/EventHandler.h"
+#include "Engine/FileWriter.h"
+#include "Engine/RecoveredFileInfo.h"
+#include "Engine/RecoveredFileInfoImpl.h"
+#include "Engine/WriterThread.h"
+#include "FileSystems/LayoutAnalyzer.h"
+#include "FileSystems/Volume/VolumeAnalyzer.h"
+#include "FileSystems/Volume/VolumeImpl.h"
+#include "FileSystems/Volume/VolumeObject.h"
+#include "Foundation/Log.h"
+#include "Foundation/MutexLock.h"
+#include "Foundation/Sleep.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace VX {
+
+using namespace ErrorCodes;
+
+namespace {
+
+constexpr std::uint64_t phaseLength = 100000;
+constexpr std::uint64_t scanProgressEnd = 3 * phaseLength;
+constexpr std::uint32_t fileSystemPendingReserve = 16;
+constexpr std::uint32_t maxOutstandingWrites = 5;
+constexpr std::uint64_t sectorSize = 512;
+
+// The layout analyzer's options per level: modes and search windows; the
+// sector analysers 1 to 5, 7, 8, 9 and 11 are switched on at every level,
+// the two exFAT ones (6 and 10) keep their default (on).
+struct LayoutLevel {
+  std::uint64_t mode;
+  std::uint64_t initialSectors;
+  std::uint64_t sectorsAfterFileSystem;
+};
+constexpr LayoutLevel layoutLevels[] = {{0, 1, 1}, {1, 4096, 4096}, {2, 0, 0}};
+constexpr LayoutLevel detectionLevel = {0, 1, 1};
+
+// The volume analyzer's options per level: the sector set SR, the data area,
+// the option passed on.
+struct VolumeLevel {
+  std::uint64_t sectorSet;
+  std::uint64_t dataArea;
+  std::uint64_t passedOn;
+};
+constexpr VolumeLevel volumeLevels[] = {{0, 0, 0}, {0, 1, 1}, {1, 1, 1}};
+
+void configureLayout(FileSystems::LayoutAnalyzer& analyzer, const LayoutLevel& level) {
+  using namespace FileSystems;
+  for (const ELayoutAnalyzerOption option : {laoMBR, laoScheme2, laoFAT12BootSector, laoFAT16BootSector,
+                                             laoFAT32BootSector, laoFAT12Table, laoFAT16Table, laoFAT32Table,
+                                             laoFATDirectory})
+    analyzer.setOption(option, 1);
+  analyzer.setOption(laoMode, level.mode);
+  analyzer.setOption(laoInitialSectors, level.initialSectors);
+  analyzer.setOption(laoSectorsAfterFileSystem, level.sectorsAfterFileSystem);
+}
+
+// Where `current` of `end` lies in a phase of phaseLength, from `phaseStart`.
+// A device under one sector has an end of 0: nothing to divide by, and
+// nothing left to do in that phase either.
+std::uint64_t phaseProgress(std::uint64_t current, std::uint64_t end, std::uint64_t phaseStart) {
+  if (end == 0) return phaseStart + phaseLength;
+  const auto scaled = static_cast<unsigned __int128>(std::min(current, end)) * phaseLength / end;
+  return phaseStart + static_cast<std::uint64_t>(scaled);
+}
+
+// A name from the device as one harmless part of a path: "/" and control
+// characters become "_", and "." or ".." (which would name the folder itself
+// or its parent) become "_" or "_.". A file system's names come from the
+// device, and a damaged or hostile one must not reach outside the folder the
+// files are written to.
+std::string defusedName(const char* name) {
+  if (name == nullptr) return {};
+  std::string defused(name);
+  for (char& c : defused) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '/' || byte < 0x20 || byte == 0x7F) c = '_';
+  }
+  if (defused == "." || defused == "..") defused[0] = '_';
+  return defused;
+}
+
+bool isDotEntry(const FileSystems::VolumeObject& object) {
+  const char* name = object.name();
+  return name != nullptr && (std::string(name) == "." || std::string(name) == "..");
+}
+
+}  // namespace
+
+std::uint64_t KorvexImpl::recoverableExtents(const FileSystems::FileSystemInfo& fileSystem,
+                                             const FileSystems::VolumeObject& file,
+                                             std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents) const {
+  extents.clear();
+  // The file's data stays inside its file system and on the device: an entry
+  // may name clusters past either end, and those bytes are not the file's.
+  const std::uint64_t sectors = FViewSize / sectorSize + 1;
+  if (fileSystem.FirstSector >= sectors) return 0;
+  const std::uint64_t start = fileSystem.FirstSector * sectorSize;
+  const std::uint64_t end = std::min(FViewSize, std::min(fileSystem.EndSector, sectors) * sectorSize);
+  const std::uint64_t limit = end > start ? end - start : 0;
+  const std::uint64_t size = file.size();
+  std::uint64_t taken = 0;
+  for (const Utils::Extent& extent : file.extentList()) {
+    if (taken >= size) break;
+    const std::uint64_t begin = extent.begin();
+    const std::uint64_t stop = std::min(extent.end(), limit);
+    if (begin >= stop) continue;
+    // The last cluster is longer than the file: the file ends at its size.
+    const std::uint64_t length = std::min(stop - begin, size - taken);
+    extents.emplace_back(start + begin + FBaseOffset, length);
+    taken += length;
+  }
+  return taken;
+}
+
+EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
+  {
+    Threads::MutexLock lock(FProgressMutex);
+    FStartTime.setToCurrent();
+    FLastReportTime = FStartTime;
+    FForceReport = false;
+    FBytesRead = 0;
+    FBytesReadSinceReport = 0;
+  }
+  FWriterThread->setMaxPendingRequests(fileSystemPendingReserve);
+
+  FileSystems::LayoutAnalyzer layout(&view);
+  updateProgress(0, scanProgressEnd);
+  if (FLayoutAnalysisLevel > 2) {
+    LOG_DEBUG << "Layout analysis level " << FLayoutAnalysisLevel << " out of range";
+    return resInvalidConfiguration;
+  }
+  configureLayout(layout, layoutLevels[FLayoutAnalysisLevel]);
+  EResult result = layout.prepare();
+  if (result != resOK) return result;
+
+  // Phase 1: the layout.
+  while (layout.state() == FileSystems::lasRunning) {
+    if (FPaused) {
+      Utils::sleepMS(100);
+      collectCompletedRequests();
+      continue;
+    }
+    result = layout.step();
+    if (stopRequested()) result = stopResult();
+    if (result != resOK) return result;
+    updateProgress(phaseProgress(layout.currentProgress(), layout.endProgress(), 0), scanProgressEnd);
+  }
+  if (layout.fileSystemCount() == 0) {
+    LOG_DEBUG << "No file system found";
+    finishFileSystemProgress();
+    return resOK;
+  }
+
+  // Phase 2: the directories of every file system.
+  if (FVolumeAnalysisLevel > 2) {
+    LOG_DEBUG << "Volume analysis level " << FVolumeAnalysisLevel << " out of range";
+    return resInvalidConfiguration;
+  }
+  FileSystems::VolumeAnalyzer volumes(&view);
+  const VolumeLevel& level = volumeLevels[FVolumeAnalysisLevel];
+  volumes.setOption(FileSystems::vaoSectorSet, level.sectorSet);
+  volumes.setOption(FileSystems::vaoDataArea, level.dataArea);
+  volumes.setOption(FileSystems::vaoPassedOn, level.passedOn);
+  volumes.addFileSystemsFromLayoutAnalyzer(layout);
+  result = volumes.prepare();
+  if (result != resOK) return result;
+  while (volumes.state() == 1) {
+    if (FPaused) {
+      Utils::sleepMS(100);
+      collectCompletedRequests();
+      continue;
+    }
+    result = volumes.step();
+    if (stopRequested()) result = stopResult();
+    if (result != resOK) return result;
+    updateProgress(phaseProgress(volumes.currentProgress(), volumes.endProgress(), phaseLength), scanProgressEnd);
+  }
+
+  // The files, keyed by the view offset of their first byte: handed over in
+  // device order, so the cache reads forward. Equal keys keep the walk's order.
+  std::multimap<std::uint64_t, std::pair<const FileSystems::Volume*, const FileSystems::VolumeObject*>> files;
+  std::uint64_t total = 0;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> extents;
+  for (unsigned v = 0; v < volumes.volumeCount(); ++v) {
+    const FileSystems::Volume* volume = volumes.volume(v);
+    if (volume == nullptr) continue;  // a file system the scanners could not take
+    std::deque<const FileSystems::VolumeObject*> queue;
+    if (volume->rootDirectory() != nullptr) queue.push_back(volume->rootDirectory());
+    for (unsigned d = 0; d < volume->detachedDirectoryCount(); ++d) queue.push_back(volume->detachedDirectory(d));
+    // The model is a forest; should a damaged volume ever join it into a
+    // loop, the walk still ends.
+    std::set<const FileSystems::VolumeObject*> seen;
+    while (!queue.empty()) {
+      const FileSystems::VolumeObject* object = queue.front();
+      queue.pop_front();
+      if (!seen.insert(object).second) continue;
+      if (object->isDirectory()) {
+        for (unsigned c = 0; c < object->childCount(); ++c) {
+          const FileSystems::VolumeObject* child = object->child(c);
+          // "." and ".." are the folder itself and its parent, not files.
+          if (!isDotEntry(*child)) queue.push_back(child);
+        }
+        continue;
+      }
+      if (FDeletedFilesOnly && !object->isDeleted()) continue;
+      const std::uint64_t size = recoverableExtents(volume->fileSystemInfo(), *object, extents);
+      if (extents.empty()) continue;
+      total += size;
+      files.emplace(extents.front().first, std::make_pair(volume, object));
+    }
+  }
+  LOG_DEBUG << "Handing over " << files.size() << " files of " << total << " bytes";
+
+  // Phase 3: the hand-over.
+  for (const auto& [key, found] : files) {
+    const std::uint64_t size = recoverableExtents(found.first->fileSystemInfo(), *found.second, extents);
+    if (!handleRecoverable(found.first->fileSystemInfo(), *found.second)) total -= std::min(total, size);
+    while (FWriterThread->requestCount() >= maxOutstandingWrites) {
+      FWriterThread->waitForCompleted(1);
+      collectCompletedRequests();
+    }
+    while (FPaused) {
+      Utils::sleepMS(100);
+      collectCompletedRequests();
+    }
+    updateProgress(phaseProgress(FCompletedBytes, total, 2 * phaseLength), scanProgressEnd);
+    if (FCancelRequested) {
+      LOG_DEBUG << "Cancel detected";
+      return resCancelled;
+    }
+    if (FFailed) return FFailureResult;
+  }
+  // The progress reaches its end when the last file is written, not when it
+  // was queued.
+  while (FWriterThread->requestCount() > 0 && !stopRequested()) {
+    FWriterThread->waitForCompleted(20);
+    collectCompletedRequests();
+    updateProgress(phaseProgress(FCompletedBytes, total, 2 * phaseLength), scanProgressEnd);
+  }
+  if (stopRequested()) return stopResult();
+  volumes.reset();
+  layout.reset();
+  finishFileSystemProgress();
+  return resOK;
+}
+
+void KorvexImpl::finishFileSystemProgress() {
+  {
+    Threads::MutexLock lock(FProgressMutex);
+    FForceReport = true;
+  }
+  updateProgress(scanProgressEnd, scanProgressEnd);
+}
+
+bool KorvexImpl::handleRecoverable(const FileSystems::FileSystemInfo& fileSystem,
+                                   const FileSystems::VolumeObject& file) {
+  std::string path;
+  for (const FileSystems::VolumeObject* up = file.parent(); up != nullptr; up = up->parent())
+    if (up->name() != nullptr) path = defusedName(up->name()) + "/" + path;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> extents;
+  const std::uint64_t size = recoverableExtents(fileSystem, file, extents);
+  const std::string name = defusedName(file.name());
+  std::unique_ptr<RecoveredFileInfo> info(new RecoveredFileInfo(
+      new RecoveredFileInfoImpl(FileSystems::fileSystemName(fileSystem.FileSystem), size,
+                                name.c_str(), path.c_str(), file.isDeleted(), file.modifyTime())));
+  if (FDeletedFilesOnly && !file.isDeleted()) return false;
+  if (FEventHandler.load() == nullptr) return false;
+  FileWriter* writer = nullptr;
+  if (!notifyHandler("handleFileRecoverableEvent",
+                     [&](EventHandler& h) { return h.handleFileRecoverableEvent(info.get(), writer); })) {
+    cancelScan();
+    return false;
+  }
+  if (writer == nullptr) return false;
+  for (;;) {
+    if (stopRequested()) {
+      // The handler took this file and gave it a writer: it hears of it
+      // again, as of every file it took, and gets its writer back.
+      LOG_DEBUG << "Cancel detected";
+      notifyHandler("handleFileRecoveryCanceledEvent",
+                    [&](EventHandler& h) { return h.handleFileRecoveryCanceledEvent(info.get(), writer); });
+      return false;
+    }
+    if (FWriterThread->tryAddWriteRequest(extents, info.get(), writer)) {
+      info.release();
+      return true;
+    }
+    reportProgress();
+    collectCompletedRequests();
+  }
+}
+
+EResult KorvexImpl::detectFileSystems(const char* identifier, std::int32_t* sureCount, std::int32_t* otherCount) {
+  if (scanning()) return resBusy;
+  if (sureCount == nullptr || otherCount == nullptr) return resInvalidParameter;
+  *sureCount = 0;
+  *otherCount = 0;
+  Device* device = findLogicalDevice(identifier);
+  if (device == nullptr) device = findPhysicalDevice(identifier);
+  if (device == nullptr) device = findVirtualDevice(identifier);
+  if (device == nullptr) return resNotFound;
+  if (!device->ready() || device->blockCount() == 0 || device->blockSize() == 0) return resNotReady;
+  const Devices::Device* wrapped = wrappedDevice(*device);
+  if (wrapped == nullptr) return resInternalError;
+  Utils::BlockReader* created = nullptr;
+  const EResult opened = const_cast<Devices::Device*>(wrapped)->createBlockReader(created);
+  if (opened != resOK) return opened;
+  if (created == nullptr) return resInternalError;
+  std::shared_ptr<Utils::BlockReader> reader(created);
+
+  auto cache = std::make_shared<DeviceUtils::BlockReaderCacheNew>(reader, chunkSizeFor(reader->blockSize()));
+  cache->setMaxMemory(FCacheMemoryLimit);
+  cache->setIOLimit(FIOLimit);
+  EResult result = resOK;
+  {
+    DeviceUtils::BlockReaderCacheViewNew view(*cache);
+    FileSystems::LayoutAnalyzer layout(&view);
+    configureLayout(layout, detectionLevel);
+    result = layout.prepare();
+    while (result == resOK && layout.state() == FileSystems::lasRunning) result = layout.step();
+    if (layout.state() == FileSystems::lasFinished) {
+      for (unsigned i = 0; i < layout.fileSystemCount(); ++i)
+        ++(layout.fileSystemInfo(i).Score >= 0.999f ? *sureCount : *otherCount);
+    }
+  }
+  cache.reset();
+  return result;
+}
+
+}  // namespace VX
