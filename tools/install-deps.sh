@@ -13,12 +13,16 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest
   # libraries
   libboost-dev zlib1g-dev libpcre3-dev
+  # disc recording: CD/DVD writers and ISO 9660 + Joliet images
+  libburn-dev libisofs-dev
   # language files (XML) and the Lua code inside translated strings
   libtinyxml-dev liblua5.1-0-dev
   # decoding found pictures (wxImage, no display) and camera raws (dcraw_emu)
   libwxgtk3.2-dev libraw-bin
   # bsdtar checks the RAR archives that the recognizer tests build
   libarchive-tools
+  # xorriso reads back the discs that the disc-recording tests write
+  xorriso
   # opening folders and links without a shell
   xdg-utils
   # test images: FAT and exFAT file systems, real pictures
