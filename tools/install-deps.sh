@@ -59,7 +59,8 @@ if [ "${1:-}" = "--fixtures" ]; then
     # tools/fixtures/make-asf-swf-fixtures.sh (ffmpeg, and zlib-flate for compressed Flash files)
     qpdf
     # tools/fixtures/make-png-rtf-fixtures.sh (ImageMagick, pandoc)
-    # tools/fixtures/make-corpus-fixtures.sh (sox, javac of the JDK above)
+    # tools/fixtures/make-corpus-fixtures.sh (sox, javac of the JDK above, gpg)
+    gnupg
   )
 fi
 

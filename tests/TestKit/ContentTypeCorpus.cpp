@@ -190,7 +190,7 @@ const std::vector<CorpusRow>& contentTypeCorpus() {
       // font has no end marker of its own; this type takes it up to the next file.
       file(ctrPFB, "samples/Font.pfa", FileInf::ftPFB),
       none(ctrPIC, kDefinitionOnly),
-      none(ctrPKR, kDefinitionOnly),
+      file(ctrPKR, "corpus/public.pkr", FileInf::ftPKR),
       none(ctrPP5, kDefinitionOnly),
       none(ctrPPC, kDefinitionOnly),
       none(ctrPRC1, kDefinitionOnly),
@@ -216,6 +216,8 @@ const std::vector<CorpusRow>& contentTypeCorpus() {
       none(ctrSFW, kDefinitionOnly),
       none(ctrSHX, kDefinitionOnly),
       none(ctrSIT, kDefinitionOnly),
+      // gpg exports a secret key under another protection than the old
+      // keyrings: a different packet length, which the signature holds.
       none(ctrSKR, kDefinitionOnly),
       none(ctrSLB, kDefinitionOnly),
       none(ctrSLD, kDefinitionOnly),
