@@ -8,6 +8,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/UnicodeConversion.h"
 #include "TestKit/LogCapture.h"
+#include "TestKit/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -220,6 +222,8 @@ TEST(ControllerDebugLog, WithoutASettingsTreeTheSwitchesHoldForThisRun) {
 }
 
 TEST(ControllerSystemInfo, LogsVersionsPathsAndTheLockUnderUTC) {
+  TestKit::ScopedEnv utc("TZ", "UTC");
+  ::tzset();
   Install install;
   install.writeOEM(install.sharedOEM());
   TestKit::LogCapture capture;
