@@ -311,6 +311,24 @@ TEST_F(ScanThreadCallbackTest, CompletionReports) {
   EXPECT_TRUE(workFiles(workFolder()).empty());
 }
 
+TEST_F(ScanThreadCallbackTest, AFileFoundInAFileSystemKeepsItsPlace) {
+  ScanThread scan(&FEngine, "none", FDirs);
+  VX::RecoveredFileInfo info(new VX::RecoveredFileInfoImpl("FAT32", 12, "IMG_0001.JPG", "DCIM/100CANON/", true));
+  VX::FileWriter* writer = nullptr;
+  ASSERT_TRUE(scan.handleFileRecoverableEvent(&info, writer));
+  std::unique_ptr<VX::FileWriter> owned(writer);
+  const auto [popped, event] = scan.events().pop(0);
+  std::unique_ptr<ScanThreadEvent> ownedEvent(event);
+  ASSERT_TRUE(popped);
+  ASSERT_EQ(event->type(), VXApp::stetFileRecoverableFileSystem);
+  const auto* found = static_cast<const VXApp::ScanThreadEventFileRecoverableFileSystem*>(event);
+  EXPECT_EQ(found->fileSystem(), "FAT32");
+  EXPECT_EQ(found->originalPath(), "DCIM/100CANON/");
+  EXPECT_TRUE(found->isDeleted());
+  EXPECT_EQ(found->fileNameSuggestion(), "IMG_0001.JPG");
+  EXPECT_EQ(found->size(), 12u);
+}
+
 TEST_F(ScanThreadCallbackTest, AbandonedFilesLeaveOnlyTheirNames) {
   ScanThread scan(&FEngine, "none", FDirs);
   FoundFile found(100);
