@@ -109,6 +109,13 @@ bool statesInOrder(const std::vector<DiscRec::RecordingState>& states) {
   return std::is_sorted(states.begin(), states.end(), [](const auto& a, const auto& b) { return a.state < b.state; });
 }
 
+bool reserved(const DiscRec::DeviceRef& device) {
+  const auto status = DiscRec::platform().deviceCopyStatus(device);
+  const auto media = status ? status->find(DiscRec::Keys::mediaInfo) : nullptr;
+  const auto flag = media ? media->find(DiscRec::Keys::mediaIsReserved) : nullptr;
+  return flag && flag->booleanValue();
+}
+
 TEST(LibBurnDiscRec, BurnsTheTreeByteExactAsJoliet) {
   TestKit::TempDir dir;
   const std::string empty = dir.writeFile("empty.txt", {});
@@ -156,6 +163,7 @@ TEST(LibBurnDiscRec, BurnsTheTreeByteExactAsJoliet) {
   ASSERT_EQ(TestKit::runToolWithIO({"xorriso", "-indev", iso, "-pvd_info"}, "", label), 0);
   EXPECT_NE(label.find("Volume Id    : ROOT\n"), std::string::npos) << label;
 
+  EXPECT_FALSE(reserved(DiscRec::platform().copyDeviceArray().at(0))) << "the burn kept the drive";
   // Written now: the medium is no longer offered as blank.
   const Medium after = mediumOf();
   EXPECT_EQ(after.load, DiscRec::LoadedNotBlank);
@@ -192,6 +200,28 @@ TEST(LibBurnDiscRec, ReadsThePseudoMediumState) {
     return l.find("libburn SORRY") != std::string::npos && l.find("stdio-path") != std::string::npos;
   }));
   EXPECT_EQ(TestKit::readFileBytes(dir.file("written.iso")).size(), 4096u) << "the written file was touched";
+}
+
+TEST(LibBurnDiscRec, TrayAndReservationAreTheDriveGrab) {
+  TestKit::TempDir dir;
+  Backend backend({pseudoDrive(dir.file("disc.iso"), 100), pseudoDrive(dir.file("no-such-folder/x.iso"), 100)});
+  DiscRec::Manager manager;
+  manager.refresh();
+  EXPECT_EQ(manager.device(0)->openTray(), resOK);
+  EXPECT_EQ(manager.device(0)->closeTray(), resOK);
+  EXPECT_EQ(manager.device(1)->openTray(), ErrorCodes::resBusy) << "a drive that cannot be grabbed";
+  EXPECT_EQ(manager.device(1)->closeTray(), ErrorCodes::resBusy);
+
+  const auto device = DiscRec::platform().copyDeviceArray().at(0);
+  EXPECT_FALSE(reserved(device));
+  DiscRec::platform().deviceAcquireMediaReservation(device);
+  EXPECT_TRUE(reserved(device));
+  EXPECT_EQ(DiscRec::platform().deviceOpenTray(device), 0) << "ejecting gives the reservation up";
+  EXPECT_FALSE(reserved(device));
+  DiscRec::platform().deviceAcquireMediaReservation(device);
+  DiscRec::platform().deviceReleaseMediaReservation(device);
+  EXPECT_FALSE(reserved(device));
+  EXPECT_FALSE(fs::exists(dir.file("disc.iso"))) << "nothing is written without a burn";
 }
 
 TEST(LibBurnDiscRec, FailedBurnsLeaveNoDisc) {
@@ -366,6 +396,24 @@ TEST(SysfsRecorders, ListsOpticalDrivesWithTheirIdentity) {
   EXPECT_EQ(manager.device(1)->id(), sr1.path);
 
   EXPECT_TRUE(DiscRec::LibBurn::readSysfsRecorders(dir.file("nothing-here")).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The default list is this machine's optical drives and nothing else; on a
+// machine without one it is empty.
+TEST(ThisMachine, OffersItsOpticalDrivesOnly) {
+  std::size_t drives = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it("/sys/class/block", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() > 2 && name.starts_with("sr") && name.find_first_not_of("0123456789", 2) == std::string::npos)
+      ++drives;
+  }
+  DiscRec::LibBurnDiscRec backend;
+  EXPECT_EQ(backend.copyDeviceArray().size(), drives);
 }
 
 }  // namespace
