@@ -44,6 +44,14 @@ bool spinUntil(Ready ready) {
   }
 }
 
+// Raises `value` to `to` unless it is there already; true when it raised it.
+bool raise(std::atomic<std::uint64_t>& value, std::uint64_t to) {
+  std::uint64_t current = value.load(std::memory_order_relaxed);
+  while (current < to)
+    if (value.compare_exchange_weak(current, to)) return true;
+  return false;
+}
+
 }  // namespace
 
 // The labelled pairs of one statistics record in a log line.
@@ -273,19 +281,13 @@ void BlockReaderCacheNew::followHit(std::uint64_t index) {
       index >= FWindowEnd.load(std::memory_order_relaxed))
     return;  // another reader's chunk (the writer's, behind the scan)
   const std::uint64_t to = index + 1;
-  std::uint64_t current = FFollowTo.load(std::memory_order_relaxed);
-  while (current < to) {
-    if (FFollowTo.compare_exchange_weak(current, to)) {
-      if (followedEnd(to, FWindowEnd.load(std::memory_order_relaxed)) == 0) return;
-      {
-        // As for a request: the wake-up cannot fall between the worker's test
-        // and its wait.
-        std::lock_guard<std::mutex> lock(FIdleMutex);
-      }
-      FIdleCondition.notify_one();
-      return;
-    }
+  if (!raise(FFollowTo, to) || followedEnd(to, FWindowEnd.load(std::memory_order_relaxed)) == 0) return;
+  {
+    // As for a request: the wake-up cannot fall between the worker's test
+    // and its wait.
+    std::lock_guard<std::mutex> lock(FIdleMutex);
   }
+  FIdleCondition.notify_one();
 }
 
 std::uint64_t BlockReaderCacheNew::followedEnd(std::uint64_t follow, std::uint64_t end) const {
@@ -421,6 +423,11 @@ bool BlockReaderCacheNew::serve(BlockRequest& request, WorkerState& state) {
       if (storage.FUseCount == 0) countBoth(&Statistics::FReadAheadUsed);
     }
     complete(request, storage.result(), std::make_shared<BlockReaderCacheChunk>(storage));
+    // A reader that outpaces the read-ahead waits for chunks of the window:
+    // it moves the window on as a hit does, or the worker would stop at the
+    // window's end and the reader's next request would be a miss it waits
+    // for whole.
+    if (index >= FWindowBegin.load() && index < state.FEnd) raise(FFollowTo, index + 1);
     return false;
   }
   countBoth(&Statistics::FMisses);

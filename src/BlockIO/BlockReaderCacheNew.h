@@ -42,8 +42,9 @@ class ReadCompletionHandler;
 // a one-pass scan keeps a few chunks, not the limit's worth of them.
 //
 // Read-ahead follows a reader along: when it finds a chunk of the read-ahead
-// window in memory, the window moves on behind that chunk, so a sequential
-// reader finds its next chunks read and does not wait for them.
+// window in memory, or waits for one the worker is reading ahead, the window
+// moves on behind that chunk, so a sequential reader finds its next chunks
+// read and the worker does not stop at the window's end.
 //
 // Reads are reported to the handlers on the thread of a caller that has to
 // wait for a chunk, or that finds its chunk in memory while reports are

@@ -232,6 +232,34 @@ TEST_F(BlockReaderCacheTest, ARequestIsServedBetweenTheChunksOfARound) {
   EXPECT_EQ(reader->reads(), readsOf({0, 1, 9, 10}));
 }
 
+TEST_F(BlockReaderCacheTest, AReaderWaitingForChunksOfTheWindowMovesItOn) {
+  // A reader faster than the device asks for each read-ahead chunk while it
+  // is being read: the worker must read on past the window's end, not wait
+  // for the reader's next miss.
+  cache.setMaxReadAheadBytes(4 * kChunk);
+  reader->closeGate();
+  auto first = std::async(std::launch::async, [&] { return cache.getChunk(0) != nullptr; });
+  ASSERT_TRUE(reader->waitForWaiting(1));
+  reader->permit(1);
+  ASSERT_TRUE(first.get());
+  for (std::uint64_t c = 1; c <= 2; ++c) {
+    ASSERT_TRUE(reader->waitForWaiting(1));  // chunk c of the round at the gate
+    auto waiting = std::async(std::launch::async, [&, c] { return cache.getChunk(c) != nullptr; });
+    while (cache.pendingRequests() == 0) std::this_thread::yield();
+    reader->permit(1);
+    ASSERT_TRUE(waiting.get()) << c;
+  }
+  // Waiting for 2 of the window 1-4 used half of it: the worker reads on in
+  // a round of four from 5.
+  reader->openGate();
+  ASSERT_TRUE(reader->waitForReads(9));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(reader->reads(), readsOf({0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  const auto& total = cache.totalStatistics();
+  EXPECT_EQ(total.FMisses.load(), 1u);
+  EXPECT_EQ(total.FDelayedHits.load(), 2u);
+}
+
 TEST_F(BlockReaderCacheTest, ReadAheadStopsAtTheLastChunkAndZeroMeansNone) {
   // Read-ahead 0: the next miss is the next read.
   ASSERT_TRUE(cache.getChunk(5));
