@@ -2,6 +2,8 @@
 
 #include "Foundation/Log.h"
 
+#include <sys/mman.h>
+
 #include <new>
 
 namespace DeviceUtils {
@@ -19,6 +21,17 @@ void touchPages(std::uint8_t* buffer, std::uint32_t size) {
 }
 
 }  // namespace
+
+void ChunkBufferRelease::operator()(std::uint8_t* buffer) const noexcept {
+  if (buffer != nullptr) ::munmap(buffer, FSize);
+}
+
+ChunkBuffer makeChunkBuffer(std::uint32_t size) {
+  const std::size_t bytes = size == 0 ? 1 : size;
+  void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) throw std::bad_alloc();
+  return ChunkBuffer(static_cast<std::uint8_t*>(pages), ChunkBufferRelease{bytes});
+}
 
 BlockReaderCacheBufferSupply::BlockReaderCacheBufferSupply(std::uint32_t bufferSize, std::size_t depth, Room room)
     : FBufferSize(bufferSize == 0 ? 1 : bufferSize), FDepth(depth), FRoom(std::move(room)) {
@@ -73,7 +86,7 @@ void BlockReaderCacheBufferSupply::run() {
       lock.unlock();
       Buffer buffer;
       try {
-        if (FRoom(ready)) buffer = std::make_unique_for_overwrite<std::uint8_t[]>(FBufferSize);
+        if (FRoom(ready)) buffer = makeChunkBuffer(FBufferSize);
       } catch (const std::exception& error) {
         // Out of memory: the worker allocates for itself and reports it.
         LOGG_DEBUG << "No chunk buffer prepared: " << error.what();

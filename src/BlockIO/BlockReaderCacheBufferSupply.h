@@ -11,6 +11,22 @@
 
 namespace DeviceUtils {
 
+// Frees a chunk buffer's pages.
+struct ChunkBufferRelease {
+  std::size_t FSize = 0;
+  void operator()(std::uint8_t* buffer) const noexcept;
+};
+
+// A read cache's chunk buffer: whole pages mapped for it alone (page-aligned)
+// and given back to the system the moment it is freed, whichever thread made
+// or frees it. From malloc, a freed 1 MiB block stays in the heap of the
+// thread that made it, where another thread's next buffer cannot reuse it: a
+// cache whose buffers come from two threads grew by tens of MiB a GiB scanned.
+using ChunkBuffer = std::unique_ptr<std::uint8_t[], ChunkBufferRelease>;
+
+// Contents undefined; throws std::bad_alloc when the system has no memory.
+ChunkBuffer makeChunkBuffer(std::uint32_t size);
+
 // Chunk buffers for a read cache, allocated and with every page touched on a
 // thread of their own before the cache's worker reads into them. Until a
 // cache reaches its memory limit each chunk lands in memory the process has
@@ -22,7 +38,7 @@ namespace DeviceUtils {
 // reached its limit recycles its own buffers and leaves the thread asleep.
 class BlockReaderCacheBufferSupply {
  public:
-  using Buffer = std::unique_ptr<std::uint8_t[]>;
+  using Buffer = ChunkBuffer;
   using Room = std::function<bool(std::size_t ready)>;
 
   BlockReaderCacheBufferSupply(std::uint32_t bufferSize, std::size_t depth, Room room);

@@ -6,7 +6,7 @@ namespace DeviceUtils {
 
 BlockReaderCacheChunkStorage::BlockReaderCacheChunkStorage(BlockReaderCacheNew& owner, std::uint32_t size,
                                                            std::uint64_t index, ErrorCodes::EResult result,
-                                                           std::unique_ptr<std::uint8_t[]> data)
+                                                           ChunkBuffer data)
     : FOwner(owner), FResult(result), FSize(size), FIndex(index), FData(std::move(data)) {}
 
 void BlockReaderCacheChunkStorage::addRef() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockIO/BlockReaderCacheBufferSupply.h"
 #include "Foundation/ErrorCodes.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@ class BlockReaderCacheNew;
 class BlockReaderCacheChunkStorage {
  public:
   BlockReaderCacheChunkStorage(BlockReaderCacheNew& owner, std::uint32_t size, std::uint64_t index,
-                               ErrorCodes::EResult result, std::unique_ptr<std::uint8_t[]> data);
+                               ErrorCodes::EResult result, ChunkBuffer data);
   BlockReaderCacheChunkStorage(const BlockReaderCacheChunkStorage&) = delete;
   BlockReaderCacheChunkStorage& operator=(const BlockReaderCacheChunkStorage&) = delete;
 
@@ -36,7 +37,7 @@ class BlockReaderCacheChunkStorage {
   const ErrorCodes::EResult FResult;
   const std::uint32_t FSize;
   const std::uint64_t FIndex;
-  std::unique_ptr<std::uint8_t[]> FData;
+  ChunkBuffer FData;
   // Guarded by FMutex.
   std::int32_t FReferenceCount = 0;
   std::int32_t FUseCount = 0;

@@ -7,10 +7,13 @@
 #include "Foundation/Log.h"
 #include "Foundation/StopWatch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace DeviceUtils {
 
@@ -20,10 +23,15 @@ namespace {
 
 constexpr std::uint64_t kReportPeriod = 1000;
 constexpr std::uint32_t kReadAheadRound = 4;
+// Spare buffers always kept; more stay while the reads of a trim period need
+// them (a found file's chunks let go at once come back as the next file's).
 constexpr std::size_t kMaxSpareBuffers = 16;
+constexpr std::uint32_t kSpareTrimPeriod = 64;
 // Buffers the supply keeps ready: a miss and its read-ahead, with a margin.
 constexpr std::size_t kSupplyDepth = 8;
 constexpr std::uint32_t kDefaultReadAheadBytes = 0x8000000;
+// Released chunks ahead of the scan, past the gap in its run, that stay.
+constexpr std::uint64_t kDetachedBytes = 16u << 20;
 // How long a waiting caller (and a worker that just worked) polls before it
 // blocks: about one chunk read from memory.
 constexpr auto kSpinTime = std::chrono::microseconds(150);
@@ -155,6 +163,10 @@ void BlockReaderCacheNew::setReadPosition(std::uint64_t offset) {
   if (FWantedFrom.load(std::memory_order_relaxed) == chunk) return;
   FWantedFrom = chunk;
   FDropPending = true;
+}
+
+void BlockReaderCacheNew::setScanPosition(std::uint64_t offset) {
+  FScanChunk.store(offset / FChunkSize, std::memory_order_relaxed);
 }
 
 BlockReaderCacheNew::KeptRange BlockReaderCacheNew::keep(std::uint64_t offset, std::uint64_t length) {
@@ -455,9 +467,11 @@ BlockReaderCacheChunkStorage& BlockReaderCacheNew::readAndAdd(std::uint64_t inde
   if (!FSpareBuffers.empty()) {
     buffer = std::move(FSpareBuffers.back());
     FSpareBuffers.pop_back();
+    FSparesLow = std::min(FSparesLow, FSpareBuffers.size());
   } else {
+    FSparesLow = 0;
     buffer = FSupply->take();
-    if (!buffer) buffer = std::make_unique_for_overwrite<std::uint8_t[]>(FChunkSize);
+    if (!buffer) buffer = makeChunkBuffer(FChunkSize);
   }
   std::uint32_t count = blocksPerChunk;
   if (firstBlock + blocksPerChunk > readerBlocks) {
@@ -516,40 +530,79 @@ void BlockReaderCacheNew::queueForEviction(BlockReaderCacheChunkStorage& storage
   if (storage.FIndex < FWantedFrom.load(std::memory_order_relaxed)) FDropPending = true;
 }
 
+bool BlockReaderCacheNew::dropReleased(
+    std::map<std::uint64_t, std::unique_ptr<BlockReaderCacheChunkStorage>>::iterator it) {
+  BlockReaderCacheChunkStorage& storage = *it->second;
+  // A failed chunk holds no buffer; kept, it is not read (and reported)
+  // again when a reader comes back to it.
+  if (!storage.FData || isKept(it->first)) return false;
+  bool unused = false;
+  {
+    std::lock_guard<std::mutex> storageLock(storage.FMutex);
+    // Queued again, and looked at again, when its last handle goes.
+    if (storage.FReferenceCount != 0) return false;
+    unused = storage.FUseCount == 0;
+    std::lock_guard<std::mutex> orderLock(FEvictionMutex);
+    auto entry = FEvictionOrder.find(storage.FStamp);
+    if (entry != FEvictionOrder.end() && entry->second == storage.FIndex) FEvictionOrder.erase(entry);
+  }
+  if (unused) countBoth(&Statistics::FReadAheadUnused);
+  FSpareBuffers.push_back(std::move(storage.FData));
+  FChunks.erase(it);
+  return true;
+}
+
 void BlockReaderCacheNew::dropUnwanted() {
   const std::uint64_t wantedFrom = FWantedFrom.load();
   std::lock_guard<std::mutex> lock(FChunksMutex);
   for (auto it = FChunks.begin(); it != FChunks.end() && it->first < wantedFrom;) {
-    BlockReaderCacheChunkStorage& storage = *it->second;
-    // A failed chunk holds no buffer; kept, it is not read (and reported)
-    // again when a reader comes back to it.
-    if (!storage.FData || isKept(it->first)) {
-      ++it;
-      continue;
-    }
-    bool unused = false;
-    {
-      std::lock_guard<std::mutex> storageLock(storage.FMutex);
-      if (storage.FReferenceCount != 0) {
-        ++it;  // queued again, and this runs again, when its last handle goes
-        continue;
-      }
-      unused = storage.FUseCount == 0;
-      std::lock_guard<std::mutex> orderLock(FEvictionMutex);
-      auto entry = FEvictionOrder.find(storage.FStamp);
-      if (entry != FEvictionOrder.end() && entry->second == storage.FIndex) FEvictionOrder.erase(entry);
-    }
-    if (unused) countBoth(&Statistics::FReadAheadUnused);
-    FSpareBuffers.push_back(std::move(storage.FData));
-    it = FChunks.erase(it);
+    auto next = std::next(it);
+    dropReleased(it);
+    it = next;
   }
 }
 
+void BlockReaderCacheNew::dropDetached() {
+  const std::uint64_t scanChunk = FScanChunk.load(std::memory_order_relaxed);
+  if (scanChunk == std::numeric_limits<std::uint64_t>::max()) return;
+  const std::uint64_t budget = std::max<std::uint64_t>(4, kDetachedBytes / FChunkSize);
+  std::lock_guard<std::mutex> lock(FChunksMutex);
+  std::uint64_t gap = scanChunk;
+  auto it = FChunks.lower_bound(scanChunk);
+  for (; it != FChunks.end() && it->first == gap; ++it) ++gap;
+  auto count = static_cast<std::uint64_t>(std::distance(it, FChunks.end()));
+  if (count <= budget) return;
+  std::vector<std::uint64_t> oldestFirst;
+  {
+    std::lock_guard<std::mutex> orderLock(FEvictionMutex);
+    for (const auto& [stamp, index] : FEvictionOrder)
+      if (index > gap) oldestFirst.push_back(index);
+  }
+  for (std::uint64_t index : oldestFirst) {
+    if (count <= budget) return;
+    auto chunk = FChunks.find(index);
+    if (chunk != FChunks.end() && dropReleased(chunk)) --count;
+  }
+}
+
+void BlockReaderCacheNew::trimSpares() {
+  if (++FTrimRounds < kSpareTrimPeriod) return;
+  // The spares no read of the period took go back to the system, coldest
+  // first: buffers given back cost page faults when they are needed again,
+  // buffers kept cost memory.
+  const std::size_t count = FSpareBuffers.size();
+  const std::size_t unneeded = std::min(FSparesLow, count > kMaxSpareBuffers ? count - kMaxSpareBuffers : 0);
+  FSpareBuffers.erase(FSpareBuffers.begin(), FSpareBuffers.begin() + static_cast<std::ptrdiff_t>(unneeded));
+  FSparesLow = FSpareBuffers.size();
+  FTrimRounds = 0;
+}
+
 void BlockReaderCacheNew::evict() {
-  while (FSpareBuffers.size() > kMaxSpareBuffers) FSpareBuffers.pop_back();
+  trimSpares();
   // Chunks nobody will read again go first, whatever the limit: their
   // buffers serve the next reads, which then touch no new memory.
   if (FDropPending.exchange(false)) dropUnwanted();
+  dropDetached();
   const std::uint64_t limit = FMaxMemory.load();
   if (FChunks.size() * std::uint64_t{FChunkSize} <= limit) return;
 

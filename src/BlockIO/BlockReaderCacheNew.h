@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <map>
 #include <memory>
@@ -114,6 +115,15 @@ class BlockReaderCacheNew {
   // limit needs its room (a reader that jumps about). Any thread; cheap
   // while the offset stays in the same chunk.
   void setReadPosition(std::uint64_t offset);
+  // Where that reader reads now (the scan, past the read position while
+  // files are open). Chunks it and its read-ahead reach form one run from
+  // there; released chunks past a gap in that run are what other reads
+  // looked at further on (a recognizer reading a file's end), read again only
+  // when the reader gets there. Of those, kept by no range, at most 16 MiB
+  // stay, the least recently released going first: on a large disk they
+  // would otherwise gather up to the memory limit. Never told (the default),
+  // they stay until the limit needs their room. Any thread.
+  void setScanPosition(std::uint64_t offset);
   // Keeps the chunks of the bytes [offset, offset + length); an empty range
   // keeps nothing. Any thread.
   KeptRange keep(std::uint64_t offset, std::uint64_t length);
@@ -156,7 +166,7 @@ class BlockReaderCacheNew {
     std::uint32_t FBlockCount;
   };
 
-  using Buffer = std::unique_ptr<std::uint8_t[]>;
+  using Buffer = ChunkBuffer;
 
   // The worker's read-ahead window: chunks [FCursor, FEnd) are still to be
   // read ahead; a miss moves it.
@@ -186,9 +196,18 @@ class BlockReaderCacheNew {
   // else can see the storage).
   void queueForEviction(BlockReaderCacheChunkStorage& storage);
   void evict();
+  // Frees the spare buffers beyond kMaxSpareBuffers that a whole period of
+  // reads did not need (on the worker).
+  void trimSpares();
   // Drops the released chunks below the read position that no KeptRange
   // covers (on the worker, while it evicts).
   void dropUnwanted();
+  // Drops released chunks past the gap ahead of the scan position, least
+  // recently released first, down to the budget (on the worker).
+  void dropDetached();
+  // Drops the chunk unless a handle holds it, it failed or a range keeps it;
+  // true when dropped. With the map's mutex held, on the worker.
+  bool dropReleased(std::map<std::uint64_t, std::unique_ptr<BlockReaderCacheChunkStorage>>::iterator it);
   bool isKept(std::uint64_t index);
   void unkeep(std::multimap<std::uint64_t, std::uint64_t>::iterator entry);
   static void complete(BlockRequest& request, ErrorCodes::EResult result,
@@ -209,6 +228,9 @@ class BlockReaderCacheNew {
   std::unique_ptr<std::thread> FWorker;
   std::atomic<bool> FStop{false};
   std::vector<Buffer> FSpareBuffers;
+  // The fewest spares since the last trim, and the evictions since (worker).
+  std::size_t FSparesLow = 0;
+  std::uint32_t FTrimRounds = 0;
   // Only the worker inserts or removes; it reads the map without the mutex.
   std::map<std::uint64_t, std::unique_ptr<BlockReaderCacheChunkStorage>> FChunks;
   mutable std::mutex FChunksMutex;
@@ -228,6 +250,8 @@ class BlockReaderCacheNew {
   // First chunk that may still be read (from the read position); chunks
   // below it are wanted only while kept.
   std::atomic<std::uint64_t> FWantedFrom{0};
+  // The scan position's chunk; the largest value while never told.
+  std::atomic<std::uint64_t> FScanChunk{std::numeric_limits<std::uint64_t>::max()};
   // Set when a chunk below FWantedFrom may have become droppable.
   std::atomic<bool> FDropPending{false};
   // Kept chunk ranges: first chunk -> end chunk.

@@ -275,6 +275,7 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
     // The files just queued keep their chunks; the rest behind the analysis
     // will not be read again, and the cache reuses their memory.
     cache.setReadPosition(FContentAnalyzer.firstOffsetStillNeeded());
+    cache.setScanPosition(FAnalysisBase + FContentAnalyzer.currentProgress());
     // The analysis stops at data it cannot read; a bad range of the device
     // must not cost the rest of it, so the analysis starts again behind it.
     if (stepped == resDataViewError && !stopRequested()) stepped = skipUnreadable(view, finished);

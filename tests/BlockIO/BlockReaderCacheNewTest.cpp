@@ -371,6 +371,43 @@ TEST_F(BlockReaderCacheTest, ChunksBehindTheReadPositionGoUnlessKept) {
   EXPECT_EQ(reader->reads().size(), 13u);
 }
 
+TEST(BlockReaderCacheDetachedTest, ChunksLookedAtAheadOfTheScanStayWithinTheirBudget) {
+  // 1 MiB chunks: 16 of those looked at past a gap ahead of the scan stay.
+  constexpr std::uint32_t kBig = 1u << 20;
+  constexpr std::uint64_t kIslands = 20;
+  for (const bool told : {true, false}) {
+    SCOPED_TRACE(told ? "scan position told" : "never told");
+    auto reader = std::make_shared<FakeBlockReader>(kBlock, 64 * (kBig / kBlock));
+    BlockReaderCacheNew cache(reader, kBig);
+    cache.setMaxReadAheadBytes(0);
+    reader->failBlocks(14 * (kBig / kBlock), 15 * (kBig / kBlock), ErrorCodes::resIOError);  // chunk 14
+    auto kept = cache.keep(12 * std::uint64_t{kBig}, 1);  // a found file's byte in chunk 12
+    if (told) cache.setScanPosition(kBig + 5);
+    ASSERT_TRUE(cache.getChunk(1));
+    // A recognizer looks at islands 10, 12, ..., 48 while the scan is at 1.
+    for (std::uint64_t i = 0; i < kIslands; ++i)
+      EXPECT_EQ(cache.getChunk(10 + 2 * i) == nullptr, i == 2) << i;
+    ASSERT_TRUE(cache.getChunk(2));  // the scan's run goes on
+    waitForEviction(cache);
+    const std::size_t reads = reader->reads().size();
+    ASSERT_EQ(reads, kIslands + 2);
+    if (!told) {
+      EXPECT_EQ(cache.chunksInMemory(), kIslands + 2);  // all within the limit
+      continue;
+    }
+    // The run 1-2 stays; of the 20 islands 16: the kept 12, the failed 14
+    // and the 14 released last (22-48). 10, 16, 18 and 20 went.
+    EXPECT_EQ(cache.chunksInMemory(), 2u + 16u);
+    ASSERT_TRUE(cache.getChunk(12));  // kept: from memory
+    EXPECT_EQ(cache.getChunk(14), nullptr);  // failed: not read again
+    ASSERT_TRUE(cache.getChunk(22));
+    ASSERT_TRUE(cache.getChunk(48));
+    EXPECT_EQ(reader->reads().size(), reads);
+    ASSERT_TRUE(cache.getChunk(20));  // read again
+    EXPECT_EQ(reader->reads().size(), reads + 1);
+  }
+}
+
 TEST_F(BlockReaderCacheTest, AFailedChunkBehindTheReadPositionIsReportedOnce) {
   reader->failBlocks(24, 32, ErrorCodes::resIOError);  // chunk 3
   for (std::uint64_t c = 0; c < 6; ++c) {
