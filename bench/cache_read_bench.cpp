@@ -13,6 +13,7 @@
 #include "BlockIO/HandleBlockReader.h"
 #include "Foundation/Log.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -23,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,10 +69,58 @@ bool makeImage(const std::string& path, std::uint64_t bytes) {
   return true;
 }
 
+// Per thread of this process: nanoseconds on a processor and runnable but
+// waiting for one (the kernel's schedstat). On a shared machine the second
+// tells how much of a pass the load took.
+struct ThreadTimes {
+  std::uint64_t FRunning = 0;
+  std::uint64_t FWaiting = 0;
+};
+
+std::map<std::string, ThreadTimes> threadTimes() {
+  std::map<std::string, ThreadTimes> out;
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (!tasks) return out;
+  while (const dirent* entry = ::readdir(tasks)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream stat(std::string("/proc/self/task/") + entry->d_name + "/schedstat");
+    ThreadTimes times;
+    if (stat >> times.FRunning >> times.FWaiting) out[entry->d_name] = times;
+  }
+  ::closedir(tasks);
+  return out;
+}
+
+// The reader (this thread) and the cache's threads during one pass, in ms.
+struct PassTimes {
+  double FReaderRunning = 0, FReaderWaiting = 0, FCacheRunning = 0, FCacheWaiting = 0;
+};
+
+PassTimes passTimes(const std::map<std::string, ThreadTimes>& before, const std::map<std::string, ThreadTimes>& after) {
+  PassTimes out;
+  const std::string self = std::to_string(::gettid());
+  for (const auto& [tid, times] : after) {
+    const auto old = before.find(tid);
+    const ThreadTimes base = old == before.end() ? ThreadTimes{} : old->second;
+    const double running = (times.FRunning - base.FRunning) / 1e6, waiting = (times.FWaiting - base.FWaiting) / 1e6;
+    if (tid == self) {
+      out.FReaderRunning += running;
+      out.FReaderWaiting += waiting;
+    } else {
+      out.FCacheRunning += running;
+      out.FCacheWaiting += waiting;
+    }
+  }
+  return out;
+}
+
+PassTimes gPlainTimes;
+
 // Plain read() in 1 MiB pieces; answers MB/s.
 double plainRead(const std::string& path, std::uint64_t bytes, std::uint64_t& sum) {
   const int fd = ::open(path.c_str(), O_RDONLY);
   std::vector<std::uint8_t> buffer(kChunk);
+  const auto before = threadTimes();
   const auto start = std::chrono::steady_clock::now();
   std::uint64_t total = 0;
   for (;;) {
@@ -79,6 +130,7 @@ double plainRead(const std::string& path, std::uint64_t bytes, std::uint64_t& su
     total += static_cast<std::uint64_t>(got);
   }
   const double t = seconds(start);
+  gPlainTimes = passTimes(before, threadTimes());
   ::close(fd);
   return total == bytes ? bytes / t / 1e6 : 0;
 }
@@ -89,10 +141,12 @@ double plainRead(const std::string& path, std::uint64_t bytes, std::uint64_t& su
 // Times the reader waited for a chunk in the latest pass; not timed, so the
 // hand-over between reader and worker shows even on a machine under load.
 std::uint64_t gWaits = 0;
+PassTimes gTimes;
 
 double cacheRead(const std::string& path, std::uint64_t bytes, std::uint32_t maxMemory, bool tellPosition,
                  std::uint64_t& sum) {
   const int fd = ::open(path.c_str(), O_RDONLY);
+  const auto before = threadTimes();
   const auto start = std::chrono::steady_clock::now();
   auto reader = std::make_shared<Utils::HandleBlockReader>(fd, kBlock, bytes / kBlock, kChunk / kBlock);
   DeviceUtils::BlockReaderCacheNew cache(reader, kChunk);
@@ -109,6 +163,7 @@ double cacheRead(const std::string& path, std::uint64_t bytes, std::uint32_t max
   }
   const double t = seconds(start);
   gWaits = cache.totalStatistics().FWaits.load();
+  gTimes = passTimes(before, threadTimes());  // while the cache's threads live
   return total == bytes ? bytes / t / 1e6 : 0;
 }
 
@@ -125,9 +180,10 @@ int main(int argc, char** argv) {
     else if (opt == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
   }
   const std::uint64_t bytes = sizeMiB << 20;
-  // A fixed threshold keeps every chunk buffer a mapping of its own, given
-  // back to the system when freed (glibc's own threshold rises to 1 MiB
-  // after the first such buffer is freed and keeps freed ones in the heap).
+  // The cache maps each chunk buffer on its own; a fixed threshold gives
+  // plain read()'s buffer fresh memory each pass too (glibc's own threshold
+  // rises to 1 MiB after the first such buffer is freed and keeps freed ones
+  // in the heap).
   ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kChunk / 2));
   Log::globalLevel = Log::llWarning;  // the cache's statistics lines are trace
   const std::string path = dir + "/vx5_cache_read_bench_" + std::to_string(::getpid()) + ".img";
@@ -147,15 +203,21 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     std::uint64_t a = 0, b = 0, c = 0, d = 0;
     const double plain = plainRead(path, bytes, a);
+    const PassTimes plainTimes = gPlainTimes;
     const double engine = cacheRead(path, bytes, kEngineMemory, false, b);
     const double position = cacheRead(path, bytes, kEngineMemory, true, d);
     const std::uint64_t positionWaits = gWaits;
+    const PassTimes positionTimes = gTimes;
     const double small = cacheRead(path, bytes, kSmallMemory, false, c);
     same = same && a == b && a == c && a == d;
     std::printf("round %d: plain read() %.0f MB/s, cache view %.0f MB/s (1 GiB limit), %.0f MB/s (1 GiB limit, "
                 "read position told; the reader waited %llu times for %llu chunks), %.0f MB/s (8 MiB limit)\n",
                 r + 1, plain, engine, position, static_cast<unsigned long long>(positionWaits),
                 static_cast<unsigned long long>(bytes / kChunk), small);
+    std::printf("  ms on a processor / runnable but waiting for one: plain read() %.0f / %.0f; position told: "
+                "reader %.0f / %.0f, cache's threads %.0f / %.0f\n",
+                plainTimes.FReaderRunning, plainTimes.FReaderWaiting, positionTimes.FReaderRunning,
+                positionTimes.FReaderWaiting, positionTimes.FCacheRunning, positionTimes.FCacheWaiting);
     bestPlain = std::max(bestPlain, plain);
     bestEngine = std::max(bestEngine, engine);
     bestPosition = std::max(bestPosition, position);
