@@ -1,0 +1,220 @@
+// The mdat-anchored search: behind the media data, the nearest moov or ftyp
+// that makes a head (the media data came first in the source) or a tail (the
+// head had no moov) whose samples fit the media data, which the sample
+// analysis then rebuilds up to where that atom list begins or ends.
+
+#include "Defragmenter/FileLayoutSection.h"
+#include "Defragmenter/QuickTime/DefragContentAnalyzerQuickTime.h"
+#include "Defragmenter/QuickTime/Impl/AtomInformation.h"
+#include "Defragmenter/QuickTime/Impl/AtomTypes.h"
+#include "Defragmenter/QuickTime/Impl/LogicalFile.h"
+#include "Defragmenter/QuickTime/Impl/SampleAnalyzer.h"
+#include "Defragmenter/QuickTime/Impl/SampleCollection.h"
+#include "Foundation/Log.h"
+
+#include <algorithm>
+
+namespace ContentRecognition::QuickTime {
+
+namespace {
+
+using Label = Log::ObjectLogLineLabel;
+const Log::ObjectLogLineOptionalSpace kSpace;
+
+constexpr std::uint64_t kNone = ~std::uint64_t{0};
+constexpr std::uint64_t kHeadAlignment = 4096;
+
+// The texts and value names of the two forms.
+struct FormTexts {
+  const char* FScan;
+  const char* FNotFound;
+  const char* FFound;
+  const char* FStart;
+  const char* FCannotCreate;
+  const char* FCannotAppend;
+  const char* FNoSamples;
+  const char* FAtom;
+  const char* FBeginPos;
+  const char* FPositionInSource;
+  const char* FPositionInLogicalFile;
+};
+
+constexpr FormTexts kHeadTexts{"Scan for head atoms: ",
+                               "Could not find head atoms: ",
+                               "Found potential head begin atom:",
+                               "Starting head atom list: ",
+                               "Ending head atom list, could not create atom: ",
+                               "Ending head atom list, could not append atom: ",
+                               "Could not create sample collection for head.",
+                               "HeadAtom",
+                               "HeadBeginPosInSource",
+                               "HeadPositionInSource",
+                               "HeadPositionInLogicalFile"};
+constexpr FormTexts kTailTexts{"Scan for tail atoms: ",
+                               "Could not find tail atoms: ",
+                               "Found potential tail begin atom:",
+                               "Starting tail atom list: ",
+                               "Ending tail atom list, could not create atom: ",
+                               "Ending tail atom list, could not append atom: ",
+                               "Could not create sample collection for tail.",
+                               "TailAtom",
+                               "TailBeginPos",
+                               "TailPositionInSource",
+                               "TailPositionInLogicalFile"};
+
+}  // namespace
+
+bool DefragContentAnalyzerQuickTime::assembleFileReverseOrder(FilePtr file) {
+  return assembleAnchoredOnMdat(file, EAnchoredForm::Head);
+}
+
+bool DefragContentAnalyzerQuickTime::assembleAnchoredOnMdat(FilePtr file, EAnchoredForm form) {
+  const bool head = form == EAnchoredForm::Head;
+  const FormTexts& texts = head ? kHeadTexts : kTailTexts;
+  if (verboseDebug()) LOG_TRACE << std::hex << "Assembly attempt: " << Label("File") << file;
+
+  const std::uint64_t mdatPosition = file->potentialMdatPositionInSource();
+  // The candidate was read as a valid top-level atom: it fits the view.
+  const Atom64 mdatHeader = readAtomHeader(*this, mdatPosition);
+  const std::uint64_t mdatSize = atomSize(mdatHeader);
+  const std::uint64_t mdatEnd = mdatPosition + mdatSize;
+  const std::uint64_t viewSize = byteSize();
+  const std::uint64_t scanEnd = maxGapLength() < viewSize - mdatEnd ? mdatEnd + maxGapLength() : viewSize;
+  std::uint64_t scan = mdatEnd;
+  std::shared_ptr<LogicalFile> saved;
+
+  for (;;) {
+    if (saved) {
+      *file = *saved;
+      saved.reset();
+    }
+    if (verboseDebug())
+      LOG_TRACE << std::hex << texts.FScan << Label("ScanPos") << scan << kSpace << Label("ScanEndPosition")
+                << scanEnd << kSpace << Label("File") << file;
+    const std::uint64_t hit = findNextPattern({"moov", "ftyp"}, scan, scanEnd);
+    if (hit == kNone) {
+      if (verboseDebug()) LOG_TRACE << std::hex << texts.FNotFound << Label("File") << file;
+      return false;
+    }
+    // The scan starts behind the mdat's header: a hit lies at 8 or later.
+    const std::uint64_t candidate = hit - 4;
+    scan = hit + 4;
+    // The pattern's 4 bytes are there, so the header's first 8 are too.
+    const Atom64 header = readAtomHeader(*this, candidate);
+    if (verboseDebug())
+      LOG_TRACE << std::hex << texts.FFound << Label(texts.FAtom) << header << kSpace << Label(texts.FBeginPos)
+                << candidate << kSpace << Label("File") << file;
+    if (!isValidTopLevelAtom(header, candidate, viewSize)) {
+      if (verboseDebug())
+        LOG_TRACE << std::hex << "Invalid atom: " << Label(texts.FAtom) << header << kSpace << Label("File") << file;
+      continue;
+    }
+    if (head && candidate % kHeadAlignment != 0) {
+      if (verboseDebug())
+        LOG_TRACE << std::hex << "Atom not aligned: " << Label(texts.FAtom) << header << kSpace
+                  << Label(texts.FBeginPos) << candidate << kSpace << Label("File") << file;
+      continue;
+    }
+    if (!head && atomType(header) == qtType("ftyp")) {
+      if (verboseDebug())
+        LOG_TRACE << std::hex << "ftyp atoms should be at front: " << Label(texts.FAtom) << header << kSpace
+                  << Label("File") << file;
+      continue;
+    }
+
+    // The tail follows the media data, which follows the head atoms the
+    // file came with; a head starts the file.
+    const std::uint64_t tailMdatLogical = file->layout().logicalLength();
+    std::uint64_t listSource = candidate;
+    std::uint64_t listLogical = head ? 0 : tailMdatLogical + mdatSize;
+    if (verboseDebug())
+      LOG_TRACE << std::hex << texts.FStart << Label(texts.FPositionInSource) << listSource << kSpace
+                << Label(texts.FPositionInLogicalFile) << listLogical << kSpace << Label("File") << file;
+    saved = std::make_shared<LogicalFile>(*file);
+    for (;;) {
+      const AtomPtr atom = createTopLevelAtomInformation(listSource);
+      if (!atom) {
+        if (verboseDebug())
+          LOG_TRACE << std::hex << texts.FCannotCreate << Label(texts.FPositionInSource) << listSource << kSpace
+                    << Label("File") << file;
+        break;
+      }
+      if (head && atom->type() == qtType("mdat")) {
+        if (verboseDebug())
+          LOG_TRACE << std::hex << "Ending head atom list, found another mdat: " << Label(texts.FPositionInSource)
+                    << listSource << kSpace << Label("File") << file;
+        break;
+      }
+      atom->section().setParentBegin(listLogical);
+      const bool appended = head ? appendFileHeadAtom(file, atom) : appendFileTailAtom(file, atom);
+      if (!appended) {
+        if (verboseDebug())
+          LOG_TRACE << std::hex << texts.FCannotAppend << Label(texts.FPositionInSource) << listSource << kSpace
+                    << Label("Info") << atom << kSpace << Label("File") << file;
+        break;
+      }
+      listSource = atom->section().sourceEnd();
+      listLogical = atom->section().parentEnd();
+    }
+    scan = std::max(scan, listSource);
+
+    const std::uint64_t mdatLogical = head ? file->layout().logicalLength() : tailMdatLogical;
+    if (!file->hasSampleCollection() && !file->createSampleCollection()) {
+      LOG_WARNING << std::hex << texts.FNoSamples << Label("File") << file;
+      continue;
+    }
+    const std::uint64_t begin = file->samples()->beginOfSamples();
+    const std::uint64_t end = file->samples()->endOfSamples();
+    const std::uint64_t samplesSize = end - begin;
+    if (static_cast<double>(mdatSize) * 0.95 > static_cast<double>(samplesSize)) {
+      if (verboseDebug())
+        LOG_TRACE << std::hex << "Samples cover less than 95% of mdat: " << Label("SizeOfSamples") << samplesSize
+                  << kSpace << Label("MdatAtom") << mdatHeader << kSpace << Label("File") << file;
+      continue;
+    }
+    if (begin < mdatLogical) {
+      if (verboseDebug())
+        LOG_TRACE << std::hex << "Samples begin before mdat logical position: " << Label("BeginOfSamples") << begin
+                  << kSpace << Label("MdatAtom") << mdatHeader << kSpace << Label("File") << file;
+      continue;
+    }
+    if (end > mdatLogical + mdatSize) {
+      if (verboseDebug())
+        LOG_TRACE << std::hex << "Samples end after mdat logical end: " << Label("EndOfSamples") << end << kSpace
+                  << Label("MdatAtom") << mdatHeader << kSpace << Label("File") << file;
+      continue;
+    }
+
+    // The tail's begin closes the media data in the source; a head's media
+    // data ends where the gap search finds it. A tail that leaves no room
+    // for foreign data gives the invalid section, which fails below.
+    FileLayoutSection section =
+        head ? FileLayoutSection::createWithUnknownSourceEnd(mdatPosition, mdatLogical, mdatSize)
+             : FileLayoutSection::createWithGaps(mdatPosition, candidate, mdatLogical, mdatSize);
+    bool defragmented = false;
+    if (section.sourceBegin() != kNone) {
+      SampleAnalyzer analyzer(*this, file, verboseDebug());
+      defragmented = analyzer.defragmentMdat(section);
+    }
+    const AtomPtr atom = defragmented ? createTopLevelAtomInformation(section) : nullptr;
+    if (!atom) {
+      if (verboseDebug())
+        LOG_TRACE << std::hex << "Couldn't assemble mdat using current moov: " << Label(texts.FBeginPos) << candidate
+                  << kSpace << Label("File") << file;
+      continue;
+    }
+    atom->section().setParentBegin(mdatLogical);
+    if (verboseDebug()) {
+      if (head)
+        LOG_TRACE << std::hex << "Defragmented samples, appending atom: " << Label("Info") << atom << kSpace
+                  << Label("Section") << section << kSpace << Label("File") << file;
+      else
+        LOG_TRACE << std::hex << "Defragmented samples, appending atom: " << Label("Info") << atom << kSpace
+                  << Label("File") << file;
+    }
+    file->insertChildAtom(atom);
+    return true;
+  }
+}
+
+}  // namespace ContentRecognition::QuickTime

@@ -1,0 +1,233 @@
+// The QuickTime content analyzer on movies made by ffmpeg, cut into pieces
+// with foreign data between them so that each strategy runs: the rebuilt
+// layout gives back the movie byte for byte. Inline atoms for the dispatch
+// rows that need no samples, and the major brands. Run under the sanitizer
+// build too.
+
+#include "BlockIO/Extent.h"
+#include "BlockIO/ExtentList.h"
+#include "BlockIO/MemoryDataView.h"
+#include "Defragmenter/DefragBlockSize.h"
+#include "Defragmenter/QuickTime/AtomBytes.h"
+#include "Defragmenter/QuickTime/DefragContentAnalyzerQuickTime.h"
+#include "Defragmenter/QuickTime/SampleAnalysisKit.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace ContentRecognition::QuickTime {
+namespace {
+
+using namespace QuickTimeTest;
+
+constexpr std::uint64_t kUnit = 16384;
+// Where the movie starts in the device: a unit boundary, so that the gaps'
+// alignment is the unit.
+constexpr std::uint64_t kDeviceOffset = 4 * kUnit;
+
+Bytes noise(std::size_t count, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  Bytes out(count);
+  for (auto& b : out) b = static_cast<std::uint8_t>(random());
+  return out;
+}
+
+Bytes slice(const Bytes& bytes, std::uint64_t begin, std::uint64_t end) {
+  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(begin), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+// Holds the process-wide reassembly unit at 16 KiB for one test.
+class ScopedUnit {
+ public:
+  ScopedUnit() : FPrevious(defragBlockSize()) { setDefragBlockSize(kUnit); }
+  ~ScopedUnit() { setDefragBlockSize(FPrevious); }
+  ScopedUnit(const ScopedUnit&) = delete;
+  ScopedUnit& operator=(const ScopedUnit&) = delete;
+
+ private:
+  std::uint32_t FPrevious;
+};
+
+struct Assembly {
+  std::uint8_t FResult;
+  FileInf::EFileType FType;
+  Bytes FRebuilt;
+};
+
+// Runs the analyzer at kDeviceOffset of a device of 64 KiB of zeros and
+// the source; the rebuilt bytes are those of the layout's extents.
+Assembly assemble(const Bytes& source) {
+  const Bytes device = concat({Bytes(kDeviceOffset, 0), source});
+  Utils::MemoryDataView view(device);
+  DefragContentAnalyzerQuickTime analyzer(view, kDeviceOffset, 0x40000000);
+  Assembly out{analyzer.assembleFile(), analyzer.fileType(), {}};
+  if (out.FResult != 0) return out;
+  Utils::ExtentList extents;
+  analyzer.layout().extents(kDeviceOffset, extents);
+  for (const Utils::Extent& e : extents) {
+    const Bytes piece = slice(device, e.begin(), std::min<std::uint64_t>(e.end(), device.size()));
+    out.FRebuilt.insert(out.FRebuilt.end(), piece.begin(), piece.end());
+  }
+  return out;
+}
+
+// The movie with `foreign` bytes inserted at each cut (offsets in the movie).
+Bytes cutWith(const Bytes& movie, const std::vector<std::uint64_t>& cuts, const std::vector<Bytes>& foreign) {
+  Bytes out;
+  std::uint64_t previous = 0;
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    const Bytes piece = slice(movie, previous, cuts[i]);
+    out.insert(out.end(), piece.begin(), piece.end());
+    out.insert(out.end(), foreign[i].begin(), foreign[i].end());
+    previous = cuts[i];
+  }
+  const Bytes rest = slice(movie, previous, movie.size());
+  out.insert(out.end(), rest.begin(), rest.end());
+  return out;
+}
+
+// The first offset of the four type bytes in the movie's top level.
+std::uint64_t atomAt(const Bytes& movie, const std::string& type) {
+  for (std::uint64_t at = 0; at + 8 <= movie.size();) {
+    const std::uint64_t size = std::uint64_t{movie[at]} << 24 | std::uint64_t{movie[at + 1]} << 16 |
+                               std::uint64_t{movie[at + 2]} << 8 | movie[at + 3];
+    if (std::string(movie.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                    movie.begin() + static_cast<std::ptrdiff_t>(at + 8)) == type)
+      return at;
+    if (size < 8) break;
+    at += size;
+  }
+  ADD_FAILURE() << "no " << type;
+  return 0;
+}
+
+TEST(DefragContentAnalyzerQuickTimeTest, WholeMoviesAreTheirHeads) {
+  ScopedUnit unit;
+  ScopedLogLevel quiet(Log::llError + 1);
+  struct Case {
+    const char* FMovie;
+    FileInf::EFileType FType;
+  };
+  for (const Case& c : {Case{"mp4-plain.mp4", FileInf::ftMP4}, Case{"mp4-faststart.mp4", FileInf::ftMP4},
+                        Case{"mov-plain.mov", FileInf::ftMOV}, Case{"mov-faststart.mov", FileInf::ftMOV},
+                        Case{"3gp-plain.3gp", FileInf::ft3GP}, Case{"3gp-faststart.3gp", FileInf::ft3GP},
+                        Case{"mjpeg.mov", FileInf::ftMOV}, Case{"pcm-le.mov", FileInf::ftMOV}}) {
+    SCOPED_TRACE(c.FMovie);
+    const Bytes movie = movieBytes(c.FMovie);
+    // Followed by other data, and ending where the device ends.
+    for (const Bytes& source : {concat({movie, noise(20000, 1)}), movie}) {
+      const Assembly a = assemble(source);
+      ASSERT_EQ(a.FResult, 0);
+      EXPECT_EQ(a.FType, c.FType);
+      EXPECT_TRUE(a.FRebuilt == movie);
+    }
+  }
+}
+
+TEST(DefragContentAnalyzerQuickTimeTest, EachStrategyRebuildsTheMovie) {
+  ScopedUnit unit;
+  ScopedLogLevel quiet(Log::llError + 1);
+  const Bytes faststart = movieBytes("gaps-avc.mp4");    // ftyp moov free mdat
+  const Bytes moovLast = movieBytes("gaps-avc-nosei.mp4");  // ftyp free mdat moov
+  const Bytes mjpeg = movieBytes("gaps-mjpeg.mov");      // ftyp wide mdat moov
+  const Bytes other = movieBytes("gaps-mjpeg.mov");
+  const std::uint64_t mdat = atomAt(faststart, "mdat");
+  const Bytes head = slice(faststart, 0, mdat);
+  const Bytes media = slice(faststart, mdat, faststart.size());
+  const Bytes unitOfNoise = noise(kUnit, 2);
+  const Bytes unitOfMovie = slice(other, kUnit, 2 * kUnit);
+
+  struct Case {
+    const char* FName;
+    Bytes FSource;
+    Bytes FMovie;
+    FileInf::EFileType FType;
+  };
+  const Case cases[] = {
+      // The moov in the head, the mdat broken by one or two runs of foreign data.
+      {"MoovInHeadBrokenMdat", cutWith(faststart, {kUnit}, {unitOfNoise}), faststart, FileInf::ftMP4},
+      {"MoovInHeadTwoGaps", cutWith(faststart, {kUnit, 3 * kUnit}, {unitOfMovie, concat({unitOfNoise, unitOfNoise})}),
+       faststart, FileInf::ftMP4},
+      // The moov behind the media data, which foreign data breaks.
+      {"MoovBehindMediaData", cutWith(moovLast, {kUnit}, {unitOfNoise}), moovLast, FileInf::ftMP4},
+      {"MoovBehindMotionJpeg", cutWith(mjpeg, {2 * kUnit, 4 * kUnit}, {unitOfNoise, noise(2 * kUnit, 3)}), mjpeg,
+       FileInf::ftMOV},
+      // Foreign data between the media data's last unit and the moov.
+      {"ForeignBeforeMoov", cutWith(moovLast, {3 * kUnit}, {unitOfMovie}), moovLast, FileInf::ftMP4},
+      // The media data first, broken, and the head 4096-aligned behind it.
+      {"MediaDataBeforeItsHead",
+       concat({cutWith(media, {kUnit}, {unitOfNoise}), noise(4096 - (media.size() + kUnit) % 4096, 4), head,
+               noise(3000, 5)}),
+       faststart, FileInf::ftMP4},
+      // A head whose mdat lies elsewhere, whole or broken.
+      {"HeadWithMdatElsewhere", concat({head, noise(30000, 6), media, noise(100, 7)}), faststart, FileInf::ftMP4},
+      {"HeadWithBrokenMdatElsewhere",
+       concat({head, noise(kUnit - head.size() % kUnit, 8), cutWith(media, {kUnit}, {unitOfNoise})}), faststart,
+       FileInf::ftMP4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.FName);
+    const Assembly a = assemble(c.FSource);
+    ASSERT_EQ(a.FResult, 0);
+    EXPECT_EQ(a.FType, c.FType);
+    EXPECT_TRUE(a.FRebuilt == c.FMovie) << a.FRebuilt.size() << " bytes rebuilt of " << c.FMovie.size();
+  }
+}
+
+TEST(DefragContentAnalyzerQuickTimeTest, HeadsNoStrategyTakes) {
+  ScopedUnit unit;
+  ScopedLogLevel quiet(Log::llError + 1);
+  const Bytes ftyp = atom("ftyp", {'i', 's', 'o', 'm', 0, 0, 2, 0});
+  struct Case {
+    const char* FName;
+    Bytes FSource;
+  };
+  const Case cases[] = {
+      {"FtypAndFree", concat({ftyp, atom("free", zeros(8)), noise(100, 1)})},
+      {"FreeOnly", concat({atom("free", zeros(8)), noise(100, 1)})},
+      {"FtypOfSize4", concat({atom("ftyp", zeros(8), 4), noise(100, 1)})},
+      {"NoAtom", noise(100, 1)},
+      {"FewerBytesThanAHeader", Bytes{0, 0, 0}},
+      // A moov without tracks and no mdat behind it.
+      {"MoovWithoutMdat", concat({ftyp, atom("moov", atom("mvhd", zeros(100))), noise(1000, 2)})},
+      // An mdat and nothing that could be its head or tail.
+      {"MdatAlone", concat({atom("mdat", zeros(1000)), noise(1000, 3)})},
+      {"MdatBeforeAnUnalignedMoov", concat({atom("mdat", zeros(1000)), noise(1000, 3), atom("moov", zeros(8))})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.FName);
+    EXPECT_EQ(assemble(c.FSource).FResult, 2);
+  }
+}
+
+TEST(DefragContentAnalyzerQuickTimeTest, CompleteHeadOfInlineAtoms) {
+  ScopedLogLevel quiet(Log::llError + 1);
+  const Bytes ftyp = atom("ftyp", {'q', 't', ' ', ' ', 0, 0, 2, 0});
+  const Bytes source = concat({ftyp, atom("moov", atom("mvhd", zeros(100))), atom("mdat", zeros(500)),
+                               atom("free", zeros(20))});
+  const Assembly a = assemble(concat({source, noise(50, 1)}));
+  ASSERT_EQ(a.FResult, 0);
+  EXPECT_EQ(a.FType, FileInf::ftMOV);
+  EXPECT_TRUE(a.FRebuilt == source);
+}
+
+TEST(DefragContentAnalyzerQuickTimeTest, MajorBrands) {
+  struct Case {
+    const char* FBrand;
+    FileInf::EFileType FType;
+  };
+  for (const Case& c : {Case{"isom", FileInf::ftMP4}, Case{"iso2", FileInf::ftMP4}, Case{"avc1", FileInf::ftMP4},
+                        Case{"mp41", FileInf::ftMP4}, Case{"mp42", FileInf::ftMP4}, Case{"3gp4", FileInf::ft3GP},
+                        Case{"3gp5", FileInf::ft3GP}, Case{"3g2a", FileInf::ft3G2}, Case{"qt  ", FileInf::ftMOV},
+                        Case{"M4V ", FileInf::ftMOV}, Case{"iso4", FileInf::ftMOV}, Case{"\0\0\0\0", FileInf::ftMOV}}) {
+    SCOPED_TRACE(c.FBrand);
+    EXPECT_EQ(DefragContentAnalyzerQuickTime::fileTypeOfBrand(reinterpret_cast<const std::uint8_t*>(c.FBrand)),
+              c.FType);
+  }
+}
+
+}  // namespace
+}  // namespace ContentRecognition::QuickTime
