@@ -2,11 +2,12 @@
 
 #include "Defragmenter/DefragManager.h"
 #include "Defragmenter/Jpeg/DefragContentHandlerJpeg.h"
+#include "Defragmenter/QuickTime/DefragContentHandlerQuickTime.h"
 
 namespace VX {
 
 ContentRecognition::DefragHandlerFactories defragHandlerFactories() {
-  return {ContentRecognition::Jpeg::jpegHandlerFactory()};
+  return {ContentRecognition::QuickTime::quickTimeHandlerFactory(), ContentRecognition::Jpeg::jpegHandlerFactory()};
 }
 
 ContentRecognition::ReassemblyFactory programReassemblyFactory() {
