@@ -195,6 +195,22 @@ struct AacParser : AudioFrameParserMp4a {
 
 TEST(FrameParsersTest, Mp4aSamples) {
   const auto block = [](std::uint8_t first) { return concat({Bytes{first}, Bytes(15, 0x55)}); };
+  // 110 1111 0000 0001 (fill, count 15, escape 1): 15 payload bytes, then
+  // the next element's byte shifted by the 7 bits before the escape.
+  const auto lavcFill = [](std::uint8_t next) {
+    Bytes bytes{0xDE, 0x02};
+    const Bytes payload{0x00, 'L', 'a', 'v', 'c', '5', '9', '.', '3', '7', '.', '1', '0', '0', 0x00};
+    // Bits so far: 7 + 8 = 15; the payload and the next byte follow on the
+    // odd bit, so shift them by one.
+    Bytes tail = payload;
+    tail.push_back(next);
+    tail.push_back(0x55);
+    bytes[1] = static_cast<std::uint8_t>(bytes[1] | (tail[0] >> 7));
+    for (std::size_t i = 0; i < tail.size(); ++i)
+      bytes.push_back(static_cast<std::uint8_t>(tail[i] << 1 | (i + 1 < tail.size() ? tail[i + 1] >> 7 : 0)));
+    bytes.resize(32, 0x55);
+    return bytes;
+  };
   struct Case {
     CheckCase FCheck;
     std::uint32_t FChannels;
@@ -212,6 +228,15 @@ TEST(FrameParsersTest, Mp4aSamples) {
       // 16 bytes are read whatever the sample's size.
       {{"FourBytes", block(0x00), 0, 4, true, 1}, 2},
       {{"ShortSampleNearTheViewsEnd", block(0x00), 4, 4, false, 0}, 2},
+      // ffmpeg's first frame: a fill element of 15 bytes (count 15, escape
+      // 1) naming the encoder, then the channel element.
+      {{"FillThenSingleChannel", lavcFill(0x00), 0, 100, true, 1}, 1},
+      {{"FillThenChannelPair", lavcFill(0x20), 0, 100, true, 1}, 2},
+      {{"FillThenChannelPairMono", lavcFill(0x20), 0, 100, false, 0}, 1},
+      {{"FillThenFill", lavcFill(0xDE), 0, 100, false, 0}, 2},
+      {{"FillPastTheSample", lavcFill(0x00), 0, 17, false, 0}, 2},
+      // A short fill element (count 2) within the first 16 bytes.
+      {{"ShortFill", concat({Bytes{0xC4, 0x01, 0x02, 0x00}, Bytes(12, 0x55)}), 0, 100, true, 1}, 1},
   };
   for (const Case& c : cases) {
     Utils::MemoryDataView view(c.FCheck.FBytes);
