@@ -11,9 +11,11 @@
 #include "Defragmenter/QuickTime/AtomBytes.h"
 #include "Defragmenter/QuickTime/DefragContentAnalyzerQuickTime.h"
 #include "Defragmenter/QuickTime/SampleAnalysisKit.h"
+#include "TestKit/Damage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -127,9 +129,15 @@ TEST(DefragContentAnalyzerQuickTimeTest, WholeMoviesAreTheirHeads) {
   }
 }
 
-TEST(DefragContentAnalyzerQuickTimeTest, EachStrategyRebuildsTheMovie) {
-  ScopedUnit unit;
-  ScopedLogLevel quiet(Log::llError + 1);
+struct StrategyCase {
+  const char* FName;
+  Bytes FSource;
+  Bytes FMovie;
+  FileInf::EFileType FType;
+};
+
+// Movies cut so that each strategy runs.
+std::vector<StrategyCase> strategyCases() {
   const Bytes faststart = movieBytes("gaps-avc.mp4");    // ftyp moov free mdat
   const Bytes moovLast = movieBytes("gaps-avc-nosei.mp4");  // ftyp free mdat moov
   const Bytes mjpeg = movieBytes("gaps-mjpeg.mov");      // ftyp wide mdat moov
@@ -140,13 +148,7 @@ TEST(DefragContentAnalyzerQuickTimeTest, EachStrategyRebuildsTheMovie) {
   const Bytes unitOfNoise = noise(kUnit, 2);
   const Bytes unitOfMovie = slice(other, kUnit, 2 * kUnit);
 
-  struct Case {
-    const char* FName;
-    Bytes FSource;
-    Bytes FMovie;
-    FileInf::EFileType FType;
-  };
-  const Case cases[] = {
+  return {
       // The moov in the head, the mdat broken by one or two runs of foreign data.
       {"MoovInHeadBrokenMdat", cutWith(faststart, {kUnit}, {unitOfNoise}), faststart, FileInf::ftMP4},
       {"MoovInHeadTwoGaps", cutWith(faststart, {kUnit, 3 * kUnit}, {unitOfMovie, concat({unitOfNoise, unitOfNoise})}),
@@ -168,7 +170,12 @@ TEST(DefragContentAnalyzerQuickTimeTest, EachStrategyRebuildsTheMovie) {
        concat({head, noise(kUnit - head.size() % kUnit, 8), cutWith(media, {kUnit}, {unitOfNoise})}), faststart,
        FileInf::ftMP4},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(DefragContentAnalyzerQuickTimeTest, EachStrategyRebuildsTheMovie) {
+  ScopedUnit unit;
+  ScopedLogLevel quiet(Log::llError + 1);
+  for (const StrategyCase& c : strategyCases()) {
     SCOPED_TRACE(c.FName);
     const Assembly a = assemble(c.FSource);
     ASSERT_EQ(a.FResult, 0);
@@ -212,6 +219,61 @@ TEST(DefragContentAnalyzerQuickTimeTest, CompleteHeadOfInlineAtoms) {
   ASSERT_EQ(a.FResult, 0);
   EXPECT_EQ(a.FType, FileInf::ftMOV);
   EXPECT_TRUE(a.FRebuilt == source);
+}
+
+// Cut short, bytes changed all over, and a moov whose counts are absurd:
+// every variant ends in a result, never in an exception or a read outside
+// the view, and a rebuilt file never reaches past the source.
+TEST(DefragContentAnalyzerQuickTimeTest, DamagedMoviesEndInAResult) {
+  ScopedUnit unit;
+  TestKit::QuietLog quiet;
+  TestKit::ScatteredDamage damage(20261214);
+  for (const StrategyCase& c : strategyCases()) {
+    SCOPED_TRACE(c.FName);
+    for (const std::size_t cut : TestKit::cutOffsets(c.FSource.size(), {8, 12, 16, 40}, 24)) {
+      SCOPED_TRACE("cut at " + std::to_string(cut));
+      const Assembly a = assemble(TestKit::cutAt(c.FSource, cut));
+      EXPECT_LE(a.FResult, 2);
+      EXPECT_LE(a.FRebuilt.size(), cut);
+    }
+    for (int round = 0; round < 24; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      const Bytes damaged = damage.apply(c.FSource, 0, c.FSource.size(), 12);
+      EXPECT_LE(assemble(damaged).FResult, 2);
+    }
+  }
+}
+
+TEST(DefragContentAnalyzerQuickTimeTest, AbsurdCountsInTheMoov) {
+  ScopedUnit unit;
+  ScopedLogLevel quiet(Log::llError + 1);
+  // The moov behind media data that foreign data breaks. A track whose table
+  // claims absurd counts is dropped; when the other track's samples still
+  // place the media data, the movie comes back as it lies, else nothing.
+  const Bytes movie = movieBytes("gaps-avc-nosei.mp4");
+  const auto found = [&](const char* type) {
+    const auto at = std::search(movie.begin(), movie.end(), type, type + 4);
+    EXPECT_NE(at, movie.end()) << type;
+    return static_cast<std::size_t>(at - movie.begin());
+  };
+  struct Case {
+    const char* FName;
+    std::size_t FAt;  // the count's first byte
+  };
+  for (const Case& c : {Case{"stsz", found("stsz") + 12}, Case{"stco", found("stco") + 8},
+                        Case{"stsc", found("stsc") + 8}, Case{"stts", found("stts") + 8},
+                        Case{"stsd", found("stsd") + 8}}) {
+    SCOPED_TRACE(c.FName);
+    for (const std::uint32_t count : {0xFFFFFFFFu, 0x7FFFFFFFu, 0x01000000u}) {
+      Bytes damaged = movie;
+      for (int i = 0; i < 4; ++i) damaged[c.FAt + i] = static_cast<std::uint8_t>(count >> (24 - 8 * i));
+      const Assembly a = assemble(cutWith(damaged, {kUnit}, {noise(kUnit, 2)}));
+      ASSERT_LE(a.FResult, 2);
+      if (a.FResult == 0) {
+        EXPECT_TRUE(a.FRebuilt == damaged);
+      }
+    }
+  }
 }
 
 TEST(DefragContentAnalyzerQuickTimeTest, MajorBrands) {
