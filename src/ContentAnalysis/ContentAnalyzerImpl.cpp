@@ -85,6 +85,7 @@ EResult ContentAnalyzerImpl::beginScan(Utils::DataView& view, std::uint64_t firs
   FScanResult = ErrorCodes::resOK;
 
   FReassembled.clear();
+  FReassembledByType.clear();
   if (FDefragEnabled && FReassemblyFactory) FDefragManager = FReassemblyFactory(view);
 
   FScanView = std::make_unique<ContentAnalyzerScanView>(view, FBeginBlock * blockSize, FEndBlock * blockSize);
@@ -246,6 +247,7 @@ EResult ContentAnalyzerImpl::endScan() {
   FFirstOffsetInBlock = FEndOffsetInBlock = 0;
   FDefragManager.reset();
   FReassembled.clear();
+  FReassembledByType.clear();
   FScanView.reset();
   FEndOfRecognizedData = 0;
   FRecognizedFiles.clear();
@@ -285,9 +287,27 @@ void ContentAnalyzerImpl::pollReassembly() {
 void ContentAnalyzerImpl::drainReassembly() {
   while (FDefragManager->hasRecognizedFiles()) {
     RecognizedFile file = FDefragManager->popRecognizedFile();
-    for (const Utils::Extent& extent : file.extents) FReassembled.insert(extent);
+    if (insideRebuiltFileOfAnotherType(file)) {
+      LOG_DEBUG << "Dropped a rebuilt file inside another rebuilt file at " << file.extents.front().begin();
+      continue;
+    }
+    for (const Utils::Extent& extent : file.extents) {
+      FReassembled.insert(extent);
+      FReassembledByType[file.fileType].insert(extent);
+    }
     FRecognizedFiles.push_back(std::move(file));
   }
+}
+
+bool ContentAnalyzerImpl::insideRebuiltFileOfAnotherType(const RecognizedFile& file) const {
+  if (file.extents.empty()) return false;
+  for (const Utils::Extent& extent : file.extents) {
+    bool inside = false;
+    for (const auto& [type, extents] : FReassembledByType)
+      if (type != file.fileType && extents.contains(extent)) inside = true;
+    if (!inside) return false;
+  }
+  return true;
 }
 
 bool ContentAnalyzerImpl::leftToReassembly(std::uint32_t type, std::uint64_t position) {

@@ -156,6 +156,7 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // first, and answers whether a file it rebuilt holds position (then the
   // candidate there is not carved again).
   bool leftToReassembly(std::uint32_t type, std::uint64_t position);
+  bool insideRebuiltFileOfAnotherType(const RecognizedFile& file) const;
   void finishReassembly();
 
   const ContentTypeDefinition& definitionOf(std::uint32_t type) const;
@@ -200,6 +201,10 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   std::shared_ptr<ReassemblyHook> FDefragManager;
   // The bytes of the files the manager delivered.
   Utils::ExtentSet FReassembled;
+  // The same by file type: a rebuilt file wholly inside one of another type
+  // (a Motion-JPEG frame of a rebuilt movie) is part of it. The placements
+  // of one file's gaps share their type and all come out.
+  std::map<std::uint32_t, Utils::ExtentSet> FReassembledByType;
 
   // Bytes of the analyzed view, fixed at beginScan.
   std::uint64_t FViewSize = 0;

@@ -17,13 +17,14 @@ using namespace ContentScanKit;
 
 namespace {
 
-// Records every call; hands out one rebuilt file, over `delivered`, when the
-// scan reaches `deliverAt`.
+// Records every call; hands out one rebuilt file, over `delivered`, and then
+// the `more` files when the scan reaches `deliverAt`.
 class RecordingHook : public ReassemblyHook {
  public:
   RecordingHook(std::vector<std::string>& events, std::uint64_t deliverAt,
-                std::pair<std::uint64_t, std::uint64_t> delivered = {100000, 120000})
-      : FEvents(events), FDeliverAt(deliverAt), FDeliveredExtent(delivered) {}
+                std::pair<std::uint64_t, std::uint64_t> delivered = {100000, 120000},
+                std::vector<Found> more = {})
+      : FEvents(events), FDeliverAt(deliverAt), FDeliveredExtent(delivered), FMore(std::move(more)) {}
 
   void notifyAllocations(const Utils::ExtentList& extents) override {
     std::string text = "notify";
@@ -40,6 +41,12 @@ class RecordingHook : public ReassemblyHook {
       file.fileType = FileInf::ftMOV;
       file.extents.append(FDeliveredExtent.first, FDeliveredExtent.second);
       FReady.push_back(file);
+      for (const Found& found : FMore) {
+        RecognizedFile another;
+        another.fileType = found.fileType;
+        for (const auto& [begin, end] : found.extents) another.extents.append(begin, end);
+        FReady.push_back(another);
+      }
     }
   }
   void finalize() override { FEvents.push_back("finalize"); }
@@ -54,6 +61,7 @@ class RecordingHook : public ReassemblyHook {
   std::vector<std::string>& FEvents;
   std::uint64_t FDeliverAt;
   std::pair<std::uint64_t, std::uint64_t> FDeliveredExtent;
+  std::vector<Found> FMore;
   bool FDelivered = false;
   std::deque<RecognizedFile> FReady;
 };
@@ -68,7 +76,8 @@ struct ReassemblyRun {
 // The hook delivers its file when asked to scan up to deliverAt.
 // With innerHeader, a Sized header at block 22 as well.
 ReassemblyRun run(bool defragEnabled, bool withFactory, std::uint64_t deliverAt = 0x40000,
-                  std::pair<std::uint64_t, std::uint64_t> delivered = {100000, 120000}, bool innerHeader = false) {
+                  std::pair<std::uint64_t, std::uint64_t> delivered = {100000, 120000}, bool innerHeader = false,
+                  std::vector<Found> more = {}) {
   TypeRegister types;
   const int sized = types.add({"Sized", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
   const int frag =
@@ -89,9 +98,9 @@ ReassemblyRun run(bool defragEnabled, bool withFactory, std::uint64_t deliverAt 
   ReassemblyRun result;
   ReassemblyFactory factory;
   if (withFactory) {
-    factory = [&result, deliverAt, delivered](Utils::DataView&) {
+    factory = [&result, deliverAt, delivered, more](Utils::DataView&) {
       ++result.managersMade;
-      return std::make_shared<RecordingHook>(result.events, deliverAt, delivered);
+      return std::make_shared<RecordingHook>(result.events, deliverAt, delivered, more);
     };
   }
   ContentAnalyzer analyzer(types.reg(), factory);
@@ -127,6 +136,23 @@ TEST(ContentAnalyzerReassembly, FileRebuiltAtAHeaderIsNotCarvedAgain) {
   const ReassemblyRun r = run(true, true, 10241, {10240, 12000}, true);
   EXPECT_EQ(r.files, (std::vector<Found>{{"Sized", FileInf::ftBMP, {{5120, 5220}}},
                                          {"", FileInf::ftMOV, {{10240, 12000}}},
+                                         {"Sized", FileInf::ftBMP, {{266240, 266540}}}}));
+}
+
+// A rebuilt file wholly inside one of another type rebuilt before it (a
+// Motion-JPEG frame on a unit start of a rebuilt movie) is part of that
+// file and comes out once, inside it. Files of the same type (the
+// placements of one file's gaps) and files that reach outside come out.
+TEST(ContentAnalyzerReassembly, RebuiltFileInsideAnotherTypesIsNotDeliveredAgain) {
+  const ReassemblyRun r = run(true, true, 0x40000, {100000, 120000}, false,
+                              {{"", FileInf::ftExifJPEG, {{104096, 106000}}},
+                               {"", FileInf::ftMOV, {{110000, 115000}}},
+                               {"", FileInf::ftExifJPEG, {{119000, 125000}}}});
+  EXPECT_EQ(r.files, (std::vector<Found>{{"Sized", FileInf::ftBMP, {{5120, 5220}}},
+                                         {"Frag", FileInf::ftBMP, {{10240, 10440}}},
+                                         {"", FileInf::ftMOV, {{100000, 120000}}},
+                                         {"", FileInf::ftMOV, {{110000, 115000}}},
+                                         {"", FileInf::ftExifJPEG, {{119000, 125000}}},
                                          {"Sized", FileInf::ftBMP, {{266240, 266540}}}}));
 }
 
