@@ -1,0 +1,107 @@
+// Fragmented movies rebuilt through the whole engine with fragmented files
+// on: ffmpeg movies whose media data other data interrupts, with the moov
+// before and after it, scanned from a disk image file and written by the
+// writer thread. Each comes back once, byte for byte, and no frame of a
+// Motion-JPEG movie comes back as a picture.
+
+#include "Defragmenter/DefragBlockSize.h"
+#include "Engine/Device.h"
+#include "Engine/Korvex.h"
+#include "Support/RecordingHandler.h"
+#include "TestKit/Fixtures.h"
+#include "TestKit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kUnit = 16384;
+
+Bytes noise(std::size_t count, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  Bytes out(count);
+  for (auto& b : out) b = static_cast<std::uint8_t>(random());
+  return out;
+}
+
+Bytes movie(const std::string& name) { return TestKit::readFileBytes(TestKit::fixturePath("quicktime/" + name)); }
+
+// Each file starts at the next 64 KiB boundary; its pieces are cut at the
+// given offsets and the foreign bytes laid between them.
+class Image {
+ public:
+  void add(const Bytes& file, const std::vector<std::size_t>& cuts = {}, const std::vector<Bytes>& foreign = {}) {
+    FBytes.resize((FBytes.size() + 65535) / 65536 * 65536, 0);
+    std::size_t previous = 0;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+      FBytes.insert(FBytes.end(), file.begin() + static_cast<std::ptrdiff_t>(previous),
+                    file.begin() + static_cast<std::ptrdiff_t>(cuts[i]));
+      FBytes.insert(FBytes.end(), foreign[i].begin(), foreign[i].end());
+      previous = cuts[i];
+    }
+    FBytes.insert(FBytes.end(), file.begin() + static_cast<std::ptrdiff_t>(previous), file.end());
+  }
+  Bytes finish() {
+    FBytes.resize((FBytes.size() + 65535) / 65536 * 65536 + 65536, 0);
+    return FBytes;
+  }
+
+ private:
+  Bytes FBytes;
+};
+
+TEST(FragmentedMovieTest, SplitMoviesComeBackByteExactOnce) {
+  const Bytes faststart = movie("gaps-avc.mp4");
+  const Bytes moovLast = movie("gaps-avc-nosei.mp4");
+  const Bytes mjpeg = movie("gaps-mjpeg.mov");
+  const Bytes whole = movie("3gp-plain.3gp");
+  const Bytes plasma = TestKit::readFileBytes(TestKit::fixturePath("defrag/plasma.jpg"));
+
+  Image image;
+  image.add(noise(5000, 1));
+  // The moov in the head, the media data broken by part of a picture.
+  image.add(faststart, {kUnit}, {Bytes(plasma.begin() + kUnit, plasma.begin() + 2 * kUnit)});
+  // The moov behind the media data, three pieces.
+  image.add(moovLast, {kUnit, 2 * kUnit}, {noise(kUnit, 2), noise(2 * kUnit, 3)});
+  // Motion-JPEG: every frame is a JPEG of its own.
+  image.add(mjpeg, {2 * kUnit}, {noise(kUnit, 4)});
+  image.add(whole);
+
+  TestKit::TempDir folder;
+  const std::string path = folder.writeFile("movies.img", image.finish());
+  VX::Korvex engine;
+  ASSERT_EQ(engine.addVirtualDevice(path.c_str(), 512, 0, 0), ErrorCodes::resOK);
+  ASSERT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
+  VX::Device* device = engine.findVirtualDevice(path.c_str());
+  ASSERT_NE(device, nullptr);
+  engine.setFragmentedEnabled(true);
+  EngineTest::RecordingHandler handler;
+  engine.setEventHandler(&handler);
+  const std::uint32_t unit = ContentRecognition::defragBlockSize();
+  ContentRecognition::setDefragBlockSize(kUnit);
+  ASSERT_EQ(engine.scan(device), ErrorCodes::resOK);
+  ContentRecognition::setDefragBlockSize(unit);
+  EXPECT_TRUE(handler.violations().empty());
+
+  const std::vector<EngineTest::RecoveredFile> recovered = handler.completed();
+  for (const auto& [name, bytes] : {std::pair{"gaps-avc.mp4", faststart}, std::pair{"gaps-avc-nosei.mp4", moovLast},
+                                    std::pair{"gaps-mjpeg.mov", mjpeg}, std::pair{"3gp-plain.3gp", whole}}) {
+    SCOPED_TRACE(name);
+    const auto count = std::count_if(recovered.begin(), recovered.end(),
+                                     [&](const EngineTest::RecoveredFile& f) { return f.FBytes == bytes; });
+    EXPECT_EQ(count, 1);
+  }
+  const auto pictures = std::count_if(recovered.begin(), recovered.end(), [](const EngineTest::RecoveredFile& f) {
+    return f.FBytes.size() >= 3 && f.FBytes[0] == 0xFF && f.FBytes[1] == 0xD8 && f.FBytes[2] == 0xFF;
+  });
+  EXPECT_EQ(pictures, 0);
+}
+
+}  // namespace
