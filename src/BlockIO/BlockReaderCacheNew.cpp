@@ -166,7 +166,9 @@ void BlockReaderCacheNew::setReadPosition(std::uint64_t offset) {
 }
 
 void BlockReaderCacheNew::setScanPosition(std::uint64_t offset) {
-  FScanChunk.store(offset / FChunkSize, std::memory_order_relaxed);
+  // Written only when it changes: the worker reads it after every read.
+  const std::uint64_t chunk = offset / FChunkSize;
+  if (FScanChunk.load(std::memory_order_relaxed) != chunk) FScanChunk.store(chunk, std::memory_order_relaxed);
 }
 
 BlockReaderCacheNew::KeptRange BlockReaderCacheNew::keep(std::uint64_t offset, std::uint64_t length) {
