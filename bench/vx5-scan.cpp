@@ -1,4 +1,5 @@
 // vx5-scan IMAGE OUTDIR [--types NAME,NAME...] [--defrag] [--defrag-unit N] [--cache-mib N] [--verbose]
+// vx5-scan IMAGE OUTDIR --fs LEVEL [--deleted-only] [--cache-mib N] [--verbose]
 // vx5-scan IMAGE --no-output [options as above]
 //
 // Development tool: runs the engine's content scan over a disk image (a
@@ -24,6 +25,14 @@
 //   --no-output  copies every found file as usual but only counts its bytes:
 //              no OUTDIR, nothing written (images whose files claim more
 //              than the image holds would otherwise fill the disk)
+//   --fs LEVEL  a file-system scan instead: the files of the image's FAT and
+//              exFAT file systems, deleted ones included, each written to
+//              OUTDIR/<folders>/<name> with its modification time (a name
+//              already there gets " (2)", " (3)" ... before its extension).
+//              LEVEL is one of the application's three scans: 0 quick (from
+//              the root folders), 1 the whole data area, 2 thorough (every
+//              sector: rebuilds file systems whose boot sectors are lost)
+//   --deleted-only  with --fs: only files whose entry is marked deleted
 
 #include "Defragmenter/DefragBlockSize.h"
 #include "Engine/Device.h"
@@ -43,6 +52,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -50,6 +60,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <set>
@@ -60,14 +71,23 @@
 
 namespace {
 
-// One found file, written straight into its own new file in the output folder.
-// The file is created on the first write (or at finish, for an empty file),
-// that is on the engine's writer thread: creating 40,000 files on the scan
-// thread cost it a tenth of its time.
+// One found file, written straight into its own new file in the output folder
+// or in a folder below it. The file (and its folders) is created on the first
+// write (or at finish, for an empty file), that is on the engine's writer
+// thread: creating 40,000 files on the scan thread cost it a tenth of its
+// time. Folders are entered one by one without following links, so nothing
+// is written outside the output folder whatever the names say.
 class OutputFileWriter : public VX::FileWriter {
  public:
-  OutputFileWriter(std::string path, std::atomic<bool>& createFailed)
-      : FPath(std::move(path)), FCreateFailed(createFailed) {}
+  struct Target {
+    std::string folder;                // the output folder
+    std::vector<std::string> subfolders;  // below it, created when missing
+    std::string name;
+    bool renameOnClash = false;        // else an existing name fails the file
+    std::uint64_t modifiedUS = 0;      // set on the file when not 0
+  };
+  OutputFileWriter(Target target, std::atomic<bool>& createFailed)
+      : FTarget(std::move(target)), FCreateFailed(createFailed) {}
   ~OutputFileWriter() override { closeFile(); }
 
   bool write(const void* data, std::uint32_t length) override {
@@ -83,13 +103,20 @@ class OutputFileWriter : public VX::FileWriter {
     return true;
   }
   void abort() override {
-    const bool created = FCreated;
-    closeFile();
+    const bool created = FFd >= 0;
+    if (FFd >= 0) ::close(FFd);
+    FFd = -1;
     // Only a file this writer made is removed, never one that was there.
-    if (created) ::unlink(FPath.c_str());
+    if (created) ::unlinkat(FDirFd, FCreatedName.c_str(), 0);
+    closeFile();
   }
   void finish() override {
-    create();
+    if (create() && FTarget.modifiedUS != 0) {
+      const timespec times[2] = {{0, UTIME_OMIT},
+                                 {static_cast<time_t>(FTarget.modifiedUS / 1000000),
+                                  static_cast<long>(FTarget.modifiedUS % 1000000 * 1000)}};
+      ::futimens(FFd, times);
+    }
     closeFile();
   }
 
@@ -98,24 +125,74 @@ class OutputFileWriter : public VX::FileWriter {
     if (FFd >= 0) return true;
     if (FTried) return false;
     FTried = true;
-    FFd = ::open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    FDirFd = ::open(FTarget.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const std::string& sub : FTarget.subfolders) {
+      if (FDirFd < 0) break;
+      const int next = enterFolder(FDirFd, sub);
+      ::close(FDirFd);
+      FDirFd = next;
+    }
+    if (FDirFd >= 0) {
+      for (unsigned attempt = 1; attempt <= 1000 && FFd < 0; ++attempt) {
+        FCreatedName = candidate(FTarget.name, attempt);
+        FFd = ::openat(FDirFd, FCreatedName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (FFd < 0 && (errno != EEXIST || !FTarget.renameOnClash)) break;
+      }
+    }
     if (FFd < 0) {
-      std::fprintf(stderr, "cannot create %s: %s\n", FPath.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "cannot create %s: %s\n", displayPath().c_str(), std::strerror(errno));
       FCreateFailed = true;
       return false;
     }
-    FCreated = true;
     return true;
+  }
+  // The folder `name` inside `dir`, made when missing; a file or link of
+  // that name makes it "name (2)" and so on, the same for every file.
+  static int enterFolder(int dir, const std::string& name) {
+    for (unsigned attempt = 1; attempt <= 1000; ++attempt) {
+      const std::string folder = candidate(name, attempt, false);
+      if (::mkdirat(dir, folder.c_str(), 0755) != 0 && errno != EEXIST) return -1;
+      const int fd = ::openat(dir, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd >= 0 || (errno != ENOTDIR && errno != ELOOP)) return fd;
+    }
+    return -1;
+  }
+  // "name", then "name (2).ext", "name (3).ext" ...; a name of none becomes
+  // "unnamed". Cut to what a file name may hold, at a character's start.
+  static std::string candidate(const std::string& name, unsigned attempt, bool keepExtension = true) {
+    std::string base = name.empty() ? "unnamed" : name;
+    std::string extension;
+    const std::size_t dot = base.rfind('.');
+    if (keepExtension && dot != std::string::npos && dot > 0 && base.size() - dot <= 16) {
+      extension = base.substr(dot);
+      base.resize(dot);
+    }
+    const std::string suffix = attempt > 1 ? " (" + std::to_string(attempt) + ")" : "";
+    const std::size_t room = NAME_MAX - suffix.size() - extension.size();
+    if (base.size() > room) {
+      std::size_t cut = room;
+      while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+      base.resize(cut);
+    }
+    return base + suffix + extension;
+  }
+  std::string displayPath() const {
+    std::string path = FTarget.folder;
+    for (const std::string& sub : FTarget.subfolders) path += "/" + sub;
+    return path + "/" + (FCreatedName.empty() ? FTarget.name : FCreatedName);
   }
   void closeFile() {
     if (FFd >= 0) ::close(FFd);
     FFd = -1;
+    if (FDirFd >= 0) ::close(FDirFd);
+    FDirFd = -1;
   }
-  std::string FPath;
+  Target FTarget;
   std::atomic<bool>& FCreateFailed;
   int FFd = -1;
+  int FDirFd = -1;
+  std::string FCreatedName;
   bool FTried = false;
-  bool FCreated = false;
 };
 
 // Takes a found file's bytes and only counts them.
@@ -151,9 +228,24 @@ class OutputHandler : public VX::EventHandler {
       writer = new CountingFileWriter;
       return true;
     }
-    char name[32];
-    std::snprintf(name, sizeof name, "f%06llu.", static_cast<unsigned long long>(++FOffered));
-    writer = new OutputFileWriter(FFolder + "/" + name + VX::fileTypeExtension(info->getFileType()), FCreateFailed);
+    OutputFileWriter::Target target;
+    target.folder = FFolder;
+    if (info->isFileSystemRecognized()) {
+      // Folders and name as the file system gave them (the engine lets no
+      // "/", "." or ".." through as a name).
+      std::stringstream path(info->getPath());
+      for (std::string part; std::getline(path, part, '/');)
+        if (!part.empty()) target.subfolders.push_back(part);
+      target.name = info->getFileNameSuggestion();
+      target.renameOnClash = true;
+      target.modifiedUS = info->getModificationTime().getUnixTimeUS();
+      ++FOffered;
+    } else {
+      char name[32];
+      std::snprintf(name, sizeof name, "f%06llu.", static_cast<unsigned long long>(++FOffered));
+      target.name = name + std::string(VX::fileTypeExtension(info->getFileType()));
+    }
+    writer = new OutputFileWriter(std::move(target), FCreateFailed);
     return true;
   }
   bool handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override {
@@ -236,7 +328,8 @@ class SignalWatcher {
 
 int usage() {
   std::fprintf(stderr, "usage: vx5-scan IMAGE OUTDIR|--no-output [--types NAME,NAME...] [--defrag] [--defrag-unit N] "
-               "[--cache-mib N] [--verbose]\n");
+               "[--cache-mib N] [--verbose]\n"
+               "       vx5-scan IMAGE OUTDIR|--no-output --fs 0|1|2 [--deleted-only] [--cache-mib N] [--verbose]\n");
   return 2;
 }
 
@@ -355,6 +448,9 @@ int main(int argc, char** argv) {
   bool defrag = false;
   bool verbose = false;
   bool noOutput = false;
+  bool deletedOnly = false;
+  bool fileSystems = false;
+  std::uint64_t fsLevel = 0;
   std::uint64_t cacheMiB = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -378,6 +474,12 @@ int main(int argc, char** argv) {
       verbose = true;
     } else if (arg == "--no-output") {
       noOutput = true;
+    } else if (arg == "--fs" && i + 1 < argc) {
+      ++i;
+      if (!parseCount(argv[i], fsLevel) || fsLevel > 2) return usage("--fs takes a level from 0 to 2", argv[i]);
+      fileSystems = true;
+    } else if (arg == "--deleted-only") {
+      deletedOnly = true;
     } else if (!arg.empty() && arg[0] == '-') {
       return usage();
     } else {
@@ -385,6 +487,8 @@ int main(int argc, char** argv) {
     }
   }
   if (positional.size() != (noOutput ? 1u : 2u)) return usage();
+  if (deletedOnly && !fileSystems) return usage("--deleted-only needs --fs", "--deleted-only");
+  if (fileSystems && (typesGiven || defrag)) return usage("--fs finds files by their file system", "--types, --defrag");
   const std::string& image = positional[0];
   const std::string folder = noOutput ? std::string() : positional[1];
   Log::globalLevel = verbose ? Log::llDebug : Log::llWarning;
@@ -401,6 +505,13 @@ int main(int argc, char** argv) {
     }
   }
   engine.setFragmentedEnabled(defrag);
+  if (fileSystems) {
+    // The application's three scans: (layout, volume) levels (1, 0), (1, 1), (2, 2).
+    engine.setScanMode(1);
+    engine.setDeletedFilesOnly(deletedOnly);
+    engine.setLayoutAnalysisLevel(static_cast<std::uint32_t>(std::max<std::uint64_t>(fsLevel, 1)));
+    engine.setVolumeAnalysisLevel(static_cast<std::uint32_t>(fsLevel));
+  }
   if (cacheMiB != 0 && engine.setCacheMemoryLimit(static_cast<std::uint32_t>(cacheMiB * 1024u * 1024u)) != ErrorCodes::resOK)
     return usage("the engine refused the cache size", std::to_string(cacheMiB));
 
@@ -432,7 +543,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  OutputHandler handler(folder, noOutput ? 0 : highestFileNumber(folder), signals.stopSignal());
+  OutputHandler handler(folder, noOutput || fileSystems ? 0 : highestFileNumber(folder), signals.stopSignal());
   ErrorCodes::EResult result = ErrorCodes::resOK;
   double seconds = 0;
   double imageBytes = 0;

@@ -362,27 +362,6 @@ TEST_F(FileSystemScanTest, ACutCardDeliversWhatLiesOnTheDevice) {
 // Hostile names: whatever a directory entry says, no name or folder of a
 // delivered file can lead out of the folder the files are written into.
 
-// Gives a file a new long name of up to 13 characters: its one long-name
-// entry is found by the first five characters of the old name (the first
-// run of characters in the entry) and all 13 of its character slots are
-// rewritten, the name ended by a NUL and padded as usual.
-void renameLong(std::vector<std::uint8_t>& bytes, const std::string& oldName, const std::vector<std::uint16_t>& name) {
-  ASSERT_LE(name.size(), 13u);
-  Bytes firstFive;
-  for (char ch : oldName.substr(0, 5)) firstFive.insert(firstFive.end(), {static_cast<std::uint8_t>(ch), 0});
-  const auto at = std::search(bytes.begin(), bytes.end(), firstFive.begin(), firstFive.end());
-  ASSERT_NE(at, bytes.end()) << oldName;
-  const std::size_t entry = static_cast<std::size_t>(at - bytes.begin()) - 1;
-  constexpr std::size_t slots[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-  for (std::size_t i = 0; i < 13; ++i) {
-    const std::uint16_t unit = i < name.size() ? name[i] : i == name.size() ? 0 : 0xFFFF;
-    bytes[entry + slots[i]] = static_cast<std::uint8_t>(unit);
-    bytes[entry + slots[i] + 1] = static_cast<std::uint8_t>(unit >> 8);
-  }
-}
-
-std::vector<std::uint16_t> units(const std::string& text) { return {text.begin(), text.end()}; }
-
 TEST_F(FileSystemScanTest, HostileNamesAreMadeHarmless) {
   TestKit::FatImage image(TestKit::FatFormat{16, 512, 2, 16384});
   const Bytes escape = sample("Canon.jpg");
@@ -397,10 +376,10 @@ TEST_F(FileSystemScanTest, HostileNamesAreMadeHarmless) {
   auto bytes = std::make_shared<std::vector<std::uint8_t>>(image.bytes());
   // The long names become "../../x.jpg", "zz/../..", "qq" BEL LF DEL "/x.gif"
   // and "..".
-  renameLong(*bytes, "qqXXXxq.jpg", units("../../x.jpg"));
-  renameLong(*bytes, "qqWWzzyy", units("zz/../.."));
-  renameLong(*bytes, "qqBELLb.gif", units("qq\a\n\x7f/x.gif"));
-  renameLong(*bytes, "qqDOTSdd", units(".."));
+  TestKit::setLongName(*bytes, "qqXXXxq.jpg", u"../../x.jpg");
+  TestKit::setLongName(*bytes, "qqWWzzyy", u"zz/../..");
+  TestKit::setLongName(*bytes, "qqBELLb.gif", u"qq\a\n\x7f/x.gif");
+  TestKit::setLongName(*bytes, "qqDOTSdd", u"..");
   VX::Device* device = addDevice(bytes);
   ASSERT_EQ(scanWith(device, kCombinations[1]), ErrorCodes::resOK);
   expectCleanHandOver();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace TestKit {
@@ -99,5 +100,21 @@ bool FatImage::rename(const std::string& from, const std::string& to) {
 }
 
 std::vector<std::uint8_t> FatImage::bytes() const { return readFileBytes(FPath); }
+
+void setLongName(std::vector<std::uint8_t>& image, const std::string& oldName, const std::u16string& name) {
+  ASSERT_LE(name.size(), 13u);
+  ASSERT_GE(oldName.size(), 5u);
+  std::vector<std::uint8_t> firstFive;
+  for (char ch : oldName.substr(0, 5)) firstFive.insert(firstFive.end(), {static_cast<std::uint8_t>(ch), 0});
+  const auto at = std::search(image.begin(), image.end(), firstFive.begin(), firstFive.end());
+  ASSERT_NE(at, image.end()) << oldName;
+  const std::size_t entry = static_cast<std::size_t>(at - image.begin()) - 1;
+  constexpr std::size_t slots[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+  for (std::size_t i = 0; i < 13; ++i) {
+    const char16_t unit = i < name.size() ? name[i] : i == name.size() ? 0 : 0xFFFF;
+    image[entry + slots[i]] = static_cast<std::uint8_t>(unit);
+    image[entry + slots[i] + 1] = static_cast<std::uint8_t>(unit >> 8);
+  }
+}
 
 }  // namespace TestKit

@@ -62,4 +62,12 @@ class FatImage {
   unsigned FFileNumber = 0;
 };
 
+// Gives a file a new long name of up to 13 UTF-16 units in an image's bytes,
+// whatever the tools would allow ("../x", "a/b", control characters): its one
+// long-name entry is found by the first five characters of the old name
+// (ASCII, at least five, at most 13) and all 13 character slots are rewritten,
+// the name ended by a NUL and padded as usual. The entry's checksum stays
+// right: it covers the short name only.
+void setLongName(std::vector<std::uint8_t>& image, const std::string& oldName, const std::u16string& name);
+
 }  // namespace TestKit

@@ -2,7 +2,10 @@
 // refuses and says, where it writes, and how it stops on a signal.
 
 #include "Foundation/Process.h"
+#include "TestKit/FatImage.h"
+#include "TestKit/FatVolume.h"
 #include "TestKit/Fixtures.h"
+#include "TestKit/ScopedEnv.h"
 #include "TestKit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -197,7 +200,11 @@ INSTANTIATE_TEST_SUITE_P(Options, BadOptionTest, ::testing::Values(
   BadOptionCase{"CacheZero", {"--cache-mib", "0"}},
   BadOptionCase{"CacheEmpty", {"--cache-mib", ""}},
   BadOptionCase{"UnknownType", {"--types", "ExifJPEG,NoSuchType"}},
-  BadOptionCase{"NoTypes", {"--types", ","}}),
+  BadOptionCase{"NoTypes", {"--types", ","}},
+  BadOptionCase{"FsLevelTooHigh", {"--fs", "3"}},
+  BadOptionCase{"FsLevelWithJunk", {"--fs", "1x"}},
+  BadOptionCase{"DeletedOnlyWithoutFs", {"--deleted-only"}},
+  BadOptionCase{"FsWithTypes", {"--fs", "1", "--types", "ExifJPEG"}}),
   [](const auto& i) { return std::string(i.param.FName); });
 
 // A file that reaches the end of an image whose size is not a multiple of
@@ -250,6 +257,69 @@ TEST(VX5ScanTest, NumbersOnAfterTheFilesAlreadyInTheFolder) {
   const ScanRun again = runScan({image, out});  // a second run goes on numbering too
   ASSERT_EQ(again.exitCode, 0) << again.err;
   EXPECT_TRUE(fs::exists(out + "/f000127.jpg"));
+}
+
+// --fs: the files of a FAT card come back under their folders and names, with
+// their times; a second run into the same folder keeps what is there and
+// gives the newcomer another name; --deleted-only writes deleted files alone.
+TEST(VX5ScanTest, FileSystemScanWritesFoldersNamesAndTimes) {
+  const TestKit::ScopedEnv zone("TZ", "UTC");  // mtools and vx5-scan read FAT times as UTC
+  TestKit::TempDir dir;
+  TestKit::FatImage card(TestKit::FatFormat{16, 512, 2, 16384});
+  const Bytes canon = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  const Bytes kodak = TestKit::readFileBytes(TestKit::samplePath("Kodak.jpg"));
+  const Bytes letter = TestKit::readFileBytes(TestKit::samplePath("PDF.pdf"));
+  ASSERT_TRUE(card.makeDirectory("DCIM"));
+  ASSERT_TRUE(card.makeDirectory("DCIM/100CANON"));
+  ASSERT_TRUE(card.addDated("DCIM/100CANON/Holiday photo.jpg", canon, "2021-06-01 12:00:00"));
+  ASSERT_TRUE(card.addDated("KODAK.JPG", kodak, "2020-02-03 04:05:06"));
+  ASSERT_TRUE(card.addDated("Letter to Anna.pdf", letter, "2019-12-24 18:00:00"));
+  ASSERT_TRUE(card.remove("Letter to Anna.pdf"));
+  const std::string out = dir.file("out");
+  const ScanRun run = runScan({card.path(), out, "--fs", "1"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("files 3 ", 0), 0u) << run.out;
+  EXPECT_EQ(filesIn(out), (std::vector<std::string>{"DCIM", "KODAK.JPG", "Letter to Anna.pdf"}));
+  EXPECT_EQ(TestKit::readFileBytes(out + "/DCIM/100CANON/Holiday photo.jpg"), canon);
+  EXPECT_EQ(TestKit::readFileBytes(out + "/Letter to Anna.pdf"), letter);
+  struct stat st {};
+  ASSERT_EQ(::stat((out + "/DCIM/100CANON/Holiday photo.jpg").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1622548800);
+  ASSERT_EQ(::stat((out + "/KODAK.JPG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1580702706);
+
+  const ScanRun deleted = runScan({card.path(), out, "--fs", "0", "--deleted-only"});
+  ASSERT_EQ(deleted.exitCode, 0) << deleted.err;
+  EXPECT_EQ(deleted.out.rfind("files 1 ", 0), 0u) << deleted.out;
+  EXPECT_EQ(filesIn(out), (std::vector<std::string>{"DCIM", "KODAK.JPG", "Letter to Anna (2).pdf",
+                                                    "Letter to Anna.pdf"}));
+  EXPECT_EQ(TestKit::readFileBytes(out + "/Letter to Anna (2).pdf"), letter);
+}
+
+// Names a damaged or hostile card may hold ("../../x.jpg", a folder
+// "zz/../..") write nothing outside the output folder.
+TEST(VX5ScanTest, HostileNamesStayInsideTheOutputFolder) {
+  TestKit::TempDir dir;
+  TestKit::FatImage card(TestKit::FatFormat{16, 512, 2, 16384});
+  const Bytes canon = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  const Bytes kodak = TestKit::readFileBytes(TestKit::samplePath("Kodak.jpg"));
+  ASSERT_TRUE(card.add("qqXXXxq.jpg", canon));
+  ASSERT_TRUE(card.makeDirectory("qqWWzzyy"));
+  ASSERT_TRUE(card.add("qqWWzzyy/inner.jpg", kodak));
+  Bytes bytes = card.bytes();
+  TestKit::setLongName(bytes, "qqXXXxq.jpg", u"../../x.jpg");
+  TestKit::setLongName(bytes, "qqWWzzyy", u"zz/../..");
+  const std::string image = dir.writeFile("hostile.img", bytes);
+  fs::create_directories(dir.file("a/b"));
+  const std::string out = dir.file("a/b/out");
+  const ScanRun run = runScan({image, out, "--fs", "1"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> written;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+    if (entry.is_regular_file()) written.push_back(fs::relative(entry.path(), dir.path()).string());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"a/b/out/.._.._x.jpg", "a/b/out/zz_.._../inner.jpg", "hostile.img"}));
+  EXPECT_EQ(TestKit::readFileBytes(out + "/.._.._x.jpg"), canon);
 }
 
 // SIGINT and SIGTERM cancel the scan through the engine: the summary is
