@@ -358,6 +358,36 @@ TEST_F(FileSystemScanTest, ACutCardDeliversWhatLiesOnTheDevice) {
   for (const std::string& v : FHandler.violations()) ADD_FAILURE() << v;
 }
 
+// Bit flips in the file-system structures (boot sector, tables, folders): the
+// scan ends, hands every file it took back, and announces each as long as
+// what it delivers.
+TEST_F(FileSystemScanTest, FlippedBitsInTheStructuresNeverBreakTheScan) {
+  const Card cards[] = {makeFatCard({16, 512, 2, 16384}, "FAT16"), makeExfatCard()};
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&] {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    return state;
+  };
+  for (const Card& card : cards) {
+    ASSERT_TRUE(card.Image);
+    // The structures lie in the first 192 KiB of both cards (table, root,
+    // the folders made first).
+    const std::size_t span = std::min<std::size_t>(card.Image->size(), 192 * 1024);
+    for (int variant = 0; variant < 6; ++variant) {
+      SCOPED_TRACE(card.FileSystem + " variant " + std::to_string(variant));
+      auto flipped = std::make_shared<std::vector<std::uint8_t>>(*card.Image);
+      for (int flip = 0; flip < 64; ++flip) (*flipped)[next() % span] ^= static_cast<std::uint8_t>(1u << (next() % 8));
+      VX::Device* device = addDevice(flipped);
+      RecordingHandler handler;
+      FEngine.setEventHandler(&handler);
+      setFileSystemScan(FEngine, kCombinations[variant % 3]);
+      EXPECT_EQ(FEngine.scan(device), ErrorCodes::resOK);
+      EXPECT_EQ(handler.outstanding(), 0u);
+      for (const std::string& v : handler.violations()) ADD_FAILURE() << v;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Hostile names: whatever a directory entry says, no name or folder of a
 // delivered file can lead out of the folder the files are written into.
