@@ -40,6 +40,9 @@ class DefragContentAnalyzerQuickTime : public DefragContentAnalyzer {
   static FileInf::EFileType fileTypeOfBrand(const std::uint8_t* brand);
 
  private:
+  // The tests' window onto the head and tail builders.
+  friend struct HeadTailProbe;
+
   using FilePtr = std::shared_ptr<LogicalFile>;
   using AtomPtr = std::shared_ptr<AtomInformation>;
 
