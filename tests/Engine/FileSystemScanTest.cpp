@@ -304,25 +304,33 @@ void zero(std::vector<std::uint8_t>& bytes, std::uint64_t at, std::uint64_t leng
   std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + length), 0);
 }
 
-TEST_F(FileSystemScanTest, ZeroedBootSectorsAreRebuiltByTheThoroughScan) {
+TEST_F(FileSystemScanTest, ZeroedBootSectorsAreFoundByTheirCopyOrRebuilt) {
   const TestKit::ScopedEnv zone("TZ", "UTC");
   struct Damage {
     const char* Name;
     Card Damaged;
     std::vector<std::uint64_t> ZeroedSectors;
+    const Combination& Scan;
   };
-  // FAT32 keeps a copy at sector 6: both go. exFAT keeps one at sector 12.
-  Damage damages[] = {{"FAT16", makeFatCard({16, 512, 2, 16384}, "FAT16"), {0}},
-                      {"FAT32", makeFatCard({32, 512, 1, 40000}, "FAT32"), {0, 6}},
-                      {"ExFAT", makeExfatCard(), {0}}};
+  const Card fat32 = makeFatCard({32, 512, 1, 40000}, "FAT32");
+  const Card exfat = makeExfatCard();
+  // FAT32 keeps a copy of its boot sector at sector 6, exFAT one at sector
+  // 12: with the copy left, the usual scan finds the file system by it; with
+  // no boot sector left, the thorough scan rebuilds it.
+  Damage damages[] = {{"FAT16", makeFatCard({16, 512, 2, 16384}, "FAT16"), {0}, kCombinations[2]},
+                      {"FAT32CopyLeft", fat32, {0}, kCombinations[1]},
+                      {"FAT32", fat32, {0, 6}, kCombinations[2]},
+                      {"ExFATCopyLeft", exfat, {0}, kCombinations[1]},
+                      {"ExFAT", exfat, {0}, kCombinations[2]}};
   for (Damage& d : damages) {
     SCOPED_TRACE(d.Name);
     ASSERT_TRUE(d.Damaged.Image);
+    d.Damaged.Image = std::make_shared<std::vector<std::uint8_t>>(*d.Damaged.Image);
     for (const std::uint64_t sector : d.ZeroedSectors) zero(*d.Damaged.Image, sector * 512, 512);
     VX::Device* device = addDevice(d.Damaged.Image);
     RecordingHandler handler;
     FEngine.setEventHandler(&handler);
-    setFileSystemScan(FEngine, kCombinations[2]);
+    setFileSystemScan(FEngine, d.Scan);
     ASSERT_EQ(FEngine.scan(device), ErrorCodes::resOK);
     expectDelivered(handler, d.Damaged, false);
   }
