@@ -9,10 +9,10 @@
 // EXE.exe, and drawings built here from the format's header tables (no free
 // tool writes DWG files).
 #include "BlockIO/MemoryDataView.h"
-#include "TestKit/FatImage.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/ImageBuilder.h"
 #include "TestKit/RecognizerRun.h"
+#include "TestKit/ScanScenarios.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,8 @@
 
 using TestKit::FoundFile;
 using TestKit::ImageBuilder;
+using TestKit::KnownFile;
+using TestKit::roundUpToSector;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -32,26 +34,6 @@ const char* const kARJ = "Archived by Tellmar";
 const char* const kAr = "Unix ar Archive";
 const char* const kPE = "Portable Executable";
 const char* const kDWG = "AutoCAD Drawing";
-
-struct Sample {
-  const char* path;  // "samples/...", "fixtures/..." or "built/..."
-  const char* contentType;
-  FileInf::EFileType fileType;
-};
-
-const Sample kSamples[] = {
-    {"fixtures/containers/stored.arj", kARJ, FileInf::ftARJ},
-    {"fixtures/containers/dirs.arj", kARJ, FileInf::ftARJ},
-    {"fixtures/containers/plain.a", kAr, FileInf::ftAR},
-    {"fixtures/containers/tiny.deb", kAr, FileInf::ftDEB},
-    {"samples/EXE.a", kAr, FileInf::ftAR},
-    {"fixtures/executables/hello.exe", kPE, FileInf::ftEXE},
-    {"fixtures/executables/lib.dll", kPE, FileInf::ftDLL},
-    {"fixtures/executables/signed.exe", kPE, FileInf::ftEXE},
-    {"samples/EXE.exe", kPE, FileInf::ftEXE},
-    {"built/r12.dwg", kDWG, FileInf::ftDWG},
-    {"built/r2000.dwg", kDWG, FileInf::ftDWG},
-};
 
 void put(Bytes& b, std::size_t at, std::initializer_list<std::uint8_t> bytes) {
   std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
@@ -96,98 +78,47 @@ Bytes r2000() {
   return b;
 }
 
-Bytes sampleBytes(const Sample& s) {
-  const std::string path(s.path);
+// `path`: "samples/...", "fixtures/..." or "built/...".
+KnownFile sample(const std::string& path, const char* contentType, FileInf::EFileType fileType) {
   const std::string name = path.substr(path.find('/') + 1);
-  if (path.rfind("built/", 0) == 0) return name == "r12.dwg" ? r12() : r2000();
-  return TestKit::readFileBytes(path.rfind("samples/", 0) == 0 ? TestKit::samplePath(name) : TestKit::fixturePath(name));
+  Bytes bytes = path.rfind("built/", 0) == 0 ? (name == "r12.dwg" ? r12() : r2000())
+                : TestKit::readFileBytes(path.rfind("samples/", 0) == 0 ? TestKit::samplePath(name)
+                                                                        : TestKit::fixturePath(name));
+  return {path, std::move(bytes), contentType, fileType};
 }
 
-std::uint64_t roundUpToSector(std::uint64_t v) { return (v + kSector - 1) / kSector * kSector; }
-
-FoundFile expectedAt(const Sample& s, std::uint64_t at, std::uint64_t size) {
-  return {s.contentType, s.fileType, {{at, at + size}}};
+std::vector<KnownFile> knownSamples() {
+  return {
+      sample("fixtures/containers/stored.arj", kARJ, FileInf::ftARJ),
+      sample("fixtures/containers/dirs.arj", kARJ, FileInf::ftARJ),
+      sample("fixtures/containers/plain.a", kAr, FileInf::ftAR),
+      sample("fixtures/containers/tiny.deb", kAr, FileInf::ftDEB),
+      sample("samples/EXE.a", kAr, FileInf::ftAR),
+      sample("fixtures/executables/hello.exe", kPE, FileInf::ftEXE),
+      sample("fixtures/executables/lib.dll", kPE, FileInf::ftDLL),
+      sample("fixtures/executables/signed.exe", kPE, FileInf::ftEXE),
+      sample("samples/EXE.exe", kPE, FileInf::ftEXE),
+      sample("built/r12.dwg", kDWG, FileInf::ftDWG),
+      sample("built/r2000.dwg", kDWG, FileInf::ftDWG),
+  };
 }
 
 }  // namespace
 
 TEST(ArchivesAndProgramsScan, FilesAtSectorStartsInRandomData) {
-  ImageBuilder image(1u << 19);
-  std::vector<FoundFile> expected;
-  std::vector<Bytes> contents;
-  std::uint64_t at = 3 * kSector;
-  for (const Sample& s : kSamples) {
-    const Bytes file = sampleBytes(s);
-    image.place(at, file);
-    expected.push_back(expectedAt(s, at, file.size()));
-    contents.push_back(file);
-    at = roundUpToSector(at + file.size()) + 3 * kSector;
-  }
-  ASSERT_LT(at, image.size());
-  Utils::MemoryDataView view = image.view();
-
-  const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-  EXPECT_EQ(outcome.result, ErrorCodes::resOK);
-  EXPECT_EQ(outcome.files, expected);
-  for (std::size_t i = 0; i < std::min(outcome.files.size(), contents.size()); ++i)
-    EXPECT_EQ(image.bytesOf(outcome.files[i]), contents[i]) << kSamples[i].path;
+  TestKit::expectFoundAsLaid(knownSamples(), {.imageSize = 1u << 19});
 }
 
 TEST(ArchivesAndProgramsScan, FilesOfAFat32VolumeDeletedOrNot) {
-  TestKit::FatImage volume;
-  std::vector<std::string> names;
-  for (std::size_t n = 0; n < std::size(kSamples); ++n) {
-    names.push_back("F" + std::to_string(n) + ".BIN");
-    ASSERT_TRUE(volume.add(names.back(), sampleBytes(kSamples[n])));
-  }
-  for (std::size_t n = 1; n < names.size(); n += 3) ASSERT_TRUE(volume.remove(names[n]));
-
-  ImageBuilder image = ImageBuilder::fromBytes(volume.bytes());
-  Utils::MemoryDataView view = image.view();
-  const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-  EXPECT_EQ(outcome.result, ErrorCodes::resOK);
-
-  std::vector<bool> matched(outcome.files.size(), false);
-  for (const Sample& s : kSamples) {
-    SCOPED_TRACE(s.path);
-    const Bytes expected = sampleBytes(s);
-    const auto it = std::find_if(outcome.files.begin(), outcome.files.end(),
-                                 [&](const FoundFile& f) { return image.bytesOf(f) == expected; });
-    ASSERT_NE(it, outcome.files.end()) << "not found";
-    EXPECT_EQ(it->contentType, s.contentType);
-    EXPECT_EQ(it->fileType, s.fileType);
-    matched[static_cast<std::size_t>(it - outcome.files.begin())] = true;
-  }
-  for (std::size_t i = 0; i < outcome.files.size(); ++i)
-    if (!matched[i]) ADD_FAILURE() << "unexpected " << ::testing::PrintToString(outcome.files[i]);
+  TestKit::expectFoundOnFat32(knownSamples());
 }
 
 TEST(ArchivesAndProgramsScan, TwoFilesBackToBack) {
-  for (const Sample& s : kSamples) {
-    SCOPED_TRACE(s.path);
-    const Bytes file = sampleBytes(s);
-    ImageBuilder image(2 * roundUpToSector(file.size()) + 8 * kSector);
-    const std::uint64_t a = 2 * kSector;
-    const std::uint64_t b = roundUpToSector(a + file.size());
-    image.place(a, file);
-    image.place(b, file);
-    Utils::MemoryDataView view = image.view();
-    const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-    EXPECT_EQ(outcome.files, (std::vector<FoundFile>{expectedAt(s, a, file.size()), expectedAt(s, b, file.size())}));
-  }
+  TestKit::expectEachTwiceBackToBack(knownSamples(), {.firstSector = 2, .slackSectors = 6});
 }
 
 TEST(ArchivesAndProgramsScan, FileEndingWithTheImage) {
-  for (const Sample& s : kSamples) {
-    SCOPED_TRACE(s.path);
-    const Bytes file = sampleBytes(s);
-    const std::uint64_t at = 4 * kSector;
-    ImageBuilder image(at + roundUpToSector(file.size()));
-    image.place(at, file);
-    Utils::MemoryDataView view = image.view();
-    const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-    EXPECT_EQ(outcome.files, std::vector<FoundFile>{expectedAt(s, at, file.size())});
-  }
+  for (const KnownFile& file : knownSamples()) TestKit::expectEndingWithImage(file);
 }
 
 // An ar archive whose last member ends 20 bytes before the end of the device:
@@ -216,33 +147,15 @@ TEST(ArchivesAndProgramsScan, FileCutByTheEndOfTheImage) {
   // Archives and programs whose walk reaches past the end are delivered as
   // far as the image goes; an ARJ archive whose headers run out is not.
   struct Case {
-    const char* path;
+    KnownFile file;
     std::uint64_t kept;  // whole sectors
-    const char* contentType;  // of what is delivered of it; null: nothing
-    FileInf::EFileType fileType;
+    bool delivered;  // up to the image's end; or nothing
   };
   const Case cases[] = {
-      {"fixtures/containers/tiny.deb", 512, kAr, FileInf::ftDEB},
-      {"fixtures/executables/hello.exe", 8192, kPE, FileInf::ftEXE},
-      {"fixtures/executables/lib.dll", 4096, kPE, FileInf::ftDLL},
-      {"fixtures/containers/stored.arj", 1024, nullptr, FileInf::ftNotSet},
+      {sample("fixtures/containers/tiny.deb", kAr, FileInf::ftDEB), 512, true},
+      {sample("fixtures/executables/hello.exe", kPE, FileInf::ftEXE), 8192, true},
+      {sample("fixtures/executables/lib.dll", kPE, FileInf::ftDLL), 4096, true},
+      {sample("fixtures/containers/stored.arj", kARJ, FileInf::ftARJ), 1024, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.path) + " cut to " + std::to_string(c.kept));
-    const Sample sample{c.path, c.contentType, c.fileType};
-    Bytes file = sampleBytes(sample);
-    file.resize(std::min<std::uint64_t>(file.size(), c.kept));
-    constexpr std::uint64_t at = 16 * kSector;
-    ImageBuilder image(at + c.kept);
-    image.place(at, file);
-    Utils::MemoryDataView view = image.view();
-    const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-    EXPECT_EQ(outcome.result, ErrorCodes::resOK);
-    std::vector<FoundFile> expected;
-    if (c.contentType != nullptr) expected.push_back(expectedAt(sample, at, c.kept));
-    EXPECT_EQ(outcome.files, expected);
-    if (!outcome.files.empty()) {
-      EXPECT_EQ(image.bytesOf(outcome.files[0]), file);
-    }
-  }
+  for (const Case& c : cases) TestKit::expectCutByImageEnd(c.file, c.kept, c.delivered ? c.kept : 0);
 }

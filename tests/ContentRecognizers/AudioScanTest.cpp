@@ -20,7 +20,6 @@
 using TestKit::FoundFile;
 using TestKit::ImageBuilder;
 using TestKit::KnownFile;
-using TestKit::roundUpToSector;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -45,43 +44,22 @@ const Stream kStreams[] = {
 
 Bytes streamBytes(const Stream& s) { return TestKit::readFileBytes(TestKit::fixturePath(std::string("audio/") + s.name)); }
 
+KnownFile known(const Stream& s) { return {s.name, streamBytes(s), s.contentType, s.fileType}; }
+
 std::vector<KnownFile> knownStreams() {
   std::vector<KnownFile> files;
-  for (const Stream& s : kStreams) files.push_back({s.name, streamBytes(s), s.contentType, s.fileType});
+  for (const Stream& s : kStreams) files.push_back(known(s));
   return files;
-}
-
-FoundFile expectedAt(const Stream& s, std::uint64_t at, std::uint64_t size) {
-  return {s.contentType, s.fileType, {{at, at + size}}};
 }
 
 }  // namespace
 
 TEST(AudioScan, StreamsAtSectorStartsInRandomData) {
-  const std::vector<KnownFile> files = knownStreams();
-  ImageBuilder image(1u << 20);
-  ASSERT_LT(TestKit::sectorStartsImageSize(files, 3 * kSector, 3, 0), image.size());
-  const std::vector<std::uint64_t> at = TestKit::layAtSectorStarts(image, files, 3 * kSector, 3);
-  std::vector<FoundFile> expected;
-  for (std::size_t i = 0; i < files.size(); ++i) expected.push_back(TestKit::foundAt(files[i], at[i]));
-  Utils::MemoryDataView view = image.view();
-  const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-  EXPECT_EQ(outcome.result, ErrorCodes::resOK);
-  EXPECT_EQ(outcome.files, expected);
-  for (std::size_t i = 0; i < std::min(outcome.files.size(), files.size()); ++i)
-    EXPECT_EQ(image.bytesOf(outcome.files[i]), files[i].bytes) << files[i].name;
+  TestKit::expectFoundAsLaid(knownStreams(), {.imageSize = 1u << 20});
 }
 
 TEST(AudioScan, StreamsOfAFat32VolumeDeletedOrNot) {
-  const std::vector<KnownFile> files = knownStreams();
-  const ImageBuilder image = TestKit::fat32VolumeWith(files);
-  Utils::MemoryDataView view = image.view();
-  const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-  EXPECT_EQ(outcome.result, ErrorCodes::resOK);
-  const std::vector<bool> matched = TestKit::expectEachFoundByContent(image, outcome.files, files);
-  for (std::size_t i = 0; i < outcome.files.size(); ++i)
-    if (!matched[i] && (outcome.files[i].contentType == kMP3 || outcome.files[i].contentType == kAAC))
-      ADD_FAILURE() << "unexpected " << ::testing::PrintToString(outcome.files[i]);
+  TestKit::expectFoundOnFat32(knownStreams(), {kMP3, kAAC});
 }
 
 // Streams have no end marker: the second of two files back to back ends the
@@ -89,53 +67,27 @@ TEST(AudioScan, StreamsOfAFat32VolumeDeletedOrNot) {
 TEST(AudioScan, TwoStreamsBackToBack) {
   const std::pair<std::size_t, std::size_t> pairs[] = {{0, 2}, {2, 3}, {8, 6}, {7, 8}, {4, 5}};
   for (const auto& [first, second] : pairs) {
-    const Stream& a = kStreams[first];
-    const Stream& b = kStreams[second];
-    SCOPED_TRACE(std::string(a.name) + " then " + b.name);
-    const Bytes fileA = streamBytes(a);
-    const Bytes fileB = streamBytes(b);
+    SCOPED_TRACE(std::string(kStreams[first].name) + " then " + kStreams[second].name);
     // The second begins at the first sector start behind the first; the
     // bytes between are zeros, as a file system's slack usually is.
-    ImageBuilder image = ImageBuilder::zeros(roundUpToSector(fileA.size()) + roundUpToSector(fileB.size()) + 8 * kSector);
-    const std::uint64_t at = 2 * kSector;
-    const std::uint64_t next = roundUpToSector(at + fileA.size());
-    image.place(at, fileA);
-    image.place(next, fileB);
-    Utils::MemoryDataView view = image.view();
-    const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-    EXPECT_EQ(outcome.files,
-              (std::vector<FoundFile>{expectedAt(a, at, fileA.size()), expectedAt(b, next, fileB.size())}));
+    TestKit::expectFoundAsLaid({known(kStreams[first]), known(kStreams[second])},
+                               {.firstSector = 2, .gapSectors = 0, .slackSectors = 6, .zeros = true});
   }
 }
 
 TEST(AudioScan, StreamCutByTheEndOfTheImage) {
   struct Case {
-    const char* name;
+    const Stream& stream;
     std::uint64_t kept;  // whole sectors
     bool found;
   };
   const Case cases[] = {
-      {"cbr128-44100.mp3", 43008, true},   // 103 frames, the last one cut
-      {"cbr128-44100.mp3", 40960, false},  // 98 frames
-      {"adts-44100.aac", 12800, true},
-      {"tagged-v23-v1.mp3", 11264, true},  // the version 1 tag is lost
+      {kStreams[0], 43008, true},   // cbr128-44100.mp3: 103 frames, the last one cut
+      {kStreams[0], 40960, false},  // 98 frames
+      {kStreams[8], 12800, true},   // adts-44100.aac
+      {kStreams[7], 11264, true},   // tagged-v23-v1.mp3: the version 1 tag is lost
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " cut to " + std::to_string(c.kept));
-    const Stream& s = *std::find_if(std::begin(kStreams), std::end(kStreams),
-                                    [&](const Stream& x) { return std::string(x.name) == c.name; });
-    Bytes file = streamBytes(s);
-    file.resize(c.kept);
-    constexpr std::uint64_t at = 16 * kSector;
-    ImageBuilder image(at + c.kept);
-    image.place(at, file);
-    Utils::MemoryDataView view = image.view();
-    const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-    EXPECT_EQ(outcome.result, ErrorCodes::resOK);
-    std::vector<FoundFile> expected;
-    if (c.found) expected.push_back(expectedAt(s, at, c.kept));
-    EXPECT_EQ(outcome.files, expected);
-  }
+  for (const Case& c : cases) TestKit::expectCutByImageEnd(known(c.stream), c.kept, c.found ? c.kept : 0);
 }
 
 // Erased flash reads as 0xFF: every byte is a candidate of both types, and

@@ -14,7 +14,6 @@
 #include "ContentRecognizers/ContentRecognizerWindowsMetaFile.h"
 #include "TestKit/Damage.h"
 #include "TestKit/Fixtures.h"
-#include "TestKit/ImageBuilder.h"
 #include "TestKit/RecognizerRun.h"
 #include "TestKit/ScanScenarios.h"
 
@@ -26,7 +25,6 @@
 #include <vector>
 
 using TestKit::FoundFile;
-using TestKit::ImageBuilder;
 using TestKit::KnownFile;
 using TestKit::roundUpToSector;
 using namespace ContentRecognition;
@@ -162,41 +160,28 @@ std::vector<Sample> samples() {
   };
 }
 
-// The samples and icotool's icon and cursor, as the scan must find them.
-std::vector<KnownFile> knownFiles() {
+std::vector<KnownFile> knownSamples() {
   std::vector<KnownFile> files;
   for (Sample& s : samples()) files.push_back({s.name, std::move(s.bytes), s.contentType, s.fileType});
+  return files;
+}
+
+// The samples and icotool's icon and cursor, as the scan must find them.
+std::vector<KnownFile> knownFiles() {
+  std::vector<KnownFile> files = knownSamples();
   files.push_back({"two-images.ico", pictureFixture("two-images.ico"), "Windows Icon And Cursor", FileInf::ftICO});
   files.push_back({"pointer.cur", pictureFixture("pointer.cur"), "Windows Icon And Cursor", FileInf::ftCUR});
   return files;
 }
 
-bool ofTheseTypes(const FoundFile& f) {
-  for (const char* type : {"Windows Icon And Cursor", "Windows MetaFile", "Apple QuickTake", "Kodak CommonInfo RAW",
-                           "Compiled HTML Help"})
-    if (f.contentType == type) return true;
-  return false;
-}
+const TestKit::JudgedTypes kTheseTypes = {"Windows Icon And Cursor", "Windows MetaFile", "Apple QuickTake",
+                                           "Kodak CommonInfo RAW", "Compiled HTML Help"};
 
 }  // namespace
 
 TEST(HeaderSizedPicturesScan, FoundByteExactAtSectorStartsInRandomData) {
-  const std::vector<Sample> all = samples();  // the built ones and the sample icon
-  ImageBuilder image(64 * 1024);
-  std::vector<FoundFile> expected;
-  std::uint64_t at = 2 * kSector;
-  for (const Sample& s : all) {
-    image.place(at, s.bytes);
-    expected.push_back({s.contentType, s.fileType, {{at, at + s.bytes.size()}}});
-    at = roundUpToSector(at + s.bytes.size()) + 2 * kSector;
-  }
-  ASSERT_LT(at, image.size());
-  Utils::MemoryDataView view = image.view();
-  const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-  EXPECT_EQ(outcome.result, ErrorCodes::resOK);
-  EXPECT_EQ(outcome.files, expected);
-  for (std::size_t i = 0; i < std::min(outcome.files.size(), all.size()); ++i)
-    EXPECT_EQ(image.bytesOf(outcome.files[i]), all[i].bytes) << all[i].name;
+  // The built ones and the sample icon.
+  TestKit::expectFoundAsLaid(knownSamples(), {.firstSector = 2, .gapSectors = 2, .imageSize = 64 * 1024});
 }
 
 TEST(HeaderSizedPicturesScan, HeaderFieldCases) {
@@ -236,28 +221,12 @@ TEST(HeaderSizedPicturesScan, HeaderFieldCases) {
 }
 
 TEST(HeaderSizedPicturesScan, FilesOfAFat32VolumeDeletedOrNot) {
-  const std::vector<KnownFile> files = knownFiles();
-  const ImageBuilder image = TestKit::fat32VolumeWith(files);
-  Utils::MemoryDataView view = image.view();
-  const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-  EXPECT_EQ(outcome.result, ErrorCodes::resOK);
-  const std::vector<bool> matched = TestKit::expectEachFoundByContent(image, outcome.files, files);
-  for (std::size_t i = 0; i < outcome.files.size(); ++i)
-    if (!matched[i] && ofTheseTypes(outcome.files[i]))
-      ADD_FAILURE() << "unexpected " << ::testing::PrintToString(outcome.files[i]);
+  TestKit::expectFoundOnFat32(knownFiles(), kTheseTypes);
 }
 
 TEST(HeaderSizedPicturesScan, TwoFilesBackToBack) {
   // The second copy begins at the first sector start behind the first.
-  for (const KnownFile& file : knownFiles()) {
-    SCOPED_TRACE(file.name);
-    const std::vector<KnownFile> pair{file, file};
-    ImageBuilder image(TestKit::sectorStartsImageSize(pair, 2 * kSector, 0));
-    const std::vector<std::uint64_t> at = TestKit::layAtSectorStarts(image, pair, 2 * kSector, 0);
-    Utils::MemoryDataView view = image.view();
-    const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-    EXPECT_EQ(outcome.files, (std::vector<FoundFile>{TestKit::foundAt(file, at[0]), TestKit::foundAt(file, at[1])}));
-  }
+  TestKit::expectEachTwiceBackToBack(knownFiles(), {.firstSector = 2});
 }
 
 // A size from the header that runs past the end of the image is the file's
@@ -266,14 +235,7 @@ TEST(HeaderSizedPicturesScan, FileCutByTheEndOfTheImage) {
   for (const KnownFile& file : knownFiles()) {
     const std::uint64_t kept = roundUpToSector(file.bytes.size()) - kSector;
     if (kept < 512) continue;  // the types keep nothing below 512 bytes (icons: 32)
-    SCOPED_TRACE(file.name + " cut to " + std::to_string(kept));
-    constexpr std::uint64_t at = 8 * kSector;
-    ImageBuilder image(at + kept);
-    image.place(at, Bytes(file.bytes.begin(), file.bytes.begin() + static_cast<std::ptrdiff_t>(kept)));
-    Utils::MemoryDataView view = image.view();
-    const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-    EXPECT_EQ(outcome.result, ErrorCodes::resOK);
-    EXPECT_EQ(outcome.files, (std::vector<FoundFile>{{file.contentType, file.fileType, {{at, at + kept}}}}));
+    TestKit::expectCutByImageEnd(file, kept, kept, {}, 8 * kSector);
   }
 }
 

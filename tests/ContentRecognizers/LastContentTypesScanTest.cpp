@@ -6,11 +6,8 @@
 // with bsdtar), and Magic Lantern Video and Kodak DC2 built here: at sector
 // starts in random data, on a FAT32 volume (some deleted), back to back and
 // at the end of the image.
-#include "BlockIO/MemoryDataView.h"
 #include "TestKit/Fixtures.h"
-#include "TestKit/ImageBuilder.h"
 #include "TestKit/LastTypesBytes.h"
-#include "TestKit/RecognizerRun.h"
 #include "TestKit/RunTool.h"
 #include "TestKit/ScanScenarios.h"
 #include "TestKit/TempDir.h"
@@ -22,9 +19,7 @@
 #include <vector>
 
 using TestKit::FoundFile;
-using TestKit::ImageBuilder;
 using TestKit::KnownFile;
-using TestKit::roundUpToSector;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -74,8 +69,6 @@ std::vector<KnownFile> knownFiles() {
   };
 }
 
-FoundFile whole(const KnownFile& f, std::uint64_t at) { return {f.contentType, f.fileType, {{at, at + f.found()}}}; }
-
 }  // namespace
 
 TEST(LastContentTypesScan, StoredArchiveIsOneThatBsdtarLists) {
@@ -89,48 +82,28 @@ TEST(LastContentTypesScan, StoredArchiveIsOneThatBsdtarLists) {
 }
 
 TEST(LastContentTypesScan, FilesAtSectorStartsInRandomData) {
-  const std::vector<KnownFile> files = knownFiles();
-  ImageBuilder image(1u << 20);
-  ASSERT_LT(TestKit::sectorStartsImageSize(files, 3 * kSector, 3, 0), image.size());
-  const std::vector<std::uint64_t> at = TestKit::layAtSectorStarts(image, files, 3 * kSector, 3);
-  std::vector<FoundFile> expected;
-  for (std::size_t i = 0; i < files.size(); ++i) expected.push_back(TestKit::foundAt(files[i], at[i]));
-  Utils::MemoryDataView view = image.view();
-  const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-  EXPECT_EQ(outcome.result, ErrorCodes::resOK);
-  EXPECT_EQ(outcome.files, expected);
-  for (std::size_t i = 0; i < std::min(outcome.files.size(), files.size()); ++i)
-    EXPECT_TRUE(TestKit::sameContent(image.bytesOf(outcome.files[i]), files[i])) << files[i].name;
+  TestKit::expectFoundAsLaid(knownFiles(), {.imageSize = 1u << 20});
 }
 
 TEST(LastContentTypesScan, FilesOfAFat32VolumeDeletedOrNot) {
-  const std::vector<KnownFile> files = knownFiles();
-  const ImageBuilder image = TestKit::fat32VolumeWith(files);
-  Utils::MemoryDataView view = image.view();
-  const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-  EXPECT_EQ(outcome.result, ErrorCodes::resOK);
-  const std::vector<bool> matched = TestKit::expectEachFoundByContent(image, outcome.files, files);
-  for (std::size_t i = 0; i < outcome.files.size(); ++i)
-    if (!matched[i]) ADD_FAILURE() << "unexpected " << ::testing::PrintToString(outcome.files[i]);
+  TestKit::expectFoundOnFat32(knownFiles());
 }
 
 // The second copy at the first sector start behind the first, zeros between.
 TEST(LastContentTypesScan, TwoFilesBackToBack) {
+  const TestKit::Layout twice{.firstSector = 2, .gapSectors = 0, .slackSectors = 6, .zeros = true};
   for (const KnownFile& f : knownFiles()) {
-    SCOPED_TRACE(f.name);
-    ImageBuilder image = ImageBuilder::zeros(2 * roundUpToSector(f.bytes.size()) + 8 * kSector);
-    const std::uint64_t a = 2 * kSector;
-    const std::uint64_t b = roundUpToSector(a + f.bytes.size());
-    image.place(a, f.bytes);
-    image.place(b, f.bytes);
-    Utils::MemoryDataView view = image.view();
     // A stream that fills whole sectors leaves no gap: the second one's
     // packets go on in the first one's rhythm, and the two are one stream.
     const bool oneStream = f.fileType == FileInf::ftMTS && f.bytes.size() % kSector == 0;
-    const std::vector<FoundFile> expected =
-        oneStream ? std::vector<FoundFile>{{f.contentType, f.fileType, {{a, b + f.bytes.size()}}}}
-                  : std::vector<FoundFile>{whole(f, a), whole(f, b)};
-    EXPECT_EQ(TestKit::scanView(view).files, expected);
+    if (!oneStream) {
+      TestKit::expectEachTwiceBackToBack({f}, twice);
+      continue;
+    }
+    SCOPED_TRACE(f.name + " twice");
+    const TestKit::ScannedImage scanned = TestKit::scanLaidOut({f, f}, twice);
+    EXPECT_EQ(scanned.outcome.files,
+              (std::vector<FoundFile>{{f.contentType, f.fileType, {{scanned.at[0], scanned.at[1] + f.bytes.size()}}}}));
   }
 }
 
@@ -141,28 +114,19 @@ TEST(LastContentTypesScan, TwoFilesBackToBack) {
 // RTF document up to the cut.
 TEST(LastContentTypesScan, FileAtOrCutByTheEndOfTheImage) {
   for (const KnownFile& f : knownFiles()) {
+    TestKit::expectCutByImageEnd(f, f.found(), f.found());
     const std::uint64_t cut = (f.found() - 1) / kSector * kSector;
-    for (const std::uint64_t kept : {f.found(), cut}) {
-      SCOPED_TRACE(f.name + " cut to " + std::to_string(kept));
-      constexpr std::uint64_t at = 16 * kSector;
-      ImageBuilder image(at + kept);
-      image.place(at, Bytes(f.bytes.begin(), f.bytes.begin() + static_cast<std::ptrdiff_t>(kept)));
-      Utils::MemoryDataView view = image.view();
-      const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-      EXPECT_EQ(outcome.result, ErrorCodes::resOK);
-      if (kept == f.found()) {
-        EXPECT_EQ(outcome.files, std::vector<FoundFile>{whole(f, at)});
-        continue;
-      }
-      for (const FoundFile& found : outcome.files) {
-        EXPECT_EQ(found.begin(), at);
-        EXPECT_LE(found.extents.back().second, at + kept);
-      }
-      // A packet whose sync byte lies inside the image counts; the file is
-      // delivered up to the image's end.
-      if (f.fileType == FileInf::ftMTS || f.fileType == FileInf::ftRTF) {
-        EXPECT_EQ(outcome.files, (std::vector<FoundFile>{{f.contentType, f.fileType, {{at, at + kept}}}}));
-      }
+    // A packet whose sync byte lies inside the image counts; the file is
+    // delivered up to the image's end.
+    if (f.fileType == FileInf::ftMTS || f.fileType == FileInf::ftRTF) {
+      TestKit::expectCutByImageEnd(f, cut, cut);
+      continue;
+    }
+    SCOPED_TRACE(f.name + " cut to " + std::to_string(cut));
+    const TestKit::ScannedImage scanned = TestKit::scanCutByImageEnd(f, cut);
+    for (const FoundFile& found : scanned.outcome.files) {
+      EXPECT_EQ(found.begin(), scanned.at[0]);
+      EXPECT_LE(found.extents.back().second, scanned.at[0] + cut);
     }
   }
 }

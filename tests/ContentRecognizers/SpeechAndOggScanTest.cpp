@@ -6,10 +6,8 @@
 // Files: the shared samples AIFF.aif, Opus.opus, FLAC.ogg (header pages
 // only) and Real.ra (cut short,
 // completed with random bytes to the size its header declares); the ffmpeg, sox and grown DSS files of tools/fixtures/make-more-audio-fixtures.sh.
-#include "BlockIO/MemoryDataView.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/ImageBuilder.h"
-#include "TestKit/RecognizerRun.h"
 #include "TestKit/ScanScenarios.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +17,8 @@
 #include <string>
 #include <vector>
 
-using TestKit::FoundFile;
 using TestKit::ImageBuilder;
 using TestKit::KnownFile;
-using TestKit::kScanSector;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -47,10 +43,11 @@ Bytes completedRealAudio() {
   return ra;
 }
 
+KnownFile file(const std::string& path, const char* type, FileInf::EFileType fileType) {
+  return KnownFile{path, readFile(path), type, fileType};
+}
+
 std::vector<KnownFile> knownFiles() {
-  const auto file = [](const std::string& path, const char* type, FileInf::EFileType fileType) {
-    return KnownFile{path, readFile(path), type, fileType};
-  };
   return {
       file("samples/AIFF.aif", kAIFF, FileInf::ftAIFF),
       file("audio/pcm16-44100-stereo.aiff", kAIFF, FileInf::ftAIFF),
@@ -80,91 +77,41 @@ void zeroSlackBehindAmr(ImageBuilder& image, const std::vector<KnownFile>& files
   }
 }
 
-bool ofTheseTypes(const FoundFile& f) {
-  for (const char* type : {kAIFF, kAMR, kDSS, kRA, kOGG})
-    if (f.contentType == type) return true;
-  return false;
-}
+const TestKit::JudgedTypes kTheseTypes = {kAIFF, kAMR, kDSS, kRA, kOGG};
 
 }  // namespace
 
 TEST(SpeechAndOggScan, FoundByteExactAtSectorStartsInRandomData) {
-  const std::vector<KnownFile> files = knownFiles();
-  ImageBuilder image(TestKit::sectorStartsImageSize(files, 3 * kScanSector, 3));
-  const std::vector<std::uint64_t> at = TestKit::layAtSectorStarts(image, files, 3 * kScanSector, 3);
-  zeroSlackBehindAmr(image, files, at);
-  std::vector<FoundFile> expected;
-  for (std::size_t i = 0; i < files.size(); ++i) expected.push_back(TestKit::foundAt(files[i], at[i]));
-
-  Utils::MemoryDataView view = image.view();
-  const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-  EXPECT_EQ(outcome.result, ErrorCodes::resOK);
-  EXPECT_EQ(outcome.files, expected);
-  for (std::size_t i = 0; i < std::min(outcome.files.size(), files.size()); ++i)
-    EXPECT_TRUE(TestKit::sameContent(image.bytesOf(outcome.files[i]), files[i])) << files[i].name;
+  TestKit::expectFoundAsLaid(knownFiles(), {.prepare = zeroSlackBehindAmr});
 }
 
 TEST(SpeechAndOggScan, FilesOfAFat32VolumeDeletedOrNot) {
-  const std::vector<KnownFile> files = knownFiles();
-  const ImageBuilder image = TestKit::fat32VolumeWith(files);
-  Utils::MemoryDataView view = image.view();
-  const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-  EXPECT_EQ(outcome.result, ErrorCodes::resOK);
-  const std::vector<bool> matched = TestKit::expectEachFoundByContent(image, outcome.files, files);
-  for (std::size_t i = 0; i < outcome.files.size(); ++i)
-    if (!matched[i] && ofTheseTypes(outcome.files[i]))
-      ADD_FAILURE() << "unexpected " << ::testing::PrintToString(outcome.files[i]);
+  TestKit::expectFoundOnFat32(knownFiles(), kTheseTypes);
 }
 
 TEST(SpeechAndOggScan, TwoFilesBackToBack) {
-  // The second copy begins at the first sector start behind the first.
-  for (const KnownFile& file : knownFiles()) {
-    SCOPED_TRACE(file.name);
-    const std::vector<KnownFile> pair{file, file};
-    ImageBuilder image(TestKit::sectorStartsImageSize(pair, 2 * kScanSector, 0));
-    const std::vector<std::uint64_t> at = TestKit::layAtSectorStarts(image, pair, 2 * kScanSector, 0);
-    zeroSlackBehindAmr(image, pair, at);
-    Utils::MemoryDataView view = image.view();
-    const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-    EXPECT_EQ(outcome.files, (std::vector<FoundFile>{TestKit::foundAt(file, at[0]), TestKit::foundAt(file, at[1])}));
-  }
+  TestKit::expectEachTwiceBackToBack(knownFiles(), {.firstSector = 2, .prepare = zeroSlackBehindAmr});
 }
 
 TEST(SpeechAndOggScan, FileCutByOrEndingWithTheEndOfTheImage) {
   struct Case {
-    const char* path;
+    KnownFile file;
     std::uint64_t kept;  // whole sectors left before the image ends
     std::uint64_t delivered;  // 0: nothing
   };
   const Case cases[] = {
       // Sized by the header: delivered up to the end of the image.
-      {"audio/pcm16-44100-stereo.aiff", 10240, 10240},
+      {file("audio/pcm16-44100-stereo.aiff", kAIFF, FileInf::ftAIFF), 10240, 10240},
       // Walked: up to the last whole frame, block or page.
-      {"audio/sox-8000.amr", 1024, 1020},  // 78 frames of 13 bytes
-      {"audio/olympus-grown.dss", 7680, 7680},
-      {"audio/olympus-grown.dss", 13312, 13312},
-      {"audio/vorbis.ogg", 4096, 3529},
+      {file("audio/sox-8000.amr", kAMR, FileInf::ftAMR), 1024, 1020},  // 78 frames of 13 bytes
+      {file("audio/olympus-grown.dss", kDSS, FileInf::ftDSS), 7680, 7680},
+      {file("audio/olympus-grown.dss", kDSS, FileInf::ftDSS), 13312, 13312},
+      {file("audio/vorbis.ogg", kOGG, FileInf::ftOGG), 4096, 3529},
       // Without its end-of-stream page, ending with the image.
-      {"audio/theora-vorbis.ogg", 8192, 7301},
+      {file("audio/theora-vorbis.ogg", kOGG, FileInf::ftOGG), 8192, 7301},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.path) + " cut to " + std::to_string(c.kept));
-    const Bytes file = readFile(c.path);
-    ASSERT_LE(c.kept, file.size());
-    constexpr std::uint64_t at = 16 * kScanSector;
-    ImageBuilder image(at + c.kept);
-    image.place(at, Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(c.kept)));
-    Utils::MemoryDataView view = image.view();
-    const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-    EXPECT_EQ(outcome.result, ErrorCodes::resOK);
-    std::vector<FoundFile> found;
-    for (const FoundFile& f : outcome.files)
-      if (ofTheseTypes(f)) found.push_back(f);
-    if (c.delivered == 0) {
-      EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
-    } else {
-      ASSERT_EQ(found.size(), 1u) << ::testing::PrintToString(found);
-      EXPECT_EQ(found[0].extents, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{at, at + c.delivered}}));
-    }
+    ASSERT_LE(c.kept, c.file.bytes.size()) << c.file.name;
+    TestKit::expectCutByImageEnd(c.file, c.kept, c.delivered, kTheseTypes);
   }
 }

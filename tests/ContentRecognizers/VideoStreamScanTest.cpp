@@ -10,6 +10,7 @@
 #include "TestKit/Fixtures.h"
 #include "TestKit/ImageBuilder.h"
 #include "TestKit/RecognizerRun.h"
+#include "TestKit/ScanScenarios.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 
 using TestKit::FoundFile;
 using TestKit::ImageBuilder;
+using TestKit::KnownFile;
+using TestKit::roundUpToSector;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -70,33 +73,22 @@ std::vector<Sample> samples() {
   };
 }
 
-std::uint64_t roundUpToSector(std::uint64_t v) { return (v + kSector - 1) / kSector * kSector; }
-
 FoundFile expectedAt(const Sample& s, std::uint64_t at, std::uint64_t size) {
   return {s.contentType, s.fileType, {{at, at + size}}};
+}
+
+KnownFile known(const Sample& s) { return {s.name, s.bytes, s.contentType, s.fileType}; }
+
+std::vector<KnownFile> knownSamples() {
+  std::vector<KnownFile> files;
+  for (const Sample& s : samples()) files.push_back(known(s));
+  return files;
 }
 
 }  // namespace
 
 TEST(VideoStreamScan, FilesAtSectorStartsInRandomData) {
-  ImageBuilder image(1u << 20);
-  std::vector<FoundFile> expected;
-  std::vector<Bytes> contents;
-  std::uint64_t at = 3 * kSector;
-  for (const Sample& s : samples()) {
-    image.place(at, s.bytes);
-    expected.push_back(expectedAt(s, at, s.bytes.size()));
-    contents.push_back(s.bytes);
-    at = roundUpToSector(at + s.bytes.size()) + 3 * kSector;
-  }
-  ASSERT_LT(at, image.size());
-  Utils::MemoryDataView view = image.view();
-
-  const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-  EXPECT_EQ(outcome.result, ErrorCodes::resOK);
-  EXPECT_EQ(outcome.files, expected);
-  for (std::size_t i = 0; i < std::min(outcome.files.size(), contents.size()); ++i)
-    EXPECT_EQ(image.bytesOf(outcome.files[i]), contents[i]) << i;
+  TestKit::expectFoundAsLaid(knownSamples(), {.imageSize = 1u << 20});
 }
 
 TEST(VideoStreamScan, FilesOfAFat32VolumeDeletedOrNot) {
@@ -158,7 +150,7 @@ TEST(VideoStreamScan, TwoFilesBackToBack) {
 }
 
 TEST(VideoStreamScan, FileEndingWithTheImage) {
-  std::vector<Sample> all = samples();
+  std::vector<KnownFile> all = knownSamples();
   // A stream whose program end code is the image's last four bytes (behind a
   // padding packet that fills the sector).
   Bytes closed = videoFixture("mpeg2.vob");
@@ -169,34 +161,16 @@ TEST(VideoStreamScan, FileEndingWithTheImage) {
   closed.insert(closed.end(), code.begin(), code.end());
   ASSERT_EQ(closed.size() % kSector, 0u);
   all.push_back({"end code last", closed, kMPEG, FileInf::ftMPEG2});
-  for (const Sample& s : all) {
-    SCOPED_TRACE(s.name);
-    const std::uint64_t at = 4 * kSector;
-    ImageBuilder image(at + roundUpToSector(s.bytes.size()));
-    image.place(at, s.bytes);
-    Utils::MemoryDataView view = image.view();
-    const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-    EXPECT_EQ(outcome.files, std::vector<FoundFile>{expectedAt(s, at, s.bytes.size())});
-  }
+  for (const KnownFile& file : all) TestKit::expectEndingWithImage(file);
 }
 
 TEST(VideoStreamScan, FileCutByTheEndOfTheImage) {
   // A stream or an atom chain that runs into the end of the device is
   // delivered as far as the device goes, whatever structure the end cuts.
-  for (const Sample& s : samples()) {
-    if (std::string(s.name) == "joined") continue;  // its first 3 KiB are mpeg2.vob's
-    for (const std::uint64_t kept : {std::uint64_t{2048}, std::uint64_t{3072}}) {
-      SCOPED_TRACE(std::string(s.name) + " cut to " + std::to_string(kept));
-      const Bytes cut(s.bytes.begin(), s.bytes.begin() + static_cast<std::ptrdiff_t>(kept));
-      constexpr std::uint64_t at = 16 * kSector;
-      ImageBuilder image(at + kept);
-      image.place(at, cut);
-      Utils::MemoryDataView view = image.view();
-      const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-      EXPECT_EQ(outcome.result, ErrorCodes::resOK);
-      ASSERT_EQ(outcome.files, std::vector<FoundFile>{expectedAt(s, at, kept)});
-      EXPECT_EQ(image.bytesOf(outcome.files[0]), cut);
-    }
+  for (const KnownFile& file : knownSamples()) {
+    if (file.name == "joined") continue;  // its first 3 KiB are mpeg2.vob's
+    for (const std::uint64_t kept : {std::uint64_t{2048}, std::uint64_t{3072}})
+      TestKit::expectCutByImageEnd(file, kept, kept);
   }
 }
 

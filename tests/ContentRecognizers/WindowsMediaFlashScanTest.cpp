@@ -7,7 +7,6 @@
 #include "ContentRecognizers/ContentRecognizerAdvancedSystemsFormat.h"
 #include "ContentRecognizers/ContentRecognizerShockwaveFlash.h"
 #include "TestKit/Fixtures.h"
-#include "TestKit/ImageBuilder.h"
 #include "TestKit/RecognizerRun.h"
 #include "TestKit/ScanScenarios.h"
 
@@ -17,9 +16,7 @@
 #include <vector>
 
 using TestKit::FoundFile;
-using TestKit::ImageBuilder;
 using TestKit::KnownFile;
-using TestKit::roundUpToSector;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -56,66 +53,34 @@ std::vector<KnownFile> knownMovies() {
   return files;
 }
 
-FoundFile whole(const Movie& m, std::uint64_t at, std::uint64_t size) { return {m.contentType, m.fileType, {{at, at + size}}}; }
-
 }  // namespace
 
 TEST(WindowsMediaFlashScan, FilesAtSectorStartsInRandomData) {
-  const std::vector<KnownFile> files = knownMovies();
-  ImageBuilder image(1u << 20);
-  ASSERT_LT(TestKit::sectorStartsImageSize(files, 3 * kSector, 3, 0), image.size());
-  const std::vector<std::uint64_t> at = TestKit::layAtSectorStarts(image, files, 3 * kSector, 3);
-  std::vector<FoundFile> expected;
-  for (std::size_t i = 0; i < files.size(); ++i) expected.push_back(TestKit::foundAt(files[i], at[i]));
-  Utils::MemoryDataView view = image.view();
-  const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-  EXPECT_EQ(outcome.result, ErrorCodes::resOK);
-  EXPECT_EQ(outcome.files, expected);
-  for (std::size_t i = 0; i < std::min(outcome.files.size(), files.size()); ++i)
-    EXPECT_TRUE(TestKit::sameContent(image.bytesOf(outcome.files[i]), files[i])) << files[i].name;
+  TestKit::expectFoundAsLaid(knownMovies(), {.imageSize = 1u << 20});
 }
 
 TEST(WindowsMediaFlashScan, FilesOfAFat32VolumeDeletedOrNot) {
-  const std::vector<KnownFile> files = knownMovies();
-  const ImageBuilder image = TestKit::fat32VolumeWith(files);
-  Utils::MemoryDataView view = image.view();
-  const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-  EXPECT_EQ(outcome.result, ErrorCodes::resOK);
-  const std::vector<bool> matched = TestKit::expectEachFoundByContent(image, outcome.files, files);
-  for (std::size_t i = 0; i < outcome.files.size(); ++i)
-    if (!matched[i]) ADD_FAILURE() << "unexpected " << ::testing::PrintToString(outcome.files[i]);
+  TestKit::expectFoundOnFat32(knownMovies());
 }
 
 // The second copy at the first sector start behind the first.
 TEST(WindowsMediaFlashScan, TwoFilesBackToBack) {
-  for (const Movie& m : kMovies) {
-    SCOPED_TRACE(m.name);
-    const Bytes file = movieBytes(m.name);
-    ImageBuilder image = ImageBuilder::zeros(2 * roundUpToSector(file.size()) + 8 * kSector);
-    const std::uint64_t a = 2 * kSector;
-    const std::uint64_t b = roundUpToSector(a + file.size());
-    image.place(a, file);
-    image.place(b, file);
-    Utils::MemoryDataView view = image.view();
-    const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-    EXPECT_EQ(outcome.files, (std::vector<FoundFile>{whole(m, a, file.size()), whole(m, b, file.size())}));
-  }
+  TestKit::expectEachTwiceBackToBack(knownMovies(), {.firstSector = 2, .slackSectors = 6, .zeros = true});
 }
 
 // Right behind the first, with no byte between: the first ends with its own
 // last object or zlib stream (an ASF walk stops at the next file's Header
 // Object instead of stepping over the whole second file).
 TEST(WindowsMediaFlashScan, RecognizerStopsAtAFileRightBehind) {
-  for (const Movie& m : kMovies) {
-    SCOPED_TRACE(m.name);
-    const Bytes file = movieBytes(m.name);
-    Bytes twice = file;
-    twice.insert(twice.end(), file.begin(), file.end());
+  for (const KnownFile& file : knownMovies()) {
+    SCOPED_TRACE(file.name);
+    Bytes twice = file.bytes;
+    twice.insert(twice.end(), file.bytes.begin(), file.bytes.end());
     Utils::MemoryDataView view(twice);
-    const TestKit::RecognizerFactory create = m.contentType == kASF
+    const TestKit::RecognizerFactory create = file.contentType == kASF
                                                   ? &ContentRecognition::ContentRecognizerAdvancedSystemsFormat::create
                                                   : &ContentRecognition::ContentRecognizerShockwaveFlash::create;
-    EXPECT_EQ(TestKit::runRecognizer(create, view).files, std::vector<FoundFile>{whole(m, 0, file.size())});
+    EXPECT_EQ(TestKit::runRecognizer(create, view).files, std::vector<FoundFile>{TestKit::foundAt(file, 0)});
   }
 }
 
@@ -124,19 +89,10 @@ TEST(WindowsMediaFlashScan, RecognizerStopsAtAFileRightBehind) {
 // sector boundary: an ASF or plain Flash file is delivered up to that end; a
 // compressed Flash file whose body no longer comes out whole is not found.
 TEST(WindowsMediaFlashScan, FileCutByTheEndOfTheImage) {
-  for (const Movie& m : kMovies) {
-    const Bytes file = movieBytes(m.name);
-    const std::uint64_t cut = (file.size() - 1) / kSector * kSector;
-    for (const std::uint64_t kept : {std::uint64_t{file.size()}, cut}) {
-      SCOPED_TRACE(std::string(m.name) + " cut to " + std::to_string(kept));
-      constexpr std::uint64_t at = 16 * kSector;
-      ImageBuilder image(at + kept);
-      image.place(at, Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(kept)));
-      Utils::MemoryDataView view = image.view();
-      const TestKit::ScanOutcome outcome = TestKit::scanView(view);
-      EXPECT_EQ(outcome.result, ErrorCodes::resOK);
-      const bool lost = kept < file.size() && file[0] == 'C';
-      EXPECT_EQ(outcome.files, lost ? std::vector<FoundFile>{} : std::vector<FoundFile>{whole(m, at, kept)});
-    }
+  for (const KnownFile& file : knownMovies()) {
+    const std::uint64_t cut = (file.bytes.size() - 1) / kSector * kSector;
+    TestKit::expectCutByImageEnd(file, file.bytes.size(), file.bytes.size());
+    const bool lost = file.bytes[0] == 'C';
+    TestKit::expectCutByImageEnd(file, cut, lost ? 0 : cut);
   }
 }
