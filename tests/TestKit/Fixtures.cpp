@@ -1,7 +1,10 @@
 #include "TestKit/Fixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 namespace TestKit {
@@ -18,6 +21,24 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path) {
   std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) throw std::runtime_error("cannot read " + path);
   return bytes;
+}
+
+FactTable readFactTable(const std::string& fixture) {
+  FactTable facts;
+  const std::string path = fixturePath(fixture);
+  std::ifstream in(path);
+  EXPECT_TRUE(in.good()) << "missing fixture " << path;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string file, fact, value;
+    std::getline(fields, file, '\t');
+    std::getline(fields, fact, '\t');
+    std::getline(fields, value);
+    facts[file][fact] = value;
+  }
+  return facts;
 }
 
 }  // namespace TestKit

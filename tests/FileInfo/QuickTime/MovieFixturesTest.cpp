@@ -13,34 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 using namespace FileInf;
 
 namespace {
 
-using Facts = std::map<std::string, std::map<std::string, std::string>>;
-
-Facts loadFacts() {
-  Facts facts;
-  const std::string path = TestKit::fixturePath("movies/expected.tsv");
-  std::ifstream in(path);
-  EXPECT_TRUE(in.good()) << "missing fixture " << path;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string file, fact, value;
-    std::getline(fields, file, '\t');
-    std::getline(fields, fact, '\t');
-    std::getline(fields, value);
-    facts[file][fact] = value;
-  }
-  return facts;
-}
+using Facts = TestKit::FactTable;
 
 // ffprobe's "2024-05-06T07:08:09.000000Z" as the record shows a time under TZ=UTC.
 std::string shownTime(const std::string& iso) {
@@ -63,7 +43,7 @@ EFileType expectedType(const std::string& file) {
 }  // namespace
 
 TEST(MovieFixturesTest, IdentificationShowsWhatFfprobeRead) {
-  const Facts facts = loadFacts();
+  const Facts facts = TestKit::readFactTable("movies/expected.tsv");
   ASSERT_EQ(facts.size(), 21u);
   for (const auto& [file, fact] : facts) {
     SCOPED_TRACE(file);
@@ -97,7 +77,7 @@ TEST(MovieFixturesTest, IdentificationShowsWhatFfprobeRead) {
 }
 
 TEST(MovieFixturesTest, ParserTakesEachFileWhole) {
-  const Facts facts = loadFacts();
+  const Facts facts = TestKit::readFactTable("movies/expected.tsv");
   for (const auto& [file, fact] : facts) {
     SCOPED_TRACE(file);
     Utils::MemoryDataView view(TestKit::readFileBytes(TestKit::fixturePath("movies/" + file)));

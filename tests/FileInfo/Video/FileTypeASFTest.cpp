@@ -14,9 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
 using namespace FileInf;
 using namespace ASFBytes;
@@ -85,29 +83,10 @@ TEST(FileTypeASFTest, OtherGUIDFirstIsRejected) {
   EXPECT_EQ(HandlerTestKit::analyzeBytes(&FileTypeASF::create, bytes).outcome, HandlerTestKit::Outcome::rejected);
 }
 
-// ffprobe's facts about the fixtures, by file and fact.
-std::map<std::string, std::map<std::string, std::string>> loadFacts() {
-  std::map<std::string, std::map<std::string, std::string>> facts;
-  const std::string path = TestKit::fixturePath("asf/expected.tsv");
-  std::ifstream in(path);
-  EXPECT_TRUE(in.good()) << "missing fixture " << path;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string file, fact, value;
-    std::getline(fields, file, '\t');
-    std::getline(fields, fact, '\t');
-    std::getline(fields, value);
-    facts[file][fact] = value;
-  }
-  return facts;
-}
-
 }  // namespace
 
 TEST(FileTypeASFTest, FfmpegFilesShowWhatFfprobeRead) {
-  const auto facts = loadFacts();
+  const auto facts = TestKit::readFactTable("asf/expected.tsv");
   ASSERT_EQ(facts.size(), 2u);
   for (const auto& [file, fact] : facts) {
     SCOPED_TRACE(file);

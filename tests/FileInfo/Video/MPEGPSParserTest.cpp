@@ -14,9 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 using namespace FileInf;
@@ -119,32 +117,14 @@ Parse parse(const Bytes& bytes, std::uint32_t flags) {
   return p;
 }
 
-using Facts = std::map<std::string, std::map<std::string, std::string>>;
-
-Facts loadFacts() {
-  Facts facts;
-  const std::string path = TestKit::fixturePath("streams/expected.tsv");
-  std::ifstream in(path);
-  EXPECT_TRUE(in.good()) << "missing fixture " << path;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string file, fact, value;
-    std::getline(fields, file, '\t');
-    std::getline(fields, fact, '\t');
-    std::getline(fields, value);
-    facts[file][fact] = value;
-  }
-  return facts;
-}
+using Facts = TestKit::FactTable;
 
 }  // namespace
 
 // ffmpeg writes no program end code: its streams end with their last pack and
 // must be identified and measured whole all the same.
 TEST(MPEGPSParserTest, FfmpegStreamsShowWhatFfprobeRead) {
-  const Facts facts = loadFacts();
+  const Facts facts = TestKit::readFactTable("streams/expected.tsv");
   const std::map<std::string, EFileType> types = {
       {"mpeg2.vob", ftMPEG2}, {"mpeg1.mpg", ftMPEG1}, {"canon.mod", ftMOD}};
   ASSERT_EQ(facts.size(), types.size());

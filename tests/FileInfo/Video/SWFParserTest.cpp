@@ -15,10 +15,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 
 using namespace FileInf;
 using HandlerTestKit::present;
@@ -129,32 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RectCase{"SpanOf19Twips", rect(8, 0, 19, 100, 119), 0, 0}),
     [](const auto& i) { return std::string(i.param.name); });
 
-namespace {
-
-std::map<std::string, std::map<std::string, std::string>> loadFacts() {
-  std::map<std::string, std::map<std::string, std::string>> facts;
-  const std::string path = TestKit::fixturePath("swf/expected.tsv");
-  std::ifstream in(path);
-  EXPECT_TRUE(in.good()) << "missing fixture " << path;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string file, fact, value;
-    std::getline(fields, file, '\t');
-    std::getline(fields, fact, '\t');
-    std::getline(fields, value);
-    facts[file][fact] = value;
-  }
-  return facts;
-}
-
-}  // namespace
-
 // Real files alone in their view, and followed by other data: the size is the
 // file's own either way (a compressed file ends with its zlib stream).
 TEST(SWFParserTest, RealFilesAreMeasuredExactly) {
-  const auto facts = loadFacts();
+  const auto facts = TestKit::readFactTable("swf/expected.tsv");
   ASSERT_EQ(facts.size(), 4u);
   for (const auto& [file, fact] : facts) {
     SCOPED_TRACE(file);

@@ -4,28 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <utility>
 
 namespace VideoFixtures {
 
 Facts factsOf(const std::string& file) {
-  Facts facts;
-  const std::string path = TestKit::fixturePath("video/expected.tsv");
-  std::ifstream in(path);
-  EXPECT_TRUE(in.good()) << "missing fixture " << path;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string name, key, value;
-    std::getline(fields, name, '\t');
-    std::getline(fields, key, '\t');
-    std::getline(fields, value);
-    if (name == file) facts[key] = value;
-  }
-  EXPECT_FALSE(facts.empty()) << "no facts for " << file << " in " << path;
-  return facts;
+  TestKit::FactTable table = TestKit::readFactTable("video/expected.tsv");
+  EXPECT_TRUE(table.count(file) != 0) << "no facts for " << file << " in video/expected.tsv";
+  return std::move(table[file]);
 }
 
 std::string fact(const Facts& facts, const std::string& name) {
