@@ -9,7 +9,7 @@
 #include "FileInfo/Documents/DWGParser.h"
 #include "FileInfo/Executables/PortableExecutableParser.h"
 #include "FileInfo/FileIdentification.h"
-#include "Foundation/Log.h"
+#include "TestKit/Damage.h"
 #include "TestKit/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +25,6 @@ const char* const kFixtures[] = {"containers/plain.arj",      "containers/dirs.a
                                  "containers/plain.a",        "containers/tiny.deb",       "containers/pandoc.rtf",
                                  "containers/tiny.chm",       "executables/hello.exe",     "executables/lib.dll",
                                  "executables/signed.exe"};
-
-struct QuietLog {
-  QuietLog() : level(Log::globalLevel) { Log::globalLevel = 5; }
-  ~QuietLog() { Log::globalLevel = level; }
-  int level;
-};
 
 template <typename P>
 void run(Utils::DataView& view) {
@@ -94,15 +88,12 @@ std::vector<Bytes> inputs() {
 }  // namespace
 
 TEST(DamagedArchivesTest, CutAtManyOffsets) {
-  QuietLog quiet;
+  TestKit::QuietLog quiet;
   for (const Bytes& bytes : inputs()) {
-    std::vector<std::size_t> cuts = {0, 1, 2, 4, 7, 8, 30, 34, 60, 64, 68, 100, 511, 512, 513};
-    for (std::size_t k = 1; k < 32; ++k) cuts.push_back(bytes.size() * k / 32);
-    for (std::size_t back : {600, 513, 100, 60, 30, 5, 4, 1}) cuts.push_back(bytes.size() - back);
-    for (std::size_t cut : cuts) {
-      if (cut > bytes.size()) continue;
+    for (std::size_t cut : TestKit::cutOffsets(bytes.size(), {0, 1, 2, 4, 7, 8, 30, 34, 60, 64, 68, 100, 511, 512, 513},
+                                               32, {600, 513, 100, 60, 30, 5, 4, 1})) {
       SCOPED_TRACE(cut);
-      exercise(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+      exercise(TestKit::cutAt(bytes, cut));
       if (HasFatalFailure()) return;
     }
   }
@@ -111,37 +102,21 @@ TEST(DamagedArchivesTest, CutAtManyOffsets) {
 // Every byte of the first 400 (headers, section tables, member headers) and
 // of the last 100, one at a time.
 TEST(DamagedArchivesTest, HeadAndTailBytesChanged) {
-  QuietLog quiet;
+  TestKit::QuietLog quiet;
   for (const Bytes& bytes : inputs()) {
-    std::vector<std::size_t> positions;
-    for (std::size_t at = 0; at < std::min<std::size_t>(bytes.size(), 400); ++at) positions.push_back(at);
-    for (std::size_t at = bytes.size() > 100 ? bytes.size() - 100 : 0; at < bytes.size(); ++at) positions.push_back(at);
-    for (std::size_t at : positions) {
-      for (std::uint8_t mask : {0xFF, 0x80, 0x01}) {
-        Bytes damaged = bytes;
-        damaged[at] ^= mask;
-        exercise(damaged);
-        if (HasFatalFailure()) {
-          ADD_FAILURE() << "byte " << at << " ^ " << int(mask);
-          return;
-        }
-      }
-    }
+    TestKit::forEachByteChanged(bytes, 0, 400, {0xFF, 0x80, 0x01}, exercise);
+    TestKit::forEachByteChanged(bytes, bytes.size() > 100 ? bytes.size() - 100 : 0, bytes.size(), {0xFF, 0x80, 0x01},
+                                exercise);
+    if (HasFailure()) return;
   }
 }
 
 TEST(DamagedArchivesTest, ScatteredChangesAnywhere) {
-  QuietLog quiet;
-  std::uint32_t state = 2026;
-  const auto next = [&state] {
-    state = state * 1103515245u + 12345u;
-    return state >> 8;
-  };
+  TestKit::QuietLog quiet;
+  TestKit::ScatteredDamage damage(2026);
   for (const Bytes& bytes : inputs()) {
     for (int round = 0; round < 40; ++round) {
-      Bytes damaged = bytes;
-      for (int n = 0; n < 8; ++n) damaged[next() % damaged.size()] = static_cast<std::uint8_t>(next());
-      exercise(damaged);
+      exercise(damage.apply(bytes, 0, bytes.size(), 8));
       if (HasFatalFailure()) return;
     }
   }

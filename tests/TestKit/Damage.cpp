@@ -6,12 +6,14 @@
 
 namespace TestKit {
 
-std::vector<std::size_t> cutOffsets(std::size_t size, std::vector<std::size_t> chosen, std::size_t steps) {
+std::vector<std::size_t> cutOffsets(std::size_t size, std::vector<std::size_t> chosen, std::size_t steps,
+                                    const std::vector<std::size_t>& fromEnd) {
   std::vector<std::size_t> cuts;
   for (const std::size_t c : chosen)
     if (c <= size) cuts.push_back(c);
   for (std::size_t k = 1; k < steps; ++k) cuts.push_back(size * k / steps);
-  if (size > 0) cuts.push_back(size - 1);
+  for (const std::size_t b : fromEnd)
+    if (b <= size) cuts.push_back(size - b);
   return cuts;
 }
 

@@ -29,8 +29,10 @@ class QuietLog {
 };
 
 // Where to cut a file of `size` bytes: the `chosen` offsets that are not
-// beyond it, then size × k / steps for k from 1 to steps - 1, then size - 1.
-std::vector<std::size_t> cutOffsets(std::size_t size, std::vector<std::size_t> chosen, std::size_t steps);
+// beyond it, then size × k / steps for k from 1 to steps - 1, then size - b
+// for each b of `fromEnd` that is not beyond it (size - 1 by default).
+std::vector<std::size_t> cutOffsets(std::size_t size, std::vector<std::size_t> chosen, std::size_t steps,
+                                    const std::vector<std::size_t>& fromEnd = {1});
 
 // The first `length` bytes of `bytes` (all of them when it is longer).
 std::vector<std::uint8_t> cutAt(const std::vector<std::uint8_t>& bytes, std::size_t length);

@@ -19,7 +19,7 @@
 #include "FileInfo/Video/MPEGPSParser.h"
 #include "FileInfo/Video/MXFParser.h"
 #include "FileInfo/Video/R3DParser.h"
-#include "Foundation/Log.h"
+#include "TestKit/Damage.h"
 #include "TestKit/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -32,12 +32,6 @@ using namespace FileInf;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-struct QuietLog {
-  QuietLog() : level(Log::globalLevel) { Log::globalLevel = 5; }
-  ~QuietLog() { Log::globalLevel = level; }
-  int level;
-};
 
 template <typename P>
 void run(Utils::DataView& view, std::uint32_t flags) {
@@ -82,49 +76,31 @@ std::vector<Bytes> inputs() {
 }  // namespace
 
 TEST(DamagedVideoStreamsTest, CutAtManyOffsets) {
-  QuietLog quiet;
+  TestKit::QuietLog quiet;
   for (const Bytes& bytes : inputs()) {
-    std::vector<std::size_t> cuts = {0, 1, 4, 8, 15, 16, 17, 51, 52, 53, 100};
-    for (std::size_t k = 1; k < 24; ++k) cuts.push_back(bytes.size() * k / 24);
-    for (std::size_t back : {513, 100, 8, 7, 4, 3, 1}) cuts.push_back(bytes.size() - back);
-    for (std::size_t cut : cuts) {
-      if (cut > bytes.size()) continue;
+    for (std::size_t cut : TestKit::cutOffsets(bytes.size(), {0, 1, 4, 8, 15, 16, 17, 51, 52, 53, 100}, 24,
+                                               {513, 100, 8, 7, 4, 3, 1})) {
       SCOPED_TRACE(cut);
-      exercise(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+      exercise(TestKit::cutAt(bytes, cut));
       if (HasFatalFailure()) return;
     }
   }
 }
 
 TEST(DamagedVideoStreamsTest, HeadBytesChanged) {
-  QuietLog quiet;
+  TestKit::QuietLog quiet;
   for (const Bytes& bytes : inputs()) {
-    for (std::size_t at = 0; at < std::min<std::size_t>(bytes.size(), 160); ++at) {
-      for (std::uint8_t mask : {0xFF, 0x80, 0x01}) {
-        Bytes damaged = bytes;
-        damaged[at] ^= mask;
-        exercise(damaged);
-        if (HasFatalFailure()) {
-          ADD_FAILURE() << "byte " << at << " ^ " << int(mask);
-          return;
-        }
-      }
-    }
+    TestKit::forEachByteChanged(bytes, 0, 160, {0xFF, 0x80, 0x01}, exercise);
+    if (HasFailure()) return;
   }
 }
 
 TEST(DamagedVideoStreamsTest, ScatteredChangesAnywhere) {
-  QuietLog quiet;
-  std::uint32_t state = 2026;
-  const auto next = [&state] {
-    state = state * 1103515245u + 12345u;
-    return state >> 8;
-  };
+  TestKit::QuietLog quiet;
+  TestKit::ScatteredDamage damage(2026);
   for (const Bytes& bytes : inputs()) {
     for (int round = 0; round < 40; ++round) {
-      Bytes damaged = bytes;
-      for (int n = 0; n < 8; ++n) damaged[next() % damaged.size()] = static_cast<std::uint8_t>(next());
-      exercise(damaged);
+      exercise(damage.apply(bytes, 0, bytes.size(), 8));
       if (HasFatalFailure()) return;
     }
   }
@@ -134,7 +110,7 @@ TEST(DamagedVideoStreamsTest, ScatteredChangesAnywhere) {
 // patterns: every sample keeps the type it had without their records, but
 // for the samples of those formats.
 TEST(DamagedVideoStreamsTest, SamplesKeepTheirIdentification) {
-  QuietLog quiet;
+  TestKit::QuietLog quiet;
   const std::set<FileTypeHandlerCreate> added = {&FileTypeMPEG::create, &FileTypeMTS::create, &FileTypeMXF::create,
                                                  &FileTypeRedcode::create, &FileTypeMagicLantern::create};
   FileTypeSignatures without;
