@@ -16,18 +16,6 @@
 
 using namespace FileInf;
 
-namespace {
-
-template <typename P>
-void parseWith(Utils::DataView& view) {
-  for (std::uint32_t flags : {7u, 6u, 4u}) {
-    P parser(view, 0, ~std::uint64_t{0});
-    parser.parse(flags);
-  }
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzKit::silenceLog();
   return 0;
@@ -36,13 +24,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto input = FuzzKit::bytes(data, size);
   Utils::MemoryDataView view(input, 1);
-  parseWith<RARParser>(view);
-  parseWith<ARJParser>(view);
-  parseWith<UnixArchiveParser>(view);
-  parseWith<PortableExecutableParser>(view);
-  parseWith<DWGParser>(view);
-  for (FileTypeHandlerCreate create : {&FileTypeRAR::create, &FileTypeARJ::create, &FileTypeDWG::create,
-                                       &FileTypeRTF::create, &FileTypeCHM::create})
-    FuzzKit::analyzeWith(create, input, 1);
+  FuzzKit::parseWith<RARParser, ARJParser, UnixArchiveParser, PortableExecutableParser, DWGParser>(view,
+                                                                                                  {7u, 6u, 4u});
+  FuzzKit::analyzeWith(
+      {&FileTypeRAR::create, &FileTypeARJ::create, &FileTypeDWG::create, &FileTypeRTF::create, &FileTypeCHM::create},
+      input, 1);
   return 0;
 }

@@ -13,18 +13,6 @@
 
 using namespace FileInf;
 
-namespace {
-
-template <typename P>
-void parseWith(Utils::DataView& view) {
-  for (std::uint32_t flags : {7u, 4u}) {
-    P parser(view, 0, ~std::uint64_t{0});
-    parser.parse(flags);
-  }
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzKit::silenceLog();
   return 0;
@@ -33,11 +21,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto input = FuzzKit::bytes(data, size);
   Utils::MemoryDataView view(input, 1);
-  parseWith<OLEStreamParser>(view);
-  parseWith<PDFParser>(view);
-  parseWith<ZIPParser>(view);
-  for (FileTypeHandlerCreate create :
-       {&FileTypeOLEStream::create, &FileTypePDF::create, &FileTypeZIP::create, &FileTypeCAB::create})
-    FuzzKit::analyzeWith(create, input, 1);
+  FuzzKit::parseWith<OLEStreamParser, PDFParser, ZIPParser>(view, {7u, 4u});
+  FuzzKit::analyzeWith({&FileTypeOLEStream::create, &FileTypePDF::create, &FileTypeZIP::create, &FileTypeCAB::create},
+                       input, 1);
   return 0;
 }

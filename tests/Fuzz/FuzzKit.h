@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 
@@ -36,6 +37,27 @@ inline void analyzeWith(FileInf::FileTypeHandlerCreate create, std::span<const s
     handler->analyze();
   } catch (const Utils::DataAccessError&) {
   }
+}
+
+// A fresh parser of each type over the view for each of the flags (the
+// handlers' full parse and the recognizers' size-only ones).
+template <typename Parser>
+void parseWithEach(Utils::DataView& view, std::initializer_list<std::uint32_t> flags) {
+  for (const std::uint32_t f : flags) {
+    Parser parser(view, 0, ~std::uint64_t{0});
+    parser.parse(f);
+  }
+}
+
+template <typename... Parsers>
+void parseWith(Utils::DataView& view, std::initializer_list<std::uint32_t> flags) {
+  (parseWithEach<Parsers>(view, flags), ...);
+}
+
+// Each handler's analyze over the input.
+inline void analyzeWith(std::initializer_list<FileInf::FileTypeHandlerCreate> creates,
+                        std::span<const std::uint8_t> input, std::uint32_t blockSize) {
+  for (const FileInf::FileTypeHandlerCreate create : creates) analyzeWith(create, input, blockSize);
 }
 
 }  // namespace FuzzKit

@@ -15,18 +15,6 @@
 
 using namespace FileInf;
 
-namespace {
-
-template <typename P>
-void parseWith(Utils::DataView& view) {
-  for (std::uint32_t flags : {7u, 6u, 3u}) {
-    P parser(view, 0, ~std::uint64_t{0});
-    parser.parse(flags);
-  }
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzKit::silenceLog();
   return 0;
@@ -35,12 +23,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto input = FuzzKit::bytes(data, size);
   Utils::MemoryDataView view(input, 1);
-  parseWith<MPEGPSParser>(view);
-  parseWith<MXFParser>(view);
-  parseWith<R3DParser>(view);
-  parseWith<MLVParser>(view);
-  for (FileTypeHandlerCreate create : {&FileTypeMPEG::create, &FileTypeMTS::create, &FileTypeMXF::create,
-                                       &FileTypeRedcode::create, &FileTypeMagicLantern::create})
-    FuzzKit::analyzeWith(create, input, 1);
+  FuzzKit::parseWith<MPEGPSParser, MXFParser, R3DParser, MLVParser>(view, {7u, 6u, 3u});
+  FuzzKit::analyzeWith({&FileTypeMPEG::create, &FileTypeMTS::create, &FileTypeMXF::create, &FileTypeRedcode::create,
+                        &FileTypeMagicLantern::create},
+                       input, 1);
   return 0;
 }
