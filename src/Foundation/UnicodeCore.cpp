@@ -70,6 +70,33 @@ void putUtf8(Sink& sink, std::uint32_t ch, int bytes) {
   for (int i = 0; i < bytes; ++i) sink.put(out[i]);
 }
 
+// One code point as one unit, the sink having room for it. A surrogate on its
+// own is no character: strict conversion stops before it, lenient conversion
+// writes the replacement character.
+template <typename Sink>
+ConversionResult putScalar(Sink& sink, std::uint32_t ch, bool lenient) {
+  if (!isSurrogate(ch)) {
+    sink.put(ch);
+  } else if (lenient) {
+    sink.put(kReplacementChar);
+  } else {
+    return sourceIllegal;
+  }
+  return conversionOK;
+}
+
+// A code point up to kMaxLegalUtf32 as UTF-16, the sink having room for one
+// unit: above the BMP as a surrogate pair, which needs room for two.
+template <typename Sink>
+ConversionResult putUtf16(Sink& sink, std::uint32_t ch, bool lenient) {
+  if (ch <= kMaxBmp) return putScalar(sink, ch, lenient);
+  if (!sink.room(2)) return targetExhausted;
+  const std::uint32_t v = ch - kHalfBase;
+  sink.put((v >> kHalfShift) + kSurHighStart);
+  sink.put((v & kHalfMask) + kSurLowStart);
+  return conversionOK;
+}
+
 template <typename Src, typename Sink>
 ConversionResult utf32ToUtf16(const Src*& source, const Src* end, Sink& sink, bool lenient) {
   ConversionResult result = conversionOK;
@@ -78,32 +105,20 @@ ConversionResult utf32ToUtf16(const Src*& source, const Src* end, Sink& sink, bo
       result = targetExhausted;
       break;
     }
-    const std::uint32_t ch = unitValue(*source++);
-    if (ch <= kMaxBmp) {
-      if (isSurrogate(ch)) {
-        if (!lenient) {
-          --source;
-          result = sourceIllegal;
-          break;
-        }
-        sink.put(kReplacementChar);
-      } else {
-        sink.put(ch);
-      }
-    } else if (ch > kMaxLegalUtf32) {
+    const std::uint32_t ch = unitValue(*source);
+    if (ch > kMaxLegalUtf32) {
       // Strict mode drops it, reports it, and goes on.
       if (lenient) sink.put(kReplacementChar);
       else result = sourceIllegal;
-    } else {
-      if (!sink.room(2)) {
-        --source;
-        result = targetExhausted;
-        break;
-      }
-      const std::uint32_t v = ch - kHalfBase;
-      sink.put((v >> kHalfShift) + kSurHighStart);
-      sink.put((v & kHalfMask) + kSurLowStart);
+      ++source;
+      continue;
     }
+    const ConversionResult put = putUtf16(sink, ch, lenient);
+    if (put != conversionOK) {
+      result = put;
+      break;
+    }
+    ++source;
   }
   return result;
 }
@@ -212,9 +227,9 @@ ConversionResult utf32ToUtf8(const Src*& source, const Src* end, Sink& sink, boo
 // Reads one UTF-8 sequence into ch; false with result set when it stops. The
 // source cursor is left on the lead byte when the sequence is not consumed.
 template <typename Src>
-bool readUtf8(const Src*& source, const Src* end, std::uint32_t& ch, int& extra, ConversionResult& result) {
+bool readUtf8(const Src*& source, const Src* end, std::uint32_t& ch, ConversionResult& result) {
   const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(source);
-  extra = trailingBytes(bytes[0]);
+  const int extra = trailingBytes(bytes[0]);
   if (extra >= end - source) {
     result = sourceExhausted;
     return false;
@@ -237,41 +252,18 @@ template <typename Src, typename Sink>
 ConversionResult utf8ToUtf16(const Src*& source, const Src* end, Sink& sink, bool lenient) {
   ConversionResult result = conversionOK;
   while (source < end) {
+    const Src* const old = source;
     std::uint32_t ch = 0;
-    int extra = 0;
-    if (!readUtf8(source, end, ch, extra, result)) break;
-    if (!sink.room(1)) {
-      source -= extra + 1;
-      result = targetExhausted;
-      break;
+    if (!readUtf8(source, end, ch, result)) break;
+    ConversionResult put = targetExhausted;
+    if (sink.room(1)) {
+      if (ch <= kMaxLegalUtf32) put = putUtf16(sink, ch, lenient);
+      else put = lenient ? putScalar(sink, kReplacementChar, lenient) : sourceIllegal;
     }
-    if (ch <= kMaxBmp) {
-      if (isSurrogate(ch)) {
-        if (!lenient) {
-          source -= extra + 1;
-          result = sourceIllegal;
-          break;
-        }
-        sink.put(kReplacementChar);
-      } else {
-        sink.put(ch);
-      }
-    } else if (ch > kMaxLegalUtf32) {
-      if (!lenient) {
-        source -= extra + 1;
-        result = sourceIllegal;
-        break;
-      }
-      sink.put(kReplacementChar);
-    } else {
-      if (!sink.room(2)) {
-        source -= extra + 1;
-        result = targetExhausted;
-        break;
-      }
-      const std::uint32_t v = ch - kHalfBase;
-      sink.put((v >> kHalfShift) + kSurHighStart);
-      sink.put((v & kHalfMask) + kSurLowStart);
+    if (put != conversionOK) {
+      source = old;
+      result = put;
+      break;
     }
   }
   return result;
@@ -281,28 +273,24 @@ template <typename Src, typename Sink>
 ConversionResult utf8ToUtf32(const Src*& source, const Src* end, Sink& sink, bool lenient) {
   ConversionResult result = conversionOK;
   while (source < end) {
+    const Src* const old = source;
     std::uint32_t ch = 0;
-    int extra = 0;
-    if (!readUtf8(source, end, ch, extra, result)) break;
+    if (!readUtf8(source, end, ch, result)) break;
     if (!sink.room(1)) {
-      source -= extra + 1;
+      source = old;
       result = targetExhausted;
       break;
     }
-    if (ch <= kMaxLegalUtf32) {
-      if (isSurrogate(ch)) {
-        if (!lenient) {
-          source -= extra + 1;
-          result = sourceIllegal;
-          break;
-        }
-        sink.put(kReplacementChar);
-      } else {
-        sink.put(ch);
-      }
-    } else {
+    if (ch > kMaxLegalUtf32) {
       result = sourceIllegal;
       sink.put(kReplacementChar);
+      continue;
+    }
+    const ConversionResult put = putScalar(sink, ch, lenient);
+    if (put != conversionOK) {
+      source = old;
+      result = put;
+      break;
     }
   }
   return result;
