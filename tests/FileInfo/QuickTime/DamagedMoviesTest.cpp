@@ -11,7 +11,7 @@
 #include "BlockIO/MemoryDataView.h"
 #include "FileInfo/HandlerTestKit.h"
 #include "Foundation/ByteOrder.h"
-#include "Foundation/Log.h"
+#include "TestKit/Damage.h"
 #include "TestKit/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +26,6 @@ using namespace FileInf;
 using namespace AtomBytes;
 
 namespace {
-
-struct QuietLog {
-  QuietLog() : level(Log::globalLevel) { Log::globalLevel = 5; }
-  ~QuietLog() { Log::globalLevel = level; }
-  int level;
-};
 
 const char* const kMovies[] = {"movies/mp4-plain.mp4", "movies/mov-faststart.mov", "movies/3gp-frag.3gp",
                                "movies/ipod-plain.m4a"};
@@ -80,7 +74,7 @@ void exercise(const Bytes& bytes) {
 }  // namespace
 
 TEST(DamagedMoviesTest, CutAtEveryAtomBoundary) {
-  QuietLog quiet;
+  TestKit::QuietLog quiet;
   for (const Bytes& movie : realMovies()) {
     std::vector<std::size_t> cuts;
     headerPositions(movie, 0, movie.size(), 0, cuts);
@@ -91,31 +85,22 @@ TEST(DamagedMoviesTest, CutAtEveryAtomBoundary) {
     for (std::size_t cut : cuts) {
       if (cut > movie.size()) continue;
       SCOPED_TRACE(cut);
-      exercise(Bytes(movie.begin(), movie.begin() + std::ptrdiff_t(cut)));
+      exercise(TestKit::cutAt(movie, cut));
       if (HasFatalFailure()) return;
     }
   }
 }
 
 TEST(DamagedMoviesTest, SizesAndTypesChanged) {
-  QuietLog quiet;
+  TestKit::QuietLog quiet;
   for (const Bytes& movie : realMovies()) {
     std::vector<std::size_t> headers;
     headerPositions(movie, 0, movie.size(), 0, headers);
     for (std::size_t p : headers) {
       // Every byte of the size and the type, and the field after the header
       // (a version byte, a count, a 64-bit size).
-      for (std::size_t at = p; at < p + 16 && at < movie.size(); ++at) {
-        for (std::uint8_t mask : {0xFF, 0x80, 0x10, 0x01}) {
-          Bytes damaged = movie;
-          damaged[at] ^= mask;
-          exercise(damaged);
-          if (HasFatalFailure()) {
-            ADD_FAILURE() << "byte " << at << " ^ " << int(mask);
-            return;
-          }
-        }
-      }
+      TestKit::forEachByteChanged(movie, p, p + 16, {0xFF, 0x80, 0x10, 0x01}, exercise);
+      if (HasFailure()) return;
       for (std::uint32_t size : {0u, 1u, 7u, 8u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
         Bytes damaged = movie;
         const Bytes s = be32(size);
@@ -128,7 +113,7 @@ TEST(DamagedMoviesTest, SizesAndTypesChanged) {
 }
 
 TEST(DamagedMoviesTest, HostileStructures) {
-  QuietLog quiet;
+  TestKit::QuietLog quiet;
   // Containers nested 10,000 deep, with no media data.
   Bytes nested = atom("free");
   for (int i = 0; i < 10000; ++i) nested = cat({be32(std::uint32_t(8 + nested.size())), text("moov"), nested});
@@ -158,7 +143,7 @@ TEST(DamagedMoviesTest, HostileStructures) {
 }
 
 TEST(DamagedMoviesTest, OtherFormatsKeepTheirIdentification) {
-  QuietLog quiet;
+  TestKit::QuietLog quiet;
   // The samples the QuickTime handler may take; HEIC is an ISO media file too.
   const std::set<std::string> movies = {"QuickTime.mov", "QuickTime.m4a", "CanonRaw.cr3", "QuickTime.heic"};
   DIR* dir = opendir(TestKit::samplePath("").c_str());
