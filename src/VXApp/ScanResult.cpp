@@ -1,0 +1,280 @@
+#include "VXApp/ScanResult.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "FileInfo/FileInformation.h"
+#include "Foundation/CaseMapping.h"
+#include "Foundation/Log.h"
+#include "Foundation/UnicodeConversion.h"
+#include "Image/ImageCache.h"
+#include "VXApp/ScanResultItem.h"
+#include "VXApp/ScanThreadEvent.h"
+
+namespace VXApp {
+
+namespace {
+
+constexpr std::uint64_t MiB = 1048576;
+const Image::Picture nullPicture;
+
+std::uint32_t clampToMiB(std::uint64_t bytes) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes / MiB, std::numeric_limits<std::uint32_t>::max()));
+}
+
+// In 64 bits: width x height x 4 x 30 wraps in 32 bits for large sizes.
+std::uint64_t pictureBytes(std::uint32_t width, std::uint32_t height) {
+  return std::uint64_t{width} * height * 4;
+}
+
+}  // namespace
+
+std::uint32_t ScanResult::thumbnailCacheCapacity(std::uint32_t megabytes, std::uint32_t width, std::uint32_t height) {
+  const std::uint64_t one = pictureBytes(width, height);
+  if (std::uint64_t{megabytes} * MiB < one * 30) return clampToMiB(one * 40);
+  return megabytes;
+}
+
+std::uint32_t ScanResult::previewCacheCapacity(std::uint32_t megabytes, std::uint32_t width, std::uint32_t height) {
+  const std::uint64_t one = pictureBytes(width, height);
+  if (std::uint64_t{megabytes} * MiB < one * 5) return clampToMiB(one * 8);
+  return megabytes;
+}
+
+ScanResult::ScanResult(std::uint32_t thumbnailCacheMB, std::uint32_t thumbnailWidth, std::uint32_t thumbnailHeight,
+                       std::uint32_t previewCacheMB, std::uint32_t previewMaxWidth, std::uint32_t previewMaxHeight,
+                       const std::string& converterPath)
+    : FThumbnailWidth(thumbnailWidth), FThumbnailHeight(thumbnailHeight) {
+  FThumbnailCache = std::make_unique<Image::ImageCache>(converterPath, thumbnailWidth, thumbnailHeight, true);
+  FThumbnailCache->setCapacity(thumbnailCacheCapacity(thumbnailCacheMB, thumbnailWidth, thumbnailHeight));
+  FThumbnailCache->setEventHandler(this);
+  FPreviewCache = std::make_unique<Image::ImageCache>(converterPath, previewMaxWidth, previewMaxHeight, false);
+  FPreviewCache->setCapacity(previewCacheCapacity(previewCacheMB, previewMaxWidth, previewMaxHeight));
+  FPreviewCache->setEventHandler(this);
+  FThumbnailCache->setThreadCount(1);
+  FPreviewCache->setThreadCount(1);
+}
+
+ScanResult::~ScanResult() {
+  // The caches go first (each stops its workers), so clearing the items finds
+  // no entries left to remove.
+  FThumbnailCache->setEventHandler(nullptr);
+  FThumbnailCache.reset();
+  FPreviewCache->setEventHandler(nullptr);
+  FPreviewCache.reset();
+  clear();
+}
+
+void ScanResult::setPlaceholder(EPlaceholder which, std::uint32_t category, const Image::Picture& picture) {
+  if (category >= categoryCount) return;
+  FPlaceholders[which][category] = fitToThumbnailSize(picture);
+}
+
+const Image::Picture& ScanResult::placeholder(EPlaceholder which, std::uint32_t category) const {
+  if (category >= categoryCount) return nullPicture;
+  return FPlaceholders[which][category];
+}
+
+void ScanResult::setThumbnailGeneratingBitmap(std::uint32_t category, const Image::Picture& picture) {
+  setPlaceholder(phThumbnailGenerating, category, picture);
+}
+void ScanResult::setThumbnailFailedBitmap(std::uint32_t category, const Image::Picture& picture) {
+  setPlaceholder(phThumbnailFailed, category, picture);
+}
+void ScanResult::setThumbnailUnsupportedBitmap(std::uint32_t category, const Image::Picture& picture) {
+  setPlaceholder(phThumbnailUnsupported, category, picture);
+}
+void ScanResult::setPreviewGeneratingBitmap(std::uint32_t category, const Image::Picture& picture) {
+  setPlaceholder(phPreviewGenerating, category, picture);
+}
+void ScanResult::setPreviewFailedBitmap(std::uint32_t category, const Image::Picture& picture) {
+  setPlaceholder(phPreviewFailed, category, picture);
+}
+void ScanResult::setPreviewUnsupportedBitmap(std::uint32_t category, const Image::Picture& picture) {
+  setPlaceholder(phPreviewUnsupported, category, picture);
+}
+const Image::Picture& ScanResult::getThumbnailGeneratingBitmap(std::uint32_t category) const {
+  return placeholder(phThumbnailGenerating, category);
+}
+const Image::Picture& ScanResult::getThumbnailFailedBitmap(std::uint32_t category) const {
+  return placeholder(phThumbnailFailed, category);
+}
+const Image::Picture& ScanResult::getThumbnailUnsupportedBitmap(std::uint32_t category) const {
+  return placeholder(phThumbnailUnsupported, category);
+}
+const Image::Picture& ScanResult::getPreviewGeneratingBitmap(std::uint32_t category) const {
+  return placeholder(phPreviewGenerating, category);
+}
+const Image::Picture& ScanResult::getPreviewFailedBitmap(std::uint32_t category) const {
+  return placeholder(phPreviewFailed, category);
+}
+const Image::Picture& ScanResult::getPreviewUnsupportedBitmap(std::uint32_t category) const {
+  return placeholder(phPreviewUnsupported, category);
+}
+
+Image::Picture ScanResult::fitToThumbnailSize(const Image::Picture& picture) const {
+  if (picture.width() == FThumbnailWidth && picture.height() == FThumbnailHeight) return picture;
+  return picture.centredOn(FThumbnailWidth, FThumbnailHeight);
+}
+
+ScanResultItem* ScanResult::item(std::size_t index) const { return index < FItems.size() ? FItems[index] : nullptr; }
+
+ScanResultItem* ScanResult::findItem(const std::string& key) const {
+  const auto found = FItemsByKey.find(key);
+  return found != FItemsByKey.end() ? found->second : nullptr;
+}
+
+std::size_t ScanResult::keptCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(FItems.begin(), FItems.end(), [](const ScanResultItem* item) { return item->keep(); }));
+}
+
+std::uint32_t ScanResult::thumbnailWidth() const { return FThumbnailWidth; }
+std::uint32_t ScanResult::thumbnailHeight() const { return FThumbnailHeight; }
+std::uint32_t ScanResult::thumbnailCacheMaxImages() const {
+  return FThumbnailCache != nullptr ? FThumbnailCache->maxImages() : 0;
+}
+
+void ScanResult::handleEvent(ScanThreadEvent& event) {
+  switch (event.type()) {
+    case stetFileRecoverableContent:
+    case stetFileRecoverableFileSystem:
+      if (const auto* found = dynamic_cast<const ScanThreadEventFileRecoverable*>(&event))
+        new ScanResultItem(*this, *found);  // owned by this result from here on
+      return;
+    case stetFileRecoveryCanceled:
+      if (const auto* canceled = dynamic_cast<const ScanThreadEventFileRecoveryCanceled*>(&event))
+        if (ScanResultItem* item = findItem(canceled->workFileName())) item->handleRecoveryCanceledEvent(*canceled);
+      return;
+    case stetFileRecoveryCompleted:
+      if (auto* completed = dynamic_cast<ScanThreadEventFileRecoveryCompleted*>(&event))
+        if (ScanResultItem* item = findItem(completed->workFileName())) item->handleRecoveryCompletedEvent(*completed);
+      return;
+    default:
+      return;
+  }
+}
+
+void ScanResult::tick() {
+  if (FThumbnailCache != nullptr) FThumbnailCache->tick();
+  if (FPreviewCache != nullptr) FPreviewCache->tick();
+}
+
+void ScanResult::clear() {
+  // Each deletion takes the item out of the list.
+  while (!FItems.empty()) delete FItems.front();
+  FNextIndexes.clear();
+}
+
+void ScanResult::addItem(ScanResultItem* item) {
+  FItems.push_back(item);
+  FItemsByKey.emplace(item->key(), item);
+  if (FEventHandler != nullptr) FEventHandler->itemAdded(item);
+}
+
+void ScanResult::removeItem(ScanResultItem* item) {
+  // A second item with a known key was never indexed: the first keeps its entry.
+  const auto byKey = FItemsByKey.find(item->key());
+  if (byKey != FItemsByKey.end() && byKey->second == item) FItemsByKey.erase(byKey);
+  const auto byName = FTargetNames.find(nameKey(item->targetFileName()));
+  if (byName != FTargetNames.end() && byName->second == item) FTargetNames.erase(byName);
+  const auto position = std::find(FItems.begin(), FItems.end(), item);
+  if (position != FItems.end()) FItems.erase(position);
+  if (FThumbnailCache != nullptr && FPreviewCache != nullptr && item->recoveryState() == irsRecovered) {
+    FThumbnailCache->removeImage(item->key());
+    FPreviewCache->removeImage(item->key());
+  }
+  if (FEventHandler != nullptr) FEventHandler->itemRemoved(item);
+}
+
+std::string ScanResult::nameKey(const std::string& name) {
+  if (Utils::wideToUtf8(Utils::utf8ToWide(name)) == name) return Utils::unicodeLowerCase(name);
+  std::string lowered = name;
+  for (char& c : lowered)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lowered;
+}
+
+bool ScanResult::isTargetNameUsed(const std::string& name) const { return FTargetNames.count(nameKey(name)) != 0; }
+
+void ScanResult::registerTargetName(const std::string& name, ScanResultItem* item) {
+  FTargetNames.emplace(nameKey(name), item);
+}
+
+void ScanResult::unregisterTargetName(const std::string& name) { FTargetNames.erase(nameKey(name)); }
+
+int ScanResult::getNextFileIndex(const std::string& base, const std::string& extension) {
+  return ++FNextIndexes[base + ";" + extension];
+}
+
+void ScanResult::notifyThumbnailStateChanged(ScanResultItem* item) {
+  if (FEventHandler != nullptr) FEventHandler->itemThumbnailStateChanged(item);
+}
+
+void ScanResult::notifyPreviewStateChanged(ScanResultItem* item) {
+  if (FEventHandler != nullptr) FEventHandler->itemPreviewStateChanged(item);
+}
+
+void ScanResult::notifyRecoveryStateChanged(ScanResultItem* item) {
+  if (item->recoveryState() == irsRecovered) {
+    const FileInf::EFileType type = item->fileInfo()->fileType();
+    if (FThumbnailCache != nullptr) FThumbnailCache->addImage(item->key(), item->workFileName(), type);
+    if (FPreviewCache != nullptr) FPreviewCache->addImage(item->key(), item->workFileName(), type);
+  }
+  if (FEventHandler != nullptr) FEventHandler->itemRecoveryStateChanged(item);
+}
+
+void ScanResult::notifyItemRenamed(ScanResultItem* item) {
+  if (FEventHandler != nullptr) FEventHandler->itemRenamed(item);
+}
+
+void ScanResult::notifyItemWorkFileNameChanged(ScanResultItem* item, const std::string& oldName) {
+  LOG_DEBUG << "Work File Name changed for " << item->key() << ": " << oldName << " -> " << item->workFileName();
+  if (FPreviewCache != nullptr) FPreviewCache->changeFileName(item->key(), item->workFileName());
+  if (FThumbnailCache != nullptr) FThumbnailCache->changeFileName(item->key(), item->workFileName());
+}
+
+void ScanResult::requestThumbnail(const ScanResultItem& item) {
+  if (FThumbnailCache != nullptr) FThumbnailCache->requestImageData(item.key(), 1);
+}
+void ScanResult::cancelThumbnail(const ScanResultItem& item) {
+  if (FThumbnailCache != nullptr) FThumbnailCache->cancelImageData(item.key());
+}
+void ScanResult::touchThumbnail(const ScanResultItem& item) {
+  if (FThumbnailCache != nullptr) FThumbnailCache->touch(item.key());
+}
+void ScanResult::requestPreview(const ScanResultItem& item) {
+  if (FPreviewCache != nullptr) FPreviewCache->requestImageData(item.key(), 1);
+}
+void ScanResult::cancelPreview(const ScanResultItem& item) {
+  if (FPreviewCache != nullptr) FPreviewCache->cancelImageData(item.key());
+}
+void ScanResult::touchPreview(const ScanResultItem& item) {
+  if (FPreviewCache != nullptr) FPreviewCache->touch(item.key());
+}
+
+void ScanResult::imageDataReady(Image::ImageCache* cache, const std::string& key, Image::EImageParseResult result,
+                                const Image::ImageData* data) {
+  ScanResultItem* item = findItem(key);
+  if (item == nullptr) return;
+  if (cache == FThumbnailCache.get())
+    item->thumbnailDataReady(result, data);
+  else if (cache == FPreviewCache.get())
+    item->previewDataReady(result, data);
+}
+
+void ScanResult::imageDataExpired(Image::ImageCache* cache, const std::string& key) {
+  ScanResultItem* item = findItem(key);
+  if (item == nullptr) return;
+  if (cache == FThumbnailCache.get())
+    item->thumbnailExpired();
+  else if (cache == FPreviewCache.get())
+    item->previewExpired();
+}
+
+void ScanResult::log(Log::ObjectLogger& logger) const {
+  Log::logField(logger, "FForceThumbSize", FForceThumbSize);
+  Log::logField(logger, "FErrorCode", static_cast<int>(FErrorCode));
+}
+
+}  // namespace VXApp

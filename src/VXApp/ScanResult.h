@@ -1,0 +1,171 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "Foundation/ErrorCodes.h"
+#include "Image/ImageCacheEventHandler.h"
+#include "Image/Picture.h"
+
+namespace Image {
+class ImageCache;
+}
+
+namespace Log {
+class ObjectLogger;
+}
+
+namespace VXApp {
+
+class ScanResultItem;
+class ScanThreadEvent;
+
+// The listener of the scan result: the current page's controller.
+class ScanResultEventHandler {
+ public:
+  virtual ~ScanResultEventHandler() = default;
+  virtual void itemAdded(ScanResultItem* item) = 0;
+  virtual void itemRecoveryStateChanged(ScanResultItem* item) = 0;
+  virtual void itemThumbnailStateChanged(ScanResultItem* item) = 0;
+  virtual void itemPreviewStateChanged(ScanResultItem* item) = 0;
+  // From the item's destructor, while the item still exists.
+  virtual void itemRemoved(ScanResultItem* item) = 0;
+  // The target file name changed.
+  virtual void itemRenamed(ScanResultItem* item) = 0;
+  // For a listener that redraws everything at once; the scan result itself
+  // never calls it.
+  virtual void resultChanged() {}
+};
+
+// The files found by the current scan, in the order found. Turns the scan
+// events into items and owns them, keeps their target names unique (ignoring
+// letter case), holds the placeholder pictures per data-type category and
+// owns the two image caches that decode thumbnails and previews. GUI thread
+// only: the scan thread reaches it through the event queue its owner drains,
+// the caches' workers through the caches' tick. No lock.
+class ScanResult : public Image::ImageCacheEventHandler {
+ public:
+  static constexpr std::uint32_t categoryCount = 7;
+
+  // The caches' capacities: the configured MiB, or room for 40 thumbnails
+  // (8 previews) when the configured MiB holds fewer than 30 (5). Computed in
+  // 64 bits and limited to what a 32-bit MiB count can say.
+  static std::uint32_t thumbnailCacheCapacity(std::uint32_t megabytes, std::uint32_t width, std::uint32_t height);
+  static std::uint32_t previewCacheCapacity(std::uint32_t megabytes, std::uint32_t width, std::uint32_t height);
+
+  // converterPath: the external raw-picture converter.
+  ScanResult(std::uint32_t thumbnailCacheMB, std::uint32_t thumbnailWidth, std::uint32_t thumbnailHeight,
+             std::uint32_t previewCacheMB, std::uint32_t previewMaxWidth, std::uint32_t previewMaxHeight,
+             const std::string& converterPath);
+  ~ScanResult() override;
+  ScanResult(const ScanResult&) = delete;
+  ScanResult& operator=(const ScanResult&) = delete;
+
+  void setEventHandler(ScanResultEventHandler* handler) { FEventHandler = handler; }
+
+  // Placeholders by category (0 to 6; others are ignored, and give the null
+  // picture). Each is stored fitted to the thumbnail size.
+  void setThumbnailGeneratingBitmap(std::uint32_t category, const Image::Picture& picture);
+  void setThumbnailFailedBitmap(std::uint32_t category, const Image::Picture& picture);
+  void setThumbnailUnsupportedBitmap(std::uint32_t category, const Image::Picture& picture);
+  void setPreviewGeneratingBitmap(std::uint32_t category, const Image::Picture& picture);
+  void setPreviewFailedBitmap(std::uint32_t category, const Image::Picture& picture);
+  void setPreviewUnsupportedBitmap(std::uint32_t category, const Image::Picture& picture);
+  const Image::Picture& getThumbnailGeneratingBitmap(std::uint32_t category) const;
+  const Image::Picture& getThumbnailFailedBitmap(std::uint32_t category) const;
+  const Image::Picture& getThumbnailUnsupportedBitmap(std::uint32_t category) const;
+  const Image::Picture& getPreviewGeneratingBitmap(std::uint32_t category) const;
+  const Image::Picture& getPreviewFailedBitmap(std::uint32_t category) const;
+  const Image::Picture& getPreviewUnsupportedBitmap(std::uint32_t category) const;
+  // The picture itself when it has the thumbnail size, else centred on a
+  // zero-filled picture of that size.
+  Image::Picture fitToThumbnailSize(const Image::Picture& picture) const;
+
+  void setErrorCode(ErrorCodes::EResult code) { FErrorCode = code; }
+  ErrorCodes::EResult errorCode() const { return FErrorCode; }
+
+  std::size_t count() const { return FItems.size(); }
+  // Null when the index is out of range.
+  ScanResultItem* item(std::size_t index) const;
+  ScanResultItem* findItem(const std::string& key) const;
+  std::size_t keptCount() const;
+
+  std::uint32_t thumbnailWidth() const;
+  std::uint32_t thumbnailHeight() const;
+  std::uint32_t thumbnailCacheMaxImages() const;
+
+  // A scan event popped by the GUI thread; the caller still deletes it, so
+  // a completion nobody claims takes its work file with it.
+  void handleEvent(ScanThreadEvent& event);
+  // Applies and reports the caches' results: thumbnails first.
+  void tick();
+  // Deletes every item (their held work files with them) and restarts the
+  // File001 numbering.
+  void clear();
+
+  // Services of the items.
+  void addItem(ScanResultItem* item);
+  void removeItem(ScanResultItem* item);
+  bool isTargetNameUsed(const std::string& name) const;
+  void registerTargetName(const std::string& name, ScanResultItem* item);
+  void unregisterTargetName(const std::string& name);
+  // 1 for the first call with a base and extension, then one more each time.
+  int getNextFileIndex(const std::string& base, const std::string& extension);
+  // The key under which names are compared: Unicode lower case; a text that is
+  // not well-formed UTF-8 is lowered byte by byte in ASCII only, so that no
+  // two different names share a key by losing their tails.
+  static std::string nameKey(const std::string& name);
+
+  void notifyThumbnailStateChanged(ScanResultItem* item);
+  void notifyPreviewStateChanged(ScanResultItem* item);
+  void notifyRecoveryStateChanged(ScanResultItem* item);
+  void notifyItemRenamed(ScanResultItem* item);
+  void notifyItemWorkFileNameChanged(ScanResultItem* item, const std::string& oldName);
+
+  void requestThumbnail(const ScanResultItem& item);
+  void cancelThumbnail(const ScanResultItem& item);
+  void touchThumbnail(const ScanResultItem& item);
+  void requestPreview(const ScanResultItem& item);
+  void cancelPreview(const ScanResultItem& item);
+  void touchPreview(const ScanResultItem& item);
+
+  void imageDataReady(Image::ImageCache* cache, const std::string& key, Image::EImageParseResult result,
+                      const Image::ImageData* data) override;
+  void imageDataExpired(Image::ImageCache* cache, const std::string& key) override;
+
+  void log(Log::ObjectLogger& logger) const;
+
+ private:
+  enum EPlaceholder : std::size_t {
+    phPreviewGenerating = 0,
+    phPreviewFailed,
+    phPreviewUnsupported,
+    phThumbnailGenerating,
+    phThumbnailFailed,
+    phThumbnailUnsupported,
+    phCount,
+  };
+  void setPlaceholder(EPlaceholder which, std::uint32_t category, const Image::Picture& picture);
+  const Image::Picture& placeholder(EPlaceholder which, std::uint32_t category) const;
+
+  // Owned: deleting an item takes it out of this list.
+  std::deque<ScanResultItem*> FItems;
+  std::unordered_map<std::string, ScanResultItem*> FItemsByKey;
+  std::unordered_map<std::string, ScanResultItem*> FTargetNames;
+  std::unordered_map<std::string, int> FNextIndexes;
+  bool FForceThumbSize = false;
+  ScanResultEventHandler* FEventHandler = nullptr;
+  std::unique_ptr<Image::ImageCache> FThumbnailCache;
+  std::unique_ptr<Image::ImageCache> FPreviewCache;
+  ErrorCodes::EResult FErrorCode = ErrorCodes::resOK;
+  std::array<std::array<Image::Picture, categoryCount>, phCount> FPlaceholders;
+  // Remembered so that the sizes stay known after the caches are gone.
+  std::uint32_t FThumbnailWidth;
+  std::uint32_t FThumbnailHeight;
+};
+
+}  // namespace VXApp

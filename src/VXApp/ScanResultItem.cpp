@@ -1,0 +1,357 @@
+#include "VXApp/ScanResultItem.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "Engine/FileTypeFunctions.h"
+#include "FileInfo/FileInformation.h"
+#include "FileInfo/FileTypes.h"
+#include "Foundation/File.h"
+#include "Foundation/FileSystem.h"
+#include "Foundation/Log.h"
+#include "Foundation/PathNames.h"
+#include "Image/ImageData.h"
+#include "VXApp/ScanResult.h"
+#include "VXApp/ScanThreadEvent.h"
+
+namespace VXApp {
+
+namespace {
+
+const Image::Picture nullPicture;
+
+bool isControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// A name from a device must stay one path component wherever it is saved: a
+// backslash turns into a separator once paths are normalised, a control
+// character is no part of a name a user could type.
+std::string defuse(std::string name) {
+  for (char& c : name)
+    if (c == '\\' || isControl(c)) c = '_';
+  return name;
+}
+
+// At most `limit` bytes, cut before a UTF-8 continuation byte. Text that is no
+// UTF-8 there (only continuation bytes) is cut at the limit.
+std::string cutAtCharacter(const std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  if (end == 0) end = limit;
+  return text.substr(0, end);
+}
+
+// base + suffix + "." + extension within the byte limit: the extension keeps
+// what leaves the base at least 4 bytes (one character), then the base gives
+// way. The suffix is never cut, so names with different suffixes differ.
+std::string composeName(const std::string& base, const std::string& suffix, const std::string& extension) {
+  const std::size_t limit = ScanResultItem::maxTargetNameBytes;
+  const std::size_t baseMinimum = 4;
+  std::string ext = extension;
+  if (suffix.size() + 1 + ext.size() + baseMinimum > limit) ext = cutAtCharacter(ext, limit - baseMinimum - 1 - suffix.size());
+  return cutAtCharacter(base, limit - suffix.size() - 1 - ext.size()) + suffix + "." + ext;
+}
+
+// The device's suggestion as a target name, or "" when it cannot be one.
+std::string acceptSuggestion(const std::string& suggestion) {
+  std::string name = defuse(suggestion);
+  if (name.empty() || Files::isValidFileName(name)) return name;
+  if (name[0] != '?') return std::string();
+  name[0] = '_';
+  if (!Files::isValidFileName(name)) return std::string();
+  // A deleted entry lost its first letter; the camera prefixes tell it.
+  if (name.rfind("_MG", 0) == 0)
+    name[0] = 'I';
+  else if (name.rfind("_SC", 0) == 0)
+    name[0] = 'D';
+  else if (name.rfind("_VI", 0) == 0 && Files::extension(name) == "AVI")
+    name[0] = 'A';
+  return name;
+}
+
+const char* imageStateText(EItemImageState state) {
+  switch (state) {
+    case iisIdle: return "Idle";
+    case iisGenerating: return "Generating";
+    case iisUnsupported: return "Unsupported";
+    case iisFailed: return "Failed";
+    case iisLoaded: return "Loaded";
+  }
+  return nullptr;
+}
+
+const char* recoveryStateText(EItemRecoveryState state) {
+  switch (state) {
+    case irsRecovering: return "Recovering";
+    case irsRecovered: return "Recovered";
+    case irsCanceled: return "Canceled";
+  }
+  return nullptr;
+}
+
+template <typename T>
+std::string stateText(T state, const char* (*text)(T)) {
+  const char* known = text(state);
+  return known != nullptr ? std::string(known) : std::to_string(static_cast<int>(state));
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, EItemImageState state) {
+  return out << stateText(state, imageStateText);
+}
+
+std::ostream& operator<<(std::ostream& out, EItemRecoveryState state) {
+  return out << stateText(state, recoveryStateText);
+}
+
+ScanResultItem::ScanResultItem(ScanResult& owner, const ScanThreadEventFileRecoverable& event)
+    : FKey(event.workFileName()),
+      FWorkFileName(event.workFileName()),
+      FFileNameSuggestion(event.fileNameSuggestion()),
+      FFileSize(event.size()),
+      FFileInfo(std::make_unique<FileInf::FileInformation>()),
+      FOwner(owner) {
+  FFileInfo->clear();
+  if (const auto* content = dynamic_cast<const ScanThreadEventFileRecoverableContent*>(&event)) {
+    FFileType = static_cast<FileInf::EFileType>(content->fileType());
+    FExtension = VX::fileTypeExtension(FFileType);
+    FContentRecovered = true;
+    FOriginalDeleted = true;
+  } else if (const auto* found = dynamic_cast<const ScanThreadEventFileRecoverableFileSystem*>(&event)) {
+    FFileSystem = found->fileSystem();
+    FOriginalPath = found->originalPath();
+    FOriginalDeleted = found->isDeleted();
+    FFileType = FileInf::fileTypeFromExtension(Files::extension(FFileNameSuggestion));
+  }
+  FTargetFileName = chooseTargetFileName();
+  FOwner.registerTargetName(FTargetFileName, this);
+  FOwner.addItem(this);
+}
+
+ScanResultItem::~ScanResultItem() {
+  FOwner.removeItem(this);
+  deleteWorkFile();
+}
+
+std::string ScanResultItem::chooseTargetFileName() const {
+  const std::string suggestion = acceptSuggestion(FFileNameSuggestion);
+  if (suggestion.empty()) {
+    int index = FOwner.getNextFileIndex("File", FExtension);
+    for (;;) {
+      char number[16];
+      std::snprintf(number, sizeof number, "%03i", index);
+      const std::string name = composeName(std::string("File") + number, "", FExtension);
+      if (!FOwner.isTargetNameUsed(name)) return name;
+      ++index;
+    }
+  }
+  const std::string base = Files::baseNameOf(suggestion);
+  const std::string extension = Files::extension(suggestion);
+  std::string name = composeName(base, "", extension);
+  for (int n = 1; FOwner.isTargetNameUsed(name); ++n) name = composeName(base, " (" + std::to_string(n) + ")", extension);
+  return name;
+}
+
+bool ScanResultItem::setKeep(bool keep) {
+  FKeep = keep;
+  return true;
+}
+
+bool ScanResultItem::isSafeTargetName(const std::string& name) {
+  if (name.size() > maxTargetNameBytes || !Files::isValidFileName(name)) return false;
+  for (char c : name)
+    if (c == '\\' || isControl(c)) return false;
+  return true;
+}
+
+bool ScanResultItem::isTargetFileNameAvailable(const std::string& name) const {
+  if (ScanResult::nameKey(name) == ScanResult::nameKey(FTargetFileName)) return true;
+  return !FOwner.isTargetNameUsed(name);
+}
+
+bool ScanResultItem::setTargetFileName(const std::string& name) {
+  if (name == FTargetFileName) return true;
+  if (!name.empty() && !isSafeTargetName(name)) return false;
+  if (!isTargetFileNameAvailable(name)) return false;
+  if (!FTargetFileName.empty()) FOwner.unregisterTargetName(FTargetFileName);
+  FTargetFileName = name;
+  if (!FTargetFileName.empty()) FOwner.registerTargetName(FTargetFileName, this);
+  FOwner.notifyItemRenamed(this);
+  return true;
+}
+
+void ScanResultItem::handleRecoveryCompletedEvent(ScanThreadEventFileRecoveryCompleted& event) {
+  LOG_DEBUG << "handleRecoveryCompletedEvent " << event.workFileName();
+  if (FRecoveryState != irsRecovering) {
+    LOG_WARNING << "Completion for " << FKey << " while " << FRecoveryState << ": dropped";
+    return;
+  }
+  FWorkFile.reset(event.detachWorkFile());
+  std::unique_ptr<FileInf::FileInformation> info(event.detachFileInfo());
+  if (info != nullptr) {
+    FFileInfo = std::move(info);
+  } else {
+    FFileInfo->clear();
+  }
+  if (FFileInfo->fileType() == FileInf::ftUnknown && !FContentRecovered) FFileInfo->setFileType(FFileType);
+  if (FFileInfo->category() != FileInf::fcImage) {
+    setThumbnailState(iisUnsupported);
+    setPreviewState(iisUnsupported);
+  }
+  setRecoveryState(irsRecovered);
+  if (FWorkFile != nullptr && FWorkFile->isOpen()) FWorkFile->close();
+}
+
+void ScanResultItem::handleRecoveryCanceledEvent(const ScanThreadEventFileRecoveryCanceled& event) {
+  LOG_DEBUG << "handleRecoveryCanceledEvent " << event.workFileName();
+  if (FRecoveryState != irsRecovering) return;
+  setRecoveryState(irsCanceled);
+  setThumbnailState(iisFailed);
+  setPreviewState(iisFailed);
+}
+
+void ScanResultItem::deleteWorkFile() {
+  if (FWorkFile == nullptr) return;
+  if (FWorkFile->isOpen()) FWorkFile->close();
+  FWorkFile->remove();
+  FWorkFile.reset();
+}
+
+void ScanResultItem::closeWorkFile() {
+  if (FWorkFile == nullptr) return;
+  if (FWorkFile->isOpen()) FWorkFile->close();
+  FWorkFile.reset();
+}
+
+void ScanResultItem::setWorkFileName(const std::string& path) {
+  deleteWorkFile();
+  const std::string oldName = std::exchange(FWorkFileName, path);
+  FOwner.notifyItemWorkFileNameChanged(this, oldName);
+}
+
+std::uint32_t ScanResultItem::category() const { return static_cast<std::uint32_t>(VX::fileTypeCategory(FFileType)); }
+
+const Image::Picture& ScanResultItem::thumbnailBitmap() {
+  switch (FThumbnailState) {
+    case iisIdle:
+    case iisGenerating: return FOwner.getThumbnailGeneratingBitmap(category());
+    case iisUnsupported: return FOwner.getThumbnailUnsupportedBitmap(category());
+    case iisFailed: return FOwner.getThumbnailFailedBitmap(category());
+    case iisLoaded: FOwner.touchThumbnail(*this); return FThumbnail;
+  }
+  return nullPicture;
+}
+
+const Image::Picture& ScanResultItem::previewBitmap() {
+  if (FRecoveryState != irsRecovered) return FOwner.getPreviewGeneratingBitmap(category());
+  switch (FPreviewState) {
+    case iisIdle: requestPreview(); return FOwner.getPreviewGeneratingBitmap(category());
+    case iisGenerating: return FOwner.getPreviewGeneratingBitmap(category());
+    case iisUnsupported: return FOwner.getPreviewUnsupportedBitmap(category());
+    case iisFailed: return FOwner.getPreviewFailedBitmap(category());
+    case iisLoaded: FOwner.touchPreview(*this); return FPreview;
+  }
+  return nullPicture;
+}
+
+// The caches know an item only once it is Recovered; a request made earlier
+// would be dropped there and leave the item Generating for good.
+void ScanResultItem::requestThumbnail() {
+  if (FThumbnailState != iisIdle || FRecoveryState != irsRecovered) return;
+  FOwner.requestThumbnail(*this);
+  FThumbnailState = iisGenerating;
+}
+
+void ScanResultItem::cancelThumbnail() {
+  if (FThumbnailState != iisGenerating) return;
+  FOwner.cancelThumbnail(*this);
+  FThumbnailState = iisIdle;
+}
+
+void ScanResultItem::requestPreview() {
+  if (FPreviewState != iisIdle || FRecoveryState != irsRecovered) return;
+  FOwner.requestPreview(*this);
+  FPreviewState = iisGenerating;
+}
+
+void ScanResultItem::cancelPreview() {
+  if (FPreviewState != iisGenerating) return;
+  FOwner.cancelPreview(*this);
+  FPreviewState = iisIdle;
+}
+
+void ScanResultItem::dataReady(Image::EImageParseResult result, const Image::ImageData* data, Image::Picture& picture,
+                               void (ScanResultItem::*setState)(EItemImageState)) {
+  switch (result) {
+    case Image::iprSuccess:
+      picture = data != nullptr ? Image::Picture::fromImageData(*data) : Image::Picture();
+      // A success without a usable picture is shown as a failure, not as an
+      // empty thumbnail.
+      (this->*setState)(picture.isNull() ? iisFailed : iisLoaded);
+      return;
+    case Image::iprUnsupported: (this->*setState)(iisUnsupported); return;
+    case Image::iprFailed: (this->*setState)(iisFailed); return;
+    case Image::iprCanceled: (this->*setState)(iisIdle); return;
+  }
+}
+
+void ScanResultItem::thumbnailDataReady(Image::EImageParseResult result, const Image::ImageData* data) {
+  dataReady(result, data, FThumbnail, &ScanResultItem::setThumbnailState);
+}
+
+void ScanResultItem::previewDataReady(Image::EImageParseResult result, const Image::ImageData* data) {
+  dataReady(result, data, FPreview, &ScanResultItem::setPreviewState);
+}
+
+void ScanResultItem::thumbnailExpired() {
+  FThumbnail = Image::Picture();
+  setThumbnailState(iisIdle);
+}
+
+void ScanResultItem::previewExpired() {
+  FPreview = Image::Picture();
+  setPreviewState(iisIdle);
+}
+
+void ScanResultItem::setThumbnailState(EItemImageState state) {
+  if (state == FThumbnailState) return;
+  FThumbnailState = state;
+  FOwner.notifyThumbnailStateChanged(this);
+}
+
+void ScanResultItem::setPreviewState(EItemImageState state) {
+  if (state == FPreviewState) return;
+  FPreviewState = state;
+  FOwner.notifyPreviewStateChanged(this);
+}
+
+void ScanResultItem::setRecoveryState(EItemRecoveryState state) {
+  if (state == FRecoveryState) return;
+  FRecoveryState = state;
+  FOwner.notifyRecoveryStateChanged(this);
+}
+
+void ScanResultItem::log(Log::ObjectLogger& logger) const {
+  Log::logField(logger, "FKey", FKey);
+  Log::logField(logger, "FWorkFileName", FWorkFileName);
+  Log::logField(logger, "FFileNameSuggestion", FFileNameSuggestion);
+  Log::logField(logger, "FExtension", FExtension);
+  Log::logField(logger, "FFileSystem", FFileSystem);
+  Log::logField(logger, "FOriginalPath", FOriginalPath);
+  Log::logField(logger, "FFileSize", FFileSize);
+  Log::logField(logger, "FContentRecovered", FContentRecovered);
+  Log::logField(logger, "FOriginalDeleted", FOriginalDeleted);
+  Log::logField(logger, "FKeep", FKeep);
+  Log::logField(logger, "FFileType", static_cast<std::uint32_t>(FFileType));
+  Log::logField(logger, "FThumbnailState", stateText(FThumbnailState, imageStateText));
+  Log::logField(logger, "FPreviewState", stateText(FPreviewState, imageStateText));
+  Log::logField(logger, "FRecoveryState", stateText(FRecoveryState, recoveryStateText));
+  Log::logField(logger, "FTargetPath", FTargetPath);
+  Log::logField(logger, "FTargetFileName", FTargetFileName);
+}
+
+}  // namespace VXApp

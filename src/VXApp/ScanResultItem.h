@@ -1,0 +1,177 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "FileInfo/FileTypeEnum.h"
+#include "Image/ImageParseResult.h"
+#include "Image/Picture.h"
+
+namespace Files {
+class File;
+}
+
+namespace FileInf {
+class FileInformation;
+}
+
+namespace Image {
+class ImageData;
+}
+
+namespace Log {
+class ObjectLogger;
+}
+
+namespace VXApp {
+
+class ScanResult;
+class ScanThreadEventFileRecoverable;
+class ScanThreadEventFileRecoveryCompleted;
+class ScanThreadEventFileRecoveryCanceled;
+
+// The state of an item's thumbnail or preview.
+enum EItemImageState : int {
+  iisIdle = 0,
+  iisGenerating = 1,
+  iisUnsupported = 2,
+  iisFailed = 3,
+  iisLoaded = 4,
+};
+
+enum EItemRecoveryState : int {
+  irsRecovering = 0,  // the engine is still writing the work file
+  irsRecovered = 1,
+  irsCanceled = 2,
+};
+
+// "Idle" ... "Loaded", "Recovering" ... "Canceled"; any other value as its number.
+std::ostream& operator<<(std::ostream& out, EItemImageState state);
+std::ostream& operator<<(std::ostream& out, EItemRecoveryState state);
+
+// One found file of the running scan, as the GUI shows it and the save step
+// handles it. Made by its scan result from a recoverable event, into which it
+// adds itself; deleting it takes it out of the result and, while it still
+// holds its work file, deletes that file from the disk. Every change the GUI
+// must see is told through the owner. GUI thread only; no lock.
+class ScanResultItem {
+ public:
+  // The target file name never exceeds this many bytes: longer names are cut
+  // at a character boundary ahead of their " (n)" suffix and extension.
+  static constexpr std::size_t maxTargetNameBytes = 255;
+
+  ScanResultItem(ScanResult& owner, const ScanThreadEventFileRecoverable& event);
+  ~ScanResultItem();
+  ScanResultItem(const ScanResultItem&) = delete;
+  ScanResultItem& operator=(const ScanResultItem&) = delete;
+
+  const std::string& key() const { return FKey; }
+  const std::string& workFileName() const { return FWorkFileName; }
+  const std::string& targetFileName() const { return FTargetFileName; }
+  const std::string& fileNameSuggestion() const { return FFileNameSuggestion; }
+  const std::string& extension() const { return FExtension; }
+  const std::string& fileSystem() const { return FFileSystem; }
+  const std::string& originalPath() const { return FOriginalPath; }
+  std::uint64_t fileSize() const { return FFileSize; }
+  bool contentRecovered() const { return FContentRecovered; }
+  bool originalDeleted() const { return FOriginalDeleted; }
+  FileInf::EFileType fileType() const { return FFileType; }
+  const FileInf::FileInformation* fileInfo() const { return FFileInfo.get(); }
+  bool keep() const { return FKeep; }
+  EItemImageState thumbnailState() const { return FThumbnailState; }
+  EItemImageState previewState() const { return FPreviewState; }
+  EItemRecoveryState recoveryState() const { return FRecoveryState; }
+  const std::string& targetPath() const { return FTargetPath; }
+  void setTargetPath(const std::string& path) { FTargetPath = path; }
+  // True while the item owns its work file (open or closed) on the disk.
+  bool holdsWorkFile() const { return FWorkFile != nullptr; }
+
+  // The scan page's own fields; this layer only initialises them.
+  void* guiCell() const { return FGUICell; }
+  void setGuiCell(void* cell) { FGUICell = cell; }
+  std::int64_t guiValue() const { return FGUIValue; }
+  void setGuiValue(std::int64_t value) { FGUIValue = value; }
+
+  bool setKeep(bool keep);
+  bool isTargetFileNameAvailable(const std::string& name) const;
+  // False, nothing changed, for a name another item holds and for a name that
+  // is not one safe file name (see isSafeTargetName); "" is accepted.
+  bool setTargetFileName(const std::string& name);
+  // A name that stays one path component wherever it is saved: valid as a file
+  // name, no backslash, no control character, at most maxTargetNameBytes.
+  static bool isSafeTargetName(const std::string& name);
+
+  // Only while Recovering; a later event for the same file is left to its
+  // owner (which deletes its work file with it).
+  void handleRecoveryCompletedEvent(ScanThreadEventFileRecoveryCompleted& event);
+  void handleRecoveryCanceledEvent(const ScanThreadEventFileRecoveryCanceled& event);
+
+  // The save step: close the work file but leave it on the disk; the item
+  // holds none afterwards.
+  void closeWorkFile();
+  // After saving: a still-held work file is deleted, then the item's pictures
+  // are decoded from the new path. The key stays.
+  void setWorkFileName(const std::string& path);
+
+  // The picture to show for the current state, or the owner's placeholder.
+  const Image::Picture& thumbnailBitmap();
+  const Image::Picture& previewBitmap();
+
+  // Pictures are asked for only once the work file is complete: a request
+  // while Recovering is not made and leaves the state Idle.
+  void requestThumbnail();
+  void cancelThumbnail();
+  void requestPreview();
+  void cancelPreview();
+
+  // From the owner, when a cache reports on the item's key. The picture is
+  // the cache's and is copied.
+  void thumbnailDataReady(Image::EImageParseResult result, const Image::ImageData* data);
+  void previewDataReady(Image::EImageParseResult result, const Image::ImageData* data);
+  void thumbnailExpired();
+  void previewExpired();
+
+  // Tell the owner's listener when the value changes.
+  void setThumbnailState(EItemImageState state);
+  void setPreviewState(EItemImageState state);
+  void setRecoveryState(EItemRecoveryState state);
+
+  void log(Log::ObjectLogger& logger) const;
+
+ private:
+  // Chosen once, at construction.
+  std::string chooseTargetFileName() const;
+  // The data-type category of the item's file type, for the placeholders.
+  std::uint32_t category() const;
+  void dataReady(Image::EImageParseResult result, const Image::ImageData* data, Image::Picture& picture,
+                 void (ScanResultItem::*setState)(EItemImageState));
+  void deleteWorkFile();
+
+  void* FGUICell = nullptr;
+  std::int64_t FGUIValue = -1;
+  std::string FKey;
+  std::string FWorkFileName;
+  std::string FFileNameSuggestion;
+  std::string FExtension;
+  std::string FFileSystem;
+  std::string FOriginalPath;
+  std::uint64_t FFileSize = 0;
+  bool FContentRecovered = false;
+  bool FOriginalDeleted = false;
+  bool FKeep = true;
+  FileInf::EFileType FFileType = FileInf::ftUnknown;
+  EItemImageState FThumbnailState = iisIdle;
+  EItemImageState FPreviewState = iisIdle;
+  EItemRecoveryState FRecoveryState = irsRecovering;
+  std::string FTargetPath;
+  Image::Picture FPreview;
+  Image::Picture FThumbnail;
+  std::unique_ptr<FileInf::FileInformation> FFileInfo;
+  ScanResult& FOwner;
+  std::unique_ptr<Files::File> FWorkFile;
+  std::string FTargetFileName;
+};
+
+}  // namespace VXApp

@@ -1,0 +1,344 @@
+#include "VXApp/ScanResultItem.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Foundation/UnicodeConversion.h"
+#include "TestKit/Fixtures.h"
+#include "TestKit/LogCapture.h"
+#include "VXApp/ScanResult.h"
+#include "VXApp/ScanResultKit.h"
+
+namespace {
+
+using VXApp::ScanResultItem;
+using VXAppTests::DebugLevel;
+using VXAppTests::ScanResultHarness;
+
+// One found file: by content (a file type, no name) or in a file system.
+struct Found {
+  FileInf::EFileType type;  // ftUnknown: found in a file system
+  std::string name;
+  static Found content(FileInf::EFileType type, std::string suggestion = "") { return {type, std::move(suggestion)}; }
+  static Found file(std::string name) { return {FileInf::ftUnknown, std::move(name)}; }
+};
+
+std::string repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+bool isWellFormedUtf8(const std::string& text) { return Utils::wideToUtf8(Utils::utf8ToWide(text)) == text; }
+
+TEST(ScanResultItemNamingTest, EveryFileGetsOneUniqueSafeName) {
+  const std::string e150 = repeat("\xC3\xA9", 150);  // 300 bytes of "é"
+  struct Case {
+    const char* what;
+    std::vector<Found> found;
+    std::vector<std::string> names;  // in found order
+  };
+  const Case cases[] = {
+      {"content files of one type count up",
+       {Found::content(FileInf::ftExifJPEG), Found::content(FileInf::ftExifJPEG)},
+       {"File001.jpg", "File002.jpg"}},
+      {"another type starts again at 1",
+       {Found::content(FileInf::ftExifJPEG), Found::content(FileInf::ftExifJPEG), Found::content(FileInf::ftPNG)},
+       {"File001.jpg", "File002.jpg", "File001.png"}},
+      {"a taken number is passed over, the counter moves once per file",
+       {Found::file("file001.JPG"), Found::content(FileInf::ftExifJPEG), Found::content(FileInf::ftExifJPEG)},
+       {"file001.JPG", "File002.jpg", "File003.jpg"}},
+      {"letter case does not make a name free",
+       {Found::file("PHOTO.JPG"), Found::file("photo.jpg"), Found::file("Photo.jpg")},
+       {"PHOTO.JPG", "photo (1).jpg", "Photo (2).jpg"}},
+      {"a name without a point gets one", {Found::file("README")}, {"README."}},
+      {"a valid name starting with ? keeps it", {Found::file("?MG_0001.JPG")}, {"?MG_0001.JPG"}},
+      {"an invalid name stays invalid after the ? goes: dropped", {Found::file("?MG:0001.JPG")}, {"File001."}},
+      {"a content file's own suggestion", {Found::content(FileInf::ftPNG, "holiday.png")}, {"holiday.png"}},
+      // Names from a device are one path component, never more.
+      {"a backslash becomes _", {Found::file("DCIM\\IMG_0001.JPG")}, {"DCIM_IMG_0001.JPG"}},
+      {"backslashes cannot climb", {Found::file("..\\..\\evil.jpg")}, {"File001."}},
+      {"a slash is no name", {Found::file("../evil.jpg")}, {"File001."}},
+      {"dot dot is no name", {Found::file("..")}, {"File001."}},
+      {"control characters become _", {Found::file("new\nline\x7F.jpg")}, {"new_line_.jpg"}},
+      {"a 300-byte UTF-8 name is cut at a character ahead of its suffix",
+       {Found::file(e150 + ".jpg"), Found::file(e150 + ".jpg")},
+       {repeat("\xC3\xA9", 125) + ".jpg", repeat("\xC3\xA9", 123) + " (1).jpg"}},
+      {"a 300-byte extension is cut too",
+       {Found::file("a." + repeat("x", 300))},
+       {"a." + repeat("x", 250)}},
+      {"names that are not UTF-8 still differ",
+       {Found::file("\xFF\xFE.jpg"), Found::file("\xFF\xFE.jpg")},
+       {"\xFF\xFE.jpg", "\xFF\xFE (1).jpg"}},
+  };
+  // One result for all rows: clear makes it new again.
+  ScanResultHarness h;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h.FResult->clear();
+    std::vector<std::string> names;
+    for (const Found& f : c.found) {
+      ScanResultItem* item = f.type == FileInf::ftUnknown ? h.foundInFileSystem(f.name) : h.foundByContent(f.type, f.name);
+      ASSERT_NE(item, nullptr);
+      names.push_back(item->targetFileName());
+      EXPECT_TRUE(ScanResultItem::isSafeTargetName(item->targetFileName())) << item->targetFileName();
+      EXPECT_LE(item->targetFileName().size(), ScanResultItem::maxTargetNameBytes);
+      if (isWellFormedUtf8(f.name)) {
+        EXPECT_TRUE(isWellFormedUtf8(item->targetFileName()));
+      }
+    }
+    EXPECT_EQ(names, c.names);
+  }
+}
+
+TEST(ScanResultItemNamingTest, RenamingKeepsNamesUniqueAndSafe) {
+  ScanResultHarness h;
+  ScanResultItem* photo = h.foundInFileSystem("photo.jpg");
+  ScanResultItem* other = h.foundInFileSystem("other.jpg");
+  h.FListener.take();
+  struct Case {
+    const char* what;
+    ScanResultItem* item;
+    std::string name;
+    bool accepted;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"the same name: nothing happens", photo, "photo.jpg", true, {}},
+      {"its own name in other case", photo, "PHOTO.JPG", true, {"renamed PHOTO.JPG"}},
+      {"another item's name in any case", other, "Photo.Jpg", false, {}},
+      {"a path", photo, "../../etc/passwd", false, {}},
+      {"a backslash", photo, "a\\b.jpg", false, {}},
+      {"a control character", photo, "a\tb.jpg", false, {}},
+      {"dot dot", photo, "..", false, {}},
+      {"256 bytes", photo, repeat("x", 252) + ".jpg", false, {}},
+      {"255 bytes", photo, repeat("x", 251) + ".jpg", true, {"renamed " + repeat("x", 251) + ".jpg"}},
+      {"the old name is free again", other, "photo.jpg", true, {"renamed photo.jpg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = c.item->targetFileName();
+    EXPECT_EQ(c.item->setTargetFileName(c.name), c.accepted);
+    EXPECT_EQ(c.item->targetFileName(), c.accepted ? c.name : before);
+    EXPECT_EQ(h.FListener.take(), c.notes);
+  }
+  EXPECT_TRUE(h.FResult->isTargetNameUsed("PHOTO.JPG"));
+  EXPECT_TRUE(h.FResult->isTargetNameUsed(repeat("X", 251) + ".JPG"));
+  EXPECT_FALSE(h.FResult->isTargetNameUsed("other.jpg"));
+  // A new file may take the name given up.
+  EXPECT_EQ(h.foundInFileSystem("OTHER.jpg")->targetFileName(), "OTHER.jpg");
+}
+
+// Ticks the result until the condition holds; fails after 30 s.
+void tickUntil(VXApp::ScanResult& result, const std::function<bool()>& done) {
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done() && std::chrono::steady_clock::now() < guard) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    result.tick();
+  }
+  ASSERT_TRUE(done());
+}
+
+int requestLines(const TestKit::LogCapture& log) {
+  int count = 0;
+  for (const std::string& m : log.messages())
+    if (m.find("requestImageData ") != std::string::npos) ++count;
+  return count;
+}
+
+Image::Picture solid(std::uint8_t value) {
+  Image::Picture picture(160, 120);
+  for (std::uint32_t y = 0; y < 120; ++y) std::fill(picture.row(y), picture.row(y) + picture.rowBytes(), value);
+  return picture;
+}
+
+TEST(ScanResultItemStateTest, ARealJpegGetsItsThumbnailAndPreviewThroughTick) {
+  DebugLevel debug;
+  TestKit::LogCapture log;
+  ScanResultHarness h;
+  const std::vector<std::uint8_t> jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  ScanResultItem* item = h.foundByContent(FileInf::ftExifJPEG, "", jpeg);
+  ASSERT_NE(item, nullptr);
+  // Before the file is complete no cache knows it: nothing is asked for.
+  item->requestThumbnail();
+  EXPECT_EQ(item->thumbnailState(), VXApp::iisIdle);
+  h.complete(item->key());
+  EXPECT_EQ(h.FListener.take(), (std::vector<std::string>{"added File001.jpg", "recovery File001.jpg Recovered"}));
+
+  item->requestThumbnail();
+  item->requestThumbnail();
+  EXPECT_EQ(item->thumbnailState(), VXApp::iisGenerating);
+  EXPECT_EQ(requestLines(log), 1) << "two requests, one cache request";
+  EXPECT_TRUE(h.FListener.take().empty()) << "a request tells nobody";
+  tickUntil(*h.FResult, [&] { return h.FListener.saw("thumbnail File001.jpg Loaded"); });
+  EXPECT_EQ(h.FListener.take(), std::vector<std::string>{"thumbnail File001.jpg Loaded"});
+  const Image::Picture& thumbnail = item->thumbnailBitmap();
+  // The sample is 8 x 8: smaller than a thumbnail, so not scaled.
+  EXPECT_EQ(thumbnail.width(), 8u);
+  EXPECT_EQ(thumbnail.height(), 8u);
+  EXPECT_EQ(thumbnail.row(0)[3], 255) << "opaque";
+
+  // The preview is asked for by showing it.
+  h.FResult->setPreviewGeneratingBitmap(0, solid(7));
+  EXPECT_EQ(item->previewBitmap(), h.FResult->getPreviewGeneratingBitmap(0));
+  EXPECT_EQ(item->previewState(), VXApp::iisGenerating);
+  tickUntil(*h.FResult, [&] { return h.FListener.saw("preview File001.jpg Loaded"); });
+  EXPECT_EQ(item->previewBitmap().width(), 8u);
+  EXPECT_EQ(item->previewBitmap().height(), 8u);
+}
+
+TEST(ScanResultItemStateTest, CompletedAndCanceledFilesTellEachChangeOnce) {
+  DebugLevel debug;
+  TestKit::LogCapture log;
+  ScanResultHarness h;
+  for (std::uint32_t category = 0; category < VXApp::ScanResult::categoryCount; ++category) {
+    h.FResult->setThumbnailGeneratingBitmap(category, solid(1));
+    h.FResult->setThumbnailUnsupportedBitmap(category, solid(2));
+    h.FResult->setThumbnailFailedBitmap(category, solid(3));
+    h.FResult->setPreviewUnsupportedBitmap(category, solid(4));
+    h.FResult->setPreviewGeneratingBitmap(category, solid(5));
+  }
+  // A real PDF: its information says Document, so no picture is ever made.
+  ScanResultItem* pdf = h.foundByContent(FileInf::ftPDF, "", TestKit::readFileBytes(TestKit::samplePath("PDF.pdf")));
+  ScanResultItem* lost = h.foundByContent(FileInf::ftExifJPEG);
+  h.complete(pdf->key());
+  h.complete(pdf->key());  // a second report of the same file changes nothing
+  h.cancel(lost->key());
+  h.cancel(lost->key());
+  EXPECT_EQ(h.FListener.take(), (std::vector<std::string>{
+                                    "added File001.pdf",
+                                    "added File001.jpg",
+                                    "thumbnail File001.pdf Unsupported",
+                                    "preview File001.pdf Unsupported",
+                                    "recovery File001.pdf Recovered",
+                                    "recovery File001.jpg Canceled",
+                                    "thumbnail File001.jpg Failed",
+                                    "preview File001.jpg Failed",
+                                }));
+  pdf->requestThumbnail();
+  pdf->requestPreview();
+  EXPECT_EQ(pdf->thumbnailBitmap(), solid(2));
+  EXPECT_EQ(pdf->previewBitmap(), solid(4));
+  EXPECT_EQ(requestLines(log), 0);
+  EXPECT_EQ(lost->thumbnailBitmap(), solid(3));
+  EXPECT_EQ(lost->previewBitmap(), solid(5)) << "not recovered: still the Generating placeholder";
+
+  // Equal states tell nothing; cache results follow the table.
+  pdf->setThumbnailState(VXApp::iisUnsupported);
+  pdf->thumbnailDataReady(static_cast<Image::EImageParseResult>(4), nullptr);
+  EXPECT_TRUE(h.FListener.take().empty());
+  struct Result {
+    Image::EImageParseResult result;
+    VXApp::EItemImageState state;
+  };
+  for (const Result& r : {Result{Image::iprFailed, VXApp::iisFailed}, Result{Image::iprCanceled, VXApp::iisIdle},
+                          Result{Image::iprUnsupported, VXApp::iisUnsupported},
+                          Result{Image::iprSuccess, VXApp::iisFailed}}) {  // success without a picture
+    pdf->previewDataReady(r.result, nullptr);
+    EXPECT_EQ(pdf->previewState(), r.state) << r.result;
+  }
+  EXPECT_EQ(h.FListener.take(),
+            (std::vector<std::string>{"preview File001.pdf Failed", "preview File001.pdf Idle",
+                                      "preview File001.pdf Unsupported", "preview File001.pdf Failed"}));
+}
+
+bool exists(const std::string& path) { return std::filesystem::exists(std::filesystem::symlink_status(path)); }
+
+// True when this process has the file open.
+bool isOpenHere(const std::string& path) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) == path) return true;
+  }
+  return false;
+}
+
+TEST(ScanResultItemWorkFileTest, TheWorkFileLivesAsLongAsItsHolder) {
+  DebugLevel debug;
+  ScanResultHarness h;
+  const std::vector<std::uint8_t> jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  auto found = [&] {
+    ScanResultItem* item = h.foundByContent(FileInf::ftExifJPEG, "", jpeg);
+    h.complete(item->key());
+    return item;
+  };
+  {
+    SCOPED_TRACE("deleting an item deletes its work file");
+    ScanResultItem* item = found();
+    const std::string path = item->workFileName();
+    EXPECT_TRUE(exists(path));
+    EXPECT_FALSE(isOpenHere(path)) << "completed: closed";
+    h.FListener.take();
+    delete item;
+    EXPECT_FALSE(exists(path));
+    EXPECT_EQ(h.FListener.take(), std::vector<std::string>{"removed File001.jpg"});
+    EXPECT_EQ(h.FResult->count(), 0u);
+    EXPECT_FALSE(h.FResult->isTargetNameUsed("File001.jpg"));
+  }
+  {
+    SCOPED_TRACE("an item that never completed leaves the caches alone");
+    TestKit::LogCapture log;
+    ScanResultItem* item = h.foundByContent(FileInf::ftExifJPEG);
+    delete item;
+    for (const std::string& m : log.messages()) EXPECT_EQ(m.find("removed "), std::string::npos) << m;
+  }
+  {
+    SCOPED_TRACE("closeWorkFile hands the file over");
+    ScanResultItem* item = found();
+    const std::string path = item->workFileName();
+    item->closeWorkFile();
+    EXPECT_FALSE(item->holdsWorkFile());
+    delete item;
+    EXPECT_TRUE(exists(path));
+  }
+  {
+    SCOPED_TRACE("setWorkFileName: pictures come from the saved file");
+    ScanResultItem* item = found();
+    const std::string key = item->key();
+    const std::string saved = h.FDir.writeFile("saved.jpg", jpeg);
+    item->setWorkFileName(saved);
+    EXPECT_FALSE(exists(key)) << "the held work file is deleted";
+    EXPECT_EQ(item->key(), key);
+    EXPECT_EQ(item->workFileName(), saved);
+    // Only the saved file is left to decode from, for both caches.
+    item->requestThumbnail();
+    item->previewBitmap();
+    tickUntil(*h.FResult, [&] {
+      return item->thumbnailState() != VXApp::iisGenerating && item->previewState() != VXApp::iisGenerating;
+    });
+    EXPECT_EQ(item->thumbnailState(), VXApp::iisLoaded);
+    EXPECT_EQ(item->previewState(), VXApp::iisLoaded);
+    delete item;
+    EXPECT_TRUE(exists(saved)) << "no longer the item's";
+  }
+  {
+    SCOPED_TRACE("clear deletes them all and restarts the numbering");
+    const std::string first = found()->workFileName();
+    const std::string second = found()->workFileName();
+    h.FListener.take();
+    h.FResult->clear();
+    EXPECT_FALSE(exists(first));
+    EXPECT_FALSE(exists(second));
+    EXPECT_EQ(h.FResult->count(), 0u);
+    EXPECT_EQ(h.FListener.take().size(), 2u);
+    EXPECT_EQ(h.foundByContent(FileInf::ftExifJPEG)->targetFileName(), "File001.jpg");
+  }
+  {
+    SCOPED_TRACE("a completion nobody claims takes its work file along");
+    const std::size_t before = h.FResult->count();
+    const std::string stray = h.workFile(jpeg);
+    h.complete(stray);
+    EXPECT_EQ(h.FResult->count(), before);
+    EXPECT_FALSE(exists(stray));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+#include "VXApp/ScanResult.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Engine/Korvex.h"
+#include "Foundation/ErrorCodes.h"
+#include "TestKit/FatImage.h"
+#include "TestKit/Fixtures.h"
+#include "TestKit/ScopedEnv.h"
+#include "TestKit/TempDir.h"
+#include "VXApp/ScanResultItem.h"
+#include "VXApp/ScanResultKit.h"
+#include "VXApp/ScanThread.h"
+#include "VXApp/WorkDirectories.h"
+
+namespace {
+
+using VXApp::ScanResult;
+using VXApp::ScanResultItem;
+using VXAppTests::ScanResultHarness;
+
+TEST(ScanResultCapacityTest, SmallBudgetsAreRaisedWithoutWrapping) {
+  struct Case {
+    const char* what;
+    bool thumbnail;
+    std::uint32_t megabytes, width, height;
+    std::uint32_t expected;
+  };
+  const std::uint32_t most = std::numeric_limits<std::uint32_t>::max();
+  const Case cases[] = {
+      // 30 thumbnails of 76,800 bytes need 2,304,000: room for 40 is 2 MiB.
+      {"thumbnails, 1 MiB at 160 x 120", true, 1, 160, 120, 2},
+      {"thumbnails, 3 MiB hold 30", true, 3, 160, 120, 3},
+      {"previews, 0 MiB at 1024 x 768", false, 0, 1024, 768, 24},
+      {"previews, 16 MiB hold 5", false, 16, 1024, 768, 16},
+      // 32-bit arithmetic would wrap 65536 x 65536 x 4 x 30 to 0 and keep 1 MiB.
+      {"thumbnails, 65536 x 65536", true, 1, 65536, 65536, 655360},
+      {"previews, 65536 x 65536", false, 64, 65536, 65536, 131072},
+      {"thumbnails, largest sizes", true, 0, most, most, most},
+      {"no size at all keeps the budget", true, 5, 0, 0, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint32_t capacity = c.thumbnail ? ScanResult::thumbnailCacheCapacity(c.megabytes, c.width, c.height)
+                                               : ScanResult::previewCacheCapacity(c.megabytes, c.width, c.height);
+    EXPECT_EQ(capacity, c.expected);
+  }
+  // The cache's own minimum of 4 MiB applies after the raise: 4 MiB hold 54.
+  ScanResult result(1, 160, 120, 0, 1024, 768, "/nonexistent/VazArad");
+  EXPECT_EQ(result.thumbnailCacheMaxImages(), 54u);
+}
+
+TEST(ScanResultTest, NumbersAndNamesAreKeptPerResult) {
+  ScanResultHarness h;
+  ScanResult& result = *h.FResult;
+  EXPECT_EQ(result.getNextFileIndex("File", "jpg"), 1);
+  EXPECT_EQ(result.getNextFileIndex("File", "jpg"), 2);
+  EXPECT_EQ(result.getNextFileIndex("File", "png"), 1);
+  EXPECT_EQ(result.getNextFileIndex("File;jpg", ""), 1) << "base and extension are kept apart";
+  ScanResultItem* item = h.foundInFileSystem("File001.jpg");
+  EXPECT_TRUE(result.isTargetNameUsed("FILE001.JPG"));
+  EXPECT_EQ(result.keptCount(), 1u);
+  item->setKeep(false);
+  EXPECT_EQ(result.keptCount(), 0u);
+  result.clear();
+  EXPECT_FALSE(result.isTargetNameUsed("FILE001.JPG"));
+  EXPECT_EQ(result.getNextFileIndex("File", "jpg"), 1);
+}
+
+TEST(ScanResultTest, PlaceholdersAreFittedToTheThumbnailSize) {
+  ScanResultHarness h;  // thumbnails 160 x 120
+  Image::Picture small(100, 50);
+  std::fill(small.row(0), small.row(0) + small.rowBytes(), 200);
+  const Image::Picture fitted = h.FResult->fitToThumbnailSize(small);
+  ASSERT_EQ(fitted.width(), 160u);
+  ASSERT_EQ(fitted.height(), 120u);
+  // Offsets (160 - 100) / 2 = 30 and (120 - 50) / 2 = 35.
+  EXPECT_EQ(fitted.row(35)[30 * 4], 200);
+  EXPECT_EQ(fitted.row(35)[29 * 4], 0);
+  EXPECT_EQ(fitted.row(35)[130 * 4], 0);
+  EXPECT_EQ(fitted.row(34)[30 * 4], 0);
+  h.FResult->setPreviewFailedBitmap(4, small);
+  EXPECT_EQ(h.FResult->getPreviewFailedBitmap(4), fitted);
+  EXPECT_TRUE(h.FResult->getPreviewFailedBitmap(7).isNull());
+  Image::Picture exact(160, 120);
+  EXPECT_EQ(h.FResult->fitToThumbnailSize(exact), exact);
+}
+
+constexpr std::uint64_t GiB = 1073741824ULL;
+
+// Whole scans of a FAT32 card image made by mkfs.vfat and mcopy, with two
+// files deleted again by mdel, pumped into a scan result as the GUI does.
+class ScanResultScanTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    FImage = new TestKit::FatImage();
+    for (const char* sample : samples) FImage->add(sample, TestKit::readFileBytes(TestKit::samplePath(sample)));
+    FImage->remove("Canon.jpg");
+    FImage->remove("PDF.pdf");
+  }
+  static void TearDownTestSuite() {
+    delete FImage;
+    FImage = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_EQ(::mkdir(FTmp.c_str(), 0700), 0) << FTmp;
+    FDirs.initialize({{FDisk.path()}}, L"VX5Work");
+    ASSERT_EQ(FDirs.volumeCount(), 1);
+    FDirs.setFreeSpaceQuery([](const std::string&) { return std::optional<std::uint64_t>(GiB); });
+    ASSERT_EQ(FEngine.addVirtualDevice(FImage->path().c_str(), 512, 0, 0), ErrorCodes::resOK);
+    ASSERT_EQ(FEngine.refreshDevices(), ErrorCodes::resOK);
+  }
+  std::vector<std::string> workFiles() const {
+    std::vector<std::string> names;
+    const std::string folder = FTmp + "/VX5Work";
+    if (!std::filesystem::exists(folder)) return names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path());
+    return names;
+  }
+  // Runs the scan and pumps every event into the result; answers the work
+  // files of the recoverable events in their order.
+  std::vector<std::string> scanInto(ScanResult& result) {
+    VXApp::ScanThread scan(&FEngine, FImage->path(), FDirs);
+    EXPECT_TRUE(scan.start());
+    std::vector<std::string> found;
+    for (;;) {
+      const bool running = scan.isRunning();
+      for (auto popped = scan.events().pop(0); popped.first; popped = scan.events().pop(0)) {
+        std::unique_ptr<VXApp::ScanThreadEvent> event(popped.second);
+        if (event->type() <= VXApp::stetFileRecoverableFileSystem)
+          found.push_back(static_cast<const VXApp::ScanThreadEventFileRecoverable&>(*event).workFileName());
+        result.handleEvent(*event);
+      }
+      if (!running) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(scan.scanResult(), ErrorCodes::resOK);
+    return found;
+  }
+
+  static constexpr const char* samples[] = {"Canon.jpg", "PDF.pdf", "GIF.gif", "BMP.bmp"};
+  static TestKit::FatImage* FImage;
+  TestKit::TempDir FDisk;
+  std::string FTmp = FDisk.path() + "/tmp";
+  TestKit::ScopedEnv FEnv{"TMP", FTmp.c_str()};
+  VXApp::WorkDirectories FDirs;
+  VX::Korvex FEngine;
+};
+
+TestKit::FatImage* ScanResultScanTest::FImage = nullptr;
+
+TEST_F(ScanResultScanTest, EveryFoundFileBecomesOneRecoveredItemInFoundOrder) {
+  struct Case {
+    const char* what;
+    std::uint32_t mode;                 // the engine's: 0 content, 1 file system
+    std::map<std::string, bool> names;  // every item's target name: deleted?
+  };
+  const Case cases[] = {
+      {"by content", 0, {{"File001.jpg", true}, {"File001.pdf", true}, {"File001.gif", true}, {"File001.bmp", true}}},
+      // A deleted long name survives whole; a deleted short name lost its
+      // first letter, and a valid name keeps the "?".
+      {"in the file system", 1, {{"GIF.gif", false}, {"BMP.bmp", false}, {"Canon.jpg", true}, {"?DF.pdf", true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(FEngine.setScanMode(c.mode), ErrorCodes::resOK);
+    ScanResultHarness h;
+    ScanResult& result = *h.FResult;
+    const std::vector<std::string> found = scanInto(result);
+    ASSERT_EQ(result.count(), found.size());
+    ASSERT_EQ(found.size(), c.names.size());
+    std::set<std::string> names;
+    std::map<std::vector<std::uint8_t>, int> contents;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      ScanResultItem* item = result.item(i);
+      SCOPED_TRACE(item->targetFileName());
+      EXPECT_EQ(item->key(), found[i]);
+      EXPECT_EQ(result.findItem(found[i]), item);
+      EXPECT_EQ(item->recoveryState(), VXApp::irsRecovered);
+      EXPECT_TRUE(item->holdsWorkFile());
+      EXPECT_EQ(item->contentRecovered(), c.mode == 0);
+      const auto expected = c.names.find(item->targetFileName());
+      ASSERT_NE(expected, c.names.end()) << "unexpected name";
+      EXPECT_EQ(item->originalDeleted(), expected->second);
+      EXPECT_TRUE(names.insert(ScanResult::nameKey(item->targetFileName())).second) << "name twice";
+      EXPECT_TRUE(ScanResultItem::isSafeTargetName(item->targetFileName()));
+      ASSERT_NE(item->fileInfo(), nullptr);
+      EXPECT_EQ(item->fileInfo()->fileSize(), item->fileSize());
+      ++contents[TestKit::readFileBytes(item->workFileName())];
+      const bool picture = item->fileInfo()->category() == FileInf::fcImage;
+      EXPECT_EQ(item->thumbnailState(), picture ? VXApp::iisIdle : VXApp::iisUnsupported);
+    }
+    // Deleted files too: every sample's bytes arrived.
+    for (const char* sample : samples)
+      EXPECT_EQ(contents.count(TestKit::readFileBytes(TestKit::samplePath(sample))), 1u) << sample;
+    EXPECT_EQ(workFiles().size(), found.size());
+    result.clear();
+    EXPECT_TRUE(workFiles().empty());
+  }
+}
+
+}  // namespace
