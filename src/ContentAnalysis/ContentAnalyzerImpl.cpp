@@ -86,6 +86,7 @@ EResult ContentAnalyzerImpl::beginScan(Utils::DataView& view, std::uint64_t firs
 
   FReassembled.clear();
   FReassembledByType.clear();
+  FRebuiltBegins.clear();
   if (FDefragEnabled && FReassemblyFactory) FDefragManager = FReassemblyFactory(view);
 
   FScanView = std::make_unique<ContentAnalyzerScanView>(view, FBeginBlock * blockSize, FEndBlock * blockSize);
@@ -137,6 +138,7 @@ EResult ContentAnalyzerImpl::doScanStep() {
     }
   }
   flushPendingUpTo(p, p);
+  if (FDefragManager) endPendingAtRebuiltData(p);
 
   EResult result = ErrorCodes::resOK;
   bool openedFile = false;
@@ -248,6 +250,7 @@ EResult ContentAnalyzerImpl::endScan() {
   FDefragManager.reset();
   FReassembled.clear();
   FReassembledByType.clear();
+  FRebuiltBegins.clear();
   FScanView.reset();
   FEndOfRecognizedData = 0;
   FRecognizedFiles.clear();
@@ -281,10 +284,10 @@ void ContentAnalyzerImpl::pollReassembly() {
   const std::uint64_t o = FCurrentBlock * FView->blockSize();
   if (o % kReassemblyPollUnit != 0) return;
   FDefragManager->scanUntil(o);
-  drainReassembly();
+  drainReassembly(FScanView->beginOffset());
 }
 
-void ContentAnalyzerImpl::drainReassembly() {
+void ContentAnalyzerImpl::drainReassembly(std::uint64_t position) {
   while (FDefragManager->hasRecognizedFiles()) {
     RecognizedFile file = FDefragManager->popRecognizedFile();
     if (insideRebuiltFileOfAnotherType(file)) {
@@ -294,7 +297,10 @@ void ContentAnalyzerImpl::drainReassembly() {
     for (const Utils::Extent& extent : file.extents) {
       FReassembled.insert(extent);
       FReassembledByType[file.fileType].insert(extent);
+      FRebuiltBegins.insert(extent.begin());
     }
+    // Files that end at this one's header are queued before it.
+    endPendingAtRebuiltData(position);
     FRecognizedFiles.push_back(std::move(file));
   }
 }
@@ -315,17 +321,33 @@ bool ContentAnalyzerImpl::leftToReassembly(std::uint32_t type, std::uint64_t pos
   // its grid) goes to the type's own recognizer, as without reassembly.
   if ((definitionOf(type).ScanFlags & ctfDefragmentable) != 0 && position != ~std::uint64_t{0}) {
     FDefragManager->scanUntil(position + 1);
-    drainReassembly();
+    drainReassembly(position);
   }
   return FReassembled.contains(Utils::Extent(position, position + 1));
 }
 
 void ContentAnalyzerImpl::finishReassembly() {
   if (!FDefragManager) return;
-  FDefragManager->scanUntil(FEndBlock * FView->blockSize());
-  drainReassembly();
+  const std::uint64_t scanEnd = FEndBlock * FView->blockSize();
+  FDefragManager->scanUntil(scanEnd);
+  drainReassembly(scanEnd);
   FDefragManager->finalize();
-  drainReassembly();
+  drainReassembly(scanEnd);
+}
+
+void ContentAnalyzerImpl::endPendingAtRebuiltData(std::uint64_t position) {
+  for (auto it = FPending.begin(); it != FPending.end();) {
+    const std::uint64_t start = it->second.view->beginOffset();
+    const auto next = FRebuiltBegins.upper_bound(start);
+    if (next == FRebuiltBegins.end() || *next > position) {
+      ++it;
+      continue;
+    }
+    // Never past the file's own largest end.
+    const std::uint64_t end = std::min(*next, it->first);
+    auto node = FPending.extract(it++);
+    flushPending(node.mapped(), end);
+  }
 }
 
 }  // namespace ContentRecognition

@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -151,7 +152,13 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   void reenableUntilOffset(std::uint64_t position);
 
   void pollReassembly();
-  void drainReassembly();
+  // Moves the manager's ready files into the ready list; position is the
+  // scan's position (the end of the scanned range once the scan is over).
+  void drainReassembly(std::uint64_t position);
+  // An open size-unknown file ends where the next rebuilt file's bytes begin
+  // after its own first byte, as it ends at that file's header without
+  // reassembly; only beginnings up to position (the scan's position) count.
+  void endPendingAtRebuiltData(std::uint64_t position);
   // With reassembly on: lets the manager try a header of a reassembled type
   // first, and answers whether a file it rebuilt holds position (then the
   // candidate there is not carved again).
@@ -205,6 +212,9 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // (a Motion-JPEG frame of a rebuilt movie) is part of it. The placements
   // of one file's gaps share their type and all come out.
   std::map<std::uint32_t, Utils::ExtentSet> FReassembledByType;
+  // Where each extent of a rebuilt file begins (the set above merges
+  // touching extents, and with them the boundary between two files).
+  std::set<std::uint64_t> FRebuiltBegins;
 
   // Bytes of the analyzed view, fixed at beginScan.
   std::uint64_t FViewSize = 0;

@@ -94,3 +94,54 @@ TEST(ContentScanReassembly, WithReassemblyOffNoManagerIsMade) {
   EXPECT_EQ(run.files, (std::vector<Found>{{"Sized", FileInf::ftBMP, {{0x1400, 0x1464}}},
                                            {"Sized", FileInf::ftBMP, {{0x44000, 0x48000}}}}));
 }
+
+// A size-unknown file runs until the next file. A header that the manager
+// rebuilds is such a next file, as the type's own recognizer finds it
+// without reassembly; so is a later piece of a rebuilt file, for a file
+// lying in its gap. No open file may swallow a rebuilt file's bytes.
+TEST(ContentScanReassembly, OpenFilesEndWhereRebuiltFilesBegin) {
+  TypeRegister types;
+  types.add({"Open", 100, vmSignatureOnly, scmUntilNextFile, 0, 8, 1 << 20, {{0, "OPEN"}}, FileInf::ftAFM});
+  const int picture =
+      types.add({"Picture", 100, vmSignatureOnly, scmRecognizer, ctfDefragmentable, 8, 1 << 20, {{0, "PICT"}}});
+  Image image(600);
+  image.put(0x1000, "OPEN");
+  image.put(0x3000, "PICT");
+  image.setSizes(0x3000, picture, 0x1000);
+  image.put(0x4000, "OPEN");  // in the picture's gap, before its second piece at 0x6000
+  Utils::MemoryDataView view = image.view();
+
+  // The picture: [0x3000, 0x4000) and [0x6000, 0x7000).
+  FileLayoutSection pieces = FileLayoutSection::createWithGaps(0, 0x4000, 0, 0x2000);
+  pieces.setGapAlignment(0x1000);
+  ASSERT_TRUE(pieces.addGap(FileLayoutSectionGap(0x2000, 0x1000, 0x1000)));
+  FileLayout layout;
+  layout.appendSection(pieces);
+  ASSERT_TRUE(layout.isComplete());
+  std::vector<std::string> events;
+  const DefragHandlerFactories handlers{
+      fakeHandler("PICT", {{0x3000, Script{0, layout, FileInf::ftExifJPEG}}}, events)};
+
+  struct Row {
+    bool defrag;
+    std::vector<Found> files;
+  };
+  const Row rows[] = {
+      {false,
+       {{"Open", FileInf::ftAFM, {{0x1000, 0x3000}}},
+        {"Picture", FileInf::ftBMP, {{0x3000, 0x4000}}},
+        {"Open", FileInf::ftAFM, {{0x4000, 0x4B000}}}}},
+      {true,
+       {{"Open", FileInf::ftAFM, {{0x1000, 0x3000}}},
+        {"", FileInf::ftExifJPEG, {{0x3000, 0x4000}, {0x6000, 0x7000}}},
+        {"Open", FileInf::ftAFM, {{0x4000, 0x6000}}}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.defrag ? "reassembly on" : "reassembly off");
+    ContentAnalyzer analyzer(types.reg(), makeReassemblyFactory(handlers));
+    ASSERT_EQ(analyzer.setDefragEnabled(row.defrag), ErrorCodes::resOK);
+    const ScanOutcome outcome = scanAll(analyzer, view, 0, 1);
+    EXPECT_EQ(outcome.result, ErrorCodes::resOK);
+    EXPECT_EQ(outcome.files, row.files);
+  }
+}

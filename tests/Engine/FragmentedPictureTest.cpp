@@ -108,4 +108,62 @@ TEST(FragmentedPictureTest, SplitPicturesComeBackByteExactOnce) {
   EXPECT_EQ(jpegs, 5);
 }
 
+// Files sized until the next file (fonts) end where a rebuilt picture
+// begins, header or later piece, byte for byte as without reassembly; and a
+// picture found whole comes out once. Writer.jpg is below the plain JPEG
+// recognizers' least size; AFCP.jpg is the same picture followed by a
+// trailer after its EOI, which a rebuilt picture leaves out, so two files
+// carry Writer.jpg's bytes.
+TEST(FragmentedPictureTest, FontsBeforeAndBetweenRebuiltPicturesKeepTheirBytes) {
+  const Bytes pfa = TestKit::readFileBytes(TestKit::samplePath("Font.pfa"));
+  const Bytes afm = TestKit::readFileBytes(TestKit::samplePath("Font.afm"));
+  const Bytes canon = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  const Bytes writer = TestKit::readFileBytes(TestKit::samplePath("Writer.jpg"));
+  const Bytes afcp = TestKit::readFileBytes(TestKit::samplePath("AFCP.jpg"));
+  const Bytes plasma = TestKit::readFileBytes(TestKit::fixturePath("defrag/plasma.jpg"));
+  // Each font with what follows it up to the next file: zeros up to the
+  // next 4 KiB unit, and random bytes filling the picture's gap.
+  Bytes pfaRun = pfa;
+  pfaRun.resize(4096, 0);
+  Bytes afmRun = afm;
+  const Bytes filler = noise(16384 - afm.size(), 5);
+  afmRun.insert(afmRun.end(), filler.begin(), filler.end());
+
+  ImageBuilder builder;
+  builder.add(pfa);
+  builder.add(canon);
+  builder.addSplit(plasma, 32768, afmRun);
+  builder.add(writer);
+  builder.add(afcp);
+  builder.add(noise(7000, 4));
+
+  TestKit::TempDir folder;
+  const std::string path = folder.writeFile("fonts.img", builder.finish());
+  VX::Korvex engine;
+  ASSERT_EQ(engine.addVirtualDevice(path.c_str(), 512, 0, 0), ErrorCodes::resOK);
+  ASSERT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
+  VX::Device* device = engine.findVirtualDevice(path.c_str());
+  ASSERT_NE(device, nullptr);
+  engine.setFragmentedEnabled(true);
+  EngineTest::RecordingHandler handler;
+  engine.setEventHandler(&handler);
+  ASSERT_EQ(engine.scan(device), ErrorCodes::resOK);
+  EXPECT_TRUE(handler.violations().empty());
+
+  const std::vector<EngineTest::RecoveredFile> recovered = handler.completed();
+  const auto count = [&](const Bytes& bytes) {
+    return std::count_if(recovered.begin(), recovered.end(),
+                         [&](const EngineTest::RecoveredFile& f) { return f.FBytes == bytes; });
+  };
+  EXPECT_EQ(count(pfaRun), 1);  // ends at Canon.jpg's header
+  EXPECT_EQ(count(afmRun), 1);  // ends where the plasma's second piece begins
+  EXPECT_EQ(count(canon), 1);
+  EXPECT_EQ(count(plasma), 1);
+  EXPECT_EQ(count(writer), 2);
+  const auto jpegs = std::count_if(recovered.begin(), recovered.end(), [](const EngineTest::RecoveredFile& f) {
+    return f.FBytes.size() >= 3 && f.FBytes[0] == 0xFF && f.FBytes[1] == 0xD8 && f.FBytes[2] == 0xFF;
+  });
+  EXPECT_EQ(jpegs, 4);
+}
+
 }  // namespace
