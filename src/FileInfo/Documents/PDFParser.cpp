@@ -1,9 +1,6 @@
 #include "FileInfo/Documents/PDFParser.h"
 
-#include "Foundation/ByteOrder.h"
-
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -25,25 +22,6 @@ bool isContent(std::uint8_t b) {
   return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '%' || b == ')';
 }
 
-// 0x80 in each byte of x that is zero, 0 elsewhere (exact, no carries).
-constexpr std::uint64_t zeroBytes(std::uint64_t x) {
-  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
-  return ~(((x & low7) + low7) | x | low7);
-}
-constexpr std::uint64_t everyByte(std::uint8_t b) { return 0x0101010101010101ull * b; }
-
-// Eight bytes with p[0] in the lowest byte, as one load where the machine
-// is little-endian.
-inline std::uint64_t loadLE64(const std::uint8_t* p) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  } else {
-    return std::uint64_t{Utils::loadLE32(p)} | std::uint64_t{Utils::loadLE32(p + 4)} << 32;
-  }
-}
-
 bool startsWith(const std::uint8_t* p, std::size_t available, std::string_view marker) {
   return available >= marker.size() && std::memcmp(p, marker.data(), marker.size()) == 0;
 }
@@ -59,9 +37,10 @@ struct PDFParser::Marker {
 };
 
 // One pass over the data from `begin` for the three markers that begin
-// with '%', eight bytes at a time: a '%' followed by '%', 'P' or 'A' is rare
-// in other data, so the walk seldom stops (a byte-wise search stops at each
-// '%', once in 256 bytes of random data). A "%PDF-" at offset 0 of the
+// with '%': memchr finds each '%' (vectorised in the C library, so zeros and
+// text without one go by at memory speed), and only a '%' followed by '%',
+// 'P' or 'A' is compared with the markers; in random data that is one '%' in
+// 256 bytes and one such pair in 22 KiB. A "%PDF-" at offset 0 of the
 // first walk is the file's own header. When the Illustrator end marker came
 // first, a later "%%EOF" still wins, and a header between them ends the
 // chain only if such a "%%EOF" follows, as two searches would have it.
@@ -116,24 +95,15 @@ PDFParser::Marker PDFParser::nextEndMarker(std::uint64_t begin, bool first) {
       }
       return false;
     };
-    constexpr std::uint64_t percent = everyByte('%');
-    const auto percents = [&](std::uint64_t at) { return zeroBytes(loadLE64(p + at) ^ percent); };
-    std::uint64_t i = 0;
-    while (i + 9 <= length) {
-      // Four words at a time while none holds a '%': most of other data.
-      if (i + 33 <= length && (percents(i) | percents(i + 8) | percents(i + 16) | percents(i + 24)) == 0) {
-        i += 32;
-        continue;
-      }
-      const std::uint64_t next = loadLE64(p + i + 1);
-      std::uint64_t hits = percents(i) & (zeroBytes(next ^ everyByte('%')) | zeroBytes(next ^ everyByte('P')) |
-                                          zeroBytes(next ^ everyByte('A')));
-      for (; hits != 0; hits &= hits - 1)
-        if (endsAt(i + static_cast<std::uint64_t>(std::countr_zero(hits)) / 8)) return result;
-      i += 8;
+    const std::uint8_t* const last = p + length;
+    const auto nextPercent = [last](const std::uint8_t* from) {
+      return static_cast<const std::uint8_t*>(std::memchr(from, '%', static_cast<std::size_t>(last - from)));
+    };
+    for (const std::uint8_t* q = nextPercent(p); q != nullptr; q = nextPercent(q + 1)) {
+      // A '%' on the segment's last byte may begin a marker in the next one.
+      if (q + 1 < last && q[1] != '%' && q[1] != 'P' && q[1] != 'A') continue;
+      if (endsAt(static_cast<std::uint64_t>(q - p))) return result;
     }
-    for (; i < length; ++i)
-      if (p[i] == '%' && endsAt(i)) return result;
   }
   return illustrator;
 }

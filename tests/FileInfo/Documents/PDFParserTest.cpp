@@ -101,11 +101,60 @@ TEST(PDFParserTest, MarkersAcrossTheWalksBlocks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Utils::MemoryDataView view(c.bytes);
+    Utils::MemoryDataView view(c.bytes, 1, 65536);
     PDFParser parser(view, 0, ~std::uint64_t{0});
     ASSERT_EQ(parser.parse(Parser::flagFileSize), c.result);
     if (succeeded(c.result)) {
       EXPECT_EQ(parser.fileSize(), c.size);
+    }
+  }
+}
+
+// Each marker at every offset around the edges of the view's 64 KiB
+// segments, which the walk reads one at a time, among near misses that are no
+// marker; and cut by the parser's end there (the device's end, or the type's
+// maximum size), with the rest of it in the view behind. The parser also
+// starts inside a segment, so the edges fall elsewhere in its own offsets.
+TEST(PDFParserTest, MarkersAtEveryOffsetAroundSegmentEdges) {
+  constexpr std::uint64_t segment = 65536;
+  const std::string nearMisses = "%%EO%PDF%AI9_Private%P%A%%%x";
+  struct Marker {
+    const char* name;
+    std::string bytes;
+    std::size_t core;  // without the line end: the parser's end may cut it there
+  };
+  const Marker markers[] = {
+      {"Eof", "%%EOF\n", 5}, {"IllustratorEnd", "%AI9_PrivateDataEnd\n", 19}, {"AnotherPdf", "%PDF-1.4\n%%EOF\n", 0}};
+  const auto missesUpTo = [&](std::string& bytes, std::size_t size) {
+    while (bytes.size() < size) bytes += nearMisses.substr(0, size - bytes.size());
+  };
+  for (const std::uint64_t start : {std::uint64_t{0}, std::uint64_t{1000}}) {
+    for (const std::uint64_t edge : {segment, 2 * segment}) {
+      for (std::uint64_t at = edge - 24; at <= edge + 24; ++at) {
+        for (const Marker& m : markers) {
+          std::string bytes = std::string(start, 'z') + head + std::string(edge - 64 - start - head.size(), 'x');
+          missesUpTo(bytes, at);
+          bytes += m.bytes;
+          missesUpTo(bytes, bytes.size() + 64);
+          Utils::MemoryDataView view(text(bytes), 1, segment);
+          // The parser's end, as an offset from its start (its limit is one in the view).
+          const auto parsed = [&](std::uint64_t length) {
+            PDFParser parser(view, start, start + length);
+            const ParseResult result = parser.parse(Parser::flagFileSize);
+            return std::pair(result, succeeded(result) ? parser.fileSize() : 0);
+          };
+          SCOPED_TRACE(::testing::Message() << m.name << " at " << at << ", parser from " << start);
+          const std::uint64_t markerAt = at - start;
+          if (m.core == 0) {
+            EXPECT_EQ(parsed(bytes.size() - start), std::pair(ParseResult::NotMine, std::uint64_t{0}));
+            continue;
+          }
+          EXPECT_EQ(parsed(bytes.size() - start), std::pair(ParseResult::Parsed, markerAt + m.bytes.size()));
+          EXPECT_EQ(parsed(markerAt + m.core), std::pair(ParseResult::Parsed, markerAt + m.core));
+          EXPECT_EQ(parsed(markerAt + m.core - 1), std::pair(ParseResult::NotMine, std::uint64_t{0}));
+          EXPECT_EQ(parsed(markerAt + 1), std::pair(ParseResult::NotMine, std::uint64_t{0}));
+        }
+      }
     }
   }
 }
