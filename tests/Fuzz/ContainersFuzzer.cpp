@@ -11,6 +11,8 @@
 #include "FileInfo/Documents/PDFParser.h"
 #include "Fuzz/FuzzKit.h"
 
+#include <cstdlib>
+
 using namespace FileInf;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -22,6 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto input = FuzzKit::bytes(data, size);
   Utils::MemoryDataView view(input, 1);
   FuzzKit::parseWith<OLEStreamParser, PDFParser, ZIPParser>(view, {7u, 4u});
+  // The PDF marker walk reads one segment at a time and gathers a marker
+  // across an edge: short segments put edges all through the input, and
+  // must not change what it finds.
+  Utils::MemoryDataView segmented(input, 1, 7);
+  PDFParser whole(view, 0, ~std::uint64_t{0});
+  PDFParser pieces(segmented, 0, ~std::uint64_t{0});
+  if (whole.parse(Parser::flagFileSize) != pieces.parse(Parser::flagFileSize) || whole.fileSize() != pieces.fileSize() ||
+      whole.fileType() != pieces.fileType())
+    std::abort();
   FuzzKit::analyzeWith({&FileTypeOLEStream::create, &FileTypePDF::create, &FileTypeZIP::create, &FileTypeCAB::create},
                        input, 1);
   return 0;
