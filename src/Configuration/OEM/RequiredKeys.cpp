@@ -1,6 +1,7 @@
 #include "Configuration/OEM/RequiredKeys.h"
 
 #include "Configuration/OEM/Configuration.h"
+#include "Foundation/Regex.h"
 
 namespace OEM {
 
@@ -23,7 +24,7 @@ constexpr RequiredKey keyTable[] = {
     {"UI/Config/Thumbnails/ImageHeight", false, svtInteger},
     {"UI/Config/Previews/MaxWidth", false, svtInteger},
     {"UI/Config/Previews/MaxHeight", false, svtInteger},
-    {"UI/Config/DeviceList/Icons", true, svtBool},
+    {"UI/Config/DeviceList/Icons", true, svtBool},  // each rule checked below
     // One picture per scan mode.
     {"UI/Graphics/ScanModes/ContentNonOverlapping", false, svtBlob},
     {"UI/Graphics/ScanModes/ContentOverlapping", false, svtBlob},
@@ -31,6 +32,31 @@ constexpr RequiredKey keyTable[] = {
     {"UI/Graphics/ScanModes/FileSystemNormal", false, svtBlob},
     {"UI/Graphics/ScanModes/FileSystemExtended", false, svtBlob},
 };
+
+const char iconRulesPath[] = "UI/Config/DeviceList/Icons";
+
+// The device-icon rules are read whole at start-up: every rule needs its
+// picture, and every text in it is a regular expression that must compile.
+void checkIconRules(const Configuration& config, std::vector<std::string>& faults) {
+  if (!config.groupExists(iconRulesPath)) return;
+  const Group& icons = *config.group(iconRulesPath);
+  for (int g = 0; g < icons.groupCount(); ++g) {
+    const Group& rule = *icons.group(g);
+    const std::string rulePath = std::string(iconRulesPath) + "/" + rule.name();
+    const int image = rule.valueIndex("Image");
+    if (image < 0)
+      faults.push_back("Value '" + rulePath + "/Image' not found");
+    else if (rule.value(image)->value().type() != svtBlob)
+      faults.push_back("Value '" + rulePath + "/Image' has type " + typeName(rule.value(image)->value().type()) +
+                       ", expected " + typeName(svtBlob));
+    for (int v = 0; v < rule.valueCount(); ++v) {
+      const Value& value = *rule.value(v);
+      if (value.value().type() != svtString) continue;
+      if (!Regex::Regex(value.value().getString(), false, false).isValid())
+        faults.push_back("Value '" + rulePath + "/" + value.name() + "' is not a valid regular expression");
+    }
+  }
+}
 
 }  // namespace
 
@@ -58,6 +84,7 @@ std::vector<std::string> validate(const Configuration& config) {
     if (type != key.FType)
       faults.push_back("Value '" + path + "' has type " + typeName(type) + ", expected " + typeName(key.FType));
   }
+  checkIconRules(config, faults);
   return faults;
 }
 

@@ -85,6 +85,14 @@ TEST(ShippedOEM, ValidateNamesEachBrokenKey) {
          settings->addValue("ThumbCacheMB", Utils::StaticVariant("64"));
        },
        "Value 'Settings/ThumbCacheMB' has type string, expected int32"},
+      {"IconRuleWithoutPicture",
+       [](OEM::Group& root) { root.group("UI/Config/DeviceList/Icons/Rule04")->removeValue("Image"); },
+       "Value 'UI/Config/DeviceList/Icons/Rule04/Image' not found"},
+      {"IconRuleBadExpression",
+       [](OEM::Group& root) {
+         root.group("UI/Config/DeviceList/Icons/Rule02")->addValue("HardwareModel", Utils::StaticVariant("(Card"));
+       },
+       "Value 'UI/Config/DeviceList/Icons/Rule02/HardwareModel' is not a valid regular expression"},
   };
   for (const Case& c : cases) {
     // Through the file, as the program would meet it.
