@@ -1,0 +1,191 @@
+#pragma once
+
+#include "Application/GUIController.h"
+#include "Configuration/Group.h"
+#include "Engine/EngineTypes.h"
+#include "FileInfo/FileInformation.h"
+#include "VXApp/DeviceLists.h"
+#include "VXApp/WorkDirectories.h"
+
+#include <list>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Image {
+class ImageData;
+}
+namespace OEM {
+class Group;
+class Value;
+}  // namespace OEM
+namespace VX {
+class Device;
+class Korvex;
+}  // namespace VX
+
+namespace VXApp {
+
+class BrandDefinition;
+class DeviceIcons;
+
+// The application-layer half of the program's one controller: the engine,
+// the recoverable file types with their meta-information lines, the camera
+// brands, the data-type categories, the destination folder, the device lists
+// and icons, and the work volumes. The wizard reads and writes the user's
+// choices through it. GUI thread only; worker threads reach it through
+// globalBaseController for the work volumes and the two pretend switches.
+//
+// A setting the user never set reads as the OEM's "DefaultConfig/" + key,
+// else as unset (0 or ""). Without a user settings tree (an OEM file without
+// "Settings/ConfigFile", or no home folder) the choices are kept in memory
+// for this run.
+class VXBaseController : public Application::GUIController {
+ public:
+  // Data-type categories the user switches on: 0 Image, 1 Video, 2 Audio,
+  // 3 Other; bit n of "EnabledDataTypeCategories" enables category n.
+  static constexpr int categoryCount = 4;
+  // Meta-information lists cover the file types 0..265.
+  static constexpr int metaInfoTypeCount = 266;
+
+  VXBaseController(const char* debugBasePath, const char* oemFileName);
+  VXBaseController(const char* debugBasePath, const char* oemFileName, const Application::SystemFacts& facts);
+  ~VXBaseController() override;
+
+  void initialize() override;
+  void onTimer() override;
+
+  // Hooks of the wizard controller; empty here.
+  virtual void updateDeviceList();
+  virtual void categoriesChanged() {}
+  virtual void saveDirectoryChanged() {}
+  virtual void selectedBrandChanged() {}
+  virtual void selectedDeviceChanged() {}
+
+  void log(Log::ObjectLogger& logger) const override;
+
+  VX::Korvex* engine() const { return FEngine.get(); }
+  WorkDirectories* workDirectories() { return &FWorkDirectories; }
+  bool pretendSaveErrors() const { return FPretendSaveErrors; }
+  bool pretendScratchErrors() const { return FPretendScratchErrors; }
+  void setCustomerName(const std::wstring& name) { FCustomerName = name; }
+  // The session folder below the destination (named at scan start).
+  void setSessionFolder(const std::string& name) { FSessionFolder = name; }
+  int brandCount() const { return static_cast<int>(FBrands.size()); }
+  // Out of range raises std::out_of_range.
+  BrandDefinition* brand(int index) const;
+  int fileTypeCount() const { return static_cast<int>(FFileTypes.size()); }
+  VX::EFileType fileType(int index) const;
+  bool isFileTypeExcluded(VX::EFileType type) const { return FExcludedFileTypes.count(type) != 0; }
+
+  // Language.
+  void setLanguage(const std::string& id);
+
+  // File types and categories.
+  bool isFileTypeEnabled(VX::EFileType type) const;
+  // An excluded type is always switched off.
+  void setFileTypeEnabled(VX::EFileType type, bool on);
+  // The brand and the categories become the engine's enabled file types.
+  void applyFileTypeSelection();
+  void setFragmentedEnabled(bool on);
+  bool isFragmentedEnabled() const;
+  void setCategoryEnabled(int category, bool on);
+  bool isCategoryEnabled(int category) const;
+  bool anyCategoryEnabled() const;
+  static int dataTypeCategory(VX::EFileCategory category);
+  static std::string categoryName(int category);
+  static int categoryFromName(const std::string& name);
+
+  // Brands.
+  BrandDefinition* findBrand(const std::string& name) const;
+  void setSelectedBrand(const std::string& name);
+  // Clears a stored name that no brand has any more.
+  std::string selectedBrandName();
+  // The OEM picture "UI/Graphics/Brands/" + name of a known brand; an empty
+  // picture otherwise.
+  std::shared_ptr<const Image::ImageData> brandImage(const std::string& name) const;
+
+  // Destination folder.
+  std::string saveDirectory() const;
+  void setSaveDirectory(const std::string& path);
+  std::string defaultSaveDirectory();
+  std::string categorySaveDirectory(int category);
+  std::string targetDirectory(int category);
+
+  // Meta information of a found file: one (label, value) pair per element of
+  // its type's list, appended.
+  void metaInfo(const FileInf::FileInformation& info, std::vector<std::pair<std::wstring, std::wstring>>& lines);
+  const std::vector<FileInf::EFileInfoElement>& metaInfoElements(VX::EFileType type) const;
+  static void sortedGroupValues(const OEM::Group* group, std::list<std::pair<std::string, const OEM::Value*>>& out);
+
+  // Device lists.
+  int deviceCount() const { return FDeviceLists.deviceCount(); }
+  VX::Device* device(int index) const { return FDeviceLists.device(index); }
+  int allDeviceCount() const { return FDeviceLists.allDeviceCount(); }
+  VX::Device* allDevice(int index) const { return FDeviceLists.allDevice(index); }
+  VX::Device* findDevice(const std::string& id) const { return FDeviceLists.findDevice(id); }
+  std::string selectedDeviceID() const;
+  VX::Device* selectedDevice() const { return findDevice(selectedDeviceID()); }
+  void setSelectedDevice(const std::string& id);
+  bool showAllDevices() const;
+  void setShowAllDevices(bool on);
+  VX::Device* addImageFileDevice(const std::string& path);
+  void fillInDeviceVars(VX::Device* device, Translation::VariableSet& vars) const;
+  std::shared_ptr<const Image::ImageData> deviceIcon(VX::Device* device) const;
+  std::shared_ptr<const Image::ImageData> virtualDeviceIcon() const;
+  // Figures of the file-system detection (the scan road); reset when the
+  // selected device changes.
+  int sureFileSystems() const { return FSureFileSystems; }
+  int otherFileSystems() const { return FOtherFileSystems; }
+
+  // Typed access to this class's user settings (see the class comment).
+  int integerUserSetting(const std::string& key) const;
+  std::string stringUserSetting(const std::string& key) const;
+  bool hasUserSetting(const std::string& key) const;
+  void setUserSetting(const std::string& key, int value);
+  void setUserSetting(const std::string& key, const std::string& value);
+
+ protected:
+  // The engine over the platform's devices; tests give their own.
+  virtual std::unique_ptr<VX::Korvex> createEngine();
+  // Whether a scan or a save thread exists (the scan and save road).
+  virtual bool scanThreadExists() const { return false; }
+  virtual bool saveThreadExists() const { return false; }
+  void setWorkDirectoriesInUse() { FWorkDirectoriesInUse = true; }
+
+ private:
+  void initExcludedFileTypes();
+  void initFileTypes();
+  void initMetaInfo();
+  void initBrands();
+  std::string oemBoolText(const std::string& path) const;
+  Configuration::Group& settingsTree();
+  const Configuration::Group* settingsTreeOrNull() const;
+
+  std::unique_ptr<VX::Korvex> FEngine;
+  bool FPretendScratchErrors = false;
+  bool FPretendSaveErrors = false;
+  std::unique_ptr<DeviceIcons> FDeviceIcons;
+  int FScanMode = -1;
+  std::vector<std::unique_ptr<BrandDefinition>> FBrands;
+  DeviceLists FDeviceLists;
+  std::vector<VX::EFileType> FFileTypes;
+  std::vector<std::vector<FileInf::EFileInfoElement>> FMetaInfo;
+  int FSureFileSystems = 0;
+  int FOtherFileSystems = 0;
+  WorkDirectories FWorkDirectories;
+  bool FWorkVolumesLoaded = false;
+  bool FWorkDirectoriesInUse = false;
+  std::string FSessionFolder;
+  std::wstring FCustomerName;
+  std::set<VX::EFileType> FExcludedFileTypes;
+  // This run's settings when there is no user settings tree.
+  Configuration::Group FMemorySettings;
+};
+
+// The one base controller of the process while it exists.
+extern VXBaseController* globalBaseController;
+
+}  // namespace VXApp

@@ -1,0 +1,276 @@
+#include "VXApp/VXBaseController.h"
+
+#include "Application/ControllerTestKit.h"
+#include "Configuration/OEM/Configuration.h"
+#include "Engine/Device.h"
+#include "Engine/FileTypeFunctions.h"
+#include "Engine/Korvex.h"
+#include "Foundation/UnicodeConversion.h"
+#include "Image/ImageData.h"
+#include "Support/DeviceKit.h"
+#include "TestKit/LogCapture.h"
+#include "VXApp/BrandDefinition.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ControllerTestKit::Install;
+using Utils::StaticVariant;
+using OEMEdit = std::function<void(OEM::Configuration&)>;
+
+void setOEMValue(OEM::Configuration& oem, const std::string& group, const std::string& name,
+                 const StaticVariant& value) {
+  if (!oem.groupExists(group)) oem.root().addGroup(group);
+  oem.group(group)->removeValue(name);
+  oem.group(group)->addValue(name, value);
+}
+
+// The base controller over a fake machine, headless, as a new user starts it.
+class TestController : public VXApp::VXBaseController {
+ public:
+  TestController(const Install& install, EngineTest::FakeDeviceManager& manager)
+      : VXBaseController("", "VX5.OEM", install.facts), FManager(manager) {}
+  void categoriesChanged() override { ++FCategoryEvents; }
+  void selectedBrandChanged() override { ++FBrandEvents; }
+  void selectedDeviceChanged() override { ++FDeviceEvents; }
+  std::unique_ptr<VX::Korvex> createEngine() override { return std::make_unique<VX::Korvex>(&FManager); }
+  bool scanThreadExists() const override { return FScanning; }
+
+  EngineTest::FakeDeviceManager& FManager;
+  int FCategoryEvents = 0, FBrandEvents = 0, FDeviceEvents = 0;
+  bool FScanning = false;
+};
+
+struct Fixture {
+  explicit Fixture(const OEMEdit& edit = {}, bool initialize = true) {
+    install.writeOEM(install.sharedOEM(), edit);
+    controller = std::make_unique<TestController>(install, manager);
+    if (initialize) controller->initialize();
+  }
+  std::vector<std::string> enabledTypeNames() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < controller->fileTypeCount(); ++i)
+      if (controller->isFileTypeEnabled(controller->fileType(i))) names.emplace_back(VX::fileTypeName(controller->fileType(i)));
+    return names;
+  }
+  Install install;
+  EngineTest::FakeDeviceManager manager;
+  std::unique_ptr<TestController> controller;
+};
+
+VX::EFileType typeNamed(const std::string& name) {
+  for (int t = 0; t < VXApp::VXBaseController::metaInfoTypeCount; ++t)
+    if (name == VX::fileTypeName(static_cast<VX::EFileType>(t))) return static_cast<VX::EFileType>(t);
+  return FileInf::ftUnknown;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+TEST(VXBaseControllerTest, ANewUserLooksForEveryCategoryWithTheShippedBrandsInOrder) {
+  Fixture f;
+  auto& c = *f.controller;
+  EXPECT_EQ(VXApp::globalBaseController, &c);
+  EXPECT_TRUE(c.anyCategoryEnabled());
+  for (int category = 0; category < 4; ++category) EXPECT_TRUE(c.isCategoryEnabled(category)) << category;
+  EXPECT_EQ(static_cast<int>(f.enabledTypeNames().size()), c.fileTypeCount());
+
+  // File types by category number, then by name.
+  for (int i = 1; i < c.fileTypeCount(); ++i) {
+    const auto a = c.fileType(i - 1), b = c.fileType(i);
+    const auto ka = std::to_string(VX::fileTypeCategory(a)) + " " + VX::fileTypeName(a);
+    const auto kb = std::to_string(VX::fileTypeCategory(b)) + " " + VX::fileTypeName(b);
+    EXPECT_LT(ka, kb);
+  }
+  EXPECT_THROW(c.fileType(c.fileTypeCount()), std::out_of_range);
+
+  ASSERT_EQ(c.brandCount(), 7);
+  EXPECT_EQ(c.brand(0)->brandName(), "Canon");
+  EXPECT_EQ(c.brand(6)->brandName(), "Fujifilm");
+  EXPECT_THROW(c.brand(c.brandCount()), std::out_of_range);
+  EXPECT_GT(c.brandImage("Nikon")->width(), 0u);
+  EXPECT_EQ(c.brandImage("Leica")->width(), 0u);
+  EXPECT_GT(c.virtualDeviceIcon()->width(), 0u);
+  EXPECT_EQ(c.engine()->getCacheMemoryLimit(), 128u << 20);
+
+  // Image types list the top-level elements, then the Image group's.
+  const auto& jpeg = c.metaInfoElements(FileInf::ftExifJPEG);
+  ASSERT_FALSE(jpeg.empty());
+  EXPECT_TRUE(std::find(jpeg.begin(), jpeg.end(), FileInf::FileInformation::elementFromName("Width")) != jpeg.end());
+  EXPECT_TRUE(c.metaInfoElements(static_cast<VX::EFileType>(266)).empty());
+}
+
+TEST(VXBaseControllerTest, CategoriesAreBitsOfOneSettingAndAUserZeroHolds) {
+  Fixture f;
+  auto& c = *f.controller;
+  c.setUserSetting("EnabledDataTypeCategories", 1);
+  c.setCategoryEnabled(2, true);
+  EXPECT_EQ(c.integerUserSetting("EnabledDataTypeCategories"), 5);
+  c.setCategoryEnabled(0, false);
+  EXPECT_EQ(c.integerUserSetting("EnabledDataTypeCategories"), 4);
+  EXPECT_EQ(c.FCategoryEvents, 2);
+  c.setCategoryEnabled(2, false);
+  EXPECT_FALSE(c.anyCategoryEnabled()) << "a value the user set, 0 included, holds over the OEM default";
+  c.applyFileTypeSelection();
+  EXPECT_TRUE(f.enabledTypeNames().empty());
+
+  c.setCategoryEnabled(1, true);  // video only
+  c.applyFileTypeSelection();
+  for (const auto& name : f.enabledTypeNames())
+    EXPECT_EQ(VXApp::VXBaseController::dataTypeCategory(VX::fileTypeCategory(typeNamed(name))), 1)
+        << name;
+
+  struct Row {
+    int FCategory;
+    const char* FName;
+  };
+  for (const Row& row : {Row{0, "Image"}, Row{3, "Other"}, Row{4, "None"}, Row{-1, "None"}})
+    EXPECT_EQ(VXApp::VXBaseController::categoryName(row.FCategory), row.FName);
+  EXPECT_EQ(VXApp::VXBaseController::categoryFromName("Audio"), 2);
+  EXPECT_EQ(VXApp::VXBaseController::categoryFromName("audio"), -1);
+  EXPECT_EQ(VXApp::VXBaseController::dataTypeCategory(FileInf::fcArchive), 3);
+}
+
+TEST(VXBaseControllerTest, TheBrandAndTheExclusionsDecideTheEnabledTypes) {
+  Fixture f([](OEM::Configuration& oem) {
+    setOEMValue(oem, "Settings", "ExcludedFileTypes", StaticVariant("NEF, ExifJPEG;Bogus"));
+  }, false);
+  auto& c = *f.controller;
+  TestKit::LogCapture log;  // after the controller has set up its own log sinks
+  c.initialize();
+  const auto messages = log.messages();
+  auto logged = [&](const std::string& text) {
+    return std::any_of(messages.begin(), messages.end(), [&](const std::string& m) { return m.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(logged("Filetype  in exclusion list, but filetype doesn't exist"));
+  EXPECT_TRUE(logged("Filetype Bogus in exclusion list, but filetype doesn't exist"));
+  EXPECT_FALSE(contains(f.enabledTypeNames(), "ExifJPEG"));
+  EXPECT_FALSE(contains(f.enabledTypeNames(), "NEF"));
+
+  c.setSelectedBrand("Nikon");
+  EXPECT_EQ(c.FBrandEvents, 1);
+  EXPECT_EQ(c.selectedBrandName(), "Nikon");
+  c.applyFileTypeSelection();
+  EXPECT_EQ(f.enabledTypeNames(), std::vector<std::string>{"NRW"}) << "NEF stays excluded";
+  c.setFileTypeEnabled(typeNamed("NEF"), true);
+  EXPECT_FALSE(c.isFileTypeEnabled(typeNamed("NEF")));
+
+  c.setSelectedBrand("Leica");
+  EXPECT_EQ(c.selectedBrandName(), "");
+  EXPECT_EQ(c.FBrandEvents, 2);
+  // A stored brand the OEM file no longer has is cleared on reading.
+  c.setUserSetting("SelectedBrand", std::string("Minolta"));
+  EXPECT_EQ(c.selectedBrandName(), "");
+  EXPECT_EQ(c.stringUserSetting("SelectedBrand"), "");
+}
+
+TEST(VXBaseControllerTest, TheDestinationTakesTheCustomerNameAndCategoryFolders) {
+  Fixture f;
+  auto& c = *f.controller;
+  const std::string standard = c.defaultSaveDirectory();
+  EXPECT_EQ(standard.rfind(f.install.home + "/", 0), 0u) << standard;
+  c.setSaveDirectory("/mnt/rescue");
+  EXPECT_EQ(c.saveDirectory(), "/mnt/rescue");
+  c.setSaveDirectory(standard);
+  EXPECT_EQ(c.stringUserSetting("SaveDir"), "");
+  EXPECT_EQ(c.saveDirectory(), standard);
+
+  c.setSessionFolder("Recovered 2026-12-14");
+  EXPECT_EQ(c.targetDirectory(-1), standard + "/Recovered 2026-12-14");
+  EXPECT_EQ(c.targetDirectory(1), standard + "/Recovered 2026-12-14/Video");
+
+  c.setCustomerName(L"Smith");
+  c.setSaveDirectory("/mnt/rescue");
+  EXPECT_EQ(c.saveDirectory(), standard + "\\Smith");
+  EXPECT_EQ(c.targetDirectory(-1), standard + "/Smith/Recovered 2026-12-14");
+  for (const wchar_t* bad : {L"..", L".", L"a/../../b", L"x\\y"}) {
+    c.setCustomerName(bad);
+    EXPECT_EQ(c.saveDirectory(), standard) << Utils::wideToUtf8(bad);
+  }
+}
+
+TEST(VXBaseControllerTest, MetaInformationFollowsTheNumberPrefixesAndFalseRemovesNothing) {
+  Fixture f([](OEM::Configuration& oem) {
+    OEM::Group* meta = oem.group("Settings/MetaInfo");
+    while (meta->valueCount() > 0) meta->removeValue(meta->value(0)->name());
+    meta->addValue("2 Height", StaticVariant(true));
+    meta->addValue("10 Width", StaticVariant(true));
+    meta->addValue("FileSize", StaticVariant(std::int32_t{1}));  // not a bool: ignored
+    meta->addValue("1 NoSuchElement", StaticVariant(true));
+    meta->group("Image")->addGroup("ExifJPEG");
+    meta->group("Image/ExifJPEG")->addValue("10 Width", StaticVariant(false));
+  });
+  auto& c = *f.controller;
+  const auto& elements = c.metaInfoElements(FileInf::ftExifJPEG);
+  ASSERT_GE(elements.size(), 2u);
+  EXPECT_EQ(elements[0], FileInf::FileInformation::elementFromName("Width"));
+  EXPECT_EQ(elements[1], FileInf::FileInformation::elementFromName("Height"));
+  EXPECT_EQ(std::count(elements.begin(), elements.end(), FileInf::FileInformation::elementFromName("FileSize")), 0);
+
+  std::list<std::pair<std::string, const OEM::Value*>> sorted;
+  VXApp::VXBaseController::sortedGroupValues(c.oem().group("Settings/MetaInfo"), sorted);
+  std::vector<std::string> names;
+  for (const auto& entry : sorted) names.push_back(entry.first);
+  EXPECT_EQ(names, (std::vector<std::string>{"NoSuchElement", "Width", "Height"}));
+}
+
+TEST(VXBaseControllerTest, TheSelectedDeviceIsStoredAndFoundEvenWhenHidden) {
+  Fixture f;
+  auto& c = *f.controller;
+  VXAppTest::addDisk(f.manager, {.FIdentifier = "/dev/sdb", .FVolumes = {"/dev/sdb1"}});
+  VXAppTest::addVolume(f.manager, {.FIdentifier = "/dev/sdb1", .FMountPoints = {"/media/card"}, .FDisks = {"/dev/sdb"}});
+  VXAppTest::addDisk(f.manager, {.FIdentifier = "/dev/sdx", .FType = Devices::pdtUnknown, .FModel = "Mystery"});
+  c.updateDeviceList();
+  EXPECT_EQ(c.deviceCount(), 2);
+  EXPECT_EQ(c.allDeviceCount(), 3);
+  ASSERT_NE(c.findDevice("/dev/sdx"), nullptr);
+
+  c.setSelectedDevice("/dev/sdx");
+  c.setSelectedDevice("/dev/sdx");
+  EXPECT_EQ(c.FDeviceEvents, 1);
+  EXPECT_EQ(c.selectedDevice(), c.findDevice("/dev/sdx"));
+  c.FScanning = true;
+  c.setSelectedDevice("/dev/sdb");
+  EXPECT_EQ(c.selectedDeviceID(), "/dev/sdx");
+  c.FScanning = false;
+
+  c.setShowAllDevices(true);
+  c.updateDeviceList();
+  EXPECT_EQ(c.deviceCount(), 3);
+
+  VX::Device* image = c.addImageFileDevice("/images/card.img");
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->deviceClass(), VX::dcVirtual);
+  EXPECT_EQ(c.deviceIcon(image), c.virtualDeviceIcon());
+  // Registered already: the engine refuses it and the listed one is found.
+  image = c.addImageFileDevice("/images/card.img");
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image, c.findDevice("/images/card.img"));
+}
+
+TEST(VXBaseControllerTest, WithoutASettingsFileTheChoicesLastForThisRun) {
+  Fixture f([](OEM::Configuration& oem) {
+    // A settings file that cannot be made: no settings tree this run.
+    setOEMValue(oem, "Settings", "ConfigFile", StaticVariant("/dev/null/vx5/settings.xml"));
+    setOEMValue(oem, "Settings", "IOCacheMB", StaticVariant(std::int32_t{4096}));
+  });
+  auto& c = *f.controller;
+  EXPECT_FALSE(c.hasConfiguration());
+  EXPECT_TRUE(c.isCategoryEnabled(3)) << "the OEM default still holds";
+  c.setCategoryEnabled(3, false);
+  EXPECT_FALSE(c.isCategoryEnabled(3));
+  c.setSelectedBrand("Canon");
+  EXPECT_EQ(c.selectedBrandName(), "Canon");
+  // 4096 MiB does not fit 32 bits: the largest limit instead of none.
+  EXPECT_EQ(c.engine()->getCacheMemoryLimit(), 0xFFFFFFFFu);
+}
+
+}  // namespace
