@@ -142,9 +142,12 @@ void LayoutAnalyzerImpl::analyzeComponents() {
   logLayouts("Layout list after pass 3:");
 
   LOG_DEBUG << "=========================== Pass 4 Begin ===========================";
-  for (auto it = directories.begin(); it != directories.end();) {
-    if (PotentialLayout::addDirectory(layouts, **it, false)) it = directories.erase(it);
-    else ++it;
+  {
+    const std::vector<bool> placed = PotentialLayout::placeLoosely(layouts, directories);
+    std::deque<const ComponentFATDirectory*> left;
+    for (std::size_t i = 0; i < directories.size(); ++i)
+      if (!placed[i]) left.push_back(directories[i]);
+    directories.swap(left);
   }
   logLayouts("Layout list after pass 4:");
 

@@ -348,66 +348,126 @@ bool PotentialLayout::addDirectory(const ComponentFATDirectory& dir, bool strict
 
 namespace {
 
-// The layouts a directory is offered to: data start at most 32 sectors past
-// its first sector, the highest data start first, equal keys from the last
-// inserted. Layouts with a boot sector come before all others when
-// bootSectorFirst is set.
-std::vector<PotentialLayout*> candidatesFor(PotentialLayoutMap& map, const ComponentFATDirectory& dir,
-                                            bool bootSectorFirst) {
-  const std::uint64_t key = satAdd(dir.sectorRange().begin(), 32);
-  std::vector<PotentialLayout*> withBoot;
-  std::vector<PotentialLayout*> others;
-  for (auto it = std::make_reverse_iterator(map.upper_bound(key)); it != map.rend(); ++it) {
-    PotentialLayout* layout = it->second.get();
-    (bootSectorFirst && layout->hasBootSector() ? withBoot : others).push_back(layout);
+// The layouts of a map numbered in the map's order (ascending data start,
+// equal keys in insertion order); a directory is offered to the higher
+// numbers first. And, per cluster size, their data starts. A directory
+// placed strictly fits a layout only where its data start lies at most 32
+// sectors past the directory's first sector (a fixed root region, a root at
+// the data start) or, when it names its own cluster n, exactly (n - 2)
+// clusters before it: a few look-ups instead of offering every directory to
+// every layout below it, which a card full of folders made quadratic.
+class LayoutIndex {
+ public:
+  explicit LayoutIndex(PotentialLayoutMap& map) {
+    for (const auto& [dataStart, layout] : map) {
+      const std::size_t number = FLayouts.size();
+      FLayouts.push_back(layout.get());
+      FByDataStart.emplace_back(dataStart, number);
+      FByClusterSize[layout->clusterSize()].emplace_back(dataStart, number);
+    }
   }
-  withBoot.insert(withBoot.end(), others.begin(), others.end());
-  return withBoot;
-}
+
+  std::size_t size() const { return FLayouts.size(); }
+  PotentialLayout* layout(std::size_t number) const { return FLayouts[number]; }
+
+  // Every layout that may take `dir` strictly (more may come than take it),
+  // ascending, each once.
+  void strictCandidates(const ComponentFATDirectory& dir, std::vector<std::size_t>& numbers) const {
+    numbers.clear();
+    const std::uint64_t begin = first(dir);
+    collect(FByDataStart, begin, satAdd(begin, 32), numbers);
+    const std::uint32_t own = dir.selfReferenceClusterIndex();
+    if (own >= 2) {
+      for (const auto& [clusterSize, keyed] : FByClusterSize) {
+        const std::uint64_t offset = toSectors(own - 2, clusterSize);
+        if (offset <= begin) collect(keyed, begin - offset, begin - offset, numbers);
+      }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  }
+
+ private:
+  using Keyed = std::vector<std::pair<std::uint64_t, std::size_t>>;
+
+  // The numbers of the layouts whose data start lies in [low, high].
+  static void collect(const Keyed& keyed, std::uint64_t low, std::uint64_t high, std::vector<std::size_t>& numbers) {
+    auto it = std::lower_bound(keyed.begin(), keyed.end(), low,
+                               [](const auto& entry, std::uint64_t key) { return entry.first < key; });
+    for (; it != keyed.end() && it->first <= high; ++it) numbers.push_back(it->second);
+  }
+
+  std::vector<PotentialLayout*> FLayouts;
+  Keyed FByDataStart;
+  std::map<std::uint32_t, Keyed> FByClusterSize;
+};
 
 }  // namespace
 
 std::vector<bool> PotentialLayout::placeStrictly(PotentialLayoutMap& map,
                                                  const std::deque<const ComponentFATDirectory*>& dirs) {
   // For each directory, the layouts of the first class (with boot sector,
-  // then without) that take it, in visiting order; and for each layout the
-  // directories that fit it, held or offered.
-  std::vector<std::vector<PotentialLayout*>> fitting(dirs.size());
-  std::map<const PotentialLayout*, std::size_t> support;
+  // then without) that take it, the highest data start first, equal keys
+  // from the last inserted; and for each layout the directories that fit
+  // it, held or offered.
+  const LayoutIndex index(map);
+  std::vector<std::vector<std::size_t>> fitting(dirs.size());
+  std::vector<std::size_t> support(index.size(), 0);
+  std::vector<bool> counted(index.size(), false);
+  std::vector<std::size_t> candidates;
+  std::vector<std::size_t> others;
   for (std::size_t i = 0; i < dirs.size(); ++i) {
-    bool bootClass = false;
-    for (PotentialLayout* layout : candidatesFor(map, *dirs[i], true)) {
-      if (!fitting[i].empty() && bootClass && !layout->hasBootSector()) break;
+    index.strictCandidates(*dirs[i], candidates);
+    others.clear();
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+      const PotentialLayout* layout = index.layout(*it);
       if (!layout->fitsDirectory(*dirs[i], true)) continue;
-      if (fitting[i].empty()) bootClass = layout->hasBootSector();
-      fitting[i].push_back(layout);
+      (layout->hasBootSector() ? fitting[i] : others).push_back(*it);
     }
-    for (PotentialLayout* layout : fitting[i]) {
-      auto [it, added] = support.emplace(layout, layout->FDirectories.size());
-      ++it->second;
+    if (fitting[i].empty()) fitting[i].swap(others);
+    for (std::size_t number : fitting[i]) {
+      if (!counted[number]) {
+        counted[number] = true;
+        support[number] = index.layout(number)->FDirectories.size();
+      }
+      ++support[number];
     }
   }
   std::vector<bool> placed(dirs.size(), false);
   for (std::size_t i = 0; i < dirs.size(); ++i) {
-    PotentialLayout* best = nullptr;
-    for (PotentialLayout* layout : fitting[i])
-      if (best == nullptr || support[layout] > support[best]) best = layout;
-    if (best != nullptr) placed[i] = best->addDirectory(*dirs[i], true);
+    const std::size_t none = index.size();
+    std::size_t best = none;
+    for (std::size_t number : fitting[i])
+      if (best == none || support[number] > support[best]) best = number;
+    if (best != none) placed[i] = index.layout(best)->addDirectory(*dirs[i], true);
+  }
+  return placed;
+}
+
+std::vector<bool> PotentialLayout::placeLoosely(PotentialLayoutMap& map,
+                                                const std::deque<const ComponentFATDirectory*>& dirs) {
+  // Only a usable layout takes a directory here, and taking one keeps it
+  // usable: the usable layouts are picked out once, not looked for among
+  // every bare table candidate for each directory.
+  std::vector<std::pair<std::uint64_t, PotentialLayout*>> usable;
+  for (const auto& [dataStart, layout] : map)
+    if (layout->isUsableForRecovery()) usable.emplace_back(dataStart, layout.get());
+  std::vector<bool> placed(dirs.size(), false);
+  for (std::size_t i = 0; i < dirs.size(); ++i) {
+    const std::uint64_t key = satAdd(dirs[i]->sectorRange().begin(), 32);
+    auto end = std::upper_bound(usable.begin(), usable.end(), key,
+                                [](std::uint64_t k, const auto& entry) { return k < entry.first; });
+    for (auto it = std::make_reverse_iterator(end); it != usable.rend(); ++it)
+      if (it->second->addDirectory(*dirs[i], false)) placed[i] = true;
   }
   return placed;
 }
 
 bool PotentialLayout::addDirectory(PotentialLayoutMap& map, const ComponentFATDirectory& dir, bool strict) {
-  if (strict) return placeStrictly(map, {&dir}).front();
   // A directory that names no cluster of its own fits nearly any geometry:
-  // it may join layouts that other evidence made usable, but cannot make a
-  // bare table candidate usable by itself.
-  bool taken = false;
-  for (PotentialLayout* layout : candidatesFor(map, dir, false)) {
-    if (!layout->isUsableForRecovery()) continue;
-    if (layout->addDirectory(dir, false)) taken = true;
-  }
-  return taken;
+  // non-strict, it may join layouts that other evidence made usable, but
+  // cannot make a bare table candidate usable by itself.
+  return (strict ? placeStrictly(map, {&dir}) : placeLoosely(map, {&dir})).front();
 }
 
 bool PotentialLayout::dataStartFromDirectory(const ComponentFATDirectory& dir, std::uint32_t clusterSize,

@@ -77,8 +77,8 @@ class PotentialLayout {
   static void addOrUpdateLayout(PotentialLayoutMap& map, const ComponentFAT32Table& table);
   static void addOrUpdateLayout(PotentialLayoutMap& map, const ComponentExFATTable& table);
 
-  // Non-strict: the directory joins every layout that takes it (data start at
-  // most 32 sectors past its first sector). Strict: it joins one, chosen by
+  // Non-strict: the directory joins every usable layout (isUsableForRecovery)
+  // that takes it (data start at most 32 sectors past its first sector). Strict: it joins one, chosen by
   // placeStrictly. Answers whether any layout took it.
   static bool addDirectory(PotentialLayoutMap& map, const ComponentFATDirectory& dir, bool strict);
   // Strict placement of a whole list: each directory joins one layout that
@@ -90,6 +90,11 @@ class PotentialLayout {
   // Answers, per directory of the list, whether it was placed.
   static std::vector<bool> placeStrictly(PotentialLayoutMap& map,
                                          const std::deque<const ComponentFATDirectory*>& dirs);
+  // Non-strict placement of a whole list, as addDirectory with strict false
+  // for each directory in turn: each joins every usable layout that takes it.
+  // Answers, per directory of the list, whether any layout took it.
+  static std::vector<bool> placeLoosely(PotentialLayoutMap& map,
+                                        const std::deque<const ComponentFATDirectory*>& dirs);
 
   // Two directories that name their own first cluster fix the cluster size
   // (1024 to 65536 bytes) and the data start. clusterSize is written once the

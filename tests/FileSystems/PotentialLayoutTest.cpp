@@ -285,6 +285,36 @@ TEST(PotentialLayoutTest, AmbiguousDirectoriesFollowTheirSiblings) {
   EXPECT_EQ(right->directories().size(), 4u);
 }
 
+TEST(PotentialLayoutTest, StrictPlacementReachesFoldersFarIntoTheData) {
+  // A FAT16 table ending at 17 makes 40 candidates: data starts 19, 21, 25,
+  // 33 and 49, cluster sizes 512 to 65536. Folders at clusters 1000 and 1500
+  // thousands of sectors in fit only data start 49 with 4096-byte clusters;
+  // a root region of 32 sectors in front of 49 fits six cluster sizes there
+  // and follows them.
+  auto table = fat16Table(1, 8, 2);
+  PotentialLayoutMap map;
+  PotentialLayout::addOrUpdateLayout(map, *table);
+  ASSERT_EQ(map.size(), 40u);
+  auto near = directory({49 + 998 * 8, 1, 7, 1000});
+  auto far = directory({49 + 1498 * 8, 1, 7, 1500});
+  auto root = directory({17, 32, 0, 0, true});
+  const std::vector<bool> placed = PotentialLayout::placeStrictly(map, {root.get(), near.get(), far.get()});
+  EXPECT_EQ(placed, (std::vector<bool>{true, true, true}));
+  const PotentialLayout* right = find(map, 49, 4096);
+  EXPECT_EQ(right->directories().size(), 3u);
+  for (const PotentialLayout* l : layoutsOf(map)) {
+    if (l != right) {
+      EXPECT_TRUE(l->directories().empty()) << l->dataStartSector() << " " << l->clusterSize();
+    }
+  }
+
+  // Alone, the root region joins the candidate of its data start made last.
+  PotentialLayoutMap alone;
+  PotentialLayout::addOrUpdateLayout(alone, *table);
+  EXPECT_TRUE(PotentialLayout::addDirectory(alone, *root, true));
+  EXPECT_EQ(find(alone, 49, 16384)->directories().size(), 1u);
+}
+
 struct GeometryCase {
   const char* FName;
   Dir FA;
