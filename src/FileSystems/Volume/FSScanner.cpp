@@ -1,6 +1,18 @@
 #include "FileSystems/Volume/FSScanner.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace FileSystems {
+
+namespace {
+
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t satAdd(std::uint64_t a, std::uint64_t b) { return b > kMax - a ? kMax : a + b; }
+std::uint64_t satMul(std::uint64_t a, std::uint64_t b) { return a != 0 && b > kMax / a ? kMax : a * b; }
+
+}  // namespace
 
 FSScanner::FSScanner(const VolumeAnalyzerOptions& options, Utils::DataView& fileSystemView, const FileSystemInfo& info)
     : Utils::DataViewDelegate(fileSystemView), FOptions(options), FFileSystemInfo(info) {}
@@ -25,6 +37,53 @@ Utils::ExtentSet FSScanner::seedScanArea(const Utils::Extent& rootArea) const {
   if (option(vaoDataArea)) area.insert(Utils::Extent(FFileSystemInfo.RelativeDataSector, sectorCount()));
   else area.insert(rootArea);
   return area;
+}
+
+std::optional<std::uint64_t> FSScanner::clusterToSector(std::uint64_t cluster) const {
+  if (cluster < 2 || cluster > satAdd(FFileSystemInfo.BlockCount, 2)) return std::nullopt;
+  const std::uint64_t sector = satAdd(FFileSystemInfo.RelativeDataSector, satMul(cluster - 2, FSectorsPerCluster));
+  if (sector == kMax) return std::nullopt;
+  return sector;
+}
+
+std::optional<std::uint32_t> FSScanner::sectorToCluster(std::uint64_t sector) const {
+  const std::uint64_t data = FFileSystemInfo.RelativeDataSector;
+  if (sector < data || FSectorsPerCluster == 0 || (sector - data) % FSectorsPerCluster != 0) return std::nullopt;
+  const std::uint64_t cluster = (sector - data) / FSectorsPerCluster + 2;
+  if (cluster > satAdd(FFileSystemInfo.BlockCount, 2) || cluster > 0xFFFFFFFFu) return std::nullopt;
+  return static_cast<std::uint32_t>(cluster);
+}
+
+std::uint64_t FSScanner::heapEnd() const {
+  return std::min(satAdd(FFileSystemInfo.RelativeDataSector, satMul(FFileSystemInfo.BlockCount, FSectorsPerCluster)),
+                  sectorCount());
+}
+
+void FSScanner::scanDirectory(std::uint64_t) {}
+
+void FSScanner::scanPendingDirectories(std::uint64_t s) {
+  for (;;) {
+    if (FPendingSectors.empty()) {
+      FEndOfScannedArea = sectorCount();
+      return;
+    }
+    const std::uint64_t next = FPendingSectors.front().begin();
+    if (s < next) {
+      FEndOfScannedArea = std::max(FEndOfScannedArea, next);
+      return;
+    }
+    const auto scanned = FScannedSectors.next_or_containing(next);
+    if (scanned != FScannedSectors.end() && scanned->begin() <= next) {
+      // Read already as part of another run: it leaves the pending set, else
+      // the loop would stall on it.
+      FPendingSectors.erase(*scanned);
+      continue;
+    }
+    scanDirectory(next);
+    // Also when scanDirectory read nothing, so that the loop advances.
+    FPendingSectors.erase(Utils::Extent(next, next + 1));
+    FEndOfScannedArea = std::max(FEndOfScannedArea, satAdd(next, FSectorsPerCluster));
+  }
 }
 
 }  // namespace FileSystems

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace FileSystems {
 
@@ -45,6 +46,26 @@ class FSScanner : public Utils::DataViewDelegate {
   Utils::ExtentSet seedScanArea(const Utils::Extent& rootArea) const;
   bool option(EVolumeAnalyzerOption index) const { return FOptions[index] != 0; }
 
+  // Cluster geometry of FAT and exFAT alike (FSectorsPerCluster set by
+  // prepare): a cluster's first relative sector, with cluster count + 2 (one
+  // past the heap) naming the heap's end; the cluster starting at a sector;
+  // one past the heap's last sector, within the file system.
+  std::optional<std::uint64_t> clusterToSector(std::uint64_t cluster) const;
+  std::optional<std::uint32_t> sectorToCluster(std::uint64_t sector) const;
+  std::uint64_t heapEnd() const;
+
+  // Hands every pending directory start up to sector s, not yet read as part
+  // of another run, to scanDirectory; FEndOfScannedArea then says where the
+  // walk goes on (the file system's end once nothing is pending).
+  void scanPendingDirectories(std::uint64_t s);
+  // Reads the directory starting at a pending sector; takes what it reads
+  // out of FPendingSectors and into FScannedSectors. Reads nothing here: a
+  // scanner that never walks pending starts need not give one.
+  virtual void scanDirectory(std::uint64_t start);
+
+  std::uint64_t FSectorsPerCluster = 0;
+  Utils::ExtentSet FPendingSectors;
+  Utils::ExtentSet FScannedSectors;
   std::uint64_t FEndOfScannedArea = 0;
   VolumeImpl* FVolume = nullptr;
   VolumeAnalyzerOptions FOptions;

@@ -79,27 +79,6 @@ void FSScannerExFAT::reset() {
 
 // --- Geometry -------------------------------------------------------------------
 
-std::optional<std::uint64_t> FSScannerExFAT::clusterToSector(std::uint64_t cluster) const {
-  // Cluster count + 2, one past the heap, names the heap's end.
-  if (cluster < 2 || cluster > satAdd(FFileSystemInfo.BlockCount, 2)) return std::nullopt;
-  const std::uint64_t sector = satAdd(FFileSystemInfo.RelativeDataSector, satMul(cluster - 2, FSectorsPerCluster));
-  if (sector == kMax) return std::nullopt;
-  return sector;
-}
-
-std::optional<std::uint32_t> FSScannerExFAT::sectorToCluster(std::uint64_t sector) const {
-  const std::uint64_t data = FFileSystemInfo.RelativeDataSector;
-  if (sector < data || FSectorsPerCluster == 0 || (sector - data) % FSectorsPerCluster != 0) return std::nullopt;
-  const std::uint64_t cluster = (sector - data) / FSectorsPerCluster + 2;
-  if (cluster > satAdd(FFileSystemInfo.BlockCount, 2) || cluster > 0xFFFFFFFFu) return std::nullopt;
-  return static_cast<std::uint32_t>(cluster);
-}
-
-std::uint64_t FSScannerExFAT::heapEnd() const {
-  return std::min(satAdd(FFileSystemInfo.RelativeDataSector, satMul(FFileSystemInfo.BlockCount, FSectorsPerCluster)),
-                  sectorCount());
-}
-
 std::uint64_t FSScannerExFAT::tableFirstSector(std::uint32_t index) const {
   return satAdd(FFileSystemInfo.FAT32.OffsetOfFirstFAT / 512, satMul(index, tableSectorCount()));
 }
@@ -136,27 +115,8 @@ EResult FSScannerExFAT::process(std::uint64_t s) {
     FBitmapLoaded = true;
     loadBitmap();
   }
-  for (;;) {
-    if (FPendingSectors.empty()) {
-      FEndOfScannedArea = sectorCount();
-      return ErrorCodes::resOK;
-    }
-    const std::uint64_t next = FPendingSectors.front().begin();
-    if (s < next) {
-      FEndOfScannedArea = std::max(FEndOfScannedArea, next);
-      return ErrorCodes::resOK;
-    }
-    const auto scanned = FScannedSectors.next_or_containing(next);
-    if (scanned != FScannedSectors.end() && scanned->begin() <= next) {
-      // Read already as part of another run: it leaves the pending set.
-      FPendingSectors.erase(*scanned);
-      continue;
-    }
-    scanDirectory(next);
-    // scanDirectory takes `next` out of the pending set, so the loop advances.
-    FPendingSectors.erase(Utils::Extent(next, next + 1));
-    FEndOfScannedArea = std::max(FEndOfScannedArea, satAdd(next, FSectorsPerCluster));
-  }
+  scanPendingDirectories(s);
+  return ErrorCodes::resOK;
 }
 
 void FSScannerExFAT::loadTable(std::uint32_t index) {

@@ -41,9 +41,6 @@ class FSScannerExFAT : public FSScanner {
 
  private:
   void reset();
-  std::optional<std::uint64_t> clusterToSector(std::uint64_t cluster) const;
-  std::optional<std::uint32_t> sectorToCluster(std::uint64_t sector) const;
-  std::uint64_t heapEnd() const;
   std::uint64_t tableFirstSector(std::uint32_t index) const;
   std::uint64_t tableSectorCount() const;
 
@@ -52,7 +49,7 @@ class FSScannerExFAT : public FSScanner {
   // no table is loaded.
   bool followChain(std::uint32_t first, std::uint64_t size, std::deque<std::uint32_t>& clusters);
   void loadBitmap();
-  void scanDirectory(std::uint64_t start);
+  void scanDirectory(std::uint64_t start) override;
   // Reads and parses the run's clusters until one is no directory data.
   void readRun(const Utils::ExtentList& run, std::deque<ExFATDirectoryEntry>& entries);
   std::unique_ptr<VolumeObjectImpl> buildDirectory(std::uint64_t start,
@@ -66,9 +63,6 @@ class FSScannerExFAT : public FSScanner {
   std::vector<std::unique_ptr<ExFATTable>> FTables;
   std::deque<std::unique_ptr<VolumeObjectImpl>> FFoundDirectories;
   std::uint32_t FNextTableIndex = 0;
-  std::uint64_t FSectorsPerCluster = 0;
-  Utils::ExtentSet FPendingSectors;
-  Utils::ExtentSet FScannedSectors;
   // Directories stored without allocation chain: start sector -> sectors.
   std::map<std::uint64_t, std::uint64_t> FContiguousDirectories;
   bool FBitmapLoaded = false;

@@ -88,27 +88,6 @@ void FSScannerFAT::reset() {
 
 // --- Geometry -------------------------------------------------------------------
 
-std::optional<std::uint64_t> FSScannerFAT::clusterToSector(std::uint64_t cluster) const {
-  // Cluster count + 2, one past the heap, names the heap's end.
-  if (cluster < 2 || cluster > satAdd(FFileSystemInfo.BlockCount, 2)) return std::nullopt;
-  const std::uint64_t sector = satAdd(FFileSystemInfo.RelativeDataSector, satMul(cluster - 2, FSectorsPerCluster));
-  if (sector == kMax) return std::nullopt;
-  return sector;
-}
-
-std::optional<std::uint32_t> FSScannerFAT::sectorToCluster(std::uint64_t sector) const {
-  const std::uint64_t data = FFileSystemInfo.RelativeDataSector;
-  if (sector < data || FSectorsPerCluster == 0 || (sector - data) % FSectorsPerCluster != 0) return std::nullopt;
-  const std::uint64_t cluster = (sector - data) / FSectorsPerCluster + 2;
-  if (cluster > satAdd(FFileSystemInfo.BlockCount, 2) || cluster > 0xFFFFFFFFu) return std::nullopt;
-  return static_cast<std::uint32_t>(cluster);
-}
-
-std::uint64_t FSScannerFAT::heapEnd() const {
-  return std::min(satAdd(FFileSystemInfo.RelativeDataSector, satMul(FFileSystemInfo.BlockCount, FSectorsPerCluster)),
-                  sectorCount());
-}
-
 std::uint32_t FSScannerFAT::tableCount() const {
   switch (FFileSystemInfo.FileSystem) {
     case fsFAT12:
@@ -178,27 +157,8 @@ EResult FSScannerFAT::process(std::uint64_t s) {
     FRootRegionScanned = true;
     scanRootRegion();
   }
-  for (;;) {
-    if (FPendingSectors.empty()) {
-      FEndOfScannedArea = sectorCount();
-      return ErrorCodes::resOK;
-    }
-    const std::uint64_t next = FPendingSectors.front().begin();
-    if (s < next) {
-      FEndOfScannedArea = std::max(FEndOfScannedArea, next);
-      return ErrorCodes::resOK;
-    }
-    const auto scanned = FScannedSectors.next_or_containing(next);
-    if (scanned != FScannedSectors.end() && scanned->begin() <= next) {
-      // Read already as directory data: it leaves the pending set, else the
-      // loop would stall on it.
-      FPendingSectors.erase(*scanned);
-      continue;
-    }
-    scanDirectory(next);
-    FPendingSectors.erase(Utils::Extent(next, next + 1));
-    FEndOfScannedArea = std::max(FEndOfScannedArea, satAdd(next, FSectorsPerCluster));
-  }
+  scanPendingDirectories(s);
+  return ErrorCodes::resOK;
 }
 
 void FSScannerFAT::loadTable(std::uint32_t index) {

@@ -42,10 +42,6 @@ class FSScannerFAT : public FSScanner {
  private:
   void reset();
   bool isFAT32() const { return FFileSystemInfo.FileSystem == fsFAT32; }
-  std::optional<std::uint64_t> clusterToSector(std::uint64_t cluster) const;
-  std::optional<std::uint32_t> sectorToCluster(std::uint64_t sector) const;
-  // One past the last sector of the cluster heap, within the file system.
-  std::uint64_t heapEnd() const;
   std::uint32_t tableCount() const;
   std::uint64_t tableFirstSector(std::uint32_t index) const;
   std::uint64_t tableSectorCount() const;
@@ -56,7 +52,7 @@ class FSScannerFAT : public FSScanner {
   bool followChain(std::uint32_t first, std::uint64_t size, std::deque<std::uint32_t>& chain,
                    std::uint32_t& chainStatus, std::uint32_t& sizeStatus);
   void scanRootRegion();
-  void scanDirectory(std::uint64_t sector);
+  void scanDirectory(std::uint64_t start) override;
   // Classifies one 512-byte sector; nothing when it cannot be read.
   std::optional<EFATSectorKind> readDirectorySector(std::uint64_t sector);
 
@@ -66,11 +62,8 @@ class FSScannerFAT : public FSScanner {
   void assignExtents(VolumeObjectImpl& object, const FATDirectoryEntry& entry);
 
   Utils::Extent FRootRegion;
-  Utils::ExtentSet FPendingSectors;
-  Utils::ExtentSet FScannedSectors;
   bool FRootRegionScanned = false;
   std::uint32_t FNextTableIndex = 0;
-  std::uint64_t FSectorsPerCluster = 0;
   std::vector<std::unique_ptr<FATTableCopy>> FTables;
   std::deque<std::unique_ptr<VolumeObjectImpl>> FFoundDirectories;
   FATDirectorySectorParser FDirectoryParser;
