@@ -10,6 +10,10 @@
 // Everything lives in a temporary folder removed at the end.
 //
 //   layout_scan_bench [--size-mib N] [--dir DIR] [--folders N]
+//   layout_scan_bench --image IMAGE
+//
+// With --image, analyses that image as it is (nothing built, nothing zeroed),
+// e.g. the dense image of vx5-scan whose boot sector is intact.
 
 #include "BlockIO/BlockReaderCacheNew.h"
 #include "BlockIO/BlockReaderCacheViewNew.h"
@@ -150,24 +154,51 @@ Figures analyze(const std::string& path, std::uint64_t size) {
   return figures;
 }
 
+void report(double readMBps, std::uint64_t size, const Figures& f) {
+  const double scanMBps = static_cast<double>(size) / 1e6 / f.seconds;
+  std::printf("plain read(), 1 MiB pieces: %.0f MB/s\n", readMBps);
+  std::printf("layout analysis, level 2, through the read cache: %.0f MB/s (%.2f s, analyzing thread's CPU %.2f s, "
+              "result %s) = %.0f%% of read()\n",
+              scanMBps, f.seconds, f.cpuSeconds, ErrorCodes::resultAsString(f.result),
+              readMBps > 0 ? 100.0 * scanMBps / readMBps : 0.0);
+  for (const FileSystems::FileSystemInfo& info : f.records)
+    std::printf("  found: %s FirstSector %llu DataStart %llu ClusterSize %u Score %.3f Directories %llu sectors\n",
+                FileSystems::fileSystemName(info.FileSystem), static_cast<unsigned long long>(info.FirstSector),
+                static_cast<unsigned long long>(info.FirstSector + info.RelativeDataSector), info.BlockSize,
+                static_cast<double>(info.Score), static_cast<unsigned long long>(info.SR.sum()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::uint64_t sizeMiB = 1024;
   unsigned folders = 0;
   std::string dir = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
+  std::string given;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--size-mib") sizeMiB = std::strtoull(argv[i + 1], nullptr, 10);
     else if (option == "--dir") dir = argv[i + 1];
     else if (option == "--folders") folders = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+    else if (option == "--image") given = argv[i + 1];
+  }
+  Log::globalLevel = Log::llWarning;  // the candidates' debug lines would measure the log
+  if (!given.empty()) {
+    std::error_code error;
+    const std::uint64_t size = std::filesystem::file_size(given, error);
+    if (error) {
+      std::fprintf(stderr, "%s: %s\n", given.c_str(), error.message().c_str());
+      return 1;
+    }
+    plainReadMBps(given, size);  // into the page cache
+    report(plainReadMBps(given, size), size, analyze(given, size));
+    return 0;
   }
   if (sizeMiB < 300) {
     std::fprintf(stderr, "FAT32 with 4 KiB clusters needs 300 MiB or more\n");
     return 2;
   }
   if (folders == 0) folders = static_cast<unsigned>(sizeMiB / 16);  // 64 per GiB: 1,024 subfolders
-  Log::globalLevel = Log::llWarning;  // the candidates' debug lines would measure the log
 
   std::string work = dir + "/vx5-layout-bench-XXXXXX";
   if (::mkdtemp(work.data()) == nullptr) {
@@ -211,18 +242,7 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(sizeMiB), folders, secondsSince(buildStart));
     plainReadMBps(image, size);  // once to bring it into the page cache
     const double readMBps = plainReadMBps(image, size);
-    const Figures f = analyze(image, size);
-    const double scanMBps = static_cast<double>(size) / 1e6 / f.seconds;
-    std::printf("plain read(), 1 MiB pieces: %.0f MB/s\n", readMBps);
-    std::printf("layout analysis, level 2, through the read cache: %.0f MB/s (%.2f s, analyzing thread's CPU %.2f s, "
-                "result %s) = %.0f%% of read()\n",
-                scanMBps, f.seconds, f.cpuSeconds, ErrorCodes::resultAsString(f.result),
-                readMBps > 0 ? 100.0 * scanMBps / readMBps : 0.0);
-    for (const FileSystems::FileSystemInfo& info : f.records)
-      std::printf("  found: %s FirstSector %llu DataStart %llu ClusterSize %u Score %.3f Directories %llu sectors\n",
-                  FileSystems::fileSystemName(info.FileSystem), static_cast<unsigned long long>(info.FirstSector),
-                  static_cast<unsigned long long>(info.FirstSector + info.RelativeDataSector), info.BlockSize,
-                  static_cast<double>(info.Score), static_cast<unsigned long long>(info.SR.sum()));
+    report(readMBps, size, analyze(image, size));
   }
   std::filesystem::remove_all(work);
   return status;
