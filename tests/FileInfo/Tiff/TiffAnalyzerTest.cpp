@@ -86,18 +86,57 @@ std::vector<std::uint8_t> fileForPath(const std::string& path) {
 
 }  // namespace
 
-// Every path of the decision table, built as a file whose tags give exactly
-// its tokens, is walked to the type the table gives it.
 TEST(TiffAnalyzerTest, DecisionPaths) {
+  const std::string P = "NoDNGVersion::NoC5D8::NoC515::NoDNGPD::NoDSLR::NoRoot888ASI::";
+  const std::string Q = "NoDNGVersion::NoC5D8::NoC515::NoDNGPD::NoDSLR::Root888ASI::";
+  const std::pair<std::string, EFileType> keys[] = {
+      {"DNGVersion", ftDNG},
+      {"NoDNGVersion::C5D8", ftCR2},
+      {"NoDNGVersion::NoC5D8::C515", ftSTI},
+      {"NoDNGVersion::NoC5D8::NoC515::DNGPD::DSLR", ftARW},
+      {"NoDNGVersion::NoC5D8::NoC515::DNGPD::NoDSLR", ftSR2},
+      {P + "Canon", ftTIFF},
+      {P + "Eastman Kodak Company::1::NoRootImage", ftKDC},
+      {P + "Eastman Kodak Company::1::RootImage::9003::DC25", ftK25},
+      {P + "Eastman Kodak Company::1::RootImage::9003::NoDC25", ftKDC},
+      {P + "Eastman Kodak Company::1::RootImage::No9003", ftKDC},
+      {P + "Hasselblad::1", ft3FR},
+      {P + "Hasselblad::2", ftFFF},
+      {P + "JVC", ftTIFF},
+      {P + "Kodak::1::RootImage::9003", ftDCR},
+      {P + "Kodak::1::RootImage::No9003", ftTIFF},
+      {P + "Konica Minolta", ftTIFF},
+      {P + "Mamiya", ftMEF},
+      {P + "Minolta", ftTIFF},
+      {P + "Nikon::1::NoRootImage", ftNRW},
+      {P + "Nikon::1::RootImage", ftNEF},
+      {P + "Nikon::2", ftTIFF},
+      {P + "NoMake::1::RootImage::No9003::NoDC25::NoRoot8606PKTS::NoRoot85FF", ftTIFF},
+      {P + "NoMake::1::RootImage::No9003::NoDC25::NoRoot8606PKTS::Root85FF", ftTIFF},
+      {P + "NoMake::1::RootImage::No9003::NoDC25::Root8606PKTS", ftMOS},
+      {P + "NoMake::2", ftTIFF},
+      {P + "NoMake::3", ftFFF},
+      {P + "Olympus", ftTIFF},
+      {P + "Pentax", ftPEF},
+      {P + "Phase One", ftTIFF},
+      {P + "Samsung", ftPEF},
+      {P + "Seiko", ftERF},
+      {P + "Sony::1", ftTIFF},
+      {P + "Sony::2", ftSRF},
+      {Q + "NoMake::1::RootImage::No9003::NoDC25::NoRoot8606PKTS", ftHDR},
+      {Q + "NoMake::1::RootImage::No9003::NoDC25::Root8606PKTS::Root85FF::NoRoot8602", ftHDR},
+      {Q + "NoMake::1::RootImage::No9003::NoDC25::Root8606PKTS::Root85FF::Root8602", ftMOS},
+  };
+  ASSERT_EQ(std::size(keys), 36u);
   EXPECT_EQ(TiffAnalyzer::decisionTable().size(), 36u);
-  for (const auto& [key, type] : TiffAnalyzer::decisionTable()) {
+  for (const auto& [key, type] : keys) {
     SCOPED_TRACE(key);
+    EXPECT_EQ(TiffAnalyzer::decisionTable().at(key), type);
     Analyzed a(fileForPath(key));
     ASSERT_NE(a.result, ParseResult::NotMine);
     EXPECT_TRUE(a.analyzer->hasType());
     EXPECT_EQ(a.analyzer->fileType(), type);
   }
-  const std::string P = "NoDNGVersion::NoC5D8::NoC515::NoDNGPD::NoDSLR::NoRoot888ASI::";
   // Paths that leave the table are plain TIFF.
   for (const std::string& key : {P + "UNHANDLED: foocam", P + "Nikon::3", P + "Kodak::2", P + "NoMake::4"}) {
     SCOPED_TRACE(key);
