@@ -6,6 +6,7 @@
 #include "FileInfo/FileIdentification.h"
 #include "Foundation/ByteOrder.h"
 #include "Foundation/File.h"
+#include "Image/WxPicture/Wbmp.h"
 
 #include <wx/image.h>
 #include <wx/init.h>
@@ -159,9 +160,10 @@ bool deliver(const wxImage& image, PictureSink& sink) {
 bool loadStream(const void* data, std::size_t size, wxBitmapType type, PictureSink& sink) {
   if (!data || size == 0 || !initialiseLibrary()) return false;
   auto info = FileInf::getFileInformation(data, size);
-  if (!sizeAcceptable(*info)) return false;
   Utils::MemoryDataView view(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data), size));
-  if (!gifAcceptable(view, size)) return false;
+  if (type == wxBITMAP_TYPE_ANY && info->fileType() == FileInf::ftUnknown)
+    return decodeWbmp(view, size, sink) == wbmpDecoded;  // tried last, as in loadFile
+  if (!sizeAcceptable(*info) || !gifAcceptable(view, size)) return false;
   wxLogNull quiet;  // this thread's wx messages only
   wxMemoryInputStream stream(data, size);
   wxImage image;
@@ -177,9 +179,12 @@ bool loadFile(const std::string& fileName, PictureSink& sink) {
     Files::File file(fileName);
     if (!file.open(false)) return false;
     auto info = FileInf::getFileInformation(file);
-    if (!sizeAcceptable(*info)) return false;
     Utils::RandomAccessStreamDataView view(file, 1);
-    if (!gifAcceptable(view, info->fileSize())) return false;
+    // Identification knows every format the wx handlers read. What it does not
+    // know goes to our WBMP decoder: two zero bytes are the weakest signature
+    // of all, so WBMP is tried last.
+    if (info->fileType() == FileInf::ftUnknown) return decodeWbmp(view, info->fileSize(), sink) == wbmpDecoded;
+    if (!sizeAcceptable(*info) || !gifAcceptable(view, info->fileSize())) return false;
   }
   wxLogNull quiet;
   wxImage image;
