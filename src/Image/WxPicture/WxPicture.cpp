@@ -6,6 +6,7 @@
 #include "FileInfo/FileIdentification.h"
 #include "Foundation/ByteOrder.h"
 #include "Foundation/File.h"
+#include "Image/WxPicture/JpegScans.h"
 #include "Image/WxPicture/Wbmp.h"
 
 #include <wx/image.h>
@@ -142,6 +143,13 @@ bool gifAcceptable(Utils::DataView& view, std::uint64_t size) {
   }
 }
 
+// The checks made before wx sees the bytes: frame sizes and data of a GIF,
+// the scan count of a JPEG (wx's JPEG handler sets up libjpeg itself and
+// offers no progress hook to stop it between scans). Bytes of neither format pass.
+bool libraryMayDecode(Utils::DataView& view, std::uint64_t size) {
+  return gifAcceptable(view, size) && countJpegScans(view, size).withinLimit;
+}
+
 bool deliver(const wxImage& image, PictureSink& sink) {
   if (!image.IsOk()) return false;
   const int width = image.GetWidth();
@@ -163,7 +171,7 @@ bool loadStream(const void* data, std::size_t size, wxBitmapType type, PictureSi
   Utils::MemoryDataView view(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data), size));
   if (type == wxBITMAP_TYPE_ANY && info->fileType() == FileInf::ftUnknown)
     return decodeWbmp(view, size, sink) == wbmpDecoded;  // tried last, as in loadFile
-  if (!sizeAcceptable(*info) || !gifAcceptable(view, size)) return false;
+  if (!sizeAcceptable(*info) || !libraryMayDecode(view, size)) return false;
   wxLogNull quiet;  // this thread's wx messages only
   wxMemoryInputStream stream(data, size);
   wxImage image;
@@ -184,7 +192,7 @@ bool loadFile(const std::string& fileName, PictureSink& sink) {
     // know goes to our WBMP decoder: two zero bytes are the weakest signature
     // of all, so WBMP is tried last.
     if (info->fileType() == FileInf::ftUnknown) return decodeWbmp(view, info->fileSize(), sink) == wbmpDecoded;
-    if (!sizeAcceptable(*info) || !gifAcceptable(view, info->fileSize())) return false;
+    if (!sizeAcceptable(*info) || !libraryMayDecode(view, info->fileSize())) return false;
   }
   wxLogNull quiet;
   wxImage image;

@@ -23,8 +23,9 @@ constexpr std::uint64_t maxPixels = std::uint64_t{64} * 1024 * 1024;
 // Decodes a file by name (UTF-8), the format taken from its content: the wx
 // handlers (BMP, PNG, JPEG, GIF, TIFF) for what identification recognises,
 // then our WBMP decoder (Wbmp.h) for what it does not. False when the header
-// gives no size or one above maxPixels, when the library cannot decode it (WMF
-// and EMF among them), or when the sink stopped. Any thread; the library's own log
+// gives no size or one above maxPixels, when a JPEG has more scans than its
+// size allows (JpegScans.h), when the library cannot decode it (WMF and EMF
+// among them), or when the sink stopped. Any thread; the library's own log
 // messages are dropped.
 bool loadFile(const std::string& fileName, PictureSink& sink);
 // Decodes a JPEG stream held in memory (the raw converter's thumbnails).
