@@ -1,9 +1,14 @@
 // The picture loader's library decodes: the input as a picture of any format
 // and as a JPEG stream (the raw converter's thumbnails), each copied into an
 // ImageData the way the loader copies it, then shrunk as the producers do.
+// Our WBMP decoder and the JPEG scan walk also run over the input directly, so
+// that inputs identification claims for another format still reach them.
 
+#include "BlockIO/MemoryDataView.h"
 #include "Fuzz/FuzzKit.h"
 #include "Image/ImageData.h"
+#include "Image/WxPicture/JpegScans.h"
+#include "Image/WxPicture/Wbmp.h"
 #include "Image/WxPicture/WxPicture.h"
 
 namespace {
@@ -44,5 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (Image::WxPicture::loadMemory(data, size, any)) any.finish();
   Copier jpeg;
   if (Image::WxPicture::loadJpeg(data, size, jpeg)) jpeg.finish();
+  Utils::MemoryDataView view(std::span<const std::uint8_t>(data, size));
+  Copier wbmp;
+  if (Image::WxPicture::decodeWbmp(view, size, wbmp) == Image::WxPicture::wbmpDecoded) wbmp.finish();
+  const auto scans = Image::WxPicture::countJpegScans(view, size);
+  if (scans.scans > Image::WxPicture::maxJpegScans + 1) __builtin_trap();  // the walk must stop at the limit
   return 0;
 }
