@@ -1,5 +1,6 @@
 #include "VXApp/VXBaseController.h"
 
+
 #include "Application/SettingsAccess.h"
 #include "Configuration/OEM/Configuration.h"
 #include "Configuration/Value.h"
@@ -13,6 +14,7 @@
 #include "VXApp/BrandDefinition.h"
 #include "VXApp/DeviceIcons.h"
 #include "VXApp/OEMPicture.h"
+#include "VXApp/ScanResult.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -47,6 +49,9 @@ VXBaseController::~VXBaseController() {
   if (FWorkVolumesLoaded) setUserSetting("WorkDirectories", Utils::wideToUtf8(FWorkDirectories.settingsString()));
   if (FWorkDirectoriesInUse) FWorkDirectories.removeWorkDirectories();
   FDeviceLists.clear();
+  // The scan result's picture workers read work files: they stop before the
+  // engine goes.
+  FScanResult.reset();
   FEngine.reset();
   FBrands.clear();
   FDeviceIcons.reset();
@@ -75,6 +80,17 @@ void VXBaseController::initialize() {
                                          std::numeric_limits<std::uint32_t>::max());
   }
   FEngine->setCacheMemoryLimit(static_cast<std::uint32_t>(cacheBytes));
+
+  // The OEM file is checked at start-up to hold these sizes; a negative one
+  // would wrap to a huge cache, so it counts as zero.
+  auto oemSize = [this](const char* key) {
+    return static_cast<std::uint32_t>(std::max<std::int64_t>(0, oem()(key)->value().getInteger()));
+  };
+  FScanResult = std::make_unique<ScanResult>(
+      oemSize("Settings/ThumbCacheMB"), oemSize("UI/Config/Thumbnails/ImageWidth"),
+      oemSize("UI/Config/Thumbnails/ImageHeight"), oemSize("Settings/PreviewCacheMB"),
+      oemSize("UI/Config/Previews/MaxWidth"), oemSize("UI/Config/Previews/MaxHeight"),
+      applicationExecutablePath() + "//VazArad");
 
   if (hasUserSetting("Language")) setLanguage(stringUserSetting("Language"));
   initExcludedFileTypes();

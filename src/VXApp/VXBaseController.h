@@ -30,6 +30,7 @@ namespace VXApp {
 
 class BrandDefinition;
 class DeviceIcons;
+class ScanResult;
 
 // The application-layer half of the program's one controller: the engine,
 // the recoverable file types with their meta-information lines, the camera
@@ -67,6 +68,7 @@ class VXBaseController : public Application::GUIController {
   void log(Log::ObjectLogger& logger) const override;
 
   VX::Korvex* engine() const { return FEngine.get(); }
+  ScanResult* scanResult() const { return FScanResult.get(); }
   WorkDirectories* workDirectories() { return &FWorkDirectories; }
   bool pretendSaveErrors() const { return FPretendSaveErrors; }
   bool pretendScratchErrors() const { return FPretendScratchErrors; }
@@ -165,6 +167,7 @@ class VXBaseController : public Application::GUIController {
   const Configuration::Group* settingsTreeOrNull() const;
 
   std::unique_ptr<VX::Korvex> FEngine;
+  std::unique_ptr<ScanResult> FScanResult;
   bool FPretendScratchErrors = false;
   bool FPretendSaveErrors = false;
   std::unique_ptr<DeviceIcons> FDeviceIcons;

@@ -10,6 +10,7 @@
 #include "Support/DeviceKit.h"
 #include "TestKit/LogCapture.h"
 #include "VXApp/BrandDefinition.h"
+#include "VXApp/ScanResult.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,11 @@ TEST(VXBaseControllerTest, ANewUserLooksForEveryCategoryWithTheShippedBrandsInOr
   EXPECT_EQ(c.brandImage("Leica")->width(), 0u);
   EXPECT_GT(c.virtualDeviceIcon()->width(), 0u);
   EXPECT_EQ(c.engine()->getCacheMemoryLimit(), 128u << 20);
+  // The scan result takes its picture sizes from the OEM file.
+  ASSERT_NE(c.scanResult(), nullptr);
+  EXPECT_EQ(c.scanResult()->thumbnailWidth(), 128u);
+  EXPECT_EQ(c.scanResult()->thumbnailHeight(), 128u);
+  EXPECT_EQ(c.scanResult()->count(), 0u);
 
   // Image types list the top-level elements, then the Image group's.
   const auto& jpeg = c.metaInfoElements(FileInf::ftExifJPEG);
