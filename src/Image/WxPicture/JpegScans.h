@@ -12,7 +12,7 @@ namespace Image::WxPicture {
 
 // libjpeg runs every scan over the coefficients of the whole picture, so a
 // small hostile progressive file that repeats a cheap scan costs CPU in
-// proportion to scans times pixels while its memory stays bounded: 500 scans
+// proportion to scans times pixels while its memory stays bounded: 496 scans
 // of 8000 x 8000 took 43 s. Encoders write few scans (libjpeg's progressive
 // script: 10 for colour, 6 for grey, 18 for CMYK), so a JPEG may have at most
 // maxJpegScans scans, and at most as many as make maxJpegScanPixels together:
