@@ -114,6 +114,26 @@ TEST(VXBaseControllerTest, ANewUserLooksForEveryCategoryWithTheShippedBrandsInOr
   EXPECT_TRUE(c.metaInfoElements(static_cast<VX::EFileType>(266)).empty());
 }
 
+// A chosen language is stored for the next start; an unknown one is not.
+TEST(VXBaseControllerTest, AChosenLanguageLastsAndAnUnknownOneIsNotStored) {
+  Install install;
+  install.writeOEM(install.sharedOEM(), {});
+  ControllerTestKit::copyTranslationFixtures(install.share + "/lng");
+  EngineTest::FakeDeviceManager manager;
+  {
+    TestController c(install, manager);
+    c.initialize();
+    EXPECT_EQ(c.translations().currentLanguage(), "en");
+    c.setLanguage("de");
+    EXPECT_EQ(c.translations().currentLanguage(), "de");
+    TestKit::LogCapture quiet;
+    c.setLanguage("xx");  // not stored: the next start keeps "de"
+  }
+  TestController again(install, manager);
+  again.initialize();
+  EXPECT_EQ(again.translations().currentLanguage(), "de");
+}
+
 TEST(VXBaseControllerTest, CategoriesAreBitsOfOneSettingAndAUserZeroHolds) {
   Fixture f;
   auto& c = *f.controller;
