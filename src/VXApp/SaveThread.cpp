@@ -1,0 +1,336 @@
+#include "VXApp/SaveThread.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/Log.h"
+#include "Foundation/MutexLock.h"
+#include "Foundation/Random.h"
+#include "Foundation/Sleep.h"
+
+namespace VXApp {
+
+namespace {
+
+constexpr int idlePollMS = 50;
+constexpr std::size_t copyBufferBytes = 1 << 20;
+
+bool isOutOfSpace(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+bool isRegularFile(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool entryExists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string lastComponent(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int SaveFileOperations::renameNoReplace(const std::string& from, const std::string& to) {
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+
+int SaveFileOperations::link(const std::string& from, const std::string& to) {
+  return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int SaveFileOperations::openForReading(const std::string& path, int& fd) {
+  fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  return fd >= 0 ? 0 : errno;
+}
+
+int SaveFileOperations::createExclusive(const std::string& path, int& fd) {
+  fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return fd >= 0 ? 0 : errno;
+}
+
+int SaveFileOperations::allocate(int fd, std::uint64_t size) {
+  return ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+}
+
+int SaveFileOperations::read(int fd, char* buffer, std::size_t size, std::size_t& done) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, size);
+    if (got >= 0) {
+      done = static_cast<std::size_t>(got);
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
+}
+
+int SaveFileOperations::write(int fd, const char* buffer, std::size_t size, std::size_t& done) {
+  for (;;) {
+    const ssize_t put = ::write(fd, buffer, size);
+    if (put >= 0) {
+      done = static_cast<std::size_t>(put);
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
+}
+
+int SaveFileOperations::syncAndClose(int fd) {
+  const int synced = ::fdatasync(fd) == 0 ? 0 : errno;
+  const int closed = ::close(fd) == 0 ? 0 : errno;
+  // fdatasync cannot flush a pipe or character device; that is not a failure.
+  return synced != 0 && synced != EINVAL && synced != EROFS ? synced : closed;
+}
+
+int SaveFileOperations::close(int fd) { return ::close(fd) == 0 ? 0 : errno; }
+
+int SaveFileOperations::remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+SaveThread::SaveThread(bool pretendSaveErrors, SaveFileOperations* operations)
+    : FPretendSaveErrors(pretendSaveErrors),
+      FOps(operations != nullptr ? *operations : FDefaultOperations),
+      FEvents(queueCapacity) {}
+
+SaveThread::~SaveThread() {
+  terminate();
+  // A body waiting to push into a full queue must be able to finish its job.
+  while (isRunning()) {
+    const auto [taken, event] = FEvents.pop(idlePollMS);
+    if (taken) delete event;
+  }
+  join();
+  for (;;) {
+    const auto [taken, event] = FEvents.pop(0);
+    if (!taken) break;
+    delete event;
+  }
+  // Jobs never started are dropped: their work files stay where they are.
+}
+
+int SaveThread::execute() {
+  FPaused = false;
+  setName("SaveThread");
+  while (!terminated()) {
+    std::pair<std::string, std::string> job;
+    bool haveJob = false;
+    {
+      Threads::MutexLock lock(FJobsMutex);
+      if (!FJobs.empty() && !FPaused) {
+        job = FJobs.front();
+        FJobs.pop_front();
+        haveJob = true;
+      }
+    }
+    if (!haveJob) {
+      Utils::sleepMS(idlePollMS);
+      continue;
+    }
+    doSave(job.first, job.second);
+  }
+  return 0;
+}
+
+void SaveThread::queueSave(const std::string& source, const std::string& destination) {
+  Threads::MutexLock lock(FJobsMutex);
+  FJobs.emplace_back(source, destination);
+}
+
+void SaveThread::doSave(const std::string& source, const std::string& destination) {
+  FEvents.push(new SaveThreadEventFileSaveStarted(source, destination));
+  bool fakeOutOfSpace = false;
+  bool fakeAccessDenied = false;
+  bool fakeOther = false;
+  if (FPretendSaveErrors) {
+    const auto r = Utils::random64() % 100;
+    if (r == 0) {
+      fakeOutOfSpace = true;
+      LOG_ERROR << "Faking out of space";
+    } else if (r == 1) {
+      fakeAccessDenied = true;
+      LOG_ERROR << "Faking access denied";
+    } else if (r == 2) {
+      fakeOther = true;
+      LOG_ERROR << "Faking other error";
+    }
+  }
+  std::string savedName;
+  const ErrorCodes::EResult result =
+      saveFile(source, destination, savedName, fakeOutOfSpace, fakeAccessDenied, fakeOther);
+  if (result == ErrorCodes::resOK) {
+    FEvents.push(new SaveThreadEventFileSaveCompleted(source, destination, savedName));
+    return;
+  }
+  // Paused before the event goes out, so the GUI sees the pause with it.
+  if (result == ErrorCodes::resOutOfSpace || result == ErrorCodes::resAccessDenied) pauseSaving();
+  FEvents.push(new SaveThreadEventFileSaveFailed(source, destination, result));
+}
+
+std::string SaveThread::portableFileName(const std::string& name) {
+  std::string portable = name;
+  for (char& c : portable) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || std::string_view("\"*:<>?|\\").find(c) != std::string_view::npos) c = '_';
+  }
+  for (auto i = portable.size(); i > 0 && (portable[i - 1] == '.' || portable[i - 1] == ' '); --i)
+    portable[i - 1] = '_';
+  return portable;
+}
+
+ErrorCodes::EResult SaveThread::saveFile(const std::string& source, const std::string& destination,
+                                         std::string& savedName, bool fakeOutOfSpace, bool fakeAccessDenied,
+                                         bool fakeOther) {
+  savedName.clear();
+  // The name comes from the scanned device: it must stay one component of
+  // the destination folder.
+  const std::string name = lastComponent(destination);
+  if (name.empty() || name == "." || name == ".." || name.find('\\') != std::string::npos) {
+    LOG_WARNING << "Refusing destination name " << destination;
+    return ErrorCodes::resInvalidParameter;
+  }
+  if (name.size() > maxNameBytes) return ErrorCodes::resNameTooLong;
+
+  ErrorCodes::EResult result = moveOrCopy(source, destination, fakeOutOfSpace, fakeAccessDenied, fakeOther);
+  if (result == ErrorCodes::resOK) savedName = destination;
+  if (result != ErrorCodes::resInvalidParameter) return result;
+
+  // FAT and exFAT refuse some characters that deleted or foreign names hold
+  // (a deleted short name starts with "?"): save under the portable name.
+  const std::string portable = portableFileName(name);
+  if (portable == name) return result;
+  const std::string fallback = destination.substr(0, destination.size() - name.size()) + portable;
+  LOG_WARNING << "Destination refused " << destination << ", saving as " << fallback;
+  result = moveOrCopy(source, fallback, fakeOutOfSpace, fakeAccessDenied, fakeOther);
+  if (result == ErrorCodes::resOK) savedName = fallback;
+  return result;
+}
+
+ErrorCodes::EResult SaveThread::moveOrCopy(const std::string& source, const std::string& destination,
+                                           bool fakeOutOfSpace, bool fakeAccessDenied, bool fakeOther) {
+  if (entryExists(destination)) {
+    LOG_WARNING << "Destination file " << destination << " exists";
+    return ErrorCodes::resAlreadyExists;
+  }
+  if (!fakeOutOfSpace && !fakeAccessDenied && !fakeOther) {
+    // Atomic: a destination that appears after the check is never replaced.
+    int error = FOps.renameNoReplace(source, destination);
+    if (error == 0) return ErrorCodes::resOK;
+    if (error == EEXIST) {
+      LOG_WARNING << "Destination file " << destination << " exists";
+      return ErrorCodes::resAlreadyExists;
+    }
+    if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+      // No RENAME_NOREPLACE on this file system: a hard link cannot replace
+      // anything either.
+      error = FOps.link(source, destination);
+      if (error == 0) {
+        if (FOps.remove(source) != 0) LOG_WARNING << "Could not remove " << source;
+        return ErrorCodes::resOK;
+      }
+      if (error == EEXIST) {
+        LOG_WARNING << "Destination file " << destination << " exists";
+        return ErrorCodes::resAlreadyExists;
+      }
+    }
+  }
+  return doCopyAndDelete(source, destination, fakeOutOfSpace, fakeAccessDenied, fakeOther);
+}
+
+ErrorCodes::EResult SaveThread::doCopyAndDelete(const std::string& source, const std::string& destination,
+                                                bool fakeOutOfSpace, bool fakeAccessDenied, bool fakeOther) {
+  if (!isRegularFile(source)) {
+    LOG_WARNING << "Source file " << source << " does not exist";
+    return ErrorCodes::resNotFound;
+  }
+  int input = -1;
+  if (const int error = FOps.openForReading(source, input); error != 0) {
+    LOG_WARNING << "Could not open " << source << ": " << error;
+    return Utils::mapOSError(error);
+  }
+  struct stat sourceInfo {};
+  if (::fstat(input, &sourceInfo) != 0) {
+    FOps.close(input);
+    return ErrorCodes::resIOError;
+  }
+  const auto size = static_cast<std::uint64_t>(sourceInfo.st_size);
+
+  int output = -1;
+  if (fakeAccessDenied) {
+    FOps.close(input);
+    return ErrorCodes::resAccessDenied;
+  }
+  if (const int error = FOps.createExclusive(destination, output); error != 0) {
+    FOps.close(input);
+    LOG_ERROR << "Could not create file " << destination << ": " << error;
+    if (error == EEXIST) return ErrorCodes::resAlreadyExists;  // a planted entry, a symlink too
+    if (error == EINVAL) return ErrorCodes::resInvalidParameter;  // the name is refused
+    if (isOutOfSpace(error)) return ErrorCodes::resOutOfSpace;
+    return ErrorCodes::resAccessDenied;
+  }
+
+  // From here the destination is ours: every failure removes it again.
+  const auto fail = [&](ErrorCodes::EResult result) {
+    FOps.close(output);
+    FOps.close(input);
+    FOps.remove(destination);
+    return result;
+  };
+  if (fakeOutOfSpace) return fail(ErrorCodes::resOutOfSpace);
+  if (size > 0) {
+    // Reserving the whole size first makes a full destination fail at once.
+    const int error = FOps.allocate(output, size);
+    if (isOutOfSpace(error)) return fail(ErrorCodes::resOutOfSpace);
+    if (error != 0 && error != EOPNOTSUPP && error != EINVAL) return fail(ErrorCodes::resIOError);
+  }
+
+  std::vector<char> buffer(copyBufferBytes);
+  std::uint64_t remaining = size;
+  bool first = true;
+  while (remaining > 0) {
+    const std::size_t want = remaining < buffer.size() ? static_cast<std::size_t>(remaining) : buffer.size();
+    std::size_t got = 0;
+    if (const int error = FOps.read(input, buffer.data(), want, got); error != 0 || got == 0) {
+      LOG_ERROR << "Could not read " << source << ": " << error;
+      return fail(ErrorCodes::resIOError);
+    }
+    std::size_t written = 0;
+    while (written < got) {
+      std::size_t put = 0;
+      const int error = FOps.write(output, buffer.data() + written, got - written, put);
+      if (error != 0 || put == 0) {
+        LOG_ERROR << "Could not write " << destination << ": " << error;
+        if (error == 0 || isOutOfSpace(error)) return fail(ErrorCodes::resOutOfSpace);
+        if (error == EACCES || error == EPERM || error == EROFS) return fail(ErrorCodes::resAccessDenied);
+        return fail(ErrorCodes::resIOError);
+      }
+      written += put;
+    }
+    remaining -= got;
+    if (fakeOther && first) return fail(ErrorCodes::resNotImplemented);
+    first = false;
+  }
+  if (fakeOther) return fail(ErrorCodes::resNotImplemented);
+
+  // The work file goes only once its copy is safely on the destination.
+  if (const int error = FOps.syncAndClose(output); error != 0) {
+    LOG_ERROR << "Could not close " << destination << ": " << error;
+    FOps.close(input);
+    FOps.remove(destination);
+    return isOutOfSpace(error) ? ErrorCodes::resOutOfSpace : ErrorCodes::resIOError;
+  }
+  FOps.close(input);
+  if (FOps.remove(source) != 0) LOG_WARNING << "Could not remove " << source;
+  return ErrorCodes::resOK;
+}
+
+void SaveThread::log(Log::ObjectLogger& logger) const { Log::logField(logger, "FPaused", FPaused.load()); }
+
+}  // namespace VXApp

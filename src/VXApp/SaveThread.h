@@ -1,0 +1,160 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <utility>
+
+#include "Foundation/ErrorCodes.h"
+#include "Foundation/Mutex.h"
+#include "Foundation/Thread.h"
+#include "Foundation/ThreadQueue.h"
+
+namespace Log {
+class ObjectLogger;
+}
+
+namespace VXApp {
+
+// What happened to one save job. The thread creates each event; whoever pops
+// it deletes it.
+class SaveThreadEvent {
+ public:
+  enum EType : int { started = 0, progress = 1, failed = 2, completed = 3 };
+
+  SaveThreadEvent(int type, std::string sourceName, std::string destName)
+      : FType(type), FSourceName(std::move(sourceName)), FDestName(std::move(destName)) {}
+  virtual ~SaveThreadEvent() = default;
+
+  int type() const { return FType; }
+  // Both as queued.
+  const std::string& sourceName() const { return FSourceName; }
+  const std::string& destName() const { return FDestName; }
+
+ private:
+  int FType;
+  std::string FSourceName;
+  std::string FDestName;
+};
+
+class SaveThreadEventFileSaveStarted : public SaveThreadEvent {
+ public:
+  SaveThreadEventFileSaveStarted(std::string sourceName, std::string destName)
+      : SaveThreadEvent(started, std::move(sourceName), std::move(destName)) {}
+};
+
+// Never posted by the save thread; kept for listeners that show a per-file bar.
+class SaveThreadEventFileSaveProgress : public SaveThreadEvent {
+ public:
+  SaveThreadEventFileSaveProgress(std::string sourceName, std::string destName, std::uint64_t bytesSaved,
+                                  std::uint64_t size)
+      : SaveThreadEvent(progress, std::move(sourceName), std::move(destName)), FBytesSaved(bytesSaved), FSize(size) {}
+  std::uint64_t bytesSaved() const { return FBytesSaved; }
+  std::uint64_t size() const { return FSize; }
+
+ private:
+  std::uint64_t FBytesSaved;
+  std::uint64_t FSize;
+};
+
+class SaveThreadEventFileSaveFailed : public SaveThreadEvent {
+ public:
+  SaveThreadEventFileSaveFailed(std::string sourceName, std::string destName, ErrorCodes::EResult result)
+      : SaveThreadEvent(failed, std::move(sourceName), std::move(destName)), FResult(result) {}
+  ErrorCodes::EResult result() const { return FResult; }
+
+ private:
+  ErrorCodes::EResult FResult;
+};
+
+class SaveThreadEventFileSaveCompleted : public SaveThreadEvent {
+ public:
+  SaveThreadEventFileSaveCompleted(std::string sourceName, std::string destName, std::string savedName)
+      : SaveThreadEvent(completed, std::move(sourceName), std::move(destName)), FSavedName(std::move(savedName)) {}
+  // Where the file really went: the queued destination, unless the
+  // destination's file system refused that name (see SaveThread).
+  const std::string& savedName() const { return FSavedName; }
+
+ private:
+  std::string FSavedName;
+};
+
+// The file operations of a save, so that tests can inject the errors a full or
+// failing destination gives. Every operation answers 0 or an errno value.
+class SaveFileOperations {
+ public:
+  virtual ~SaveFileOperations() = default;
+  // Never replaces an existing entry (EEXIST); EXDEV across volumes.
+  virtual int renameNoReplace(const std::string& from, const std::string& to);
+  virtual int link(const std::string& from, const std::string& to);
+  virtual int openForReading(const std::string& path, int& fd);
+  // Creates a new file; fails with EEXIST on any existing entry, a symlink too.
+  virtual int createExclusive(const std::string& path, int& fd);
+  virtual int allocate(int fd, std::uint64_t size);
+  virtual int read(int fd, char* buffer, std::size_t size, std::size_t& done);
+  virtual int write(int fd, const char* buffer, std::size_t size, std::size_t& done);
+  // Flushes a written file to its device before closing it.
+  virtual int syncAndClose(int fd);
+  virtual int close(int fd);
+  virtual int remove(const std::string& path);
+};
+
+// Moves the work files of kept items to their places in the destination, one
+// job at a time on a thread of its own: by rename on one volume, otherwise by
+// copying into a new file and deleting the work file. An existing destination
+// entry is never replaced and never followed. A destination that is full or
+// refuses the file pauses the thread until the GUI resumes it.
+//
+// Threads: execute and the saving run on this thread; queueSave, resumeSaving,
+// the queue's pop and the destructor come from the GUI thread.
+class SaveThread : public Threads::Thread {
+ public:
+  static constexpr std::uint64_t queueCapacity = 32;
+  static constexpr std::size_t maxNameBytes = 255;
+
+  // operations: not owned, null for the real file system. pretendSaveErrors
+  // fakes about one failure in a hundred jobs of each kind (test switch).
+  explicit SaveThread(bool pretendSaveErrors = false, SaveFileOperations* operations = nullptr);
+  ~SaveThread() override;
+
+  int execute() override;
+
+  void queueSave(const std::string& source, const std::string& destination);
+  Threads::ThreadQueue<SaveThreadEvent*>& events() { return FEvents; }
+
+  void pauseSaving() { FPaused = true; }
+  void resumeSaving() { FPaused = false; }
+  bool isSavingPaused() const { return FPaused; }
+
+  // Saves one job on the calling thread and answers its result; the
+  // destination actually written is stored in savedName.
+  ErrorCodes::EResult saveFile(const std::string& source, const std::string& destination, std::string& savedName,
+                               bool fakeOutOfSpace = false, bool fakeAccessDenied = false, bool fakeOther = false);
+
+  // The name with every character a FAT or exFAT volume refuses ("*:<>?|\"
+  // and control characters) replaced by "_"; trailing dots and blanks, which
+  // those volumes drop, become "_" too.
+  static std::string portableFileName(const std::string& name);
+
+  void log(Log::ObjectLogger& logger) const;
+
+ private:
+  void doSave(const std::string& source, const std::string& destination);
+  ErrorCodes::EResult moveOrCopy(const std::string& source, const std::string& destination, bool fakeOutOfSpace,
+                                 bool fakeAccessDenied, bool fakeOther);
+  ErrorCodes::EResult doCopyAndDelete(const std::string& source, const std::string& destination,
+                                      bool fakeOutOfSpace, bool fakeAccessDenied, bool fakeOther);
+
+  bool FPretendSaveErrors;
+  SaveFileOperations FDefaultOperations;
+  SaveFileOperations& FOps;
+  Threads::ThreadQueue<SaveThreadEvent*> FEvents;
+  Threads::Mutex FJobsMutex;
+  std::deque<std::pair<std::string, std::string>> FJobs;
+  std::atomic<bool> FPaused{false};
+};
+
+}  // namespace VXApp

@@ -1,0 +1,346 @@
+#include "VXApp/SaveThread.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Foundation/ErrorCodes.h"
+#include "TestKit/Fixtures.h"
+#include "TestKit/TempDir.h"
+
+namespace {
+
+using ErrorCodes::EResult;
+using VXApp::SaveFileOperations;
+using VXApp::SaveThread;
+using VXApp::SaveThreadEvent;
+namespace fs = std::filesystem;
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The real file system with errors injected where a test says.
+class InjectedOperations : public SaveFileOperations {
+ public:
+  int renameError = 0;        // answered instead of renaming
+  int allocateError = 0;
+  int readError = 0;
+  int writeErrorAfter = -1;   // writes that succeed before ENOSPC
+  int writeError = ENOSPC;
+  int closeError = 0;
+  bool refuseQuestionMark = false;  // like a FAT volume: EINVAL for names with "?"
+  std::function<void(const std::string&)> beforeCreate;  // a racing writer
+
+  int renameNoReplace(const std::string& from, const std::string& to) override {
+    if (refuseQuestionMark && to.find('?') != std::string::npos) return EINVAL;
+    if (renameError != 0) return renameError;
+    if (beforeCreate) beforeCreate(to);
+    return SaveFileOperations::renameNoReplace(from, to);
+  }
+  int link(const std::string& from, const std::string& to) override {
+    if (refuseQuestionMark) return EPERM;  // FAT has no hard links
+    return SaveFileOperations::link(from, to);
+  }
+  int createExclusive(const std::string& path, int& fd) override {
+    if (refuseQuestionMark && path.find('?') != std::string::npos) return EINVAL;
+    if (beforeCreate) beforeCreate(path);
+    return SaveFileOperations::createExclusive(path, fd);
+  }
+  int allocate(int fd, std::uint64_t size) override {
+    return allocateError != 0 ? allocateError : SaveFileOperations::allocate(fd, size);
+  }
+  int read(int fd, char* buffer, std::size_t size, std::size_t& done) override {
+    return readError != 0 ? readError : SaveFileOperations::read(fd, buffer, size, done);
+  }
+  int write(int fd, const char* buffer, std::size_t size, std::size_t& done) override {
+    if (writeErrorAfter == 0) return writeError;
+    if (writeErrorAfter > 0) --writeErrorAfter;
+    // Small pieces so that "mid-copy" really is in the middle.
+    return SaveFileOperations::write(fd, buffer, std::min<std::size_t>(size, 512), done);
+  }
+  int syncAndClose(int fd) override {
+    const int closed = SaveFileOperations::syncAndClose(fd);
+    return closeError != 0 ? closeError : closed;
+  }
+};
+
+// A work folder with copies of real samples, and a destination folder.
+struct SaveBench {
+  TestKit::TempDir root;
+  std::string work = root.file("work");
+  std::string dest = root.file("dest");
+
+  SaveBench() {
+    fs::create_directory(work);
+    fs::create_directory(dest);
+  }
+  std::string workFile(const std::string& sample) {
+    const std::string path = work + "/" + sample;
+    fs::copy_file(TestKit::samplePath(sample), path);
+    return path;
+  }
+};
+
+void expectSample(const std::string& path, const std::string& sample) {
+  ASSERT_TRUE(exists(path)) << path;
+  EXPECT_EQ(TestKit::readFileBytes(path), TestKit::readFileBytes(TestKit::samplePath(sample))) << path;
+}
+
+// Pops events until `completedOrFailed` jobs have ended or 5 s have passed.
+std::vector<std::unique_ptr<SaveThreadEvent>> collect(SaveThread& thread, std::size_t jobs) {
+  std::vector<std::unique_ptr<SaveThreadEvent>> events;
+  std::size_t ended = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (ended < jobs && std::chrono::steady_clock::now() < deadline) {
+    const auto [taken, event] = thread.events().pop(20);
+    if (!taken) continue;
+    if (event->type() == SaveThreadEvent::completed || event->type() == SaveThreadEvent::failed) ++ended;
+    events.emplace_back(event);
+  }
+  return events;
+}
+
+TEST(SaveThread, MovesOrCopiesSamplesByteExactAndRemovesWorkFiles) {
+  const std::vector<std::string> samples = {"Canon.jpg", "PDF.pdf", "GIF.gif", "BMP.bmp"};
+  struct Road {
+    const char* name;
+    int renameError;
+  };
+  for (const Road road : {Road{"rename", 0}, Road{"copy across volumes", EXDEV}, Road{"link", ENOSYS}}) {
+    SCOPED_TRACE(road.name);
+    SaveBench bench;
+    InjectedOperations ops;
+    ops.renameError = road.renameError;
+    SaveThread thread(false, &ops);
+    for (const auto& sample : samples) thread.queueSave(bench.workFile(sample), bench.dest + "/" + sample);
+    ASSERT_TRUE(thread.start());
+    const auto events = collect(thread, samples.size());
+    ASSERT_EQ(events.size(), 2 * samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const std::string expectedDest = bench.dest + "/" + samples[i];
+      EXPECT_EQ(events[2 * i]->type(), SaveThreadEvent::started);
+      EXPECT_EQ(events[2 * i + 1]->type(), SaveThreadEvent::completed);
+      EXPECT_EQ(events[2 * i + 1]->sourceName(), bench.work + "/" + samples[i]);
+      EXPECT_EQ(events[2 * i + 1]->destName(), expectedDest);
+      expectSample(expectedDest, samples[i]);
+    }
+    EXPECT_TRUE(fs::is_empty(bench.work));
+    EXPECT_FALSE(thread.isSavingPaused());
+  }
+}
+
+TEST(SaveThread, FailedJobsKeepTheWorkFileAndLeaveNoPartialDestination) {
+  struct Case {
+    const char* name;
+    std::function<void(InjectedOperations&, const std::string& dest)> arrange;
+    EResult expected;
+    bool copyRoad;  // rename refused with EXDEV
+  };
+  const std::vector<Case> cases = {
+      {"no space at allocation", [](InjectedOperations& ops, auto&) { ops.allocateError = ENOSPC; },
+       ErrorCodes::resOutOfSpace, true},
+      {"no space mid-copy", [](InjectedOperations& ops, auto&) { ops.writeErrorAfter = 3; },
+       ErrorCodes::resOutOfSpace, true},
+      {"write refused by a read-only volume",
+       [](InjectedOperations& ops, auto&) {
+         ops.writeErrorAfter = 1;
+         ops.writeError = EROFS;
+       },
+       ErrorCodes::resAccessDenied, true},
+      {"read error of the work file", [](InjectedOperations& ops, auto&) { ops.readError = EIO; },
+       ErrorCodes::resIOError, true},
+      {"close fails", [](InjectedOperations& ops, auto&) { ops.closeError = EIO; }, ErrorCodes::resIOError, true},
+      {"destination folder missing", [](InjectedOperations&, auto&) {}, ErrorCodes::resAccessDenied, true},
+      {"destination appears before the rename",
+       [](InjectedOperations& ops, auto&) {
+         ops.beforeCreate = [](const std::string& path) { writeText(path, "theirs"); };
+       },
+       ErrorCodes::resAlreadyExists, false},
+      {"destination appears before the copy creates it",
+       [](InjectedOperations& ops, auto&) {
+         ops.beforeCreate = [](const std::string& path) {
+           if (!exists(path)) writeText(path, "theirs");
+         };
+       },
+       ErrorCodes::resAlreadyExists, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveBench bench;
+    InjectedOperations ops;
+    if (c.copyRoad) ops.renameError = EXDEV;
+    std::string dest = bench.dest + "/Canon.jpg";
+    if (std::string(c.name) == "destination folder missing") dest = bench.dest + "/missing/Canon.jpg";
+    c.arrange(ops, dest);
+    const std::string work = bench.workFile("Canon.jpg");
+    SaveThread thread(false, &ops);
+    std::string savedName;
+    EXPECT_EQ(thread.saveFile(work, dest, savedName), c.expected);
+    EXPECT_EQ(savedName, "");
+    expectSample(work, "Canon.jpg");
+    if (c.expected == ErrorCodes::resAlreadyExists) {
+      EXPECT_EQ(TestKit::readFileBytes(dest), (std::vector<std::uint8_t>{'t', 'h', 'e', 'i', 'r', 's'}));
+    } else {
+      EXPECT_FALSE(exists(dest));
+    }
+  }
+}
+
+TEST(SaveThread, NeverReplacesOrFollowsAnExistingDestinationEntry) {
+  // A plain file, a symlink to a full device and a symlink to a file outside
+  // the destination: none is written through, by either road.
+  for (const int renameError : {0, EXDEV}) {
+    SaveBench bench;
+    const std::string outside = bench.root.writeFile("outside.txt", {'o', 'k'});
+    InjectedOperations ops;
+    ops.renameError = renameError;
+    SaveThread thread(false, &ops);
+    std::string savedName;
+    const std::string file = bench.root.writeFile("dest/a.jpg", {'x'});
+    ASSERT_EQ(::symlink("/dev/full", (bench.dest + "/b.jpg").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), (bench.dest + "/c.jpg").c_str()), 0);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+      SCOPED_TRACE(name);
+      const std::string work = bench.workFile("Canon.jpg");
+      EXPECT_EQ(thread.saveFile(work, bench.dest + "/" + name, savedName), ErrorCodes::resAlreadyExists);
+      expectSample(work, "Canon.jpg");
+      fs::remove(work);
+    }
+    EXPECT_EQ(TestKit::readFileBytes(file), std::vector<std::uint8_t>{'x'});
+    EXPECT_EQ(TestKit::readFileBytes(outside), (std::vector<std::uint8_t>{'o', 'k'}));
+    EXPECT_TRUE(fs::is_symlink(bench.dest + "/b.jpg"));
+  }
+}
+
+TEST(SaveThread, NamesThatWouldLeaveTheFolderFailTheFile) {
+  struct Case {
+    std::string name;
+    EResult expected;
+  };
+  const std::vector<Case> cases = {{"..", ErrorCodes::resInvalidParameter},
+                                   {".", ErrorCodes::resInvalidParameter},
+                                   {"", ErrorCodes::resInvalidParameter},
+                                   {"..\\..\\evil.jpg", ErrorCodes::resInvalidParameter},
+                                   {std::string(256, 'a'), ErrorCodes::resNameTooLong}};
+  SaveBench bench;
+  const std::string work = bench.workFile("GIF.gif");
+  SaveThread thread;
+  for (const auto& c : cases) {
+    std::string savedName;
+    EXPECT_EQ(thread.saveFile(work, bench.dest + "/" + c.name, savedName), c.expected) << c.name;
+  }
+  expectSample(work, "GIF.gif");
+  EXPECT_TRUE(fs::is_empty(bench.dest));
+}
+
+TEST(SaveThread, NameRefusedByTheDestinationIsSavedUnderItsPortableForm) {
+  // A deleted FAT short name keeps "?" in its first place; FAT and exFAT
+  // destinations refuse it.
+  SaveBench bench;
+  InjectedOperations ops;
+  ops.refuseQuestionMark = true;
+  const std::string work = bench.workFile("PDF.pdf");
+  SaveThread thread(false, &ops);
+  std::string savedName;
+  EXPECT_EQ(thread.saveFile(work, bench.dest + "/?DF.pdf", savedName), ErrorCodes::resOK);
+  EXPECT_EQ(savedName, bench.dest + "/_DF.pdf");
+  expectSample(bench.dest + "/_DF.pdf", "PDF.pdf");
+  EXPECT_FALSE(exists(work));
+
+  EXPECT_EQ(SaveThread::portableFileName("a:b*c|d<e>f\"g?h.txt"), "a_b_c_d_e_f_g_h.txt");
+  EXPECT_EQ(SaveThread::portableFileName("name. "), "name__");
+  EXPECT_EQ(SaveThread::portableFileName("Ünïcode.jpg"), "Ünïcode.jpg");
+}
+
+TEST(SaveThread, EmptyAndMissingSources) {
+  SaveBench bench;
+  InjectedOperations ops;
+  ops.renameError = EXDEV;
+  SaveThread thread(false, &ops);
+  std::string savedName;
+  const std::string empty = bench.root.writeFile("work/empty.bin", {});
+  EXPECT_EQ(thread.saveFile(empty, bench.dest + "/empty.bin", savedName), ErrorCodes::resOK);
+  EXPECT_TRUE(exists(bench.dest + "/empty.bin"));
+  EXPECT_EQ(fs::file_size(bench.dest + "/empty.bin"), 0u);
+  EXPECT_FALSE(exists(empty));
+  EXPECT_EQ(thread.saveFile(bench.work + "/gone.bin", bench.dest + "/gone.bin", savedName), ErrorCodes::resNotFound);
+  EXPECT_FALSE(exists(bench.dest + "/gone.bin"));
+}
+
+TEST(SaveThread, OutOfSpacePausesUntilResumedAndOtherFailuresDoNot) {
+  SaveBench bench;
+  InjectedOperations ops;
+  ops.renameError = EXDEV;
+  ops.allocateError = ENOSPC;
+  SaveThread thread(false, &ops);
+  const std::string first = bench.workFile("Canon.jpg");
+  const std::string second = bench.workFile("GIF.gif");
+  thread.queueSave(first, bench.dest + "/Canon.jpg");
+  thread.queueSave(second, bench.dest + "/GIF.gif");
+  ASSERT_TRUE(thread.start());
+  auto events = collect(thread, 1);
+  ASSERT_EQ(events.size(), 2u);
+  ASSERT_EQ(events[1]->type(), SaveThreadEvent::failed);
+  EXPECT_EQ(static_cast<VXApp::SaveThreadEventFileSaveFailed&>(*events[1]).result(), ErrorCodes::resOutOfSpace);
+  EXPECT_TRUE(thread.isSavingPaused());
+  // Paused: the second job does not start.
+  EXPECT_FALSE(thread.events().pop(200).first);
+  ops.allocateError = 0;
+  thread.queueSave(first, bench.dest + "/Canon (2).jpg");
+  thread.resumeSaving();
+  events = collect(thread, 2);
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[1]->type(), SaveThreadEvent::completed);
+  EXPECT_EQ(events[3]->type(), SaveThreadEvent::completed);
+  expectSample(bench.dest + "/GIF.gif", "GIF.gif");
+  expectSample(bench.dest + "/Canon (2).jpg", "Canon.jpg");
+
+  ops.readError = EIO;
+  const std::string third = bench.workFile("BMP.bmp");
+  thread.queueSave(third, bench.dest + "/BMP.bmp");
+  events = collect(thread, 1);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(static_cast<VXApp::SaveThreadEventFileSaveFailed&>(*events[1]).result(), ErrorCodes::resIOError);
+  EXPECT_FALSE(thread.isSavingPaused());
+  expectSample(third, "BMP.bmp");
+}
+
+TEST(SaveThread, StoppingInTheMiddleLosesNoFile) {
+  SaveBench bench;
+  InjectedOperations ops;
+  ops.renameError = EXDEV;
+  const std::vector<std::string> samples = {"Canon.jpg", "PDF.pdf", "GIF.gif", "BMP.bmp"};
+  {
+    SaveThread thread(false, &ops);
+    for (const auto& sample : samples) thread.queueSave(bench.workFile(sample), bench.dest + "/" + sample);
+    ASSERT_TRUE(thread.start());
+    // Destroyed as soon as the first job began; unread events go with it.
+    while (!thread.events().pop(20).first) {
+    }
+  }
+  // Each file is whole in exactly one place; nothing partial anywhere.
+  for (const auto& sample : samples) {
+    SCOPED_TRACE(sample);
+    const bool saved = exists(bench.dest + "/" + sample);
+    EXPECT_NE(saved, exists(bench.work + "/" + sample));
+    expectSample(saved ? bench.dest + "/" + sample : bench.work + "/" + sample, sample);
+  }
+}
+
+}  // namespace
