@@ -331,7 +331,10 @@ TEST(SaveThread, StoppingInTheMiddleLosesNoFile) {
     for (const auto& sample : samples) thread.queueSave(bench.workFile(sample), bench.dest + "/" + sample);
     ASSERT_TRUE(thread.start());
     // Destroyed as soon as the first job began; unread events go with it.
-    while (!thread.events().pop(20).first) {
+    for (;;) {
+      const auto [taken, event] = thread.events().pop(20);
+      delete event;
+      if (taken) break;
     }
   }
   // Each file is whole in exactly one place; nothing partial anywhere.
