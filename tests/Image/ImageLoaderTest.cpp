@@ -2,6 +2,7 @@
 
 #include "Image/FakeConverter.h"
 #include "Image/ImageData.h"
+#include "Image/WxPicture/PictureSinkKit.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/TempDir.h"
 
@@ -28,35 +29,9 @@ using Image::ImageLoader;
 constexpr int modeImage = ImageLoader::modeImage;
 constexpr int modeThumbnail = ImageLoader::modeThumbnail;
 
-struct Ppm {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgb;  // top row first
-};
-
-Ppm readPpm(const std::string& path) {
-  const auto bytes = TestKit::readFileBytes(path);
-  Ppm ppm;
-  std::string text(bytes.begin(), bytes.end());
-  std::size_t pos = 0;
-  auto token = [&] {
-    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
-    const std::size_t start = pos;
-    while (pos < text.size() && !std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
-    return text.substr(start, pos - start);
-  };
-  EXPECT_EQ(token(), "P6") << path;
-  ppm.width = static_cast<std::uint32_t>(std::stoul(token()));
-  ppm.height = static_cast<std::uint32_t>(std::stoul(token()));
-  EXPECT_EQ(token(), "255") << path;
-  ppm.rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(pos) + 1, bytes.end());
-  EXPECT_EQ(ppm.rgb.size(), std::size_t{ppm.width} * ppm.height * 3) << path;
-  return ppm;
-}
-
 // The decoded picture against reference pixels: 32 bpp, bottom row first,
 // blue-green-red, fourth byte 0.
-void expectPixels(const ImageData& picture, const Ppm& reference, int tolerance) {
+void expectPixels(const ImageData& picture, const ImageTests::ReferencePixels& reference, int tolerance) {
   ASSERT_EQ(picture.width(), reference.width);
   ASSERT_EQ(picture.height(), reference.height);
   ASSERT_EQ(picture.bpp(), 32u);
@@ -91,7 +66,7 @@ TEST(ImageLoaderTest, PicturesOfKnownPixelsDecodeBottomUpInBlueGreenRed) {
     SCOPED_TRACE(c.file);
     const std::string path = TestKit::fixturePath(std::string("decode/") + c.file);
     const std::string stem = std::string(c.file).substr(0, std::string(c.file).find('.'));
-    const Ppm reference = readPpm(TestKit::fixturePath("decode/" + stem + ".ppm"));
+    const ImageTests::ReferencePixels reference = ImageTests::readReference(TestKit::fixturePath("decode/" + stem + ".ppm"));
     ImageData picture;
     ASSERT_EQ(loader.load(path, c.type, &picture, modeImage), Image::iprSuccess);
     expectPixels(picture, reference, c.tolerance);
@@ -246,7 +221,7 @@ TEST(ImageLoaderTest, JpegThumbnailStreamDecodesThroughTheLibrary) {
   ImageLoader loader(converter.path());
   ImageData picture;
   ASSERT_EQ(loader.load(converter.file("x.cr2"), FileInf::ftCR2, &picture, modeThumbnail), Image::iprSuccess);
-  expectPixels(picture, readPpm(TestKit::fixturePath("decode/jpeg.ppm")), 3);
+  expectPixels(picture, ImageTests::readReference(TestKit::fixturePath("decode/jpeg.ppm")), 3);
   EXPECT_EQ(converter.runs(), 1);
 }
 
