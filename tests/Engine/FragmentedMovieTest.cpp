@@ -7,6 +7,7 @@
 #include "Defragmenter/DefragBlockSize.h"
 #include "Engine/Device.h"
 #include "Engine/Korvex.h"
+#include "Support/ReassemblyScan.h"
 #include "Support/RecordingHandler.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/TempDir.h"
@@ -77,18 +78,11 @@ TEST(FragmentedMovieTest, SplitMoviesComeBackByteExactOnce) {
   TestKit::TempDir folder;
   const std::string path = folder.writeFile("movies.img", image.finish());
   VX::Korvex engine;
-  ASSERT_EQ(engine.addVirtualDevice(path.c_str(), 512, 0, 0), ErrorCodes::resOK);
-  ASSERT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
-  VX::Device* device = engine.findVirtualDevice(path.c_str());
-  ASSERT_NE(device, nullptr);
-  engine.setFragmentedEnabled(true);
   EngineTest::RecordingHandler handler;
-  engine.setEventHandler(&handler);
   const std::uint32_t unit = ContentRecognition::defragBlockSize();
   ContentRecognition::setDefragBlockSize(kUnit);
-  ASSERT_EQ(engine.scan(device), ErrorCodes::resOK);
+  ASSERT_NO_FATAL_FAILURE(EngineTest::scanWithReassembly(engine, path, handler));
   ContentRecognition::setDefragBlockSize(unit);
-  EXPECT_TRUE(handler.violations().empty());
 
   const std::vector<EngineTest::RecoveredFile> recovered = handler.completed();
   for (const auto& [name, bytes] : {std::pair{"gaps-avc.mp4", faststart}, std::pair{"gaps-avc-nosei.mp4", moovLast},

@@ -6,6 +6,7 @@
 
 #include "Engine/Device.h"
 #include "Engine/Korvex.h"
+#include "Support/ReassemblyScan.h"
 #include "Support/RecordingHandler.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/TempDir.h"
@@ -81,15 +82,8 @@ TEST(FragmentedPictureTest, SplitPicturesComeBackByteExactOnce) {
   TestKit::TempDir folder;
   const std::string path = folder.writeFile("fragmented.img", builder.finish());
   VX::Korvex engine;
-  ASSERT_EQ(engine.addVirtualDevice(path.c_str(), 512, 0, 0), ErrorCodes::resOK);
-  ASSERT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
-  VX::Device* device = engine.findVirtualDevice(path.c_str());
-  ASSERT_NE(device, nullptr);
-  engine.setFragmentedEnabled(true);
   EngineTest::RecordingHandler handler;
-  engine.setEventHandler(&handler);
-  ASSERT_EQ(engine.scan(device), ErrorCodes::resOK);
-  EXPECT_TRUE(handler.violations().empty());
+  ASSERT_NO_FATAL_FAILURE(EngineTest::scanWithReassembly(engine, path, handler));
 
   const std::vector<EngineTest::RecoveredFile> recovered = handler.completed();
   for (const auto& [name, bytes] : {std::pair{"plasma.jpg", plasma}, std::pair{"plasma-restart.jpg", restart},
@@ -140,15 +134,8 @@ TEST(FragmentedPictureTest, FontsBeforeAndBetweenRebuiltPicturesKeepTheirBytes) 
   TestKit::TempDir folder;
   const std::string path = folder.writeFile("fonts.img", builder.finish());
   VX::Korvex engine;
-  ASSERT_EQ(engine.addVirtualDevice(path.c_str(), 512, 0, 0), ErrorCodes::resOK);
-  ASSERT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
-  VX::Device* device = engine.findVirtualDevice(path.c_str());
-  ASSERT_NE(device, nullptr);
-  engine.setFragmentedEnabled(true);
   EngineTest::RecordingHandler handler;
-  engine.setEventHandler(&handler);
-  ASSERT_EQ(engine.scan(device), ErrorCodes::resOK);
-  EXPECT_TRUE(handler.violations().empty());
+  ASSERT_NO_FATAL_FAILURE(EngineTest::scanWithReassembly(engine, path, handler));
 
   const std::vector<EngineTest::RecoveredFile> recovered = handler.completed();
   const auto count = [&](const Bytes& bytes) {
