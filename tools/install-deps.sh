@@ -33,6 +33,8 @@ PACKAGES=(
   time
   # independent metadata reader for the expected values of picture fixtures
   libimage-exiftool-perl
+  # GUI tests: a virtual X server and one fixed font family
+  xvfb xauth fonts-dejavu-core
   # test icons and cursors
   icoutils
   # JPEG fixtures and their expected facts: cjpeg, djpeg's marker trace
