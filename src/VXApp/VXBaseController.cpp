@@ -310,15 +310,10 @@ std::shared_ptr<const Image::ImageData> VXBaseController::brandImage(const std::
 
 // ---- Destination ----------------------------------------------------------
 
-namespace {
-
-// A customer name joined to the save folder must stay one folder below it.
-bool isOneFileNameComponent(const std::string& name) {
+bool VXBaseController::isCustomerFolderName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
          name.find('\\') == std::string::npos;
 }
-
-}  // namespace
 
 std::string VXBaseController::defaultSaveDirectory() {
   const char* home = std::getenv("HOME");
@@ -329,7 +324,7 @@ std::string VXBaseController::saveDirectory() const {
   auto* self = const_cast<VXBaseController*>(this);
   const std::string customer = Utils::wideToUtf8(FCustomerName);
   if (!FCustomerName.empty()) {
-    if (isOneFileNameComponent(customer)) return self->defaultSaveDirectory() + "\\" + customer;
+    if (isCustomerFolderName(customer)) return self->defaultSaveDirectory() + "\\" + customer;
     LOG_ERROR << "Customer name '" << customer << "' is not a folder name; saving to the default folder";
     return self->defaultSaveDirectory();
   }

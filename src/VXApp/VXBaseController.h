@@ -73,6 +73,10 @@ class VXBaseController : public Application::GUIController {
   bool pretendSaveErrors() const { return FPretendSaveErrors; }
   bool pretendScratchErrors() const { return FPretendScratchErrors; }
   void setCustomerName(const std::wstring& name) { FCustomerName = name; }
+  // Whether a customer name (UTF-8) stays one folder below the default save
+  // folder when joined to it: not empty, not "." or "..", no "/" or "\".
+  // saveDirectory ignores any other name; the Welcome page asks the same.
+  static bool isCustomerFolderName(const std::string& name);
   // The session folder below the destination (named at scan start).
   void setSessionFolder(const std::string& name) { FSessionFolder = name; }
   int brandCount() const { return static_cast<int>(FBrands.size()); }
