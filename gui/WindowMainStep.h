@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+// What the main window's header and footer show for a wizard page. Decided
+// without the toolkit, so that the rules run in tests without a display.
+struct WindowMainStep {
+  // Translation ids of the page's name and description; empty for no page,
+  // which empties both texts.
+  std::string pageNameKey;
+  std::string pageDescriptionKey;
+  // "WindowMain.LabelFinish" on the Completed page, "WindowMain.LabelNext" on
+  // every other page and with no page.
+  std::string nextKey;
+  // Previous and its text hide only on the Welcome page; their room stays, so
+  // Next stands at the same place on every page.
+  bool previousShown = true;
+  // The "PageIndex" of the step text (1 on TypeBrand .. 6 on Completed), or -1
+  // for an empty step text (Welcome, no page).
+  int stepIndex = -1;
+
+  // page: the wizard's page number (0 Welcome .. 6 Completed; anything else is
+  // no page); pageName: the controller's name of it ("Welcome", "TypeBrand", ...).
+  static WindowMainStep forPage(int page, const std::string& pageName);
+};
+
+struct StepIndicatorSize {
+  int width;
+  int height;
+};
+
+// The step indicator takes the step picture's size, at least headerAreaHeight
+// high. Without a picture (width or height not above 0) it keeps the square
+// it was built with (defaultSide), under the same height rule.
+StepIndicatorSize stepIndicatorSize(int pictureWidth, int pictureHeight, int headerAreaHeight, int defaultSide = 80);
