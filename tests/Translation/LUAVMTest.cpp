@@ -5,6 +5,7 @@
 #include "TestKit/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <chrono>
 #include <cmath>
@@ -286,6 +287,31 @@ TEST(LUAVMTest, LoadsChunksAndCallsTheirFunctions) {
   EXPECT_FALSE(loadText(vm, "error('at load')"));
   EXPECT_TRUE(anyContains(log.messages(), "Error executing lua buffer: "));
   EXPECT_TRUE(vm.callFunction("join", {"still", "there"}, result));
+}
+
+// A language file cannot smuggle in bytecode, which Lua 5.1 runs unverified.
+TEST(LUAVMTest, CompiledChunksAreRefused) {
+  lua_State* compiler = luaL_newstate();
+  ASSERT_NE(compiler, nullptr);
+  const std::string source = "function fromBytecode() return 'ran' end";
+  ASSERT_EQ(luaL_loadstring(compiler, source.c_str()), 0);
+  std::string chunk;
+  lua_dump(compiler, [](lua_State*, const void* bytes, size_t size, void* out) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
+    return 0;
+  }, &chunk);
+  lua_close(compiler);
+  ASSERT_EQ(chunk.compare(0, 4, LUA_SIGNATURE), 0);
+
+  TestKit::LogCapture log;
+  LUAVM vm;
+  EXPECT_FALSE(loadText(vm, chunk));
+  EXPECT_TRUE(anyContains(log.messages(), "compiled chunks are not accepted"));
+  std::string result;
+  EXPECT_FALSE(vm.callFunction("fromBytecode", {}, result));
+  ASSERT_TRUE(loadText(vm, source));
+  EXPECT_TRUE(vm.callFunction("fromBytecode", {}, result));
+  EXPECT_EQ(result, "ran");
 }
 
 // Failed calls leave nothing behind on the Lua stack: thousands of them in a

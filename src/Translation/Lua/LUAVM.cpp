@@ -329,6 +329,12 @@ bool LUAVM::loadCode(Utils::RandomAccessStream& stream) {
     LOG_ERROR << "Error reading lua source.";
     return false;
   }
+  // A compiled chunk skips the compiler's checks, and Lua 5.1 runs malformed
+  // bytecode unverified: only source text is loaded.
+  if (buffer.size() >= 4 && std::memcmp(buffer.data(), LUA_SIGNATURE, 4) == 0) {
+    LOG_ERROR << "Error loading lua buffer: " << Label("Error") << "compiled chunks are not accepted";
+    return false;
+  }
   LOG_DEBUG << "Loading lua source.";
   const Run run(*this);
   if (luaL_loadbuffer(FState, buffer.data(), buffer.size(), nullptr) != 0) {

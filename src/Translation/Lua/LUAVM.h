@@ -28,6 +28,7 @@ class LUACallback;
 // (dofile, loadfile, load, loadstring, require, module, getfenv, setfenv,
 // collectgarbage, gcinfo, newproxy, print), and the string (without dump),
 // table and math libraries; no io, os, package, debug or coroutine.
+// Only source text is loaded, never a compiled chunk.
 //
 // Every call into Lua that can raise a Lua error runs protected, so an error
 // never unwinds through C++ frames; no C++ exception crosses into Lua either.
