@@ -14,7 +14,9 @@
 #include "VXApp/BrandDefinition.h"
 #include "VXApp/DeviceIcons.h"
 #include "VXApp/OEMPicture.h"
+#include "VXApp/SaveThread.h"
 #include "VXApp/ScanResult.h"
+#include "VXApp/ScanThread.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,6 +48,10 @@ VXBaseController::VXBaseController(const char* debugBasePath, const char* oemFil
 }
 
 VXBaseController::~VXBaseController() {
+  // Both threads use the scan result, the engine and the work volumes: they
+  // end first. A save ended here leaves unsaved work files where they are.
+  if (FSaveThread) endSaveThread();
+  FScanThread.reset();
   if (FWorkVolumesLoaded) setUserSetting("WorkDirectories", Utils::wideToUtf8(FWorkDirectories.settingsString()));
   if (FWorkDirectoriesInUse) FWorkDirectories.removeWorkDirectories();
   FDeviceLists.clear();
@@ -61,8 +67,6 @@ VXBaseController::~VXBaseController() {
 void VXBaseController::log(Log::ObjectLogger& /*logger*/) const {}
 
 std::unique_ptr<VX::Korvex> VXBaseController::createEngine() { return std::make_unique<VX::Korvex>(); }
-
-void VXBaseController::onTimer() { GUIController::onTimer(); }
 
 void VXBaseController::initialize() {
   // Files the program looks up come from its own folders, never from the

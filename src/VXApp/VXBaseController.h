@@ -4,9 +4,12 @@
 #include "Configuration/Group.h"
 #include "Engine/EngineTypes.h"
 #include "FileInfo/FileInformation.h"
+#include "Foundation/ErrorCodes.h"
+#include "Foundation/SystemTime.h"
 #include "VXApp/DeviceLists.h"
 #include "VXApp/WorkDirectories.h"
 
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <set>
@@ -30,7 +33,24 @@ namespace VXApp {
 
 class BrandDefinition;
 class DeviceIcons;
+class SaveEventHandler;
+class SaveThread;
 class ScanResult;
+class ScanThread;
+
+// How the next scan looks for files.
+enum EScanMode : int {
+  smNone = -1,
+  smContentNonOverlapping = 0,
+  smContentOverlapping = 1,
+  smFileSystemUndelete = 2,
+  smFileSystemNormal = 3,
+  smFileSystemExtended = 4,
+};
+
+// Appends "/" to a path that does not end in "/" or a backslash; an empty
+// path stays empty.
+void appendEndingSlash(std::wstring& path);
 
 // The application-layer half of the program's one controller: the engine,
 // the recoverable file types with their meta-information lines, the camera
@@ -146,6 +166,53 @@ class VXBaseController : public Application::GUIController {
   int sureFileSystems() const { return FSureFileSystems; }
   int otherFileSystems() const { return FOtherFileSystems; }
 
+  // Scan. The wizard sets the mode and the file types, then starts the scan
+  // and polls the progress figures; the timer moves the found files into the
+  // scan result and collects the thread once its scan has ended.
+  void setScanMode(int mode);
+  int scanMode() const { return FScanMode; }
+  // A scan thread exists (running, or ended and not yet collected).
+  bool isScanning() const { return scanThreadExists(); }
+  bool isSaving() const { return saveThreadExists(); }
+  bool isBusy() const { return isScanning() || isSaving(); }
+  static std::string scanModeName(int mode);
+  static int scanModeFromName(const std::string& name);
+  // The OEM picture of the mode; a missing one raises OEM::OEMError.
+  std::shared_ptr<const Image::ImageData> scanModeImage(int mode) const;
+  void detectFileSystems();
+  bool isScanModeAvailable(int mode) const;
+  int recommendedScanMode() const;
+  void startScan();
+  void pauseScan();
+  void resumeScan();
+  void cancelScan();
+  bool isScanSuspended() const;
+  // 0 running or paused by the user, 1 waiting for work space, 2 waiting for
+  // a work file that could not be made for another reason.
+  int scanSuspendReason() const;
+  float scanProgress() const;
+  std::uint32_t scanBPSNow() const;
+  std::uint32_t scanBPSTotal() const;
+  std::uint64_t scanSector() const;
+  std::uint64_t scanErrorBlocks() const;
+  const std::string& sessionFolder() const { return FSessionFolder; }
+
+  // Save: every kept item is moved (or copied) into the destination, by
+  // data-type category, on the save thread. Not owned; null skips every
+  // report and refuses both retry questions.
+  void setSaveEventHandler(SaveEventHandler* handler) { FSaveEventHandler = handler; }
+  void startSave();
+  // The save ends after the next file reported (at once when none is in
+  // flight and the save is resumed).
+  void stopSave();
+  // Holds back the end of the save until resumeSave.
+  void pauseSave();
+  void resumeSave();
+  unsigned filesTotal() const { return FFilesTotal; }
+  unsigned filesSaved() const { return FFilesSaved; }
+  unsigned filesFailed() const { return FFilesFailed; }
+  float saveProgress() const;
+
   // Typed access to this class's user settings (see the class comment).
   int integerUserSetting(const std::string& key) const;
   std::string stringUserSetting(const std::string& key) const;
@@ -156,10 +223,16 @@ class VXBaseController : public Application::GUIController {
  protected:
   // The engine over the platform's devices; tests give their own.
   virtual std::unique_ptr<VX::Korvex> createEngine();
-  // Whether a scan or a save thread exists (the scan and save road).
-  virtual bool scanThreadExists() const { return false; }
-  virtual bool saveThreadExists() const { return false; }
+  // Whether a scan or a save thread exists.
+  virtual bool scanThreadExists() const;
+  virtual bool saveThreadExists() const;
   void setWorkDirectoriesInUse() { FWorkDirectoriesInUse = true; }
+  // The save thread of the next save; tests give one over injected file
+  // operations.
+  virtual std::unique_ptr<SaveThread> createSaveThread();
+  // The clock that names the session folder.
+  virtual Utils::SystemTime currentTime() const { return Utils::SystemTime(true); }
+  ScanThread* scanThread() const { return FScanThread.get(); }
 
  private:
   void initExcludedFileTypes();
@@ -169,6 +242,28 @@ class VXBaseController : public Application::GUIController {
   std::string oemBoolText(const std::string& path) const;
   Configuration::Group& settingsTree();
   const Configuration::Group* settingsTreeOrNull() const;
+
+  void nameSessionFolder();
+  void logFileTypes() const;
+  void disableWorkDirectoriesOnScanDevice();
+  void applyScanModeToEngine();
+  void processScanEvents(bool limited, bool ended);
+  void collectScanThread();
+  void processSaveEvents();
+  void handleFileSaveStarted(const std::string& source, const std::string& destination);
+  void handleFileSaveProgress(const std::string& source, const std::string& destination, std::uint64_t bytesSaved,
+                              std::uint64_t size);
+  void handleFileSaveCompleted(const std::string& source, const std::string& destination,
+                               const std::string& savedName);
+  void handleFileSaveFailed(const std::string& source, const std::string& destination, ErrorCodes::EResult result);
+  void countFileFailed(const std::string& source, const std::string& destination, ErrorCodes::EResult result);
+  void queueNextFileSave();
+  // The destination folder of a found file of that key; created with every
+  // missing parent.
+  std::string destinationFolder(const std::string& key);
+  void endSaveThread();
+  void abortSave(ErrorCodes::EResult code);
+  void finishSave();
 
   std::unique_ptr<VX::Korvex> FEngine;
   std::unique_ptr<ScanResult> FScanResult;
@@ -182,6 +277,20 @@ class VXBaseController : public Application::GUIController {
   std::vector<std::vector<FileInf::EFileInfoElement>> FMetaInfo;
   int FSureFileSystems = 0;
   int FOtherFileSystems = 0;
+  std::uint64_t FLastScanErrorBlocks = 0;
+  std::unique_ptr<ScanThread> FScanThread;
+  ErrorCodes::EResult FSaveStopCode = ErrorCodes::resOK;
+  bool FSavePaused = false;
+  std::size_t FNextItem = 0;
+  unsigned FFilesInFlight = 0;
+  unsigned FFilesQueued = 0;
+  std::unique_ptr<SaveThread> FSaveThread;
+  SaveEventHandler* FSaveEventHandler = nullptr;
+  unsigned FFilesSaved = 0;
+  unsigned FFilesTotal = 0;
+  unsigned FFilesFailed = 0;
+  Utils::SystemTime FScanStartTime;
+  bool FSaveEventPumpBusy = false;
   WorkDirectories FWorkDirectories;
   bool FWorkVolumesLoaded = false;
   bool FWorkDirectoriesInUse = false;

@@ -1,0 +1,245 @@
+#include "VXApp/VXBaseController.h"
+
+#include <memory>
+
+#include "Engine/FileTypeFunctions.h"
+#include "Foundation/FileSystem.h"
+#include "Foundation/Log.h"
+#include "VXApp/SaveEventHandler.h"
+#include "VXApp/SaveThread.h"
+#include "VXApp/ScanResult.h"
+#include "VXApp/ScanResultItem.h"
+
+namespace VXApp {
+
+namespace {
+
+std::string lastComponent(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name from the scanned device joined to the destination folder must stay
+// one entry of that folder.
+ErrorCodes::EResult checkTargetName(const std::string& name) {
+  if (name.size() > SaveThread::maxNameBytes) return ErrorCodes::resNameTooLong;
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\\') != std::string::npos)
+    return ErrorCodes::resInvalidParameter;
+  return ErrorCodes::resOK;
+}
+
+}  // namespace
+
+std::unique_ptr<SaveThread> VXBaseController::createSaveThread() {
+  return std::make_unique<SaveThread>(pretendSaveErrors(), nullptr);
+}
+
+float VXBaseController::saveProgress() const {
+  if (FFilesTotal == 0) return 0.0f;
+  return static_cast<float>(static_cast<double>(FFilesSaved + FFilesFailed) / FFilesTotal);
+}
+
+std::string VXBaseController::destinationFolder(const std::string& key) {
+  const ScanResultItem* item = FScanResult->findItem(key);
+  int category = -1;
+  if (item != nullptr) {
+    // A file whose identification gave no record keeps the category of the
+    // type it was found as.
+    const VX::EFileCategory fileCategory =
+        item->fileInfo() != nullptr ? item->fileInfo()->category() : VX::fileTypeCategory(item->fileType());
+    category = dataTypeCategory(fileCategory);
+  }
+  const std::string folder = targetDirectory(category);
+  // A folder that cannot be made shows up as the file's failure.
+  Files::createPath(folder);
+  return folder;
+}
+
+void VXBaseController::startSave() {
+  if (isBusy()) return;
+  FSaveStopCode = ErrorCodes::resOK;
+  FSavePaused = false;
+  Files::createPath(targetDirectory(-1));
+  FNextItem = 0;
+  FFilesInFlight = 0;
+  FFilesQueued = 0;
+  FFilesSaved = 0;
+  FFilesFailed = 0;
+  FFilesTotal = static_cast<unsigned>(FScanResult->keptCount());
+  FSaveThread = createSaveThread();
+  if (!FSaveThread->start()) {
+    // Queued files would wait for ever.
+    LOG_ERROR << "Could not start the save thread";
+    abortSave(ErrorCodes::resInternalError);
+    return;
+  }
+  queueNextFileSave();
+}
+
+void VXBaseController::stopSave() {
+  if (FSaveThread) FSaveStopCode = ErrorCodes::resCancelled;
+}
+
+void VXBaseController::pauseSave() {
+  if (FSaveThread) FSavePaused = true;
+}
+
+void VXBaseController::resumeSave() {
+  if (!FSaveThread) return;
+  FSavePaused = false;
+  if (FFilesInFlight == 0) queueNextFileSave();
+}
+
+void VXBaseController::queueNextFileSave() {
+  // A listener may have ended the save from inside a report.
+  if (!FSaveThread) return;
+  if (FSaveStopCode != ErrorCodes::resOK) {
+    abortSave(FSaveStopCode);
+    return;
+  }
+  if (FSavePaused) return;
+  for (; FNextItem < FScanResult->count() && FSaveThread; ++FNextItem) {
+    ScanResultItem* item = FScanResult->item(FNextItem);
+    if (!item->keep()) continue;
+    const std::string key = item->key();
+    const std::string folder = destinationFolder(key);
+    const std::string destination = folder + "/" + item->targetFileName();
+    // Failed here, before its work file is let go: it stays with the item.
+    if (const ErrorCodes::EResult refused = checkTargetName(item->targetFileName()); refused != ErrorCodes::resOK) {
+      LOG_WARNING << "Not saving " << key << " as " << destination << ": " << ErrorCodes::resultAsString(refused);
+      countFileFailed(key, destination, refused);
+      continue;
+    }
+    item->closeWorkFile();
+    LOG_DEBUG << "queueSave " << key << " -> " << destination << " state " << item->recoveryState() << " thumbState "
+              << item->thumbnailState() << " previewState " << item->previewState();
+    FSaveThread->queueSave(key, destination);
+    ++FFilesInFlight;
+    ++FFilesQueued;
+  }
+  if (FSaveThread && FFilesInFlight == 0) finishSave();
+}
+
+void VXBaseController::processSaveEvents() {
+  if (FSaveEventPumpBusy) return;
+  FSaveEventPumpBusy = true;
+  while (FSaveThread) {
+    const auto [popped, event] = FSaveThread->events().pop(0);
+    if (!popped) break;
+    std::unique_ptr<SaveThreadEvent> owned(event);
+    switch (event->type()) {
+      case SaveThreadEvent::started: handleFileSaveStarted(event->sourceName(), event->destName()); break;
+      case SaveThreadEvent::progress:
+        if (const auto* progress = dynamic_cast<const SaveThreadEventFileSaveProgress*>(event))
+          handleFileSaveProgress(event->sourceName(), event->destName(), progress->bytesSaved(), progress->size());
+        break;
+      case SaveThreadEvent::failed:
+        if (const auto* failed = dynamic_cast<const SaveThreadEventFileSaveFailed*>(event))
+          handleFileSaveFailed(event->sourceName(), event->destName(), failed->result());
+        break;
+      case SaveThreadEvent::completed:
+        if (const auto* completed = dynamic_cast<const SaveThreadEventFileSaveCompleted*>(event))
+          handleFileSaveCompleted(event->sourceName(), event->destName(), completed->savedName());
+        break;
+      default: break;
+    }
+  }
+  FSaveEventPumpBusy = false;
+}
+
+void VXBaseController::handleFileSaveStarted(const std::string& source, const std::string& destination) {
+  LOG_DEBUG << "handleFileSaveStarted " << destination;
+  if (FSaveEventHandler) FSaveEventHandler->fileSaveStarted(source, destination);
+}
+
+void VXBaseController::handleFileSaveProgress(const std::string& source, const std::string& destination,
+                                              std::uint64_t bytesSaved, std::uint64_t size) {
+  LOG_DEBUG << "handleFileSaveProgress " << destination;
+  if (FSaveEventHandler) FSaveEventHandler->fileSaveProgress(source, destination, bytesSaved, size);
+}
+
+void VXBaseController::handleFileSaveCompleted(const std::string& source, const std::string& destination,
+                                               const std::string& savedName) {
+  LOG_DEBUG << "handleFileSaveCompleted " << source << " -> " << destination;
+  // The destination's file system may have refused the name as queued.
+  const std::string& saved = savedName.empty() ? destination : savedName;
+  ++FFilesSaved;
+  if (FFilesInFlight > 0) --FFilesInFlight;
+  if (ScanResultItem* item = FScanResult->findItem(source)) item->setWorkFileName(saved);
+  if (FSaveEventHandler) FSaveEventHandler->fileSaveCompleted(source, saved);
+  queueNextFileSave();
+}
+
+void VXBaseController::countFileFailed(const std::string& source, const std::string& destination,
+                                       ErrorCodes::EResult result) {
+  ++FFilesFailed;
+  if (FSaveEventHandler) FSaveEventHandler->fileSaveFailed(source, destination, result);
+}
+
+void VXBaseController::handleFileSaveFailed(const std::string& source, const std::string& destination,
+                                            ErrorCodes::EResult result) {
+  LOG_DEBUG << "handleFileSaveFailed " << destination << " Result " << ErrorCodes::resultAsString(result);
+  const bool outOfSpace = result == ErrorCodes::resOutOfSpace;
+  if ((outOfSpace || result == ErrorCodes::resAccessDenied) && FScanResult->findItem(source) != nullptr) {
+    bool retry = false;
+    if (FSaveEventHandler)
+      retry = outOfSpace ? FSaveEventHandler->askRetryOutOfSpace() : FSaveEventHandler->askRetryAccessDenied();
+    // The save may have ended while the question was open.
+    if (!FSaveThread) return;
+    if (!retry) {
+      abortSave(result);
+      return;
+    }
+    // The folder is computed afresh: the user may have chosen another
+    // destination meanwhile.
+    const std::string newDestination = destinationFolder(source) + "/" + lastComponent(destination);
+    LOG_DEBUG << "queueSave " << source << " -> " << newDestination;
+    FSaveThread->queueSave(source, newDestination);
+    FSaveThread->resumeSaving();
+    return;
+  }
+  // A file whose item is gone is simply given up; the save thread paused
+  // itself for it on a full or unwritable destination. Any other failure
+  // leaves the thread's pause alone: it may belong to a later file.
+  if (outOfSpace || result == ErrorCodes::resAccessDenied) FSaveThread->resumeSaving();
+  if (FFilesInFlight > 0) --FFilesInFlight;
+  countFileFailed(source, destination, result);
+  queueNextFileSave();
+}
+
+void VXBaseController::endSaveThread() {
+  FSaveThread->terminate();
+  // The job in hand is finished before the thread ends: a file it saved is
+  // recorded on its item, so that the item does not point at the moved work
+  // file. Nobody is told any more.
+  for (;;) {
+    const bool running = FSaveThread->isRunning();
+    const auto [popped, event] = FSaveThread->events().pop(running ? 10 : 0);
+    if (!popped) {
+      if (running) continue;
+      break;
+    }
+    std::unique_ptr<SaveThreadEvent> owned(event);
+    const auto* completed = dynamic_cast<const SaveThreadEventFileSaveCompleted*>(event);
+    if (completed == nullptr) continue;
+    const std::string& saved = completed->savedName().empty() ? completed->destName() : completed->savedName();
+    LOG_DEBUG << "Saved while stopping: " << completed->sourceName() << " -> " << saved;
+    ++FFilesSaved;
+    if (FFilesInFlight > 0) --FFilesInFlight;
+    if (ScanResultItem* item = FScanResult->findItem(completed->sourceName())) item->setWorkFileName(saved);
+  }
+  FSaveThread.reset();
+}
+
+void VXBaseController::abortSave(ErrorCodes::EResult code) {
+  endSaveThread();
+  if (FSaveEventHandler) FSaveEventHandler->saveAborted(code);
+}
+
+void VXBaseController::finishSave() {
+  endSaveThread();
+  if (FSaveEventHandler) FSaveEventHandler->saveCompleted();
+}
+
+}  // namespace VXApp

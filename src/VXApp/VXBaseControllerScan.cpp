@@ -1,0 +1,274 @@
+#include "VXApp/VXBaseController.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "Configuration/OEM/Configuration.h"
+#include "Engine/Device.h"
+#include "Engine/FileTypeFunctions.h"
+#include "Engine/Korvex.h"
+#include "Foundation/FileSystem.h"
+#include "Foundation/Log.h"
+#include "Foundation/UnicodeConversion.h"
+#include "VXApp/OEMPicture.h"
+#include "VXApp/SaveThread.h"
+#include "VXApp/ScanResult.h"
+#include "VXApp/ScanThread.h"
+
+namespace VXApp {
+
+namespace {
+
+constexpr int scanEventsPerTick = 10;
+
+const char* const scanModeNames[] = {"ContentNonOverlapping", "ContentOverlapping", "FileSystemUndelete",
+                                     "FileSystemNormal", "FileSystemExtended"};
+constexpr int scanModeCount = 5;
+
+std::uint32_t clampTo32Bits(std::uint64_t value) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
+}
+
+}  // namespace
+
+void appendEndingSlash(std::wstring& path) {
+  if (path.empty() || path.back() == L'/' || path.back() == L'\\') return;
+  path += L'/';
+}
+
+bool VXBaseController::scanThreadExists() const { return FScanThread != nullptr; }
+bool VXBaseController::saveThreadExists() const { return FSaveThread != nullptr; }
+
+void VXBaseController::onTimer() {
+  GUIController::onTimer();
+  if (FScanThread) {
+    if (FScanThread->isRunning())
+      processScanEvents(true, false);
+    else
+      collectScanThread();
+  }
+  if (FSaveThread) processSaveEvents();
+  if (FScanResult) FScanResult->tick();
+}
+
+void VXBaseController::processScanEvents(bool limited, bool ended) {
+  for (int taken = 0; !limited || taken < scanEventsPerTick; ++taken) {
+    // A pause that came after the last engine callback must not hold back
+    // the events of a scan that has ended: they would go with the thread.
+    if (!ended && isScanSuspended()) return;
+    const auto [popped, event] = FScanThread->events().pop(0);
+    if (!popped) return;
+    std::unique_ptr<ScanThreadEvent> owned(event);
+    FScanResult->handleEvent(*owned);
+  }
+}
+
+void VXBaseController::collectScanThread() {
+  // The body has returned, so nothing is pushed any more: everything left is
+  // delivered before the thread goes.
+  processScanEvents(false, true);
+  FScanResult->setErrorCode(FScanThread->scanResult());
+  FLastScanErrorBlocks = FScanThread->scanErrorBlocks();
+  FScanThread.reset();
+}
+
+// ---- Scan mode and file systems -------------------------------------------
+
+void VXBaseController::setScanMode(int mode) {
+  if (scanThreadExists()) return;
+  FScanMode = mode;
+}
+
+std::string VXBaseController::scanModeName(int mode) {
+  return mode >= 0 && mode < scanModeCount ? scanModeNames[mode] : "None";
+}
+
+int VXBaseController::scanModeFromName(const std::string& name) {
+  for (int mode = 0; mode < scanModeCount; ++mode)
+    if (name == scanModeNames[mode]) return mode;
+  return smNone;
+}
+
+std::shared_ptr<const Image::ImageData> VXBaseController::scanModeImage(int mode) const {
+  return pictureFromOEM(*oem()("UI/Graphics/ScanModes/" + scanModeName(mode)));
+}
+
+void VXBaseController::detectFileSystems() {
+  const std::string id = selectedDeviceID();
+  if (id.empty() || scanThreadExists()) return;
+  std::int32_t sure = 0;
+  std::int32_t other = 0;
+  if (FEngine->detectFileSystems(id.c_str(), &sure, &other) != ErrorCodes::resOK) {
+    sure = 0;
+    other = 0;
+  }
+  FSureFileSystems = sure;
+  FOtherFileSystems = other;
+}
+
+bool VXBaseController::isScanModeAvailable(int mode) const {
+  switch (mode) {
+    case smContentNonOverlapping:
+    case smContentOverlapping:
+    case smFileSystemExtended: return true;
+    case smFileSystemUndelete: return FSureFileSystems > 0;
+    case smFileSystemNormal: return FSureFileSystems > 0 || FOtherFileSystems > 0;
+    default: return false;
+  }
+}
+
+int VXBaseController::recommendedScanMode() const {
+  return FSureFileSystems > 0 || FOtherFileSystems > 0 ? smFileSystemNormal : smContentOverlapping;
+}
+
+// ---- Scan ------------------------------------------------------------------
+
+void VXBaseController::nameSessionFolder() {
+  const Utils::SystemTime::DateTimeParts parts = FScanStartTime.toLocalParts();
+  char name[64];
+  std::snprintf(name, sizeof name, "%04i-%02i-%02i %02i.%02i", parts.year, parts.month + 1, parts.day, parts.hour,
+                parts.minute);
+  const std::string first = name;
+  FSessionFolder = first;
+  for (int counter = 2; Files::isDirectory(targetDirectory(-1)); ++counter)
+    FSessionFolder = first + " (" + std::to_string(counter) + ")";
+}
+
+void VXBaseController::logFileTypes() const {
+  LOG_DEBUG << "==== Start Scan ====";
+  for (const VX::EFileType type : FFileTypes)
+    if (FEngine->isFileTypeEnabled(type)) LOG_DEBUG << "ENABLED : " << VX::fileTypeName(type);
+  for (const VX::EFileType type : FFileTypes)
+    if (!FEngine->isFileTypeEnabled(type)) LOG_DEBUG << "DISABLED: " << VX::fileTypeName(type);
+}
+
+void VXBaseController::disableWorkDirectoriesOnScanDevice() {
+  const std::string id = selectedDeviceID();
+  std::vector<std::string> mountPoints;
+  const auto addMountPoints = [&mountPoints](const VX::Device& volume) {
+    for (std::uint32_t m = 0; m < volume.mountCount(); ++m)
+      if (const char* mountPoint = volume.mountPoint(m)) mountPoints.emplace_back(mountPoint);
+  };
+  if (const VX::Device* volume = FEngine->findLogicalDevice(id.c_str())) {
+    addMountPoints(*volume);
+  } else if (const VX::Device* disk = FEngine->findPhysicalDevice(id.c_str())) {
+    for (std::uint32_t v = 0; v < disk->logicalDeviceCount(); ++v) {
+      const char* volumeId = disk->logicalDeviceId(v);
+      if (volumeId == nullptr) continue;
+      if (const VX::Device* volume = FEngine->findLogicalDevice(volumeId)) addMountPoints(*volume);
+    }
+  }
+  // An image file, or an identifier the engine does not know, disables
+  // nothing. Volumes are matched by device id, so the root volume and a
+  // mount point spelled another way are recognised too.
+  for (const std::string& mountPoint : mountPoints) {
+    struct stat info {};
+    if (::stat(mountPoint.c_str(), &info) != 0) {
+      LOG_WARNING << "Cannot examine mount point " << mountPoint << " of the scanned device";
+      continue;
+    }
+    std::vector<bool> enabledBefore;
+    for (int i = 0; i < FWorkDirectories.volumeCount(); ++i) enabledBefore.push_back(FWorkDirectories.volume(i).Enabled);
+    FWorkDirectories.disableVolumesOn({info.st_dev});
+    for (int i = 0; i < FWorkDirectories.volumeCount(); ++i)
+      if (enabledBefore[static_cast<std::size_t>(i)] && !FWorkDirectories.volume(i).Enabled)
+        LOG_DEBUG << "Disabled work directory on " << mountPoint;
+  }
+}
+
+void VXBaseController::applyScanModeToEngine() {
+  switch (FScanMode) {
+    case smContentNonOverlapping:
+      FEngine->setScanMode(0);
+      FEngine->setContentOverlapping(false);
+      break;
+    case smFileSystemUndelete:
+      FEngine->setScanMode(1);
+      FEngine->setDeletedFilesOnly(true);
+      FEngine->setLayoutAnalysisLevel(1);
+      FEngine->setVolumeAnalysisLevel(0);
+      break;
+    case smFileSystemNormal:
+      FEngine->setScanMode(1);
+      FEngine->setDeletedFilesOnly(false);
+      FEngine->setLayoutAnalysisLevel(1);
+      FEngine->setVolumeAnalysisLevel(1);
+      break;
+    case smFileSystemExtended:
+      FEngine->setScanMode(1);
+      FEngine->setDeletedFilesOnly(false);
+      FEngine->setLayoutAnalysisLevel(2);
+      FEngine->setVolumeAnalysisLevel(2);
+      break;
+    default:
+      FEngine->setScanMode(0);
+      FEngine->setContentOverlapping(true);
+      break;
+  }
+  const int logged = FScanMode >= 0 && FScanMode < scanModeCount ? FScanMode : smContentOverlapping;
+  LOG_DEBUG << "Scan Mode " << scanModeNames[logged];
+}
+
+void VXBaseController::startScan() {
+  if (isBusy()) return;
+  FScanStartTime = currentTime();
+  FLastScanErrorBlocks = 0;
+  nameSessionFolder();
+  logFileTypes();
+  disableWorkDirectoriesOnScanDevice();
+  FWorkDirectories.setPretendScratchErrors(FPretendScratchErrors);
+  FWorkDirectories.createWorkDirectories();
+  FWorkDirectoriesInUse = true;
+  applyScanModeToEngine();
+  FScanThread = std::make_unique<ScanThread>(FEngine.get(), selectedDeviceID(), FWorkDirectories);
+  if (!FScanThread->start()) {
+    // No thread, no scan: say so instead of collecting an untouched result.
+    LOG_ERROR << "Could not start the scan thread";
+    FScanThread.reset();
+    FScanResult->setErrorCode(ErrorCodes::resInternalError);
+  }
+}
+
+void VXBaseController::pauseScan() {
+  if (FScanThread) FScanThread->pause();
+}
+
+void VXBaseController::resumeScan() {
+  if (FScanThread) FScanThread->resume();
+}
+
+void VXBaseController::cancelScan() {
+  if (FScanThread) FScanThread->cancel();
+}
+
+bool VXBaseController::isScanSuspended() const { return FScanThread && FScanThread->isSuspended(); }
+
+int VXBaseController::scanSuspendReason() const {
+  if (!isScanSuspended()) return 0;
+  if (FScanThread->isSpaceSuspended()) return 1;
+  if (FScanThread->isAccessSuspended()) return 2;
+  return 0;
+}
+
+float VXBaseController::scanProgress() const { return FScanThread ? FScanThread->scanProgress() : 0.0f; }
+
+std::uint32_t VXBaseController::scanBPSNow() const {
+  return FScanThread ? clampTo32Bits(FScanThread->scanBPSNow()) : 0;
+}
+
+std::uint32_t VXBaseController::scanBPSTotal() const {
+  return FScanThread ? clampTo32Bits(FScanThread->scanBPSTotal()) : 0;
+}
+
+std::uint64_t VXBaseController::scanSector() const { return FScanThread ? FScanThread->scanSector() : 0; }
+
+std::uint64_t VXBaseController::scanErrorBlocks() const {
+  return FScanThread ? FScanThread->scanErrorBlocks() : FLastScanErrorBlocks;
+}
+
+}  // namespace VXApp

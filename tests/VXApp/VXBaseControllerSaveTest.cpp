@@ -1,0 +1,249 @@
+#include "VXApp/VXBaseController.h"
+
+#include <cerrno>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Support/ControllerMachine.h"
+#include "TestKit/LogCapture.h"
+
+namespace {
+
+using Notes = std::vector<std::string>;
+using VXAppTest::Machine;
+using VXAppTest::pathExists;
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string readText(const std::string& path) {
+  const auto bytes = TestKit::readFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+bool holdsSample(const std::string& path, const char* sample) {
+  return pathExists(path) && TestKit::readFileBytes(path) == TestKit::readFileBytes(TestKit::samplePath(sample));
+}
+
+// One found picture saved through injected file operations: what the
+// listener hears, what the counters say and where the file ends up.
+TEST(SaveRoadTest, EachWayASaveCanFailIsHandledAsTheUserExpects) {
+  enum EPlace { atDestination, atNewDestination, inWork };
+  struct Row {
+    const char* what;
+    std::function<void(VXAppTest::InjectedOperations&)> inject;
+    bool answer;         // to a retry question
+    bool withListener;
+    // Before the save, given the destination (a racing writer, an old file).
+    std::function<void(const std::string&, VXAppTest::InjectedOperations&)> prepare;
+    Notes notes;         // NAME stands for the file's name
+    unsigned saved, failed;
+    EPlace place;
+  };
+  const Row rows[] = {
+      {"full at allocation, retried elsewhere",
+       [](auto& o) {
+         o.FRenameError = EXDEV;
+         o.FAllocateError = ENOSPC;
+         o.FOnce = true;
+       },
+       true, true, {},
+       {"started NAME", "askSpace", "started NAME", "completed NAME", "saveCompleted"}, 1, 0, atNewDestination},
+      {"full mid-copy, refused",
+       [](auto& o) {
+         o.FRenameError = EXDEV;
+         o.FWriteErrorAfter = 2;
+       },
+       false, true, {}, {"started NAME", "askSpace", "aborted resOutOfSpace"}, 0, 0, inWork},
+      {"full, nobody to ask",
+       [](auto& o) {
+         o.FRenameError = EXDEV;
+         o.FAllocateError = ENOSPC;
+       },
+       false, false, {}, {}, 0, 0, inWork},
+      {"unwritable, retried",
+       [](auto& o) {
+         o.FRenameError = EXDEV;
+         o.FCreateError = EACCES;
+         o.FOnce = true;
+       },
+       true, true, {},
+       {"started NAME", "askAccess", "started NAME", "completed NAME", "saveCompleted"}, 1, 0, atNewDestination},
+      {"unwritable, refused",
+       [](auto& o) {
+         o.FRenameError = EXDEV;
+         o.FCreateError = EROFS;
+       },
+       false, true, {}, {"started NAME", "askAccess", "aborted resAccessDenied"}, 0, 0, inWork},
+      {"the work file cannot be read",
+       [](auto& o) {
+         o.FRenameError = EXDEV;
+         o.FReadError = EIO;
+       },
+       false, true, {}, {"started NAME", "failed NAME resIOError", "saveCompleted"}, 0, 1, inWork},
+      {"the copy does not close cleanly",
+       [](auto& o) {
+         o.FRenameError = EXDEV;
+         o.FCloseError = EIO;
+       },
+       false, true, {}, {"started NAME", "failed NAME resIOError", "saveCompleted"}, 0, 1, inWork},
+      {"an existing file of that name", [](auto&) {}, false, true,
+       [](const std::string& destination, auto&) { writeText(destination, "the user's own file"); },
+       {"started NAME", "failed NAME resAlreadyExists", "saveCompleted"}, 0, 1, inWork},
+      {"a file of that name appears just before the move", [](auto&) {}, false, true,
+       [](const std::string&, auto& o) {
+         o.FBeforeMove = [](const std::string& to) { writeText(to, "the user's own file"); };
+       },
+       {"started NAME", "failed NAME resAlreadyExists", "saveCompleted"}, 0, 1, inWork},
+  };
+  // One machine for all rows: each saves to a folder of its own.
+  Machine m;
+  auto& c = *m.controller;
+  int rowNumber = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    c.scanResult()->clear();
+    m.listener = VXAppTest::SaveListener();
+    const std::string rowFolder = m.disk.path() + "/row" + std::to_string(++rowNumber);
+    c.setSaveDirectory(rowFolder);
+    VXAppTest::InjectedOperations operations;
+    row.inject(operations);
+    c.FOperations = &operations;
+    c.setSaveEventHandler(row.withListener ? &m.listener : nullptr);
+    const std::string otherFolder = rowFolder + "/Elsewhere";
+    m.listener.FOnAskSpace = m.listener.FOnAskAccess = [&] {
+      // The user picks another destination before saying yes.
+      c.setSaveDirectory(otherFolder);
+      return row.answer;
+    };
+
+    VXApp::ScanResultItem* item = m.found("Canon.jpg", FileInf::ftExifJPEG);
+    ASSERT_NE(item, nullptr);
+    const std::string work = item->workFileName();
+    const std::string name = item->targetFileName();
+    const std::string destination = c.targetDirectory(0) + "/" + name;
+    ASSERT_TRUE(Files::createPath(c.targetDirectory(0)));
+    if (row.prepare) row.prepare(destination, operations);
+    const bool planted = pathExists(destination);
+
+    c.startSave();
+    ASSERT_TRUE(m.pumpUntil([&] { return !c.isSaving(); }));
+    Notes expected;
+    for (std::string note : row.notes) {
+      if (const auto at = note.find("NAME"); at != std::string::npos) note.replace(at, 4, name);
+      expected.push_back(note);
+    }
+    EXPECT_EQ(m.listener.FNotes, expected);
+    EXPECT_EQ(c.filesTotal(), 1u);
+    EXPECT_EQ(c.filesSaved(), row.saved);
+    EXPECT_EQ(c.filesFailed(), row.failed);
+
+    // Wherever it ends up, the file is whole in exactly one place, and a file
+    // already at the destination is never touched.
+    const std::string newDestination = otherFolder + "/Image/" + name;
+    EXPECT_EQ(holdsSample(work, "Canon.jpg"), row.place == inWork);
+    EXPECT_EQ(pathExists(newDestination), row.place == atNewDestination);
+    if (row.place == atNewDestination) {
+      EXPECT_TRUE(holdsSample(newDestination, "Canon.jpg"));
+      EXPECT_EQ(item->workFileName(), newDestination);
+    }
+    if (planted || row.prepare) {
+      EXPECT_EQ(readText(destination), "the user's own file");
+    } else {
+      EXPECT_FALSE(pathExists(destination)) << "a partial copy was left behind";
+    }
+    if (row.place == inWork) {
+      EXPECT_EQ(item->workFileName(), work);
+    }
+  }
+  c.setSaveEventHandler(nullptr);
+}
+
+TEST(SaveRoadTest, ANameThatIsNoFileNameFailsThatFileAlone) {
+  Machine m;
+  auto& c = *m.controller;
+  VXApp::ScanResultItem* nameless = m.found("GIF.gif", FileInf::ftGIF);
+  VXApp::ScanResultItem* picture = m.found("BMP.bmp", FileInf::ftBMP);
+  ASSERT_TRUE(nameless->setTargetFileName(""));
+  c.startSave();
+  ASSERT_TRUE(m.pumpUntil([&] { return !c.isSaving(); }));
+  const std::string name = picture->targetFileName();
+  EXPECT_EQ(m.listener.FNotes,
+            (Notes{"failed  resInvalidParameter", "started " + name, "completed " + name, "saveCompleted"}))
+      << "never a retry question";
+  EXPECT_EQ(c.filesFailed(), 1u);
+  EXPECT_EQ(c.filesSaved(), 1u);
+  // The refused file stays with its item, whole.
+  EXPECT_TRUE(nameless->holdsWorkFile());
+  EXPECT_TRUE(holdsSample(nameless->workFileName(), "GIF.gif"));
+  EXPECT_TRUE(holdsSample(c.targetDirectory(0) + "/" + name, "BMP.bmp"));
+}
+
+TEST(SaveOrchestrationTest, WithoutKeptItemsTheSaveCompletesAtOnce) {
+  Machine m;
+  auto& c = *m.controller;
+  m.found("GIF.gif", FileInf::ftGIF)->setKeep(false);
+  c.startSave();
+  EXPECT_EQ(m.listener.FNotes, Notes{"saveCompleted"});
+  EXPECT_FALSE(c.isSaving());
+  EXPECT_EQ(c.filesTotal(), 0u);
+  EXPECT_FLOAT_EQ(c.saveProgress(), 0.0f);
+  // The session folder is made all the same; the item's file stays.
+  EXPECT_TRUE(Files::isDirectory(c.targetDirectory(-1)));
+  EXPECT_TRUE(VXAppTest::folderEntries(c.targetDirectory(-1)).empty());
+}
+
+// Stopping while two files are in flight ends the save at the next report;
+// the other file is never reported, yet each file is whole in exactly one
+// place and its item knows which.
+TEST(SaveOrchestrationTest, StopWithTwoFilesInFlightEndsAtTheNextReport) {
+  Machine m;
+  auto& c = *m.controller;
+  VXApp::ScanResultItem* first = m.found("Canon.jpg", FileInf::ftExifJPEG);
+  VXApp::ScanResultItem* second = m.found("PNG.png", FileInf::ftPNG);
+  const std::string firstWork = first->workFileName(), secondWork = second->workFileName();
+  c.startSave();
+  EXPECT_TRUE(c.isSaving());
+  c.pauseSave();
+  c.stopSave();
+  c.resumeSave();  // two in flight: nothing ends yet
+  EXPECT_TRUE(c.isSaving());
+  ASSERT_TRUE(m.pumpUntil([&] { return !c.isSaving(); }));
+  const std::string firstName = first->targetFileName();
+  EXPECT_EQ(m.listener.FNotes,
+            (Notes{"started " + firstName, "completed " + firstName, "aborted resCancelled"}));
+  const std::string folder = c.targetDirectory(0) + "/";
+  EXPECT_EQ(first->workFileName(), folder + firstName);
+  EXPECT_TRUE(holdsSample(folder + firstName, "Canon.jpg"));
+  EXPECT_FALSE(pathExists(firstWork));
+  // The second was saved before the thread ended, or never started.
+  const std::string secondSaved = folder + second->targetFileName();
+  EXPECT_NE(pathExists(secondSaved), pathExists(secondWork));
+  EXPECT_TRUE(holdsSample(second->workFileName(), "PNG.png"));
+  EXPECT_EQ(c.filesSaved(), pathExists(secondSaved) ? 2u : 1u);
+}
+
+TEST(SaveOrchestrationTest, APauseHoldsBackTheEndUntilResumed) {
+  Machine m;
+  auto& c = *m.controller;
+  m.found("GIF.gif", FileInf::ftGIF);
+  m.found("BMP.bmp", FileInf::ftBMP);
+  c.startSave();
+  c.pauseSave();
+  ASSERT_TRUE(m.pumpUntil([&] { return c.filesSaved() == 2; }));
+  for (int i = 0; i < 5; ++i) c.onTimer();
+  EXPECT_TRUE(c.isSaving());
+  EXPECT_FALSE(m.listener.ended());
+  EXPECT_FLOAT_EQ(c.saveProgress(), 1.0f);
+  c.resumeSave();
+  EXPECT_FALSE(c.isSaving());
+  EXPECT_EQ(m.listener.FNotes.back(), "saveCompleted");
+  EXPECT_EQ(m.listener.FCompleted.size(), 2u);
+  c.stopSave();  // no save thread: nothing to stop
+  EXPECT_FALSE(c.isSaving());
+}
+
+}  // namespace

@@ -1,0 +1,342 @@
+#include "VXApp/VXBaseController.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Foundation/FileSystem.h"
+#include "Foundation/UnicodeConversion.h"
+#include "Image/ImageData.h"
+#include "Support/ControllerMachine.h"
+#include "TestKit/FatImage.h"
+#include "TestKit/LogCapture.h"
+#include "VXApp/ScanResultKit.h"
+
+namespace {
+
+using ErrorCodes::EResult;
+using VXAppTest::Machine;
+using VXAppTest::pathExists;
+
+bool logged(const TestKit::LogCapture& log, const std::string& text) {
+  const auto messages = log.messages();
+  return std::any_of(messages.begin(), messages.end(),
+                     [&](const std::string& m) { return m.find(text) != std::string::npos; });
+}
+
+// Counts the events the scan result was given: one "added" per found file,
+// one recovery note per completed or canceled one.
+struct EventCounter : VXAppTests::Recorder {
+  std::size_t events = 0;
+  void count() {
+    for (const std::string& note : take())
+      if (note.rfind("added ", 0) == 0 || note.rfind("recovery ", 0) == 0) ++events;
+  }
+};
+
+// A FAT32 card image made by mkfs.vfat and mcopy; `copies` more copies of
+// GIF.gif after the samples.
+std::unique_ptr<TestKit::FatImage> cardImage(const std::vector<std::string>& samples, int copies = 0) {
+  auto image = std::make_unique<TestKit::FatImage>();
+  for (const std::string& sample : samples) image->add(sample, TestKit::readFileBytes(TestKit::samplePath(sample)));
+  if (copies > 0) {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+    for (int i = 0; i < copies; ++i)
+      files.emplace_back("COPY" + std::to_string(i) + ".GIF", TestKit::readFileBytes(TestKit::samplePath("GIF.gif")));
+    image->addFiles("", files);
+  }
+  return image;
+}
+
+// The whole road without a display: a card image with deleted files is
+// scanned, every found file kept and saved into the destination by category.
+class ScanAndSaveTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    FImage = cardImage({"Canon.jpg", "PNG.png", "GIF.gif", "BMP.bmp", "PDF.pdf"}).release();
+    FImage->remove("Canon.jpg");
+    FImage->remove("PDF.pdf");
+  }
+  static void TearDownTestSuite() {
+    delete FImage;
+    FImage = nullptr;
+  }
+  static TestKit::FatImage* FImage;
+};
+
+TestKit::FatImage* ScanAndSaveTest::FImage = nullptr;
+
+// The files of a folder by content.
+std::multimap<std::vector<std::uint8_t>, std::string> filesByContent(const std::string& folder) {
+  std::multimap<std::vector<std::uint8_t>, std::string> files;
+  for (const std::string& name : VXAppTest::folderEntries(folder))
+    files.emplace(TestKit::readFileBytes(folder + "/" + name), name);
+  return files;
+}
+
+TEST_F(ScanAndSaveTest, EveryFoundSampleLandsByteExactInItsCategoryFolder) {
+  struct Row {
+    const char* what;
+    int mode;
+    int renameError;  // EXDEV: the destination is another volume
+    // Sample, its category folder (0 Image, 3 Other) and, for a file-system
+    // scan, the name it is saved under.
+    std::vector<std::tuple<const char*, int, const char*>> expected;
+  };
+  const Row rows[] = {
+      {"content scan, saved by rename", VXApp::smNone, 0,
+       {{"Canon.jpg", 0, nullptr}, {"PNG.png", 0, nullptr}, {"GIF.gif", 0, nullptr}, {"BMP.bmp", 0, nullptr},
+        {"PDF.pdf", 3, nullptr}}},
+      // A deleted short name keeps the "?" the file system put in its place.
+      {"file-system scan, saved by copy", VXApp::smFileSystemNormal, EXDEV,
+       {{"Canon.jpg", 0, "Canon.jpg"}, {"PNG.png", 0, "PNG.png"}, {"GIF.gif", 0, "GIF.gif"},
+        {"BMP.bmp", 0, "BMP.bmp"}, {"PDF.pdf", 3, "?DF.pdf"}}},
+  };
+  const std::vector<std::uint8_t> imageBefore = TestKit::readFileBytes(FImage->path());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Machine m;
+    VXAppTest::InjectedOperations operations;
+    operations.FRenameError = row.renameError;
+    m.controller->FOperations = &operations;
+    auto& c = *m.controller;
+
+    ASSERT_NE(c.addImageFileDevice(FImage->path()), nullptr);
+    c.setSelectedDevice(FImage->path());
+    EXPECT_EQ(c.recommendedScanMode(), VXApp::smContentOverlapping);
+    EXPECT_FALSE(c.isScanModeAvailable(VXApp::smFileSystemUndelete));
+    c.detectFileSystems();
+    EXPECT_GT(c.sureFileSystems(), 0);
+    EXPECT_EQ(c.recommendedScanMode(), VXApp::smFileSystemNormal);
+    EXPECT_TRUE(c.isScanModeAvailable(VXApp::smFileSystemUndelete));
+
+    c.setScanMode(row.mode);
+    c.applyFileTypeSelection();
+    c.startScan();
+    EXPECT_TRUE(c.isBusy());
+    ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }));
+    EXPECT_EQ(c.scanResult()->errorCode(), ErrorCodes::resOK);
+    ASSERT_GE(c.scanResult()->count(), row.expected.size());
+    for (std::size_t i = 0; i < c.scanResult()->count(); ++i) c.scanResult()->item(i)->setKeep(true);
+
+    c.startSave();
+    ASSERT_TRUE(m.pumpUntil([&] { return m.listener.ended(); }));
+    EXPECT_EQ(m.listener.FNotes.back(), "saveCompleted");
+    EXPECT_FALSE(c.isSaving());
+    EXPECT_EQ(c.filesTotal(), c.scanResult()->count());
+    EXPECT_EQ(c.filesSaved(), c.filesTotal());
+    EXPECT_EQ(c.filesFailed(), 0u);
+    EXPECT_FLOAT_EQ(c.saveProgress(), 1.0f);
+
+    EXPECT_EQ(c.targetDirectory(0), m.saveFolder + "/" + c.sessionFolder() + "/Image");
+    const auto images = filesByContent(c.targetDirectory(0));
+    const auto others = filesByContent(c.targetDirectory(3));
+    for (const auto& [sample, category, name] : row.expected) {
+      const auto& folder = category == 0 ? images : others;
+      const auto found = folder.find(TestKit::readFileBytes(TestKit::samplePath(sample)));
+      ASSERT_NE(found, folder.end()) << sample << " is not in its category folder";
+      if (name != nullptr) {
+        EXPECT_EQ(found->second, name);
+      }
+    }
+    // Every item now names its saved file.
+    for (std::size_t i = 0; i < c.scanResult()->count(); ++i) {
+      const std::string saved = c.scanResult()->item(i)->workFileName();
+      EXPECT_TRUE(saved.rfind(m.saveFolder + "/" + c.sessionFolder() + "/", 0) == 0) << saved;
+      EXPECT_TRUE(pathExists(saved)) << saved;
+    }
+    EXPECT_TRUE(VXAppTest::folderEntries(m.workFolder()).empty());
+  }
+  EXPECT_TRUE(TestKit::readFileBytes(FImage->path()) == imageBefore) << "the scanned image was written to";
+}
+
+TEST(ScanEventPumpTest, TenEventsATickAndNoneWhileSuspended) {
+  // 24 found files: 48 events, more than the thread's queue of 32 holds.
+  const auto image = cardImage({"PNG.png", "BMP.bmp", "Canon.jpg", "PDF.pdf"}, 20);
+  Machine m;
+  auto& c = *m.controller;
+  EventCounter counter;
+  c.scanResult()->setEventHandler(&counter);
+  c.addImageFileDevice(image->path());
+  c.setSelectedDevice(image->path());
+  c.setScanMode(VXApp::smContentNonOverlapping);
+  c.startScan();
+
+  // Each work file is made just before its found file's first event, and
+  // nothing is taken yet: with 16 work files the queue holds 15 events or
+  // more, and the scan cannot end before 16 of its 48 have been taken.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (VXAppTest::folderEntries(m.workFolder()).size() < 16) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the scan does not fill its queue";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  c.onTimer();
+  counter.count();
+  EXPECT_EQ(counter.events, 10u);
+  ASSERT_TRUE(c.isScanning()) << "the scan ended before the queue was full";
+
+  c.pauseScan();
+  EXPECT_TRUE(c.isScanSuspended());
+  EXPECT_EQ(c.scanSuspendReason(), 0);
+  const std::size_t before = counter.events;
+  for (int i = 0; i < 5; ++i) c.onTimer();
+  counter.count();
+  EXPECT_EQ(counter.events, before) << "events were taken while the scan was suspended";
+
+  c.resumeScan();
+  ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }));
+  counter.count();
+  EXPECT_GE(c.scanResult()->count(), 24u);
+  EXPECT_EQ(counter.events, 2 * c.scanResult()->count());
+  c.scanResult()->setEventHandler(nullptr);
+}
+
+// A pause that comes after the scan's last engine callback leaves the thread
+// counting as suspended; its events must still all arrive.
+TEST(ScanEventPumpTest, AnEndedScanIsDrainedInFullEvenWhenPaused) {
+  const auto image = cardImage({"PNG.png", "GIF.gif", "BMP.bmp"});
+  Machine m;
+  auto& c = *m.controller;
+  c.addImageFileDevice(image->path());
+  c.setSelectedDevice(image->path());
+  c.setScanMode(VXApp::smContentNonOverlapping);
+  c.startScan();
+  ASSERT_NE(c.scanThread(), nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (c.scanThread()->isRunning() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  c.pauseScan();
+  EXPECT_TRUE(c.isScanSuspended());
+
+  c.onTimer();
+  EXPECT_FALSE(c.isScanning()) << "the ended thread was not collected";
+  EXPECT_EQ(c.scanResult()->errorCode(), ErrorCodes::resOK);
+  ASSERT_EQ(c.scanResult()->count(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(c.scanResult()->item(i)->recoveryState(), VXApp::irsRecovered);
+    EXPECT_TRUE(pathExists(c.scanResult()->item(i)->workFileName()));
+  }
+}
+
+TEST(ScanStartTest, SessionFoldersModesAndTheLastScansFigures) {
+  Machine m;
+  auto& c = *m.controller;
+  const Utils::SystemTime now(std::uint64_t{1797264300} * 1000000);  // 2026-12-14 16:05 UTC
+  c.FNow = now;
+  const auto parts = now.toLocalParts();
+  char first[32];
+  std::snprintf(first, sizeof first, "%04i-%02i-%02i %02i.%02i", parts.year, parts.month + 1, parts.day, parts.hour,
+                parts.minute);
+  // An identifier nobody knows: the scan ends at once and says so.
+  c.setSelectedDevice("/dev/nothing");
+  EXPECT_EQ(c.scanMode(), VXApp::smNone);
+  const VXAppTests::DebugLevel debug;
+  for (const std::string suffix : {"", " (2)", " (3)"}) {
+    SCOPED_TRACE(suffix);
+    TestKit::LogCapture log;
+    c.startScan();
+    EXPECT_EQ(c.sessionFolder(), first + suffix);
+    EXPECT_EQ(c.scanErrorBlocks(), 0u);
+    c.setScanMode(VXApp::smFileSystemNormal);
+    EXPECT_EQ(c.scanMode(), VXApp::smNone) << "the mode changed under a running scan";
+    c.startScan();  // busy: nothing happens
+    EXPECT_EQ(c.sessionFolder(), first + suffix);
+    ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }));
+    EXPECT_EQ(c.scanResult()->errorCode(), ErrorCodes::resNotFound);
+    EXPECT_TRUE(logged(log, "==== Start Scan ===="));
+    EXPECT_TRUE(logged(log, "ENABLED : ExifJPEG"));
+    EXPECT_TRUE(logged(log, "Scan Mode ContentOverlapping"));
+    // The next scan of the same minute must not mix its files into this one's.
+    ASSERT_TRUE(Files::createPath(c.targetDirectory(-1)));
+  }
+
+  struct Row {
+    const char* name;
+    int mode;
+  };
+  for (const Row& row : {Row{"ContentNonOverlapping", 0}, Row{"FileSystemExtended", 4}, Row{"None", -1}})
+    EXPECT_EQ(VXApp::VXBaseController::scanModeName(row.mode), row.name);
+  EXPECT_EQ(VXApp::VXBaseController::scanModeName(5), "None");
+  EXPECT_EQ(VXApp::VXBaseController::scanModeFromName("FileSystemUndelete"), 2);
+  EXPECT_EQ(VXApp::VXBaseController::scanModeFromName("None"), -1);
+  EXPECT_EQ(VXApp::VXBaseController::scanModeFromName("filesystemundelete"), -1);
+  EXPECT_GT(c.scanModeImage(VXApp::smFileSystemNormal)->width(), 0u);
+  EXPECT_FALSE(c.isScanModeAvailable(VXApp::smNone));
+  EXPECT_FALSE(c.isScanModeAvailable(5));
+  EXPECT_TRUE(c.isScanModeAvailable(VXApp::smFileSystemExtended));
+
+  std::wstring path = L"/mnt/card";
+  VXApp::appendEndingSlash(path);
+  EXPECT_EQ(path, L"/mnt/card/");
+  VXApp::appendEndingSlash(path);
+  EXPECT_EQ(path, L"/mnt/card/");
+  path = L"";
+  VXApp::appendEndingSlash(path);
+  EXPECT_EQ(path, L"");
+}
+
+// Work files never go to the device being scanned. Volumes are matched by
+// device id, whatever the mount point's spelling.
+TEST(ScanStartTest, TheScannedDevicesWorkVolumeIsDisabled) {
+  struct Row {
+    const char* what;
+    std::function<std::string(Machine&)> addScannedDevice;  // answers its identifier
+    bool disabled;
+  };
+  const Row rows[] = {
+      {"a volume mounted at the work volume",
+       [](Machine& m) {
+         VXAppTest::addVolume(m.manager, {.FIdentifier = "/dev/sdq1", .FMountPoints = {m.disk.path()}});
+         return std::string("/dev/sdq1");
+       },
+       true},
+      {"a disk whose volume's mount point is a link to the work volume",
+       [](Machine& m) {
+         const std::string link = m.install.dir.file("card");
+         EXPECT_EQ(::symlink(m.disk.path().c_str(), link.c_str()), 0);
+         VXAppTest::addDisk(m.manager, {.FIdentifier = "/dev/sdq", .FVolumes = {"/dev/sdq1"}});
+         VXAppTest::addVolume(m.manager, {.FIdentifier = "/dev/sdq1", .FMountPoints = {"/proc", link + "/"}});
+         return std::string("/dev/sdq");
+       },
+       true},
+      {"a volume of another file system",
+       [](Machine& m) {
+         VXAppTest::addVolume(m.manager, {.FIdentifier = "/dev/sdq1", .FMountPoints = {"/proc"}});
+         return std::string("/dev/sdq1");
+       },
+       false},
+      {"an image file on the work volume",
+       [](Machine& m) {
+         const std::string image = m.disk.path() + "/card.img";
+         VXAppTest::addImage(m.manager, image);
+         return image;
+       },
+       false},
+      {"an unknown identifier", [](Machine&) { return std::string("/dev/nothing"); }, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Machine m;
+    auto& c = *m.controller;
+    const std::string id = row.addScannedDevice(m);
+    c.updateDeviceList();
+    c.setSelectedDevice(id);
+    TestKit::LogCapture log;
+    {
+      const VXAppTests::DebugLevel debug;
+      c.startScan();
+    }
+    ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }));
+    EXPECT_EQ(c.workDirectories()->volume(0).Enabled, !row.disabled);
+    EXPECT_EQ(logged(log, "Disabled work directory on "), row.disabled);
+  }
+}
+
+}  // namespace
