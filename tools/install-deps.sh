@@ -37,6 +37,9 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core
   # test icons and cursors
   icoutils
+  # the wizard's pictures: Tango icons (tools/make-gui-pictures.sh, which also
+  # draws with the DejaVu font above)
+  tango-icon-theme
   # JPEG fixtures and their expected facts: cjpeg, djpeg's marker trace
   libjpeg-turbo-progs
   # make fuzz: clang with libFuzzer and its sanitizer runtimes

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Draws the small pictures that the shipped OEM source (assets/oem/VX5.oem.xml)
-# names: one per scan mode, one per camera brand, one per device-icon rule.
-# Plain shapes, no text, so the bytes do not depend on the fonts installed.
+# Draws the scan-mode pictures that the shipped OEM source
+# (assets/oem/VX5.oem.xml) names. Plain shapes, no text, so the bytes do not
+# depend on the fonts installed. The pictures of the wizard's windows, the
+# device icons and the brand badges come from tools/make-gui-pictures.sh.
 # Needs ImageMagick (tools/install-deps.sh). Run from anywhere; rewrites
 # assets/pictures/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 CONVERT=${CONVERT:-convert}
 out=assets/pictures
-mkdir -p "$out/scanmodes" "$out/brands" "$out/devices"
+mkdir -p "$out/scanmodes"
 
 # -strip keeps time stamps and tool versions out of the files.
 draw() {  # file size background fill draw-command
@@ -21,14 +22,3 @@ draw "$out/scanmodes/FileSystemUndelete.png"    48x48 white '#3c9a4c' 'circle 24
 draw "$out/scanmodes/FileSystemNormal.png"      48x48 white '#3c9a4c' 'rectangle 8,14 40,34'
 draw "$out/scanmodes/FileSystemExtended.png"    48x48 white '#3c9a4c' 'rectangle 4,10 44,38'
 
-for brand in Canon Nikon Sony Olympus Panasonic Pentax Fujifilm; do
-  # A colour per brand from its name, so the pictures differ.
-  colour=$(printf '%s' "$brand" | md5sum | cut -c1-6)
-  draw "$out/brands/$brand.png" 64x32 white "#$colour" 'roundrectangle 2,2 61,29 6,6'
-done
-
-draw "$out/devices/Virtual.png"   32x32 white '#8a8a8a' 'rectangle 6,4 26,28'
-draw "$out/devices/CDDVD.png"     32x32 white '#b08a2a' 'circle 16,16 16,3'
-draw "$out/devices/USB.png"       32x32 white '#2a7ab0' 'rectangle 10,2 22,30'
-draw "$out/devices/Removable.png" 32x32 white '#6a4ab0' 'rectangle 4,8 28,24'
-draw "$out/devices/Disk.png"      32x32 white '#404040' 'rectangle 2,10 30,22'
