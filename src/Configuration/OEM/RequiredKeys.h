@@ -26,7 +26,11 @@ std::span<const RequiredKey> requiredKeys();
 // The faults of a tree against requiredKeys(), one text each, naming the
 // key: "Value 'Settings/ConfigFile' not found", "Value 'Settings/IOCacheMB'
 // has type string, expected int32", "Group 'Settings/MetaInfo' not found".
-// Empty when the tree is fit for the program. Logs nothing.
+// Beyond the table it looks into what is read whole: every device-icon rule,
+// every font group, the members that gradient panels and list renderers need
+// of their styles, and the keys a switch asks for (an enabled splash, the
+// name as a picture, the second window layout's logo). Empty when the tree
+// is fit for the program. Logs nothing.
 std::vector<std::string> validate(const Configuration& config);
 
 // "bool", "int32", "int64", "float", "double", "string", "enum", "blob".

@@ -35,6 +35,8 @@ TEST(ShippedOEM, LoadsAndCarriesEveryRequiredKey) {
   EXPECT_EQ(config("DefaultConfig/EnabledDataTypeCategories")->value().getInteger(), 15);
   EXPECT_TRUE(config("Settings/CategorySaveDirectories")->value().getBool());
   EXPECT_FALSE(config.valueExists("Settings/OSXSUDO"));
+  // No companion program ships: its button stays hidden.
+  EXPECT_EQ(config("Settings/JQZExecutable")->value().getString(), "");
   for (const char* kind : {"Physical", "Logical"})
     for (const char* type : {"Unknown", "FixedDisk", "RemovableDisk", "CDDVD", "Floppy", "Other"})
       EXPECT_TRUE(config.valueExists(std::string("Settings/Devices/Include") + kind + type)) << kind << type;
@@ -93,6 +95,32 @@ TEST(ShippedOEM, ValidateNamesEachBrokenKey) {
          root.group("UI/Config/DeviceList/Icons/Rule02")->addValue("HardwareModel", Utils::StaticVariant("(Card"));
        },
        "Value 'UI/Config/DeviceList/Icons/Rule02/HardwareModel' is not a valid regular expression"},
+      // The wizard's keys: a button set, a style's font, what panels and
+      // list renderers need of their styles, and keys only a switch asks for.
+      {"ButtonSetRemoved", [](OEM::Group& root) { root.group("UI/Graphics/PageSave")->removeGroup("ButtonStop"); },
+       "Group 'UI/Graphics/PageSave/ButtonStop' not found"},
+      {"FontWithoutSize", [](OEM::Group& root) { root.group("UI/Styles/GenericTitle/Font")->removeValue("Size"); },
+       "Value 'UI/Styles/GenericTitle/Font/Size' not found"},
+      {"GradientWithoutEnd", [](OEM::Group& root) { root.group("UI/Styles/HeaderArea")->removeValue("GradientEndColor"); },
+       "Value 'UI/Styles/HeaderArea/GradientEndColor' not found"},
+      {"ListStyleWithoutFont", [](OEM::Group& root) { root.group("UI/Styles/RecorderListDisabled")->removeGroup("Font"); },
+       "Group 'UI/Styles/RecorderListDisabled/Font' not found"},
+      {"NamePictureSwitchedOn",
+       [](OEM::Group& root) {
+         root.group("UI/Graphics/WindowMain")->removeValue("AppNameImage");
+         OEM::Group* settings = root.group("Settings");
+         settings->removeValue("UseAppNameImage");
+         settings->addValue("UseAppNameImage", Utils::StaticVariant(true));
+       },
+       "Value 'UI/Graphics/WindowMain/AppNameImage' not found"},
+      {"SplashSwitchedOnWithoutPicture",
+       [](OEM::Group& root) {
+         root.group("UI/Graphics")->removeValue("Splash");
+         OEM::Group* splash = root.group("UI/Config/Splash");
+         splash->removeValue("Enabled");
+         splash->addValue("Enabled", Utils::StaticVariant(true));
+       },
+       "Value 'UI/Graphics/Splash' not found"},
   };
   for (const Case& c : cases) {
     // Through the file, as the program would meet it.
