@@ -153,11 +153,14 @@ TEST_F(ShippedTextsTest, DeviceTextsAreCompleteForEveryKindOfDevice) {
     expectComplete("PageDevice.FileOnSourceDeviceMessage", refused);
     expectComplete("PageDevice.FileOnSourceDeviceTitle", refused);
   }
-  // A sized disk reads as a size, not as a block count.
+  // A sized disk reads as a size, not as a block count; a drive that names
+  // neither vendor nor model still gets a name.
   VariableSet disk;
   VXApp::fillInDeviceVars(*rows[0].FDevice, disk);
-  EXPECT_NE(FManager.expand("PageDevice.PhysicalDeviceLine2", disk).find("KB"), std::string::npos)
-      << FManager.expand("PageDevice.PhysicalDeviceLine2", disk);
+  EXPECT_EQ(FManager.expand("PageDevice.PhysicalDeviceLine2", disk), "4.0 KB removable disk, USB");
+  VariableSet unnamed;
+  VXApp::fillInDeviceVars(*rows[1].FDevice, unnamed);
+  EXPECT_EQ(FManager.expand("PageDevice.PhysicalDeviceLine1", unnamed), "Disk without a name (/dev/sr0)");
 }
 
 // The scan page's progress text in each state, the scan page's header, and
@@ -269,6 +272,9 @@ TEST_F(ShippedTextsTest, BurnTextsAreCompleteInEveryState) {
     for (int line = 1; line <= oemInteger("UI/Config/RecorderList/LineCount"); ++line)
       expectComplete("WindowBurn.RecorderLine" + std::to_string(line), recorder, state);
   }
+  VariableSet anonymous;
+  for (const char* name : {"VendorID", "ProductID"}) anonymous.add(name, "");
+  EXPECT_EQ(FManager.expand("WindowBurn.RecorderLine1", anonymous), "CD or DVD writer");
 }
 
 }  // namespace
