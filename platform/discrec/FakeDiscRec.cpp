@@ -169,10 +169,15 @@ ValueRef FakeDiscRec::deviceCopyStatus(const DeviceRef& device) {
 
 int FakeDiscRec::deviceOpenTray(const DeviceRef& device) {
   Recorder* r = recorderOf(device);
-  return r ? r->trayResult : -1;
+  if (!r) return -1;
+  ++r->trayOpenings;
+  return r->trayResult;
 }
 
-int FakeDiscRec::deviceCloseTray(const DeviceRef& device) { return deviceOpenTray(device); }
+int FakeDiscRec::deviceCloseTray(const DeviceRef& device) {
+  Recorder* r = recorderOf(device);
+  return r ? r->trayResult : -1;
+}
 
 void FakeDiscRec::deviceAcquireMediaReservation(const DeviceRef& device) {
   Recorder* r = recorderOf(device);

@@ -31,6 +31,7 @@ public:
     int statusReads = 0;
     int reservationRequests = 0;
     int burnsCreated = 0;
+    int trayOpenings = 0;
   };
 
   // Adds a recorder; answers its index.

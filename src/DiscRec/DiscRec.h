@@ -48,6 +48,10 @@ enum EMediaType : std::int32_t {
   BDRE,
 };
 
+// "NoMedia" ... "Unknown", "CDR" ... "BDRE"; "<Unknown>" for any other value.
+const char* loadStateName(EMediaLoadState state);
+const char* mediaTypeName(EMediaType type);
+
 enum ERecordingState : std::int32_t {
   Validating,
   Formatting,
