@@ -32,14 +32,14 @@ class ControllerEventHandlerSet {
   void add(ControllerEventHandler* handler);
   void remove(ControllerEventHandler* handler);
 
-  // Calls (handler->*member)(args...) on every registered handler, in
-  // ascending address order.
+  // Calls (handler->*member)(args...) on every registered handler that is
+  // a T, in ascending address order; handlers of other kinds are skipped.
   template <class T, class... Params, class... Args>
   void call(void (T::*member)(Params...), Args&&... args) {
     lock();
     for (ControllerEventHandler* handler : handlers_) {
       if (pendingRemovals_.count(handler)) continue;
-      (static_cast<T*>(handler)->*member)(args...);
+      if (T* listener = dynamic_cast<T*>(handler)) (listener->*member)(args...);
     }
     unlock();
   }

@@ -102,4 +102,20 @@ TEST(ControllerEventHandlerSet, NestedChangesApplyOnlyWhenOutermostCallEnds) {
   EXPECT_EQ(journal, std::vector<std::string>{"a"});
 }
 
+// A layer's own notification reaches only the listeners of that layer.
+TEST(ControllerEventHandlerSet, CallsOnlyHandlersOfTheMembersClass) {
+  struct Pages : Recorder {
+    using Recorder::Recorder;
+    void pageEntered(int page) { journal->push_back(name + ":" + std::to_string(page)); }
+  };
+  std::vector<std::string> journal;
+  Recorder plain(&journal, "plain");
+  Pages pages(&journal, "pages");
+  ControllerEventHandlerSet set;
+  set.add(&plain);
+  set.add(&pages);
+  set.call(&Pages::pageEntered, 4);
+  EXPECT_EQ(journal, std::vector<std::string>{"pages:4"});
+}
+
 }  // namespace
