@@ -1,0 +1,48 @@
+#pragma once
+
+#include <wx/dialog.h>
+
+#include <map>
+
+class wxBoxSizer;
+class wxStaticText;
+
+// The program's own modal message box, styled from the OEM file and
+// translated like every other window. VXController::messageBox creates one,
+// calls show once and destroys it. The answer is the flag of the pressed
+// button (EMessageFlag); the close box or Escape answers wxID_CANCEL (5101),
+// which equals no flag.
+class MessageWindow : public wxDialog {
+ public:
+  MessageWindow() { Init(); }
+  MessageWindow(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
+                long style) {
+    Init();
+    Create(parent, id, caption, pos, size, style);
+  }
+
+  bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
+              long style);
+
+  // Builds the buttons of `flags`, shows the window modally and answers the
+  // flag of the pressed button.
+  int show(const wxString& message, const wxString& caption, unsigned flags);
+
+  void onButton(wxCommandEvent& event);
+
+  static bool ShowToolTips() { return true; }
+  wxBitmap GetBitmapResource(const wxString&) { return wxNullBitmap; }
+  wxIcon GetIconResource(const wxString&) { return wxNullIcon; }
+
+ private:
+  void Init();
+  void CreateControls();
+  void OnCreate(wxWindowCreateEvent& event) { event.Skip(); }
+
+  wxStaticText* FMessageText;
+  wxBoxSizer* FButtonSizer;
+  std::map<int, int> FButtonFlags;
+
+  wxDECLARE_DYNAMIC_CLASS(MessageWindow);
+  wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,148 @@
+#include "VXController.h"
+
+#include "Configuration/OEM/Configuration.h"
+#include "Engine/Korvex.h"
+#include "FileInfo/FileInformation.h"
+#include "Foundation/Log.h"
+#include "Foundation/OpenWithSystem.h"
+#include "Foundation/UnicodeConversion.h"
+#include "MessageButtons.h"
+#include "MessageWindow.h"
+#include "VXApp/ScanResultItem.h"
+#include "WindowMain.h"
+
+#include <wx/intl.h>
+#include <wx/window.h>
+
+namespace {
+
+// The folder the controller chain was once developed in; nothing reads it.
+constexpr char developmentBasePath[] = "C:\\Dev\\App\\VX5";
+constexpr char oemFileName[] = "VX5.OEM";
+constexpr int mainWindowId = 10000;
+
+}  // namespace
+
+VXController::VXController() : VXBaseController(developmentBasePath, oemFileName) { construct(); }
+
+VXController::VXController(const Application::SystemFacts& facts, EngineFactory engine)
+    : VXBaseController(developmentBasePath, oemFileName, facts), FEngineFactory(std::move(engine)) {
+  construct();
+}
+
+void VXController::construct() {
+  initialize();
+  setInitialized();
+}
+
+VXController::~VXController() = default;
+
+VXController* VXController::instance() { return dynamic_cast<VXController*>(Application::globalController); }
+
+std::unique_ptr<VX::Korvex> VXController::createEngine() {
+  return FEngineFactory ? FEngineFactory() : VXBaseController::createEngine();
+}
+
+void VXController::initialize() {
+  VXBaseController::initialize();
+  // Both keys are checked at start-up, before any window.
+  if (oem()("Settings/WindowLayoutType")->value().getInteger() == 2) setShowAllDevices(false);
+  FJQZExecutable = Utils::utf8ToWide(oem()("Settings/JQZExecutable")->value().getString());
+  translations().globalVariables().add("VXVariant", canRunJQZ() ? "Professional" : "Standard");
+  translations().setUseFallbackChain(true);
+
+  FMainWindow = new WindowMain(nullptr, mainWindowId, wxGetTranslation("WindowMain"), wxDefaultPosition,
+                               wxSize(800, 600), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX);
+  // The toolkit destroys the main window once it has closed; events that
+  // still come afterwards (idle work, a key sequence) must not reach it.
+  FMainWindow->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() == FMainWindow) FMainWindow = nullptr;
+  });
+  FMainWindow->applyOEM();
+  FMainWindow->updateFromLNG();
+  setPage(pgWelcome);
+  FMainWindow->Show(true);
+}
+
+void VXController::onKeySequence(const std::string& name) {
+  VXBaseController::onKeySequence(name);
+  if ((name == "ToggleHDD" || name == "ToggleHDD2") && !isBusy()) {
+    setShowAllDevices(!showAllDevices());
+    queueDeviceRescan();
+  }
+}
+
+bool VXController::isBusy() const { return isSaving() || (isScanning() && !isScanSuspended()); }
+
+int VXController::messageBox(const std::wstring& message, const std::wstring& caption, unsigned flags,
+                             wxWindow* parent) {
+  auto* window = new MessageWindow(parent, messageWindowId, wxGetTranslation("MessageWindow"), wxPoint(0, 0),
+                                   wxSize(400, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
+  const int answer = window->show(message, caption, flags);
+  window->Destroy();
+  delete window;
+  return answer;
+}
+
+std::wstring VXController::jqzPath(std::size_t& appEnd) {
+  appEnd = std::wstring::npos;
+  if (FJQZExecutable.empty()) return std::wstring();
+  const std::wstring path = findFile(FJQZExecutable);
+  const std::size_t app = path.rfind(L".app/");
+  if (app != std::wstring::npos) appEnd = app + 4;
+  return path;
+}
+
+bool VXController::canRunJQZ() {
+  std::size_t appEnd;
+  const std::wstring path = jqzPath(appEnd);
+  if (path.empty()) return false;
+  if (appEnd == std::wstring::npos) {
+    LOG_WARNING << "Could not adjust " + Utils::wideToUtf8(path) + " path";
+    return false;
+  }
+  return true;
+}
+
+bool VXController::runJQZ() {
+  std::size_t appEnd;
+  const std::wstring path = jqzPath(appEnd);
+  if (path.empty()) return false;
+  if (appEnd == std::wstring::npos) {
+    LOG_WARNING << "Could not adjust " + Utils::wideToUtf8(path) + " path";
+    return false;
+  }
+  // The bundle, cut just after its last ".app".
+  const std::string bundle = Utils::wideToUtf8(path.substr(0, appEnd));
+  LOG_WARNING << "Opening " + bundle + " in " + applicationResourcePath();
+  Utils::openWithSystem(bundle, applicationResourcePath());
+  return true;
+}
+
+void VXController::addFileInfoVariables(const VXApp::ScanResultItem* item, Translation::VariableSet& variables) {
+  const FileInf::FileInformation* info = item ? item->fileInfo() : nullptr;
+  for (int e = 0; e <= static_cast<int>(FileInf::fieDirectoryCount); ++e) {
+    const auto element = static_cast<FileInf::EFileInfoElement>(e);
+    variables.add(FileInf::FileInformation::elementName(element), info ? info->elementValueText(element) : "");
+  }
+}
+
+void VXController::showMetaInfo(const VXApp::ScanResultItem* item,
+                                const std::vector<std::pair<wxWindow*, wxWindow*>>& labels) {
+  std::vector<std::pair<std::wstring, std::wstring>> lines;
+  if (item && item->fileInfo()) metaInfo(*item->fileInfo(), lines);
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    labels[i].first->SetLabel(i < lines.size() ? wxString(lines[i].first) : wxString());
+    labels[i].second->SetLabel(i < lines.size() ? wxString(lines[i].second) : wxString());
+  }
+}
+
+void VXController::centreOnMainWindow(wxWindow* window) {
+  if (!FMainWindow) return;
+  const wxRect main = FMainWindow->GetRect();
+  const wxSize size = window->GetSize();
+  window->Move(main.x + main.width / 2 - size.x / 2, main.y + main.height / 2 - size.y / 2);
+}
+
+void VXController::applyStyle(wxWindow* /*window*/, const std::string& /*style*/) {}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "Application/ControllerEventHandler.h"
+#include "VXApp/VXBaseController.h"
+#include "WizardFlow.h"
+
+#include <wx/event.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class BasePage;
+class WindowMain;
+class wxWindow;
+namespace VXApp {
+class ScanResultItem;
+}
+
+// Listener of the wizard's page changes and idle time. No part of the
+// program listens; the events are issued all the same.
+class VXControllerEventHandler : public Application::ControllerEventHandler {
+ public:
+  void oemChanged() override {}
+  void translationChanged() override {}
+  void configurationChanged() override {}
+  void textEvent(const std::string&) override {}
+  virtual void leavePage(EPage /*left*/, EPage /*entered*/) {}
+  virtual void enterPage(EPage /*entered*/, EPage /*left*/) {}
+  virtual void appIdle() {}
+};
+
+// The program's one controller: the top of the controller chain. It owns
+// the wizard: the main window, the current page and its switches, the work
+// that waits for a page to be on screen, and the services windows and pages
+// call (message box, companion program, meta-information labels).
+// Windows and pages reach it through instance(). GUI thread only.
+class VXController : public VXApp::VXBaseController, public wxEvtHandler {
+ public:
+  using EngineFactory = std::function<std::unique_ptr<VX::Korvex>()>;
+
+  // Runs the whole start-up: the framework's (a failed step ends the
+  // process with status 1 before any window), then initialize, which shows
+  // the main window on the Welcome page.
+  VXController();
+  // For tests: the system facts and the engine to use.
+  VXController(const Application::SystemFacts& facts, EngineFactory engine);
+  ~VXController() override;
+
+  // The process-wide controller, or null.
+  static VXController* instance();
+
+  void initialize() override;
+  void onKeySequence(const std::string& name) override;
+  void onTimer() override;
+  void handleIdle() override;
+  void categoriesChanged() override;
+  void saveDirectoryChanged() override;
+  void selectedBrandChanged() override;
+  void selectedDeviceChanged() override;
+
+  // Page flow.
+  EPage page() const { return FFlow.page(); }
+  BasePage* currentPage() const { return FCurrentPage; }
+  WindowMain* mainWindow() const { return FMainWindow; }
+  void setPage(EPage page);
+  void next();
+  void previous();
+  void updateButtons();
+  void updateState();
+  void queueDeviceRescan() { FFlow.queueDeviceRescan(); }
+  bool scanStartPending() const { return FFlow.scanStartPending(); }
+  bool saveStartPending() const { return FFlow.saveStartPending(); }
+
+  // A save runs, or a scan runs that is not suspended (paused or waiting
+  // for work space); what the Options button and the key sequences ask.
+  bool isBusy() const;
+
+  // Shows the themed message window (EMessageFlag buttons) modally and
+  // answers the flag of the pressed button, 5101 when it was closed.
+  int messageBox(const std::wstring& message, const std::wstring& caption, unsigned flags, wxWindow* parent);
+
+  bool canRunJQZ();
+  bool runJQZ();
+
+  // One variable per file-information element, named by the element.
+  void addFileInfoVariables(const VXApp::ScanResultItem* item, Translation::VariableSet& variables);
+  // Fills the (label, value) control pairs with the item's meta information;
+  // pairs beyond its lines, or all pairs without an item, are blanked.
+  void showMetaInfo(const VXApp::ScanResultItem* item, const std::vector<std::pair<wxWindow*, wxWindow*>>& labels);
+
+  // Centres the window on the main window, keeping its size.
+  void centreOnMainWindow(wxWindow* window);
+  // The named style of "UI/Styles" on a window.
+  void applyStyle(wxWindow* window, const std::string& style);
+
+  void issueEventLeavePage(EPage left, EPage entered);
+  void issueEventEnterPage(EPage entered, EPage left);
+  void issueEventAppIdle();
+
+ protected:
+  std::unique_ptr<VX::Korvex> createEngine() override;
+  // The page widgets and their long work; tests put their own pages here.
+  virtual BasePage* createPage(EPage page, wxWindow* parent);
+  virtual void refreshDeviceGrid();
+  virtual void startScanOnPage();
+  virtual void startSaveOnPage();
+  void suggestDefragScan();
+
+ private:
+  void construct();
+  // The companion program's path (empty when not found) and the end of its
+  // last ".app" (npos when it lies outside an application bundle).
+  std::wstring jqzPath(std::size_t& appEnd);
+
+  EngineFactory FEngineFactory;
+  WizardFlow FFlow;
+  WindowMain* FMainWindow = nullptr;
+  BasePage* FCurrentPage = nullptr;
+  std::wstring FJQZExecutable;
+  bool FTickRunning = false;
+};

@@ -1,0 +1,16 @@
+#include "pages/BasePage.h"
+
+wxIMPLEMENT_ABSTRACT_CLASS(BasePage, wxPanel);
+
+wxBEGIN_EVENT_TABLE(BasePage, wxPanel)
+wxEND_EVENT_TABLE()
+
+bool BasePage::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
+  if (!wxPanel::Create(parent, id, pos, size, style, "panel")) return false;
+  CreateControls();
+  Centre(wxBOTH);
+  return true;
+}
+
+// Pure green marks any part of the page that its own drawing leaves bare.
+void BasePage::CreateControls() { SetBackgroundColour(wxColour(0, 255, 0)); }

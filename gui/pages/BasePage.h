@@ -1,0 +1,43 @@
+#pragma once
+
+#include <wx/panel.h>
+
+// The base of every wizard page: the wizard controller creates a page when
+// the wizard enters it, calls these hooks at fixed moments and deletes the
+// page when the wizard leaves it, so each visit starts from a fresh page.
+// applyOEM and updateFromLNG may run again on the same controls (after the
+// options window was accepted). GUI thread only.
+class BasePage : public wxPanel {
+ public:
+  BasePage() { Init(); }
+  BasePage(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
+    Init();
+    Create(parent, id, pos, size, style);
+  }
+  ~BasePage() override = default;
+
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style);
+
+  // Styles, pictures and switches of the OEM file; an OEM value the page
+  // needs and the file lacks raises OEM::OEMError.
+  virtual void applyOEM() = 0;
+  virtual void updateFromLNG() = 0;
+  virtual void updateButtons() = 0;
+  virtual void updateState() = 0;
+  // Asked on every button refresh of the main window: cheap, no side effects.
+  virtual bool isPreviousEnabled() { return true; }
+  virtual bool isNextEnabled() { return true; }
+  // False keeps the wizard on this page; may ask a modal question.
+  virtual bool onPrevious() { return true; }
+  virtual bool onNext() { return true; }
+  // The page's share of the controller's 50 ms tick.
+  virtual void onTimer() {}
+
+ protected:
+  void Init() {}
+  void CreateControls();
+
+ private:
+  wxDECLARE_ABSTRACT_CLASS(BasePage);
+  wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,26 @@
+#include "pages/PageFactory.h"
+
+#include "pages/PlaceholderPage.h"
+
+#include <wx/intl.h>
+#include <wx/toplevel.h>
+
+namespace {
+
+long styleOf(const PageSpec& spec) {
+  if (spec.FStyle == PageStyle::TabTraversal) return wxTAB_TRAVERSAL;
+  return wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL;
+}
+
+}  // namespace
+
+BasePage* createPage(EPage page, wxWindow* parent) {
+  const PageSpec* spec = pageSpec(page);
+  if (!spec) return nullptr;
+  const wxSize size(spec->FWidth, spec->FHeight);
+  return new PlaceholderPage(parent, page, wxDefaultPosition, size, styleOf(*spec));
+}
+
+void refreshDeviceGrid(BasePage*) {}
+void startScan(BasePage*) {}
+void startSave(BasePage*) {}

@@ -1,0 +1,127 @@
+#include "MessageButtons.h"
+#include "MessageWindow.h"
+#include "WindowMain.h"
+#include "WizardKit.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/timer.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace WizardKit;
+
+MessageWindow* openMessageWindow() {
+  for (wxWindow* window : wxTopLevelWindows)
+    if (auto* message = dynamic_cast<MessageWindow*>(window); message && message->IsModal()) return message;
+  return nullptr;
+}
+
+// Runs `act` on the message window once it is shown modally; answers -1
+// when it never was.
+int answerMessageBox(VXController& controller, unsigned flags, const std::function<void(MessageWindow&)>& act) {
+  bool acted = false;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    MessageWindow* window = openMessageWindow();
+    if (!window || acted) return;
+    acted = true;
+    act(*window);
+  });
+  timer.Start(20);
+  const int answer = controller.messageBox(L"Message", L"Caption", flags, controller.mainWindow());
+  timer.Stop();
+  return acted ? answer : -1;
+}
+
+void click(MessageWindow& window, int id) {
+  wxWindow* button = window.FindWindow(id);
+  ASSERT_NE(button, nullptr) << id;
+  wxCommandEvent event(wxEVT_BUTTON, id);
+  event.SetEventObject(button);
+  button->GetEventHandler()->AddPendingEvent(event);
+}
+
+TEST(MessageWindowTest, FlagsGiveTheirButtonsAndClicksAnswerTheirFlag) {
+  struct Row {
+    unsigned flags;
+    std::vector<std::string> labels;  // left to right, ids from 30000
+    int focusedId;                    // 0: none asked for
+    int clickId;
+    int answer;
+  };
+  const Row rows[] = {
+      {0x05, {"MessageBox.Ok"}, 0, 30000, mfOk},
+      {0x15, {"MessageBox.Ok", "MessageBox.Cancel"}, 0, 30001, mfCancel},
+      {0x8B, {"MessageBox.Yes", "MessageBox.No"}, 30001, 30000, mfYes},
+      {0x8B, {"MessageBox.Yes", "MessageBox.No"}, 30001, 30001, mfNo},
+      {0x0A, {"MessageBox.Yes", "MessageBox.No"}, 0, 30001, mfNo},
+  };
+  Wizard w;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << r.flags << " click " << std::dec << r.clickId);
+    std::vector<std::string> labels;
+    wxWindow* focused = nullptr;
+    std::string title;
+    const int answer = answerMessageBox(*w.controller, r.flags, [&](MessageWindow& window) {
+      for (int id = messageFirstButtonId; window.FindWindow(id); ++id) {
+        const std::string label = window.FindWindow(id)->GetLabel().utf8_string();
+        // "[UDS:MessageBox.Ok]" without a language file, else its text.
+        labels.push_back(label);
+      }
+      focused = wxWindow::FindFocus();
+      title = window.GetTitle().utf8_string();
+      click(window, r.clickId);
+    });
+    EXPECT_EQ(answer, r.answer);
+    EXPECT_EQ(title, "Caption");
+    ASSERT_EQ(labels.size(), r.labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i)
+      EXPECT_EQ(labels[i], w.controller->expand(r.labels[i], Translation::VariableSet())) << i;
+    if (r.focusedId != 0) {
+      ASSERT_NE(focused, nullptr);
+      EXPECT_EQ(focused->GetId(), r.focusedId);
+    }
+    EXPECT_EQ(openMessageWindow(), nullptr) << "the window is destroyed once answered";
+  }
+}
+
+TEST(MessageWindowTest, TheCloseBoxAnswersCancelId) {
+  Wizard w;
+  const int answer = answerMessageBox(*w.controller, mfYes | mfNo, [](MessageWindow& window) { window.Close(); });
+  EXPECT_EQ(answer, wxID_CANCEL);
+  EXPECT_EQ(answer, 5101);
+}
+
+// A modal box opened inside a tick runs the event loop; the ticks that come
+// meanwhile must not run the page and the event pumps underneath it.
+TEST(MessageWindowTest, AModalBoxOpenedFromATickDoesNotRunTheTickAgain) {
+  Wizard w;
+  w.controller->setPage(pgScan);
+  RecordingPage* page = w.controller->recordingPage();
+  int ticksDuringBox = 0;
+  int answer = 0;
+  wxTimer ticker;
+  ticker.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    w.controller->onTimer();
+    if (MessageWindow* window = openMessageWindow(); window && ++ticksDuringBox == 5) click(*window, 30000);
+  });
+  page->FTimerAction = [&] {
+    if (page->FTicks != 1) return;
+    answer = w.controller->messageBox(L"Paused", L"Scan", mfOk, w.controller->mainWindow());
+  };
+  ticker.Start(10);
+  w.controller->onTimer();
+  ticker.Stop();
+  EXPECT_EQ(answer, mfOk);
+  EXPECT_EQ(ticksDuringBox, 5);
+  EXPECT_EQ(page->FTicks, 1) << "ticks during the box re-entered the page's timer";
+  w.controller->onTimer();
+  EXPECT_EQ(page->FTicks, 2) << "the tick runs again once the box is closed";
+}
+
+}  // namespace

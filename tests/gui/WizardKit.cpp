@@ -1,0 +1,96 @@
+#include "WizardKit.h"
+
+#include "Configuration/OEM/Configuration.h"
+#include "Engine/Korvex.h"
+#include "WindowMain.h"
+
+#include <wx/app.h>
+#include <wx/utils.h>
+
+namespace WizardKit {
+
+void pumpEvents() {
+  for (int i = 0; i < 5; ++i) {
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+    wxYield();
+  }
+}
+
+bool pumpUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 200; ++i) {
+    if (done()) return true;
+    pumpEvents();
+    wxMilliSleep(10);
+  }
+  return done();
+}
+
+RecordingPage::RecordingPage(wxWindow* parent, EPage page, Journal& journal) : FPage(page), FJournal(journal) {
+  const PageSpec* spec = pageSpec(page);
+  Create(parent, spec->FWindowId, wxDefaultPosition, wxSize(spec->FWidth, spec->FHeight), wxTAB_TRAVERSAL);
+  note("created");
+}
+
+RecordingPage::~RecordingPage() { note("deleted"); }
+
+void RecordingPage::note(const std::string& what) { FJournal.push_back(pageName(FPage) + "." + what); }
+
+bool RecordingPage::onPrevious() {
+  note("onPrevious");
+  return FAgree;
+}
+
+bool RecordingPage::onNext() {
+  note("onNext");
+  return FAgree;
+}
+
+void RecordingPage::onTimer() {
+  ++FTicks;
+  if (FTimerAction) FTimerAction();
+}
+
+TestController::TestController(const ControllerTestKit::Install& install, EngineTest::FakeDeviceManager& devices)
+    : VXController(install.facts, [&devices] { return std::make_unique<VX::Korvex>(&devices); }) {}
+
+BasePage* TestController::createPage(EPage page, wxWindow* parent) {
+  return new RecordingPage(parent, page, FJournal);
+}
+
+void RecordingListener::leavePage(EPage left, EPage entered) {
+  FJournal.push_back("leave " + pageName(left) + ">" + pageName(entered));
+}
+
+void RecordingListener::enterPage(EPage entered, EPage left) {
+  FJournal.push_back("enter " + pageName(entered) + "<" + pageName(left));
+}
+
+void addGUIKeys(OEM::Configuration& oem) {
+  if (!oem.valueExists("Settings/WindowLayoutType")) {
+    if (!oem.groupExists("Settings")) oem.root().addGroup("Settings");
+    oem.group("Settings")->addValue("WindowLayoutType", Utils::StaticVariant(1));
+  }
+  if (!oem.valueExists("Settings/JQZExecutable"))
+    ControllerTestKit::setOEMString(oem, "Settings/JQZExecutable", "");
+}
+
+Wizard::Wizard(const std::function<void(OEM::Configuration&)>& edit) {
+  install.writeOEM(install.sharedOEM(), [&edit](OEM::Configuration& oem) {
+    addGUIKeys(oem);
+    if (edit) edit(oem);
+  });
+  controller = std::make_unique<TestController>(install, devices);
+}
+
+Wizard::~Wizard() {
+  if (!controller) return;
+  if (WindowMain* main = controller->mainWindow()) {
+    controller->setPage(pgNone);
+    main->Destroy();
+  }
+  pumpEvents();
+  controller.reset();
+}
+
+}  // namespace WizardKit
