@@ -225,7 +225,7 @@ png "$TANGO/devices/media-flash.png" "$out/devices/Removable.png"
 png "$TANGO/devices/drive-harddisk.png" "$out/devices/Disk.png"
 
 # ---- camera brands: the name on a badge, a colour per name ----------------
-for brand in Canon Nikon Sony Olympus Panasonic Pentax Fujifilm; do
+for brand in All Canon Nikon Sony Olympus Panasonic Pentax Fujifilm; do
   colour=$(printf '%s' "$brand" | md5sum | cut -c1-6)
   # Darkened so that the white name stays readable.
   png -size 1x1 "xc:#$colour" -modulate 60,80 "$tmp/c.png"

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,7 +38,9 @@ VXApp::BrandDefinition brandOf(const std::string& name, const Utils::StaticVaria
   return VXApp::BrandDefinition(*group.value(0), types);
 }
 
-TEST(BrandDefinitionTest, TheShippedBrandsListTheirRawTypesInTheEnginesOrder) {
+// A user who picks a camera finds its raw pictures and also the JPEG pictures
+// and movies it records; "All" searches for everything.
+TEST(BrandDefinitionTest, TheShippedBrandsFindTheirCamerasPicturesAndMovies) {
   OEM::Configuration config;
   ASSERT_TRUE(VXAppTest::loadShippedOEM(config));
   const OEM::Group* brands = config.group("Settings/Brands");
@@ -47,14 +50,36 @@ TEST(BrandDefinitionTest, TheShippedBrandsListTheirRawTypesInTheEnginesOrder) {
     VXApp::BrandDefinition brand(*brands->value(i), types);
     found[brand.sortKey()] = {brand.brandName(), namesOf(brand.fileTypes())};
   }
-  ASSERT_EQ(found.size(), 7u);
-  EXPECT_EQ(found["10 Canon"].first, "Canon");
-  EXPECT_EQ(found["20 Nikon"].first, "Nikon");
-  EXPECT_EQ(found["70 Fujifilm"].first, "Fujifilm");
-  for (const auto& [key, brand] : found) EXPECT_FALSE(brand.second.empty()) << key << " finds no file type";
-  // "CR2" also finds nothing beyond the Canon raw types: no other type name
-  // holds those letters.
-  for (const auto& name : found["10 Canon"].second) EXPECT_EQ(name.substr(0, 2), "CR") << name;
+  ASSERT_EQ(found.size(), 8u);
+  EXPECT_EQ(found["05 All"].first, "All");
+  EXPECT_EQ(found["05 All"].second.size(), types.size());
+  const auto has = [&](const std::string& key, const char* type) {
+    const auto& names = found[key].second;
+    return std::find(names.begin(), names.end(), type) != names.end();
+  };
+  const struct {
+    const char* FKey;
+    const char* FName;
+    const char* FRaw;
+    const char* FMovie;
+  } cameras[] = {
+      {"10 Canon", "Canon", "CR2", "MOV"},         {"20 Nikon", "Nikon", "NEF", "MOV"},
+      {"30 Sony", "Sony", "ARW", "MTS"},           {"40 Olympus", "Olympus", "ORF", "AVI"},
+      {"50 Panasonic", "Panasonic", "RW2", "MTS"}, {"60 Pentax", "Pentax", "PEF", "AVI"},
+      {"70 Fujifilm", "Fujifilm", "RAF", "MOV"},
+  };
+  for (const auto& camera : cameras) {
+    SCOPED_TRACE(camera.FKey);
+    EXPECT_EQ(found[camera.FKey].first, camera.FName);
+    EXPECT_TRUE(has(camera.FKey, camera.FRaw));
+    EXPECT_TRUE(has(camera.FKey, "ExifJPEG"));
+    EXPECT_TRUE(has(camera.FKey, camera.FMovie));
+    // Anchored expressions: no other brand's raw type and no type that merely
+    // holds the same letters.
+    EXPECT_FALSE(has(camera.FKey, "PNG"));
+    EXPECT_FALSE(has(camera.FKey, "GenericJPEG"));
+  }
+  for (const auto& name : found["10 Canon"].second) EXPECT_NE(name, "NEF");
 }
 
 TEST(BrandDefinitionTest, ANumberPrefixOnlyOrdersTheList) {

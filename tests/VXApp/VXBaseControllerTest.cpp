@@ -93,9 +93,12 @@ TEST(VXBaseControllerTest, ANewUserLooksForEveryCategoryWithTheShippedBrandsInOr
   }
   EXPECT_THROW(c.fileType(c.fileTypeCount()), std::out_of_range);
 
-  ASSERT_EQ(c.brandCount(), 7);
-  EXPECT_EQ(c.brand(0)->brandName(), "Canon");
-  EXPECT_EQ(c.brand(6)->brandName(), "Fujifilm");
+  ASSERT_EQ(c.brandCount(), 8);
+  EXPECT_EQ(c.brand(0)->brandName(), "All");
+  EXPECT_EQ(c.brand(1)->brandName(), "Canon");
+  EXPECT_EQ(c.brand(7)->brandName(), "Fujifilm");
+  // A first start searches for every type, so Next needs no choice of camera.
+  EXPECT_EQ(c.selectedBrandName(), "All");
   EXPECT_THROW(c.brand(c.brandCount()), std::out_of_range);
   EXPECT_GT(c.brandImage("Nikon")->width(), 0u);
   EXPECT_EQ(c.brandImage("Leica")->width(), 0u);
@@ -185,7 +188,8 @@ TEST(VXBaseControllerTest, TheBrandAndTheExclusionsDecideTheEnabledTypes) {
   EXPECT_EQ(c.FBrandEvents, 1);
   EXPECT_EQ(c.selectedBrandName(), "Nikon");
   c.applyFileTypeSelection();
-  EXPECT_EQ(f.enabledTypeNames(), std::vector<std::string>{"NRW"}) << "NEF stays excluded";
+  EXPECT_EQ(f.enabledTypeNames(), (std::vector<std::string>{"JFIFJPEG", "NRW", "AVI", "MOV", "MP4"}))
+      << "NEF and ExifJPEG stay excluded";
   c.setFileTypeEnabled(typeNamed("NEF"), true);
   EXPECT_FALSE(c.isFileTypeEnabled(typeNamed("NEF")));
 
