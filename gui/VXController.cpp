@@ -31,7 +31,17 @@ VXController::VXController(const Application::SystemFacts& facts, EngineFactory 
 }
 
 void VXController::construct() {
-  initialize();
+  try {
+    initialize();
+  } catch (...) {
+    // The bases' destructors clear the controller pointers as the exception
+    // leaves; the main window made so far goes too, so that none of its
+    // events can reach the half-built controller.
+    if (FMainWindow) FMainWindow->Destroy();
+    FMainWindow = nullptr;
+    FCurrentPage = nullptr;
+    throw;
+  }
   setInitialized();
 }
 

@@ -1,6 +1,5 @@
 #include "WizardKit.h"
 
-#include "Configuration/OEM/Configuration.h"
 #include "Engine/Korvex.h"
 #include "WindowMain.h"
 
@@ -66,20 +65,8 @@ void RecordingListener::enterPage(EPage entered, EPage left) {
   FJournal.push_back("enter " + pageName(entered) + "<" + pageName(left));
 }
 
-void addGUIKeys(OEM::Configuration& oem) {
-  if (!oem.valueExists("Settings/WindowLayoutType")) {
-    if (!oem.groupExists("Settings")) oem.root().addGroup("Settings");
-    oem.group("Settings")->addValue("WindowLayoutType", Utils::StaticVariant(1));
-  }
-  if (!oem.valueExists("Settings/JQZExecutable"))
-    ControllerTestKit::setOEMString(oem, "Settings/JQZExecutable", "");
-}
-
 Wizard::Wizard(const std::function<void(OEM::Configuration&)>& edit) {
-  install.writeOEM(install.sharedOEM(), [&edit](OEM::Configuration& oem) {
-    addGUIKeys(oem);
-    if (edit) edit(oem);
-  });
+  install.writeOEM(install.sharedOEM(), edit);
   controller = std::make_unique<TestController>(install, devices);
 }
 

@@ -75,9 +75,6 @@ class RecordingListener : public VXControllerEventHandler {
   Journal& FJournal;
 };
 
-// The GUI keys that the shipped OEM source may not hold yet.
-void addGUIKeys(OEM::Configuration& oem);
-
 struct Wizard {
   explicit Wizard(const std::function<void(OEM::Configuration&)>& edit = {});
   ~Wizard();

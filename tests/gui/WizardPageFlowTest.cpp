@@ -1,10 +1,13 @@
 #include "WizardKit.h"
 
+#include "Engine/Korvex.h"
 #include "WindowMain.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -167,6 +170,20 @@ TEST(WizardPageFlowTest, PageNamesAndTimerReachThePage) {
   w.controller->onTimer();
   w.controller->onTimer();
   EXPECT_EQ(w.controller->recordingPage()->FTicks, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WizardStartTest, AFailedStartLeavesNoControllerBehind) {
+  ControllerTestKit::Install install;
+  install.writeOEM(install.sharedOEM());
+  auto failingEngine = []() -> std::unique_ptr<VX::Korvex> { throw std::runtime_error("no engine"); };
+  EXPECT_THROW(VXController(install.facts, failingEngine), std::runtime_error);
+  EXPECT_EQ(Application::globalController, nullptr);
+  EXPECT_EQ(VXApp::globalBaseController, nullptr);
+  EXPECT_EQ(VXController::instance(), nullptr);
 }
 
 }  // namespace
