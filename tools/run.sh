@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Starts the program. Until the wizard exists this runs the engine's scan driver
-# on a small sample image made from the shared samples.
+# Starts the recovery wizard from the build folder: <build>/bin/vx5 finds its
+# OEM file and language files in <build>/share/vx5 beside it. It needs a
+# display (X11 or Wayland).
 set -euo pipefail
 build=${1:-build}
-scanner="$build/bench/vx5-scan"
-if [ ! -x "$scanner" ]; then
-  echo "VX5: the scan driver is not built yet; the build and tests are the program so far."
-  exit 0
+program="$build/bin/vx5"
+if [ ! -x "$program" ]; then
+  echo "VX5: $program is not built" >&2
+  exit 1
 fi
-image="$build/sample.img"
-out="$build/recovered"
-bash tools/fixtures/make-sample-image.sh "$image"
-rm -rf "$out"; mkdir -p "$out"
-"$scanner" "$image" "$out"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "VX5: no display; the wizard is a desktop program (try: xvfb-run make run)" >&2
+  exit 1
+fi
+exec "$program"

@@ -1,0 +1,63 @@
+#include "VX5App.h"
+
+#include "Application/CommandLine.h"
+#include "Foundation/Log.h"
+#include "VXController.h"
+
+#include <wx/image.h>
+
+#include <cstdio>
+#include <exception>
+
+wxIMPLEMENT_CLASS(VX5App, wxApp);
+
+wxBEGIN_EVENT_TABLE(VX5App, wxApp)
+  EVT_IDLE(VX5App::onIdle)
+wxEND_EVENT_TABLE()
+
+bool VX5App::OnInit() {
+  wxImage::AddHandler(new wxXPMHandler);
+  wxImage::AddHandler(new wxPNGHandler);
+  wxImage::AddHandler(new wxJPEGHandler);
+  wxImage::AddHandler(new wxGIFHandler);
+  publishCommandLine();
+  // The start-up refuses an OEM file that lacks a key the program reads
+  // without testing for it (exit status 1, the key in the log, no window),
+  // so nothing is expected to throw here. Should something throw anyway,
+  // the controller's destructors have cleared the controller pointer, and
+  // the program ends before any event can reach the half-built controller.
+  try {
+    new VXController();
+  } catch (const std::exception& error) {
+    LOGG_ERROR << "Start-up failed: " << error.what();
+    std::fprintf(stderr, "VX5: start-up failed: %s\n", error.what());
+    return false;
+  }
+  return true;
+}
+
+void VX5App::publishCommandLine() {
+  FArguments.clear();
+  for (int i = 0; i < wxApp::argc; ++i) FArguments.emplace_back(wxApp::argv[i].utf8_string());
+  FArgumentPointers.clear();
+  for (std::string& argument : FArguments) FArgumentPointers.push_back(argument.data());
+  FArgumentPointers.push_back(nullptr);
+  Application::argc = static_cast<int>(FArguments.size());
+  Application::argv = FArgumentPointers.data();
+}
+
+int VX5App::OnExit() {
+  delete VXController::instance();
+  return wxApp::OnExit();
+}
+
+int VX5App::FilterEvent(wxEvent& event) {
+  (void)event;
+  return Event_Skip;
+}
+
+void VX5App::onIdle(wxIdleEvent& event) {
+  // Other idle handlers still get the event.
+  event.Skip(true);
+  if (VXController* controller = VXController::instance()) controller->handleIdle();
+}
