@@ -107,6 +107,8 @@ class VXController : public VXApp::VXBaseController, public wxEvtHandler {
   virtual void refreshDeviceGrid();
   virtual void startScanOnPage();
   virtual void startSaveOnPage();
+  // Opens a folder with the system's handler, not waiting for it.
+  virtual void openWithSystem(const std::string& target);
   void suggestDefragScan();
 
  private:

@@ -126,9 +126,11 @@ void VXController::startScanOnPage() { ::startScan(FCurrentPage); }
 
 void VXController::startSaveOnPage() { ::startSave(FCurrentPage); }
 
+void VXController::openWithSystem(const std::string& target) { Utils::openWithSystem(target, std::string()); }
+
 void VXController::suggestDefragScan() {
   if (isFragmentedEnabled()) return;
-  Utils::openWithSystem(targetDirectory(-1), std::string());
+  openWithSystem(targetDirectory(-1));
   const Translation::VariableSet none;
   const int answer = messageBox(expandw("PageCompleted.SuggestDefragText", none),
                                 expandw("PageCompleted.SuggestDefragTitle", none), mfYes | mfNo, FMainWindow);

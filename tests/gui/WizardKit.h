@@ -60,6 +60,7 @@ class TestController : public VXController {
   void refreshDeviceGrid() override { FJournal.push_back("refreshDeviceGrid"); }
   void startScanOnPage() override { FJournal.push_back("startScan"); }
   void startSaveOnPage() override { FJournal.push_back("startSave"); }
+  void openWithSystem(const std::string& target) override { FJournal.push_back("open " + target); }
 };
 
 // Writes down the wizard's page and idle events.
