@@ -1,7 +1,9 @@
 #include "VXApp/VXBaseController.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <functional>
 #include <string>
 #include <vector>
@@ -244,6 +246,39 @@ TEST(SaveOrchestrationTest, APauseHoldsBackTheEndUntilResumed) {
   EXPECT_EQ(m.listener.FCompleted.size(), 2u);
   c.stopSave();  // no save thread: nothing to stop
   EXPECT_FALSE(c.isSaving());
+}
+
+// The save thread pauses itself on a full destination until the user has
+// answered. An earlier file's unrelated failure, reported after that pause,
+// must not let the thread go on saving meanwhile.
+TEST(SaveOrchestrationTest, AnotherFilesFailureKeepsTheQuestionsPause) {
+  Machine m;
+  auto& c = *m.controller;
+  VXAppTest::InjectedOperations operations;
+  operations.FRenameError = EXDEV;
+  operations.FOnCreate = [](VXAppTest::InjectedOperations& o, const std::string& destination) {
+    o.FReadError = destination.ends_with(".gif") ? EIO : 0;
+    o.FAllocateError = destination.ends_with(".bmp") ? ENOSPC : 0;
+  };
+  c.FOperations = &operations;
+  const std::string gif = m.found("GIF.gif", FileInf::ftGIF)->targetFileName();
+  const std::string bmp = m.found("BMP.bmp", FileInf::ftBMP)->targetFileName();
+  VXApp::ScanResultItem* third = m.found("PNG.png", FileInf::ftPNG);
+  const std::string thirdWork = third->workFileName();
+  bool savedWhileAsked = false;
+  m.listener.FOnAskSpace = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    savedWhileAsked = pathExists(c.targetDirectory(0) + "/" + third->targetFileName());
+    return false;
+  };
+  c.startSave();
+  // Both failures happen before the first tick reports them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(m.pumpUntil([&] { return !c.isSaving(); }));
+  EXPECT_EQ(m.listener.FNotes, (Notes{"started " + gif, "failed " + gif + " resIOError", "started " + bmp, "askSpace",
+                                      "aborted resOutOfSpace"}));
+  EXPECT_FALSE(savedWhileAsked) << "saving went on while the user was asked";
+  EXPECT_TRUE(holdsSample(thirdWork, "PNG.png"));
 }
 
 }  // namespace

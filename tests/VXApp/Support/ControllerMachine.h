@@ -132,6 +132,8 @@ class InjectedOperations : public VXApp::SaveFileOperations {
   int FCloseError = 0;
   bool FOnce = false;  // each injected error happens once only
   std::function<void(const std::string&)> FBeforeMove;  // a racing writer
+  // Sets the errors for the file about to be copied to that destination.
+  std::function<void(InjectedOperations&, const std::string&)> FOnCreate;
 
   int renameNoReplace(const std::string& from, const std::string& to) override {
     if (FBeforeMove) FBeforeMove(to);
@@ -139,6 +141,7 @@ class InjectedOperations : public VXApp::SaveFileOperations {
     return SaveFileOperations::renameNoReplace(from, to);
   }
   int createExclusive(const std::string& path, int& fd) override {
+    if (FOnCreate) FOnCreate(*this, path);
     if (FCreateError != 0) return take(FCreateError);
     return SaveFileOperations::createExclusive(path, fd);
   }
