@@ -6,6 +6,9 @@
 #include <wx/app.h>
 #include <wx/utils.h>
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 namespace WizardKit {
 
 void pumpEvents() {
@@ -67,6 +70,8 @@ void RecordingListener::enterPage(EPage entered, EPage left) {
 
 Wizard::Wizard(const std::function<void(OEM::Configuration&)>& edit) {
   install.writeOEM(install.sharedOEM(), edit);
+  // The shipped language files, as the program finds them beside its OEM file.
+  if (::symlink(VX5_LNG_DIR, (install.share + "/lng").c_str()) != 0) ADD_FAILURE() << "cannot link " << VX5_LNG_DIR;
   controller = std::make_unique<TestController>(install, devices);
 }
 
