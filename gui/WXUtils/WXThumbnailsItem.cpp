@@ -1,0 +1,37 @@
+#include "WXUtils/WXThumbnailsItem.h"
+
+#include "WXUtils/WXThumbnails.h"
+
+namespace WXUtils {
+
+wxIMPLEMENT_ABSTRACT_CLASS(WXThumbnailsItem, wxObject);
+
+WXThumbnailsItem::WXThumbnailsItem(WXThumbnails* owner, const std::wstring& label, int index)
+    : FIndex(index), FOwner(owner), FLabel(label) {}
+
+WXThumbnailsItem::~WXThumbnailsItem() = default;
+
+void WXThumbnailsItem::setImage(wxBitmap image) {
+  FImage = image;
+  refresh();
+}
+
+void WXThumbnailsItem::setLabel(const std::wstring& label) {
+  FLabel = label;
+  refresh();
+}
+
+void WXThumbnailsItem::setCheckboxChecked(bool checked) {
+  if (checked == FCheckboxChecked)
+    return;
+  FCheckboxChecked = checked;
+  if (FOwner->useCheckBox())
+    refresh();
+}
+
+void WXThumbnailsItem::refresh() {
+  if (FOwner->isItemVisible(this))
+    FOwner->invalidate();
+}
+
+}  // namespace WXUtils
