@@ -223,9 +223,11 @@ class VXBaseController : public Application::GUIController {
  protected:
   // The engine over the platform's devices; tests give their own.
   virtual std::unique_ptr<VX::Korvex> createEngine();
-  // Whether a scan or a save thread exists.
+  // Whether a scan or a save thread exists, and whether the scan thread is
+  // paused or waiting; the GUI's tests report states of their own.
   virtual bool scanThreadExists() const;
   virtual bool saveThreadExists() const;
+  virtual bool scanThreadSuspended() const;
   void setWorkDirectoriesInUse() { FWorkDirectoriesInUse = true; }
   // The save thread of the next save; tests give one over injected file
   // operations.

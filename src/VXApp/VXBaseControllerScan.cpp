@@ -246,10 +246,12 @@ void VXBaseController::cancelScan() {
   if (FScanThread) FScanThread->cancel();
 }
 
-bool VXBaseController::isScanSuspended() const { return FScanThread && FScanThread->isSuspended(); }
+bool VXBaseController::isScanSuspended() const { return scanThreadSuspended(); }
+
+bool VXBaseController::scanThreadSuspended() const { return FScanThread && FScanThread->isSuspended(); }
 
 int VXBaseController::scanSuspendReason() const {
-  if (!isScanSuspended()) return 0;
+  if (!FScanThread || !FScanThread->isSuspended()) return 0;
   if (FScanThread->isSpaceSuspended()) return 1;
   if (FScanThread->isAccessSuspended()) return 2;
   return 0;
