@@ -105,6 +105,18 @@ void setOEMBool(OEM::Configuration& oem, const std::string& path, bool value) {
   group.addValue(leafOf(path), Utils::StaticVariant(value));
 }
 
+void setOEMInteger(OEM::Configuration& oem, const std::string& path, int value) {
+  OEM::Group& group = groupOf(oem, path);
+  group.removeValue(leafOf(path));
+  group.addValue(leafOf(path), Utils::StaticVariant(value));
+}
+
+void setOEMBlob(OEM::Configuration& oem, const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  OEM::Group& group = groupOf(oem, path);
+  group.removeValue(leafOf(path));
+  group.addValue(leafOf(path), Utils::StaticVariant(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 void removeOEMValue(OEM::Configuration& oem, const std::string& path) { groupOf(oem, path).removeValue(leafOf(path)); }
 
 std::string readText(const std::string& path) {

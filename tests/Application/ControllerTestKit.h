@@ -4,8 +4,10 @@
 #include "TestKit/ScopedEnv.h"
 #include "TestKit/TempDir.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace OEM {
 class Configuration;
@@ -39,6 +41,8 @@ struct Install {
 // Replaces (or adds) a value of the OEM tree; `path` is "Group/.../Name".
 void setOEMString(OEM::Configuration& oem, const std::string& path, const std::string& value);
 void setOEMBool(OEM::Configuration& oem, const std::string& path, bool value);
+void setOEMInteger(OEM::Configuration& oem, const std::string& path, int value);
+void setOEMBlob(OEM::Configuration& oem, const std::string& path, const std::vector<std::uint8_t>& bytes);
 void removeOEMValue(OEM::Configuration& oem, const std::string& path);
 
 std::string readText(const std::string& path);
