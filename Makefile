@@ -2,6 +2,8 @@
 #   make test   install what is missing, configure, build, run the whole test suite
 #   make run    the same set-up, then start the program
 # make test SANITIZE=address,undefined  builds and tests under the sanitizers (build-san/).
+# make screenshots  runs the GUI tests with a screenshot folder set: one PNG per
+#   window they show, in $(BUILD)/screenshots/ (never committed).
 # make fuzz [FUZZ_SECONDS=60]  builds the libFuzzer targets with clang (build-fuzz/)
 #   and runs each for FUZZ_SECONDS; see tests/Fuzz/README.md.
 
@@ -14,7 +16,7 @@ endif
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test run fuzz clean
+.PHONY: all deps configure build test run fuzz screenshots clean
 
 all: build
 
@@ -32,6 +34,11 @@ test: build
 
 run: build
 	@bash tools/run.sh $(BUILD)
+
+screenshots: build
+	@rm -rf $(BUILD)/screenshots && mkdir -p $(BUILD)/screenshots
+	@cd $(BUILD) && VX5_SCREENSHOT_DIR=$(CURDIR)/$(BUILD)/screenshots ctest -R '^GuiTest$$' --output-on-failure
+	@ls $(BUILD)/screenshots
 
 fuzz: deps
 	@CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DVX5_FUZZ=ON >/dev/null

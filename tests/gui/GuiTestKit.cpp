@@ -1,0 +1,196 @@
+#include "gui/GuiTestKit.h"
+
+#include "Configuration/OEM/Group.h"
+#include "TestKit/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/evtloop.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+extern char** environ;
+
+namespace GuiTestKit {
+
+namespace {
+
+void dispatchOnce() {
+  if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+    while (loop->Pending()) loop->Dispatch();
+  }
+  wxTheApp->ProcessPendingEvents();
+  wxYield();
+}
+
+// Runs a program with its arguments (no shell); true when it exited with 0.
+bool run(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The X server's pixels of a screen rectangle, into a PNG file.
+bool importRect(const wxRect& r, const std::string& file) {
+  const std::string geometry =
+      std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y);
+  return run({"import", "-silent", "-window", "root", "-crop", geometry, "+repage", "png:" + file});
+}
+
+}  // namespace
+
+void pumpPending() { dispatchOnce(); }
+
+bool pumpUntil(const std::function<bool()>& condition, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= end) return condition();
+    dispatchOnce();
+    wxTheApp->ProcessIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void pumpFor(int milliseconds) {
+  pumpUntil([] { return false; }, milliseconds);
+}
+
+void postAndPump(wxWindow* window, wxEvent& event) {
+  wxPostEvent(window->GetEventHandler(), event);
+  dispatchOnce();
+}
+
+bool showAndWait(wxWindow* window) {
+  window->Show();
+  const bool shown = pumpUntil([&] { return window->IsShownOnScreen(); });
+  // Let the first paint through.
+  window->Refresh();
+  window->Update();
+  pumpFor(50);
+  return shown;
+}
+
+wxImage renderErase(wxWindow* window, wxSize size) {
+  if (size == wxDefaultSize) size = window->GetClientSize();
+  wxBitmap bitmap(size.x, size.y, 24);
+  {
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(wxColour(255, 0, 255)));  // shows what the handler left alone
+    dc.Clear();
+    wxEraseEvent event(window->GetId(), &dc);
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+  }
+  return bitmap.ConvertToImage();
+}
+
+wxImage grabClientArea(wxWindow* window) {
+  window->Update();
+  const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+  TestKit::TempDir dir;
+  const std::string file = dir.path() + "/grab.png";
+  if (!importRect(wxRect(origin, window->GetClientSize()), file)) return wxImage();
+  wxLogNull quiet;
+  return wxImage(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+}
+
+void screenshot(wxTopLevelWindow* window, const std::string& name) {
+  const char* folder = std::getenv("VX5_SCREENSHOT_DIR");
+  if (!folder || !*folder) return;
+  if (!window->IsShownOnScreen()) showAndWait(window);
+  window->Raise();
+  pumpFor(200);
+  const std::string file = std::string(folder) + "/" + name + ".png";
+  EXPECT_TRUE(importRect(window->GetScreenRect(), file)) << file;
+}
+
+std::uint32_t pixelAt(const wxImage& image, int x, int y) {
+  return (std::uint32_t(image.GetRed(x, y)) << 16) | (std::uint32_t(image.GetGreen(x, y)) << 8) | image.GetBlue(x, y);
+}
+
+std::vector<std::uint8_t> pngBytes(int width, int height, const wxColour& colour) {
+  wxImage image(width, height);
+  image.SetRGB(wxRect(0, 0, width, height), colour.Red(), colour.Green(), colour.Blue());
+  wxMemoryOutputStream out;
+  EXPECT_TRUE(image.SaveFile(out, wxBITMAP_TYPE_PNG));
+  std::vector<std::uint8_t> bytes(out.GetSize());
+  out.CopyTo(bytes.data(), bytes.size());
+  return bytes;
+}
+
+void addBlob(OEM::Group& group, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  group.removeValue(name);
+  group.addValue(name, Utils::StaticVariant(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void addPicture(OEM::Group& group, const std::string& name, int width, int height, const wxColour& colour) {
+  addBlob(group, name, pngBytes(width, height, colour));
+}
+
+void addInteger(OEM::Group& group, const std::string& name, int value) {
+  group.removeValue(name);
+  group.addValue(name, Utils::StaticVariant(value));
+}
+
+void addBool(OEM::Group& group, const std::string& name, bool value) {
+  group.removeValue(name);
+  group.addValue(name, Utils::StaticVariant(value));
+}
+
+void addString(OEM::Group& group, const std::string& name, const std::string& value) {
+  group.removeValue(name);
+  group.addValue(name, Utils::StaticVariant(value));
+}
+
+OEM::Group& addFontGroup(OEM::Group& parent, const std::string& name, const std::string& face, int size, bool bold,
+                         bool italics, bool underline) {
+  if (parent.groupIndex(name) < 0) parent.addGroup(name);
+  OEM::Group& font = *parent.group(parent.groupIndex(name));
+  addString(font, "Name", face);
+  addInteger(font, "Size", size);
+  addBool(font, "Bold", bold);
+  addBool(font, "Italics", italics);
+  addBool(font, "Underline", underline);
+  return font;
+}
+
+ScriptedChooser::ScriptedChooser() { WXUtils::setFileChooser(this); }
+ScriptedChooser::~ScriptedChooser() { WXUtils::setFileChooser(nullptr); }
+
+bool ScriptedChooser::next(const WXUtils::FileChooserRequest& request, wxString& path) {
+  FRequests.push_back(request);
+  if (FAnswers.empty()) {
+    ADD_FAILURE() << "a chooser was opened that the test did not answer: " << request.FMessage.utf8_str().data();
+    return false;
+  }
+  path = FAnswers.front();
+  FAnswers.pop_front();
+  return !path.empty();
+}
+
+bool ScriptedChooser::chooseFile(const WXUtils::FileChooserRequest& request, wxString& path) {
+  return next(request, path);
+}
+
+bool ScriptedChooser::chooseFolder(const WXUtils::FileChooserRequest& request, wxString& path) {
+  return next(request, path);
+}
+
+}  // namespace GuiTestKit

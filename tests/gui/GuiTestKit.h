@@ -1,0 +1,81 @@
+#pragma once
+
+#include "WXUtils/FileChooser.h"
+
+#include <wx/bitmap.h>
+#include <wx/event.h>
+#include <wx/gdicmn.h>
+#include <wx/image.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+class wxTopLevelWindow;
+class wxWindow;
+
+namespace OEM {
+class Group;
+}
+
+// Helpers of the GUI tests (GuiTest, under a virtual X server).
+namespace GuiTestKit {
+
+// Runs the event loop until the condition holds or the time is up; answers
+// the condition's last value.
+bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
+// Runs the event loop for a while (pending events, timers, idle).
+void pumpFor(int milliseconds);
+// Delivers what is pending, once.
+void pumpPending();
+// Queues the event for the window's handler, as the toolkit would, and
+// delivers it.
+void postAndPump(wxWindow* window, wxEvent& event);
+// Shows the window and waits until it is on the screen.
+bool showAndWait(wxWindow* window);
+
+// What the window paints in its erase-background handler, at the given size
+// (default: its client size), rendered into a memory context.
+wxImage renderErase(wxWindow* window, wxSize size = wxDefaultSize);
+// The screen's pixels of the window's client area, read from the X server
+// (ImageMagick's import); an invalid image when that fails.
+wxImage grabClientArea(wxWindow* window);
+// With VX5_SCREENSHOT_DIR set (make screenshots): the window as it is on the
+// screen, into <dir>/<name>.png. Without it, nothing.
+void screenshot(wxTopLevelWindow* window, const std::string& name);
+
+// The pixel's colour as 0xRRGGBB.
+std::uint32_t pixelAt(const wxImage& image, int x, int y);
+
+// PNG bytes of a plain picture of the size and colour.
+std::vector<std::uint8_t> pngBytes(int width, int height, const wxColour& colour);
+// Values for OEM trees built in memory.
+void addBlob(OEM::Group& group, const std::string& name, const std::vector<std::uint8_t>& bytes);
+void addPicture(OEM::Group& group, const std::string& name, int width, int height, const wxColour& colour);
+void addInteger(OEM::Group& group, const std::string& name, int value);
+void addBool(OEM::Group& group, const std::string& name, bool value);
+void addString(OEM::Group& group, const std::string& name, const std::string& value);
+// A font group ("Name", "Size", "Bold", "Italics", "Underline").
+OEM::Group& addFontGroup(OEM::Group& parent, const std::string& name, const std::string& face, int size,
+                         bool bold = false, bool italics = false, bool underline = false);
+
+// Answers file and folder choosers with queued paths (an empty one cancels)
+// and keeps every request; installed for its lifetime.
+class ScriptedChooser : public WXUtils::FileChooser {
+ public:
+  ScriptedChooser();
+  ~ScriptedChooser() override;
+  void answer(const wxString& path) { FAnswers.push_back(path); }
+  bool chooseFile(const WXUtils::FileChooserRequest& request, wxString& path) override;
+  bool chooseFolder(const WXUtils::FileChooserRequest& request, wxString& path) override;
+  const std::vector<WXUtils::FileChooserRequest>& requests() const { return FRequests; }
+
+ private:
+  bool next(const WXUtils::FileChooserRequest& request, wxString& path);
+  std::deque<wxString> FAnswers;
+  std::vector<WXUtils::FileChooserRequest> FRequests;
+};
+
+}  // namespace GuiTestKit
