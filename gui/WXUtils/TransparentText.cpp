@@ -1,0 +1,154 @@
+#include "WXUtils/TransparentText.h"
+
+#include "WXUtils/GuardedHandler.h"
+#include "WXUtils/TextWrap.h"
+
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/settings.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+
+wxIMPLEMENT_DYNAMIC_CLASS(WXUtils::TransparentText, wxWindow);
+
+wxBEGIN_EVENT_TABLE(WXUtils::TransparentText, wxWindow)
+  EVT_ERASE_BACKGROUND(WXUtils::TransparentText::OnEraseBackground)
+  EVT_PAINT(WXUtils::TransparentText::OnPaint)
+wxEND_EVENT_TABLE()
+
+namespace WXUtils {
+
+namespace {
+
+// Text is measured on a memory context: under GTK 3 a client context
+// outside a paint handler is no place to work with.
+struct MeasuringDC {
+  MeasuringDC() : bitmap(1, 1), dc(bitmap) {}
+  wxBitmap bitmap;
+  wxMemoryDC dc;
+};
+
+// The widest wrap width there is: only line feeds split the label.
+constexpr int unlimitedWidth = 99999;
+
+}  // namespace
+
+TransparentText::TransparentText(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos,
+                                 const wxSize& size, long style, const wxString& name)
+    : FBackground(this) {
+  Create(parent, id, label, pos, size, style, name);
+}
+
+bool TransparentText::Create(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos,
+                             const wxSize& size, long style, const wxString& name) {
+  FWordWrap = true;
+  FCenterVertically = true;
+  if (!wxWindow::Create(parent, id, pos, size, style, name)) return false;
+  SetLabel(label);
+  return true;
+}
+
+void TransparentText::SetLabel(const wxString& label) {
+  if (label == GetLabel()) return;
+  wxWindow::SetLabel(label);
+  layoutChanged();
+}
+
+bool TransparentText::SetFont(const wxFont& font) {
+  if (font == GetFont()) return true;
+  const bool result = wxWindow::SetFont(font);
+  layoutChanged();
+  return result;
+}
+
+void TransparentText::setWordWrap(bool on) {
+  if (on == FWordWrap) return;
+  FWordWrap = on;
+  layoutChanged();
+}
+
+void TransparentText::setCenterVertically(bool on) {
+  if (on == FCenterVertically) return;
+  FCenterVertically = on;
+  layoutChanged();
+}
+
+void TransparentText::layoutChanged() {
+  if (!(GetWindowStyleFlag() & wxST_NO_AUTORESIZE)) {
+    InvalidateBestSize();
+    SetSize(wxDefaultCoord, wxDefaultCoord, wxDefaultCoord, wxDefaultCoord, wxSIZE_AUTO);
+  }
+  Refresh(true);
+}
+
+void TransparentText::wrapLines(wxDC& dc, int width, std::vector<wxString>& lines) {
+  dc.SetFont(GetFont().IsOk() ? GetFont() : wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  const wxString label = GetLabel();
+  if (!FWordWrap) {
+    lines.push_back(label);
+    return;
+  }
+  wxArrayInt prefixWidths;
+  if (!label.empty()) dc.GetPartialTextExtents(label, prefixWidths);
+  const std::vector<int> widths = characterWidths(std::vector<int>(prefixWidths.begin(), prefixWidths.end()));
+  for (const std::wstring& line : wrapText(label.ToStdWstring(), widths, width)) lines.emplace_back(line);
+}
+
+wxSize TransparentText::blockExtent(wxDC& dc, const std::vector<wxString>& lines) const {
+  wxSize extent(0, 0);
+  for (const wxString& line : lines) {
+    const wxSize size = dc.GetTextExtent(line);
+    extent.x = std::max(extent.x, size.x);
+    extent.y = std::max(extent.y, size.y);
+  }
+  return extent;
+}
+
+void TransparentText::drawText(wxDC& dc, const wxRect& rect) {
+  dc.SetFont(GetFont());
+  if (GetParent()) dc.SetTextBackground(GetParent()->GetBackgroundColour());
+  dc.SetTextForeground(GetForegroundColour());
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  const int width = std::max(rect.width, minimumWrapWidth);
+  std::vector<wxString> lines;
+  wrapLines(dc, width, lines);
+  const int lineHeight = 1 + blockExtent(dc, lines).y;
+  int y = wrappedBlockTop(FCenterVertically, rect.y, rect.height, lineHeight, static_cast<int>(lines.size()));
+  for (const wxString& line : lines) {
+    dc.DrawText(line, wrappedLineX(GetWindowStyleFlag(), rect.x, rect.width, dc.GetTextExtent(line).x), y);
+    y += lineHeight;
+  }
+}
+
+wxSize TransparentText::DoGetBestSize() const {
+  auto* self = const_cast<TransparentText*>(this);
+  MeasuringDC measuring;
+  std::vector<wxString> lines;
+  self->wrapLines(measuring.dc, unlimitedWidth, lines);
+  const wxSize extent = blockExtent(measuring.dc, lines);
+  const wxSize best(extent.x, (extent.y + 1) * static_cast<int>(lines.size()));
+  CacheBestSize(best);
+  return best;
+}
+
+void TransparentText::fitToWidth(int width, bool exact) {
+  MeasuringDC measuring;
+  std::vector<wxString> lines;
+  wrapLines(measuring.dc, width, lines);
+  const wxSize extent = blockExtent(measuring.dc, lines);
+  const wxSize size(exact ? width : extent.x, (extent.y + 1) * static_cast<int>(lines.size()));
+  CacheBestSize(size);
+  SetMinSize(size);
+  SetSize(size);
+  SetMinSize(size);
+}
+
+void TransparentText::OnEraseBackground(wxEraseEvent& event) { event.Skip(); }
+
+void TransparentText::OnPaint(wxPaintEvent& /*event*/) {
+  wxPaintDC dc(this);
+  runGuarded("TransparentText::OnPaint", [&] { drawText(dc, GetClientRect()); });
+}
+
+}  // namespace WXUtils
