@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Application/GUIController.h"
+
+#include <wx/event.h>
+#include <wx/timer.h>
+
+#include <functional>
+
+class wxFrame;
+
+namespace Application {
+
+// The toolkit event handler of the GUI controller: the timer's ticks and
+// the application's idle events arrive here and go on to the controller
+// once it is flagged initialised. No exception leaves these handlers: one
+// from the controller is logged at error level.
+class GUIControllerWXEventHandler : public wxEvtHandler {
+ public:
+  explicit GUIControllerWXEventHandler(GUIController& controller) : FController(controller) {}
+
+  // onTimer when initialised; the tick goes no further.
+  void OnTimer(wxTimerEvent& event);
+  // handleIdle when initialised; the idle event goes on to other handlers.
+  void OnIdle(wxIdleEvent& event);
+  // Runs the function; queued with CallAfter it runs after the current event.
+  void OnCall(std::function<void()> function);
+
+ private:
+  GUIController& FController;
+};
+
+// The toolkit half of the GUI controller under wxWidgets (see GUIToolkit):
+// the 50 ms timer, the idle binding, the log bridge, the splash frame and
+// the fatal-error box. The wizard controller gives one to its controller
+// before initialize:
+//   setToolkit(std::make_unique<Application::GUIControllerWX>(*this));
+// Destroying it stops the timer and unbinds the idle handler; an open
+// splash frame is left to the toolkit.
+class GUIControllerWX : public GUIToolkit {
+ public:
+  // The splash frame's window id.
+  static constexpr int splashWindowId = 12345;
+
+  explicit GUIControllerWX(GUIController& controller);
+  ~GUIControllerWX() override;
+  GUIControllerWX(const GUIControllerWX&) = delete;
+  GUIControllerWX& operator=(const GUIControllerWX&) = delete;
+
+  void start() override;
+  void setTimerInterval(int milliseconds) override;
+  void openSplash(const OEM::Value& picture) override;
+  bool isSplashOpen() const override { return FSplash != nullptr; }
+  void closeSplash() override;
+  void showFatalError(const std::wstring& text, const std::wstring& caption) override;
+
+  wxFrame* splashWindow() const { return FSplash; }
+  GUIControllerWXEventHandler& eventBridge() { return FBridge; }
+  const wxTimer& timer() const { return FTimer; }
+
+ private:
+  void onSplashDestroyed(wxWindowDestroyEvent& event);
+
+  GUIController& FController;
+  GUIControllerWXEventHandler FBridge;
+  wxTimer FTimer;
+  bool FIdleBound = false;
+  wxFrame* FSplash = nullptr;  // owned by the toolkit's window tree
+};
+
+}  // namespace Application
