@@ -45,6 +45,7 @@ const char* resultAsString(EResult result) {
       "resNotEmpty",
       "resNameTooLong",
       "resUnsupportedDevice",
+      "resDestinationOnScannedDevice",
   };
   const int index = static_cast<int>(result);
   if (index < 0 || index >= resultCount) return "<Unknown>";

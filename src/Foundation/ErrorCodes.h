@@ -44,9 +44,10 @@ enum EResult : int {
   resNotEmpty,
   resNameTooLong,
   resUnsupportedDevice,
+  resDestinationOnScannedDevice,
 };
 
-inline constexpr int resultCount = 39;
+inline constexpr int resultCount = 40;
 
 // The enumerator's name ("resOK" ...), "<Unknown>" for any other value.
 const char* resultAsString(EResult result);

@@ -201,7 +201,13 @@ class VXBaseController : public Application::GUIController {
   // data-type category, on the save thread. Not owned; null skips every
   // report and refuses both retry questions.
   void setSaveEventHandler(SaveEventHandler* handler) { FSaveEventHandler = handler; }
+  // Refused with resDestinationOnScannedDevice, before anything is written,
+  // when the destination lies on the device that was searched: files there
+  // would overwrite the deleted files still to be recovered.
   void startSave();
+  // Whether the path (or, when it does not exist yet, the folder it would be
+  // made in) lies on a volume of the selected device.
+  bool isOnScannedDevice(const std::string& path) const;
   // The save ends after the next file reported (at once when none is in
   // flight and the save is resumed).
   void stopSave();
@@ -247,6 +253,7 @@ class VXBaseController : public Application::GUIController {
 
   void nameSessionFolder();
   void logFileTypes() const;
+  std::vector<std::string> scannedDeviceMountPoints() const;
   void disableWorkDirectoriesOnScanDevice();
   void applyScanModeToEngine();
   void processScanEvents(bool limited, bool ended);

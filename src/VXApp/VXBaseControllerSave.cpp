@@ -58,6 +58,11 @@ std::string VXBaseController::destinationFolder(const std::string& key) {
 
 void VXBaseController::startSave() {
   if (isBusy()) return;
+  if (isOnScannedDevice(targetDirectory(-1))) {
+    LOG_ERROR << "Not saving onto the searched device: " << targetDirectory(-1);
+    if (FSaveEventHandler) FSaveEventHandler->saveAborted(ErrorCodes::resDestinationOnScannedDevice);
+    return;
+  }
   FSaveStopCode = ErrorCodes::resOK;
   FSavePaused = false;
   Files::createPath(targetDirectory(-1));

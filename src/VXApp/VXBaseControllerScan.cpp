@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -147,7 +148,7 @@ void VXBaseController::logFileTypes() const {
     if (!FEngine->isFileTypeEnabled(type)) LOG_DEBUG << "DISABLED: " << VX::fileTypeName(type);
 }
 
-void VXBaseController::disableWorkDirectoriesOnScanDevice() {
+std::vector<std::string> VXBaseController::scannedDeviceMountPoints() const {
   const std::string id = selectedDeviceID();
   std::vector<std::string> mountPoints;
   const auto addMountPoints = [&mountPoints](const VX::Device& volume) {
@@ -163,10 +164,30 @@ void VXBaseController::disableWorkDirectoriesOnScanDevice() {
       if (const VX::Device* volume = FEngine->findLogicalDevice(volumeId)) addMountPoints(*volume);
     }
   }
-  // An image file, or an identifier the engine does not know, disables
-  // nothing. Volumes are matched by device id, so the root volume and a
-  // mount point spelled another way are recognised too.
-  for (const std::string& mountPoint : mountPoints) {
+  // An image file, or an identifier the engine does not know, has none.
+  return mountPoints;
+}
+
+bool VXBaseController::isOnScannedDevice(const std::string& path) const {
+  // The folder may not exist yet: the nearest existing folder above it is
+  // where it would be made.
+  std::filesystem::path existing(path);
+  struct stat pathInfo {};
+  while (::stat(existing.c_str(), &pathInfo) != 0) {
+    if (!existing.has_relative_path()) return false;
+    existing = existing.parent_path();
+  }
+  for (const std::string& mountPoint : scannedDeviceMountPoints()) {
+    struct stat info {};
+    if (::stat(mountPoint.c_str(), &info) == 0 && info.st_dev == pathInfo.st_dev) return true;
+  }
+  return false;
+}
+
+void VXBaseController::disableWorkDirectoriesOnScanDevice() {
+  // Volumes are matched by device id, so the root volume and a mount point
+  // spelled another way are recognised too.
+  for (const std::string& mountPoint : scannedDeviceMountPoints()) {
     struct stat info {};
     if (::stat(mountPoint.c_str(), &info) != 0) {
       LOG_WARNING << "Cannot examine mount point " << mountPoint << " of the scanned device";

@@ -16,6 +16,7 @@ TEST(ErrorCodesTest, NamesFollowTheProgramWideNumbering) {
       {resDataViewError, 20, "resDataViewError"},
       {resOutOfSpace, 29, "resOutOfSpace"},
       {resUnsupportedDevice, 38, "resUnsupportedDevice"},
+      {resDestinationOnScannedDevice, 39, "resDestinationOnScannedDevice"},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(static_cast<int>(r.value), r.number) << r.name;
@@ -29,7 +30,7 @@ TEST(ErrorCodesTest, EveryKnownValueHasADistinctNameAndOthersAreUnknown) {
     EXPECT_EQ(name.rfind("res", 0), 0u) << i;
     for (int j = 0; j < i; ++j) EXPECT_NE(name, resultAsString(static_cast<EResult>(j)));
   }
-  EXPECT_STREQ(resultAsString(static_cast<EResult>(39)), "<Unknown>");
+  EXPECT_STREQ(resultAsString(static_cast<EResult>(40)), "<Unknown>");
   EXPECT_STREQ(resultAsString(static_cast<EResult>(-1)), "<Unknown>");
 }
 

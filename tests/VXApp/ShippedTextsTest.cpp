@@ -96,7 +96,7 @@ TEST_F(ShippedTextsTest, TextsWithoutVariablesAreComplete) {
   }
   for (const char* category : {"Image", "Video", "Audio", "Other"})
     keys.push_back(std::string("Generic.CategorySaveDirectory") + category);
-  for (int code = 0; code <= ErrorCodes::resUnsupportedDevice; ++code)
+  for (int code = 0; code < ErrorCodes::resultCount; ++code)
     keys.push_back(std::string("ResultCode.") + ErrorCodes::resultAsString(static_cast<ErrorCodes::EResult>(code)));
   // The brand list's lines, as many as the shipped list shows per brand.
   const OEM::Group* brands = FOEM.group("Settings/Brands");

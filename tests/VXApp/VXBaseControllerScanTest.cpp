@@ -284,7 +284,9 @@ TEST(ScanStartTest, SessionFoldersModesAndTheLastScansFigures) {
 
 // Work files never go to the device being scanned. Volumes are matched by
 // device id, whatever the mount point's spelling.
-TEST(ScanStartTest, TheScannedDevicesWorkVolumeIsDisabled) {
+// Nothing is written to the searched device: its work volume is disabled for
+// the scan, and a destination on it is refused before anything is made there.
+TEST(ScanStartTest, TheScannedDeviceGetsNoWorkFilesAndNoSavedFiles) {
   struct Row {
     const char* what;
     std::function<std::string(Machine&)> addScannedDevice;  // answers its identifier
@@ -336,6 +338,18 @@ TEST(ScanStartTest, TheScannedDevicesWorkVolumeIsDisabled) {
     ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }));
     EXPECT_EQ(c.workDirectories()->volume(0).Enabled, !row.disabled);
     EXPECT_EQ(logged(log, "Disabled work directory on "), row.disabled);
+
+    // The save folder lies on the work volume.
+    EXPECT_EQ(c.isOnScannedDevice(m.saveFolder + "/not/made/yet"), row.disabled);
+    c.startSave();
+    ASSERT_TRUE(m.pumpUntil([&] { return m.listener.ended(); }));
+    if (row.disabled) {
+      EXPECT_EQ(m.listener.FNotes, std::vector<std::string>{"aborted resDestinationOnScannedDevice"});
+      EXPECT_FALSE(pathExists(m.saveFolder));
+      EXPECT_TRUE(logged(log, "Not saving onto the searched device: "));
+    } else {
+      EXPECT_EQ(m.listener.FNotes.back(), "saveCompleted");
+    }
   }
 }
 
