@@ -3,6 +3,7 @@
 #include "Application/CommandLine.h"
 #include "Foundation/Log.h"
 #include "VXController.h"
+#include "WXUtils/GuardedHandler.h"
 
 #include <wx/image.h>
 
@@ -52,12 +53,16 @@ int VX5App::OnExit() {
 }
 
 int VX5App::FilterEvent(wxEvent& event) {
-  (void)event;
-  return Event_Skip;
+  // A key event that completes a key sequence is consumed; every other
+  // event goes on as usual.
+  VXController* controller = VXController::instance();
+  return controller ? controller->handleHotKeyEvent(event) : Event_Skip;
 }
 
 void VX5App::onIdle(wxIdleEvent& event) {
   // Other idle handlers still get the event.
   event.Skip(true);
-  if (VXController* controller = VXController::instance()) controller->handleIdle();
+  VXController* controller = VXController::instance();
+  if (!controller) return;
+  WXUtils::runGuarded("VX5App::onIdle", [controller] { controller->handleIdle(); });
 }

@@ -3,6 +3,7 @@
 #include "Configuration/OEM/Configuration.h"
 #include "Engine/Korvex.h"
 #include "FileInfo/FileInformation.h"
+#include "GUIControllerWX.h"
 #include "Foundation/Log.h"
 #include "Foundation/OpenWithSystem.h"
 #include "Foundation/UnicodeConversion.h"
@@ -31,6 +32,8 @@ VXController::VXController(const Application::SystemFacts& facts, EngineFactory 
 }
 
 void VXController::construct() {
+  // The timer, the idle binding, the splash frame and the fatal-error box.
+  setToolkit(std::make_unique<Application::GUIControllerWX>(*this));
   try {
     initialize();
   } catch (...) {
@@ -45,7 +48,10 @@ void VXController::construct() {
   setInitialized();
 }
 
-VXController::~VXController() = default;
+VXController::~VXController() {
+  removeHotKey("Options");
+  removeHotKey("OptionsWithDebug");
+}
 
 VXController* VXController::instance() { return dynamic_cast<VXController*>(Application::globalController); }
 
@@ -69,9 +75,15 @@ void VXController::initialize() {
     event.Skip();
     if (event.GetEventObject() == FMainWindow) FMainWindow = nullptr;
   });
+  showSplash();
   FMainWindow->applyOEM();
   FMainWindow->updateFromLNG();
   setPage(pgWelcome);
+  // Ctrl stands for the Command key of the original platform.
+  addHotKey(Application::KeySequence("Options", wxMOD_CONTROL, 'O'));
+  addHotKey(Application::KeySequence("OptionsWithDebug", wxMOD_CONTROL | wxMOD_ALT, 'D'));
+  addHotKey(Application::KeySequence("ToggleHDD", wxMOD_CONTROL, 'H'));
+  addHotKey(Application::KeySequence("ToggleHDD2", wxMOD_CONTROL, 'U'));
   FMainWindow->Show(true);
 }
 
@@ -155,4 +167,3 @@ void VXController::centreOnMainWindow(wxWindow* window) {
   window->Move(main.x + main.width / 2 - size.x / 2, main.y + main.height / 2 - size.y / 2);
 }
 
-void VXController::applyStyle(wxWindow* /*window*/, const std::string& /*style*/) {}

@@ -91,10 +91,9 @@ class VXController : public VXApp::VXBaseController, public wxEvtHandler {
   // pairs beyond its lines, or all pairs without an item, are blanked.
   void showMetaInfo(const VXApp::ScanResultItem* item, const std::vector<std::pair<wxWindow*, wxWindow*>>& labels);
 
-  // Centres the window on the main window, keeping its size.
-  void centreOnMainWindow(wxWindow* window);
-  // The named style of "UI/Styles" on a window.
-  void applyStyle(wxWindow* window, const std::string& style);
+  // Centres the window on the main window, keeping its size; nothing
+  // without a main window.
+  void centreOnMainWindow(wxWindow* window) override;
 
   void issueEventLeavePage(EPage left, EPage entered);
   void issueEventEnterPage(EPage entered, EPage left);

@@ -1,12 +1,13 @@
 #include "pages/BasePage.h"
 
-wxIMPLEMENT_ABSTRACT_CLASS(BasePage, wxPanel);
+wxIMPLEMENT_ABSTRACT_CLASS(BasePage, WXUtils::GradientPanel);
 
-wxBEGIN_EVENT_TABLE(BasePage, wxPanel)
+wxBEGIN_EVENT_TABLE(BasePage, WXUtils::GradientPanel)
 wxEND_EVENT_TABLE()
 
 bool BasePage::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
-  if (!wxPanel::Create(parent, id, pos, size, style, "panel")) return false;
+  // The gradient is drawn over the whole panel at every size.
+  if (!wxPanel::Create(parent, id, pos, size, style | wxFULL_REPAINT_ON_RESIZE, "panel")) return false;
   CreateControls();
   Centre(wxBOTH);
   return true;

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <wx/panel.h>
+#include "WXUtils/GradientPanel.h"
 
 // The base of every wizard page: the wizard controller creates a page when
 // the wizard enters it, calls these hooks at fixed moments and deletes the
 // page when the wizard leaves it, so each visit starts from a fresh page.
 // applyOEM and updateFromLNG may run again on the same controls (after the
 // options window was accepted). GUI thread only.
-class BasePage : public wxPanel {
+class BasePage : public WXUtils::GradientPanel {
  public:
   BasePage() { Init(); }
   BasePage(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {

@@ -1,5 +1,8 @@
 // On the shipped OEM and language files no window of the wizard shows the
 // placeholder of a missing text ("[UDS:key]") or variable ("[UDV:name]").
+// make screenshots keeps the main window on every page and the message
+// window as this test shows them.
+#include "GuiTestKit.h"
 #include "MessageButtons.h"
 #include "MessageWindow.h"
 #include "WindowMain.h"
@@ -27,11 +30,14 @@ void collectPlaceholders(wxWindow* window, std::vector<std::string>& found) {
 
 TEST(WindowTextsTest, NoWindowShowsAMissingTextOrVariable) {
   Wizard w;
+  w.controller->FRecordPages = false;
   std::vector<std::string> found;
   for (int p = pgWelcome; p <= pgCompleted; ++p) {
     w.controller->setPage(static_cast<EPage>(p));
+    GuiTestKit::pumpUntil([&] { return w.controller->mainWindow()->IsShownOnScreen(); });
     pumpEvents();
     collectPlaceholders(w.controller->mainWindow(), found);
+    GuiTestKit::screenshot(w.controller->mainWindow(), "WindowMain-" + pageName(static_cast<EPage>(p)));
   }
   w.controller->setPage(pgNone);
   collectPlaceholders(w.controller->mainWindow(), found);
@@ -40,6 +46,7 @@ TEST(WindowTextsTest, NoWindowShowsAMissingTextOrVariable) {
     for (wxWindow* window : wxTopLevelWindows)
       if (auto* message = dynamic_cast<MessageWindow*>(window); message && message->IsModal()) {
         collectPlaceholders(message, found);
+        GuiTestKit::screenshot(message, "MessageWindow");
         message->EndModal(mfOk);
       }
   });

@@ -87,6 +87,35 @@ TEST(WizardControllerTest, ToggleHDDShowsAllDevicesAndRescansOnTheNextIdleEvent)
   EXPECT_EQ(w.controller->showAllDevices(), before);
 }
 
+// The key sequences reach the controller through the application's event
+// filter: a completed one consumes its key event.
+TEST(WizardControllerTest, CtrlHTogglesTheDeviceListAndIsConsumed) {
+  Wizard w;
+  const bool before = w.controller->showAllDevices();
+  struct Row {
+    int modifiers;
+    int key;
+    int answer;
+    bool toggled;
+  };
+  const Row rows[] = {
+      {wxMOD_CONTROL, 'H', 1, true},
+      {wxMOD_CONTROL | wxMOD_ALT, 'H', -1, false},
+      {wxMOD_NONE, 'H', -1, false},
+      {wxMOD_CONTROL, 'U', 1, true},
+  };
+  bool expected = before;
+  for (const Row& r : rows) {
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = r.key;
+    key.m_controlDown = (r.modifiers & wxMOD_CONTROL) != 0;
+    key.m_altDown = (r.modifiers & wxMOD_ALT) != 0;
+    EXPECT_EQ(w.controller->handleHotKeyEvent(key), r.answer) << r.modifiers << " " << char(r.key);
+    if (r.toggled) expected = !expected;
+    EXPECT_EQ(w.controller->showAllDevices(), expected) << r.modifiers << " " << char(r.key);
+  }
+}
+
 TEST(WizardControllerTest, FileInfoVariablesNameEveryElement) {
   Wizard w;
   Translation::VariableSet variables;

@@ -57,6 +57,7 @@ TestController::TestController(const ControllerTestKit::Install& install, Engine
     : VXController(install.facts, [&devices] { return std::make_unique<VX::Korvex>(&devices); }) {}
 
 BasePage* TestController::createPage(EPage page, wxWindow* parent) {
+  if (!FRecordPages) return VXController::createPage(page, parent);
   return new RecordingPage(parent, page, FJournal);
 }
 

@@ -54,6 +54,8 @@ class TestController : public VXController {
   RecordingPage* recordingPage() { return dynamic_cast<RecordingPage*>(currentPage()); }
 
   Journal FJournal;
+  // False: the program's own pages instead of recording ones.
+  bool FRecordPages = true;
 
  protected:
   BasePage* createPage(EPage page, wxWindow* parent) override;
