@@ -1,0 +1,123 @@
+#include "WXUtils/WXToggleButtonController.h"
+
+#include "Configuration/OEM/Group.h"
+#include "Foundation/Log.h"
+#include "WXUtils/ButtonLabel.h"
+#include "WXUtils/OEMStyling.h"
+
+#include <wx/anybutton.h>
+
+#include <string>
+
+namespace WXUtils {
+
+WXToggleButtonController::~WXToggleButtonController() {
+  attach(nullptr);
+}
+
+void WXToggleButtonController::attach(wxAnyButton* button) {
+  if (FButton) {
+    FButton->Unbind(wxEVT_LEFT_DOWN, &WXToggleButtonController::OnLeftDown, this);
+    FButton->Unbind(wxEVT_LEFT_UP, &WXToggleButtonController::OnLeftUp, this);
+    FButton->Unbind(wxEVT_LEAVE_WINDOW, &WXToggleButtonController::OnLeaveWindow, this);
+    FButton = nullptr;
+  }
+  FButton = button;
+  if (!FButton)
+    return;
+  FButton->Bind(wxEVT_LEFT_DOWN, &WXToggleButtonController::OnLeftDown, this);
+  FButton->Bind(wxEVT_LEFT_UP, &WXToggleButtonController::OnLeftUp, this);
+  FButton->Bind(wxEVT_LEAVE_WINDOW, &WXToggleButtonController::OnLeaveWindow, this);
+  FComposePending = true;
+  render();
+}
+
+void WXToggleButtonController::applyOEM(const OEM::Group& group) {
+  for (int i = 0; i < stateCount; ++i) {
+    const std::string name = stateName(i);
+    if (group.valueExists(name))
+      FSource[i] = bitmapFromOEM(group(name));
+    if (group.valueExists(name + "TextColor"))
+      FTextColours[i] = colourFromOEM(*group(name + "TextColor"));
+    // Unlike pictures and colours, a font without any matching group is reset.
+    const std::string own = name + "Font";
+    const char* const sideGroup = i <= ToggleButtonState::pUpPushing     ? "UpFont"
+                                  : i <= ToggleButtonState::pDownPushing ? "DownFont"
+                                                                         : nullptr;
+    if (group.groupExists(own))
+      FFonts[i] = fontFromOEM(group.group(own));
+    else if (sideGroup && group.groupExists(sideGroup))
+      FFonts[i] = fontFromOEM(group.group(sideGroup));
+    else if (group.groupExists("Font"))
+      FFonts[i] = fontFromOEM(group.group("Font"));
+    else
+      FFonts[i] = wxFont();
+  }
+  FComposePending = true;
+  if (FButton)
+    render();
+}
+
+void WXToggleButtonController::setDown(bool down) {
+  if (FState.setDown(down) && FButton)
+    render();
+}
+
+void WXToggleButtonController::setLabel(const std::wstring& label) {
+  FLabel = label;
+  FComposePending = true;
+  if (FButton)
+    render();
+}
+
+void WXToggleButtonController::render() {
+  // Compose pending is never cleared: every render composes anew.
+  if (FComposePending) {
+    for (int i = 0; i < stateCount; ++i) {
+      FDisplay[i] = FSource[i];
+      if (!FLabel.empty() && FDisplay[i].IsOk())
+        drawLabel(FDisplay[i], i);
+    }
+  }
+  const ButtonRolePictures roles = ToggleButtonState::rolePictures(FState.down());
+  auto give = [&](EButtonRole role, void (wxAnyButton::*setter)(const wxBitmapBundle&)) {
+    const wxBitmap& picture = FDisplay[roles[role]];
+    if (picture.IsOk())
+      (FButton->*setter)(picture);
+  };
+  give(brLabel, &wxAnyButton::SetBitmapLabel);
+  give(brPressed, &wxAnyButton::SetBitmapPressed);
+  give(brFocus, &wxAnyButton::SetBitmapFocus);
+  give(brHover, &wxAnyButton::SetBitmapCurrent);
+  give(brDisabled, &wxAnyButton::SetBitmapDisabled);
+}
+
+void WXToggleButtonController::drawLabel(wxBitmap& picture, int state) const {
+  const wxSize extent = measureButtonLabel(FLabel, FFonts[state]);
+  const LabelOrigin centred =
+      centredLabelOrigin(picture.GetWidth() / 2, picture.GetHeight() / 2, extent.GetWidth(), extent.GetHeight());
+  picture = withButtonLabel(picture, FLabel, FFonts[state], FTextColours[state],
+                            wxPoint(centred.x + FLabelOffsetX, centred.y + FLabelOffsetY));
+}
+
+void WXToggleButtonController::OnLeftDown(wxMouseEvent& event) {
+  LOG_DEBUG << "OnLeftDown";
+  event.Skip();
+  // Flipped now: the click the page reads comes with the release.
+  if (FState.press(FButton->IsEnabled()))
+    render();
+}
+
+void WXToggleButtonController::OnLeftUp(wxMouseEvent& event) {
+  LOG_DEBUG << "OnLeftUp";
+  event.Skip();
+}
+
+void WXToggleButtonController::OnLeaveWindow(wxMouseEvent& event) {
+  LOG_DEBUG << "OnLeaveWindow";
+  event.Skip();
+}
+
+void WXToggleButtonController::log(Log::ObjectLogger&) const {}
+
+}  // namespace WXUtils
