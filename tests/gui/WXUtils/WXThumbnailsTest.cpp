@@ -442,7 +442,7 @@ TEST_F(WXThumbnailsTest, ShowsRealThumbnailsWithHoverCheckBoxesAndARunningEdit) 
   const wxImage grabbed = grabClientArea(FStrip);
   EXPECT_TRUE(FStrip->isEditing());
   if (const char* folder = std::getenv("VX5_SCREENSHOT_DIR"); folder && *folder && grabbed.IsOk()) {
-    EXPECT_TRUE(grabbed.SaveFile(wxString::FromUTF8(std::string(folder) + "/thumbnail-strip.png"), wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(grabbed.SaveFile(wxString::FromUTF8(std::string(folder) + "/WXUtilsThumbnails.png"), wxBITMAP_TYPE_PNG));
   }
 }
 
