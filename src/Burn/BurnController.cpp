@@ -118,6 +118,7 @@ ErrorCodes::EResult BurnController::start(const std::string& recorderId) {
   DiscRec::Device* device = FManager->deviceById(recorderId);
   if (!device) return ErrorCodes::resNotFound;
   FDevice = device;
+  FRecorderId = recorderId;
   FErrorCode = ErrorCodes::resOK;
   setState(WaitingForMedia);
   tick();
@@ -286,9 +287,21 @@ void BurnController::settleWrittenDisc() {
   } else if (FCancelRequested) {
     FErrorCode = ErrorCodes::resCancelled;
     setState(Failed);
+  } else if (!lookUpRecorderAgain()) {
+    FErrorCode = ErrorCodes::resNotFound;
+    setState(Failed);
   } else {
     setState(WaitingForMedia);
   }
+}
+
+// The device keeps what it last read of its medium for a while: a disc
+// written faster than that would still read as the blank disc it was. A
+// fresh device reads the medium that is in the recorder now.
+bool BurnController::lookUpRecorderAgain() {
+  FManager->refresh();
+  FDevice = FManager->deviceById(FRecorderId);
+  return FDevice != nullptr;
 }
 
 }  // namespace Burn

@@ -88,6 +88,7 @@ private:
   // The disc's files go back to the front of the queue; the run fails.
   void failDisc(ErrorCodes::EResult result);
   void settleWrittenDisc();
+  bool lookUpRecorderAgain();
 
   BurnUI* FBurnUI;
   std::unique_ptr<BurnThread> FThread;
@@ -106,6 +107,7 @@ private:
   ErrorCodes::EResult FErrorCode = ErrorCodes::resOK;
   std::unique_ptr<DiscRec::Manager> FManager;
   DiscRec::Device* FDevice = nullptr;
+  std::string FRecorderId;
   bool FTicking = false;
   bool FCancelRequested = false;
   ThreadFactory FThreadFactory;
