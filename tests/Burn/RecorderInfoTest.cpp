@@ -1,4 +1,5 @@
 #include "Burn/RecorderInfo.h"
+#include "Burn/RecorderList.h"
 
 #include "BurnTestKit.h"
 #include "DiscRec/DiscRec.h"
@@ -70,6 +71,50 @@ TEST(RecorderInfo, NamesLoadStatesAndMediaTypes) {
       {14, "BDRE"}, {15, "<Unknown>"}, {-3, "<Unknown>"}};
   for (const auto& [value, name] : mediaTypes)
     EXPECT_STREQ(DiscRec::mediaTypeName(static_cast<DiscRec::EMediaType>(value)), name) << value;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecorderList, ListsTheRecordersOnceInDeviceOrder) {
+  FakeBackend fake;
+  EXPECT_EQ(Burn::RecorderList().count(), 0);
+  DiscRec::FakeDiscRec::Recorder noInfo;  // no identity: not a recorder
+  fake->addRecorder(BurnTestKit::recorder(true, 1));
+  fake->addRecorder(noInfo);
+  DiscRec::FakeDiscRec::Recorder second = BurnTestKit::recorder(false, 0);
+  second.info = DiscRecTestKit::identity("IOService:/Second");
+  fake->addRecorder(second);
+
+  Burn::RecorderList list;
+  {
+    TestKit::LogCapture quiet;
+    list.rebuild();
+  }
+  ASSERT_EQ(list.count(), 2);
+  EXPECT_EQ(list.recorder(0)->id(), recorderId);
+  EXPECT_EQ(list.recorder(1)->id(), "IOService:/Second");
+  EXPECT_EQ(list.recorder(2), nullptr);
+  EXPECT_EQ(list.recorder(-1), nullptr);
+  EXPECT_EQ(list.recorderById("IOService:/Second"), list.recorder(1));
+  EXPECT_EQ(list.recorderById("IOService:/None"), nullptr);
+  // Each entry finds its device in the list's own manager.
+  EXPECT_EQ(list.recorder(1)->device(), list.manager().deviceById("IOService:/Second"));
+
+  // A rebuild replaces the entries; the recorder connected meanwhile is listed.
+  fake->addRecorder([] {
+    auto third = BurnTestKit::recorder(true, 1);
+    third.info = DiscRecTestKit::identity("IOService:/Third");
+    return third;
+  }());
+  {
+    TestKit::LogCapture quiet;
+    list.rebuild();
+  }
+  EXPECT_EQ(list.count(), 3);
+  ASSERT_NE(list.recorderById("IOService:/Third"), nullptr);
+  EXPECT_EQ(list.recorderById("IOService:/Third")->device()->id(), "IOService:/Third");
 }
 
 }  // namespace
