@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Foundation/ErrorCodes.h"
+#include "Translation/VariableSet.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The display-free decisions of the Scan page and its scan controller: which
+// state and percentage the progress bar shows, the variables of its text, how
+// far around the visible thumbnails pictures are requested, and the size the
+// preview picture is shown at.
+
+// What the page knows of its scan controller when it shows the state.
+struct ScanStatusFacts {
+  bool hasController = false;  // the scan has been started
+  bool done = false;           // the controller has seen the scan thread end
+  ErrorCodes::EResult endCode = ErrorCodes::resOK;
+  bool paused = false;         // the thread exists and is suspended
+  int pauseReason = 0;         // 0 none (user), 1 out of work space, 2 work file not created
+  int progressPercent = 0;     // the controller's progressPercent
+};
+
+struct ScanStatus {
+  // "ScanInactive", "ScanCompleted", "ScanCanceled", "ScanFailed",
+  // "ScanActive", "ScanPausedAccess", "ScanPausedSpace" or "ScanPaused".
+  std::string stateName;
+  int percent = 0;
+};
+
+ScanStatus chooseScanStatus(const ScanStatusFacts& facts);
+
+// While a scan thread exists: the progress fraction as a whole percentage
+// (truncated); afterwards 100 once the end was handled, else 0.
+int scanProgressPercent(bool threadExists, float progress, bool done);
+
+// The read figures of the progress text.
+struct ScanFigures {
+  ErrorCodes::EResult endCode = ErrorCodes::resOK;
+  std::uint32_t bpsCurrent = 0;
+  std::uint32_t bpsOverall = 0;
+  int fileCount = 0;
+  std::uint64_t errorBlockCount = 0;
+};
+
+// "Progress", "ErrorCode", "BPSCurrent", "BPSOverall", "FileCount",
+// "ErrorBlockCount", in this order.
+Translation::VariableSet scanProgressVariables(int percent, const ScanFigures& figures);
+
+// How many strip items around the visible ones get their thumbnails asked
+// for. The whole window stays two pictures below the thumbnail cache's
+// capacity; a cache too small for that gets only the visible items asked for.
+struct ScanLookAhead {
+  int behind = 0;
+  int ahead = 0;
+};
+ScanLookAhead scanLookAhead(std::int64_t cacheMaxImages, int visibleCount);
+
+// Visible cells across a screen of that width; 0 for a pitch of 0 or less.
+int visibleCellCount(int screenWidth, int pitch);
+
+// The half-open index range [begin, end) of strip items whose thumbnails are
+// wanted when [first, last) is visible among count items.
+struct IndexRange {
+  int begin = 0;
+  int end = 0;
+  bool contains(int index) const { return index >= begin && index < end; }
+};
+IndexRange thumbnailRequestRange(int first, int last, int count, const ScanLookAhead& margins);
+
+// The size a w x h picture is shown at in a W x H preview area: unscaled when
+// it fits, else shrunk keeping its aspect, never below 1 x 1, never enlarged.
+// None for an empty picture or an area narrower or lower than 10 pixels.
+struct PreviewSize {
+  int width = 0;
+  int height = 0;
+  bool scaled = false;
+};
+std::optional<PreviewSize> fitPreview(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight);
+
+// Which of Pause, Resume and Stop are enabled.
+struct ScanButtons {
+  bool pause = false;
+  bool resume = false;
+  bool stop = false;
+};
+ScanButtons scanButtons(bool hasController, bool done, bool paused);
+
+// The filled width of a progress bar `width` pixels wide at `percent`
+// (truncated; 0 to 100 outside that range).
+int progressFillWidth(int percent, int width);
