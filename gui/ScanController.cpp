@@ -1,0 +1,232 @@
+#include "ScanController.h"
+
+#include "Foundation/UnicodeConversion.h"
+#include "MessageButtons.h"
+#include "VXApp/ScanResultItem.h"
+#include "VXApp/VXBaseController.h"
+
+#include <utility>
+
+namespace {
+
+constexpr unsigned stopQuestionFlags = mfCentre | mfYes | mfNo | mfNoDefault;  // 0x8B
+constexpr unsigned pauseMessageFlags = mfCentre | mfOk;                        // 5
+
+}  // namespace
+
+ScanController::ScanController(ScanUI* ui, VXApp::VXBaseController& base, ScanHost& host)
+    : FUI(ui), FBase(base), FHost(host) {
+  result().setEventHandler(this);
+  strip().setListener(this);
+  const int visible = visibleCellCount(FHost.screenWidth(), strip().cellPitch());
+  FMargins = scanLookAhead(result().thumbnailCacheMaxImages(), visible);
+  FBase.setScanMode(VXApp::smContentOverlapping);
+  FBase.applyFileTypeSelection();
+  FBase.startScan();
+  FHost.updateButtons();
+}
+
+ScanController::~ScanController() {
+  deleteCanceledItems();
+  // The strip goes with the page while the scan result and its items stay:
+  // no item may keep pointing at a strip item.
+  VXApp::ScanResult& scan = result();
+  for (std::size_t i = 0; i < scan.count(); ++i) scan.item(i)->setGuiCell(nullptr);
+  scan.setEventHandler(nullptr);
+  strip().setListener(nullptr);
+}
+
+VXApp::ScanResult& ScanController::result() const { return *FBase.scanResult(); }
+
+VXApp::ScanResultItem* ScanController::itemAt(int index) const {
+  if (index < 0 || index >= strip().count()) return nullptr;
+  return result().findItem(strip().key(index));
+}
+
+int ScanController::stripIndexOf(const VXApp::ScanResultItem& item) const {
+  if (!item.guiCell()) return -1;
+  return strip().indexOf(item.guiCell());
+}
+
+void ScanController::showItem(VXApp::ScanResultItem* item) {
+  if (item == FShownItem) return;
+  FShownItem = item;
+  FUI->showItemInfo(item);
+}
+
+void ScanController::pause() {
+  FBase.pauseScan();
+  FHost.updateButtons();
+}
+
+void ScanController::resume() {
+  FPauseReason = 0;
+  FBase.resumeScan();
+  FHost.updateButtons();
+}
+
+void ScanController::stop() {
+  const bool wasSuspended = FBase.isScanSuspended();
+  FBase.pauseScan();
+  FHost.updateButtons();
+  const int answer = FHost.askUser("Scan.MessageConfirmCancel", "Scan.CaptionConfirmCancel", stopQuestionFlags);
+  if (answer == mfYes) {
+    FBase.cancelScan();
+    // The thread must run on to its end to notice the cancel.
+    FBase.resumeScan();
+  } else if (!wasSuspended) {
+    FBase.resumeScan();
+  }
+  FHost.updateButtons();
+}
+
+void ScanController::deleteCanceledItems() {
+  for (const std::string& key : std::exchange(FCanceledKeys, {})) {
+    VXApp::ScanResultItem* item = result().findItem(key);
+    // Deleting reports itemRemoved (its strip item goes) and takes it out of the result.
+    if (item && item->recoveryState() == VXApp::irsCanceled) delete item;
+  }
+}
+
+void ScanController::onTimer() {
+  // Also once the scan is done: its last cancels may come with its end.
+  deleteCanceledItems();
+  if (FDone) return;
+  if (!FBase.isScanning()) {
+    result().tick();
+    FDone = true;
+    FHost.updateButtons();
+  } else {
+    const int reason = FBase.scanSuspendReason();
+    // Set before the modal box: ticks keep coming while it is open.
+    if (reason == 1 && FPauseReason == 0) {
+      FPauseReason = 1;
+      FHost.updateButtons();
+      FHost.askUser("Scan.MessagePausedOutOfSpace", "Scan.CaptionPausedOutOfSpace", pauseMessageFlags);
+    } else if (reason == 2 && FPauseReason == 0) {
+      FPauseReason = 2;
+      FHost.updateButtons();
+      FHost.askUser("Scan.MessagePausedAccess", "Scan.CaptionPausedAccess", pauseMessageFlags);
+    }
+  }
+  FHost.updateState();
+}
+
+int ScanController::progressPercent() const {
+  const bool thread = FBase.isScanning();
+  return scanProgressPercent(thread, thread ? FBase.scanProgress() : 0.0f, FDone);
+}
+
+bool ScanController::isPaused() const {
+  if (FDone || !FBase.isScanning()) return false;
+  return FBase.isScanSuspended();
+}
+
+void ScanController::requestAt(int index) {
+  VXApp::ScanResultItem* item = itemAt(index);
+  if (!item) return;
+  if (item->recoveryState() == VXApp::irsRecovered) item->requestThumbnail();
+  strip().setImage(index, item->thumbnailBitmap());
+}
+
+void ScanController::scrolled() {
+  const int first = strip().firstVisibleItem();
+  const IndexRange range = thumbnailRequestRange(first, strip().lastVisibleItem(), strip().count(), FMargins);
+  // What is in view first, then what lies ahead, then what lies behind.
+  for (int i = first; i < range.end; ++i) requestAt(i);
+  for (int i = range.begin; i < first; ++i) requestAt(i);
+  const int count = strip().count();
+  for (int i = FRequested.begin; i < FRequested.end && i < count; ++i) {
+    if (range.contains(i)) continue;
+    VXApp::ScanResultItem* item = itemAt(i);
+    if (item && item->thumbnailState() == VXApp::iisGenerating) item->cancelThumbnail();
+  }
+  FRequested = range;
+}
+
+void ScanController::selectionChanged(int index) {
+  if (!FPreviewKey.empty()) {
+    if (VXApp::ScanResultItem* waiting = result().findItem(FPreviewKey)) waiting->cancelPreview();
+    FPreviewKey.clear();
+  }
+  VXApp::ScanResultItem* item = index < 0 ? nullptr : itemAt(index);
+  FSelectedItem = item;
+  showItem(item);
+  if (!item) return;
+  if (item->recoveryState() == VXApp::irsRecovered && item->previewState() == VXApp::iisIdle) {
+    FPreviewKey = item->key();
+    item->requestPreview();
+    return;
+  }
+  // Still being written: asked for once it is complete.
+  if (item->recoveryState() == VXApp::irsRecovering) FPreviewKey = item->key();
+  FUI->setPreview(item->previewBitmap());
+}
+
+void ScanController::checkToggled(int index) {
+  if (VXApp::ScanResultItem* item = itemAt(index)) item->setKeep(strip().isChecked(index));
+}
+
+void ScanController::hoverChanged(int index) {
+  VXApp::ScanResultItem* item = index >= 0 ? itemAt(index) : nullptr;
+  showItem(item ? item : FSelectedItem);
+}
+
+bool ScanController::validateLabel(int index, const std::wstring& label) {
+  const VXApp::ScanResultItem* item = itemAt(index);
+  return item && item->isTargetFileNameAvailable(Utils::wideToUtf8(label));
+}
+
+void ScanController::labelChanged(int index) {
+  if (VXApp::ScanResultItem* item = itemAt(index)) item->setTargetFileName(Utils::wideToUtf8(strip().label(index)));
+}
+
+void ScanController::itemAdded(VXApp::ScanResultItem* item) {
+  ScanStrip::Handle cell = strip().appendItem(Utils::utf8ToWide(item->targetFileName()), item->key());
+  item->setGuiCell(cell);
+  const int index = strip().indexOf(cell);
+  if (index >= 0) strip().setImage(index, item->thumbnailBitmap());
+}
+
+void ScanController::itemRecoveryStateChanged(VXApp::ScanResultItem* item) {
+  const int index = stripIndexOf(*item);
+  const bool recovered = item->recoveryState() == VXApp::irsRecovered;
+  if (index >= 0) {
+    const IndexRange window{strip().firstVisibleItem() - FMargins.behind, strip().lastVisibleItem() + FMargins.ahead};
+    if (recovered && window.contains(index)) item->requestThumbnail();
+    strip().setImage(index, item->thumbnailBitmap());
+  }
+  if (recovered && item->key() == FPreviewKey) {
+    item->requestPreview();
+    FUI->setPreview(item->previewBitmap());
+  }
+  // Canceled items belong to this controller. Not deleted here: the item
+  // goes on to set its own picture states once this notification returns.
+  if (item->recoveryState() == VXApp::irsCanceled) FCanceledKeys.push_back(item->key());
+}
+
+void ScanController::itemThumbnailStateChanged(VXApp::ScanResultItem* item) {
+  const int index = stripIndexOf(*item);
+  if (index >= 0) strip().setImage(index, item->thumbnailBitmap());
+}
+
+void ScanController::itemPreviewStateChanged(VXApp::ScanResultItem* item) {
+  if (FPreviewKey.empty() || item->key() != FPreviewKey) return;
+  FUI->setPreview(item->previewBitmap());
+  FPreviewKey.clear();
+}
+
+void ScanController::itemRemoved(VXApp::ScanResultItem* item) {
+  const int index = stripIndexOf(*item);
+  item->setGuiCell(nullptr);
+  // The strip reports a selection of -1 when this was the selected item.
+  if (index >= 0) strip().removeItem(index);
+  // However the strip reports it, nothing may keep pointing at a freed item.
+  if (item->key() == FPreviewKey) FPreviewKey.clear();
+  if (FSelectedItem == item) FSelectedItem = nullptr;
+  if (FShownItem == item) showItem(FSelectedItem);
+}
+
+void ScanController::itemRenamed(VXApp::ScanResultItem* item) {
+  if (item == FShownItem) FUI->showItemInfo(item);
+}
