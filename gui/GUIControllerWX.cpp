@@ -37,8 +37,9 @@ GUIControllerWX::~GUIControllerWX() {
 }
 
 void GUIControllerWX::start() {
-  // The target it replaces is flushed and dropped by the toolkit.
-  delete wxLog::SetActiveTarget(new WXUtils::WXLogHandler);
+  // The toolkit flushes the target it replaces; that one is dropped, not
+  // deleted, since whoever installed it may still hold it.
+  wxLog::SetActiveTarget(new WXUtils::WXLogHandler);
   FTimer.SetOwner(&FBridge);
   FBridge.Bind(wxEVT_TIMER, &GUIControllerWXEventHandler::OnTimer, &FBridge);
   FTimer.Start(50, wxTIMER_CONTINUOUS);
