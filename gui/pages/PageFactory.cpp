@@ -1,5 +1,6 @@
 #include "pages/PageFactory.h"
 
+#include "pages/PageScan.h"
 #include "pages/PlaceholderPage.h"
 
 #include <wx/intl.h>
@@ -18,9 +19,12 @@ BasePage* createPage(EPage page, wxWindow* parent) {
   const PageSpec* spec = pageSpec(page);
   if (!spec) return nullptr;
   const wxSize size(spec->FWidth, spec->FHeight);
+  if (page == pgScan) return new PageScan(parent, spec->FWindowId, wxString(), wxDefaultPosition, size, styleOf(*spec));
   return new PlaceholderPage(parent, page, wxDefaultPosition, size, styleOf(*spec));
 }
 
 void refreshDeviceGrid(BasePage*) {}
-void startScan(BasePage*) {}
+void startScan(BasePage* scanPage) {
+  if (auto* page = dynamic_cast<PageScan*>(scanPage)) page->startScan();
+}
 void startSave(BasePage*) {}

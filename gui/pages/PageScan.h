@@ -1,0 +1,114 @@
+#pragma once
+
+#include "ScanUI.h"
+#include "WXUtils/WXPushButtonController.h"
+#include "pages/BasePage.h"
+
+#include <wx/bitmap.h>
+#include <wx/colour.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class ScanController;
+class wxBitmapButton;
+class wxStaticBitmap;
+namespace WXUtils {
+class TransparentPanel;
+class TransparentText;
+class WXThumbnails;
+}  // namespace WXUtils
+
+// Wizard page 4: while the scan runs, the found files as a strip of
+// thumbnails, the selected one's preview and details, a progress bar with
+// the scan's state, and Pause, Resume and Stop. Owns the scan controller,
+// which reaches the page through ScanUI. GUI thread only.
+class PageScan : public BasePage, public ScanUI {
+ public:
+  PageScan();
+  PageScan(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
+           long style);
+  ~PageScan() override;
+
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style);
+
+  void applyOEM() override;
+  void updateFromLNG() override;
+  void updateButtons() override;
+  void updateState() override;
+  // Neither while a scan thread exists, paused or not.
+  bool isPreviousEnabled() override;
+  bool isNextEnabled() override;
+  // Asks whether to discard the results; Yes empties the scan result.
+  bool onPrevious() override;
+  void onTimer() override;
+
+  // Called once, on the first idle event after the page became current.
+  void startScan();
+  void showProgress(int percent, const std::string& stateName);
+  void paintProgress(wxDC& dc);
+
+  // ScanUI
+  void showItemInfo(VXApp::ScanResultItem* item) override;
+  void setPreview(const Image::Picture& picture) override;
+  ScanStrip* thumbnails() override;
+
+  // For tests and screenshots.
+  WXUtils::WXThumbnails* thumbnailStrip() const { return FThumbnails; }
+  ScanController* scanController() const { return FScanController; }
+  int progress() const { return FProgress; }
+  wxWindow* progressLabel() const;
+  wxWindow* infoHeader() const;
+  wxStaticBitmap* previewControl() const { return FBitmapPreview; }
+  wxBitmapButton* pauseButton() const { return FButtonPause; }
+  wxBitmapButton* resumeButton() const { return FButtonResume; }
+  wxBitmapButton* stopButton() const { return FButtonStop; }
+  const std::vector<std::pair<wxWindow*, wxWindow*>>& metaInfoLabels() const { return FMetaInfoLabels; }
+
+ private:
+  class Strip;
+  class Host;
+
+  void Init();
+  void CreateControls();
+  void deleteScanController();
+  void updatePreview();
+
+  void OnDestroy(wxWindowDestroyEvent& event);
+  void OnButtonPauseClick(wxCommandEvent& event);
+  void OnButtonResumeClick(wxCommandEvent& event);
+  void OnButtonStopClick(wxCommandEvent& event);
+  void OnProgressPaint(wxPaintEvent& event);
+  void OnProgressEraseBackground(wxEraseEvent& event);
+
+  WXUtils::WXThumbnails* FThumbnails;
+  WXUtils::TransparentPanel* FPanelPreview;
+  wxStaticBitmap* FBitmapPreview;
+  wxPanel* FPanelProgress;
+  WXUtils::TransparentText* FLabelProgress;
+  wxPanel* FPanelSplitter;
+  WXUtils::TransparentPanel* FPanelMetaInfo;
+  WXUtils::TransparentText* FLabelInfoHeader;
+  WXUtils::TransparentText* FLabelInfoPrefix[8];
+  WXUtils::TransparentText* FLabelInfo[8];
+  wxBitmapButton* FButtonPause;
+  wxBitmapButton* FButtonResume;
+  wxBitmapButton* FButtonStop;
+  ScanController* FScanController;
+  bool FPreviewChanged;
+  wxBitmap FPreviewBitmap;
+  int FProgress;
+  WXUtils::WXPushButtonController FPauseButtonController;
+  WXUtils::WXPushButtonController FResumeButtonController;
+  WXUtils::WXPushButtonController FStopButtonController;
+  std::vector<std::pair<wxWindow*, wxWindow*>> FMetaInfoLabels;
+  // Read once in applyOEM, not at every paint.
+  wxColour FProgressColour;
+  std::unique_ptr<Strip> FStrip;
+  std::unique_ptr<Host> FHost;
+
+  wxDECLARE_DYNAMIC_CLASS(PageScan);
+  wxDECLARE_EVENT_TABLE();
+};

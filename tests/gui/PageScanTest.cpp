@@ -1,0 +1,95 @@
+#include "pages/PageScan.h"
+
+#include "Configuration/OEM/Configuration.h"
+#include "GuiTestKit.h"
+#include "Image/Picture.h"
+#include "ScanStatus.h"
+#include "VXApp/ScanResult.h"
+#include "WXUtils/WXThumbnails.h"
+#include "WindowMain.h"
+#include "WizardKit.h"
+
+#include <gtest/gtest.h>
+#include <wx/bmpbuttn.h>
+#include <wx/statbmp.h>
+
+namespace {
+
+using namespace WizardKit;
+
+Image::Picture picture(std::uint32_t width, std::uint32_t height) {
+  Image::Picture p(width, height);
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint8_t* px = p.row(y) + x * 4;
+      px[0] = 200;
+      px[3] = 255;
+    }
+  return p;
+}
+
+class PageScanTest : public ::testing::Test {
+ protected:
+  PageScanTest() {
+    page = new PageScan(wizard.controller->mainWindow(), 10500, "", wxDefaultPosition, wxSize(760, 400),
+                        wxTAB_TRAVERSAL);
+    page->applyOEM();
+    page->updateFromLNG();
+  }
+  ~PageScanTest() override { page->Destroy(); }
+
+  Wizard wizard;
+  PageScan* page = nullptr;
+};
+
+TEST_F(PageScanTest, BeforeTheScanTheBarIsEmptyAndOnlyTheWizardButtonsWork) {
+  page->updateState();
+  page->updateButtons();
+  VXController& c = *wizard.controller;
+  EXPECT_EQ(page->progress(), 0);
+  const std::wstring expected =
+      c.translations().expandw("PageScan.ProgressScanInactive", scanProgressVariables(0, ScanFigures()));
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(page->progressLabel()->GetLabel().ToStdWstring(), expected);
+  EXPECT_FALSE(page->pauseButton()->IsEnabled());
+  EXPECT_FALSE(page->resumeButton()->IsEnabled());
+  EXPECT_FALSE(page->stopButton()->IsEnabled());
+  EXPECT_TRUE(page->isPreviousEnabled());
+  EXPECT_TRUE(page->isNextEnabled());
+  EXPECT_EQ(page->scanController(), nullptr);
+}
+
+TEST_F(PageScanTest, StylingIsRepeatableAndTheDetailsColumnHasItsConfiguredWidth) {
+  page->applyOEM();
+  ASSERT_EQ(page->metaInfoLabels().size(), 8u);
+  const int width = (*wizard.controller->oem().value("UI/Config/MetaInfo/AreaWidth")).value().getInteger();
+  EXPECT_EQ(page->metaInfoLabels()[0].first->GetParent()->GetMinSize().GetWidth(), width);
+  EXPECT_TRUE(page->infoHeader()->GetLabel().IsEmpty());
+  for (const auto& row : page->metaInfoLabels()) EXPECT_TRUE(row.first->GetLabel().IsEmpty());
+  const auto& layout = page->thumbnailStrip()->layoutData();
+  EXPECT_EQ(static_cast<std::uint32_t>(layout.imageWidth), wizard.controller->scanResult()->thumbnailWidth());
+}
+
+TEST_F(PageScanTest, APreviewIsShownAtMostAtTheAreaSizeOnTheNextTick) {
+  page->SetSize(wxSize(760, 400));
+  page->Layout();
+  const wxSize area = page->previewControl()->GetParent()->GetClientSize();
+  ASSERT_GE(area.x, 10);
+  ASSERT_GE(area.y, 10);
+  page->setPreview(picture(4, 3));
+  EXPECT_FALSE(page->previewControl()->IsShown()) << "drawn on the next tick only";
+  page->onTimer();
+  EXPECT_TRUE(page->previewControl()->IsShown());
+  EXPECT_EQ(page->previewControl()->GetBitmap().GetWidth(), 4);
+  page->setPreview(picture(static_cast<std::uint32_t>(area.x) * 4, static_cast<std::uint32_t>(area.y) * 2));
+  page->onTimer();
+  const wxBitmap shown = page->previewControl()->GetBitmap();
+  EXPECT_LE(shown.GetWidth(), area.x);
+  EXPECT_LE(shown.GetHeight(), area.y);
+  EXPECT_GE(shown.GetWidth(), area.x - 1);
+  page->setPreview(Image::Picture());
+  page->onTimer();
+  EXPECT_FALSE(page->previewControl()->IsShown());
+}
+
+}  // namespace
