@@ -8,10 +8,19 @@
 #include "WXUtils/WXThumbnails.h"
 #include "WindowMain.h"
 #include "WizardKit.h"
+#include "Engine/RecoveredFileInfo.h"
+#include "Engine/RecoveredFileInfoImpl.h"
+#include "MessageButtons.h"
+#include "MessageWindow.h"
+#include "TestKit/TempDir.h"
+#include "VXApp/ScanThreadEvent.h"
 
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
 #include <wx/statbmp.h>
+#include <wx/timer.h>
+
+#include <functional>
 
 namespace {
 
@@ -90,6 +99,49 @@ TEST_F(PageScanTest, APreviewIsShownAtMostAtTheAreaSizeOnTheNextTick) {
   page->setPreview(Image::Picture());
   page->onTimer();
   EXPECT_FALSE(page->previewControl()->IsShown());
+}
+
+// Presses the button with this id on the next modal message window.
+struct AnswerNextMessage {
+  explicit AnswerNextMessage(int buttonId) {
+    timer.Bind(wxEVT_TIMER, [this, buttonId](wxTimerEvent&) {
+      for (wxWindow* window : wxTopLevelWindows) {
+        auto* message = dynamic_cast<MessageWindow*>(window);
+        if (!message || !message->IsModal() || answered) continue;
+        wxWindow* button = message->FindWindow(buttonId);
+        if (!button) continue;
+        answered = true;
+        wxCommandEvent event(wxEVT_BUTTON, buttonId);
+        event.SetEventObject(button);
+        button->GetEventHandler()->AddPendingEvent(event);
+      }
+    });
+    timer.Start(20);
+  }
+  wxTimer timer;
+  bool answered = false;
+};
+
+TEST_F(PageScanTest, PreviousAfterTheScanAsksAndNoKeepsTheResults) {
+  TestKit::TempDir dir;
+  const std::string work = dir.writeFile("VX1000", std::vector<std::uint8_t>(100, 0));
+  VX::RecoveredFileInfo info(new VX::RecoveredFileInfoImpl(FileInf::ftGIF, 100, ""));
+  VXApp::ScanThreadEventFileRecoverableContent found(info, work);
+  VXApp::ScanResult& result = *wizard.controller->scanResult();
+  result.handleEvent(found);
+  ASSERT_EQ(result.count(), 1u);
+  {
+    AnswerNextMessage no(messageFirstButtonId + 1);  // Yes, No
+    EXPECT_FALSE(page->onPrevious());
+    EXPECT_TRUE(no.answered);
+    EXPECT_EQ(result.count(), 1u);
+  }
+  {
+    AnswerNextMessage yes(messageFirstButtonId);
+    EXPECT_TRUE(page->onPrevious());
+    EXPECT_TRUE(yes.answered);
+    EXPECT_EQ(result.count(), 0u);
+  }
 }
 
 }  // namespace
