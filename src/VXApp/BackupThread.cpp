@@ -1,0 +1,117 @@
+#include "VXApp/BackupThread.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include "BlockIO/HandleBlockReader.h"
+#include "Engine/Device.h"
+#include "Foundation/File.h"
+#include "Foundation/MutexLock.h"
+
+namespace VXApp {
+
+namespace {
+
+constexpr std::uint32_t optimalReadBlocks = 64;
+
+// File::write takes 32-bit counts; a run of large blocks can exceed that.
+bool writeAll(Files::File& file, const std::uint8_t* data, std::uint64_t size) {
+  constexpr std::uint64_t maxPiece = std::uint64_t{1} << 30;
+  while (size > 0) {
+    const auto piece = static_cast<std::uint32_t>(std::min(size, maxPiece));
+    if (file.write(data, piece) != piece) return false;
+    data += piece;
+    size -= piece;
+  }
+  return true;
+}
+
+}  // namespace
+
+BackupThread::BackupThread(VX::Device* device, std::string targetPath)
+    : FBlockCount(device->blockCount()),
+      FBlockSize(device->blockSize()),
+      FDevice(device),
+      FTargetPath(std::move(targetPath)) {}
+
+BackupThread::BackupThread(Utils::BlockReader& source, std::string targetPath)
+    : FBlockCount(source.blockCount()),
+      FBlockSize(source.blockSize()),
+      FSource(&source),
+      FTargetPath(std::move(targetPath)) {}
+
+BackupThread::~BackupThread() {
+  // The body reads this object's fields: stop it before they go.
+  terminate();
+  join();
+}
+
+int BackupThread::percent() {
+  Threads::MutexLock lock(FMutex);
+  return FPercent;
+}
+
+void BackupThread::setPercent(int percent) {
+  Threads::MutexLock lock(FMutex);
+  FPercent = percent;
+}
+
+ErrorCodes::EResult BackupThread::result() {
+  if (isRunning()) return ErrorCodes::resBusy;
+  return FResult;
+}
+
+int BackupThread::execute() {
+  if (FSource != nullptr) {
+    FResult = copy(*FSource);
+    return 0;
+  }
+  const char* path = FDevice->uniquePath();
+  // Read-only: nothing is ever written to the device being saved.
+  const int fd = path == nullptr ? -1 : ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    FResult = Utils::mapOSError(path == nullptr ? ENOENT : errno);
+    return 0;
+  }
+  // The reader owns the descriptor and closes it when it goes.
+  Utils::HandleBlockReader reader(fd, FBlockSize, FBlockCount, optimalReadBlocks);
+  FResult = copy(reader);
+  return 0;
+}
+
+ErrorCodes::EResult BackupThread::copy(Utils::BlockReader& reader) {
+  Files::File target(FTargetPath);
+  if (!target.createPrivate()) return Utils::mapOSError(target.lastError());
+
+  const std::uint64_t runBytes = std::uint64_t{FBlockSize} * runBlocks;
+  std::vector<std::uint8_t> buffer(runBytes);
+  std::uint64_t done = 0;
+  int lastPercent = 0;
+  for (;;) {
+    const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(runBlocks, FBlockCount - done));
+    if (n == 0) break;
+    const ErrorCodes::EResult read = reader.read(done, n, buffer.data());
+    if (read != ErrorCodes::resOK) return read;
+    if (terminated()) return ErrorCodes::resCancelled;
+    if (!writeAll(target, buffer.data(), std::uint64_t{n} * FBlockSize)) return ErrorCodes::resIncompleteIO;
+    if (terminated()) return ErrorCodes::resCancelled;
+    done += n;
+    const auto p = static_cast<int>(done * 100 / FBlockCount);
+    if (p != lastPercent) {
+      lastPercent = p;
+      setPercent(p);
+    }
+  }
+  // A full disk may show only when the buffered tail is written: the copy is
+  // complete only once the file has been closed without an error.
+  if (!target.close()) return Utils::mapOSError(target.lastError());
+  setPercent(100);
+  return ErrorCodes::resOK;
+}
+
+}  // namespace VXApp

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Foundation/ErrorCodes.h"
+#include "Foundation/Mutex.h"
+#include "Foundation/Thread.h"
+
+namespace Utils {
+class BlockReader;
+}
+namespace VX {
+class Device;
+}
+
+namespace VXApp {
+
+// Copies a whole device, block by block, into an image file that holds exactly
+// its blocks (no header, no trailer). The device is only ever opened
+// read-only. The image is created with mode 0600: it holds everything on a
+// device that only raw-device rights could read. A failed or cancelled copy
+// leaves the partial file where it is.
+//
+// Threads: execute runs on the backup thread; percent, result, isFinished,
+// terminate and the destructor come from the owner's thread. The owner joins
+// (or waits for isFinished) before deleting.
+class BackupThread : public Threads::Thread {
+ public:
+  // Blocks per read and write; the percentage is published once per run.
+  static constexpr std::uint32_t runBlocks = 1024;
+
+  // The device is borrowed; its block size and count are taken here.
+  BackupThread(VX::Device* device, std::string targetPath);
+  // Copies from an open reader in place of a device (borrowed, never
+  // released here): for callers that already read the device.
+  BackupThread(Utils::BlockReader& source, std::string targetPath);
+  ~BackupThread() override;
+
+  int execute() override;
+
+  // 0 to 100.
+  int percent();
+  void setPercent(int percent);
+  bool isFinished() { return !isRunning(); }
+  // resBusy while the copy runs; afterwards the outcome.
+  ErrorCodes::EResult result();
+
+ private:
+  ErrorCodes::EResult copy(Utils::BlockReader& reader);
+
+  Threads::Mutex FMutex;
+  int FPercent = 0;
+  std::uint64_t FBlockCount;
+  std::uint32_t FBlockSize;
+  ErrorCodes::EResult FResult = ErrorCodes::resOK;
+  VX::Device* FDevice = nullptr;
+  Utils::BlockReader* FSource = nullptr;
+  std::string FTargetPath;
+};
+
+}  // namespace VXApp

@@ -1,0 +1,236 @@
+#include "VXApp/BackupThread.h"
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Engine/Device.h"
+#include "TestKit/FakeBlockReader.h"
+#include "TestKit/FatImage.h"
+#include "TestKit/Fixtures.h"
+#include "TestKit/RunTool.h"
+#include "TestKit/TempDir.h"
+#include "VXApp/Support/DeviceKit.h"
+
+namespace {
+
+using ErrorCodes::EResult;
+using TestKit::FakeBlockReader;
+
+std::string sha256(const std::string& path) {
+  std::string output;
+  if (TestKit::runToolWithIO({"sha256sum", path}, "", output) != 0) return "sha256sum failed on " + path;
+  return output.substr(0, 64);
+}
+
+std::uint64_t fileSize(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : ~std::uint64_t{0};
+}
+
+// Descriptors of this process that name the path.
+int openDescriptorsOf(const std::string& path) {
+  int count = 0;
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (fds == nullptr) return -1;
+  while (const dirent* entry = ::readdir(fds)) {
+    char target[4096];
+    const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (length > 0 && std::string(target, static_cast<std::size_t>(length)) == path) ++count;
+  }
+  ::closedir(fds);
+  return count;
+}
+
+EResult runToEnd(VXApp::BackupThread& thread) {
+  EXPECT_TRUE(thread.start());
+  thread.join();
+  EXPECT_TRUE(thread.isFinished());
+  return thread.result();
+}
+
+// A disk whose node is a FAT32 volume holding real photos and a movie.
+class BackupOfDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FVolume.makeDirectory("DCIM"));
+    ASSERT_TRUE(FVolume.addFiles("DCIM", {{"CANON.JPG", TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"))},
+                                          {"NIKON.JPG", TestKit::readFileBytes(TestKit::samplePath("Nikon.jpg"))},
+                                          {"CLIP.MOV", TestKit::readFileBytes(TestKit::samplePath("QuickTime.mov"))}}));
+    EngineTest::FakeDeviceSetup setup;
+    setup.FIdentifier = FVolume.path();  // also the node the backup opens
+    setup.FBytes = std::make_shared<std::vector<std::uint8_t>>(fileSize(FVolume.path()));
+    FNode = std::make_unique<EngineTest::FakePhysicalDevice>(setup);
+    FDevice = std::make_unique<VX::Device>(nullptr, nullptr, FNode.get(), nullptr);
+  }
+
+  TestKit::FatImage FVolume;
+  TestKit::TempDir FTarget;
+  std::unique_ptr<EngineTest::FakePhysicalDevice> FNode;
+  std::unique_ptr<VX::Device> FDevice;
+};
+
+TEST_F(BackupOfDiskTest, TheImageEqualsTheDiskAndTheDiskStaysUntouched) {
+  ::chmod(FVolume.path().c_str(), 0400);  // as a disk node the user may only read
+  const std::string before = sha256(FVolume.path());
+  struct stat sourceBefore {};
+  ASSERT_EQ(::stat(FVolume.path().c_str(), &sourceBefore), 0);
+  const std::string image = FTarget.file("Backup.IMG");
+
+  VXApp::BackupThread thread(FDevice.get(), image);
+  EXPECT_EQ(thread.result(), ErrorCodes::resOK) << "nothing started yet";
+  ASSERT_EQ(runToEnd(thread), ErrorCodes::resOK);
+
+  EXPECT_EQ(thread.percent(), 100);
+  EXPECT_EQ(fileSize(image), FDevice->blockCount() * FDevice->blockSize());
+  EXPECT_EQ(sha256(image), before);
+  EXPECT_EQ(sha256(FVolume.path()), before);
+  struct stat sourceAfter {};
+  ASSERT_EQ(::stat(FVolume.path().c_str(), &sourceAfter), 0);
+  EXPECT_EQ(sourceAfter.st_mtim.tv_sec, sourceBefore.st_mtim.tv_sec);
+  EXPECT_EQ(sourceAfter.st_mtim.tv_nsec, sourceBefore.st_mtim.tv_nsec);
+  // The image holds a whole disk: only its owner may read it.
+  struct stat imageStatus {};
+  ASSERT_EQ(::stat(image.c_str(), &imageStatus), 0);
+  EXPECT_EQ(imageStatus.st_mode & 0777, 0600u);
+  EXPECT_EQ(openDescriptorsOf(FVolume.path()), 0);
+}
+
+TEST_F(BackupOfDiskTest, ATargetInAMissingFolderFailsAndReleasesTheDisk) {
+  const std::string image = FTarget.file("missing/Backup.IMG");
+  VXApp::BackupThread thread(FDevice.get(), image);
+  EXPECT_EQ(runToEnd(thread), ErrorCodes::resNotFound);
+  EXPECT_EQ(openDescriptorsOf(FVolume.path()), 0);
+  EXPECT_EQ(fileSize(image), ~std::uint64_t{0});
+}
+
+TEST(BackupThreadTest, ADiskWhoseNodeIsGoneFailsWithTheMappedError) {
+  TestKit::TempDir dir;
+  EngineTest::FakeDeviceSetup setup;
+  setup.FIdentifier = dir.file("sdz");
+  setup.FBytes = std::make_shared<std::vector<std::uint8_t>>(4096);
+  EngineTest::FakePhysicalDevice node(setup);
+  VX::Device device(nullptr, nullptr, &node, nullptr);
+  VXApp::BackupThread thread(&device, dir.file("Backup.IMG"));
+  EXPECT_EQ(runToEnd(thread), ErrorCodes::resNotFound);
+  EXPECT_EQ(fileSize(dir.file("Backup.IMG")), ~std::uint64_t{0}) << "no image without a source";
+}
+
+TEST(BackupThreadTest, CopiesInRunsOf1024BlocksAndPublishesEachNewPercentage) {
+  struct Case {
+    const char* FName;
+    std::uint64_t FBlocks;
+    std::vector<FakeBlockReader::Read> FReads;
+    std::vector<int> FPercents;  // seen at the gate before each read, then at the end
+  };
+  const Case cases[] = {
+      {"Empty", 0, {}, {100}},
+      {"OneShortRun", 300, {{0, 300, {}}}, {0, 100}},
+      {"ExactRun", 1024, {{0, 1024, {}}}, {0, 100}},
+      {"ThreeRuns", 2500, {{0, 1024, {}}, {1024, 1024, {}}, {2048, 452, {}}}, {0, 40, 81, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.FName);
+    TestKit::TempDir dir;
+    FakeBlockReader reader(512, c.FBlocks);
+    reader.closeGate();
+    const std::string image = dir.file("Backup.IMG");
+    VXApp::BackupThread thread(reader, image);
+    ASSERT_TRUE(thread.start());
+    std::vector<int> percents;
+    for (std::size_t i = 0; i < c.FReads.size(); ++i) {
+      ASSERT_TRUE(reader.waitForWaiting(1));
+      percents.push_back(thread.percent());
+      reader.permit(1);
+      ASSERT_TRUE(reader.waitForReads(i + 1));
+    }
+    thread.join();
+    percents.push_back(thread.percent());
+    EXPECT_EQ(thread.result(), ErrorCodes::resOK);
+    EXPECT_EQ(percents, c.FPercents);
+    EXPECT_EQ(reader.reads(), c.FReads);
+    ASSERT_EQ(fileSize(image), c.FBlocks * 512);
+    const std::vector<std::uint8_t> bytes = TestKit::readFileBytes(image);
+    bool same = true;
+    for (std::size_t i = 0; i < bytes.size() && same; ++i) same = bytes[i] == FakeBlockReader::byteAt(i);
+    EXPECT_TRUE(same);
+  }
+}
+
+TEST(BackupThreadTest, ACancelStopsBeforeTheNextWriteAndKeepsThePartialFile) {
+  TestKit::TempDir dir;
+  FakeBlockReader reader(512, 5000);
+  reader.closeGate();
+  const std::string image = dir.file("Backup.IMG");
+  VXApp::BackupThread thread(reader, image);
+  ASSERT_TRUE(thread.start());
+  reader.permit(1);
+  ASSERT_TRUE(reader.waitForReads(1));
+  ASSERT_TRUE(reader.waitForWaiting(1));  // the first run is written
+  EXPECT_EQ(thread.result(), ErrorCodes::resBusy);
+  thread.terminate();
+  reader.permit(1);
+  thread.join();
+  EXPECT_EQ(thread.result(), ErrorCodes::resCancelled);
+  EXPECT_EQ(reader.reads().size(), 2u);
+  EXPECT_EQ(fileSize(image), 1024u * 512) << "the second run was read, not written";
+}
+
+TEST(BackupThreadTest, AReadFailureStopsTheCopyWithTheReadersCode) {
+  TestKit::TempDir dir;
+  FakeBlockReader reader(512, 2500);
+  reader.failBlocks(1500, 1501, ErrorCodes::resIOError);
+  const std::string image = dir.file("Backup.IMG");
+  VXApp::BackupThread thread(reader, image);
+  EXPECT_EQ(runToEnd(thread), ErrorCodes::resIOError);
+  EXPECT_EQ(reader.reads().size(), 2u) << "no read after the failing one";
+  EXPECT_EQ(fileSize(image), 1024u * 512) << "nothing written after the failure";
+  EXPECT_EQ(thread.percent(), 40);
+}
+
+TEST(BackupThreadTest, ATailThatCannotBeWrittenOnCloseIsAFailure) {
+  // Three blocks stay in the stream's buffer until the file is closed; a file
+  // size limit below them makes only that last write fail.
+  TestKit::TempDir dir;
+  const std::string image = dir.file("Backup.IMG");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    FakeBlockReader reader(512, 3);
+    VXApp::BackupThread thread(reader, image);
+    thread.start();
+    thread.join();
+    ::_exit(static_cast<int>(thread.result()));
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), static_cast<int>(ErrorCodes::resOK));
+  EXPECT_LT(fileSize(image), 3u * 512);
+}
+
+TEST(BackupThreadTest, AnExistingTargetOfAnotherKindIsRefusedUntouched) {
+  TestKit::TempDir dir;
+  const std::string real = dir.writeFile("keep.bin", {1, 2, 3});
+  const std::string link = dir.file("Backup.IMG");
+  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+  FakeBlockReader reader(512, 16);
+  VXApp::BackupThread thread(reader, link);
+  EXPECT_NE(runToEnd(thread), ErrorCodes::resOK);
+  EXPECT_EQ(fileSize(real), 3u) << "never written through a symbolic link";
+}
+
+}  // namespace
