@@ -89,7 +89,8 @@ EResult ContentAnalyzerImpl::beginScan(Utils::DataView& view, std::uint64_t firs
   FRebuiltBegins.clear();
   if (FDefragEnabled && FReassemblyFactory) FDefragManager = FReassemblyFactory(view);
 
-  FScanView = std::make_unique<ContentAnalyzerScanView>(view, FBeginBlock * blockSize, FEndBlock * blockSize);
+  FScanView = std::make_unique<ContentAnalyzerScanView>(view, FBeginBlock * blockSize, FEndBlock * blockSize,
+                                                        std::make_shared<ScanMemo>());
   FScanView->rangeHint(std::uint64_t{FScanView->blockSize()} * FScanView->blockCount());
   FTrieDirty = true;
   return ErrorCodes::resOK;

@@ -3,7 +3,7 @@
 namespace ContentRecognition {
 
 std::unique_ptr<ContentAnalyzerScanView> ContentAnalyzerScanView::clone() const {
-  return std::make_unique<ContentAnalyzerScanView>(parentView(), beginOffset(), endOffset());
+  return std::make_unique<ContentAnalyzerScanView>(parentView(), beginOffset(), endOffset(), FMemo);
 }
 
 }  // namespace ContentRecognition

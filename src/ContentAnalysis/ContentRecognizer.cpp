@@ -1,5 +1,6 @@
 #include "ContentAnalysis/ContentRecognizer.h"
 
+#include "ContentAnalysis/ContentAnalyzerScanView.h"
 #include "ContentAnalysis/ContentTypeDefinition.h"
 #include "Foundation/Log.h"
 
@@ -17,6 +18,11 @@ ContentRecognizer::ContentRecognizer(Utils::DataView* view, const ContentTypeDef
     : FView(view), FDefinition(definition) {}
 
 ContentRecognizer::~ContentRecognizer() = default;
+
+ScanMemo* ContentRecognizer::scanMemo() const {
+  const auto* scanView = dynamic_cast<const ContentAnalyzerScanView*>(FView);
+  return scanView != nullptr ? scanView->memo() : nullptr;
+}
 
 void ContentRecognizer::log(Log::ObjectLogger& logger) const {
   Log::logField(logger, "FAnalyzed", FAnalyzed);

@@ -18,6 +18,7 @@ class ObjectLogger;
 namespace ContentRecognition {
 
 struct ContentTypeDefinition;
+struct ScanMemo;
 
 // Base of every recognizer: a short-lived object made for one content type at
 // one candidate position. It sees the data through a view whose offset 0 is the
@@ -113,6 +114,8 @@ class ContentRecognizer {
 
   const Options& options() const { return FOptions; }
   Utils::DataView* view() const { return FView; }
+  // The memo of the scan that made this recognizer; null outside a scan.
+  ScanMemo* scanMemo() const;
 
  private:
   Options FOptions;

@@ -1,7 +1,7 @@
 #include "ContentRecognizers/ContentRecognizerPDF.h"
 
 #include "ContentAnalysis/ContentTypeTable.h"
-#include "ContentRecognizers/ParserBackedRecognition.h"
+#include "ContentAnalysis/ScanMemo.h"
 #include "FileInfo/Documents/PDFParser.h"
 
 namespace ContentRecognition {
@@ -12,11 +12,12 @@ ContentRecognizerPDF::ContentRecognizerPDF(Utils::DataView* view)
 ContentRecognizer* ContentRecognizerPDF::create(Utils::DataView* view) { return new ContentRecognizerPDF(view); }
 
 ErrorCodes::EResult ContentRecognizerPDF::doAnalyze() {
-  // The parser sets its type whatever the flags.
-  if (const auto found = measureWithParser<FileInf::PDFParser>(*view(), FileInf::Parser::flagFileSize,
-                                                               ParserAcceptance::anySuccess,
-                                                               definition()->MaxAllowedSize))
-    addRecognizedFile(found->fileType, found->size, "");
+  // Heads of a scan share their end-marker walks: many PostScript heads walk
+  // to the same next PDF. The parser sets its type whatever the flags.
+  FileInf::PDFParser parser(*view(), 0, definition()->MaxAllowedSize);
+  if (ScanMemo* memo = scanMemo()) parser.shareWalks(&memo->pdfMarkers);
+  if (FileInf::succeeded(parser.parse(FileInf::Parser::flagFileSize)))
+    addRecognizedFile(parser.fileType(), parser.fileSize(), "");
   return ErrorCodes::resOK;
 }
 

@@ -36,22 +36,111 @@ struct PDFParser::Marker {
   std::uint64_t at = 0;
 };
 
-// One pass over the data from `begin` for the three markers that begin
-// with '%': memchr finds each '%' (vectorised in the C library, so zeros and
-// text without one go by at memory speed), and only a '%' followed by '%',
-// 'P' or 'A' is compared with the markers; in random data that is one '%' in
-// 256 bytes and one such pair in 22 KiB. A "%PDF-" at offset 0 of the
-// first walk is the file's own header. When the Illustrator end marker came
-// first, a later "%%EOF" still wins, and a header between them ends the
+namespace {
+
+constexpr std::uint64_t markerLength(PDFMarkerWalks::Kind kind) {
+  switch (kind) {
+    case PDFMarkerWalks::Kind::eof:
+      return endMarker.size();
+    case PDFMarkerWalks::Kind::header:
+      return pdfHeader.size();
+    case PDFMarkerWalks::Kind::illustratorEnd:
+      return illustratorEndMarker.size();
+    case PDFMarkerWalks::Kind::none:
+      break;
+  }
+  return 0;
+}
+
+// Whether a marker begins at marker[i] for some i > 0 (a '%' followed by one
+// of the bytes the walk stops at): none does, so no marker begins inside a
+// found one, and a stretch known up to a marker's start is known to its end.
+constexpr bool beginsInside(std::string_view marker) {
+  for (std::size_t i = 1; i + 1 < marker.size(); ++i)
+    if (marker[i] == '%' && (marker[i + 1] == '%' || marker[i + 1] == 'P' || marker[i + 1] == 'A')) return true;
+  return false;
+}
+static_assert(!beginsInside(endMarker) && !beginsInside(pdfHeader) && !beginsInside(illustratorEndMarker));
+
+}  // namespace
+
+// The markers from `begin`, one after the other: a "%PDF-" at offset 0 of
+// the first walk is the file's own header. When the Illustrator end marker
+// came first, a later "%%EOF" still wins, and a header between them ends the
 // chain only if such a "%%EOF" follows, as two searches would have it.
 PDFParser::Marker PDFParser::nextEndMarker(std::uint64_t begin, bool first) {
+  Marker illustrator;
+  bool headerAfterIllustrator = false;
+  for (std::uint64_t from = begin;;) {
+    const Hit hit = nextMarker(from);
+    switch (hit.kind) {
+      case Kind::none:
+        return illustrator;
+      case Kind::eof:
+        if (headerAfterIllustrator) return {};
+        return {Marker::eof, hit.at};
+      case Kind::header:
+        if (first && hit.at == 0) break;
+        if (illustrator.kind == Marker::none) return {};  // another file's: the chain ends
+        headerAfterIllustrator = true;
+        break;
+      case Kind::illustratorEnd:
+        if (illustrator.kind == Marker::none) illustrator = {Marker::illustratorEnd, hit.at};
+        break;
+    }
+    from = hit.at + 1;
+  }
+}
+
+// A walk from inside the shared stretch takes the listed markers up to its
+// end and reads on from there; one that reads on from the stretch's end, or
+// starts a new one, adds what it read. A position counts as known only once
+// every byte a marker beginning there could span was readable within the
+// parser's end: nearer that end a longer marker may lie beyond it, and
+// another parser reaching further must read that part again.
+PDFParser::Hit PDFParser::nextMarker(std::uint64_t from) {
+  bool complete = true;
+  if (FWalks == nullptr) return walk(from, complete);
+
+  PDFMarkerWalks& walks = *FWalks;
+  const std::uint64_t base = absoluteOffset(0);
+  const std::uint64_t end = byteSize();
+  const std::uint64_t absoluteEnd = base + end;
+  if (base + from >= walks.FBegin && base + from <= walks.FEnd) {
+    const auto listed = std::lower_bound(walks.FFound.begin(), walks.FFound.end(), base + from,
+                                         [](const PDFMarkerWalks::Found& f, std::uint64_t at) { return f.at < at; });
+    for (auto it = listed; it != walks.FFound.end() && it->at < walks.FEnd; ++it)
+      if (it->at + markerLength(it->kind) <= absoluteEnd) return {it->kind, it->at - base};
+    if (walks.FEnd >= absoluteEnd) return {};
+    from = walks.FEnd - base;
+  } else {
+    walks.FBegin = walks.FEnd = base + from;
+    walks.FFound.clear();
+  }
+
+  const Hit hit = walk(from, complete);
+  if (!complete || walks.FFound.size() >= PDFMarkerWalks::maxMarkers) return hit;
+  constexpr std::uint64_t spanned = illustratorEndMarker.size() - 1;  // the longest marker's bytes after its start
+  if (absoluteEnd < spanned) return hit;
+  std::uint64_t known = absoluteEnd - spanned;
+  if (hit.kind != Kind::none) known = std::min(known, base + hit.at + markerLength(hit.kind));
+  if (known <= walks.FEnd) return hit;
+  if (hit.kind != Kind::none && base + hit.at < known) walks.FFound.push_back({base + hit.at, hit.kind});
+  walks.FEnd = known;
+  return hit;
+}
+
+// One pass over the data from `from` for the three markers that begin with
+// '%': memchr finds each '%' (vectorised in the C library, so zeros and text
+// without one go by at memory speed), and only a '%' followed by '%', 'P' or
+// 'A' is compared with the markers; in random data that is one '%' in 256
+// bytes and one such pair in 22 KiB.
+PDFParser::Hit PDFParser::walk(std::uint64_t from, bool& complete) {
   constexpr std::uint64_t longest = illustratorEndMarker.size();
   const std::uint64_t end = byteSize();
   const std::uint64_t segment = segmentLength() != 0 ? segmentLength() : 1 << 16;
-  Marker illustrator;
-  bool headerAfterIllustrator = false;
   std::uint64_t blockEnd = 0;
-  for (std::uint64_t off = begin; off < end; off = blockEnd) {
+  for (std::uint64_t off = from; off < end; off = blockEnd) {
     // One segment of the view at a time, so that a cached view hands out its
     // own bytes instead of copying two segments together.
     const std::int64_t segmentStart = segmentBegin(off);
@@ -62,15 +151,15 @@ PDFParser::Marker PDFParser::nextEndMarker(std::uint64_t begin, bool first) {
     blockEnd = std::min(blockEnd, end);
     const std::uint64_t length = blockEnd - off;
     const std::uint8_t* p = data(off, static_cast<std::uint32_t>(length));
-    if (p == nullptr) break;  // unreadable: as far as a search gets
+    if (p == nullptr) {  // unreadable: as far as a search gets
+      complete = false;
+      break;
+    }
 
-    // At a '%' at p[i]: true when the walk ends there, with `result` set. A
-    // marker that runs into the next segment is compared from a few bytes
-    // gathered from both.
-    Marker result;
+    // The marker beginning at the '%' at p[i], if any. A marker that runs
+    // into the next segment is compared from a few bytes gathered from both.
     std::uint8_t across[longest];
-    const auto endsAt = [&](std::uint64_t i) {
-      const std::uint64_t at = off + i;
+    const auto markerAt = [&](std::uint64_t i) {
       const std::uint8_t* bytes = p + i;
       std::size_t available = static_cast<std::size_t>(length - i);
       if (available < longest && blockEnd < end) {
@@ -80,32 +169,28 @@ PDFParser::Marker PDFParser::nextEndMarker(std::uint64_t begin, bool first) {
         if (next != nullptr) {
           std::memcpy(across + available, next, more);
           available += more;
+        } else {
+          complete = false;
         }
         bytes = across;
       }
-      if (startsWith(bytes, available, endMarker)) {
-        if (!headerAfterIllustrator) result = {Marker::eof, at};
-        return true;
-      }
-      if (startsWith(bytes, available, pdfHeader) && !(first && at == 0)) {
-        if (illustrator.kind == Marker::none) return true;  // another file's: the chain ends
-        headerAfterIllustrator = true;
-      } else if (illustrator.kind == Marker::none && startsWith(bytes, available, illustratorEndMarker)) {
-        illustrator = {Marker::illustratorEnd, at};
-      }
-      return false;
+      if (startsWith(bytes, available, endMarker)) return Kind::eof;
+      if (startsWith(bytes, available, pdfHeader)) return Kind::header;
+      if (startsWith(bytes, available, illustratorEndMarker)) return Kind::illustratorEnd;
+      return Kind::none;
     };
     const std::uint8_t* const last = p + length;
-    const auto nextPercent = [last](const std::uint8_t* from) {
-      return static_cast<const std::uint8_t*>(std::memchr(from, '%', static_cast<std::size_t>(last - from)));
+    const auto nextPercent = [last](const std::uint8_t* at) {
+      return static_cast<const std::uint8_t*>(std::memchr(at, '%', static_cast<std::size_t>(last - at)));
     };
     for (const std::uint8_t* q = nextPercent(p); q != nullptr; q = nextPercent(q + 1)) {
       // A '%' on the segment's last byte may begin a marker in the next one.
       if (q + 1 < last && q[1] != '%' && q[1] != 'P' && q[1] != 'A') continue;
-      if (endsAt(static_cast<std::uint64_t>(q - p))) return result;
+      const auto i = static_cast<std::uint64_t>(q - p);
+      if (const Kind kind = markerAt(i); kind != Kind::none) return {kind, off + i};
     }
   }
-  return illustrator;
+  return {};
 }
 
 PDFParser::~PDFParser() = default;

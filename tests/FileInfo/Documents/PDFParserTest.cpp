@@ -3,9 +3,14 @@
 #include "FileInfo/Documents/PDFParser.h"
 #include "FileInfo/FileIdentification.h"
 #include "FileInfo/HandlerTestKit.h"
+#include "TestKit/FaultyDataView.h"
 #include "TestKit/Fixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <tuple>
 
 using namespace FileInf;
 using namespace HandlerTestKit;
@@ -193,4 +198,96 @@ TEST(PDFParserTest, RealFiles) {
   for (char c : std::string("\r%%EOF\r")) eps.push_back(static_cast<std::uint8_t>(c));
   eps.resize(eps.size() + 100);
   EXPECT_EQ(present(*getFileInformation(eps.data(), eps.size())), "FileType=EPS; FileSize=10868; EstimatedFileSize=10768");
+}
+
+namespace {
+
+// Data of a few letters with markers, line ends, near misses and files'
+// heads spread through it: many markers, so that shared walks meet them at
+// every kind of place (inside a stretch, at its end, cut by a parser's end,
+// across the 64 KiB segments).
+std::vector<std::uint8_t> markerSoup(std::mt19937& random, std::size_t size) {
+  const std::string pieces[] = {"%%EOF",  "%%EOF\n", "%%EOF\r\n1 0 obj\n", "%PDF-1.4\n", "%AI9_PrivateDataEnd\n",
+                                "%!PS-Adobe-3.0\n", "%!PS-Adobe-3.0 EPSF-3.0\n", "%%EO", "%PDF", "%AI9_Private", "%P",
+                                "%A", "%%", "% ", "\n", " "};
+  const std::string letters = "xyz0%PAE\n";
+  std::string bytes;
+  while (bytes.size() < size) {
+    if (random() % 40 == 0)
+      bytes += pieces[random() % std::size(pieces)];
+    else
+      bytes += letters[random() % letters.size()];
+  }
+  bytes.resize(size);
+  return text(bytes);
+}
+
+struct Parsed {
+  ParseResult result;
+  EFileType type;
+  std::uint64_t size;
+  bool operator==(const Parsed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Parsed& p) {
+  return out << static_cast<int>(p.result) << "/" << static_cast<int>(p.type) << "/" << p.size;
+}
+
+Parsed parseAt(Utils::DataView& view, std::uint64_t start, std::uint64_t limit, PDFMarkerWalks* walks) {
+  PDFParser parser(view, start, limit);
+  parser.shareWalks(walks);
+  const ParseResult result = parser.parse(Parser::flagFileSize);
+  return {result, parser.fileType(), parser.fileSize()};
+}
+
+}  // namespace
+
+// Parsers sharing their walks, at positions in scan order and at random, with
+// random ends (a type's maximum size from each start), answer what each
+// parser reading on its own answers; so do they where a segment of the data
+// cannot be read.
+TEST(PDFParserTest, SharedWalksAnswerAsReading) {
+  std::mt19937 random(20261214);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    const std::size_t size = 200000 + random() % 100000;
+    TestKit::FaultyDataView view(markerSoup(random, size), 1, 65536);
+    std::vector<std::uint64_t> starts;
+    for (int i = 0; i < 400; ++i) starts.push_back(random() % size);
+    // Where walks stop: at markers and just before and behind them.
+    for (std::uint64_t at = 0; at + 5 < size && starts.size() < 900; at += 1 + random() % 600)
+      if (view.at<std::uint8_t>(at) == '%') starts.insert(starts.end(), {at, at + 1, at + 5});
+    if (round % 2 == 0) std::sort(starts.begin(), starts.end());
+    // A device fails whole chunks, the segments of the view the scan reads.
+    if (round >= 4) view.failRange(65536 * (1 + round % 3), 65536 * (2 + round % 3));
+    PDFMarkerWalks walks;
+    for (const std::uint64_t start : starts) {
+      const std::uint64_t limit = random() % 3 == 0 ? ~std::uint64_t{0} : start + random() % 120000;
+      SCOPED_TRACE(::testing::Message() << "from " << start << " to " << limit);
+      ASSERT_EQ(parseAt(view, start, limit, &walks), parseAt(view, start, limit, nullptr));
+    }
+  }
+}
+
+// A PostScript head inside the stretch an earlier head walked takes its
+// answer from the shared walks without reading the stretch again.
+TEST(PDFParserTest, AHeadInsideAWalkedStretchReadsItNoMore) {
+  const std::string postScript = "%!PS-AdobeFont-1.0\n";
+  std::string bytes = postScript + std::string(300000 - postScript.size(), 'x');
+  bytes.replace(150000, postScript.size(), postScript);
+  bytes += head + "%%EOF\n";
+  TestKit::FaultyDataView view(text(bytes), 1, 65536);
+  PDFMarkerWalks walks;
+  EXPECT_EQ(parseAt(view, 0, ~std::uint64_t{0}, &walks).result, ParseResult::NotMine);
+  EXPECT_EQ(walks.begin(), 0u);
+  EXPECT_EQ(walks.end(), 300000u + 5);  // through the next file's "%PDF-"
+  view.resetReads();
+  EXPECT_EQ(parseAt(view, 150000, ~std::uint64_t{0}, &walks).result, ParseResult::NotMine);
+  // Only the type markers near its start are read (the view reads from its
+  // segment's start).
+  for (const auto& [offset, length] : view.requests()) EXPECT_LE(offset + length, 150000u + 4096);
+  // The PDF itself goes on reading from the stretch's end.
+  EXPECT_EQ(parseAt(view, 300000, ~std::uint64_t{0}, &walks), (Parsed{ParseResult::Parsed, ftPDF, head.size() + 6}));
+  EXPECT_EQ(walks.begin(), 0u);
+  EXPECT_EQ(walks.end(), bytes.size() - 18);  // a longer marker could still begin within the last bytes
 }
