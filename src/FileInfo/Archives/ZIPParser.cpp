@@ -66,6 +66,28 @@ ZIPParser::MimeType ZIPParser::readMimeType(const LocalFileHeader& header, std::
   return namesSpreadsheet(std::string_view(text, length)) ? MimeType::spreadsheet : MimeType::other;
 }
 
+// One search for "PK" serves both signatures: searching for each on its own
+// read a streamed member's data twice, often all the way to the data's end
+// (a cut-off archive in a scan). A "PK" is rare in any data, so checking the
+// two bytes after each costs nothing that shows.
+std::int64_t ZIPParser::nextHeaderSignature(std::uint64_t from) {
+  static_assert(localSignatureBytes[0] == 'P' && localSignatureBytes[1] == 'K' && centralSignatureBytes[0] == 'P' &&
+                centralSignatureBytes[1] == 'K');
+  const std::uint64_t end = byteSize();
+  for (;;) {
+    const std::int64_t found = find(localSignatureBytes, 2, from, end);
+    if (found < 0) return -1;
+    const auto at = static_cast<std::uint64_t>(found);
+    if (end - at < 4) return -1;  // no later signature fits either
+    const std::uint8_t* rest = atpnothrow<std::uint8_t>(at + 2, 2);
+    if (rest == nullptr) return -1;
+    if ((rest[0] == localSignatureBytes[2] && rest[1] == localSignatureBytes[3]) ||
+        (rest[0] == centralSignatureBytes[2] && rest[1] == centralSignatureBytes[3]))
+      return found;
+    from = at + 1;
+  }
+}
+
 std::uint64_t ZIPParser::walkLocalHeaders() {
   MimeType mimeType = MimeType::none;
   std::uint64_t position = 0;
@@ -119,13 +141,8 @@ std::uint64_t ZIPParser::walkLocalHeaders() {
         if (name == "content.xml" && mimeType != MimeType::other) setFileType(ftSXC);
         // The member's length is unknown: go on at the nearer of the next
         // member and this archive's central directory.
-        const std::uint64_t end = byteSize();
-        const std::int64_t local = find(localSignatureBytes, 4, position, end);
-        const std::int64_t central = find(centralSignatureBytes, 4, position, local >= 0 ? static_cast<std::uint64_t>(local) : end);
-        if (central >= 0)
-          position = static_cast<std::uint64_t>(central);
-        else if (local >= 0)
-          position = static_cast<std::uint64_t>(local);
+        if (const std::int64_t next = nextHeaderSignature(position); next >= 0)
+          position = static_cast<std::uint64_t>(next);
       }
     }
   }

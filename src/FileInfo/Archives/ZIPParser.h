@@ -39,6 +39,10 @@ class ZIPParser : public Parser {
   MimeType readMimeType(const LocalFileHeader& header, std::uint64_t dataStart);
   // Walks the local headers from offset 0; answers where the walk ended.
   std::uint64_t walkLocalHeaders();
+  // The first local or central header signature at or after `from` whose
+  // four bytes lie before the parser's end; -1 when there is none, or when
+  // the data before one cannot be read.
+  std::int64_t nextHeaderSignature(std::uint64_t from);
 
   bool FEncrypted = false;
   std::uint64_t FCompressedSize = 0;

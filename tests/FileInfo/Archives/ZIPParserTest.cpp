@@ -160,6 +160,41 @@ TEST(ZIPParserTest, SearchEndsAtTheParserLimit) {
   EXPECT_EQ(parser.fileSize(), 60u);
 }
 
+// After a streamed member the walk goes on at the next header, local or
+// central, past near misses ("PK" with other bytes, the member's own data
+// descriptor), wherever it lies around the edges of the view's 64 KiB
+// segments; a header cut by the data's end is not taken.
+TEST(ZIPParserTest, NextHeaderAroundSegmentEdges) {
+  const std::string nearMisses = std::string("xPK\x07\x08PPKK\x01PK\x03\x05PK\x01\x03PK") + '\0';
+  for (const std::size_t edge : {std::size_t{65536}, std::size_t{131072}}) {
+    for (std::size_t at = edge - 6; at <= edge + 6; ++at) {
+      // The member's header (30 + 1) and data descriptor (16) around the filler.
+      std::string filler;
+      while (filler.size() < at - 47) filler += nearMisses.substr(0, at - 47 - filler.size());
+      // The next member's local header at `at`, or this archive's central one.
+      const Bytes twoMembers = archive({streamed("a", filler), {"b", "67"}});
+      const Bytes oneStreamed = archive({streamed("a", filler)});
+      for (const Bytes* bytes : {&twoMembers, &oneStreamed}) {
+        SCOPED_TRACE(::testing::Message() << (bytes == &twoMembers ? "local" : "central") << " header at " << at);
+        Utils::MemoryDataView view(bytes->vec(), 1, 65536);
+        ZIPParser whole(view, 0, ~std::uint64_t{0});
+        ASSERT_EQ(whole.parse(Parser::flagFileSize), ParseResult::Parsed);
+        EXPECT_EQ(whole.fileSize(), bytes->vec().size());
+        // The data ending within the header (a parser reads past its own end
+        // where the view has bytes): one that fits is taken, one cut is not,
+        // and the walk stays behind the member's descriptor, taken as 12 bytes.
+        for (const std::size_t size : {at + 4, at + 3}) {
+          const std::vector<std::uint8_t> cut(bytes->vec().begin(), bytes->vec().begin() + size);
+          Utils::MemoryDataView cutView(cut, 1, 65536);
+          ZIPParser parser(cutView, 0, ~std::uint64_t{0});
+          ASSERT_EQ(parser.parse(Parser::flagFileSize), ParseResult::Partial);
+          EXPECT_EQ(parser.fileSize(), size == at + 4 ? at : 30u + 1 + 12);
+        }
+      }
+    }
+  }
+}
+
 TEST(ZIPParserTest, HandlerSetsOnlyKnownTotals) {
   const Analysis streamedOnly = analyzeBytes(&FileTypeZIP::create, archive({streamed("a", "12345")}));
   ASSERT_TRUE(streamedOnly.accepted());
