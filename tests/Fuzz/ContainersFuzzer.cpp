@@ -33,6 +33,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (whole.parse(Parser::flagFileSize) != pieces.parse(Parser::flagFileSize) || whole.fileSize() != pieces.fileSize() ||
       whole.fileType() != pieces.fileType())
     std::abort();
+  // Heads at each '%' (up to 64), sharing their marker walks as a scan's do,
+  // alternately to the input's end and to half-way there: each must answer
+  // what it answers reading on its own.
+  PDFMarkerWalks walks;
+  std::size_t heads = 0;
+  for (std::size_t start = 0; start < size && heads < 64; ++start) {
+    if (data[start] != '%') continue;
+    ++heads;
+    const std::uint64_t limit = heads % 2 == 0 ? ~std::uint64_t{0} : start + (size - start) / 2;
+    PDFParser alone(view, start, limit);
+    PDFParser shared(segmented, start, limit);
+    shared.shareWalks(&walks);
+    if (alone.parse(Parser::flagFileSize) != shared.parse(Parser::flagFileSize) ||
+        alone.fileSize() != shared.fileSize() || alone.fileType() != shared.fileType())
+      std::abort();
+  }
   FuzzKit::analyzeWith({&FileTypeOLEStream::create, &FileTypePDF::create, &FileTypeZIP::create, &FileTypeCAB::create},
                        input, 1);
   return 0;
