@@ -1,104 +1,444 @@
 #include "WindowMain.h"
 
+#include "Configuration/OEM/Configuration.h"
+#include "Foundation/Log.h"
+#include "Foundation/UnicodeConversion.h"
 #include "VXController.h"
+#include "WXUtils/GradientPanel.h"
+#include "WXUtils/OEMStyling.h"
+#include "WXUtils/TransparentButton.h"
+#include "WXUtils/TransparentText.h"
+#include "WindowMainStep.h"
 #include "pages/BasePage.h"
 
-#include <wx/button.h>
+#include <wx/app.h>
+#include <wx/bmpbuttn.h>
+#include <wx/dcclient.h>
+#include <wx/intl.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr long panelStyle = wxBORDER_NONE | wxTAB_TRAVERSAL;
+// TransparentText styles: centred lines (0x900), no automatic resize (0x1).
+constexpr long textCentred = wxALIGN_CENTRE_HORIZONTAL | wxALIGN_CENTRE_VERTICAL;
+constexpr long textFixedSize = wxST_NO_AUTORESIZE;
+constexpr int layoutTypeFooterButtons = 2;
+
+VXController& controller() { return *VXController::instance(); }
+
+wxString text(const std::string& id, const Translation::VariableSet& variables = Translation::VariableSet()) {
+  return wxString(controller().expandw(id, variables));
+}
+
+}  // namespace
+
+wxIMPLEMENT_CLASS(WindowMain, wxFrame);
 
 wxBEGIN_EVENT_TABLE(WindowMain, wxFrame)
   EVT_CLOSE(WindowMain::OnCloseWindow)
+  EVT_IDLE(WindowMain::OnIdle)
+  EVT_BUTTON(WindowMain::idButtonOptions, WindowMain::OnBitmapbuttonoptionsClick)
+  EVT_BUTTON(WindowMain::idButtonJQZ, WindowMain::OnBitmapbuttonjqzClick)
+  EVT_BUTTON(WindowMain::idButtonAbout, WindowMain::OnBitmapbuttonaboutClick)
+  EVT_BUTTON(WindowMain::idButtonHelp, WindowMain::OnBitmapbuttonhelpClick)
   EVT_BUTTON(WindowMain::idButtonPrevious, WindowMain::OnButtonpreviousClick)
   EVT_BUTTON(WindowMain::idButtonNext, WindowMain::OnButtonnextClick)
 wxEND_EVENT_TABLE()
 
-WindowMain::WindowMain(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+WindowMain::WindowMain() = default;
+
+WindowMain::WindowMain(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                        const wxSize& size, long style) {
-  SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-  wxFrame::Create(parent, id, caption, pos, size, style, "frame");
-  createControls();
-  Centre(wxBOTH);
+  Create(parent, id, title, pos, size, style);
 }
 
+WindowMain::~WindowMain() = default;
+
+bool WindowMain::Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                        const wxSize& size, long style) {
+  SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
+  wxFrame::Create(parent, id, title, pos, size, style, "frame");
+  createControls();
+  return true;
+}
+
+void WindowMain::log(Log::ObjectLogger& /*logger*/) const {}
+
 void WindowMain::createControls() {
-  auto* mainPanel = new wxPanel(this, wxID_ANY);
-  auto* top = new wxBoxSizer(wxVERTICAL);
-  mainPanel->SetSizer(top);
-  FLabelPageName = new wxStaticText(mainPanel, wxID_STATIC, "labelPageName");
-  top->Add(FLabelPageName, 0, wxEXPAND | wxALL, 5);
-  FPageArea = new wxPanel(mainPanel, wxID_ANY);
-  FPageAreaSizer = new wxBoxSizer(wxVERTICAL);
-  FPageArea->SetSizer(FPageAreaSizer);
-  top->Add(FPageArea, 1, wxEXPAND);
-  auto* footer = new wxBoxSizer(wxHORIZONTAL);
-  footer->AddStretchSpacer();
-  FButtonPrevious = new wxButton(mainPanel, idButtonPrevious, "buttonPrevious");
-  FButtonNext = new wxButton(mainPanel, idButtonNext, "buttonNext");
-  footer->Add(FButtonPrevious, 0, wxALL, 5);
-  footer->Add(FButtonNext, 0, wxALL, 5);
-  top->Add(footer, 0, wxEXPAND);
+  // Placeholder backgrounds until the OEM styles replace them.
+  mainPanel = new wxPanel(this, idMainPanel, wxDefaultPosition, wxDefaultSize, panelStyle);
+  auto* mainSizer = new wxBoxSizer(wxVERTICAL);
+  mainPanel->SetSizer(mainSizer);
+
+  topArea = new wxPanel(mainPanel, idTopArea, wxDefaultPosition, wxDefaultSize, panelStyle);
+  topArea->SetBackgroundColour(wxColour(255, 0, 0));
+  mainSizer->Add(topArea, 0, wxEXPAND, 5);
+  auto* topSizer = new wxBoxSizer(wxHORIZONTAL);
+  topArea->SetSizer(topSizer);
+  topLeftLogo = new wxStaticBitmap(topArea, wxID_STATIC, wxNullBitmap, wxDefaultPosition, wxDefaultSize, 0);
+  topSizer->Add(topLeftLogo, 0, wxEXPAND | wxALL, 5);
+  buttonBar = new wxBoxSizer(wxHORIZONTAL);
+  topSizer->Add(buttonBar, 0, wxALIGN_CENTER_VERTICAL, 5);
+  const auto addColumn = [this](wxBitmapButton*& button, int id, WXUtils::TransparentText*& label,
+                                const char* labelText) {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    buttonBar->Add(column, 0, wxALIGN_CENTER_VERTICAL, 5);
+    button = new wxBitmapButton(topArea, id, wxNullBitmap, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE,
+                                wxDefaultValidator);
+    column->Add(button, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP, 5);
+    label = new WXUtils::TransparentText(topArea, wxID_STATIC, wxGetTranslation(labelText), wxDefaultPosition,
+                                         wxDefaultSize, textCentred);
+    column->Add(label, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+  };
+  addColumn(buttonOptions, idButtonOptions, labelOptions, "LabelOptions");
+  addColumn(buttonJQZ, idButtonJQZ, labelJQZ, "LabelJQZ");
+  addColumn(buttonAbout, idButtonAbout, labelAbout, "LabelAbout");
+  addColumn(buttonHelp, idButtonHelp, labelHelp, "LabelHelp");
+  topSizer->Add(5, 5, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  auto* appNameSizer = new wxBoxSizer(wxVERTICAL);
+  topSizer->Add(appNameSizer, 0, wxALIGN_CENTER_VERTICAL, 5);
+  labelAppName = new WXUtils::TransparentText(topArea, wxID_STATIC, wxGetTranslation("LabelAppName"),
+                                              wxDefaultPosition, wxDefaultSize, 0);
+  appNameSizer->Add(labelAppName, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+  appNameImage = new wxStaticBitmap(topArea, wxID_STATIC, wxNullBitmap);
+  appNameSizer->Add(appNameImage, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+
+  headerArea = new WXUtils::GradientPanel(mainPanel, idHeaderArea, wxDefaultPosition, wxDefaultSize, panelStyle);
+  headerArea->SetBackgroundColour(wxColour(255, 128, 255));
+  mainSizer->Add(headerArea, 0, wxEXPAND, 5);
+  auto* headerSizer = new wxBoxSizer(wxHORIZONTAL);
+  headerArea->SetSizer(headerSizer);
+  stepPanel = new wxPanel(headerArea, idStepPanel, wxDefaultPosition, wxSize(80, 80), panelStyle);
+  stepPanel->SetBackgroundColour(wxColour(11, 200, 20));
+  headerSizer->Add(stepPanel, 0, wxALIGN_CENTER_VERTICAL, 5);
+  auto* stepSizer = new wxBoxSizer(wxVERTICAL);
+  stepPanel->SetSizer(stepSizer);
+  labelStep = new WXUtils::TransparentText(stepPanel, wxID_STATIC, wxGetTranslation("LabelStep"), wxDefaultPosition,
+                                           wxDefaultSize, textCentred | textFixedSize);
+  stepSizer->Add(labelStep, 1, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+  auto* pageTextSizer = new wxBoxSizer(wxVERTICAL);
+  headerSizer->Add(pageTextSizer, 1, wxEXPAND, 5);
+  labelPageName = new WXUtils::TransparentText(headerArea, wxID_STATIC, wxGetTranslation("LabelPageName"),
+                                               wxDefaultPosition, wxDefaultSize, textFixedSize);
+  pageTextSizer->Add(labelPageName, 0, wxEXPAND | wxALL, 5);
+  labelPageDescription = new WXUtils::TransparentText(headerArea, wxID_STATIC,
+                                                      wxGetTranslation("LabelPageDescription"), wxDefaultPosition,
+                                                      wxDefaultSize, textFixedSize);
+  pageTextSizer->Add(labelPageDescription, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+
+  splitterTop = new wxPanel(mainPanel, idSplitterTop, wxDefaultPosition, wxSize(-1, 5), panelStyle);
+  splitterTop->SetBackgroundColour(wxColour(0, 0, 0));
+  mainSizer->Add(splitterTop, 0, wxEXPAND, 5);
+
+  FPageArea = new wxPanel(mainPanel, idPageArea, wxDefaultPosition, wxDefaultSize, panelStyle);
+  FPageArea->SetBackgroundColour(wxColour(255, 128, 255));
+  mainSizer->Add(FPageArea, 1, wxEXPAND, 5);
+  pageAreaSizer = new wxBoxSizer(wxVERTICAL);
+  FPageArea->SetSizer(pageAreaSizer);
+
+  splitterBottom = new wxPanel(mainPanel, idSplitterBottom, wxDefaultPosition, wxSize(-1, 5), panelStyle);
+  splitterBottom->SetBackgroundColour(wxColour(0, 0, 0));
+  mainSizer->Add(splitterBottom, 0, wxEXPAND, 5);
+
+  footerArea = new WXUtils::GradientPanel(mainPanel, idFooterArea, wxDefaultPosition, wxDefaultSize, panelStyle);
+  footerArea->SetBackgroundColour(wxColour(255, 0, 0));
+  mainSizer->Add(footerArea, 0, wxEXPAND, 5);
+  footerSizer = new wxBoxSizer(wxHORIZONTAL);
+  footerArea->SetSizer(footerSizer);
+  // Previous keeps its room while hidden on the Welcome page, so Next does
+  // not move between pages.
+  const int previousFlags = wxALIGN_CENTER_VERTICAL | wxALL | wxRESERVE_SPACE_EVEN_IF_HIDDEN;
+  buttonPrevious = new WXUtils::TransparentButton(footerArea, idButtonPrevious, wxNullBitmap, wxDefaultPosition,
+                                                  wxDefaultSize, wxBORDER_NONE);
+  footerSizer->Add(buttonPrevious, 0, previousFlags, 5);
+  labelPrevious = new WXUtils::TransparentText(footerArea, wxID_STATIC, wxGetTranslation("LabelPrevious"),
+                                               wxDefaultPosition, wxDefaultSize, 0);
+  footerSizer->Add(labelPrevious, 0, previousFlags, 5);
+  footerSizer->Add(5, 5, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  footerMiddleSizer = new wxBoxSizer(wxHORIZONTAL);
+  footerSizer->Add(footerMiddleSizer, 0, wxALIGN_CENTER_VERTICAL, 5);
+  footerSizer->Add(5, 5, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  labelNextFinish = new WXUtils::TransparentText(footerArea, wxID_STATIC, wxGetTranslation("LabelNextFinish"),
+                                                 wxDefaultPosition, wxDefaultSize, 0);
+  footerSizer->Add(labelNextFinish, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  buttonNext = new WXUtils::TransparentButton(footerArea, idButtonNext, wxNullBitmap, wxDefaultPosition,
+                                              wxDefaultSize, wxBORDER_NONE);
+  footerSizer->Add(buttonNext, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+
+  stepPanel->Bind(wxEVT_PAINT, &WindowMain::OnStepPaint, this);
+  stepPanel->Bind(wxEVT_ERASE_BACKGROUND, &WindowMain::OnStepEraseBackground, this);
+  FStepHandlersConnected = true;
+
+  Centre(wxBOTH);
+  // The frame cannot be resized: only a stored position changes anything.
+  controller().restoreWindowGeometry(this, "WindowMain");
+}
+
+void WindowMain::moveButtonToFooter(wxBitmapButton* button, WXUtils::TransparentText* label) {
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  footerMiddleSizer->Add(column, 0, wxALIGN_CENTER_VERTICAL, 5);
+  button->Reparent(footerArea);
+  label->Reparent(footerArea);
+  column->Add(button, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP, 5);
+  column->Add(label, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+}
+
+void WindowMain::applyOEM() {
+  VXController& c = controller();
+  const OEM::Configuration& oem = c.oem();
+
+  if (!c.canRunJQZ()) {
+    buttonJQZ->Hide();
+    labelJQZ->Hide();
+  }
+
+  if (oem("Settings/WindowLayoutType")->value().getInteger() == layoutTypeFooterButtons) {
+    topLeftLogo->SetBitmap(WXUtils::bitmapFromOEM(oem("UI/Graphics/WindowMain/TopLeftLogo")));
+    topLeftLogo->Show();
+    // A repeated run (after the options window) finds the pairs in the
+    // footer already; moving them again would put a button into two columns.
+    if (!FButtonsInFooter) {
+      buttonBar->Clear(false);
+      moveButtonToFooter(buttonOptions, labelOptions);
+      moveButtonToFooter(buttonJQZ, labelJQZ);
+      moveButtonToFooter(buttonAbout, labelAbout);
+      moveButtonToFooter(buttonHelp, labelHelp);
+      FButtonsInFooter = true;
+    }
+    footerMiddleSizer->Layout();
+    footerSizer->Layout();
+    footerArea->Layout();
+  } else {
+    topLeftLogo->Hide();
+  }
+
+  FControllerAbout.attach(buttonAbout);
+  FControllerOptions.attach(buttonOptions);
+  FControllerHelp.attach(buttonHelp);
+  FControllerPrevious.attach(buttonPrevious);
+  FControllerNext.attach(buttonNext);
+  FControllerJQZ.attach(buttonJQZ);
+
+  FStepImage = WXUtils::bitmapFromOEM(oem("UI/Graphics/WindowMain/Step"));
+  const int headerHeight = oem("UI/Config/MainWindow/HeaderAreaHeight")->value().getInteger();
+  const StepIndicatorSize step = FStepImage.IsOk()
+                                     ? stepIndicatorSize(FStepImage.GetWidth(), FStepImage.GetHeight(), headerHeight)
+                                     : stepIndicatorSize(0, 0, headerHeight);
+  const wxSize stepSize(step.width, step.height);
+  stepPanel->SetSize(stepSize);
+  stepPanel->SetMinSize(stepSize);
+  stepPanel->SetMaxSize(stepSize);
+  c.applyStyle(stepPanel, "HeaderArea");
+
+  if (oem("Settings/UseAppNameImage")->value().getBool()) {
+    labelAppName->Hide();
+    appNameImage->SetBitmap(WXUtils::bitmapFromOEM(oem("UI/Graphics/WindowMain/AppNameImage")));
+    appNameImage->Show();
+  } else {
+    appNameImage->Hide();
+    labelAppName->Show();
+  }
+
+  FControllerAbout.applyOEM(*oem.group("UI/Graphics/WindowMain/ButtonAbout"));
+  FControllerJQZ.applyOEM(*oem.group("UI/Graphics/WindowMain/ButtonJQZ"));
+  FControllerOptions.applyOEM(*oem.group("UI/Graphics/WindowMain/ButtonOptions"));
+  FControllerHelp.applyOEM(*oem.group("UI/Graphics/WindowMain/ButtonHelp"));
+  FControllerPrevious.applyOEM(*oem.group("UI/Graphics/WindowMain/ButtonPrevious"));
+  FControllerNext.applyOEM(*oem.group("UI/Graphics/WindowMain/ButtonNext"));
+
+  for (wxWindow* label : {labelOptions, labelAbout, labelHelp, labelJQZ}) c.applyStyle(label, "ButtonLabel");
+  c.applyStyle(labelAppName, "AppName");
+  c.applyStyle(labelPageName, "PageName");
+  c.applyStyle(labelPageDescription, "PageDescription");
+  c.applyStyle(labelPrevious, "PrevNextLabel");
+  c.applyStyle(labelNextFinish, "PrevNextLabel");
+  c.applyStyle(topArea, "TopArea");
+  c.applyStyle(headerArea, "HeaderArea");
+  c.applyStyle(FPageArea, "Main");
+  c.applyStyle(footerArea, "FooterArea");
+  c.applyStyle(splitterTop, "Splitter");
+  c.applyStyle(splitterBottom, "Splitter");
+  c.applyStyle(labelStep, "Step");
+
+  const int labelWidth = oem("UI/Config/ButtonBar/ButtonLabelWidth")->value().getInteger();
+  for (wxWindow* label : {labelOptions, labelHelp, labelAbout, labelJQZ}) label->SetMinSize(wxSize(labelWidth, -1));
+
+  const bool showHelp = oem("Settings/ShowHelp")->value().getBool();
+  buttonHelp->Show(showHelp);
+  labelHelp->Show(showHelp);
+  const bool showOptions = oem("Settings/ShowOptions")->value().getBool();
+  buttonOptions->Show(showOptions);
+  labelOptions->Show(showOptions);
+
+  labelPageDescription->setWordWrap(true);
+  labelPageDescription->setCenterVertically(false);
+}
+
+void WindowMain::updateFromLNG() {
+  labelOptions->SetLabel(text("WindowMain.LabelOptions"));
+  labelAbout->SetLabel(text("WindowMain.LabelAbout"));
+  labelJQZ->SetLabel(text("WindowMain.LabelJQZ"));
+  labelHelp->SetLabel(text("WindowMain.LabelHelp"));
+  labelAppName->SetLabel(text("WindowMain.LabelAppName"));
+  labelPrevious->SetLabel(text("WindowMain.LabelPrevious"));
+  SetTitle(text("WindowMain.Title"));
+
+  footerArea->Layout();
+  headerArea->Fit();
+  mainPanel->Layout();
+  updateStep();
+  // The application name wraps to the width the layout above gave it.
+  CallAfter(&WindowMain::fitAppName);
+}
+
+void WindowMain::fitAppName() {
+  labelAppName->fitToWidth(labelAppName->GetSize().GetWidth(), false);
+  topArea->Layout();
+}
+
+void WindowMain::updateStep() {
+  const EPage page = controller().page();
+  const WindowMainStep step = WindowMainStep::forPage(page, pageName(page));
+  labelPageName->SetLabel(step.pageNameKey.empty() ? wxString() : text(step.pageNameKey));
+  labelPageDescription->SetLabel(step.pageDescriptionKey.empty() ? wxString() : text(step.pageDescriptionKey));
+  labelNextFinish->SetLabel(text(step.nextKey));
+
+  buttonPrevious->Show(step.previousShown);
+  labelPrevious->Show(step.previousShown);
+  footerArea->Layout();
+
+  if (step.stepIndex < 0) {
+    labelStep->SetLabel(wxString());
+  } else {
+    Translation::VariableSet variables;
+    variables.add("PageIndex", step.stepIndex);
+    labelStep->SetLabel(text("WindowMain.LabelStep", variables));
+    labelStep->setWordWrap(true);
+    labelStep->setCenterVertically(true);
+  }
+  stepPanel->Layout();
+}
+
+void WindowMain::updateButtons() {
+  VXController& c = controller();
+  BasePage* page = c.currentPage();
+  buttonPrevious->Enable(page != nullptr && page->isPreviousEnabled());
+  buttonNext->Enable(page != nullptr && page->isNextEnabled());
+  buttonOptions->Enable(!c.isBusy());
 }
 
 void WindowMain::attachPage(BasePage* page) {
-  FPageAreaSizer->Add(page, 1, wxEXPAND, 0);
+  pageAreaSizer->Add(page, 1, wxEXPAND, 0);
   FPageArea->Layout();
 }
 
 void WindowMain::detachPage(BasePage* page) {
   page->Hide();
-  FPageAreaSizer->Detach(page);
+  pageAreaSizer->Detach(page);
 }
 
-void WindowMain::applyOEM() { VXController::instance()->applyStyle(this, "Main"); }
-
-void WindowMain::updateFromLNG() {
-  const Translation::VariableSet none;
-  VXController* controller = VXController::instance();
-  SetTitle(controller->expandw("WindowMain.Title", none));
-  FButtonPrevious->SetLabel(controller->expandw("WindowMain.LabelPrevious", none));
-  updateStep();
-}
-
-void WindowMain::updateStep() {
-  const Translation::VariableSet none;
-  VXController* controller = VXController::instance();
-  const EPage page = controller->page();
-  if (pageSpec(page)) {
-    FLabelPageName->SetLabel(controller->expandw("Page" + pageName(page) + ".PageName", none));
-    FButtonNext->SetLabel(controller->expandw(page == pgCompleted ? "WindowMain.LabelFinish" : "WindowMain.LabelNext", none));
-  } else {
-    FLabelPageName->SetLabel(wxEmptyString);
-    FButtonNext->SetLabel(controller->expandw("WindowMain.LabelNext", none));
+void WindowMain::optionsAccepted() {
+  applyOEM();
+  updateFromLNG();
+  if (BasePage* page = controller().currentPage()) {
+    page->applyOEM();
+    page->updateFromLNG();
+    page->updateState();
   }
-  FButtonPrevious->Show(page != pgWelcome);
-  Layout();
 }
 
-void WindowMain::updateButtons() {
-  BasePage* page = VXController::instance()->currentPage();
-  FButtonPrevious->Enable(page && page->isPreviousEnabled());
-  FButtonNext->Enable(page && page->isNextEnabled());
-}
+// ---- Handlers ---------------------------------------------------------------
 
 void WindowMain::OnCloseWindow(wxCloseEvent& event) {
-  VXController* controller = VXController::instance();
-  // Refused while a scan or save thread exists, even a paused one.
-  if (event.CanVeto() && (controller->isScanning() || controller->isSaving())) {
+  VXController& c = controller();
+  // Refused silently, also while a scan is paused: its work files and the
+  // files being saved still need their threads.
+  if ((c.isScanning() || c.isSaving()) && event.CanVeto()) {
     event.Veto();
     return;
   }
-  event.Skip();  // the toolkit's default handling destroys the frame
-  controller->setPage(pgNone);
+  event.Skip();  // the toolkit's own handling destroys the frame afterwards
+  c.saveWindowGeometry(this, "WindowMain");
+  c.setPage(pgNone);
+  if (FStepHandlersConnected) {
+    stepPanel->Unbind(wxEVT_PAINT, &WindowMain::OnStepPaint, this);
+    stepPanel->Unbind(wxEVT_ERASE_BACKGROUND, &WindowMain::OnStepEraseBackground, this);
+    FStepHandlersConnected = false;
+  }
+  if (wxTheApp) wxTheApp->ExitMainLoop();
+}
+
+void WindowMain::OnIdle(wxIdleEvent& event) {
+  if (!FFirstIdleDone) FFirstIdleDone = true;
+  event.RequestMore(false);
+}
+
+void WindowMain::OnBitmapbuttonoptionsClick(wxCommandEvent& event) {
+  event.StopPropagation();
+  // The options window is not part of the program yet; optionsAccepted is
+  // what follows its acceptance.
+}
+
+void WindowMain::OnBitmapbuttonjqzClick(wxCommandEvent& event) {
+  event.StopPropagation();
+  controller().runJQZ();
+}
+
+void WindowMain::OnBitmapbuttonaboutClick(wxCommandEvent& event) {
+  event.StopPropagation();
+  // The about windows are not part of the program yet.
+}
+
+void WindowMain::OnBitmapbuttonhelpClick(wxCommandEvent& event) {
+  event.StopPropagation();
+  VXController& c = controller();
+  std::wstring address = c.expandw("WindowMain.HelpURL", Translation::VariableSet());
+  std::replace(address.begin(), address.end(), L'\\', L'/');
+  const std::string target = Utils::wideToUtf8(address);
+  const std::string& folder = c.applicationResourcePath();
+  LOG_WARNING << "Attempting to open " + target + " from " + folder;
+  // The opener runs on its own; whether it found a browser is not ours to know.
+  Utils::openWithSystem(target, folder, FLauncher);
 }
 
 void WindowMain::OnButtonpreviousClick(wxCommandEvent& event) {
   event.StopPropagation();
-  VXController::instance()->previous();
+  controller().previous();
 }
 
 void WindowMain::OnButtonnextClick(wxCommandEvent& event) {
   event.StopPropagation();
-  VXController::instance()->next();
+  // On the Completed page this closes the window.
+  controller().next();
+}
+
+bool WindowMain::stepPictureDrawable() const {
+  return FStepImage.IsOk() && FStepImage.GetWidth() > 0 && FStepImage.GetHeight() > 0;
+}
+
+wxPoint WindowMain::stepPictureOrigin() const {
+  const wxSize client = stepPanel->GetClientSize();
+  return wxPoint((client.x - FStepImage.GetWidth()) / 2, (client.y - FStepImage.GetHeight()) / 2);
+}
+
+void WindowMain::OnStepPaint(wxPaintEvent& /*event*/) {
+  wxPaintDC dc(stepPanel);
+  if (stepPictureDrawable()) dc.DrawBitmap(FStepImage, stepPictureOrigin(), false);
+}
+
+void WindowMain::OnStepEraseBackground(wxEraseEvent& event) {
+  // Not skipped: the toolkit's own erasing would paint over the picture.
+  event.StopPropagation();
+  wxDC* dc = event.GetDC();
+  if (dc == nullptr || !IsShown() || !stepPictureDrawable()) return;
+  dc->SetBrush(wxBrush(stepPanel->GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
+  dc->SetPen(*wxTRANSPARENT_PEN);
+  dc->DrawRectangle(stepPanel->GetClientRect());
+  dc->DrawBitmap(FStepImage, stepPictureOrigin(), false);
 }

@@ -1,52 +1,166 @@
 #pragma once
 
+#include "Foundation/OpenWithSystem.h"
+#include "WXUtils/WXPushButtonController.h"
+
+#include <wx/bitmap.h>
 #include <wx/frame.h>
 
-class BasePage;
-class wxBoxSizer;
-class wxButton;
-class wxPanel;
-class wxStaticText;
+#include <utility>
 
-// The frame around the wizard: the page area that hosts the current page,
-// the page's name and the Previous and Next buttons. The wizard controller
-// owns the page flow; this window turns clicks into controller calls and
-// refuses to close while recovery work runs. Owned by the toolkit.
+class BasePage;
+class wxBitmapButton;
+class wxBoxSizer;
+class wxPanel;
+class wxStaticBitmap;
+namespace Log {
+class ObjectLogger;
+}
+namespace WXUtils {
+class GradientPanel;
+class TransparentButton;
+class TransparentText;
+}  // namespace WXUtils
+
+// The application's only frame, around the wizard: from top to bottom a top
+// area (logo, the Options, companion, About and Help buttons with their
+// texts, the application name), a header (step indicator, page name and
+// description), the page area that hosts the current page, and a footer
+// (Previous, Next or Finish). With layout type 2 the four button pairs move
+// into the footer between Previous and Next.
+//
+// The wizard controller creates it hidden, styles it (applyOEM), texts it
+// (updateFromLNG), gives it pages (attachPage, detachPage) and shows it;
+// this window turns clicks into controller calls and refuses to close while
+// a scan or save thread exists. Controls belong to the toolkit's window
+// tree; the pointers below are null until createControls. GUI thread only.
 class WindowMain : public wxFrame {
  public:
-  WindowMain(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
-             long style);
-
-  // The parent of every page widget.
-  wxPanel* pageArea() const { return FPageArea; }
-  // Puts a page into the page area (proportion 1, expanded) and lays it out.
-  void attachPage(BasePage* page);
-  // Hides the page and takes it out of the page area; does not destroy it.
-  void detachPage(BasePage* page);
-
-  void applyOEM();
-  void updateFromLNG();
-  // Header and Next/Finish texts for the controller's current page.
-  void updateStep();
-  // Previous and Next follow the current page's isPreviousEnabled and
-  // isNextEnabled; both are disabled without a page.
-  void updateButtons();
-  void updateState() {}
-
+  static constexpr int idWindow = 10000;
+  static constexpr int idMainPanel = 10001;
+  static constexpr int idTopArea = 10002;
+  static constexpr int idHeaderArea = 10003;
+  static constexpr int idSplitterTop = 10004;
+  static constexpr int idPageArea = 10005;
+  static constexpr int idSplitterBottom = 10006;
+  static constexpr int idFooterArea = 10007;
+  static constexpr int idButtonOptions = 10008;
+  static constexpr int idButtonAbout = 10009;
+  static constexpr int idButtonHelp = 10010;
   static constexpr int idButtonPrevious = 10011;
   static constexpr int idButtonNext = 10012;
+  static constexpr int idStepPanel = 10013;
+  static constexpr int idButtonJQZ = 10015;
+
+  // Two-step creation: members only.
+  WindowMain();
+  WindowMain(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
+             long style);
+  ~WindowMain() override;
+
+  bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
+              long style);
+
+  // Layout type, pictures, button images, styles and switches of the OEM
+  // file. Runs again after the options window was accepted. A missing value
+  // raises OEM::OEMError; the steps before it have taken effect.
+  void applyOEM();
+  // Every text of the window from the current translation, then updateStep.
+  void updateFromLNG();
+  // Header, step and Next/Finish texts for the controller's current page.
+  void updateStep();
+  // Previous and Next from the current page (disabled without one); Options
+  // unless the controller is busy.
+  void updateButtons();
+  void updateState() {}
+  // Puts a page widget (created with pageArea as parent) into the page area,
+  // and takes it out again (hidden, not destroyed).
+  void attachPage(BasePage* page);
+  void detachPage(BasePage* page);
+
+  // The re-application that follows an accepted options window: this
+  // window's OEM styling and texts, then the current page's applyOEM,
+  // updateFromLNG and updateState.
+  void optionsAccepted();
+
+  // Whether the four button pairs stand in the footer (layout type 2).
+  bool buttonsInFooter() const { return FButtonsInFooter; }
+  // How Help starts the opener; tests capture it.
+  void setLauncher(Utils::Launcher launcher) { FLauncher = std::move(launcher); }
+
+  void log(Log::ObjectLogger& logger) const;
+
+  // The control tree, in the order of the window from top to bottom.
+  wxPanel* mainPanel = nullptr;
+  wxPanel* topArea = nullptr;
+  wxStaticBitmap* topLeftLogo = nullptr;
+  wxBoxSizer* buttonBar = nullptr;
+  wxBitmapButton* buttonOptions = nullptr;
+  WXUtils::TransparentText* labelOptions = nullptr;
+  wxBitmapButton* buttonJQZ = nullptr;
+  WXUtils::TransparentText* labelJQZ = nullptr;
+  wxBitmapButton* buttonAbout = nullptr;
+  WXUtils::TransparentText* labelAbout = nullptr;
+  wxBitmapButton* buttonHelp = nullptr;
+  WXUtils::TransparentText* labelHelp = nullptr;
+  WXUtils::TransparentText* labelAppName = nullptr;
+  wxStaticBitmap* appNameImage = nullptr;
+  WXUtils::GradientPanel* headerArea = nullptr;
+  wxPanel* stepPanel = nullptr;
+  WXUtils::TransparentText* labelStep = nullptr;
+  WXUtils::TransparentText* labelPageName = nullptr;
+  WXUtils::TransparentText* labelPageDescription = nullptr;
+  wxPanel* splitterTop = nullptr;
+  wxBoxSizer* pageAreaSizer = nullptr;
+  wxPanel* splitterBottom = nullptr;
+  WXUtils::GradientPanel* footerArea = nullptr;
+  wxBoxSizer* footerSizer = nullptr;
+  WXUtils::TransparentButton* buttonPrevious = nullptr;
+  WXUtils::TransparentText* labelPrevious = nullptr;
+  wxBoxSizer* footerMiddleSizer = nullptr;
+  WXUtils::TransparentText* labelNextFinish = nullptr;
+  WXUtils::TransparentButton* buttonNext = nullptr;
+
+  // The parent of every wizard page; the controller freezes it around a switch.
+  wxPanel* pageArea() const { return FPageArea; }
+  // The step indicator's picture; null until applyOEM.
+  const wxBitmap& stepImage() const { return FStepImage; }
 
  private:
   void createControls();
+  // Takes a button and its text out of the top area into a column of their
+  // own in the footer's middle.
+  void moveButtonToFooter(wxBitmapButton* button, WXUtils::TransparentText* label);
+  void fitAppName();
+  bool stepPictureDrawable() const;
+  wxPoint stepPictureOrigin() const;
+
   void OnCloseWindow(wxCloseEvent& event);
+  void OnIdle(wxIdleEvent& event);
+  void OnBitmapbuttonoptionsClick(wxCommandEvent& event);
+  void OnBitmapbuttonjqzClick(wxCommandEvent& event);
+  void OnBitmapbuttonaboutClick(wxCommandEvent& event);
+  void OnBitmapbuttonhelpClick(wxCommandEvent& event);
   void OnButtonpreviousClick(wxCommandEvent& event);
   void OnButtonnextClick(wxCommandEvent& event);
+  void OnStepPaint(wxPaintEvent& event);
+  void OnStepEraseBackground(wxEraseEvent& event);
 
+  // Declared in the order Options, Help, About, Next, Previous, companion;
+  // destroyed in reverse, each detaching while its button still exists.
+  WXUtils::WXPushButtonController FControllerOptions;
+  WXUtils::WXPushButtonController FControllerHelp;
+  WXUtils::WXPushButtonController FControllerAbout;
+  WXUtils::WXPushButtonController FControllerNext;
+  WXUtils::WXPushButtonController FControllerPrevious;
+  WXUtils::WXPushButtonController FControllerJQZ;
   wxPanel* FPageArea = nullptr;
-  wxBoxSizer* FPageAreaSizer = nullptr;
-  wxStaticText* FLabelPageName = nullptr;
-  wxButton* FButtonPrevious = nullptr;
-  wxButton* FButtonNext = nullptr;
+  wxBitmap FStepImage;
+  bool FFirstIdleDone = false;
+  bool FButtonsInFooter = false;
+  bool FStepHandlersConnected = false;
+  Utils::Launcher FLauncher = Utils::spawnDetached;
 
+  wxDECLARE_CLASS(WindowMain);
   wxDECLARE_EVENT_TABLE();
 };
