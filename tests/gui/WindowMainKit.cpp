@@ -4,6 +4,7 @@
 #include "Configuration/OEM/Configuration.h"
 #include "WindowMain.h"
 #include "gui/GuiTestKit.h"
+#include "pages/PageWelcome.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,8 @@ Wizard::~Wizard() {
 }
 
 WindowMain& Wizard::mainWindow() const { return *controller->mainWindow(); }
+
+PageWelcome* Wizard::welcomePage() const { return dynamic_cast<PageWelcome*>(controller->currentPage()); }
 
 WindowMain& Wizard::shown() const {
   WindowMain& main = mainWindow();

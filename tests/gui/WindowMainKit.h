@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+class PageWelcome;
 class WindowMain;
 
 namespace WindowMainKit {
@@ -41,6 +42,8 @@ struct Wizard {
   explicit Wizard(const OEMEdit& edit = {});
   ~Wizard();
   WindowMain& mainWindow() const;
+  // The Welcome page when it is the current page, else null.
+  PageWelcome* welcomePage() const;
   // Shows the main window and lets it lay out and paint once.
   WindowMain& shown() const;
 

@@ -1,0 +1,133 @@
+#include "pages/PageWelcome.h"
+
+#include "Configuration/OEM/Configuration.h"
+#include "VXController.h"
+#include "WXUtils/OEMStyling.h"
+#include "WXUtils/TransparentBitmap.h"
+#include "WXUtils/TransparentText.h"
+#include "pages/CustomerName.h"
+
+#include <wx/intl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+VXController& controller() { return *VXController::instance(); }
+
+WXUtils::TransparentText* newText(wxWindow* parent, const wxSize& size, long style) {
+  return new WXUtils::TransparentText(parent, wxID_STATIC, wxGetTranslation("Static text"), wxDefaultPosition, size,
+                                      style, "staticText");
+}
+
+void addSpacer(wxSizer* sizer) { sizer->Add(5, 5, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5); }
+
+}  // namespace
+
+wxIMPLEMENT_DYNAMIC_CLASS(PageWelcome, BasePage);
+
+wxBEGIN_EVENT_TABLE(PageWelcome, BasePage)
+  EVT_TEXT(PageWelcome::idTextCustomerName, PageWelcome::OnTextCustomerNameUpdated)
+wxEND_EVENT_TABLE()
+
+PageWelcome::PageWelcome() { Init(); }
+
+PageWelcome::PageWelcome(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
+  Init();
+  Create(parent, id, pos, size, style);
+}
+
+void PageWelcome::Init() {
+  BitmapLogo = nullptr;
+  LabelTitle = nullptr;
+  LabelSubTitle = nullptr;
+  LabelDescription = nullptr;
+  LabelCustomerName = nullptr;
+  TextCustomerName = nullptr;
+  LabelStart = nullptr;
+}
+
+bool PageWelcome::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
+  BasePage::Create(parent, id, pos, size, style);
+  CreateControls();
+  return true;
+}
+
+void PageWelcome::CreateControls() {
+  auto* pageSizer = new wxBoxSizer(wxHORIZONTAL);
+  SetSizer(pageSizer);
+
+  auto* logoSizer = new wxBoxSizer(wxVERTICAL);
+  pageSizer->Add(logoSizer, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  BitmapLogo = new WXUtils::TransparentBitmap(this, wxID_STATIC, wxNullBitmap, wxDefaultPosition, wxDefaultSize, 0,
+                                              "staticBitmap");
+  logoSizer->Add(BitmapLogo, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+
+  auto* textSizer = new wxBoxSizer(wxVERTICAL);
+  pageSizer->Add(textSizer, 1, wxEXPAND | wxALL, 5);
+  LabelTitle = newText(this, wxDefaultSize, wxALIGN_CENTRE);
+  textSizer->Add(LabelTitle, 0, wxEXPAND | wxALL, 5);
+  LabelSubTitle = newText(this, wxDefaultSize, wxALIGN_CENTRE);
+  textSizer->Add(LabelSubTitle, 0, wxEXPAND | wxALL, 5);
+  addSpacer(textSizer);
+  LabelDescription = newText(this, wxDefaultSize, 0);
+  textSizer->Add(LabelDescription, 1, wxEXPAND | wxALL, 5);
+  addSpacer(textSizer);
+
+  auto* nameSizer = new wxBoxSizer(wxHORIZONTAL);
+  textSizer->Add(nameSizer, 0, wxEXPAND | wxTOP | wxBOTTOM, 5);
+  LabelCustomerName = newText(this, wxSize(200, -1), wxST_NO_AUTORESIZE);
+  nameSizer->Add(LabelCustomerName, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  TextCustomerName = new wxTextCtrl(this, idTextCustomerName, wxEmptyString, wxDefaultPosition, wxSize(200, -1), 0,
+                                    wxDefaultValidator, "text");
+  nameSizer->Add(TextCustomerName, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+
+  LabelStart = newText(this, wxDefaultSize, 0);
+  textSizer->Add(LabelStart, 1, wxEXPAND | wxALL, 5);
+  addSpacer(textSizer);
+}
+
+bool PageWelcome::customerNameEnabled() const {
+  return controller().oem()("Settings/CustomerNameEnabled")->value().getBool();
+}
+
+void PageWelcome::applyOEM() {
+  VXController& c = controller();
+  c.applyStyle(this, "Main");
+  BitmapLogo->SetBitmap(WXUtils::bitmapFromOEM(c.oem()("UI/Graphics/PageWelcome/Logo")));
+  c.applyStyle(LabelTitle, "GenericTitle");
+  c.applyStyle(LabelSubTitle, "WelcomeSubTitle");
+  for (wxWindow* window : {static_cast<wxWindow*>(LabelDescription), static_cast<wxWindow*>(LabelStart),
+                           static_cast<wxWindow*>(LabelCustomerName), static_cast<wxWindow*>(TextCustomerName)})
+    c.applyStyle(window, "GenericText");
+  // The layout at the end of updateFromLNG closes the gap of a hidden row.
+  const bool enabled = customerNameEnabled();
+  LabelCustomerName->Show(enabled);
+  TextCustomerName->Show(enabled);
+}
+
+void PageWelcome::updateFromLNG() {
+  const Translation::VariableSet none;
+  VXController& c = controller();
+  LabelTitle->SetLabel(c.expandw("PageWelcome.Title", none));
+  LabelSubTitle->SetLabel(c.expandw("PageWelcome.SubTitle", none));
+  LabelDescription->SetLabel(c.expandw("PageWelcome.DescriptionText", none));
+  LabelStart->SetLabel(c.expandw("PageWelcome.StartText", none));
+  LabelCustomerName->SetLabel(c.expandw("PageWelcome.CustomerName", none));
+  Layout();
+}
+
+bool PageWelcome::isNextEnabled() {
+  if (!customerNameEnabled()) return true;
+  return CustomerName::isAcceptable(TextCustomerName->GetValue().ToStdWstring());
+}
+
+void PageWelcome::OnTextCustomerNameUpdated(wxCommandEvent& event) {
+  event.Skip();
+  VXController& c = controller();
+  c.updateButtons();
+  // Stored as typed (trimmed) even while Next refuses it: the controller
+  // never joins a name that is not one folder name to the save folder.
+  c.setCustomerName(CustomerName::trimmed(TextCustomerName->GetValue().ToStdWstring()));
+}
