@@ -128,13 +128,9 @@ bool VXController::canRunJQZ() {
 }
 
 bool VXController::runJQZ() {
+  if (!canRunJQZ()) return false;
   std::size_t appEnd;
   const std::wstring path = jqzPath(appEnd);
-  if (path.empty()) return false;
-  if (appEnd == std::wstring::npos) {
-    LOG_WARNING << "Could not adjust " + Utils::wideToUtf8(path) + " path";
-    return false;
-  }
   // The bundle, cut just after its last ".app".
   const std::string bundle = Utils::wideToUtf8(path.substr(0, appEnd));
   LOG_WARNING << "Opening " + bundle + " in " + applicationResourcePath();
