@@ -11,6 +11,7 @@
 #include "MessageWindow.h"
 #include "VXApp/ScanResultItem.h"
 #include "WindowMain.h"
+#include "WindowSplash.h"
 
 #include <wx/intl.h>
 #include <wx/window.h>
@@ -21,6 +22,7 @@ namespace {
 constexpr char developmentBasePath[] = "C:\\Dev\\App\\VX5";
 constexpr char oemFileName[] = "VX5.OEM";
 constexpr int mainWindowId = 10000;
+constexpr int splashWindowId = 11200;
 
 }  // namespace
 
@@ -67,6 +69,13 @@ void VXController::initialize() {
   translations().globalVariables().add("VXVariant", canRunJQZ() ? "Professional" : "Standard");
   translations().setUseFallbackChain(true);
 
+  if (WindowSplash::isWanted()) {
+    // Not modal, and nobody keeps it: it closes itself on its timer.
+    auto* splash = new WindowSplash(nullptr, splashWindowId, wxGetTranslation("WindowSplash"), wxDefaultPosition,
+                                    wxSize(400, 300), wxBORDER_NONE | wxSTAY_ON_TOP);
+    splash->Centre(wxBOTH);
+    splash->Show(true);
+  }
   FMainWindow = new WindowMain(nullptr, mainWindowId, wxGetTranslation("WindowMain"), wxDefaultPosition,
                                wxSize(800, 600), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX);
   // The toolkit destroys the main window once it has closed; events that
