@@ -11,6 +11,8 @@
 #include "MessageWindow.h"
 #include "VXApp/ScanResultItem.h"
 #include "WindowMain.h"
+#include "WindowOptions.h"
+#include "pages/BasePage.h"
 #include "WindowSplash.h"
 
 #include <wx/intl.h>
@@ -23,6 +25,7 @@ constexpr char developmentBasePath[] = "C:\\Dev\\App\\VX5";
 constexpr char oemFileName[] = "VX5.OEM";
 constexpr int mainWindowId = 10000;
 constexpr int splashWindowId = 11200;
+constexpr int optionsWindowId = 10800;
 
 }  // namespace
 
@@ -98,10 +101,26 @@ void VXController::initialize() {
 
 void VXController::onKeySequence(const std::string& name) {
   VXBaseController::onKeySequence(name);
+  if ((name == "Options" || name == "OptionsWithDebug") && FMainWindow && FCurrentPage)
+    showOptions(name == "OptionsWithDebug");
   if ((name == "ToggleHDD" || name == "ToggleHDD2") && !isBusy()) {
     setShowAllDevices(!showAllDevices());
     queueDeviceRescan();
   }
+}
+
+bool VXController::showOptions(bool withDebug) {
+  WindowOptions window(FMainWindow, optionsWindowId, wxGetTranslation("WindowOptions"), wxDefaultPosition,
+                       wxSize(600, 200), wxCAPTION | wxTAB_TRAVERSAL);
+  if (!window.runModal(withDebug)) return false;
+  FMainWindow->applyOEM();
+  FMainWindow->updateFromLNG();
+  if (FCurrentPage) {
+    FCurrentPage->applyOEM();
+    FCurrentPage->updateFromLNG();
+    FCurrentPage->updateState();
+  }
+  return true;
 }
 
 bool VXController::isBusy() const { return isSaving() || (isScanning() && !isScanSuspended()); }

@@ -78,6 +78,10 @@ class VXController : public VXApp::VXBaseController, public wxEvtHandler {
   // for work space); what the Options button and the key sequences ask.
   bool isBusy() const;
 
+  // Runs the options dialog over the main window; after OK the main window
+  // and the current page take the new language and settings. True on OK.
+  bool showOptions(bool withDebug);
+
   // Shows the themed message window (EMessageFlag buttons) modally and
   // answers the flag of the pressed button, 5101 when it was closed.
   int messageBox(const std::wstring& message, const std::wstring& caption, unsigned flags, wxWindow* parent);

@@ -69,10 +69,13 @@ void RecordingListener::enterPage(EPage entered, EPage left) {
   FJournal.push_back("enter " + pageName(entered) + "<" + pageName(left));
 }
 
-Wizard::Wizard(const std::function<void(OEM::Configuration&)>& edit) {
+Wizard::Wizard(const std::function<void(OEM::Configuration&)>& edit) : Wizard(edit, VX5_LNG_DIR) {}
+
+Wizard::Wizard(const std::function<void(OEM::Configuration&)>& edit, const std::string& languageFolder) {
   install.writeOEM(install.sharedOEM(), edit);
-  // The shipped language files, as the program finds them beside its OEM file.
-  if (::symlink(VX5_LNG_DIR, (install.share + "/lng").c_str()) != 0) ADD_FAILURE() << "cannot link " << VX5_LNG_DIR;
+  // The language files, as the program finds them beside its OEM file.
+  if (::symlink(languageFolder.c_str(), (install.share + "/lng").c_str()) != 0)
+    ADD_FAILURE() << "cannot link " << languageFolder;
   controller = std::make_unique<TestController>(install, devices);
 }
 

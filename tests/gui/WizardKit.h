@@ -80,6 +80,8 @@ class RecordingListener : public VXControllerEventHandler {
 
 struct Wizard {
   explicit Wizard(const std::function<void(OEM::Configuration&)>& edit = {});
+  // With the language files of `languageFolder` instead of the shipped ones.
+  Wizard(const std::function<void(OEM::Configuration&)>& edit, const std::string& languageFolder);
   ~Wizard();
   ControllerTestKit::Install install;
   EngineTest::FakeDeviceManager devices;

@@ -1,0 +1,215 @@
+#include "WindowOptions.h"
+
+#include "Foundation/PathNames.h"
+#include "Foundation/UnicodeConversion.h"
+#include "Translation/Translation.h"
+#include "Translation/TranslationManager.h"
+#include "VXController.h"
+#include "WXUtils/FileChooser.h"
+#include "WXUtils/GuardedHandler.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/clntdata.h>
+#include <wx/filedlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+const Translation::VariableSet noVariables;
+
+}  // namespace
+
+wxIMPLEMENT_DYNAMIC_CLASS(WindowOptions, wxDialog);
+
+wxBEGIN_EVENT_TABLE(WindowOptions, wxDialog)
+  EVT_CHOICE(WindowOptions::idChoiceLanguage, WindowOptions::OnChoiceLanguageSelected)
+  EVT_CHECKBOX(WindowOptions::idCBDebugLog, WindowOptions::OnCheckboxDebugLogClick)
+  EVT_BUTTON(WindowOptions::idButtonDebugLogFile, WindowOptions::OnButtonDebugLogFileClick)
+  EVT_BUTTON(WindowOptions::idButtonOK, WindowOptions::OnButtonOKClick)
+  EVT_BUTTON(WindowOptions::idButtonCancel, WindowOptions::OnButtonCancelClick)
+wxEND_EVENT_TABLE()
+
+WindowOptions::WindowOptions(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                             const wxSize& size, long style) {
+  Create(parent, id, caption, pos, size, style);
+}
+
+bool WindowOptions::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                           const wxSize& size, long style) {
+  SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
+  wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
+  createControls();
+  Centre(wxBOTH);
+  return true;
+}
+
+void WindowOptions::createControls() {
+  const int rowFlags = wxALIGN_CENTER_VERTICAL | wxALL;
+  const int buttonFlags = wxFIXED_MINSIZE | wxALIGN_CENTER_VERTICAL | wxALL;
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  SetSizer(top);
+
+  SizerLanguage = new wxBoxSizer(wxHORIZONTAL);
+  top->Add(SizerLanguage, 0, wxEXPAND | wxALL, 5);
+  LabelLanguage = new wxStaticText(this, wxID_STATIC, wxGetTranslation("LabelLanguage"));
+  SizerLanguage->Add(LabelLanguage, 10, rowFlags, 5);
+  ChoiceLanguage = new wxChoice(this, idChoiceLanguage, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0);
+  SizerLanguage->Add(ChoiceLanguage, 20, rowFlags, 5);
+
+  auto* debugRow = new wxBoxSizer(wxHORIZONTAL);
+  top->Add(debugRow, 0, wxEXPAND | wxALL, 5);
+  LabelDebugLog = new wxStaticText(this, wxID_STATIC, wxGetTranslation("LabelDebugLog"));
+  debugRow->Add(LabelDebugLog, 10, rowFlags, 5);
+  CBDebugLog = new wxCheckBox(this, idCBDebugLog, wxGetTranslation("CBDebugLog"));
+  CBDebugLog->SetValue(false);
+  debugRow->Add(CBDebugLog, 20, rowFlags, 5);
+
+  auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
+  top->Add(fileRow, 0, wxEXPAND | wxALL, 5);
+  LabelDebugLogFilePrefix = new wxStaticText(this, wxID_STATIC, wxGetTranslation("LabelDebugLogFilePrefix"));
+  fileRow->Add(LabelDebugLogFilePrefix, 10, rowFlags, 5);
+  PanelDebugLogFile = new wxPanel(this, idPanelDebugLogFile, wxDefaultPosition, wxDefaultSize,
+                                  wxTAB_TRAVERSAL | wxNO_BORDER);
+  fileRow->Add(PanelDebugLogFile, 20, wxALIGN_CENTER_VERTICAL, 5);
+  auto* panelSizer = new wxBoxSizer(wxHORIZONTAL);
+  PanelDebugLogFile->SetSizer(panelSizer);
+  LabelDebugLogFileValue = new wxStaticText(PanelDebugLogFile, wxID_STATIC, wxGetTranslation("LabelDebugLogFileValue"),
+                                            wxDefaultPosition, wxDefaultSize,
+                                            wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE);
+  LabelDebugLogFileValue->Wrap(9999);
+  panelSizer->Add(LabelDebugLogFileValue, 1, rowFlags, 5);
+  ButtonDebugLogFile = new wxButton(PanelDebugLogFile, idButtonDebugLogFile, wxGetTranslation("ButtonDebugLogFile"));
+  panelSizer->Add(ButtonDebugLogFile, 0, buttonFlags, 5);
+
+  auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
+  top->Add(buttonRow, 0, wxALIGN_RIGHT | wxALL, 5);
+  ButtonOK = new wxButton(this, idButtonOK, wxGetTranslation("ButtonOK"));
+  buttonRow->Add(ButtonOK, 0, buttonFlags, 5);
+  ButtonCancel = new wxButton(this, idButtonCancel, wxGetTranslation("ButtonCancel"));
+  buttonRow->Add(ButtonCancel, 0, buttonFlags, 5);
+}
+
+bool WindowOptions::runModal(bool withDebug) {
+  VXController* controller = VXController::instance();
+  controller->applyStyle(this, "Main");
+  controller->applyStyle(PanelDebugLogFile, "Main");
+  for (wxWindow* button : {static_cast<wxWindow*>(ButtonOK), static_cast<wxWindow*>(ButtonCancel),
+                           static_cast<wxWindow*>(ButtonDebugLogFile)})
+    controller->applyStyle(button, "TextButton");
+  for (wxWindow* label : {LabelLanguage, LabelDebugLog, LabelDebugLogFilePrefix, LabelDebugLogFileValue})
+    controller->applyStyle(label, "GenericText");
+  if (!withDebug) {
+    LabelDebugLog->Hide();
+    LabelDebugLogFilePrefix->Hide();
+    CBDebugLog->Hide();
+    PanelDebugLogFile->Hide();
+    Fit();
+  }
+
+  Translation::TranslationManager& translations = controller->translations();
+  const std::string language = translations.currentLanguage();
+  const std::string logFile = controller->debugLogFile();
+  const bool logOn = controller->debugLogEnabled();
+
+  std::set<std::string> ids;
+  translations.getLanguageIDs(ids);
+  for (const std::string& id : ids) {
+    const Translation::Translation* translation = translations.getTranslation(id);
+    if (!translation) continue;
+    ChoiceLanguage->Append(wxString(translation->info().getDisplayName()), new wxStringClientData(wxString::FromUTF8(id)));
+    if (id == language) ChoiceLanguage->SetSelection(static_cast<int>(ChoiceLanguage->GetCount()) - 1);
+  }
+  CBDebugLog->SetValue(logOn);
+  LabelDebugLogFileValue->SetLabel(wxString(Utils::utf8ToWide(logFile)));
+  if (ids.size() < 2) {
+    LabelLanguage->Hide();
+    ChoiceLanguage->Hide();
+  }
+  updateButtons();
+  updateFromLNG();
+  Fit();
+  if (ShowModal() != resultOK) return false;
+
+  // The log goes off before its new file is stored, and on again only when
+  // ticked; both settings are written even with the debug rows hidden.
+  controller->setDebugLog(false);
+  controller->setDebugLogFile(Utils::wideToUtf8(LabelDebugLogFileValue->GetLabel().ToStdWstring()));
+  controller->setDebugLog(CBDebugLog->GetValue());
+  const int selected = ChoiceLanguage->GetSelection();
+  if (selected != wxNOT_FOUND) {
+    auto* id = static_cast<wxStringClientData*>(ChoiceLanguage->GetClientObject(static_cast<unsigned>(selected)));
+    controller->setLanguage(Utils::wideToUtf8(id->GetData().ToStdWstring()));
+  }
+  return true;
+}
+
+void WindowOptions::updateButtons() {
+  const bool logOn = CBDebugLog->GetValue();
+  LabelDebugLogFileValue->Enable(logOn);
+  LabelDebugLogFilePrefix->Enable(logOn);
+  ButtonDebugLogFile->Enable(logOn);
+  ButtonOK->Enable(ChoiceLanguage->GetSelection() != wxNOT_FOUND &&
+                   !(logOn && LabelDebugLogFileValue->GetLabel().empty()));
+}
+
+void WindowOptions::updateFromLNG() {
+  VXController* controller = VXController::instance();
+  auto text = [&](const char* id) { return wxString(controller->expandw(id, noVariables)); };
+  LabelLanguage->SetLabel(text("WindowOptions.LabelLanguage"));
+  LabelDebugLog->SetLabel(text("WindowOptions.LabelDebugLog"));
+  CBDebugLog->SetLabel(wxEmptyString);
+  LabelDebugLogFilePrefix->SetLabel(text("WindowOptions.LabelDebugLogFile"));
+  ButtonDebugLogFile->SetLabel(text("WindowOptions.ButtonDebugLogFile"));
+  ButtonOK->SetLabel(text("WindowOptions.ButtonOK"));
+  ButtonCancel->SetLabel(text("WindowOptions.ButtonCancel"));
+  SetTitle(text("WindowOptions.Title"));
+}
+
+void WindowOptions::OnChoiceLanguageSelected(wxCommandEvent& event) {
+  event.StopPropagation();
+  WXUtils::runGuarded("WindowOptions::OnChoiceLanguageSelected", [&] {
+    updateFromLNG();
+    updateButtons();
+  });
+}
+
+void WindowOptions::OnCheckboxDebugLogClick(wxCommandEvent& event) {
+  event.StopPropagation();
+  updateButtons();
+}
+
+void WindowOptions::OnButtonDebugLogFileClick(wxCommandEvent& event) {
+  event.StopPropagation();
+  WXUtils::runGuarded("WindowOptions::OnButtonDebugLogFileClick", [&] {
+    const std::string path = Utils::wideToUtf8(LabelDebugLogFileValue->GetLabel().ToStdWstring());
+    WXUtils::FileChooserRequest request;
+    request.FParent = this;
+    request.FMessage = VXController::instance()->expandw("WindowOptions.DebugLogBrowseMessage", noVariables);
+    request.FDefaultDirectory = wxString::FromUTF8(Files::directoryOf(path));
+    request.FDefaultFile = wxString::FromUTF8(Files::fileNameOf(path));
+    request.FWildcard = "*.LOG";
+    request.FStyle = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
+    wxString chosen;
+    // A cancelled selector leaves the path as it was.
+    if (!WXUtils::fileChooser().chooseFile(request, chosen) || chosen.empty()) return;
+    LabelDebugLogFileValue->SetLabel(chosen);
+    updateButtons();
+  });
+}
+
+void WindowOptions::OnButtonOKClick(wxCommandEvent& event) {
+  event.StopPropagation();
+  EndModal(resultOK);
+}
+
+void WindowOptions::OnButtonCancelClick(wxCommandEvent& event) {
+  event.StopPropagation();
+  EndModal(resultCancel);
+}

@@ -1,0 +1,179 @@
+#include "WindowOptions.h"
+
+#include "Application/ControllerTestKit.h"
+#include "Configuration/Group.h"
+#include "Configuration/Value.h"
+#include "GuiTestKit.h"
+#include "TestKit/TempDir.h"
+#include "Translation/TranslationManager.h"
+#include "WindowMain.h"
+#include "WizardKit.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using ControllerTestKit::readText;
+using ControllerTestKit::writeText;
+
+std::string translationFile(const std::string& attributes, const std::string& title) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<Translation " + attributes +
+         " WindowsLocaleID=\"0x0\">\n<Strings>\n<String ID=\"WindowOptions.Title\" Value=\"" + title +
+         "\" />\n</Strings>\n</Translation>\n";
+}
+
+// The shipped English file with a small German and a Brazilian Portuguese
+// one beside it.
+struct Languages {
+  Languages() {
+    writeText(dir.path() + "/en.lng", readText(std::string(VX5_LNG_DIR) + "/en.lng"));
+    writeText(dir.path() + "/functions.lua", readText(std::string(VX5_LNG_DIR) + "/functions.lua"));
+    writeText(dir.path() + "/pt_br.lng",
+              translationFile("ISOLanguageID=\"pt\" ISOCountryID=\"BR\" EnglishLanguageName=\"Portuguese\" "
+                              "EnglishCountryName=\"Brazil\" LocalLanguageName=\"Português\" "
+                              "LocalCountryName=\"Brasil\"",
+                              "Opções"));
+    writeText(dir.path() + "/de.lng",
+              translationFile("ISOLanguageID=\"de\" ISOCountryID=\"\" EnglishLanguageName=\"German\" "
+                              "EnglishCountryName=\"\" LocalLanguageName=\"Deutsch\" LocalCountryName=\"\"",
+                              "Optionen"));
+  }
+  TestKit::TempDir dir;
+};
+
+// Runs the options dialog and `act` on it once it is shown modally.
+bool runOptions(VXController& controller, bool withDebug, const std::function<void(WindowOptions&)>& act) {
+  WindowOptions window(controller.mainWindow(), 10800, "WindowOptions", wxDefaultPosition, wxSize(600, 200),
+                       wxCAPTION | wxTAB_TRAVERSAL);
+  bool acted = false;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (acted || !window.IsModal()) return;
+    acted = true;
+    act(window);
+    if (window.IsModal()) window.EndModal(WindowOptions::resultCancel);
+  });
+  timer.Start(20);
+  const bool confirmed = window.runModal(withDebug);
+  timer.Stop();
+  EXPECT_TRUE(acted);
+  return confirmed;
+}
+
+void click(wxWindow* control, wxEventType type) {
+  wxCommandEvent event(type, control->GetId());
+  event.SetEventObject(control);
+  if (auto* box = dynamic_cast<wxCheckBox*>(control)) event.SetInt(box->GetValue());
+  if (auto* choice = dynamic_cast<wxChoice*>(control)) event.SetInt(choice->GetSelection());
+  control->GetEventHandler()->ProcessEvent(event);
+}
+
+TEST(WindowOptions, ListsTheLanguagesInByteOrderAndSwitchesOnlyAfterOK) {
+  Languages languages;
+  WizardKit::Wizard w({}, languages.dir.path());
+  VXController& c = *w.controller;
+  ASSERT_EQ(c.translations().currentLanguage(), "en");
+  const bool confirmed = runOptions(c, true, [&](WindowOptions& window) {
+    ASSERT_EQ(window.ChoiceLanguage->GetCount(), 3u);
+    EXPECT_EQ(window.ChoiceLanguage->GetString(0), "[de] German / Deutsch");
+    EXPECT_EQ(window.ChoiceLanguage->GetString(1), "[en] English / English");
+    EXPECT_EQ(window.ChoiceLanguage->GetString(2), wxString::FromUTF8("[pt/br] Portuguese (Brazil) / Português (Brasil)"));
+    EXPECT_EQ(window.ChoiceLanguage->GetSelection(), 1);
+    EXPECT_EQ(window.GetTitle(), "Options");
+    EXPECT_EQ(window.ButtonOK->GetLabel(), "OK");
+    EXPECT_TRUE(window.CBDebugLog->IsShown());
+    GuiTestKit::screenshot(&window, "WindowOptions");
+    window.ChoiceLanguage->SetSelection(0);
+    click(window.ChoiceLanguage, wxEVT_CHOICE);
+    EXPECT_EQ(window.GetTitle(), "Options") << "captions stay in the current language";
+    EXPECT_EQ(c.translations().currentLanguage(), "en");
+    click(window.ButtonOK, wxEVT_BUTTON);
+  });
+  EXPECT_TRUE(confirmed);
+  EXPECT_EQ(c.translations().currentLanguage(), "de");
+}
+
+TEST(WindowOptions, OKIsEnabledOnlyForALanguageAndAFileWhenLogging) {
+  Languages languages;
+  WizardKit::Wizard w({}, languages.dir.path());
+  runOptions(*w.controller, true, [&](WindowOptions& window) {
+    struct Row {
+      const char* name;
+      int selection;
+      bool ticked;
+      const char* file;
+      bool okEnabled;
+    } rows[] = {
+        {"no selection", wxNOT_FOUND, false, "/tmp/a.log", false},
+        {"ticked, empty file", 1, true, "", false},
+        {"ticked with a file", 1, true, "/tmp/a.log", true},
+        {"clear, empty file", 1, false, "", true},
+    };
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      window.ChoiceLanguage->SetSelection(row.selection);
+      window.LabelDebugLogFileValue->SetLabel(row.file);
+      window.CBDebugLog->SetValue(row.ticked);
+      click(window.CBDebugLog, wxEVT_CHECKBOX);
+      EXPECT_EQ(window.ButtonOK->IsEnabled(), row.okEnabled);
+      EXPECT_EQ(window.ButtonDebugLogFile->IsEnabled(), row.ticked);
+    }
+  });
+}
+
+TEST(WindowOptions, OKWritesBothLogSettingsEvenWithTheDebugRowsHiddenAndCancelNothing) {
+  Languages languages;
+  WizardKit::Wizard w({}, languages.dir.path());
+  VXController& c = *w.controller;
+  ASSERT_TRUE(c.hasConfiguration());
+  c.config().removeValue("DebugLog");
+  c.config().removeValue("DebugLogFile");
+  const std::string shownFile = c.debugLogFile();
+  const bool shownSwitch = c.debugLogEnabled();
+
+  EXPECT_FALSE(runOptions(c, true, [](WindowOptions& window) {
+    window.CBDebugLog->SetValue(true);
+    click(window.ButtonCancel, wxEVT_BUTTON);
+  }));
+  EXPECT_EQ(c.config().findValue("DebugLog"), nullptr);
+  EXPECT_EQ(c.config().findValue("DebugLogFile"), nullptr);
+
+  EXPECT_TRUE(runOptions(c, false, [](WindowOptions& window) {
+    EXPECT_FALSE(window.CBDebugLog->IsShown());
+    EXPECT_FALSE(window.PanelDebugLogFile->IsShown());
+    EXPECT_TRUE(window.ChoiceLanguage->IsShown());
+    GuiTestKit::screenshot(&window, "WindowOptionsWithoutDebug");
+    click(window.ButtonOK, wxEVT_BUTTON);
+  }));
+  const Configuration::Value* logSwitch = c.config().findValue("DebugLog");
+  const Configuration::Value* logFile = c.config().findValue("DebugLogFile");
+  ASSERT_NE(logSwitch, nullptr);
+  ASSERT_NE(logFile, nullptr);
+  EXPECT_EQ(logSwitch->asInteger() != 0, shownSwitch);
+  EXPECT_EQ(logFile->asString(), shownFile);
+}
+
+TEST(WindowOptions, OneTranslationHidesTheLanguageRow) {
+  TestKit::TempDir folder;
+  writeText(folder.path() + "/en.lng", readText(std::string(VX5_LNG_DIR) + "/en.lng"));
+  writeText(folder.path() + "/functions.lua", readText(std::string(VX5_LNG_DIR) + "/functions.lua"));
+  WizardKit::Wizard w({}, folder.path());
+  EXPECT_TRUE(runOptions(*w.controller, true, [](WindowOptions& window) {
+    EXPECT_FALSE(window.ChoiceLanguage->IsShown());
+    EXPECT_FALSE(window.LabelLanguage->IsShown());
+    EXPECT_EQ(window.ChoiceLanguage->GetSelection(), 0);
+    EXPECT_TRUE(window.ButtonOK->IsEnabled());
+    click(window.ButtonOK, wxEVT_BUTTON);
+  }));
+}
+
+}  // namespace
