@@ -10,6 +10,7 @@
 #include "MessageButtons.h"
 #include "MessageWindow.h"
 #include "VXApp/ScanResultItem.h"
+#include "WindowAbout.h"
 #include "WindowMain.h"
 #include "WindowOptions.h"
 #include "pages/BasePage.h"
@@ -121,6 +122,20 @@ bool VXController::showOptions(bool withDebug) {
     FCurrentPage->updateState();
   }
   return true;
+}
+
+void VXController::showAbout() {
+  const wxSize size(450, 420);
+  const long style = wxCAPTION | wxTAB_TRAVERSAL;
+  if (oem()("Settings/WindowLayoutType")->value().getInteger() == 2) {
+    WindowAbout2 window(FMainWindow, WindowAbout2::windowId, wxGetTranslation("WindowAbout2"), wxDefaultPosition,
+                        size, style);
+    window.ShowModal();
+  } else {
+    WindowAbout window(FMainWindow, WindowAbout::windowId, wxGetTranslation("WindowAbout"), wxDefaultPosition, size,
+                       style);
+    window.ShowModal();
+  }
 }
 
 bool VXController::isBusy() const { return isSaving() || (isScanning() && !isScanSuspended()); }

@@ -81,6 +81,11 @@ class VXController : public VXApp::VXBaseController, public wxEvtHandler {
   // Runs the options dialog over the main window; after OK the main window
   // and the current page take the new language and settings. True on OK.
   bool showOptions(bool withDebug);
+  // Runs the about window over the main window: the layout type 2 variant
+  // when the OEM file asks for that layout.
+  void showAbout();
+  // Opens a folder or an address with the system's handler, not waiting.
+  virtual void openWithSystem(const std::string& target);
 
   // Shows the themed message window (EMessageFlag buttons) modally and
   // answers the flag of the pressed button, 5101 when it was closed.
@@ -110,8 +115,6 @@ class VXController : public VXApp::VXBaseController, public wxEvtHandler {
   virtual void refreshDeviceGrid();
   virtual void startScanOnPage();
   virtual void startSaveOnPage();
-  // Opens a folder with the system's handler, not waiting for it.
-  virtual void openWithSystem(const std::string& target);
   void suggestDefragScan();
 
  private:

@@ -49,6 +49,9 @@ constexpr RequiredKey keyTable[] = {
     {"Settings/ShowOpenResult", false, svtBool},
     {"Settings/ShowRestart", false, svtBool},
     {"Settings/License", false, svtBlob},
+    {"UI/Graphics/WindowAbout/Logo", false, svtBlob},
+    {"UI/Graphics/WindowAbout/Icon", false, svtBlob},
+    {"UI/Graphics/WindowAbout/ButtonClose", true, svtBlob},
     // Sizes and colours of the thumbnail strip, the lists and the page areas.
     {"UI/Config/Thumbnails/OuterFrame", false, svtInteger},
     {"UI/Config/Thumbnails/ButtonToImage", false, svtInteger},
