@@ -114,13 +114,7 @@ bool VXController::showOptions(bool withDebug) {
   WindowOptions window(FMainWindow, optionsWindowId, wxGetTranslation("WindowOptions"), wxDefaultPosition,
                        wxSize(600, 200), wxCAPTION | wxTAB_TRAVERSAL);
   if (!window.runModal(withDebug)) return false;
-  FMainWindow->applyOEM();
-  FMainWindow->updateFromLNG();
-  if (FCurrentPage) {
-    FCurrentPage->applyOEM();
-    FCurrentPage->updateFromLNG();
-    FCurrentPage->updateState();
-  }
+  FMainWindow->optionsAccepted();
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "WindowMain.h"
 
+#include "WXUtils/GuardedHandler.h"
+
 #include "Configuration/OEM/Configuration.h"
 #include "Foundation/Log.h"
 #include "Foundation/UnicodeConversion.h"
@@ -381,8 +383,7 @@ void WindowMain::OnIdle(wxIdleEvent& event) {
 
 void WindowMain::OnBitmapbuttonoptionsClick(wxCommandEvent& event) {
   event.StopPropagation();
-  // The options window is not part of the program yet; optionsAccepted is
-  // what follows its acceptance.
+  WXUtils::runGuarded("WindowMain::OnBitmapbuttonoptionsClick", [&] { controller().showOptions(true); });
 }
 
 void WindowMain::OnBitmapbuttonjqzClick(wxCommandEvent& event) {
@@ -392,7 +393,7 @@ void WindowMain::OnBitmapbuttonjqzClick(wxCommandEvent& event) {
 
 void WindowMain::OnBitmapbuttonaboutClick(wxCommandEvent& event) {
   event.StopPropagation();
-  // The about windows are not part of the program yet.
+  WXUtils::runGuarded("WindowMain::OnBitmapbuttonaboutClick", [&] { controller().showAbout(); });
 }
 
 void WindowMain::OnBitmapbuttonhelpClick(wxCommandEvent& event) {
