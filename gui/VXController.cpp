@@ -4,6 +4,7 @@
 #include "Engine/Korvex.h"
 #include "FileInfo/FileInformation.h"
 #include "GUIControllerWX.h"
+#include "Foundation/FileURL.h"
 #include "Foundation/Log.h"
 #include "Foundation/OpenWithSystem.h"
 #include "Foundation/UnicodeConversion.h"
@@ -19,6 +20,9 @@
 #include <wx/intl.h>
 #include <wx/window.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 // The folder the controller chain was once developed in; nothing reads it.
@@ -27,6 +31,20 @@ constexpr char oemFileName[] = "VX5.OEM";
 constexpr int mainWindowId = 10000;
 constexpr int splashWindowId = 11200;
 constexpr int optionsWindowId = 10800;
+
+// The resource folder as the address texts name it: absolute, without "bin/.."
+// (a browser shows it), and percent-encoded.
+std::string resourceFolderURL(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(folder, error);
+  if (error) return std::string();
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+  path = error ? path.lexically_normal() : resolved;
+  std::string text = path.string();
+  // The texts add "/help/...": no separator of our own at the end.
+  while (!text.empty() && text.back() == '/') text.pop_back();
+  return text.empty() ? std::string("file://") : Files::fileURL(text);
+}
 
 }  // namespace
 
@@ -71,6 +89,8 @@ void VXController::initialize() {
   if (oem()("Settings/WindowLayoutType")->value().getInteger() == 2) setShowAllDevices(false);
   FJQZExecutable = Utils::utf8ToWide(oem()("Settings/JQZExecutable")->value().getString());
   translations().globalVariables().add("VXVariant", canRunJQZ() ? "Professional" : "Standard");
+  // The local help, web and contact pages: "$(ResourceURL)/help/index.html".
+  translations().globalVariables().add("ResourceURL", resourceFolderURL(applicationResourcePath()));
   translations().setUseFallbackChain(true);
 
   if (WindowSplash::isWanted()) {

@@ -2,6 +2,7 @@
 
 #include "Application/ControllerTestKit.h"
 #include "GuiTestKit.h"
+#include "Translation/TranslationManager.h"
 #include "WXUtils/TransparentText.h"
 #include "WizardKit.h"
 
@@ -64,7 +65,7 @@ TEST(WindowAbout, ShowsItsTextsLicenceAndLinksInTheVariantOfTheLayout) {
     runAbout(c, [&](AboutDialog& about) {
       EXPECT_EQ(dynamic_cast<WindowAbout2*>(&about) != nullptr, layout == 2);
       EXPECT_EQ(about.GetTitle(), "About VX5");
-      EXPECT_EQ(about.LabelAboutWeb->GetLabel(), "www.vx5-recovery.example");
+      EXPECT_EQ(about.LabelAboutWeb->GetLabel(), "About VX5 (web page)");
       EXPECT_EQ(about.LabelAboutTitle != nullptr, layout != 2);
       EXPECT_EQ(about.ButtonClose->HasFlag(wxBU_AUTODRAW), layout == 2);
 
@@ -80,10 +81,13 @@ TEST(WindowAbout, ShowsItsTextsLicenceAndLinksInTheVariantOfTheLayout) {
       mouse(about.LabelAboutEmail, wxEVT_LEFT_DOWN);
       mouse(about.BitmapLogo, wxEVT_LEFT_DOWN);
       mouse(about.LabelAboutHeader, wxEVT_LEFT_DOWN);
+      // The local pages, named through the resource folder's address.
+      const std::string folder = c.translations().globalVariables().get("ResourceURL");
+      ASSERT_EQ(folder.rfind("file:///", 0), 0u) << folder;
       EXPECT_EQ(opened(c), 2);
-      EXPECT_NE(std::find(c.FJournal.begin(), c.FJournal.end(), "open https://www.vx5-recovery.example/"),
+      EXPECT_NE(std::find(c.FJournal.begin(), c.FJournal.end(), "open " + folder + "/help/web.html"),
                 c.FJournal.end());
-      EXPECT_NE(std::find(c.FJournal.begin(), c.FJournal.end(), "open mailto:support@vx5-recovery.example"),
+      EXPECT_NE(std::find(c.FJournal.begin(), c.FJournal.end(), "open " + folder + "/help/contact.html"),
                 c.FJournal.end());
 
       for (int round = 0; round < 2; ++round) {
