@@ -13,6 +13,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/filedlg.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
@@ -160,6 +161,37 @@ TEST(WindowOptions, OKWritesBothLogSettingsEvenWithTheDebugRowsHiddenAndCancelNo
   ASSERT_NE(logFile, nullptr);
   EXPECT_EQ(logSwitch->asInteger() != 0, shownSwitch);
   EXPECT_EQ(logFile->asString(), shownFile);
+}
+
+// The log file is chosen through the program's chooser: a save dialog that
+// starts at the current file and asks before overwriting; cancelling keeps
+// the file shown.
+TEST(WindowOptions, BrowseAsksTheChooserForTheLogFile) {
+  WizardKit::Wizard w;
+  GuiTestKit::ScriptedChooser chooser;
+  chooser.answer("/media/backup/support run.log");
+  chooser.answer("");
+  runOptions(*w.controller, true, [&](WindowOptions& window) {
+    window.CBDebugLog->SetValue(true);
+    click(window.CBDebugLog, wxEVT_CHECKBOX);
+    window.LabelDebugLogFileValue->SetLabel("/home/ann/vx5-debug.log");
+    click(window.ButtonDebugLogFile, wxEVT_BUTTON);
+    ASSERT_EQ(chooser.requests().size(), 1u);
+    const WXUtils::FileChooserRequest& request = chooser.requests()[0];
+    EXPECT_EQ(request.FParent, &window);
+    EXPECT_EQ(request.FMessage, "Choose where to write the log file");
+    EXPECT_EQ(request.FDefaultDirectory, "/home/ann");
+    EXPECT_EQ(request.FDefaultFile, "vx5-debug.log");
+    EXPECT_EQ(request.FWildcard, "*.LOG");
+    EXPECT_EQ(request.FStyle, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    EXPECT_EQ(window.LabelDebugLogFileValue->GetLabel(), "/media/backup/support run.log");
+    EXPECT_TRUE(window.ButtonOK->IsEnabled());
+
+    click(window.ButtonDebugLogFile, wxEVT_BUTTON);
+    EXPECT_EQ(chooser.requests().size(), 2u);
+    EXPECT_EQ(chooser.requests()[1].FDefaultDirectory, "/media/backup");
+    EXPECT_EQ(window.LabelDebugLogFileValue->GetLabel(), "/media/backup/support run.log") << "cancelled";
+  });
 }
 
 TEST(WindowOptions, OneTranslationHidesTheLanguageRow) {
