@@ -5,6 +5,8 @@
 #include "Application/ControllerTestKit.h"
 #include "Configuration/OEM/Configuration.h"
 #include "Foundation/UnicodeConversion.h"
+#include "TestKit/ScopedEnv.h"
+#include "TestKit/TempDir.h"
 #include "Translation/TranslationManager.h"
 #include "Translation/VariableSet.h"
 #include "WindowMain.h"
@@ -39,6 +41,28 @@ std::string percentDecoded(const std::string& text) {
     }
   }
   return decoded;
+}
+
+// The program installed below a folder whose name a URL cannot carry as it is.
+struct AwkwardInstall {
+  AwkwardInstall() : tmp("TMPDIR", made(outer.file("Ann Lee #1 100% Gr\xC3\xB6\xC3\x9F" "e?")).c_str()) {}
+  static std::string made(const std::string& path) {
+    fs::create_directories(path);
+    return path;
+  }
+  TestKit::TempDir outer;
+  TestKit::ScopedEnv tmp;
+};
+
+TEST(LocalPages, TheResourceFolderAddressSurvivesAwkwardFolderNames) {
+  AwkwardInstall awkward;
+  WizardKit::Wizard w;
+  WizardKit::TestController& c = *w.controller;
+  ASSERT_NE(c.applicationResourcePath().find("#1 100%"), std::string::npos) << c.applicationResourcePath();
+  const std::string folder = c.translations().globalVariables().get("ResourceURL");
+  for (const char* raw : {" ", "#", "?", "\xC3"}) EXPECT_EQ(folder.find(raw), std::string::npos) << folder;
+  EXPECT_NE(folder.find("%20%231%20100%25%20Gr%C3%B6%C3%9Fe%3F/"), std::string::npos) << folder;
+  EXPECT_TRUE(fs::equivalent(percentDecoded(folder.substr(7)), c.applicationResourcePath())) << folder;
 }
 
 TEST(LocalPages, TheEnglishAddressesNameShippedPagesBelowTheResourceFolder) {
