@@ -1,5 +1,6 @@
 #include "pages/PageFactory.h"
 
+#include "pages/PageCompleted.h"
 #include "pages/PageScan.h"
 #include "pages/PageWelcome.h"
 #include "pages/PlaceholderPage.h"
@@ -21,6 +22,8 @@ BasePage* createPage(EPage page, wxWindow* parent) {
   if (!spec) return nullptr;
   const wxSize size(spec->FWidth, spec->FHeight);
   if (page == pgScan) return new PageScan(parent, spec->FWindowId, wxString(), wxDefaultPosition, size, styleOf(*spec));
+  if (page == pgCompleted)
+    return new PageCompleted(parent, spec->FWindowId, wxString(), wxDefaultPosition, size, styleOf(*spec));
   if (page == pgWelcome) return new PageWelcome(parent, spec->FWindowId, wxDefaultPosition, size, styleOf(*spec));
   return new PlaceholderPage(parent, page, wxDefaultPosition, size, styleOf(*spec));
 }

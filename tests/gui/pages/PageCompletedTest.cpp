@@ -1,0 +1,124 @@
+#include "pages/PageCompleted.h"
+
+#include "Engine/RecoveredFileInfo.h"
+#include "Engine/RecoveredFileInfoImpl.h"
+#include "TestKit/TempDir.h"
+#include "VXApp/ScanResult.h"
+#include "VXApp/ScanThreadEvent.h"
+#include "WXUtils/TransparentPanel.h"
+#include "WXUtils/TransparentText.h"
+#include "WindowMain.h"
+#include "gui/GuiTestKit.h"
+#include "gui/WindowMainKit.h"
+#include "gui/WizardKit.h"
+#include "pages/PageWelcome.h"
+
+#include <gtest/gtest.h>
+#include <wx/bmpbuttn.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using WizardKit::Wizard;
+
+// The wizard on its real pages, switched to the Completed page.
+struct CompletedWizard {
+  explicit CompletedWizard(const WindowMainKit::OEMEdit& edit = {}) : wizard(edit) {
+    wizard.controller->FRecordPages = false;
+    wizard.controller->setPage(pgCompleted);
+  }
+  PageCompleted* page() const { return dynamic_cast<PageCompleted*>(wizard.controller->currentPage()); }
+  void click(wxWindow* button) const {
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    GuiTestKit::postAndPump(button, event);
+  }
+
+  Wizard wizard;
+};
+
+struct SwitchCase {
+  const char* name;
+  bool showOpen, showRestart;
+};
+
+TEST(PageCompletedTest, SwitchesHideOpenAndRestartAndBurnStaysOffUntilItCanRun) {
+  const SwitchCase cases[] = {{"both", true, true}, {"no open", false, true}, {"no restart", true, false}};
+  for (const SwitchCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    CompletedWizard w([&](OEM::Configuration& oem) {
+      WindowMainKit::setOEMValue(oem, "Settings/ShowOpenResult", Utils::StaticVariant(row.showOpen));
+      WindowMainKit::setOEMValue(oem, "Settings/ShowRestart", Utils::StaticVariant(row.showRestart));
+      WindowMainKit::setOEMValue(oem, "UI/Config/Completed/LeftAreaWidth", Utils::StaticVariant(std::int32_t{120}));
+    });
+    PageCompleted* page = w.page();
+    ASSERT_NE(page, nullptr);
+    GuiTestKit::showAndWait(w.wizard.controller->mainWindow());
+    EXPECT_EQ(page->ButtonOpen->IsShown(), row.showOpen);
+    EXPECT_EQ(page->LabelOpen->IsShown(), row.showOpen);
+    EXPECT_EQ(page->ButtonRestart->IsShown(), row.showRestart);
+    EXPECT_EQ(page->LabelRestart->IsShown(), row.showRestart);
+    EXPECT_TRUE(page->ButtonBurn->IsShown());
+    EXPECT_FALSE(page->ButtonBurn->IsEnabled());
+    EXPECT_FALSE(page->LabelBurn->IsEnabled());
+    EXPECT_FALSE(page->isPreviousEnabled());
+    EXPECT_TRUE(page->isNextEnabled());
+    EXPECT_EQ(page->PanelLeft->GetSize().GetWidth(), 120);
+    const Translation::VariableSet none;
+    EXPECT_EQ(page->LabelInfoText->GetLabel(),
+              wxString(w.wizard.controller->expandw("PageCompleted.LabelInfoText", none)));
+    EXPECT_EQ(page->LabelBurn->GetLabel(), wxString(w.wizard.controller->expandw("PageCompleted.LabelBurn", none)));
+    if (row.showOpen && row.showRestart) GuiTestKit::screenshot(w.wizard.controller->mainWindow(), "PageCompleted");
+  }
+}
+
+TEST(PageCompletedTest, OpenHandsTheSessionFolderToTheDesktopOpenerEachTime) {
+  CompletedWizard w;
+  PageCompleted* page = w.page();
+  ASSERT_NE(page, nullptr);
+  std::vector<std::vector<std::string>> started;
+  std::vector<std::string> folders;
+  page->setLauncher([&](const std::vector<std::string>& argv, const std::string& folder) {
+    started.push_back(argv);
+    folders.push_back(folder);
+    return true;
+  });
+  w.click(page->ButtonOpen);
+  w.click(page->ButtonOpen);
+  const std::string session = w.wizard.controller->targetDirectory(-1);
+  ASSERT_EQ(started.size(), 2u);
+  for (std::size_t i = 0; i < started.size(); ++i) {
+    EXPECT_EQ(started[i], (std::vector<std::string>{"xdg-open", session}));
+    EXPECT_EQ(folders[i], "");
+  }
+  EXPECT_EQ(w.page(), page) << "the page stays";
+}
+
+TEST(PageCompletedTest, RestartEmptiesTheResultAndShowsTheWelcomePageAfterItsHandler) {
+  CompletedWizard w;
+  TestKit::TempDir dir;
+  VXApp::ScanResult& result = *w.wizard.controller->scanResult();
+  for (const char* name : {"VX1000", "VX1001"}) {
+    VX::RecoveredFileInfo info(new VX::RecoveredFileInfoImpl(FileInf::ftGIF, 100, ""));
+    VXApp::ScanThreadEventFileRecoverableContent found(info, dir.writeFile(name, std::vector<std::uint8_t>(100, 7)));
+    result.handleEvent(found);
+  }
+  ASSERT_EQ(result.count(), 2u);
+  PageCompleted* page = w.page();
+  ASSERT_NE(page, nullptr);
+  {
+    // Delivered alone: the switch waits for the handler to be over.
+    wxCommandEvent event(wxEVT_BUTTON, page->ButtonRestart->GetId());
+    event.SetEventObject(page->ButtonRestart);
+    page->ButtonRestart->GetEventHandler()->ProcessEvent(event);
+  }
+  EXPECT_EQ(result.count(), 0u);
+  EXPECT_EQ(w.wizard.controller->currentPage(), page);
+  ASSERT_TRUE(WizardKit::pumpUntil([&] { return w.wizard.controller->page() == pgWelcome; }));
+  EXPECT_NE(dynamic_cast<PageWelcome*>(w.wizard.controller->currentPage()), nullptr);
+  EXPECT_EQ(result.count(), 0u);
+}
+
+}  // namespace
