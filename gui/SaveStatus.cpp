@@ -1,0 +1,46 @@
+#include "SaveStatus.h"
+
+#include "Foundation/PathNames.h"
+
+#include <cstdint>
+
+int saveProgressPercent(unsigned saved, unsigned failed, unsigned total) {
+  if (total == 0) return 0;
+  // In 64 bits: the two counters together may pass 2^32.
+  const float share = static_cast<float>(static_cast<std::uint64_t>(saved) + failed) / static_cast<float>(total);
+  return static_cast<int>(share * 100.0f);
+}
+
+std::string saveStatusKey(SaveStatusKind kind, unsigned filesFailed) {
+  const char* state = kind == SaveStatusKind::Active ? "Active" : kind == SaveStatusKind::Completed ? "Completed"
+                                                                                                    : "Failed";
+  return std::string("PageSave.LabelSaveStatus") + state + (filesFailed > 0 ? "SomeErrors" : "NoErrors");
+}
+
+Translation::VariableSet saveStatusVariables(SaveStatusKind kind, const SaveCounters& counters,
+                                             const std::string& destination, ErrorCodes::EResult code) {
+  Translation::VariableSet variables;
+  if (kind == SaveStatusKind::Active) {
+    variables.add("FullFileName", destination);
+    variables.add("FileName", Files::fileNameOf(destination));
+  }
+  variables.add("FileCount", counters.total);
+  variables.add("FilesSaved", counters.saved);
+  variables.add("FilesFailed", counters.failed);
+  if (kind == SaveStatusKind::Active)
+    variables.add("Progress", saveProgressPercent(counters.saved, counters.failed, counters.total));
+  if (kind == SaveStatusKind::Failed) variables.add("ErrorCode", code);
+  return variables;
+}
+
+int columnsToFit(int rowCount, bool failed) {
+  if (rowCount % 20 != 1) return 0;
+  return failed ? 2 : 5;
+}
+
+PicturePlace placePicture(int canvasWidth, int canvasHeight, int pictureWidth, int pictureHeight) {
+  PicturePlace place;
+  if (pictureWidth < canvasWidth) place.x = (canvasWidth - pictureWidth) / 2;
+  if (pictureHeight < canvasHeight) place.y = (canvasHeight - pictureHeight) / 2;
+  return place;
+}
