@@ -1,6 +1,7 @@
 #include "pages/PageFactory.h"
 
 #include "pages/PageCompleted.h"
+#include "pages/PageSave.h"
 #include "pages/PageScan.h"
 #include "pages/PageWelcome.h"
 #include "pages/PlaceholderPage.h"
@@ -22,6 +23,7 @@ BasePage* createPage(EPage page, wxWindow* parent) {
   if (!spec) return nullptr;
   const wxSize size(spec->FWidth, spec->FHeight);
   if (page == pgScan) return new PageScan(parent, spec->FWindowId, wxString(), wxDefaultPosition, size, styleOf(*spec));
+  if (page == pgSave) return new PageSave(parent, spec->FWindowId, wxString(), wxDefaultPosition, size, styleOf(*spec));
   if (page == pgCompleted)
     return new PageCompleted(parent, spec->FWindowId, wxString(), wxDefaultPosition, size, styleOf(*spec));
   if (page == pgWelcome) return new PageWelcome(parent, spec->FWindowId, wxDefaultPosition, size, styleOf(*spec));
@@ -32,4 +34,6 @@ void refreshDeviceGrid(BasePage*) {}
 void startScan(BasePage* scanPage) {
   if (auto* page = dynamic_cast<PageScan*>(scanPage)) page->startScan();
 }
-void startSave(BasePage*) {}
+void startSave(BasePage* savePage) {
+  if (auto* page = dynamic_cast<PageSave*>(savePage)) page->startSave();
+}

@@ -1,0 +1,360 @@
+#include "pages/PageSave.h"
+
+#include "Configuration/OEM/Configuration.h"
+#include "Foundation/PathNames.h"
+#include "Foundation/UnicodeConversion.h"
+#include "Image/Picture.h"
+#include "MessageButtons.h"
+#include "SaveController.h"
+#include "SaveStatus.h"
+#include "ScanStatus.h"
+#include "VXApp/ScanResult.h"
+#include "VXController.h"
+#include "WXUtils/GuardedHandler.h"
+#include "WXUtils/OEMStyling.h"
+#include "WXUtils/PictureBitmap.h"
+#include "WXUtils/TransparentText.h"
+
+#include <wx/app.h>
+#include <wx/bmpbuttn.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/intl.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+namespace {
+
+constexpr unsigned retryQuestionFlags = mfOk | mfCancel | mfCentre;               // 0x15
+constexpr unsigned stopQuestionFlags = mfYes | mfNo | mfNoDefault | mfCentre;     // 0x8B
+
+// Column headings, in column order.
+constexpr const char* columnKeys[PageSave::columnCount] = {
+    "PageSave.FileListColumnFileName", "PageSave.FileListColumnStatus", "PageSave.FileListColumnSize",
+    "PageSave.FileListColumnProperties", "PageSave.FileListColumnDevice"};
+
+VXController& controller() { return *VXController::instance(); }
+
+WXUtils::TransparentText* newText(wxWindow* parent, const char* placeholder, long style = 0) {
+  return new WXUtils::TransparentText(parent, wxID_STATIC, wxGetTranslation(placeholder), wxDefaultPosition,
+                                      wxDefaultSize, style, "staticText");
+}
+
+SaveCounters counters() {
+  VXController& c = controller();
+  return {c.filesTotal(), c.filesSaved(), c.filesFailed()};
+}
+
+}  // namespace
+
+// The wizard controller as the save controller sees it.
+class PageSave::Host : public SaveHost {
+ public:
+  void updateButtons() override { controller().updateButtons(); }
+};
+
+wxIMPLEMENT_DYNAMIC_CLASS(PageSave, BasePage);
+
+wxBEGIN_EVENT_TABLE(PageSave, BasePage)
+  EVT_BUTTON(PageSave::idButtonStop, PageSave::OnButtonStopClick)
+wxEND_EVENT_TABLE()
+
+PageSave::PageSave() { Init(); }
+
+PageSave::PageSave(wxWindow* parent, wxWindowID id, const wxString& /*caption*/, const wxPoint& pos,
+                   const wxSize& size, long style) {
+  Init();
+  Create(parent, id, pos, size, style);
+}
+
+PageSave::~PageSave() {
+  delete SaveCtrl;
+  SaveCtrl = nullptr;
+}
+
+void PageSave::Init() {
+  BitmapThumbnail = nullptr;
+  LabelSaveProgressPrefix = nullptr;
+  PanelProgress = nullptr;
+  LabelProgress = nullptr;
+  LabelSaveStatusPrefix = nullptr;
+  LabelSaveStatus = nullptr;
+  LabelSaveDestinationPrefix = nullptr;
+  LabelSaveDestination = nullptr;
+  FileList = nullptr;
+  ButtonStop = nullptr;
+  SaveCtrl = nullptr;
+  ProgressPercent = 0;
+  FProgressColour = *wxBLACK;
+}
+
+bool PageSave::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
+  SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
+  BasePage::Create(parent, id, pos, size, style);
+  CreateControls();
+  Centre(wxBOTH);
+  return true;
+}
+
+void PageSave::CreateControls() {
+  auto* pageSizer = new wxBoxSizer(wxVERTICAL);
+  SetSizer(pageSizer);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  pageSizer->Add(row, 1, wxEXPAND | wxALL, 5);
+
+  BitmapThumbnail =
+      new wxStaticBitmap(this, wxID_STATIC, wxNullBitmap, wxDefaultPosition, wxDefaultSize, 0, "staticBitmap");
+  row->Add(BitmapThumbnail, 0, wxALL, 5);
+
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  row->Add(column, 1, wxEXPAND | wxALL, 5);
+  LabelSaveProgressPrefix = newText(this, "LabelSaveProgressPrefix");
+  column->Add(LabelSaveProgressPrefix, 0, wxALL, 5);
+
+  PanelProgress = new wxPanel(this, idPanelProgress, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE,
+                              "panel");
+  column->Add(PanelProgress, 0, wxEXPAND | wxALL, 5);
+  auto* progressSizer = new wxBoxSizer(wxHORIZONTAL);
+  PanelProgress->SetSizer(progressSizer);
+  LabelProgress = newText(PanelProgress, "LabelProgress", wxALIGN_CENTRE | wxST_NO_AUTORESIZE);
+  progressSizer->Add(LabelProgress, 1, wxALIGN_CENTER_VERTICAL, 5);
+
+  const auto indentedLine = [&](const char* prefixName, WXUtils::TransparentText*& prefix, const char* valueName,
+                                WXUtils::TransparentText*& value) {
+    prefix = newText(this, prefixName);
+    column->Add(prefix, 0, wxALL, 5);
+    auto* line = new wxBoxSizer(wxHORIZONTAL);
+    column->Add(line, 0, wxALL, 5);
+    line->Add(5, 5, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    value = newText(this, valueName);
+    line->Add(value, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  };
+  indentedLine("LabelSaveStatusPrefix", LabelSaveStatusPrefix, "LabelSaveStatus", LabelSaveStatus);
+  indentedLine("LabelSaveDestinationPrefix", LabelSaveDestinationPrefix, "LabelSaveDestination",
+               LabelSaveDestination);
+
+  auto* listRow = new wxBoxSizer(wxHORIZONTAL);
+  column->Add(listRow, 1, wxEXPAND, 5);
+  FileList = new wxListCtrl(this, idFileList, wxDefaultPosition, wxSize(100, 100), wxLC_REPORT, wxDefaultValidator,
+                            "listCtrl");
+  listRow->Add(FileList, 1, wxEXPAND | wxALL, 5);
+  ButtonStop = new wxBitmapButton(this, idButtonStop, wxNullBitmap, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE,
+                                  wxDefaultValidator, "button");
+  listRow->Add(ButtonStop, 0, wxALIGN_BOTTOM | wxALL, 5);
+
+  // The bar is the panel's background, painted here, not by the panel.
+  PanelProgress->Connect(idPanelProgress, wxEVT_PAINT, wxPaintEventHandler(PageSave::OnProgressPaint), nullptr, this);
+  PanelProgress->Connect(idPanelProgress, wxEVT_ERASE_BACKGROUND, wxEraseEventHandler(PageSave::OnProgressEraseBackground),
+                         nullptr, this);
+}
+
+void PageSave::applyOEM() {
+  VXController& c = controller();
+  OEM::Configuration& oem = c.oem();
+  const VXApp::ScanResult& result = *c.scanResult();
+  const wxSize thumbnail(static_cast<int>(result.thumbnailWidth()), static_cast<int>(result.thumbnailHeight()));
+  BitmapThumbnail->SetSize(thumbnail);
+  BitmapThumbnail->SetMinSize(thumbnail);
+  BitmapThumbnail->SetMaxSize(thumbnail);
+
+  c.applyStyle(this, "Main");
+  ButtonStopController.attach(ButtonStop);
+  ButtonStopController.applyOEM(*oem["UI/Graphics/PageSave/ButtonStop"]);
+  c.applyStyle(LabelSaveProgressPrefix, "GenericPrefix");
+  c.applyStyle(LabelProgress, "ProgressBar");
+  c.applyStyle(PanelProgress, "Main");
+  c.applyStyle(LabelSaveStatusPrefix, "GenericPrefix");
+  c.applyStyle(LabelSaveStatus, "GenericText");
+  c.applyStyle(LabelSaveDestinationPrefix, "GenericPrefix");
+  c.applyStyle(LabelSaveDestination, "GenericText");
+  FProgressColour = WXUtils::colourFromOEM(oem("UI/Styles/ProgressBar/ProgressColor")->value().getInteger());
+
+  ButtonStop->Show(oem.value("Settings/ShowStopSave")->value().getBool());
+  Layout();
+}
+
+void PageSave::updateFromLNG() {
+  VXController& c = controller();
+  const Translation::VariableSet none;
+  LabelProgress->SetLabel(wxString());
+  // The Save page shows the Scan page's captions.
+  LabelSaveProgressPrefix->SetLabel(c.expandw("PageScan.LabelProgressPrefix", none));
+  LabelSaveStatusPrefix->SetLabel(c.expandw("PageScan.LabelStatusPrefix", none));
+  LabelSaveDestinationPrefix->SetLabel(c.expandw("PageScan.LabelDestinationPrefix", none));
+  const bool firstTime = FileList->GetColumnCount() == 0;
+  for (int i = 0; i < columnCount; ++i) {
+    const wxString heading = c.expandw(columnKeys[i], none);
+    if (firstTime) {
+      FileList->InsertColumn(i, heading, wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
+    } else {
+      wxListItem column;
+      column.SetMask(wxLIST_MASK_TEXT);
+      column.SetText(heading);
+      FileList->SetColumn(i, column);
+    }
+  }
+  LabelSaveDestination->SetLabel(Utils::utf8ToWide(c.saveDirectory()));
+  Layout();
+}
+
+void PageSave::updateButtons() { ButtonStop->Enable(controller().isSaving()); }
+
+bool PageSave::isNextEnabled() { return SaveCtrl != nullptr && SaveCtrl->isFinished(); }
+
+void PageSave::onTimer() {
+  if (SaveCtrl) SaveCtrl->onTimer();
+}
+
+void PageSave::startSave() {
+  if (SaveCtrl) return;
+  if (!FHost) FHost = std::make_unique<Host>();
+  // The page may hear the whole run before the controller is returned.
+  SaveCtrl = new SaveController(this, controller(), *FHost);
+}
+
+void PageSave::showStatus(const std::string& key, const Translation::VariableSet& variables) {
+  LabelSaveStatus->SetLabel(controller().expandw(key, variables));
+  Layout();
+}
+
+void PageSave::fileStarted(const std::string& destination) {
+  const SaveCounters run = counters();
+  showStatus(saveStatusKey(SaveStatusKind::Active, run.failed),
+             saveStatusVariables(SaveStatusKind::Active, run, destination, ErrorCodes::resOK));
+}
+
+void PageSave::endOfSave() {
+  for (int i = 0; i < columnCount; ++i) FileList->SetColumnWidth(i, wxLIST_AUTOSIZE);
+  controller().updateButtons();
+}
+
+void PageSave::saveCompleted() {
+  const SaveCounters run = counters();
+  showStatus(saveStatusKey(SaveStatusKind::Completed, run.failed),
+             saveStatusVariables(SaveStatusKind::Completed, run, std::string(), ErrorCodes::resOK));
+  endOfSave();
+}
+
+void PageSave::saveAborted(ErrorCodes::EResult code) {
+  const SaveCounters run = counters();
+  showStatus(saveStatusKey(SaveStatusKind::Failed, run.failed),
+             saveStatusVariables(SaveStatusKind::Failed, run, std::string(), code));
+  endOfSave();
+}
+
+void PageSave::fileSaved(VXApp::ScanResultItem* item, const std::string& destination) {
+  VXController& c = controller();
+  const long index = FileList->GetItemCount();
+  Translation::VariableSet info;
+  c.addFileInfoVariables(item, info);
+  const Translation::VariableSet none;
+  // The cells first, so that a width fit after this row measures them.
+  FileList->InsertItem(index, Utils::utf8ToWide(Files::fileNameOf(destination)), 0);
+  FileList->SetItemPtrData(index, reinterpret_cast<wxUIntPtr>(item));
+  FileList->SetItem(index, 1, c.expandw("PageSave.FileListStatusOK", none), -1);
+  FileList->SetItem(index, 2, c.expandw("PageSave.FileListSize", info), -1);
+  FileList->SetItem(index, 3, c.expandw("PageSave.FileListProperties", info), -1);
+  FileList->SetItem(index, 4, c.expandw("PageSave.FileListDevice", info), -1);
+  const int fitted = columnsToFit(static_cast<int>(index) + 1, false);
+  for (int i = 0; i < fitted; ++i) FileList->SetColumnWidth(i, wxLIST_AUTOSIZE);
+  FileList->EnsureVisible(index);
+  updateProgress();
+}
+
+void PageSave::fileFailed(VXApp::ScanResultItem* item, const std::string& destination, ErrorCodes::EResult code) {
+  const long index = FileList->GetItemCount();
+  Translation::VariableSet error;
+  error.add("Error", code);
+  FileList->InsertItem(index, Utils::utf8ToWide(Files::fileNameOf(destination)), 1);
+  FileList->SetItemPtrData(index, reinterpret_cast<wxUIntPtr>(item));
+  FileList->SetItem(index, 1, controller().expandw("PageSave.FileStatusError", error), -1);
+  const int fitted = columnsToFit(static_cast<int>(index) + 1, true);
+  for (int i = 0; i < fitted; ++i) FileList->SetColumnWidth(i, wxLIST_AUTOSIZE);
+  FileList->EnsureVisible(index);
+  updateProgress();
+}
+
+void PageSave::updateProgress() {
+  const SaveCounters run = counters();
+  ProgressPercent = saveProgressPercent(run.saved, run.failed, run.total);
+  Translation::VariableSet variables;
+  variables.add("Progress", ProgressPercent);
+  LabelProgress->SetLabel(controller().expandw("PageSave.LabelProgress", variables));
+  PanelProgress->Refresh(true);
+}
+
+void PageSave::paintProgress(wxDC& dc) {
+  const wxRect client = PanelProgress->GetClientRect();
+  const int filled = progressFillWidth(ProgressPercent, client.width);
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(FProgressColour, wxBRUSHSTYLE_SOLID));
+  dc.DrawRectangle(wxRect(client.x, client.y, filled, client.height));
+  dc.SetBrush(wxBrush(PanelProgress->GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
+  dc.DrawRectangle(wxRect(client.x + filled, client.y, client.width - filled, client.height));
+}
+
+void PageSave::showPicture(const Image::Picture& picture) {
+  const wxBitmap bitmap = WXUtils::bitmapFromPicture(picture);
+  if (!bitmap.IsOk()) {
+    BitmapThumbnail->Hide();
+    return;
+  }
+  const VXApp::ScanResult& result = *controller().scanResult();
+  const int width = static_cast<int>(result.thumbnailWidth());
+  const int height = static_cast<int>(result.thumbnailHeight());
+  BitmapThumbnail->SetSize(wxSize(width, height));
+  wxBitmap canvas(width, height);
+  {
+    wxMemoryDC dc(canvas);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
+    dc.DrawRectangle(0, 0, width, height);
+    const PicturePlace place = placePicture(width, height, bitmap.GetWidth(), bitmap.GetHeight());
+    dc.DrawBitmap(bitmap, place.x, place.y, false);
+  }
+  BitmapThumbnail->SetBitmap(canvas);
+  BitmapThumbnail->Show();
+  BitmapThumbnail->Refresh(true);
+}
+
+bool PageSave::ask(const char* messageKey, const char* captionKey, unsigned flags, unsigned yes) {
+  VXController& c = controller();
+  const Translation::VariableSet none;
+  const int answer = c.messageBox(c.expandw(messageKey, none), c.expandw(captionKey, none), flags,
+                                  wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+  return answer == static_cast<int>(yes);
+}
+
+bool PageSave::askRetryOutOfSpace() {
+  return ask("PageSave.MessageOutOfSpace", "PageSave.CaptionOutOfSpace", retryQuestionFlags, mfOk);
+}
+
+bool PageSave::askRetryWriteError() {
+  return ask("PageSave.MessageWriteError", "PageSave.CaptionWriteError", retryQuestionFlags, mfOk);
+}
+
+bool PageSave::confirmCancel() {
+  return ask("PageSave.MessageConfirmCancel", "PageSave.CaptionConfirmCancel", stopQuestionFlags, mfYes);
+}
+
+void PageSave::OnButtonStopClick(wxCommandEvent& event) {
+  event.StopPropagation();
+  WXUtils::runGuarded("PageSave::OnButtonStopClick", [&] {
+    if (SaveCtrl) SaveCtrl->stop();
+  });
+}
+
+void PageSave::OnProgressPaint(wxPaintEvent& event) {
+  event.Skip();
+  auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+  if (!window) return;
+  wxPaintDC dc(window);
+  paintProgress(dc);
+}
+
+void PageSave::OnProgressEraseBackground(wxEraseEvent& event) {
+  event.StopPropagation();
+  if (wxDC* dc = event.GetDC()) paintProgress(*dc);
+}

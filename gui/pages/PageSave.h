@@ -1,0 +1,110 @@
+#pragma once
+
+#include "SaveUI.h"
+#include "WXUtils/WXPushButtonController.h"
+#include "pages/BasePage.h"
+
+#include <wx/colour.h>
+
+#include <memory>
+
+namespace Translation {
+class VariableSet;
+}
+class SaveController;
+class wxBitmapButton;
+class wxListCtrl;
+class wxStaticBitmap;
+namespace WXUtils {
+class TransparentText;
+}  // namespace WXUtils
+
+// Wizard page 5: while the kept files are moved or copied into the
+// destination, the thumbnail of the file being saved beside its progress bar,
+// status line and destination folder, and a list with one row per file saved
+// or failed, with Stop beside it. Owns the save controller, which reaches the
+// page through SaveUI. Child windows belong to the page; the pointers are
+// null until CreateControls. GUI thread only.
+class PageSave : public BasePage, public SaveUI {
+ public:
+  static constexpr int idPage = 10600;
+  static constexpr int idPanelProgress = 10601;
+  static constexpr int idFileList = 10602;
+  static constexpr int idButtonStop = 10603;
+  static constexpr int columnCount = 5;
+
+  // Creates no window (creation by class name).
+  PageSave();
+  PageSave(wxWindow* parent, wxWindowID id = idPage, const wxString& caption = wxString(),
+           const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 400),
+           long style = wxTAB_TRAVERSAL);
+  // Deletes the save controller, which unregisters itself.
+  ~PageSave() override;
+
+  bool Create(wxWindow* parent, wxWindowID id = idPage, const wxPoint& pos = wxDefaultPosition,
+              const wxSize& size = wxSize(400, 400), long style = wxTAB_TRAVERSAL);
+
+  void applyOEM() override;
+  void updateFromLNG() override;
+  // Stop works while a save thread exists.
+  void updateButtons() override;
+  void updateState() override {}
+  bool isPreviousEnabled() override { return false; }
+  // Once the save has been started and has ended.
+  bool isNextEnabled() override;
+  void onTimer() override;
+
+  // Called once, on the first idle event after the page became current.
+  void startSave();
+  SaveController* saveController() const { return SaveCtrl; }
+  int progressPercent() const { return ProgressPercent; }
+  // Paints the bar: the done share in the progress colour, the rest in the
+  // panel's background colour.
+  void paintProgress(wxDC& dc);
+
+  // SaveUI
+  void showPicture(const Image::Picture& picture) override;
+  void fileStarted(const std::string& destination) override;
+  void saveCompleted() override;
+  void saveAborted(ErrorCodes::EResult code) override;
+  void fileSaved(VXApp::ScanResultItem* item, const std::string& destination) override;
+  void fileFailed(VXApp::ScanResultItem* item, const std::string& destination, ErrorCodes::EResult code) override;
+  bool askRetryOutOfSpace() override;
+  bool askRetryWriteError() override;
+  bool confirmCancel() override;
+
+  wxStaticBitmap* BitmapThumbnail;
+  WXUtils::TransparentText* LabelSaveProgressPrefix;
+  wxPanel* PanelProgress;
+  WXUtils::TransparentText* LabelProgress;
+  WXUtils::TransparentText* LabelSaveStatusPrefix;
+  WXUtils::TransparentText* LabelSaveStatus;
+  WXUtils::TransparentText* LabelSaveDestinationPrefix;
+  WXUtils::TransparentText* LabelSaveDestination;
+  wxListCtrl* FileList;
+  wxBitmapButton* ButtonStop;
+
+ private:
+  class Host;
+
+  void Init();
+  void CreateControls();
+  void updateProgress();
+  void showStatus(const std::string& key, const Translation::VariableSet& variables);
+  void endOfSave();
+  bool ask(const char* messageKey, const char* captionKey, unsigned flags, unsigned yes);
+
+  void OnButtonStopClick(wxCommandEvent& event);
+  void OnProgressPaint(wxPaintEvent& event);
+  void OnProgressEraseBackground(wxEraseEvent& event);
+
+  WXUtils::WXPushButtonController ButtonStopController;
+  SaveController* SaveCtrl;
+  int ProgressPercent;
+  // Read once in applyOEM, not at every paint.
+  wxColour FProgressColour;
+  std::unique_ptr<Host> FHost;
+
+  wxDECLARE_DYNAMIC_CLASS(PageSave);
+  wxDECLARE_EVENT_TABLE();
+};
