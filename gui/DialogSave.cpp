@@ -1,0 +1,169 @@
+#include "DialogSave.h"
+
+#include "Configuration/OEM/Configuration.h"
+#include "Foundation/Log.h"
+#include "MessageButtons.h"
+#include "Translation/VariableSet.h"
+#include "VXApp/BackupThread.h"
+#include "VXController.h"
+#include "WXUtils/GuardedHandler.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/gauge.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+namespace {
+
+VXController& controller() { return *VXController::instance(); }
+
+}  // namespace
+
+wxIMPLEMENT_DYNAMIC_CLASS(DialogSave, wxDialog);
+
+wxBEGIN_EVENT_TABLE(DialogSave, wxDialog)
+  EVT_CLOSE(DialogSave::onClose)
+  EVT_BUTTON(DialogSave::idButtonCancel, DialogSave::onCancel)
+wxEND_EVENT_TABLE()
+
+DialogSave::DialogSave() { Init(); }
+
+DialogSave::DialogSave(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                       const wxSize& size, long style) {
+  Init();
+  Create(parent, id, caption, pos, size, style);
+}
+
+DialogSave::~DialogSave() {
+  FTimer.Stop();
+  // Only reached with a running copy when runBackup never returned (an
+  // exception); the thread's own destructor stops and joins it.
+  FThread.reset();
+}
+
+void DialogSave::Init() {
+  FHeaderText = nullptr;
+  FGauge = nullptr;
+  FCancelButton = nullptr;
+  FCancelLabel = nullptr;
+  FCloseAllowed = false;
+}
+
+bool DialogSave::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                        const wxSize& size, long style) {
+  SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
+  wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
+  CreateControls();
+  // Escape would otherwise end the modal loop behind the copy's back.
+  SetEscapeId(wxID_NONE);
+  if (GetSizer()) GetSizer()->SetSizeHints(this);
+  Centre(wxBOTH);
+  return true;
+}
+
+void DialogSave::CreateControls() {
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  SetSizer(top);
+  auto* inner = new wxBoxSizer(wxVERTICAL);
+  top->Add(inner, 0, wxEXPAND | wxALL, 5);
+
+  auto* header = new wxBoxSizer(wxHORIZONTAL);
+  inner->Add(header, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+  FHeaderText = new wxStaticText(this, wxID_STATIC, wxGetTranslation("Static text"), wxDefaultPosition,
+                                 wxDefaultSize, 0);
+  header->Add(FHeaderText, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+
+  FGauge = new wxGauge(this, idGauge, 100, wxDefaultPosition, wxSize(400, -1), wxGA_HORIZONTAL);
+  FGauge->SetValue(0);
+  inner->Add(FGauge, 0, wxEXPAND | wxALL, 5);
+
+  auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
+  inner->Add(buttonRow, 0, wxALIGN_RIGHT, 0);
+  auto* buttonColumn = new wxBoxSizer(wxVERTICAL);
+  buttonRow->Add(buttonColumn, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  FCancelButton = new wxBitmapButton(this, idButtonCancel, wxNullBitmap, wxDefaultPosition, wxDefaultSize,
+                                     wxBORDER_NONE, wxDefaultValidator, "button");
+  buttonColumn->Add(FCancelButton, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+  FCancelLabel = new wxStaticText(this, wxID_STATIC, wxGetTranslation("Static text"), wxDefaultPosition,
+                                  wxDefaultSize, 0);
+  buttonColumn->Add(FCancelLabel, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+}
+
+std::unique_ptr<VXApp::BackupThread> DialogSave::createThread(VX::Device* device, const std::string& targetPath) {
+  return std::make_unique<VXApp::BackupThread>(device, targetPath);
+}
+
+bool DialogSave::runBackup(const std::string& targetPath) {
+  VXController& c = controller();
+  VX::Device* device = c.selectedDevice();
+  if (!device) {
+    LOGG_ERROR << "No device selected to save into " << targetPath;
+    return false;
+  }
+  FCloseAllowed = false;
+  c.applyStyle(this, "Main");
+  c.applyStyle(FHeaderText, "GenericText");
+  c.applyStyle(FCancelLabel, "ButtonLabel");
+  FCancelButtonController.applyOEM(*c.oem()["UI/Graphics/DialogSave/ButtonCancel"]);
+  FCancelButtonController.attach(FCancelButton);
+
+  const Translation::VariableSet none;
+  FCancelLabel->SetLabel(c.expandw("DialogSave.LabelCancel", none));
+  SetTitle(c.expandw("DialogSave.Title", none));
+  Translation::VariableSet deviceVariables;
+  c.fillInDeviceVars(device, deviceVariables);
+  FHeaderText->SetLabel(c.expandw("DialogSave.LabelHeader", deviceVariables));
+  Fit();
+
+  FThread = createThread(device, targetPath);
+  FThread->start();
+  FTimer.SetOwner(this);
+  Bind(wxEVT_TIMER, &DialogSave::onTimer, this, FTimer.GetId());
+  FTimer.Start(100, wxTIMER_CONTINUOUS);
+  ShowModal();
+
+  // The dialog closes only after the thread has ended (onTimer), so the
+  // result is final here.
+  const ErrorCodes::EResult code = FThread->result();
+  FThread.reset();
+  return code == ErrorCodes::resOK;
+}
+
+void DialogSave::onTimer(wxTimerEvent&) {
+  WXUtils::runGuarded("DialogSave::onTimer", [this] {
+    if (!FThread) return;
+    FGauge->SetValue(FThread->percent());
+    if (!FThread->isFinished()) return;
+    FTimer.Stop();
+    Unbind(wxEVT_TIMER, &DialogSave::onTimer, this, FTimer.GetId());
+
+    VXController& c = controller();
+    Translation::VariableSet variables;
+    c.fillInDeviceVars(c.selectedDevice(), variables);
+    const ErrorCodes::EResult code = FThread->result();
+    if (code != ErrorCodes::resOK) {
+      variables.add("Error", code);
+      c.messageBox(c.expandw("DialogSave.SaveFailedMessage", variables),
+                   c.expandw("DialogSave.SaveFailedTitle", variables), mfOk, this);
+    } else {
+      c.messageBox(c.expandw("DialogSave.SaveCompletedMessage", variables),
+                   c.expandw("DialogSave.SaveCompletedTitle", variables), mfOk, this);
+    }
+    FCloseAllowed = true;
+    Close(false);
+  });
+}
+
+void DialogSave::onClose(wxCloseEvent& event) {
+  if (FCloseAllowed || !event.CanVeto()) {
+    event.Skip();
+    return;
+  }
+  event.Veto();
+}
+
+void DialogSave::onCancel(wxCommandEvent& event) {
+  event.StopPropagation();
+  if (FThread) FThread->terminate();
+  FCancelButton->Disable();
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "WXUtils/WXPushButtonController.h"
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include <memory>
+#include <string>
+
+class wxBitmapButton;
+class wxGauge;
+class wxStaticText;
+namespace VX {
+class Device;
+}
+namespace VXApp {
+class BackupThread;
+}
+
+// The modal window of a device backup: copies the controller's selected
+// device into an image file on a backup thread, shows its progress from a
+// 100 ms timer, lets the user cancel, reports the outcome in a message box
+// and closes itself afterwards. It cannot be closed while the copy runs, so
+// the thread has ended before runBackup returns. The page that opens it has
+// already refused targets on the device itself. GUI thread only.
+class DialogSave : public wxDialog {
+ public:
+  static constexpr int idDialog = 11100;
+  static constexpr int idGauge = 11101;
+  static constexpr int idButtonCancel = 11102;
+
+  // Creates no window (creation by class name).
+  DialogSave();
+  DialogSave(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos = wxDefaultPosition,
+             const wxSize& size = wxSize(400, 300), long style = wxCAPTION | wxTAB_TRAVERSAL);
+  ~DialogSave() override;
+
+  bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos = wxDefaultPosition,
+              const wxSize& size = wxSize(400, 300), long style = wxCAPTION | wxTAB_TRAVERSAL);
+
+  // Copies the selected device into `targetPath` (created or truncated, mode
+  // 0600) and returns once the outcome was shown: true when the copy is
+  // complete. False without a selected device (nothing is shown then).
+  bool runBackup(const std::string& targetPath);
+
+  static bool ShowToolTips() { return true; }
+  wxBitmap GetBitmapResource(const wxString&) { return wxNullBitmap; }
+  wxIcon GetIconResource(const wxString&) { return wxNullIcon; }
+
+  // For tests and screenshots.
+  wxGauge* gauge() const { return FGauge; }
+  wxBitmapButton* cancelButton() const { return FCancelButton; }
+  wxStaticText* headerText() const { return FHeaderText; }
+  wxStaticText* cancelLabel() const { return FCancelLabel; }
+
+ protected:
+  // The copy of one backup; tests copy from readers of their own.
+  virtual std::unique_ptr<VXApp::BackupThread> createThread(VX::Device* device, const std::string& targetPath);
+
+ private:
+  void Init();
+  void CreateControls();
+
+  void onTimer(wxTimerEvent& event);
+  void onClose(wxCloseEvent& event);
+  void onCancel(wxCommandEvent& event);
+
+  wxStaticText* FHeaderText;
+  wxGauge* FGauge;
+  wxBitmapButton* FCancelButton;
+  wxStaticText* FCancelLabel;
+  wxTimer FTimer;
+  std::unique_ptr<VXApp::BackupThread> FThread;
+  bool FCloseAllowed;
+  WXUtils::WXPushButtonController FCancelButtonController;
+
+  wxDECLARE_DYNAMIC_CLASS(DialogSave);
+  wxDECLARE_EVENT_TABLE();
+};
