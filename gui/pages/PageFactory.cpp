@@ -1,6 +1,7 @@
 #include "pages/PageFactory.h"
 
 #include "pages/PageCompleted.h"
+#include "pages/PageDevice.h"
 #include "pages/PageSave.h"
 #include "pages/PageScan.h"
 #include "pages/PageWelcome.h"
@@ -27,10 +28,14 @@ BasePage* createPage(EPage page, wxWindow* parent) {
   if (page == pgCompleted)
     return new PageCompleted(parent, spec->FWindowId, wxString(), wxDefaultPosition, size, styleOf(*spec));
   if (page == pgWelcome) return new PageWelcome(parent, spec->FWindowId, wxDefaultPosition, size, styleOf(*spec));
+  if (page == pgDevice)
+    return new PageDevice(parent, spec->FWindowId, wxString(), wxDefaultPosition, size, styleOf(*spec));
   return new PlaceholderPage(parent, page, wxDefaultPosition, size, styleOf(*spec));
 }
 
-void refreshDeviceGrid(BasePage*) {}
+void refreshDeviceGrid(BasePage* devicePage) {
+  if (auto* page = dynamic_cast<PageDevice*>(devicePage)) page->refreshList();
+}
 void startScan(BasePage* scanPage) {
   if (auto* page = dynamic_cast<PageScan*>(scanPage)) page->startScan();
 }

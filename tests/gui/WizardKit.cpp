@@ -53,7 +53,7 @@ void RecordingPage::onTimer() {
   if (FTimerAction) FTimerAction();
 }
 
-TestController::TestController(const ControllerTestKit::Install& install, EngineTest::FakeDeviceManager& devices)
+TestController::TestController(const ControllerTestKit::Install& install, Devices::DeviceManager& devices)
     : VXController(install.facts, [&devices] { return std::make_unique<VX::Korvex>(&devices); }) {}
 
 BasePage* TestController::createPage(EPage page, wxWindow* parent) {

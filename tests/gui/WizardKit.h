@@ -49,7 +49,9 @@ class RecordingPage : public BasePage {
 
 class TestController : public VXController {
  public:
-  TestController(const ControllerTestKit::Install& install, EngineTest::FakeDeviceManager& devices);
+  // The engine runs over `devices` (the fake manager, or the device layer
+  // over a fake sysfs).
+  TestController(const ControllerTestKit::Install& install, Devices::DeviceManager& devices);
   // The current page as a recording page (null for the first, built-in one).
   RecordingPage* recordingPage() { return dynamic_cast<RecordingPage*>(currentPage()); }
 
@@ -59,7 +61,10 @@ class TestController : public VXController {
 
  protected:
   BasePage* createPage(EPage page, wxWindow* parent) override;
-  void refreshDeviceGrid() override { FJournal.push_back("refreshDeviceGrid"); }
+  void refreshDeviceGrid() override {
+    FJournal.push_back("refreshDeviceGrid");
+    if (!FRecordPages) VXController::refreshDeviceGrid();
+  }
   void startScanOnPage() override { FJournal.push_back("startScan"); }
   void startSaveOnPage() override { FJournal.push_back("startSave"); }
   void openWithSystem(const std::string& target) override { FJournal.push_back("open " + target); }

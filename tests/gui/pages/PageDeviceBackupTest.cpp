@@ -1,0 +1,248 @@
+#include "Application/ControllerTestKit.h"
+#include "Configuration/OEM/Configuration.h"
+#include "gui/GuiTestKit.h"
+#include "gui/MessageAnswerer.h"
+#include "OSX/src/DeviceManagerImpl.h"
+#include "OSX/src/MacIORegistrySource.h"
+#include "OSX/src/RegistryDeviceDiscovery.h"
+#include "TestKit/FakeSysfs.h"
+#include "TestKit/FatImage.h"
+#include "TestKit/Fixtures.h"
+#include "TestKit/RunTool.h"
+#include "TestKit/TempDir.h"
+#include "Translation/VariableSet.h"
+#include "WindowMain.h"
+#include "gui/WizardKit.h"
+#include "linux/SysfsRegistry.h"
+#include "pages/PageDevice.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <wx/bmpbuttn.h>
+#include <wx/filedlg.h>
+#include <wx/grid.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string sha256(const std::string& path) {
+  std::string output;
+  if (TestKit::runToolWithIO({"sha256sum", path}, "", output) != 0) return "sha256sum failed on " + path;
+  return output.substr(0, 64);
+}
+
+std::uint64_t fileSize(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : ~std::uint64_t{0};
+}
+
+bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+void clickButton(wxWindow* button) {
+  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+  event.SetEventObject(button);
+  GuiTestKit::postAndPump(button, event);
+}
+
+// The Device page of a wizard whose controller runs over `devices`.
+PageDevice& enterDevicePage(WizardKit::TestController& controller) {
+  controller.FRecordPages = false;
+  controller.setPage(pgDevice);
+  controller.handleIdle();
+  return *dynamic_cast<PageDevice*>(controller.currentPage());
+}
+
+std::wstring expected(VXController& c, const std::string& key, VX::Device* device, const char* error = nullptr) {
+  Translation::VariableSet variables;
+  c.fillInDeviceVars(device, variables);
+  if (error) variables.add("Error", std::string(error));
+  return c.expandw(key, variables);
+}
+
+// A removable disk whose node is a FAT32 volume with real photos and a movie.
+TEST(PageDeviceBackupTest, TheImageMadeThroughTheDialogEqualsTheDiskAndBecomesTheSelection) {
+  TestKit::FatImage volume;
+  ASSERT_TRUE(volume.makeDirectory("DCIM"));
+  ASSERT_TRUE(volume.addFiles("DCIM", {{"CANON.JPG", TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"))},
+                                       {"NIKON.JPG", TestKit::readFileBytes(TestKit::samplePath("Nikon.jpg"))},
+                                       {"CLIP.MOV", TestKit::readFileBytes(TestKit::samplePath("QuickTime.mov"))}}));
+  ::chmod(volume.path().c_str(), 0400);  // as a disk node the user may only read
+  const std::string before = sha256(volume.path());
+
+  WizardKit::Wizard wizard;
+  EngineTest::FakeDeviceSetup disk;
+  disk.FIdentifier = volume.path();  // also the node the copy opens
+  disk.FBytes = std::make_shared<std::vector<std::uint8_t>>(fileSize(volume.path()));
+  wizard.devices.addPhysical(disk);
+  VXController& c = *wizard.controller;
+  PageDevice& page = enterDevicePage(*wizard.controller);
+  c.setSelectedDevice(volume.path());
+  ASSERT_TRUE(page.buttonSaveFile->IsEnabled());
+
+  TestKit::TempDir target;
+  const std::string image = target.file("Backup.IMG");
+  GuiTestKit::ScriptedChooser chooser;
+  chooser.answer(wxString::FromUTF8(image));
+  MessageAnswerer answerer;
+  clickButton(page.buttonSaveFile);
+
+  ASSERT_EQ(chooser.requests().size(), 1u);
+  EXPECT_EQ(chooser.requests()[0].FDefaultFile, "Backup.IMG");
+  EXPECT_TRUE(chooser.requests()[0].FWildcard.EndsWith(" (*.IMG)|*.IMG"));
+  EXPECT_TRUE(chooser.requests()[0].FStyle & wxFD_SAVE);
+  ASSERT_EQ(answerer.FMessages.size(), 1u);
+  EXPECT_EQ(answerer.FMessages[0].FCaption, expected(c, "DialogSave.SaveCompletedTitle", nullptr));
+  EXPECT_EQ(sha256(image), before);
+  EXPECT_EQ(sha256(volume.path()), before) << "the disk is only read";
+  EXPECT_EQ(c.selectedDeviceID(), image) << "the new image is the device to search";
+  const int row = [&] {
+    for (int r = 0; r < page.gridDevices->GetNumberRows(); ++r)
+      if (page.gridDevices->GetCellValue(r, 0).ToStdString(wxConvUTF8) == image) return r;
+    return -1;
+  }();
+  ASSERT_NE(row, -1);
+  EXPECT_TRUE(page.gridDevices->IsInSelection(row, 0));
+  EXPECT_EQ(c.stringUserSetting("OpenFilePath"), target.path());
+}
+
+// A machine whose card (sdb, volume sdb1) holds this test's own folder by
+// device number, as the device layer sees it through a fake sysfs and mount
+// table, beside a SATA disk (sda) that holds nothing of it.
+class BackupTargetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    struct stat status {};
+    ASSERT_EQ(::stat(FDir.path().c_str(), &status), 0);
+    const unsigned realMajor = ::major(status.st_dev);
+    const unsigned realMinor = ::minor(status.st_dev);
+    // A folder on a file system without a block device has an anonymous
+    // number; the card then gets one of its own and the mount table leads there.
+    const bool anonymous = realMajor == 0;
+    const unsigned cardMajor = anonymous ? 202 : realMajor;
+    const unsigned cardMinor = anonymous ? 5 : realMinor;
+    const unsigned other = cardMajor >= 200 && cardMajor < 210 ? 220 : 200;
+
+    TestKit::FakeSysfs::Disk sda;
+    sda.name = "sda";
+    sda.devicePath = "/devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0";
+    sda.path = sda.devicePath + "/block/sda";
+    sda.major = other;
+    sda.sizeSectors = 64;
+    sda.deviceAttributes = {{"model", "Disk"}};
+    sda.partitions = {{1, 1, 8, 32, false}};
+    FSysfs.addDisk(sda);
+    const std::string reader = "/devices/pci0000:00/0000:00:14.0/usb1/1-2";
+    FSysfs.addUsbDevice({reader, "0bda", "0158", "Generic", "USB2.0-CRW", ""});
+    TestKit::FakeSysfs::Disk sdb;
+    sdb.name = "sdb";
+    sdb.devicePath = reader + "/1-2:1.0/host6/target6:0:0/6:0:0:0";
+    sdb.path = sdb.devicePath + "/block/sdb";
+    sdb.major = cardMajor;
+    sdb.minor = cardMinor + 1000;
+    sdb.sizeSectors = 8192;
+    sdb.removable = true;
+    sdb.deviceAttributes = {{"model", "SD/MMC"}};
+    sdb.partitions = {{1, cardMinor, 2048, 4096, false}};
+    FSysfs.addDisk(sdb);
+
+    const std::string mounts = "28 1 " + std::to_string(other) + ":1 / / rw - ext4 /dev/root rw\n" + "40 28 " +
+                               std::to_string(realMajor) + ":" + std::to_string(realMinor) + " / " + FDir.path() +
+                               " rw - vfat /dev/sdb1 rw\n";
+    FDir.writeFile("mountinfo", std::vector<std::uint8_t>(mounts.begin(), mounts.end()));
+    // The SATA disk's node: what a backup of it reads.
+    std::vector<std::uint8_t> node(64 * 512);
+    for (std::size_t i = 0; i < node.size(); ++i) node[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    ASSERT_EQ(::mkdir(FDir.file("dev").c_str(), 0700), 0);
+    FSdaNode = FDir.writeFile("dev/sda", node);
+
+    FScope = std::make_unique<Devices::OSX::MacIORegistry::ScopedRegistrySource>(
+        std::make_shared<Platform::SysfsRegistry>(FSysfs.root()));
+    Platform::MountInfoSource source;
+    source.mountInfoPath = FDir.file("mountinfo");
+    source.sysDevBlockRoot = FSysfs.root() + "/dev/block";
+    source.querySizes = false;
+    FDevices = std::make_unique<Devices::OSX::DeviceManagerImpl>(
+        std::make_unique<Devices::OSX::RegistryDeviceDiscovery>(source, FDir.file("dev")));
+
+    FInstall.writeOEM(FInstall.sharedOEM());
+    ASSERT_EQ(::symlink(VX5_LNG_DIR, (FInstall.share + "/lng").c_str()), 0);
+    FController = std::make_unique<WizardKit::TestController>(FInstall, *FDevices);
+    FPage = &enterDevicePage(*FController);
+  }
+
+  void TearDown() override {
+    if (!FController) return;
+    if (WindowMain* main = FController->mainWindow()) {
+      FController->setPage(pgNone);
+      main->Destroy();
+    }
+    WizardKit::pumpEvents();
+    FController.reset();
+  }
+
+  const std::string kCardDisk = "IOService:/1-2/sdb";
+  const std::string kCardVolume = "IOService:/1-2/sdb/IOBlockStorageDriver/sdb/sdb1";
+  const std::string kSataDisk = "IOService:/sda";
+
+  TestKit::TempDir FDir;
+  TestKit::FakeSysfs FSysfs{FDir.file("sys")};
+  std::string FSdaNode;
+  std::unique_ptr<Devices::OSX::MacIORegistry::ScopedRegistrySource> FScope;
+  std::unique_ptr<Devices::OSX::DeviceManagerImpl> FDevices;
+  ControllerTestKit::Install FInstall;
+  std::unique_ptr<WizardKit::TestController> FController;
+  PageDevice* FPage = nullptr;
+};
+
+TEST_F(BackupTargetTest, ATargetOnTheCardIsRefusedAndTheDialogOfferedAgain) {
+  VXController& c = *FController;
+  // Not there yet: the folder it would be made in decides.
+  const std::string target = FDir.file("Backup.IMG");
+  for (const std::string& id : {kCardDisk, kCardVolume}) {
+    SCOPED_TRACE(id);
+    c.setSelectedDevice(id);
+    VX::Device* device = c.selectedDevice();
+    ASSERT_NE(device, nullptr);
+    GuiTestKit::ScriptedChooser chooser;
+    chooser.answer(wxString::FromUTF8(target));
+    chooser.answer("");  // then the user gives up
+    MessageAnswerer answerer;
+    clickButton(FPage->buttonSaveFile);
+
+    ASSERT_EQ(answerer.FMessages.size(), 1u);
+    Translation::VariableSet variables;
+    c.fillInDeviceVars(device, variables);
+    variables.add("Filename", target);
+    EXPECT_EQ(answerer.FMessages[0].FCaption, c.expandw("PageDevice.FileOnSourceDeviceTitle", variables));
+    EXPECT_EQ(answerer.FMessages[0].FText, c.expandw("PageDevice.FileOnSourceDeviceMessage", variables));
+    EXPECT_NE(answerer.FMessages[0].FText.find(wxString::FromUTF8(target).ToStdWstring()), std::wstring::npos);
+    ASSERT_EQ(chooser.requests().size(), 2u) << "offered again after the refusal";
+    EXPECT_EQ(chooser.requests()[1].FDefaultDirectory.ToStdString(wxConvUTF8), FDir.path());
+    EXPECT_FALSE(exists(target));
+    EXPECT_EQ(c.selectedDeviceID(), id);
+  }
+}
+
+TEST_F(BackupTargetTest, TheSameTargetForAnotherDiskGoesToTheBackup) {
+  VXController& c = *FController;
+  c.setSelectedDevice(kSataDisk);
+  ASSERT_NE(c.selectedDevice(), nullptr);
+  const std::string target = FDir.file("Backup.IMG");
+  GuiTestKit::ScriptedChooser chooser;
+  chooser.answer(wxString::FromUTF8(target));
+  MessageAnswerer answerer;
+  clickButton(FPage->buttonSaveFile);
+
+  ASSERT_EQ(answerer.FMessages.size(), 1u);
+  EXPECT_EQ(answerer.FMessages[0].FCaption, expected(c, "DialogSave.SaveCompletedTitle", nullptr));
+  EXPECT_EQ(chooser.requests().size(), 1u);
+  EXPECT_EQ(sha256(target), sha256(FSdaNode));
+  EXPECT_EQ(c.selectedDeviceID(), target);
+}
+
+}  // namespace
