@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "BlockIO/MappedBlocks.h"
 #include "Foundation/ErrorCodes.h"
 
 namespace Utils {
@@ -20,6 +21,11 @@ class BlockReader {
   // Reads `count` blocks from `firstBlock` into `buffer`, which holds at least
   // count × blockSize() bytes.
   virtual ErrorCodes::EResult read(std::uint64_t firstBlock, std::uint32_t count, void* buffer) = 0;
+  // The bytes of the whole blocks [firstBlock, firstBlock + count) lent
+  // without a copy (a regular image file mapped read-only), or empty when the
+  // reader cannot lend them: then the caller reads them. A lent stretch lies
+  // wholly within the source; read() reports what failing blocks do.
+  virtual MappedBlocks lend(std::uint64_t /*firstBlock*/, std::uint32_t /*count*/) { return {}; }
 };
 
 }  // namespace Utils

@@ -1,5 +1,7 @@
 #include "BlockIO/RandomAccessStreamBlockReader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -21,7 +23,8 @@ std::uint64_t rangeEnd(RandomAccessStream& stream, std::uint64_t beginOffset, st
 
 RandomAccessStreamBlockReader::RandomAccessStreamBlockReader(RandomAccessStream& stream, std::uint32_t blockSize,
                                                              std::uint32_t optimalBlockCount,
-                                                             std::uint64_t beginOffset, std::uint64_t endOffset)
+                                                             std::uint64_t beginOffset, std::uint64_t endOffset,
+                                                             int descriptor)
     : FStream(stream),
       FOptimalBlockCount(optimalBlockCount),
       FBlockSize(blockSize),
@@ -30,6 +33,22 @@ RandomAccessStreamBlockReader::RandomAccessStreamBlockReader(RandomAccessStream&
       FEndOffset(rangeEnd(stream, beginOffset, endOffset)),
       FLength(FEndOffset - FBeginOffset) {
   if (FBlockSize != 0) FBlockCount = FLength / FBlockSize + (FLength % FBlockSize != 0 ? 1 : 0);
+  // A device node or a pipe is read, never mapped.
+  struct stat st;
+  if (descriptor >= 0 && ::fstat(descriptor, &st) == 0 && S_ISREG(st.st_mode)) FDescriptor = descriptor;
+}
+
+MappedBlocks RandomAccessStreamBlockReader::lend(std::uint64_t firstBlock, std::uint32_t count) {
+  if (FDescriptor < 0 || count == 0 || FBlockSize == 0) return {};
+  const unsigned __int128 offset = static_cast<unsigned __int128>(firstBlock) * FBlockSize;
+  const std::uint64_t bytes = std::uint64_t{count} * FBlockSize;
+  if (offset + bytes > FLength) return {};
+  const std::uint64_t start = FBeginOffset + static_cast<std::uint64_t>(offset);
+  struct stat st;
+  if (::fstat(FDescriptor, &st) != 0 || st.st_size < 0 ||
+      static_cast<unsigned __int128>(start) + bytes > static_cast<std::uint64_t>(st.st_size))
+    return {};
+  return MappedBlocks::map(FDescriptor, start, static_cast<std::size_t>(bytes));
 }
 
 ErrorCodes::EResult RandomAccessStreamBlockReader::read(std::uint64_t firstBlock, std::uint32_t count, void* buffer) {

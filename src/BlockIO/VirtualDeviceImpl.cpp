@@ -64,7 +64,7 @@ ErrorCodes::EResult VirtualDeviceImpl::createBlockReader(Utils::BlockReader*& re
   // take as "the whole file".
   const bool empty = FBlockCount == 0;
   reader = new Utils::RandomAccessStreamBlockReader(*FFile, FBlockSize, FOptimalBlockCount, empty ? 1 : FBeginOffset,
-                                                    empty ? 1 : FEndOffset);
+                                                    empty ? 1 : FEndOffset, FFile->descriptor());
   return ErrorCodes::resOK;
 }
 

@@ -130,6 +130,8 @@ std::int64_t File::position() {
   return result;
 }
 
+int File::descriptor() const { return FHandle != nullptr ? ::fileno(FHandle) : -1; }
+
 std::int64_t File::size() {
   if (FHandle == nullptr) return failPosition(EINVAL);
   const off_t here = ::ftello(FHandle);

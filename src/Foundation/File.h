@@ -39,6 +39,9 @@ class File : public Utils::RandomAccessStream {
   // which someone else may have prepared.
   bool createPrivate();
   bool isOpen() const { return FHandle != nullptr; }
+  // The descriptor under the stream, or -1 when not open: for mapping the
+  // file read-only. Reads and seeks go through the object, never through it.
+  int descriptor() const;
   // Deletes the file by name; refused (EINVAL) while open.
   bool remove();
   // Hands buffered data to the system. False, with the error kept, when a
