@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockIO/BlockReaderCacheBufferSupply.h"
+#include "BlockIO/MappedBlocks.h"
 #include "Foundation/ErrorCodes.h"
 
 #include <cstdint>
@@ -18,11 +19,14 @@ class BlockReaderCacheChunkStorage {
  public:
   BlockReaderCacheChunkStorage(BlockReaderCacheNew& owner, std::uint32_t size, std::uint64_t index,
                                ErrorCodes::EResult result, ChunkBuffer data);
+  // A chunk whose bytes the reader lent (mapped), read successfully.
+  BlockReaderCacheChunkStorage(BlockReaderCacheNew& owner, std::uint32_t size, std::uint64_t index,
+                               Utils::MappedBlocks lent);
   BlockReaderCacheChunkStorage(const BlockReaderCacheChunkStorage&) = delete;
   BlockReaderCacheChunkStorage& operator=(const BlockReaderCacheChunkStorage&) = delete;
 
   // Null when the read failed.
-  const std::uint8_t* data() const { return FData.get(); }
+  const std::uint8_t* data() const { return FBytes; }
   std::uint32_t size() const { return FSize; }
   std::uint64_t index() const { return FIndex; }
   ErrorCodes::EResult result() const { return FResult; }
@@ -38,6 +42,11 @@ class BlockReaderCacheChunkStorage {
   const std::uint32_t FSize;
   const std::uint64_t FIndex;
   ChunkBuffer FData;
+  Utils::MappedBlocks FLent;
+  // FData's or FLent's bytes; null when the read failed.
+  const std::uint8_t* const FBytes;
+  // Set once a fault in the lent bytes has been reported (under FMutex).
+  bool FLossReported = false;
   // Guarded by FMutex.
   std::int32_t FReferenceCount = 0;
   std::int32_t FUseCount = 0;

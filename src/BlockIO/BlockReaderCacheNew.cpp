@@ -345,6 +345,15 @@ void BlockReaderCacheNew::deliverRecords() {
   }
 }
 
+void BlockReaderCacheNew::recordLoss(const BlockReaderCacheChunkStorage& storage) {
+  const std::uint32_t unit = FReader->blockSize();
+  const std::uint32_t blocksPerChunk = unit == 0 ? 0 : FChunkSize / unit;
+  LOG_ERROR << "The image file was cut short while chunk " << storage.FIndex << " was read from it";
+  std::lock_guard<std::mutex> lock(FRecordsMutex);
+  FRecords.push_back(IORecord{ErrorCodes::resIncompleteIO, storage.FIndex * blocksPerChunk, blocksPerChunk});
+  ++FRecordCount;
+}
+
 void BlockReaderCacheNew::complete(BlockRequest& request, EResult result,
                                    std::shared_ptr<BlockReaderCacheChunk> chunk) {
   request.FResult = result;
@@ -465,6 +474,14 @@ BlockReaderCacheChunkStorage& BlockReaderCacheNew::readAndAdd(std::uint64_t inde
   const std::uint32_t blocksPerChunk = unit == 0 ? 0 : FChunkSize / unit;
   const std::uint64_t firstBlock = index * blocksPerChunk;
   const std::uint64_t readerBlocks = FReader->blockCount();
+  if (blocksPerChunk != 0 && firstBlock + blocksPerChunk <= readerBlocks) {
+    // Lent bytes cost no copy and no buffer; a chunk the reader cannot lend
+    // (a device, a read that fails, the file's partial end) is read below.
+    Utils::MappedBlocks lent = FReader->lend(firstBlock, blocksPerChunk);
+    if (lent && lent.size() == FChunkSize)
+      return add(std::make_unique<BlockReaderCacheChunkStorage>(*this, FChunkSize, index, std::move(lent)),
+                 IORecord{ErrorCodes::resOK, firstBlock, blocksPerChunk});
+  }
   Buffer buffer;
   if (!FSpareBuffers.empty()) {
     buffer = std::move(FSpareBuffers.back());
@@ -487,9 +504,15 @@ BlockReaderCacheChunkStorage& BlockReaderCacheNew::readAndAdd(std::uint64_t inde
   auto storage = std::make_unique<BlockReaderCacheChunkStorage>(
       *this, FChunkSize, index, result, result == ErrorCodes::resOK ? std::move(buffer) : nullptr);
   if (buffer) FSpareBuffers.push_back(std::move(buffer));
+  return add(std::move(storage), IORecord{result, firstBlock, count});
+}
+
+BlockReaderCacheChunkStorage& BlockReaderCacheNew::add(std::unique_ptr<BlockReaderCacheChunkStorage> storage,
+                                                       const IORecord& record) {
+  const std::uint64_t index = storage->FIndex;
   {
     std::lock_guard<std::mutex> lock(FRecordsMutex);
-    FRecords.push_back(IORecord{result, firstBlock, count});
+    FRecords.push_back(record);
     ++FRecordCount;
   }
   std::lock_guard<std::mutex> lock(FChunksMutex);
@@ -535,9 +558,9 @@ void BlockReaderCacheNew::queueForEviction(BlockReaderCacheChunkStorage& storage
 bool BlockReaderCacheNew::dropReleased(
     std::map<std::uint64_t, std::unique_ptr<BlockReaderCacheChunkStorage>>::iterator it) {
   BlockReaderCacheChunkStorage& storage = *it->second;
-  // A failed chunk holds no buffer; kept, it is not read (and reported)
+  // A failed chunk holds no bytes; kept, it is not read (and reported)
   // again when a reader comes back to it.
-  if (!storage.FData || isKept(it->first)) return false;
+  if (storage.data() == nullptr || isKept(it->first)) return false;
   bool unused = false;
   {
     std::lock_guard<std::mutex> storageLock(storage.FMutex);
@@ -549,7 +572,8 @@ bool BlockReaderCacheNew::dropReleased(
     if (entry != FEvictionOrder.end() && entry->second == storage.FIndex) FEvictionOrder.erase(entry);
   }
   if (unused) countBoth(&Statistics::FReadAheadUnused);
-  FSpareBuffers.push_back(std::move(storage.FData));
+  if (storage.FData) FSpareBuffers.push_back(std::move(storage.FData));
+  FRetired.push_back(std::move(it->second));
   FChunks.erase(it);
   return true;
 }
@@ -600,6 +624,13 @@ void BlockReaderCacheNew::trimSpares() {
 }
 
 void BlockReaderCacheNew::evict() {
+  evictChunks();
+  // Unmapped or freed with no lock held: a reader looking up its chunk does
+  // not wait for the system to take a mapping down.
+  FRetired.clear();
+}
+
+void BlockReaderCacheNew::evictChunks() {
   trimSpares();
   // Chunks nobody will read again go first, whatever the limit: their
   // buffers serve the next reads, which then touch no new memory.
@@ -637,6 +668,7 @@ void BlockReaderCacheNew::evict() {
     // handle can appear meanwhile: handles are made under the map's mutex.
     if (unused) countBoth(&Statistics::FReadAheadUnused);
     if (storage.FData) FSpareBuffers.push_back(std::move(storage.FData));
+    FRetired.push_back(std::move(it->second));
     FChunks.erase(it);
   }
 }

@@ -47,6 +47,11 @@ class ReadCompletionHandler;
 // moves on behind that chunk, so a sequential reader finds its next chunks
 // read and the worker does not stop at the window's end.
 //
+// Where the reader can lend a whole chunk's bytes (a regular image file,
+// mapped read-only), the chunk holds them without a copy and unmaps them when
+// it goes; every other chunk, and every one whose lending fails, is read
+// into a buffer as before.
+//
 // Reads are reported to the handlers on the thread of a caller that has to
 // wait for a chunk, or that finds its chunk in memory while reports are
 // pending; never on the worker, and with no cache lock held.
@@ -191,11 +196,14 @@ class BlockReaderCacheNew {
   // Serves every queued request; true when one of them was a miss.
   bool serveWaiting(WorkerState& state);
   BlockReaderCacheChunkStorage& readAndAdd(std::uint64_t index);
+  // Records the read and puts the chunk into the map (worker).
+  BlockReaderCacheChunkStorage& add(std::unique_ptr<BlockReaderCacheChunkStorage> storage, const IORecord& record);
   void readAhead(std::uint64_t start, std::uint32_t count, WorkerState& state);
   // Called with the storage's mutex held (or by the worker before anyone
   // else can see the storage).
   void queueForEviction(BlockReaderCacheChunkStorage& storage);
   void evict();
+  void evictChunks();
   // Frees the spare buffers beyond kMaxSpareBuffers that a whole period of
   // reads did not need (on the worker).
   void trimSpares();
@@ -210,6 +218,9 @@ class BlockReaderCacheNew {
   bool dropReleased(std::map<std::uint64_t, std::unique_ptr<BlockReaderCacheChunkStorage>>::iterator it);
   bool isKept(std::uint64_t index);
   void unkeep(std::multimap<std::uint64_t, std::uint64_t>::iterator entry);
+  // Reports the blocks of a lent chunk whose file was cut short under it as a
+  // failed read (storage's mutex held).
+  void recordLoss(const BlockReaderCacheChunkStorage& storage);
   static void complete(BlockRequest& request, ErrorCodes::EResult result,
                        std::shared_ptr<BlockReaderCacheChunk> chunk);
   void deliverRecords();
@@ -228,6 +239,8 @@ class BlockReaderCacheNew {
   std::unique_ptr<std::thread> FWorker;
   std::atomic<bool> FStop{false};
   std::vector<Buffer> FSpareBuffers;
+  // Chunks taken out of the map, destroyed once its mutex is let go (worker).
+  std::vector<std::unique_ptr<BlockReaderCacheChunkStorage>> FRetired;
   // The fewest spares since the last trim, and the evictions since (worker).
   std::size_t FSparesLow = 0;
   std::uint32_t FTrimRounds = 0;
