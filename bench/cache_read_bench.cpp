@@ -6,11 +6,16 @@
 // scan does: glibc would otherwise hand the second pass the heap the first
 // one freed, and the figures would leave out the page faults.
 //
+// A last pass reads the file as an image-file device does, the cache holding
+// chunks the reader lends (mapped) instead of copies.
+//
 //   cache_read_bench [--size-mib N] [--dir DIR] [--rounds N]
 
 #include "BlockIO/BlockReaderCacheNew.h"
 #include "BlockIO/BlockReaderCacheViewNew.h"
 #include "BlockIO/HandleBlockReader.h"
+#include "BlockIO/RandomAccessStreamBlockReader.h"
+#include "Foundation/File.h"
 #include "Foundation/Log.h"
 
 #include <dirent.h>
@@ -143,12 +148,23 @@ double plainRead(const std::string& path, std::uint64_t bytes, std::uint64_t& su
 std::uint64_t gWaits = 0;
 PassTimes gTimes;
 
+// `lend`: the image file is read as the engine reads one (an image-file
+// device's reader, which lends the cache its chunks mapped); otherwise
+// through a descriptor's reader, as a disk is read (every chunk copied).
 double cacheRead(const std::string& path, std::uint64_t bytes, std::uint32_t maxMemory, bool tellPosition,
-                 std::uint64_t& sum) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
+                 std::uint64_t& sum, bool lend = false) {
+  Files::File file(path);
   const auto before = threadTimes();
   const auto start = std::chrono::steady_clock::now();
-  auto reader = std::make_shared<Utils::HandleBlockReader>(fd, kBlock, bytes / kBlock, kChunk / kBlock);
+  std::shared_ptr<Utils::BlockReader> reader;
+  if (lend) {
+    if (!file.open(false)) return 0;
+    reader = std::make_shared<Utils::RandomAccessStreamBlockReader>(file, kBlock, kChunk / kBlock, 0, bytes,
+                                                                    file.descriptor());
+  } else {
+    reader = std::make_shared<Utils::HandleBlockReader>(::open(path.c_str(), O_RDONLY), kBlock, bytes / kBlock,
+                                                        kChunk / kBlock);
+  }
   DeviceUtils::BlockReaderCacheNew cache(reader, kChunk);
   cache.setMaxReadAheadBytes(kReadAhead);
   cache.setMaxMemory(maxMemory);
@@ -198,7 +214,7 @@ int main(int argc, char** argv) {
   // into fresh memory; with a small limit the buffers are recycled.
   constexpr std::uint32_t kEngineMemory = 0x40000000;
   constexpr std::uint32_t kSmallMemory = 8u << 20;
-  double bestPlain = 0, bestEngine = 0, bestPosition = 0, bestSmall = 0;
+  double bestPlain = 0, bestEngine = 0, bestPosition = 0, bestSmall = 0, bestLent = 0;
   bool same = true;
   for (int r = 0; r < rounds; ++r) {
     std::uint64_t a = 0, b = 0, c = 0, d = 0;
@@ -209,7 +225,10 @@ int main(int argc, char** argv) {
     const std::uint64_t positionWaits = gWaits;
     const PassTimes positionTimes = gTimes;
     const double small = cacheRead(path, bytes, kSmallMemory, false, c);
-    same = same && a == b && a == c && a == d;
+    std::uint64_t e = 0;
+    const double lent = cacheRead(path, bytes, kEngineMemory, true, e, true);
+    const PassTimes lentTimes = gTimes;
+    same = same && a == b && a == c && a == d && a == e;
     std::printf("round %d: plain read() %.0f MB/s, cache view %.0f MB/s (1 GiB limit), %.0f MB/s (1 GiB limit, "
                 "read position told; the reader waited %llu times for %llu chunks), %.0f MB/s (8 MiB limit)\n",
                 r + 1, plain, engine, position, static_cast<unsigned long long>(positionWaits),
@@ -218,6 +237,11 @@ int main(int argc, char** argv) {
                 "reader %.0f / %.0f, cache's threads %.0f / %.0f\n",
                 plainTimes.FReaderRunning, plainTimes.FReaderWaiting, positionTimes.FReaderRunning,
                 positionTimes.FReaderWaiting, positionTimes.FCacheRunning, positionTimes.FCacheWaiting);
+    std::printf("  image file (chunks lent, 1 GiB limit, position told): %.0f MB/s; reader %.0f / %.0f ms, "
+                "cache's threads %.0f / %.0f ms\n",
+                lent, lentTimes.FReaderRunning, lentTimes.FReaderWaiting, lentTimes.FCacheRunning,
+                lentTimes.FCacheWaiting);
+    bestLent = std::max(bestLent, lent);
     bestPlain = std::max(bestPlain, plain);
     bestEngine = std::max(bestEngine, engine);
     bestPosition = std::max(bestPosition, position);
@@ -234,5 +258,8 @@ int main(int argc, char** argv) {
   std::printf("  cache view, 1 GiB memory limit, read position told: %.0f MB/s, ratio %.2f (goal >= 0.70)\n",
               bestPosition, bestPosition / bestPlain);
   std::printf("  cache view, 8 MiB memory limit: %.0f MB/s, ratio %.2f\n", bestSmall, bestSmall / bestPlain);
+  std::printf("  cache view over the image file as the engine reads it (chunks lent), 1 GiB memory limit, read "
+              "position told: %.0f MB/s, ratio %.2f (goal >= 0.70)\n",
+              bestLent, bestLent / bestPlain);
   return 0;
 }
