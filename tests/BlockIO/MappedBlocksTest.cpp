@@ -127,10 +127,13 @@ TEST(MappedBlocksTruncationTest, AFileCutShortUnderAMappingReadsZerosAndSaysSo) 
 }
 
 // A SIGBUS outside the lent mappings still ends the program as before (by
-// the signal; a sanitizer build's own handler reports it and exits with 1).
+// the signal; a sanitizer build's own handler reports it and exits with its
+// own code, never with those the child uses below).
 bool diedOfTheFault(int status) {
   if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGBUS || WTERMSIG(status) == SIGABRT;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+  if (!WIFEXITED(status)) return false;
+  const int code = WEXITSTATUS(status);
+  return code != 0 && (code < 3 || code > 5);
 }
 
 TEST(MappedBlocksTruncationDeathTest, AFaultElsewhereStillReachesTheDefault) {
