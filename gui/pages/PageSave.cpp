@@ -164,6 +164,9 @@ void PageSave::applyOEM() {
   ButtonStopController.applyOEM(*oem["UI/Graphics/PageSave/ButtonStop"]);
   c.applyStyle(LabelSaveProgressPrefix, "GenericPrefix");
   c.applyStyle(LabelProgress, "ProgressBar");
+  // The style's font and text colour only: a background colour of its own
+  // would cover the bar the text lies on.
+  LabelProgress->SetBackgroundColour(wxNullColour);
   c.applyStyle(PanelProgress, "Main");
   c.applyStyle(LabelSaveStatusPrefix, "GenericPrefix");
   c.applyStyle(LabelSaveStatus, "GenericText");

@@ -151,6 +151,8 @@ struct AnswerMessages {
 constexpr int firstButton = messageFirstButtonId;       // Yes or Ok
 constexpr int secondButton = messageFirstButtonId + 1;  // No or Cancel
 
+std::uint32_t pixel(const wxImage& image, int x, int y) { return GuiTestKit::pixelAt(image, x, y); }
+
 bool nextEnabled(SaveWizard& w) { return w.controller->mainWindow()->buttonNext->IsEnabled(); }
 
 std::wstring statusOf(const PageSave& page) { return page.LabelSaveStatus->GetLabel().ToStdWstring(); }
@@ -212,6 +214,14 @@ TEST(PageSaveTest, AScannedCardIsSavedWholeExceptWhatWasUnticked) {
   ASSERT_FALSE(untickedKey.empty()) << "the GIF was not found";
   ASSERT_FALSE(result.findItem(untickedKey)->keep());
 
+  // The strip's thumbnails arrive before the user moves on.
+  EXPECT_TRUE(GuiTestKit::pumpUntil(
+      [&] {
+        for (std::size_t i = 0; i < result.count(); ++i)
+          if (result.item(i)->thumbnailState() == VXApp::iisGenerating) return false;
+        return true;
+      },
+      10000));
   const unsigned toSave = static_cast<unsigned>(result.keptCount());
   PageSave* page = w.startSave();
   ASSERT_NE(page, nullptr);
@@ -222,6 +232,8 @@ TEST(PageSaveTest, AScannedCardIsSavedWholeExceptWhatWasUnticked) {
   EXPECT_TRUE(page->ButtonStop->IsEnabled());
   GuiTestKit::pumpFor(100);
   GuiTestKit::screenshot(c.mainWindow(), "PageSave-saving");
+  EXPECT_TRUE(page->BitmapThumbnail->IsShown());
+  EXPECT_TRUE(page->BitmapThumbnail->GetBitmap().IsOk()) << "the last saved file's picture";
   c.resumeSave();
   ASSERT_TRUE(GuiTestKit::pumpUntil([&] { return page->isNextEnabled(); }, 30000));
   GuiTestKit::pumpFor(100);
@@ -251,6 +263,12 @@ TEST(PageSaveTest, AScannedCardIsSavedWholeExceptWhatWasUnticked) {
   EXPECT_EQ(c.filesSaved(), kept);
   EXPECT_EQ(statusOf(*page), w.text("PageSave.LabelSaveStatusCompletedNoErrors", counters(kept, kept, 0)));
   EXPECT_EQ(page->progressPercent(), 100);
+  // The whole bar in the progress colour, under its text too.
+  const wxImage bar = GuiTestKit::grabClientArea(page->PanelProgress);
+  ASSERT_TRUE(bar.IsOk());
+  const std::uint32_t progressColour = 0x8FC1E9;  // the shipped "UI/Styles/ProgressBar/ProgressColor"
+  EXPECT_EQ(pixel(bar, 2, bar.GetHeight() / 2), progressColour);
+  EXPECT_EQ(pixel(bar, bar.GetWidth() - 3, bar.GetHeight() / 2), progressColour);
   EXPECT_FALSE(page->ButtonStop->IsEnabled());
   EXPECT_TRUE(nextEnabled(w));
   GuiTestKit::screenshot(c.mainWindow(), "PageSave-done");
@@ -359,11 +377,6 @@ TEST(PageSaveTest, QuestionsAnsweredOnTheBoxesDecideHowTheSaveGoesOn) {
   }
 }
 
-std::uint32_t pixel(const wxImage& image, int x, int y) {
-  return (std::uint32_t{image.GetRed(x, y)} << 16) | (std::uint32_t{image.GetGreen(x, y)} << 8) |
-         image.GetBlue(x, y);
-}
-
 Image::Picture redPicture(std::uint32_t width, std::uint32_t height) {
   Image::Picture p(width, height);
   for (std::uint32_t y = 0; y < height; ++y)
@@ -400,6 +413,14 @@ TEST(PageSaveTest, AThumbnailIsCentredOrCutOnItsCanvas) {
   EXPECT_EQ(pixel(shown, left - 1, top), backgroundRGB);
   EXPECT_EQ(pixel(shown, left + 10, top + 5), backgroundRGB);
   EXPECT_EQ(pixel(shown, 0, 0), backgroundRGB);
+  EXPECT_TRUE(!shown.HasAlpha() || shown.GetAlpha(0, 0) == 255) << "the canvas is opaque";
+  // And on the screen.
+  GuiTestKit::showAndWait(w.controller->mainWindow());
+  GuiTestKit::pumpFor(100);
+  const wxImage screen = GuiTestKit::grabClientArea(page->BitmapThumbnail);
+  ASSERT_TRUE(screen.IsOk());
+  ASSERT_EQ(screen.GetWidth(), width);
+  EXPECT_EQ(pixel(screen, left + 5, top + 3), 0xFF0000u);
 
   page->showPicture(redPicture(static_cast<std::uint32_t>(width) * 2, 5));
   shown = page->BitmapThumbnail->GetBitmap().ConvertToImage();
