@@ -98,14 +98,17 @@ void ScanController::onTimer() {
     FHost.updateButtons();
   } else {
     const int reason = FBase.scanSuspendReason();
-    // Set before the modal box: ticks keep coming while it is open.
+    // Set before the modal box: ticks keep coming while it is open. The page
+    // behind the box already says why the scan waits.
     if (reason == 1 && FPauseReason == 0) {
       FPauseReason = 1;
       FHost.updateButtons();
+      FHost.updateState();
       FHost.askUser("Scan.MessagePausedOutOfSpace", "Scan.CaptionPausedOutOfSpace", pauseMessageFlags);
     } else if (reason == 2 && FPauseReason == 0) {
       FPauseReason = 2;
       FHost.updateButtons();
+      FHost.updateState();
       FHost.askUser("Scan.MessagePausedAccess", "Scan.CaptionPausedAccess", pauseMessageFlags);
     }
   }
