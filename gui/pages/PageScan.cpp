@@ -277,6 +277,9 @@ void PageScan::applyOEM() {
   }
   c.applyStyle(FLabelInfoHeader, "GenericTitle");
   c.applyStyle(FLabelProgress, "ProgressBar");
+  // The text lies over the whole bar: a background colour of its own would
+  // hide the fill (the toolkit clears a window that has one).
+  FLabelProgress->SetBackgroundColour(wxNullColour);
   c.applyStyle(FPanelProgress, "ProgressBar");
   FProgressColour = WXUtils::colourFromOEM(oemInteger("UI/Styles/ProgressBar/ProgressColor"));
 
