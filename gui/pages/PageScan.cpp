@@ -242,8 +242,11 @@ void PageScan::CreateControls() {
     grid->Add(FLabelInfo[i], 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT | wxBOTTOM, 5);
   }
   right->Add(5, 5, 1, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+  // Under the progress bar, not under the details: a picture's eight rows of
+  // details fill the right column's height, and buttons below them were
+  // pushed out of the page.
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  right->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL, 5);
+  left->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL, 5);
   FButtonPause = new wxBitmapButton(this, idButtonPause, wxNullBitmap, wxDefaultPosition, wxDefaultSize,
                                     wxBORDER_NONE, wxDefaultValidator, "button");
   FButtonResume = new wxBitmapButton(this, idButtonResume, wxNullBitmap, wxDefaultPosition, wxDefaultSize,

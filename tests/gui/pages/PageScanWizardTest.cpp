@@ -366,6 +366,24 @@ TEST_F(PageScanWizardTest, AScanFromTheWizardFillsTheStripWithNamedThumbnailsThe
   EXPECT_TRUE(pumpUntil([&] { return page.previewControl()->IsShown(); }, 20000));
   pumpFor(100);
   screenshot(w.controller->mainWindow(), "PageScan-selected");
+  // Every row of details filled, and still the details and the buttons lie
+  // whole inside the page, apart.
+  const auto& rows = page.metaInfoLabels();
+  ASSERT_FALSE(rows.back().second->GetLabel().IsEmpty()) << "a picture fills every row";
+  const wxRect pageRect = page.GetScreenRect();
+  for (wxWindow* button : {page.pauseButton(), page.resumeButton(), page.stopButton()}) {
+    const wxRect rect = button->GetScreenRect();
+    EXPECT_TRUE(pageRect.Contains(rect)) << "a button outside the page";
+    EXPECT_GE(rect.GetHeight(), 32) << "a squeezed button";
+    for (const auto& [prefix, value] : rows) {
+      EXPECT_FALSE(rect.Intersects(prefix->GetScreenRect())) << prefix->GetLabel();
+      EXPECT_FALSE(rect.Intersects(value->GetScreenRect())) << value->GetLabel();
+    }
+  }
+  for (const auto& [prefix, value] : rows) {
+    EXPECT_TRUE(pageRect.Contains(prefix->GetScreenRect())) << prefix->GetLabel();
+    EXPECT_TRUE(pageRect.Contains(value->GetScreenRect())) << value->GetLabel();
+  }
 }
 
 // The out-of-space message comes from inside the wizard's tick; while it is
