@@ -73,3 +73,11 @@ function joinWords(...)
   end
   return table.concat(words, " ")
 end
+
+-- A value with its unit words around it ("f/" .. "2.8", "300" .. " pixels"),
+-- or nothing at all when the file did not give the value: a unit alone
+-- ("f/", " s") tells the reader nothing.
+function withUnit(value, before, after)
+  if value == nil or tostring(value) == "" then return "" end
+  return (before or "") .. tostring(value) .. (after or "")
+end

@@ -234,6 +234,13 @@ TEST_F(ShippedTextsTest, FileInformationTextsAreCompleteWithAnyElementsPresent) 
   }
   EXPECT_EQ(FManager.expand("MetaInfo.FileSize.Value", cases[0]), "2.2 MB");
   EXPECT_EQ(FManager.expand("MetaInfo.Duration.Value", cases[1]), "3:35");
+  // A value with its unit; a missing one shows nothing, not the unit alone ("f/", " s").
+  EXPECT_EQ(FManager.expand("MetaInfo.ExposureTime.Value", cases[0]), "1/250 s");
+  EXPECT_EQ(FManager.expand("MetaInfo.FNumber.Value", cases[0]), "f/2.8");
+  EXPECT_EQ(FManager.expand("MetaInfo.Height.Value", cases[0]), "3000 pixels");
+  for (const char* name : {"Width", "Height", "BitsPerPixel", "HorizontalPixelsPerMeter", "VerticalPixelsPerMeter",
+                           "ExposureTime", "FNumber", "VideoFramesPerSecond"})
+    EXPECT_EQ(FManager.expand(std::string("MetaInfo.") + name + ".Value", cases[2]), "") << name;
 }
 
 // The burn window's status in every state, its statistics and messages, and
