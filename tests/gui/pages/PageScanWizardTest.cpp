@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -359,6 +360,26 @@ TEST_F(PageScanWizardTest, AScanFromTheWizardFillsTheStripWithNamedThumbnailsThe
   EXPECT_EQ(result.item(0)->targetFileName(), free);
   EXPECT_EQ(strip.item(0)->label(), Utils::utf8ToWide(free));
   EXPECT_EQ(page.infoHeader()->GetLabel().ToStdWstring(), Utils::utf8ToWide(free));
+
+  // A file the scan reported and then gave up on: its cell leaves the real
+  // strip on the next tick, selected as it was, and the details go blank.
+  const std::size_t found = result.count();
+  const std::string work = w.disk.path() + "/given-up";
+  std::filesystem::copy_file(TestKit::samplePath("GIF.gif"), work);
+  VX::RecoveredFileInfo info(new VX::RecoveredFileInfoImpl(FileInf::ftGIF, std::filesystem::file_size(work), ""));
+  VXApp::ScanThreadEventFileRecoverableContent recoverable(info, work);
+  result.handleEvent(recoverable);
+  ASSERT_EQ(strip.count(), static_cast<int>(found) + 1);
+  strip.setSelection(static_cast<int>(found));
+  EXPECT_EQ(page.infoHeader()->GetLabel().ToStdWstring(), Utils::utf8ToWide(result.item(found)->targetFileName()));
+  VXApp::ScanThreadEventFileRecoveryCanceled canceled(work);
+  result.handleEvent(canceled);
+  ASSERT_TRUE(pumpUntil([&] { return strip.count() == static_cast<int>(found); }));
+  EXPECT_EQ(result.count(), found);
+  EXPECT_EQ(strip.selection(), -1);
+  EXPECT_TRUE(page.infoHeader()->GetLabel().IsEmpty());
+  for (int i = 0; i < strip.count(); ++i)
+    EXPECT_EQ(strip.item(i)->label(), Utils::utf8ToWide(result.item(static_cast<std::size_t>(i))->targetFileName()));
 
   // A whole picture selected: its preview beside its details.
   auto* landscape = static_cast<WXUtils::WXThumbnailsItem*>(foundFile(result, "landscape.jpg")->guiCell());
