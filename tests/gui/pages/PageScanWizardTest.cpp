@@ -419,6 +419,10 @@ TEST_F(PageScanWizardTest, PauseMessagesAreShownFromTheTickWithoutFurtherTicksUn
   std::wstring stateUnderTheBox;
   answerer.onOpen = [&] {
     if (page) stateUnderTheBox = page->progressLabel()->GetLabel().ToStdWstring();
+    // A tick that reaches the wizard while its own tick waits for the box
+    // (GTK never fires the same timer inside itself; another toolkit or
+    // timer may): it must run nothing.
+    w.controller->onTimer();
   };
   page = &w.enterScanPage();
   ScanController& scan = *page->scanController();
