@@ -5,11 +5,11 @@
 
 #include "Application/ControllerTestKit.h"
 #include "Application/GUIController.h"
+#include "Configuration/OEM/Configuration.h"
 #include "Engine/Korvex.h"
 #include "Foundation/UnicodeConversion.h"
 #include "MessageButtons.h"
 #include "MessageWindow.h"
-#include "Configuration/OEM/Configuration.h"
 #include "ScanController.h"
 #include "TestKit/FatImage.h"
 #include "TestKit/Fixtures.h"
