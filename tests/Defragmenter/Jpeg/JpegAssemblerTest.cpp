@@ -65,9 +65,9 @@ TEST(JpegAssemblerTest, WholeFilesAreReadToTheirEnd) {
 }
 
 // A run of foreign bytes from the middle of a fixture, where a JPEG's scan
-// data is.
+// data is; zero bytes without a fixture (freed space that was wiped).
 struct Piece {
-  const char* FFixture;
+  const char* FFixture;  // nullptr: zeros
   std::size_t FLength;
 };
 
@@ -97,7 +97,7 @@ TEST_P(JpegGapSearchTest, FindsTheBlocksWhereTheyWerePut) {
     const std::size_t at = insertion.FAt + shift;
     Bytes foreign;
     for (const Piece& piece : insertion.FPieces) {
-      const Bytes source = fixture(piece.FFixture);
+      const Bytes source = piece.FFixture ? fixture(piece.FFixture) : Bytes(1, 0);
       const Bytes run = block(source, source.size() / 2 + shift, piece.FLength);
       foreign.insert(foreign.end(), run.begin(), run.end());
     }
@@ -123,6 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
         InsertCase{"TwoGaps", "defrag/plasma.jpg",
                    {{kUnit, {{kCompressed, kUnit}}}, {4 * kUnit, {{"jpeg/restart.jpg", 2 * kUnit}}}}},
         InsertCase{"RestartMarkers", "defrag/plasma-restart.jpg", {{2 * kUnit, {{kText, kUnit}}}}},
+        // Zero bytes decode as data units under most Huffman tables: decoding
+        // fails only in the file's next run, behind the gap, or not at all
+        // until data goes on after the last MCU.
+        InsertCase{"ZeroBlock", "defrag/plasma.jpg", {{2 * kUnit, {{nullptr, kUnit}}}}},
+        InsertCase{"ZeroBlocks", "defrag/plasma.jpg", {{kUnit, {{nullptr, 3 * kUnit}}}}},
+        InsertCase{"TextThenZeros", "defrag/plasma.jpg", {{2 * kUnit, {{kText, kUnit / 4}, {nullptr, 3 * kUnit / 4}}}}},
+        InsertCase{"ZeroBlockRestartMarkers", "defrag/plasma-restart.jpg", {{kUnit, {{nullptr, kUnit}}}}},
         InsertCase{"RestartMarkersTwoGaps", "defrag/plasma-restart.jpg",
                    {{kUnit, {{kCompressed, 2 * kUnit}}}, {3 * kUnit, {{kText, kUnit}}}}},
         // The first trial size passes on the other scan's data, which fails
@@ -130,6 +137,50 @@ INSTANTIATE_TEST_SUITE_P(
         InsertCase{"GapContinuesTheLast", "defrag/gradient.jpg",
                    {{kUnit, {{kCompressed, kUnit}, {"defrag/gradient.jpg", kUnit / 2}, {kCompressed, kUnit / 2}}}}}),
     [](const auto& info) { return std::string(info.param.FName); });
+
+// At 4 KiB units (a file system of 4 KiB clusters): clusters of another
+// small file with zeros after it (its slack) or wiped clusters between runs
+// of a picture, and a second gap of text behind one: each gap is found where
+// it was put. Zeros, and the short text before them, decode as data units;
+// decoding fails only well behind them.
+TEST(JpegAssemblerTest, FindsGapsOfSlackAndWipedClustersAt4KiBUnits) {
+  constexpr std::size_t kCluster = 4096;
+  struct Unit {
+    Unit() { setDefragBlockSize(kCluster); }
+    ~Unit() { setDefragBlockSize(kUnit); }
+  } unit;
+  Bytes fontRun = sample("Font.afm");
+  fontRun.resize(kCluster, 0);
+  const Bytes text = block(fixture(kText), 0, kCluster);
+  struct Case {
+    const char* FName;
+    std::vector<std::pair<std::size_t, Bytes>> FInserts;  // ascending, at offsets of the original
+  };
+  const Case cases[] = {
+      {"FontAndSlack", {{8 * kCluster, fontRun}}},
+      {"WipedCluster", {{8 * kCluster, Bytes(kCluster, 0)}}},
+      {"TwoWipedClusters", {{12 * kCluster, Bytes(2 * kCluster, 0)}}},
+      {"FontAndSlackThenText", {{8 * kCluster, fontRun}, {16 * kCluster, text}}},
+  };
+  const Bytes original = fixture("defrag/plasma.jpg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.FName);
+    Bytes damaged = original;
+    std::vector<GapAt> expected;
+    std::size_t shift = 0;
+    for (const auto& [at, foreign] : c.FInserts) {
+      damaged = inserted(damaged, at + shift, foreign);
+      expected.push_back({at + shift, foreign.size()});
+      shift += foreign.size();
+    }
+    TestKit::LogCapture quiet;
+    const auto file = assemble(damaged);
+    ASSERT_TRUE(file);
+    const FileLayout layout = file->layout();
+    EXPECT_EQ(gapsOf(layout), expected);
+    EXPECT_EQ(rebuilt(damaged, layout), original);
+  }
+}
 
 // A damaged or unusual file: no file, and the line that says why.
 struct RefusalCase {

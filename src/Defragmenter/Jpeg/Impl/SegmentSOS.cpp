@@ -14,6 +14,7 @@
 #include "Foundation/Log.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace ContentRecognition::Jpeg {
 
@@ -233,19 +234,27 @@ bool SegmentSOS::parseSegment(JpegByteStream& stream, JpegContainer& container) 
   const std::uint64_t unit = defragBlockSize();
   std::uint64_t i = 0;
   bool result = true;
-  while (i < FTotalMcus) {
+  while (true) {
     const std::uint64_t x = i % FMcusPerLine;
     const std::uint64_t y = i / FMcusPerLine;
-    // A search restarts at the latest MCU before the failing unit, or before
-    // the last gap when the new one would continue it.
-    std::uint64_t keepFrom = bits.bytePosition() > 2 * unit ? bits.bytePosition() - 2 * unit : 0;
+    // Every MCU decoded, yet data goes on where a marker should follow: wiped
+    // space before may have decoded as data units.
+    const bool pastLast = i >= FTotalMcus;
+    if (pastLast && (FMaxGapLength == 0 || markerFollows(bits))) break;
+    // A search restarts at the latest MCU before the failing unit, before a
+    // run of zero units a little further back, or before the last gap when
+    // the new one would continue it.
+    const std::uint64_t keepBack = (2 + kZeroSearchUnits) * unit;
+    std::uint64_t keepFrom = bits.bytePosition() > keepBack ? bits.bytePosition() - keepBack : 0;
     if (!FGaps.empty()) keepFrom = std::min(keepFrom, FGaps.back().begin());
     mcuStarts.dropBefore(keepFrom);
     mcuStarts.set(i, bits.position());
-    ++FDecodedMcus;
-    if (parseMcu(bits)) {
-      ++i;
-      continue;
+    if (!pastLast) {
+      ++FDecodedMcus;
+      if (parseMcu(bits)) {
+        ++i;
+        continue;
+      }
     }
     if (FMaxGapLength == 0) {
       LOG_INFO << std::dec << "Failing: Could not parse MCU. " << Label("X") << x << kSpace << Label("Y") << y
@@ -259,7 +268,9 @@ bool SegmentSOS::parseSegment(JpegByteStream& stream, JpegContainer& container) 
                 << container;
     }
     Utils::Extent gap;
-    if (!determineGap(bits, i, mcuStarts, gap)) {
+    // Without such a gap the data after the last MCU is the container's to judge.
+    if (pastLast && !determineGap(stream, bits, i, mcuStarts, gap, true)) break;
+    if (!pastLast && !determineGap(stream, bits, i, mcuStarts, gap)) {
       LOG_INFO << std::dec << "Failing: Could not find gap. " << Label("X") << x << kSpace << Label("Y") << y
                << kSpace << std::hex << Label("Stream") << bits << kSpace << Label("Container") << container;
       result = false;
@@ -399,8 +410,31 @@ SegmentSOS::EDecode SegmentSOS::decodeValue(JpegBitStream& bits, const HuffmanTa
   return EDecode::Decoded;
 }
 
-bool SegmentSOS::determineGap(JpegBitStream& bits, std::uint64_t& mcuIndex, McuStarts& mcuStarts,
-                              Utils::Extent& gap) {
+std::vector<Utils::Extent> SegmentSOS::zeroRuns(JpegByteStream& stream, std::uint64_t lowest, std::uint64_t before) {
+  const std::uint64_t unit = defragBlockSize();
+  // The slack after a file's last bytes in its cluster, or a wiped cluster.
+  const auto zeroUnit = [&](std::uint64_t begin) {
+    for (std::uint64_t p = begin + unit - kZeroTail; p < begin + unit; ++p)
+      if (stream.byteAt(p) != 0) return false;
+    return true;
+  };
+  std::vector<Utils::Extent> runs;
+  std::uint64_t runEnd = 0;
+  for (std::uint64_t begin = before; begin >= lowest + unit;) {
+    begin -= unit;
+    const bool zero = zeroUnit(begin);
+    if (zero && runEnd == 0) runEnd = begin + unit;
+    if (!zero && runEnd != 0) {
+      runs.emplace_back(begin + unit, runEnd);
+      runEnd = 0;
+    }
+  }
+  if (runEnd != 0) runs.emplace_back(lowest, runEnd);
+  return runs;
+}
+
+bool SegmentSOS::determineGap(JpegByteStream& stream, JpegBitStream& bits, std::uint64_t& mcuIndex,
+                              McuStarts& mcuStarts, Utils::Extent& gap, bool zerosOnly) {
   const std::uint64_t unit = defragBlockSize();
   const std::uint64_t failingPosition = bits.bytePosition() + 3;
   const std::uint64_t failingPositionRounded = Utils::roundDown(failingPosition, static_cast<std::uint32_t>(unit));
@@ -408,6 +442,102 @@ bool SegmentSOS::determineGap(JpegBitStream& bits, std::uint64_t& mcuIndex, McuS
     LOG_TRACE << std::hex << "Starting search for gap at " << Label("FailingPositionRounded")
               << failingPositionRounded << kSpace << Label("FailingPosition") << failingPosition;
   }
+  // Read before any trial gap moves the stream's positions off the source's.
+  const std::uint64_t lastGapEnd = FGaps.empty() ? 0 : FGaps.back().end();
+  const std::uint64_t searchBack = kZeroSearchUnits * unit;
+  const std::uint64_t lowest =
+      std::max(lastGapEnd, failingPositionRounded > searchBack ? failingPositionRounded - searchBack : 0);
+  std::vector<Utils::Extent> trials;
+  if (lowest < failingPositionRounded) trials = zeroRuns(stream, lowest, failingPositionRounded);
+  if (trials.empty()) {
+    return !zerosOnly && searchGapAt(bits, failingPositionRounded, unit, true, mcuIndex, mcuStarts, gap);
+  }
+
+  // Zero bytes (and often a short file before them) decode as data units
+  // under most Huffman tables: decoding runs on through wiped space or
+  // cluster slack and fails only behind it, in the file's next run, where a
+  // gap that keeps the zeros can still pass its test once the codes fall
+  // back into step. So a gap is also tried where each run of units ending in
+  // zeros begins, at least as long as the run, and the one whose decoding
+  // then goes furthest is taken: through the last MCU to a marker beats any
+  // other, the zeros' gap wins a tie.
+  struct Choice {
+    bool complete = false;
+    std::uint64_t reach = 0;
+    McuStarts starts;
+    std::uint64_t mcuIndex = 0;
+    std::uint64_t bitPosition = 0;
+    Utils::Extent gap;
+  };
+  if (!zerosOnly) trials.emplace_back(failingPositionRounded, failingPositionRounded + unit);
+  const McuStarts kept = mcuStarts;
+  std::optional<Choice> best;
+  for (const Utils::Extent& least : trials) {
+    Choice trial;
+    trial.starts = kept;
+    trial.mcuIndex = mcuIndex;
+    if (!searchGapAt(bits, least.begin(), least.size(), least.begin() == failingPositionRounded, trial.mcuIndex,
+                     trial.starts, trial.gap)) continue;
+    trial.bitPosition = bits.position();
+    measureReach(bits, trial.starts, trial.mcuIndex, trial.complete, trial.reach);
+    if (verboseDebug()) {
+      LOG_TRACE << std::hex << "Gap decodes on " << Label("Gap") << trial.gap << kSpace << Label("Complete")
+                << trial.complete << kSpace << Label("Reach") << trial.reach;
+    }
+    const bool better = !best || (trial.complete && !best->complete) ||
+                        (trial.complete == best->complete && trial.reach > best->reach);
+    if (better) best = std::move(trial);
+    if (best->complete) break;
+  }
+  mcuStarts = kept;
+  // After the last MCU only a gap that lets the scan end at its marker will do.
+  if (!best || (zerosOnly && !best->complete)) return false;
+  mcuStarts = std::move(best->starts);
+  mcuIndex = best->mcuIndex;
+  gap = best->gap;
+  bits.seek(best->bitPosition);
+  return true;
+}
+
+void SegmentSOS::measureReach(JpegBitStream& bits, McuStarts starts, std::uint64_t mcuIndex, bool& complete,
+                              std::uint64_t& reach) {
+  const std::uint64_t unit = defragBlockSize();
+  // One more gap may follow before the scan ends: a search as the scan's own.
+  bool searched = false;
+  reach = 0;
+  while (mcuIndex < FTotalMcus && FSearchMcus < kMaxSearchMcus) {
+    starts.dropBefore(bits.bytePosition() > 2 * unit ? bits.bytePosition() - 2 * unit : 0);
+    starts.set(mcuIndex, bits.position());
+    ++FDecodedMcus;
+    ++FSearchMcus;
+    if (parseMcu(bits)) {
+      ++mcuIndex;
+      continue;
+    }
+    reach = bits.bytePosition();
+    Utils::Extent next;
+    const std::uint64_t failing = Utils::roundDown(reach + 3, static_cast<std::uint32_t>(unit));
+    if (searched || !searchGapAt(bits, failing, unit, true, mcuIndex, starts, next)) break;
+    searched = true;
+    reach = 0;
+  }
+  complete = mcuIndex == FTotalMcus && markerFollows(bits);
+  if (reach == 0) reach = bits.bytePosition();
+}
+
+bool SegmentSOS::markerFollows(JpegBitStream& bits) {
+  const std::uint64_t at = bits.position();
+  bits.skipToEndOfByte();
+  std::uint32_t value = 0;
+  std::uint32_t read = 0;
+  const bool marker = bits.peek(8, value, read) == EBitRead::Marker && read == 0;
+  bits.seek(at);
+  return marker;
+}
+
+bool SegmentSOS::searchGapAt(JpegBitStream& bits, std::uint64_t failingPositionRounded, std::uint64_t leastSize,
+                             bool pastFailure, std::uint64_t& mcuIndex, McuStarts& mcuStarts, Utils::Extent& gap) {
+  const std::uint64_t unit = defragBlockSize();
   // Foreign data that starts where the last gap ended means that gap was too
   // short: the trial grows it instead of placing a second one behind it.
   std::uint64_t gapBegin = failingPositionRounded;
@@ -417,16 +547,19 @@ bool SegmentSOS::determineGap(JpegBitStream& bits, std::uint64_t& mcuIndex, McuS
     grownFrom = FGaps.back().size();
   }
 
+  // From the failing MCU the trial decodes on for kTestBudget MCUs past it;
+  // from wiped space further back, the MCUs it decoded since were none of
+  // the file's: the trial decodes kTestBudget MCUs.
   std::uint64_t budget = kTestBudget;
   std::uint64_t r = mcuIndex;
   while (true) {
     if (r == 0 || r < mcuStarts.first()) return false;
     if (mcuStarts.at(r) / 8 < gapBegin) break;
     --r;
-    ++budget;
+    if (pastFailure) ++budget;
   }
 
-  for (std::uint64_t size = unit;; size += unit) {
+  for (std::uint64_t size = leastSize;; size += unit) {
     const std::uint64_t length = grownFrom + size;
     if (length >= FMaxGapLength || gapBegin + length >= FStreamLength || FSearchMcus >= kMaxSearchMcus) {
       if (verboseDebug()) LOG_TRACE << std::hex << "Couldn't find gap: " << Label("FailingPositionRounded") << gapBegin;

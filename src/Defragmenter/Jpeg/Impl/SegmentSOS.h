@@ -21,7 +21,9 @@ class SegmentDHT;
 // after the last MCU ends the section. Where an MCU does not decode and a
 // maximum gap is set, it searches the smallest number of reassembly units of
 // foreign data whose removal lets decoding go on for 200 MCUs, and records
-// each such gap, fixed, in its section.
+// each such gap, fixed, in its section. Wiped space and cluster slack decode
+// as data units, so a search also tries gaps where such zeros begin, and
+// keeps the one that decodes furthest.
 //
 // Work is bounded: a gap search stops at the maximum gap, at the end of the
 // data, and once the searches of the segment have decoded kMaxSearchMcus MCUs.
@@ -42,6 +44,10 @@ class SegmentSOS : public Segment {
   static constexpr std::int32_t noValueMark = static_cast<std::int32_t>(0x80000000u);
   // MCUs that the trial decodes of all gap searches of one scan may take.
   static constexpr std::uint64_t kMaxSearchMcus = std::uint64_t{1} << 21;
+  // Units before the failing one in which a gap search also looks for wiped
+  // space to begin a gap at: units that end in kZeroTail zero bytes.
+  static constexpr std::uint64_t kZeroSearchUnits = 32;
+  static constexpr std::uint64_t kZeroTail = 256;
 
   // An open-ended section at sourceBegin, placed at parentBegin.
   SegmentSOS(std::uint64_t parentBegin, std::uint64_t sourceBegin) : Segment(0xDA, parentBegin, sourceBegin, 0) {}
@@ -85,7 +91,25 @@ class SegmentSOS : public Segment {
 
   bool parseComponent(JpegBitStream& bits, const ComponentInfo& component, const ComponentTables& tables);
   EDecode decodeValue(JpegBitStream& bits, const HuffmanTable& table, std::int32_t& value, std::uint32_t& runLength);
-  bool determineGap(JpegBitStream& bits, std::uint64_t& mcuIndex, McuStarts& mcuStarts, Utils::Extent& gap);
+  // The stream holds no trial gap when it is called. zerosOnly: only gaps
+  // that begin at wiped space before the position.
+  bool determineGap(JpegByteStream& stream, JpegBitStream& bits, std::uint64_t& mcuIndex, McuStarts& mcuStarts,
+                    Utils::Extent& gap, bool zerosOnly = false);
+  // Tries gaps beginning at gapBegin, leastSize long first and one unit
+  // longer each time; an earlier gap ending there grows instead. A trial
+  // decodes 200 MCUs, past the failing one mcuIndex when pastFailure.
+  bool searchGapAt(JpegBitStream& bits, std::uint64_t gapBegin, std::uint64_t leastSize, bool pastFailure,
+                   std::uint64_t& mcuIndex, McuStarts& mcuStarts, Utils::Extent& gap);
+  // Decodes on from mcuIndex, searching one more gap where that fails:
+  // complete when every MCU of the scan decodes and a marker follows, reach
+  // the byte where decoding stopped.
+  void measureReach(JpegBitStream& bits, McuStarts starts, std::uint64_t mcuIndex, bool& complete,
+                    std::uint64_t& reach);
+  // At a marker once the bits of the current byte are skipped; moves nothing.
+  static bool markerFollows(JpegBitStream& bits);
+  // The runs of units ending in zero bytes among the units before `before`,
+  // back to `lowest`, nearest first.
+  static std::vector<Utils::Extent> zeroRuns(JpegByteStream& stream, std::uint64_t lowest, std::uint64_t before);
   const HuffmanTable& dcTable(std::uint32_t selector) const;
   const HuffmanTable& acTable(std::uint32_t selector) const;
 
