@@ -276,6 +276,51 @@ TEST(DefragContentAnalyzerQuickTimeTest, AbsurdCountsInTheMoov) {
   }
 }
 
+// At 4 KiB units (a file system of 4 KiB clusters) a movie that starts 64
+// KiB into the device, cut at 4 KiB boundaries, with 16 KiB of foreign data:
+// however far the device offset and the gap's length are aligned, the gap
+// may begin at any unit boundary, and one of the placements the layout
+// leaves rebuilds the movie (the 16 KiB boundary the movie's offset
+// suggested used to be taken as the only one).
+TEST(DefragContentAnalyzerQuickTimeTest, GapsBeginOnUnitBoundariesWhateverTheMoviesAlignment) {
+  constexpr std::uint64_t kCluster = 4096;
+  ScopedLogLevel quiet(Log::llError + 1);
+  struct Unit {
+    std::uint32_t FPrevious = defragBlockSize();
+    Unit() { setDefragBlockSize(kCluster); }
+    ~Unit() { setDefragBlockSize(FPrevious); }
+  } unit;
+  struct Case {
+    const char* FMovie;
+    std::uint64_t FCut;
+  };
+  for (const Case& c : {Case{"gaps-avc.mp4", 5 * kCluster}, Case{"gaps-avc.mp4", 9 * kCluster},
+                        Case{"gaps-avc.mp4", 10 * kCluster}, Case{"gaps-avc-nosei.mp4", 3 * kCluster},
+                        Case{"gaps-avc-nosei.mp4", 4 * kCluster}}) {
+    SCOPED_TRACE(std::string(c.FMovie) + " cut at " + std::to_string(c.FCut));
+    const Bytes movie = movieBytes(c.FMovie);
+    const std::uint64_t cut = c.FCut;
+    const Bytes source = cutWith(movie, {cut}, {noise(4 * kCluster, 9)});
+    const Bytes device = concat({Bytes(kDeviceOffset, 0), source, noise(kCluster, 10)});
+    Utils::MemoryDataView view(device);
+    DefragContentAnalyzerQuickTime analyzer(view, kDeviceOffset, 0x40000000);
+    ASSERT_LE(analyzer.assembleFile(), 1);
+    const FileLayout& layout = analyzer.layout();
+    bool found = false;
+    for (std::uint64_t i = 0; i < layout.permutationCount() && !found; ++i) {
+      Utils::ExtentList extents;
+      layout.permutationExtents(kDeviceOffset, extents, i);
+      Bytes rebuilt;
+      for (const Utils::Extent& e : extents) {
+        const Bytes piece = slice(device, e.begin(), std::min<std::uint64_t>(e.end(), device.size()));
+        rebuilt.insert(rebuilt.end(), piece.begin(), piece.end());
+      }
+      found = rebuilt == movie;
+    }
+    EXPECT_TRUE(found) << layout.permutationCount() << " placements";
+  }
+}
+
 TEST(DefragContentAnalyzerQuickTimeTest, MajorBrands) {
   struct Case {
     const char* FBrand;

@@ -10,6 +10,8 @@
 #include "Defragmenter/QuickTime/Impl/TrackInformation.h"
 #include "Foundation/Log.h"
 
+#include <algorithm>
+
 #include <iterator>
 #include <utility>
 
@@ -267,7 +269,11 @@ bool SampleAnalyzer::defragmentMdat(FileLayoutSection& mdat) {
     if (FVerboseDebug) LOG_TRACE << std::hex << "Set source end: " << Label("Section") << mdat;
   }
 
-  const std::uint32_t alignment = mdat.compatibleGapAlignment(alignmentOf(FView->absoluteOffset(0)));
+  // A movie that starts at a device position aligned beyond the reassembly
+  // unit tells nothing more of where its clusters end: a gap may begin at any
+  // unit boundary, so the alignment never exceeds the unit.
+  const std::uint32_t start = alignmentOf(FView->absoluteOffset(0));
+  const std::uint32_t alignment = mdat.compatibleGapAlignment(std::min(start, defragBlockSize()));
   mdat.setGapAlignment(alignment);
   if (mdat.allGapsFixed())
     LOG_INFO << std::hex << "Gap calculation exact. " << Label("Alignment") << alignment << kSpace << Label("Section")
