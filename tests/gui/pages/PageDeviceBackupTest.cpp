@@ -23,6 +23,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/filedlg.h>
 #include <wx/grid.h>
+#include <wx/toplevel.h>
 
 #include <memory>
 #include <string>
@@ -212,6 +213,10 @@ TEST_F(BackupTargetTest, ATargetOnTheCardIsRefusedAndTheDialogOfferedAgain) {
     chooser.answer(wxString::FromUTF8(target));
     chooser.answer("");  // then the user gives up
     MessageAnswerer answerer;
+    answerer.beforeAnswer = [&](wxWindow* message) {
+      if (id == kCardVolume)
+        GuiTestKit::screenshot(dynamic_cast<wxTopLevelWindow*>(message), "PageDevice-target-refused");
+    };
     clickButton(FPage->buttonSaveFile);
 
     ASSERT_EQ(answerer.FMessages.size(), 1u);
