@@ -1,0 +1,39 @@
+#pragma once
+
+#include <wx/grid.h>
+
+#include <cstdint>
+#include <string>
+
+// Draws a row of the Type and brand page's brand list: the cell text is a
+// brand name; the row shows a background in the colour of the style
+// "BrandList" ("BrandListSelection" when selected), the brand's picture
+// centred in the picture column and `lineCount` translated lines named after
+// the brand ("PageTypeBrand.Brands." + name + "Line" + n). The brand name
+// itself is never drawn. The owner sets the six members after creating it;
+// the grid that takes it as default renderer holds it from then on. GUI
+// thread only.
+class GridCellRendererBrand : public wxGridCellRenderer {
+ public:
+  GridCellRendererBrand() = default;
+  ~GridCellRendererBrand() override = default;
+
+  // Nothing thrown leaves a paint: a failure (a style the OEM file lacks) is
+  // logged and the row keeps what was drawn before it.
+  void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
+            bool isSelected) override;
+  // Row heights come from the grid and the column width from the page.
+  wxSize GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col) override;
+  // A renderer with every number 0 and no prefix: the settings are the owner's.
+  wxGridCellRenderer* Clone() const override;
+
+  std::int32_t itemHeight = 0;
+  std::int32_t iconWidth = 0;
+  std::int32_t lineCount = 0;
+  std::int32_t verticalTextBorder = 0;
+  std::int32_t horizontalTextBorder = 0;
+  std::string keyPrefix;
+
+ private:
+  void drawRow(wxGrid& grid, wxDC& dc, const wxRect& rect, int row, int col, bool isSelected) const;
+};
