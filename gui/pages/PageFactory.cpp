@@ -4,6 +4,7 @@
 #include "pages/PageDevice.h"
 #include "pages/PageSave.h"
 #include "pages/PageScan.h"
+#include "pages/PageTypeBrand.h"
 #include "pages/PageWelcome.h"
 #include "pages/PlaceholderPage.h"
 
@@ -30,6 +31,8 @@ BasePage* createPage(EPage page, wxWindow* parent) {
   if (page == pgWelcome) return new PageWelcome(parent, spec->FWindowId, wxDefaultPosition, size, styleOf(*spec));
   if (page == pgDevice)
     return new PageDevice(parent, spec->FWindowId, wxString(), wxDefaultPosition, size, styleOf(*spec));
+  if (page == pgTypeBrand)
+    return new PageTypeBrand(parent, spec->FWindowId, wxString(), wxDefaultPosition, size, styleOf(*spec));
   return new PlaceholderPage(parent, page, wxDefaultPosition, size, styleOf(*spec));
 }
 

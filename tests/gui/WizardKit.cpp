@@ -1,6 +1,7 @@
 #include "WizardKit.h"
 
 #include "Engine/Korvex.h"
+#include "MessageWindow.h"
 #include "WindowMain.h"
 
 #include <wx/app.h>
@@ -87,6 +88,22 @@ Wizard::~Wizard() {
   }
   pumpEvents();
   controller.reset();
+}
+
+AnswerNextMessage::AnswerNextMessage(int buttonId) {
+  timer.Bind(wxEVT_TIMER, [this, buttonId](wxTimerEvent&) {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* message = dynamic_cast<MessageWindow*>(window);
+      if (!message || !message->IsModal() || answered) continue;
+      wxWindow* button = message->FindWindow(buttonId);
+      if (!button) continue;
+      answered = true;
+      wxCommandEvent event(wxEVT_BUTTON, buttonId);
+      event.SetEventObject(button);
+      button->GetEventHandler()->AddPendingEvent(event);
+    }
+  });
+  timer.Start(20);
 }
 
 }  // namespace WizardKit

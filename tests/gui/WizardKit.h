@@ -9,6 +9,8 @@
 #include "VXController.h"
 #include "pages/BasePage.h"
 
+#include <wx/timer.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -91,6 +93,14 @@ struct Wizard {
   ControllerTestKit::Install install;
   EngineTest::FakeDeviceManager devices;
   std::unique_ptr<TestController> controller;
+};
+
+// Presses the button with this id on the next modal message window, once,
+// from a timer (the window runs its own event loop).
+struct AnswerNextMessage {
+  explicit AnswerNextMessage(int buttonId);
+  wxTimer timer;
+  bool answered = false;
 };
 
 }  // namespace WizardKit
