@@ -2,6 +2,7 @@
 
 #include "pages/PageCompleted.h"
 #include "pages/PageDevice.h"
+#include "pages/PageReview.h"
 #include "pages/PageSave.h"
 #include "pages/PageScan.h"
 #include "pages/PageTypeBrand.h"
@@ -33,6 +34,7 @@ BasePage* createPage(EPage page, wxWindow* parent) {
     return new PageDevice(parent, spec->FWindowId, wxString(), wxDefaultPosition, size, styleOf(*spec));
   if (page == pgTypeBrand)
     return new PageTypeBrand(parent, spec->FWindowId, wxString(), wxDefaultPosition, size, styleOf(*spec));
+  if (page == pgReview) return new PageReview(parent, spec->FWindowId, wxDefaultPosition, size, styleOf(*spec));
   return new PlaceholderPage(parent, page, wxDefaultPosition, size, styleOf(*spec));
 }
 
