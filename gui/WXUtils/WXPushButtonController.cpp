@@ -96,16 +96,13 @@ void WXPushButtonController::render() {
     FComposePending = false;
   }
   const ButtonRolePictures roles = PushButtonState::rolePictures(FState.pushing());
-  auto give = [&](EButtonRole role, void (wxAnyButton::*setter)(const wxBitmapBundle&)) {
-    const wxBitmap& picture = FDisplay[roles[role]];
-    if (picture.IsOk())
-      (FButton->*setter)(picture);
-  };
-  give(brLabel, &wxAnyButton::SetBitmapLabel);
-  give(brPressed, &wxAnyButton::SetBitmapPressed);
-  give(brFocus, &wxAnyButton::SetBitmapFocus);
-  give(brHover, &wxAnyButton::SetBitmapCurrent);
-  give(brDisabled, &wxAnyButton::SetBitmapDisabled);
+  // Plain calls: g++ 12 with -fsanitize=undefined loses `this` in a lambda
+  // calling these setters through member pointers (null dereference).
+  if (const wxBitmap& picture = FDisplay[roles[brLabel]]; picture.IsOk()) FButton->SetBitmapLabel(picture);
+  if (const wxBitmap& picture = FDisplay[roles[brPressed]]; picture.IsOk()) FButton->SetBitmapPressed(picture);
+  if (const wxBitmap& picture = FDisplay[roles[brFocus]]; picture.IsOk()) FButton->SetBitmapFocus(picture);
+  if (const wxBitmap& picture = FDisplay[roles[brHover]]; picture.IsOk()) FButton->SetBitmapCurrent(picture);
+  if (const wxBitmap& picture = FDisplay[roles[brDisabled]]; picture.IsOk()) FButton->SetBitmapDisabled(picture);
 }
 
 void WXPushButtonController::drawLabel(wxBitmap& picture, const wxColour& colour, int x, int y) const {
