@@ -145,7 +145,12 @@ PageScan::PageScan(wxWindow* parent, wxWindowID id, const wxString& /*caption*/,
   Create(parent, id, pos, size, style);
 }
 
-PageScan::~PageScan() { deleteScanController(); }
+PageScan::~PageScan() {
+  // The destroy event reaches OnDestroy while the page is still a PageScan;
+  // sent from the base destructor it would call a member of a destroyed one.
+  SendDestroyEvent();
+  deleteScanController();
+}
 
 void PageScan::Init() {
   FThumbnails = nullptr;
