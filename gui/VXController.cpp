@@ -1,5 +1,7 @@
 #include "VXController.h"
 
+#include "Burn/RecorderInfo.h"
+#include "Burn/RecorderList.h"
 #include "Configuration/OEM/Configuration.h"
 #include "Engine/Korvex.h"
 #include "FileInfo/FileInformation.h"
@@ -100,6 +102,7 @@ void VXController::initialize() {
     splash->Centre(wxBOTH);
     splash->Show(true);
   }
+  FRecorders = std::make_unique<Burn::RecorderList>();
   FMainWindow = new WindowMain(nullptr, mainWindowId, wxGetTranslation("WindowMain"), wxDefaultPosition,
                                wxSize(800, 600), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX);
   // The toolkit destroys the main window once it has closed; events that
@@ -109,6 +112,7 @@ void VXController::initialize() {
     if (event.GetEventObject() == FMainWindow) FMainWindow = nullptr;
   });
   showSplash();
+  rebuildRecorderList();
   FMainWindow->applyOEM();
   FMainWindow->updateFromLNG();
   setPage(pgWelcome);
@@ -150,6 +154,21 @@ void VXController::showAbout() {
                        style);
     window.ShowModal();
   }
+}
+
+void VXController::rebuildRecorderList() {
+  if (!FRecorders) FRecorders = std::make_unique<Burn::RecorderList>();
+  FRecorders->rebuild();
+}
+
+int VXController::recorderCount() const { return FRecorders ? FRecorders->count() : 0; }
+
+Burn::RecorderInfo* VXController::recorder(int index) const {
+  return FRecorders ? FRecorders->recorder(index) : nullptr;
+}
+
+Burn::RecorderInfo* VXController::recorderById(const std::string& id) const {
+  return FRecorders ? FRecorders->recorderById(id) : nullptr;
 }
 
 bool VXController::isBusy() const { return isSaving() || (isScanning() && !isScanSuspended()); }

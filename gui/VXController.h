@@ -14,6 +14,10 @@
 
 class BasePage;
 class WindowMain;
+namespace Burn {
+class RecorderInfo;
+class RecorderList;
+}  // namespace Burn
 class wxWindow;
 namespace VXApp {
 class ScanResultItem;
@@ -94,6 +98,14 @@ class VXController : public VXApp::VXBaseController, public wxEvtHandler {
   bool canRunJQZ();
   bool runJQZ();
 
+  // The machine's disc recorders, read once at start: recorders connected
+  // later are listed from the next start on. recorder answers null outside
+  // 0 .. recorderCount() - 1, recorderById null for an unknown id.
+  void rebuildRecorderList();
+  int recorderCount() const;
+  Burn::RecorderInfo* recorder(int index) const;
+  Burn::RecorderInfo* recorderById(const std::string& id) const;
+
   // One variable per file-information element, named by the element.
   void addFileInfoVariables(const VXApp::ScanResultItem* item, Translation::VariableSet& variables);
   // Fills the (label, value) control pairs with the item's meta information;
@@ -128,5 +140,7 @@ class VXController : public VXApp::VXBaseController, public wxEvtHandler {
   WindowMain* FMainWindow = nullptr;
   BasePage* FCurrentPage = nullptr;
   std::wstring FJQZExecutable;
+  // Its own device list; the burn window keeps recorder ids from it.
+  std::unique_ptr<Burn::RecorderList> FRecorders;
   bool FTickRunning = false;
 };

@@ -3,6 +3,7 @@
 #include "WXUtils/GuardedHandler.h"
 
 #include "Configuration/OEM/Configuration.h"
+#include "DiscRec/DiscRec.h"
 #include "Foundation/Log.h"
 #include "Foundation/UnicodeConversion.h"
 #include "VXController.h"
@@ -377,7 +378,12 @@ void WindowMain::OnCloseWindow(wxCloseEvent& event) {
 }
 
 void WindowMain::OnIdle(wxIdleEvent& event) {
-  if (!FFirstIdleDone) FFirstIdleDone = true;
+  if (!FFirstIdleDone) {
+    FFirstIdleDone = true;
+    // Disc recording is asked about once the window is up, not kept: the
+    // Completed page asks again when it enables its Burn button.
+    DiscRec::isAvailable();
+  }
   event.RequestMore(false);
 }
 
