@@ -1,0 +1,429 @@
+#include "WindowBurn.h"
+
+#include "Burn/BurnController.h"
+#include "Burn/RecorderInfo.h"
+#include "Configuration/OEM/Configuration.h"
+#include "DiscRec/DiscRec.h"
+#include "Foundation/Log.h"
+#include "Foundation/SystemTime.h"
+#include "GridCellRendererRecorder.h"
+#include "MessageButtons.h"
+#include "VXController.h"
+#include "WXUtils/GradientPanel.h"
+#include "WXUtils/GuardedHandler.h"
+#include "WXUtils/OEMStyling.h"
+#include "WXUtils/TransparentBitmap.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/dcclient.h>
+#include <wx/grid.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+namespace {
+
+const Translation::VariableSet noVariables;
+constexpr int timerPeriodMS = 200;
+// What the modal loop answers; nothing reads it.
+constexpr int modalResult = wxID_CANCEL;
+
+VXController& controller() { return *VXController::instance(); }
+
+int oemInteger(const std::string& path) { return controller().oem()(path)->value().getInteger(); }
+
+wxString text(const std::string& key, const Translation::VariableSet& variables) {
+  return wxString(controller().expandw(key, variables));
+}
+
+bool runEnded(Burn::EBurnControllerState state) {
+  return state == Burn::Idle || state == Burn::CompletedOK || state == Burn::Failed;
+}
+
+}  // namespace
+
+wxIMPLEMENT_DYNAMIC_CLASS(WindowBurn, wxDialog);
+
+wxBEGIN_EVENT_TABLE(WindowBurn, wxDialog)
+  EVT_CLOSE(WindowBurn::OnCloseWindow)
+  EVT_SIZE(WindowBurn::OnSize)
+  EVT_IDLE(WindowBurn::OnIdle)
+  EVT_GRID_SELECT_CELL(WindowBurn::OnGridSelectCell)
+  EVT_GRID_RANGE_SELECTED(WindowBurn::OnGridRangeSelected)
+  EVT_BUTTON(WindowBurn::idButtonStart, WindowBurn::OnButtonStartClick)
+  EVT_BUTTON(WindowBurn::idButtonCancel, WindowBurn::OnButtonCancelClick)
+wxEND_EVENT_TABLE()
+
+WindowBurn::WindowBurn(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                       const wxSize& size, long style) {
+  Init();
+  Create(parent, id, caption, pos, size, style);
+}
+
+// The button controllers let go of their buttons before the window tree
+// goes; the burn controller is gone already (runModal deletes it).
+WindowBurn::~WindowBurn() {
+  FCancelButtonController.attach(nullptr);
+  FStartButtonController.attach(nullptr);
+  FTimer.Stop();
+}
+
+void WindowBurn::Init() {
+  PanelTop = nullptr;
+  BitmapImage = nullptr;
+  LabelHeader = nullptr;
+  GridRecorders = nullptr;
+  ButtonStart = nullptr;
+  LabelStart = nullptr;
+  ButtonCancel = nullptr;
+  LabelCancel = nullptr;
+  LabelStatus = nullptr;
+  LabelStatsLine1 = nullptr;
+  LabelStatsLine2 = nullptr;
+  PanelProgress = nullptr;
+  LabelProgress = nullptr;
+  FRenderer = nullptr;
+  FCancelRequested = false;
+  FProgressPercent = 0;
+  FControllerFactory = [](Burn::BurnUI* ui) { return std::make_unique<Burn::BurnController>(ui); };
+  FClock = [] { return Utils::SystemTime(true).getUnixTimeMS(); };
+}
+
+bool WindowBurn::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                        const wxSize& size, long style) {
+  SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
+  wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
+  CreateControls();
+  if (GetSizer()) GetSizer()->SetSizeHints(this);
+  Centre(wxBOTH);
+  return true;
+}
+
+void WindowBurn::log(Log::ObjectLogger& /*logger*/) const {}
+
+void WindowBurn::CreateControls() {
+  const int centred = wxALIGN_CENTER_HORIZONTAL | wxALL;
+  auto* windowSizer = new wxBoxSizer(wxVERTICAL);
+  SetSizer(windowSizer);
+  PanelTop = new WXUtils::GradientPanel(this, idPanelTop, wxDefaultPosition, wxDefaultSize,
+                                        wxTAB_TRAVERSAL | wxNO_BORDER);
+  windowSizer->Add(PanelTop, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+  auto* topSizer = new wxBoxSizer(wxVERTICAL);
+  PanelTop->SetSizer(topSizer);
+
+  auto* upper = new wxBoxSizer(wxHORIZONTAL);
+  topSizer->Add(upper, 0, wxGROW | wxALL, 5);
+  BitmapImage = new WXUtils::TransparentBitmap(PanelTop, wxID_STATIC, wxNullBitmap);
+  upper->Add(BitmapImage, 0, wxTOP, 40);
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  upper->Add(column, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  LabelHeader = new wxStaticText(PanelTop, wxID_STATIC, "LabelHeader");
+  column->Add(LabelHeader, 0, wxALL, 5);
+  GridRecorders = new wxGrid(PanelTop, idGridRecorders, wxDefaultPosition, wxSize(400, 150),
+                             wxSUNKEN_BORDER | wxHSCROLL | wxVSCROLL);
+  GridRecorders->CreateGrid(1, 1, wxGrid::wxGridSelectCells);
+  column->Add(GridRecorders, 1, wxGROW | wxALL, 5);
+
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  column->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+  auto* startColumn = new wxBoxSizer(wxVERTICAL);
+  buttons->Add(startColumn, 0, wxALIGN_CENTER_VERTICAL, 0);
+  ButtonStart = new wxBitmapButton(PanelTop, idButtonStart, wxNullBitmap, wxDefaultPosition, wxDefaultSize,
+                                   wxBORDER_NONE);
+  startColumn->Add(ButtonStart, 0, centred, 5);
+  LabelStart = new wxStaticText(PanelTop, wxID_STATIC, "Static text");
+  startColumn->Add(LabelStart, 0, centred, 5);
+  auto* cancelColumn = new wxBoxSizer(wxVERTICAL);
+  buttons->Add(cancelColumn, 0, wxALIGN_CENTER_VERTICAL, 0);
+  ButtonCancel = new wxBitmapButton(PanelTop, idButtonCancel, wxNullBitmap, wxDefaultPosition, wxDefaultSize,
+                                    wxBORDER_NONE);
+  cancelColumn->Add(ButtonCancel, 0, centred, 5);
+  LabelCancel = new wxStaticText(PanelTop, wxID_STATIC, "Static text");
+  cancelColumn->Add(LabelCancel, 0, centred, 5);
+
+  LabelStatus = new wxStaticText(PanelTop, wxID_STATIC, "LabelStatus");
+  topSizer->Add(LabelStatus, 0, centred, 5);
+  LabelStatsLine1 = new wxStaticText(PanelTop, wxID_STATIC, "LabelStatsLine1");
+  topSizer->Add(LabelStatsLine1, 0, centred, 5);
+  LabelStatsLine2 = new wxStaticText(PanelTop, wxID_STATIC, "LabelStatsLine2");
+  topSizer->Add(LabelStatsLine2, 0, centred, 5);
+
+  PanelProgress = new wxPanel(PanelTop, idPanelProgress, wxDefaultPosition, wxDefaultSize,
+                              wxTAB_TRAVERSAL | wxNO_BORDER);
+  topSizer->Add(PanelProgress, 0, wxGROW | wxALL, 5);
+  auto* progressSizer = new wxBoxSizer(wxHORIZONTAL);
+  PanelProgress->SetSizer(progressSizer);
+  LabelProgress = new wxStaticText(PanelProgress, wxID_STATIC, "LabelProgress", wxDefaultPosition, wxDefaultSize,
+                                   wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+  progressSizer->Add(LabelProgress, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+
+  // The bar is painted in the erase handler; the paint handler paints the
+  // same where the toolkit sends no erase event.
+  PanelProgress->Connect(idPanelProgress, wxEVT_ERASE_BACKGROUND,
+                         wxEraseEventHandler(WindowBurn::OnProgressEraseBackground), nullptr, this);
+  PanelProgress->Connect(idPanelProgress, wxEVT_PAINT, wxPaintEventHandler(WindowBurn::OnProgressPaint), nullptr,
+                         this);
+}
+
+void WindowBurn::prepareGrid() {
+  // Decoded once here rather than on every row drawn.
+  const wxBitmap icon = WXUtils::bitmapFromOEM(*controller().oem()("UI/Config/RecorderList/CDIcon"));
+  const int itemHeight = oemInteger("UI/Config/RecorderList/ItemHeight");
+  const int iconWidth = oemInteger("UI/Config/RecorderList/IconWidth");
+  const int lineCount = oemInteger("UI/Config/RecorderList/LineCount");
+  const int verticalTextBorder = oemInteger("UI/Config/RecorderList/VerticalTextBorder");
+  const int horizontalTextBorder = oemInteger("UI/Config/RecorderList/HorizontalTextBorder");
+  auto* renderer = new GridCellRendererRecorder;
+  renderer->FItemHeight = itemHeight;
+  renderer->FIconWidth = iconWidth;
+  renderer->FLineCount = lineCount;
+  renderer->FVerticalTextBorder = verticalTextBorder;
+  renderer->FHorizontalTextBorder = horizontalTextBorder;
+  renderer->FTranslationPrefix = "WindowBurn.";
+  renderer->FIcon = icon;
+  FRenderer = renderer;
+
+  wxGrid& grid = *GridRecorders;
+  grid.SetColLabelSize(0);
+  grid.SetRowLabelSize(0);
+  grid.EnableEditing(false);
+  grid.SetDefaultRowSize(renderer->FItemHeight, true);
+  grid.EnableGridLines(false);
+  grid.SetSelectionMode(wxGrid::wxGridSelectRows);
+  grid.SetCellHighlightPenWidth(0);
+  grid.SetCellHighlightROPenWidth(0);
+  grid.SetDefaultRenderer(renderer);  // the grid takes the reference
+  controller().applyStyle(&grid, "RecorderList");
+
+  if (grid.GetNumberRows() > 0) grid.DeleteRows(0, grid.GetNumberRows());
+  const int count = controller().recorderCount();
+  grid.AppendRows(count);
+  for (int i = 0; i < count; ++i)
+    if (const Burn::RecorderInfo* info = controller().recorder(i))
+      grid.SetCellValue(i, 0, wxString::FromUTF8(info->id()));
+}
+
+void WindowBurn::runModal() {
+  prepareGrid();
+  FProgressColour = WXUtils::colourFromOEM(oemInteger("UI/Styles/ProgressBar/ProgressColor"));
+  FBurnController = FControllerFactory(this);
+  // However runModal is left, no timer keeps stepping the controller and no
+  // burn thread outlives the run.
+  struct TidyUp {
+    WindowBurn& window;
+    ~TidyUp() {
+      window.FTimer.Stop();
+      window.FTimer.Unbind(wxEVT_TIMER, &WindowBurn::OnTimer, &window);
+      window.FBurnController.reset();
+      window.updateButtons();
+    }
+  } tidyUp{*this};
+
+  FRecorderCheck.emplace(now());
+  checkRecorderStates();
+  stateChanged(Burn::Idle);
+  FTimer.Bind(wxEVT_TIMER, &WindowBurn::OnTimer, this);
+  FTimer.Start(timerPeriodMS, wxTIMER_CONTINUOUS);
+  updateButtons();
+  applyTextsAndStyles();
+  Fit();
+  if (GridRecorders->GetNumberCols() > 0) GridRecorders->SetColSize(0, GridRecorders->GetClientSize().x);
+  ShowModal();
+}
+
+void WindowBurn::applyTextsAndStyles() {
+  VXController& c = controller();
+  LabelHeader->SetLabel(text("WindowBurn.Header", noVariables));
+  SetTitle(text("WindowBurn.Title", noVariables));
+  LabelStart->SetLabel(text("WindowBurn.ButtonStart", noVariables));
+  LabelCancel->SetLabel(text("WindowBurn.ButtonCancel", noVariables));
+
+  c.applyStyle(this, "Main");
+  c.applyStyle(PanelProgress, "Main");
+  c.applyStyle(PanelTop, "Main");
+  c.applyStyle(LabelStart, "ButtonLabel");
+  c.applyStyle(LabelCancel, "ButtonLabel");
+  c.applyStyle(LabelHeader, "GenericTitle");
+  // A long header wraps over the grid rather than widen the window past it.
+  LabelHeader->Wrap(GridRecorders->GetSize().x);
+  for (wxWindow* label : {LabelStatus, LabelStatsLine1, LabelStatsLine2, LabelProgress})
+    c.applyStyle(label, "GenericText");
+
+  FStartButtonController.applyOEM(*c.oem()["UI/Graphics/WindowBurn/ButtonStart"]);
+  FStartButtonController.attach(ButtonStart);
+  FCancelButtonController.applyOEM(*c.oem()["UI/Graphics/WindowBurn/ButtonCancel"]);
+  FCancelButtonController.attach(ButtonCancel);
+  BitmapImage->SetBitmap(WXUtils::bitmapFromOEM(*c.oem()("UI/Graphics/WindowBurn/Image")));
+}
+
+std::uint64_t WindowBurn::now() const { return FClock(); }
+
+void WindowBurn::checkRecorderStates() {
+  VXController& c = controller();
+  bool changed = false;
+  for (int i = 0; i < c.recorderCount(); ++i) {
+    Burn::RecorderInfo* info = c.recorder(i);
+    if (!info) continue;
+    LOG_DEBUG << "Refresh recorder " << i;
+    info->refresh();
+    DiscRec::Device* device = info->device();
+    if (!device) continue;  // unplugged since the start: its row stays as it was
+    int& previous = FRecorderLoadStates.try_emplace(info->id(), DiscRec::NoMedia).first->second;
+    const int current = device->getMediaLoadState();
+    if (current != previous) {
+      previous = current;
+      changed = true;
+    }
+  }
+  if (changed) GridRecorders->Refresh(true);
+}
+
+void WindowBurn::updateButtons() {
+  const int selected = GridRecorders ? static_cast<int>(GridRecorders->GetSelectedRows().size()) : 0;
+  const Burn::BurnButtons enabled = Burn::burnButtons(FBurnController.get(), FCancelRequested, selected);
+  if (ButtonStart) ButtonStart->Enable(enabled.start);
+  if (ButtonCancel) ButtonCancel->Enable(enabled.cancel);
+  if (GridRecorders && GridRecorders->IsThisEnabled() != enabled.grid) {
+    GridRecorders->Enable(enabled.grid);
+    GridRecorders->Refresh(true);  // the rows change to or from their Disabled styles
+  }
+}
+
+void WindowBurn::stateChanged(Burn::EBurnControllerState state) {
+  const Translation::VariableSet variables =
+      FBurnController ? Burn::burnVariables(*FBurnController) : Translation::VariableSet();
+  LabelStatus->SetLabel(text(Burn::burnStatusKey(state), variables));
+  LabelStatsLine1->SetLabel(text("WindowBurn.StatsLine1", variables));
+  LabelStatsLine2->SetLabel(text("WindowBurn.StatsLine2", variables));
+  if (state != Burn::Writing) {
+    LabelProgress->SetLabel(wxEmptyString);
+    FProgressPercent = 0;
+    PanelProgress->Refresh(true);
+  }
+  Layout();
+  PanelTop->Layout();
+  updateButtons();
+  if (state == Burn::CompletedOK) {
+    showMessage("WindowBurn.MessageCompleted", "WindowBurn.MessageCompletedTitle", variables);
+    endModalOnce();
+  } else if (state == Burn::Failed) {
+    showMessage("WindowBurn.MessageFailed", "WindowBurn.MessageFailedTitle", variables);
+    endModalOnce();
+  }
+}
+
+void WindowBurn::progress(int percent) {
+  Translation::VariableSet variables;
+  variables.add("Progress", percent);
+  LabelProgress->SetLabel(text("WindowBurn.WriteProgress", variables));
+  FProgressPercent = percent;
+  PanelProgress->Refresh(true);
+  LabelProgress->Refresh(true);
+  Layout();
+  PanelTop->Layout();
+}
+
+void WindowBurn::mediaTooSmall(std::uint64_t minimumSize) {
+  Translation::VariableSet variables;
+  variables.add("MinimumSize", minimumSize);
+  showMessage("WindowBurn.MediaTooSmallMessage", "WindowBurn.MediaTooSmallTitle", variables);
+}
+
+void WindowBurn::showMessage(const char* messageKey, const char* titleKey,
+                             const Translation::VariableSet& variables) {
+  VXController& c = controller();
+  c.messageBox(c.expandw(messageKey, variables), c.expandw(titleKey, variables), mfOk, this);
+}
+
+void WindowBurn::endModalOnce() {
+  if (IsModal()) EndModal(modalResult);
+}
+
+void WindowBurn::paintProgress(wxDC& dc) {
+  wxRect client = PanelProgress->GetClientRect();
+  const int bar = Burn::progressBarWidth(FProgressPercent, client.width);
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(FProgressColour.IsOk() ? FProgressColour : *wxBLACK, wxBRUSHSTYLE_SOLID));
+  dc.DrawRectangle(wxRect(client.x, client.y, bar, client.height));
+  client.x += bar;
+  client.width -= bar;
+  dc.SetBrush(wxBrush(PanelProgress->GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
+  dc.DrawRectangle(client);
+}
+
+void WindowBurn::OnProgressEraseBackground(wxEraseEvent& event) {
+  event.StopPropagation();
+  WXUtils::runGuarded("WindowBurn::OnProgressEraseBackground", [&] {
+    if (wxDC* dc = event.GetDC()) paintProgress(*dc);
+  });
+}
+
+void WindowBurn::OnProgressPaint(wxPaintEvent& event) {
+  event.StopPropagation();
+  wxPaintDC dc(PanelProgress);
+  WXUtils::runGuarded("WindowBurn::OnProgressPaint", [&] { paintProgress(dc); });
+}
+
+void WindowBurn::timerStep() {
+  if (FBurnController) FBurnController->tick();
+  if (FRecorderCheck && FRecorderCheck->due(now())) checkRecorderStates();
+}
+
+void WindowBurn::OnTimer(wxTimerEvent& /*event*/) { WXUtils::runGuarded("WindowBurn::OnTimer", [&] { timerStep(); }); }
+
+void WindowBurn::OnCloseWindow(wxCloseEvent& event) {
+  if (FBurnController && !runEnded(FBurnController->state()) && event.CanVeto()) {
+    event.Veto();
+    return;
+  }
+  event.Skip();  // the dialog's own handling ends the modal loop
+}
+
+void WindowBurn::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  if (GridRecorders && GridRecorders->GetNumberCols() > 0)
+    GridRecorders->SetColSize(0, GridRecorders->GetClientSize().x);
+}
+
+void WindowBurn::OnIdle(wxIdleEvent& event) {
+  event.StopPropagation();
+  event.RequestMore(false);
+}
+
+void WindowBurn::OnGridSelectCell(wxGridEvent& event) {
+  event.StopPropagation();
+  event.Skip();  // the selection goes ahead
+  updateButtons();
+}
+
+// The row selection changes after the cell's select event; Start follows it.
+void WindowBurn::OnGridRangeSelected(wxGridRangeSelectEvent& event) {
+  event.Skip();
+  updateButtons();
+}
+
+void WindowBurn::OnButtonStartClick(wxCommandEvent& event) {
+  event.StopPropagation();
+  WXUtils::runGuarded("WindowBurn::OnButtonStartClick", [&] {
+    const wxArrayInt rows = GridRecorders->GetSelectedRows();
+    if (rows.size() != 1 || !FBurnController) return;
+    // Every outcome shows through stateChanged, or leaves the window Idle.
+    FBurnController->start(GridRecorders->GetCellValue(rows[0], 0).utf8_string());
+    updateButtons();
+  });
+}
+
+void WindowBurn::OnButtonCancelClick(wxCommandEvent& event) {
+  event.StopPropagation();
+  WXUtils::runGuarded("WindowBurn::OnButtonCancelClick", [&] {
+    if (!FBurnController || FBurnController->state() == Burn::Idle) {
+      endModalOnce();
+      return;
+    }
+    FCancelRequested = true;
+    updateButtons();
+    // Ends the run now without a disc being written, else after the disc
+    // being written (the controller keeps the request).
+    FBurnController->cancel();
+  });
+}
