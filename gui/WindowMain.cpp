@@ -17,6 +17,7 @@
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/intl.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -32,6 +33,7 @@ constexpr long panelStyle = wxBORDER_NONE | wxTAB_TRAVERSAL;
 constexpr long textCentred = wxALIGN_CENTRE_HORIZONTAL | wxALIGN_CENTRE_VERTICAL;
 constexpr long textFixedSize = wxST_NO_AUTORESIZE;
 constexpr int layoutTypeFooterButtons = 2;
+constexpr int stepTextMargin = 5;
 
 VXController& controller() { return *VXController::instance(); }
 
@@ -124,7 +126,9 @@ void WindowMain::createControls() {
   stepPanel->SetSizer(stepSizer);
   labelStep = new WXUtils::TransparentText(stepPanel, wxID_STATIC, wxGetTranslation("LabelStep"), wxDefaultPosition,
                                            wxDefaultSize, textCentred | textFixedSize);
-  stepSizer->Add(labelStep, 1, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+  // The text takes the indicator's whole width less its margins; the
+  // indicator is made wide enough for it (fitStepIndicator).
+  stepSizer->Add(labelStep, 1, wxEXPAND | wxALL, stepTextMargin);
   auto* pageTextSizer = new wxBoxSizer(wxVERTICAL);
   headerSizer->Add(pageTextSizer, 1, wxEXPAND, 5);
   labelPageName = new WXUtils::TransparentText(headerArea, wxID_STATIC, wxGetTranslation("LabelPageName"),
@@ -233,10 +237,8 @@ void WindowMain::applyOEM() {
   const StepIndicatorSize step = FStepImage.IsOk()
                                      ? stepIndicatorSize(FStepImage.GetWidth(), FStepImage.GetHeight(), headerHeight)
                                      : stepIndicatorSize(0, 0, headerHeight);
-  const wxSize stepSize(step.width, step.height);
-  stepPanel->SetSize(stepSize);
-  stepPanel->SetMinSize(stepSize);
-  stepPanel->SetMaxSize(stepSize);
+  FStepPictureSize = wxSize(step.width, step.height);
+  setStepIndicatorSize(FStepPictureSize);
   c.applyStyle(stepPanel, "HeaderArea");
 
   if (oem("Settings/UseAppNameImage")->value().getBool()) {
@@ -325,7 +327,37 @@ void WindowMain::updateStep() {
     labelStep->setWordWrap(true);
     labelStep->setCenterVertically(true);
   }
+  fitStepIndicator();
+}
+
+void WindowMain::setStepIndicatorSize(const wxSize& size) {
+  stepPanel->SetSize(size);
+  stepPanel->SetMinSize(size);
+  stepPanel->SetMaxSize(size);
+}
+
+void WindowMain::fitStepIndicator() {
+  // Measured with the step font for every step number, not just the one
+  // shown, so the page name beside the indicator does not move between pages.
+  wxBitmap measuringBitmap(1, 1);
+  wxMemoryDC dc(measuringBitmap);
+  dc.SetFont(labelStep->GetFont());
+  int widest = 0;
+  for (int index = 1; index <= lastStepIndex; ++index) {
+    Translation::VariableSet variables;
+    variables.add("PageIndex", index);
+    widest = std::max(widest, dc.GetTextExtent(text("WindowMain.LabelStep", variables)).x);
+  }
+  const wxSize size(stepIndicatorWidth(FStepPictureSize.x, widest, stepTextMargin), FStepPictureSize.y);
+  if (size != stepPanel->GetMinSize()) {
+    setStepIndicatorSize(size);
+    headerArea->Layout();
+  }
+  // The text keeps no automatic size: its best size follows the label only
+  // when asked for again.
+  labelStep->InvalidateBestSize();
   stepPanel->Layout();
+  labelStep->Refresh();
 }
 
 void WindowMain::updateButtons() {

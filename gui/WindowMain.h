@@ -132,6 +132,10 @@ class WindowMain : public wxFrame {
   // own in the footer's middle.
   void moveButtonToFooter(wxBitmapButton* button, WXUtils::TransparentText* label);
   void fitAppName();
+  void setStepIndicatorSize(const wxSize& size);
+  // Widens the step indicator (picture centred) until the step text fits on
+  // one line in the step font.
+  void fitStepIndicator();
   bool stepPictureDrawable() const;
   wxPoint stepPictureOrigin() const;
 
@@ -156,6 +160,9 @@ class WindowMain : public wxFrame {
   WXUtils::WXPushButtonController FControllerJQZ;
   wxPanel* FPageArea = nullptr;
   wxBitmap FStepImage;
+  // The indicator's size from its picture and the header height, before the
+  // step text widens it.
+  wxSize FStepPictureSize{80, 80};
   bool FFirstIdleDone = false;
   bool FButtonsInFooter = false;
   bool FStepHandlersConnected = false;

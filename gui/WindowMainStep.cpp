@@ -4,7 +4,7 @@
 
 namespace {
 constexpr int pageWelcome = 0;
-constexpr int pageCompleted = 6;
+constexpr int pageCompleted = lastStepIndex;
 }  // namespace
 
 WindowMainStep WindowMainStep::forPage(int page, const std::string& pageName) {
@@ -24,4 +24,8 @@ StepIndicatorSize stepIndicatorSize(int pictureWidth, int pictureHeight, int hea
   if (pictureWidth > 0 && pictureHeight > 0) size = {pictureWidth, pictureHeight};
   size.height = std::max(size.height, headerAreaHeight);
   return size;
+}
+
+int stepIndicatorWidth(int indicatorWidth, int widestStepTextWidth, int textMargin) {
+  return std::max(indicatorWidth, std::max(widestStepTextWidth, 0) + 2 * textMargin);
 }

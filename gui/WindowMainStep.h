@@ -33,3 +33,12 @@ struct StepIndicatorSize {
 // high. Without a picture (width or height not above 0) it keeps the square
 // it was built with (defaultSide), under the same height rule.
 StepIndicatorSize stepIndicatorSize(int pictureWidth, int pictureHeight, int headerAreaHeight, int defaultSide = 80);
+
+// The step text stays on one line: an indicator narrower than the widest step
+// text and its margin on either side is widened to it (the picture stays
+// centred); a wider one keeps its width.
+int stepIndicatorWidth(int indicatorWidth, int widestStepTextWidth, int textMargin);
+
+// The widest step number there is ("PageIndex" of the TypeBrand .. Completed
+// pages), so the indicator keeps one width on every page.
+inline constexpr int lastStepIndex = 6;

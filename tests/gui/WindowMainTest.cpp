@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
+#include <wx/dcmemory.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -164,17 +165,52 @@ TEST(WindowMainTest, TheStepIndicatorIsAtLeastTheHeaderAreaHigh) {
       WindowMainKit::setOEMValue(oem, "UI/Config/MainWindow/HeaderAreaHeight", Utils::StaticVariant(std::int32_t{r.headerHeight}));
     });
     WindowMain& m = w.shown();
-    EXPECT_EQ(m.stepPanel->GetSize(), r.expected);
+    // As high as the rule says; wider than the picture only where the step
+    // text needs it.
+    const wxSize size = m.stepPanel->GetSize();
+    EXPECT_EQ(size.y, r.expected.y);
+    EXPECT_GE(size.x, r.expected.x);
     // The picture is painted centred; the rest is the panel's background.
     const wxImage drawn = GuiTestKit::renderErase(m.stepPanel);
     ASSERT_TRUE(drawn.IsOk());
-    EXPECT_EQ(GuiTestKit::pixelAt(drawn, 30, r.expected.y / 2), 0x0000FFu);
+    EXPECT_EQ(GuiTestKit::pixelAt(drawn, size.x / 2, r.expected.y / 2), 0x0000FFu);
+    EXPECT_EQ(GuiTestKit::pixelAt(drawn, (size.x - 60) / 2, r.expected.y / 2), 0x0000FFu);
     if (r.expected.y > 60) {
       const wxColour bg = m.stepPanel->GetBackgroundColour();
       const std::uint32_t background = (bg.Red() << 16) | (bg.Green() << 8) | bg.Blue();
-      EXPECT_EQ(GuiTestKit::pixelAt(drawn, 30, 2), background);
+      EXPECT_EQ(GuiTestKit::pixelAt(drawn, size.x / 2, 2), background);
     }
   }
+}
+
+// The shipped step picture is narrower than "Step 4 of 6" in the shipped
+// bold step font: the text still shows whole, on one line, on every page.
+TEST(WindowMainTest, TheStepTextShowsOnOneLineInsideTheIndicator) {
+  Wizard w;
+  WindowMain& m = w.shown();
+  int indicatorWidth = -1;
+  for (int p = pgTypeBrand; p <= pgCompleted; ++p) {
+    SCOPED_TRACE(p);
+    w.controller->setPage(static_cast<EPage>(p));
+    GuiTestKit::pumpFor(20);
+    ASSERT_FALSE(m.labelStep->GetLabel().empty());
+    m.labelStep->InvalidateBestSize();
+    const wxSize best = m.labelStep->GetBestSize();
+    const wxRect shown = m.labelStep->GetRect();
+    EXPECT_LE(best.x, shown.width) << m.labelStep->GetLabel();
+    EXPECT_LE(best.y, shown.height);
+    EXPECT_TRUE(wxRect(m.stepPanel->GetClientSize()).Contains(shown));
+    wxBitmap bitmap(1, 1);
+    wxMemoryDC dc(bitmap);
+    std::vector<wxString> lines;
+    m.labelStep->wrapLines(dc, shown.width, lines);
+    EXPECT_EQ(lines.size(), 1u) << "wrapped to " << shown.width << " px";
+    // One width on every page: the page name beside it stays put.
+    if (indicatorWidth < 0) indicatorWidth = m.stepPanel->GetSize().x;
+    EXPECT_EQ(m.stepPanel->GetSize().x, indicatorWidth);
+    EXPECT_GE(indicatorWidth, m.stepImage().GetWidth());
+  }
+  GuiTestKit::screenshot(&m, "WindowMain-Step");
 }
 
 TEST(WindowMainTest, HelpOpensTheAddressWithSlashesFromTheResourceFolder) {

@@ -62,4 +62,20 @@ TEST(StepIndicatorSizeTest, HeaderAreaHeightRaisesButNeverLowersThePicture) {
   }
 }
 
+TEST(StepIndicatorSizeTest, WidensToTheWidestStepTextButNeverNarrows) {
+  struct Case { int indicatorWidth, textWidth, margin, expectW; };
+  const Case cases[] = {
+    {72, 82, 5, 92},  // "Step 4 of 6" in bold is wider than the picture
+    {72, 62, 5, 72},  // exactly fits with its margins
+    {72, 40, 5, 72},  // a short text never narrows the picture
+    {72, 0,  5, 72},  // no step text (Welcome)
+    {72, -3, 5, 72},  // nothing measured
+    {0,  30, 0, 30},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(stepIndicatorWidth(c.indicatorWidth, c.textWidth, c.margin), c.expectW)
+        << c.indicatorWidth << " text " << c.textWidth << " margin " << c.margin;
+  }
+}
+
 }  // namespace
