@@ -2,6 +2,7 @@
 
 #include "Configuration/OEM/Configuration.h"
 #include "VXController.h"
+#include "WXUtils/GuardedHandler.h"
 #include "WXUtils/OEMStyling.h"
 #include "WXUtils/TransparentBitmap.h"
 #include "WXUtils/TransparentText.h"
@@ -29,6 +30,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(PageWelcome, BasePage);
 
 wxBEGIN_EVENT_TABLE(PageWelcome, BasePage)
   EVT_TEXT(PageWelcome::idTextCustomerName, PageWelcome::OnTextCustomerNameUpdated)
+  EVT_SIZE(PageWelcome::OnSize)
 wxEND_EVENT_TABLE()
 
 PageWelcome::PageWelcome() { Init(); }
@@ -116,6 +118,26 @@ void PageWelcome::updateFromLNG() {
   LabelStart->SetLabel(c.expandw("PageWelcome.StartText", none));
   LabelCustomerName->SetLabel(c.expandw("PageWelcome.CustomerName", none));
   Layout();
+  fitDescription();
+}
+
+void PageWelcome::fitDescription() {
+  // Its own best size is one line per paragraph: the layout would give the
+  // wrapped paragraphs only that much height plus a share of what is left,
+  // and cut off the last lines.
+  const int width = LabelDescription->GetSize().GetWidth();
+  if (width <= 0) return;
+  LabelDescription->fitToWidth(width, true);
+  // No minimum width: the next size event may make the page narrower.
+  LabelDescription->SetMinSize(wxSize(0, LabelDescription->GetMinSize().GetHeight()));
+  Layout();
+}
+
+void PageWelcome::OnSize(wxSizeEvent& /*event*/) {
+  WXUtils::runGuarded("PageWelcome::OnSize", [&] {
+    Layout();
+    fitDescription();
+  });
 }
 
 bool PageWelcome::isNextEnabled() {

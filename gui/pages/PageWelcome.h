@@ -49,7 +49,11 @@ class PageWelcome : public BasePage {
   void Init();
   void CreateControls();
   bool customerNameEnabled() const;
+  // Gives the description the height of its lines wrapped to the width the
+  // layout gave it, then lays the page out again around that height.
+  void fitDescription();
   void OnTextCustomerNameUpdated(wxCommandEvent& event);
+  void OnSize(wxSizeEvent& event);
 
   wxDECLARE_DYNAMIC_CLASS(PageWelcome);
   wxDECLARE_EVENT_TABLE();

@@ -11,11 +11,14 @@
 
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
+#include <wx/dcmemory.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -121,6 +124,34 @@ TEST(PageWelcomeTest, ReturningToWelcomeStartsWithAnEmptyField) {
   EXPECT_FALSE(nextEnabled(w));
   EXPECT_NE(w.controller->saveDirectory(), w.controller->defaultSaveDirectory())
       << "the controller keeps the earlier name until the field changes";
+}
+
+// The shipped description wrapped to its control's width fits the control's
+// height, and the control lies inside the page, with the name row on (the
+// tightest page) in both layouts.
+TEST(PageWelcomeTest, TheDescriptionFitsItsControl) {
+  for (const int layout : {1, 2}) {
+    SCOPED_TRACE(layout);
+    Wizard w(welcomeOEM(true, layout));
+    w.shown();
+    GuiTestKit::pumpFor(50);
+    PageWelcome* page = w.welcomePage();
+    ASSERT_NE(page, nullptr);
+    WXUtils::TransparentText* text = page->LabelDescription;
+    const wxSize room = text->GetClientSize();
+    wxBitmap bitmap(1, 1);
+    wxMemoryDC dc(bitmap);
+    std::vector<wxString> lines;
+    text->wrapLines(dc, room.x, lines);
+    ASSERT_GT(lines.size(), 3u) << "the paragraphs wrap";
+    int lineHeight = 0;
+    for (const wxString& line : lines) lineHeight = std::max(lineHeight, dc.GetTextExtent(line).y);
+    EXPECT_LE(static_cast<int>(lines.size()) * (lineHeight + 1), room.y)
+        << lines.size() << " lines in " << room.x << "x" << room.y;
+    EXPECT_TRUE(wxRect(page->GetClientSize()).Contains(text->GetRect()));
+    EXPECT_TRUE(wxRect(page->GetClientSize()).Contains(page->LabelStart->GetRect()));
+    EXPECT_LE(text->GetRect().GetBottom(), page->LabelStart->GetRect().GetTop());
+  }
 }
 
 // What users see first, in both layouts (make screenshots).
