@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Burn/BurnController.h"
 #include "Burn/BurnUI.h"
 #include "Burn/BurnWindowLogic.h"
 #include "WXUtils/WXPushButtonController.h"
@@ -21,9 +22,6 @@ class wxGridEvent;
 class wxGridRangeSelectEvent;
 class wxPanel;
 class wxStaticText;
-namespace Burn {
-class BurnController;
-}
 namespace Log {
 class ObjectLogger;
 }

@@ -1,8 +1,12 @@
 #include "pages/PageCompleted.h"
 
 #include "Configuration/OEM/Configuration.h"
+#include "DiscRec/DiscRec.h"
+#include "Foundation/Log.h"
 #include "VXApp/ScanResult.h"
 #include "VXController.h"
+#include "WindowBurn.h"
+#include "WindowMain.h"
 #include "WXUtils/GuardedHandler.h"
 #include "WXUtils/TransparentPanel.h"
 #include "WXUtils/TransparentText.h"
@@ -152,10 +156,8 @@ void PageCompleted::updateFromLNG() {
   Layout();
 }
 
-// The one place that decides whether the saved files can be burnt. The burn
-// window is not part of the program yet, so the Burn column stays disabled;
-// once it is, this answers DiscRec::isAvailable().
-bool PageCompleted::canBurn() { return false; }
+// The one place that decides whether the saved files can be burnt.
+bool PageCompleted::canBurn() { return DiscRec::isAvailable(); }
 
 void PageCompleted::updateButtons() {
   const bool burn = canBurn();
@@ -185,6 +187,13 @@ void PageCompleted::OnButtoncompletedrestartClick(wxCommandEvent& event) {
 
 void PageCompleted::OnButtoncompletedburnClick(wxCommandEvent& event) {
   event.StopPropagation();
-  // The burn window is run modally from here once canBurn answers true.
-  if (!canBurn()) return;
+  WXUtils::runGuarded("PageCompleted::OnButtoncompletedburnClick", [&] {
+    if (!canBurn()) return;
+    LOGG_DEBUG << "Creating WindowBurn";
+    WindowBurn window(controller().mainWindow(), WindowBurn::windowId, wxGetTranslation("WindowBurn"),
+                      wxDefaultPosition, wxSize(500, 300), wxDEFAULT_DIALOG_STYLE | wxTAB_TRAVERSAL);
+    LOGG_DEBUG << "Running WindowBurn";
+    // Returns when the user has closed the window; nothing on the page changes.
+    window.runModal();
+  });
 }

@@ -8,6 +8,9 @@
 #include "WXUtils/TransparentPanel.h"
 #include "WXUtils/TransparentText.h"
 #include "WindowMain.h"
+#include "DiscRec/DiscRec.h"
+#include "WindowBurn.h"
+#include "gui/BurnWindowKit.h"
 #include "gui/GuiTestKit.h"
 #include "gui/WindowMainKit.h"
 #include "gui/WizardKit.h"
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
+#include <wx/timer.h>
 
 #include <string>
 #include <vector>
@@ -44,7 +48,7 @@ struct SwitchCase {
   bool showOpen, showRestart;
 };
 
-TEST(PageCompletedTest, SwitchesHideOpenAndRestartAndBurnStaysOffUntilItCanRun) {
+TEST(PageCompletedTest, SwitchesHideOpenAndRestartAndBurnIsOnWhereDiscsCanBeWritten) {
   const SwitchCase cases[] = {{"both", true, true}, {"no open", false, true}, {"no restart", true, false}};
   for (const SwitchCase& row : cases) {
     SCOPED_TRACE(row.name);
@@ -61,8 +65,8 @@ TEST(PageCompletedTest, SwitchesHideOpenAndRestartAndBurnStaysOffUntilItCanRun) 
     EXPECT_EQ(page->ButtonRestart->IsShown(), row.showRestart);
     EXPECT_EQ(page->LabelRestart->IsShown(), row.showRestart);
     EXPECT_TRUE(page->ButtonBurn->IsShown());
-    EXPECT_FALSE(page->ButtonBurn->IsEnabled());
-    EXPECT_FALSE(page->LabelBurn->IsEnabled());
+    EXPECT_EQ(page->ButtonBurn->IsEnabled(), DiscRec::isAvailable());
+    EXPECT_EQ(page->LabelBurn->IsEnabled(), DiscRec::isAvailable());
     EXPECT_FALSE(page->isPreviousEnabled());
     EXPECT_TRUE(page->isNextEnabled());
     EXPECT_EQ(page->PanelLeft->GetSize().GetWidth(), 120);
@@ -119,6 +123,30 @@ TEST(PageCompletedTest, RestartEmptiesTheResultAndShowsTheWelcomePageAfterItsHan
   ASSERT_TRUE(WizardKit::pumpUntil([&] { return w.wizard.controller->page() == pgWelcome; }));
   EXPECT_NE(dynamic_cast<PageWelcome*>(w.wizard.controller->currentPage()), nullptr);
   EXPECT_EQ(result.count(), 0u);
+}
+
+TEST(PageCompletedTest, BurnRunsTheBurnWindowOverTheMainWindowUntilItIsClosed) {
+  CompletedWizard w;
+  PageCompleted* page = w.page();
+  ASSERT_NE(page, nullptr);
+  bool shown = false;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* burn = dynamic_cast<WindowBurn*>(window);
+      if (!burn || !burn->IsModal() || shown) continue;
+      shown = true;
+      EXPECT_EQ(burn->GetParent(), w.wizard.controller->mainWindow());
+      EXPECT_EQ(burn->GetId(), WindowBurn::windowId);
+      EXPECT_EQ(burn->GetTitle(), wxString(w.wizard.controller->expandw("WindowBurn.Title", {})));
+      BurnWindowKit::click(*burn, WindowBurn::idButtonCancel);  // Idle: Cancel closes
+    }
+  });
+  timer.Start(20);
+  w.click(page->ButtonBurn);
+  timer.Stop();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(w.page(), page) << "the page stays after burning";
 }
 
 }  // namespace
