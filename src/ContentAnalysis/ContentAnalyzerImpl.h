@@ -7,6 +7,7 @@
 #include "ContentAnalysis/ScanSignatureID.h"
 #include "Foundation/ErrorCodes.h"
 
+#include <bitset>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -119,6 +120,7 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   ErrorCodes::EResult recognize(std::vector<Candidate>& candidates);
   // One warning for a recognizer of `type` that threw at the scan position.
   void warnRecognizerFailed(std::uint32_t type, const char* what) const;
+  // The trie's signatures that match the window, in the order they are tried.
   void collectTrieHits(const std::uint8_t* window, std::uint32_t length);
   // The trie of the active signatures at the position, then the offset list.
   void rebuildSignatureTrie();
@@ -128,6 +130,8 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // After a type was disabled or enabled again: what must be rebuilt.
   void markSignaturesDirty(std::uint32_t type);
   void addToTrie(const ContentTypeSignature& signature, ScanSignatureID id);
+  // FTriePairs from the trie as it now stands.
+  void rebuildTriePairs();
   bool isActive(std::uint32_t type) const;
   // Bytes of the 32-byte window that exist at the position (fewer only in the
   // last 31 bytes of the view).
@@ -174,6 +178,9 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   Utils::DataView* FView = nullptr;
   std::unique_ptr<ContentAnalyzerScanView> FScanView;
   std::unique_ptr<SignatureTrieNode> FSignatureTrie;
+  // Bit (b0 << 8 | b1) is set when the trie holds an entry on the path of a
+  // window starting b0 b1: a signature starting with them or one byte b0.
+  std::bitset<65536> FTriePairs;
   bool FScanRecognizedData = true;
   bool FDefragEnabled = false;
   std::vector<std::unique_ptr<ContentTypeImpl>> FContentTypes;

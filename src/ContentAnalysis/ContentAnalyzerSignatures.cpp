@@ -53,8 +53,28 @@ void ContentAnalyzerImpl::rebuildSignatureTrie() {
       if (signature.Offset == 0) addToTrie(signature, ScanSignatureID{t, s});
     }
   }
+  rebuildTriePairs();
   FTrieDirty = false;
   rebuildOffsetSignatures();
+}
+
+void ContentAnalyzerImpl::rebuildTriePairs() {
+  FTriePairs.reset();
+  const auto hasEntries = [](const SignatureTrieNode& node) {
+    return node.FEntryCount != 0 || !node.FMoreEntries.empty();
+  };
+  const SignatureTrieNode& root = *FSignatureTrie;
+  if (hasEntries(root)) {
+    FTriePairs.set();
+    return;
+  }
+  for (std::uint32_t first = 0; first < 256; ++first) {
+    const SignatureTrieNode* node = root.FChildren[first].get();
+    if (node == nullptr) continue;
+    const bool oneByte = hasEntries(*node);
+    for (std::uint32_t second = 0; second < 256; ++second)
+      if (oneByte || node->FChildren[second]) FTriePairs[first << 8 | second] = true;
+  }
 }
 
 void ContentAnalyzerImpl::rebuildOffsetSignatures() {
@@ -129,6 +149,11 @@ std::uint32_t ContentAnalyzerImpl::windowLengthAt(std::uint64_t position) const 
 
 void ContentAnalyzerImpl::collectTrieHits(const std::uint8_t* window, std::uint32_t length) {
   FTrieHits.clear();
+  // Nearly every position starts with two bytes on which no active signature
+  // lies: one look into 8 KiB of bits answers it, where the walk loaded a
+  // node's children and entries for each byte, from 2 KiB nodes too many to
+  // stay in the processor's caches.
+  if (length >= 2 && !FTriePairs[std::uint32_t{window[0]} << 8 | window[1]]) return;
   const SignatureTrieNode* node = FSignatureTrie.get();
   for (std::uint32_t depth = 0; node != nullptr; ++depth) {
     FTrieHits.insert(FTrieHits.end(), node->FEntries, node->FEntries + node->FEntryCount);
@@ -137,10 +162,17 @@ void ContentAnalyzerImpl::collectTrieHits(const std::uint8_t* window, std::uint3
     node = node->FChildren[window[depth]].get();
   }
   // Shorter signatures first, then content type and signature index: the
-  // walk's order, kept among equal priorities.
-  std::stable_sort(FTrieHits.begin(), FTrieHits.end(), [this](const ScanSignatureID& a, const ScanSignatureID& b) {
-    return definitionOf(a.contentType).Priority < definitionOf(b.contentType).Priority;
-  });
+  // walk's order, kept among equal priorities. An insertion sort: the hits
+  // are few, and it is stable without the buffer std::stable_sort allocates
+  // at every position that has any.
+  for (std::size_t i = 1; i < FTrieHits.size(); ++i) {
+    const ScanSignatureID hit = FTrieHits[i];
+    const std::uint32_t priority = definitionOf(hit.contentType).Priority;
+    std::size_t j = i;
+    for (; j > 0 && definitionOf(FTrieHits[j - 1].contentType).Priority > priority; --j)
+      FTrieHits[j] = FTrieHits[j - 1];
+    FTrieHits[j] = hit;
+  }
 }
 
 EResult ContentAnalyzerImpl::recognize(std::vector<Candidate>& candidates) {

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace ContentRecognition;
@@ -136,6 +138,108 @@ TEST(ContentAnalyzerSignatures, MoreThanThirtyTwoTypesOnOneHeaderAreAllTried) {
   EXPECT_EQ(outcome.files, (std::vector<Found>{{"T39", FileInf::ftBMP, {{512, 576}}}}));
   EXPECT_EQ(gAnalyses.size(), 40u);
   EXPECT_TRUE(anyMessageContains(capture, "More than 32 signatures share the header of T32"));
+}
+
+// Every position's candidates, in the order they are tried, against a plain
+// comparison of every signature with the bytes there: signatures sharing
+// prefixes, one-byte ones, a 32-byte one, several of one type, one at an
+// offset, at sector starts, inside sectors and in the view's last bytes,
+// with and without some types disabled. Nothing is found (the planted
+// sizes stay zero), so every candidate's analysis runs and is recorded.
+TEST(ContentAnalyzerSignatures, CandidatesAreEverySignatureMatchingThereInPriorityOrder) {
+  // The types whose signatures start with "A" come last: their analyses
+  // read sizes 48 bytes or more behind the position, past the 32-byte site.
+  const std::vector<TypeRow> rows = {
+      {"FF", 120, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "\xFF"}}},
+      {"FF D8 FF", 50, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "\xFF\xD8\xFF"}}},
+      {"Zeros", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, std::string("\0\0\0\x01", 4)}}},
+      {"Tar", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{257, "ustar"}}},
+      {"A", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "A"}}},
+      {"AB", 90, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "AB"}}},
+      {"ABC or XY", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "ABC"}, {0, "XY"}}},
+      {"ABC too", 90, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "ABC"}}},
+      {"ABX", 80, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "ABX"}}},
+      {"Long", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"}}},
+      {"AB or A", 95, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "AB"}, {0, "A"}}},
+  };
+  // Sites far enough apart that no analysis reads its sizes (16 to 104
+  // bytes behind the candidate) from another site: they stay zero.
+  const std::vector<std::pair<std::uint64_t, std::string>> sites = {
+      {0, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"},
+      {200, "ABC"},
+      {512, "A"},
+      {700, "ABX"},
+      {1024, "\xFF\xD8\xFF\xE0"},
+      {1200, "\xFF\xD8"},
+      {1536, std::string("\0\0\0\x01", 4)},
+      {1700, "AB"},
+      {2048, "XY"},
+      {2300, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234"},  // one byte short of Long
+      {2560, "\xFF"},
+      {2560 + 257, "ustar"},
+      {3072 + 300, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"},
+      {3584 + 511, "ABC"},  // across a sector boundary
+  };
+  struct Case {
+    const char* name;
+    std::string tail;           // the view's last bytes
+    std::vector<int> disabled;  // types switched off before the scan
+    std::uint32_t first, end;   // offsets scanned in each block
+  };
+  const Case cases[] = {
+      {"every byte", "", {}, 0, kBlockSize},
+      {"sector starts", "", {}, 0, 1},
+      {"one-byte signature in the last byte", "\xFF", {}, 0, kBlockSize},
+      {"one-byte signature in the last byte, sector starts", "\xFF", {}, kBlockSize - 1, kBlockSize},
+      {"shared prefix in the last two bytes", "AB", {}, 0, kBlockSize},
+      {"longer signature cut by the view's end", "\xFF\xD8", {}, 0, kBlockSize},
+      {"last byte starts a two-byte signature", "X", {}, 0, kBlockSize},
+      {"one-byte signatures disabled", "A", {0, 4, 10}, 0, kBlockSize},
+      {"longer signatures on the one-byte paths disabled", "\xFF", {1, 5, 6, 7, 8, 9}, 0, kBlockSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TypeRegister types;
+    for (const TypeRow& row : rows) types.add(row);
+    Image image(16);
+    for (const auto& [at, bytes] : sites) image.put(at, bytes);
+    image.put(image.bytes().size() - c.tail.size(), c.tail);
+    const std::vector<std::uint8_t>& bytes = image.bytes();
+
+    std::vector<int> expected;
+    for (std::uint64_t block = 0; block < bytes.size() / kBlockSize; ++block) {
+      for (std::uint32_t i = c.first; i < c.end; ++i) {
+        const std::uint64_t p = block * kBlockSize + i;
+        // Priority, then header signatures before offset ones, then the
+        // shorter header signature, then type and signature index.
+        std::vector<std::tuple<int, bool, std::size_t, int>> hits;
+        for (int t = 0; t < static_cast<int>(rows.size()); ++t) {
+          if (std::find(c.disabled.begin(), c.disabled.end(), t) != c.disabled.end()) continue;
+          for (const Signature& s : rows[t].signatures) {
+            const std::uint64_t at = p + s.offset;
+            if (at + s.bytes.size() <= bytes.size() &&
+                std::equal(s.bytes.begin(), s.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                           [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
+              hits.emplace_back(rows[t].priority, s.offset != 0, s.offset != 0 ? 0 : s.bytes.size(), t);
+          }
+        }
+        std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
+          return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a)) <
+                 std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b));
+        });
+        for (const auto& hit : hits) expected.push_back(std::get<3>(hit));
+      }
+    }
+
+    Utils::MemoryDataView view = image.view();
+    ContentAnalyzer analyzer(types.reg());
+    for (const int t : c.disabled) analyzer.contentType(t)->setEnabled(false);
+    gAnalyses.clear();
+    const ScanOutcome outcome = scanAll(analyzer, view, c.first, c.end);
+    EXPECT_EQ(outcome.result, ErrorCodes::resOK);
+    EXPECT_TRUE(outcome.files.empty());
+    EXPECT_EQ(gAnalyses, expected);
+  }
 }
 
 TEST(ContentAnalyzerPositions, OnlyTheGivenOffsetsOfEachBlockAreScanned) {
