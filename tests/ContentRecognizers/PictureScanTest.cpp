@@ -252,3 +252,56 @@ TEST(PictureScan, MultiPictureFilesOfRealPictures) {
     EXPECT_EQ(image.bytesOf(outcome.files[0]), c.file);
   }
 }
+
+TEST(PictureScan, TiffBasedFileThenAPictureAtTheNextSector) {
+  // DNGs and Canon TIFFs take in a JPEG found shortly behind their last
+  // structure, but one that starts at a sector start is the next file: it is
+  // found on its own, and the TIFF-based file keeps its exact size.
+  const Bytes dng = TestKit::readFileBytes(TestKit::samplePath("DNG.dng"));
+  const Bytes jpeg = TestKit::readFileBytes(TestKit::fixturePath("gui/landscape.jpg"));
+  TestKit::TiffBytes canon(true);
+  // One strip ending at 1024: the file fills two whole sectors.
+  canon.ifd(8, {canon.ascii(271, "Canon", 200), canon.longv(273, 0x100), canon.longv(279, 0x300)});
+  canon.resize(0x400);
+  const Bytes canonTiff = canon.data();
+  auto toSector = [](Bytes b) {
+    b.resize(roundUpToSector(b.size()), 0);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    Bytes tiffBased;  // laid at the first position, zero-filled as given
+    FileInf::EFileType fileType;
+    std::uint64_t size;  // of the TIFF-based file found
+    bool jpegBehind;     // the JPEG follows tiffBased and is found on its own
+  };
+  const Case cases[] = {
+      {"DNGAlone", dng, FileInf::ftDNG, dng.size(), false},
+      {"DNGThenZeros", toSector(dng) + Bytes(4 * kSector, 0), FileInf::ftDNG, dng.size(), false},
+      {"DNGThenJPEGAtTheNextSector", toSector(dng), FileInf::ftDNG, dng.size(), true},
+      {"DNGWithAJPEGRightBehind", dng + Bytes(8, 0) + jpeg, FileInf::ftDNG, dng.size() + 8 + jpeg.size(), false},
+      {"CanonTIFFThenJPEGAtTheNextSector", toSector(canonTiff), FileInf::ftTIFF, canonTiff.size(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageBuilder image(64 * 1024);
+    constexpr std::uint64_t a = 4 * kSector;
+    const std::uint64_t b = image.place(a, c.tiffBased);
+    std::vector<FoundFile> expected{{kTIFF, c.fileType, {{a, a + c.size}}}};
+    if (c.jpegBehind) {
+      ASSERT_EQ(b % kSector, 0u);
+      image.place(b, jpeg);
+      expected.push_back({kJFIF, FileInf::ftJFIFJPEG, {{b, b + jpeg.size()}}});
+    }
+    Utils::MemoryDataView view = image.view();
+    const TestKit::ScanOutcome outcome = TestKit::scanView(view, photoTypesOnly());
+    EXPECT_EQ(outcome.result, ErrorCodes::resOK);
+    ASSERT_EQ(outcome.files, expected);
+    EXPECT_EQ(image.bytesOf(outcome.files[0]), Bytes(c.tiffBased.begin(), c.tiffBased.begin() + c.size));
+    if (c.jpegBehind) { EXPECT_EQ(image.bytesOf(outcome.files[1]), jpeg); }
+  }
+  // The same on a FAT32 volume, whose clusters of one sector put the JPEG
+  // at the sector behind the DNG's last.
+  TestKit::expectFoundOnFat32({{"DNG.dng", dng, kTIFF, FileInf::ftDNG}, {"LANDSCAPE.JPG", jpeg, kJFIF, FileInf::ftJFIFJPEG}},
+                              {kTIFF, kJFIF});
+}

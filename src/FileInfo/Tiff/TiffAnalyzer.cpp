@@ -21,6 +21,8 @@ namespace FileInf {
 namespace {
 
 constexpr std::uint64_t kAll = ~std::uint64_t{0};
+// The smallest sector of a disk; the TIFF header is the file's first byte.
+constexpr std::uint32_t kSector = 512;
 
 bool beginsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -231,13 +233,17 @@ bool TiffAnalyzer::extendToTrailer(std::uint64_t start, std::uint32_t window) {
   return true;
 }
 
-bool TiffAnalyzer::appendJpegImages(std::uint64_t start, std::uint32_t window, std::uint32_t count) {
+bool TiffAnalyzer::appendJpegImages(std::uint64_t start, std::uint32_t window, std::uint32_t count,
+                                    bool stopAtSectorStart) {
   static constexpr std::uint8_t soi[] = {0xFF, 0xD8, 0xFF};
   try {
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::int64_t found = search(soi, sizeof soi, start, window);
       if (found < 0) return i > 0;
       const auto at = static_cast<std::uint64_t>(found);
+      // Files on a disk begin at sector starts: a JPEG there is most likely
+      // the next file, which the scan finds on its own, not a picture of this one.
+      if (stopAtSectorStart && at % kSector == 0) return i > 0;
       JPEGParser jpeg(FParser, at, kAll);
       if (failed(jpeg.parse(Parser::flagFileSize))) return i > 0;
       FFileSize = at + jpeg.fileSize();
@@ -260,7 +266,7 @@ bool TiffAnalyzer::findTiffSize() {
       return true;
     case ftDNG:
       fFirst();
-      appendJpegImages(FFileSize, 512, 1);
+      appendJpegImages(FFileSize, 512, 1, true);
       return true;
     case ftCR2:
       fFirst();
@@ -309,7 +315,8 @@ bool TiffAnalyzer::findTiffSize() {
 }
 
 void TiffAnalyzer::tiffRule() {
-  if (FNormalizedMake == "Canon" && appendJpegImages(FFileSize, 512, 2)) FFileSize = roundUp(FFileSize, 16);
+  if (FNormalizedMake == "Canon" && appendJpegImages(FFileSize, 512, 2, true))
+    FFileSize = roundUp(FFileSize, 16);
   extendToTrailer(FFileSize, 8192);
   if (FNormalizedMake == "Phase One") {
     // A 16-byte block ending in '>' at a fixed distance closes these files.

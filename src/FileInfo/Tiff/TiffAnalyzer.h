@@ -58,7 +58,10 @@ class TiffAnalyzer {
   std::string decisionToken(int level) const;
   bool findTiffSize();
   bool extendToTrailer(std::uint64_t start, std::uint32_t window);
-  bool appendJpegImages(std::uint64_t start, std::uint32_t window, std::uint32_t count);
+  // stopAtSectorStart: a JPEG that starts at a multiple of 512 bytes from the
+  // header ends the chain untaken.
+  bool appendJpegImages(std::uint64_t start, std::uint32_t window, std::uint32_t count,
+                        bool stopAtSectorStart = false);
   std::int64_t search(const void* pattern, std::uint32_t length, std::uint64_t from, std::uint64_t window);
 
   void tiffRule();

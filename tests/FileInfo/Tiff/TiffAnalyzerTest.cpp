@@ -353,6 +353,14 @@ TEST(TiffAnalyzerSizeTest, AppendedPicturesAndTrailers) {
   Analyzed d(dng.bytes(4000));
   EXPECT_EQ(d.analyzer->fileType(), ftDNG);
   EXPECT_EQ(d.analyzer->fileSize(), 1804u);
+  // A JPEG at a sector start begins the next file.
+  Raw dngThenJpeg;
+  dngThenJpeg.entry(dngThenJpeg.b.bytesv(50706, 1, {1, 4, 0, 0}))
+      .entry(dngThenJpeg.b.longv(273, 1200))
+      .entry(dngThenJpeg.b.longv(279, 100));
+  dngThenJpeg.put(1536, kTinyJpeg);
+  Analyzed next(dngThenJpeg.bytes(4000));
+  EXPECT_EQ(next.analyzer->fileSize(), 1300u);
 
   // NEF: the trailer text within 32 KiB.
   Raw nef;
