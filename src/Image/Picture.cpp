@@ -18,25 +18,34 @@ Picture::Picture(std::uint32_t width, std::uint32_t height) {
   FHeight = height;
 }
 
-Picture Picture::fromImageData(const ImageData& data) {
+namespace {
+
+Picture convertImageData(const ImageData& data, bool keepAlpha) {
   const std::uint32_t bpp = data.bpp();
   if (bpp != 24 && bpp != 32) return Picture();
   if (data.buffer() == nullptr || data.bytes() == 0) return Picture();
   Picture picture(data.width(), data.height());
   if (picture.isNull()) return picture;
   const std::uint32_t step = bpp / 8;
-  for (std::uint32_t y = 0; y < picture.FHeight; ++y) {
-    const std::uint8_t* source = data.row(picture.FHeight - 1 - y);
+  const bool alpha = keepAlpha && bpp == 32;
+  for (std::uint32_t y = 0; y < picture.height(); ++y) {
+    const std::uint8_t* source = data.row(picture.height() - 1 - y);
     std::uint8_t* target = picture.row(y);
-    for (std::uint32_t x = 0; x < picture.FWidth; ++x, source += step, target += 4) {
+    for (std::uint32_t x = 0; x < picture.width(); ++x, source += step, target += 4) {
       target[0] = source[2];
       target[1] = source[1];
       target[2] = source[0];
-      target[3] = 255;
+      target[3] = alpha ? source[3] : 255;
     }
   }
   return picture;
 }
+
+}  // namespace
+
+Picture Picture::fromImageData(const ImageData& data) { return convertImageData(data, false); }
+
+Picture Picture::fromImageDataWithAlpha(const ImageData& data) { return convertImageData(data, true); }
 
 std::uint8_t* Picture::row(std::uint32_t y) {
   if (y >= FHeight) return nullptr;

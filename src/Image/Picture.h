@@ -21,6 +21,9 @@ public:
   // blue-green-red pixels, alpha 255, a fourth data byte skipped. An empty or
   // inconsistent ImageData gives the null picture.
   static Picture fromImageData(const ImageData& data);
+  // The same, except that a 32 bpp picture's fourth byte is its alpha (OEM
+  // icons with transparency); 24 bpp gives alpha 255.
+  static Picture fromImageDataWithAlpha(const ImageData& data);
 
   bool isNull() const { return FWidth == 0 || FHeight == 0; }
   std::uint32_t width() const { return FWidth; }

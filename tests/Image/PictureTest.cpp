@@ -39,6 +39,25 @@ TEST(PictureTest, DecodedDataBecomesTopDownOpaqueRGBA) {
   EXPECT_TRUE(Picture::fromImageData(Image::ImageData()).isNull());
 }
 
+// Only the alpha-keeping form reads the fourth byte, and only at 32 bpp.
+TEST(PictureTest, TheAlphaKeepingFormTakesTheFourthByteAsAlpha) {
+  for (std::uint32_t bpp : {24u, 32u}) {
+    SCOPED_TRACE(bpp);
+    Image::ImageData data;
+    fillKnownPixels(data, bpp);
+    const Picture picture = Picture::fromImageDataWithAlpha(data);
+    ASSERT_EQ(picture.width(), 2u);
+    ASSERT_EQ(picture.height(), 2u);
+    const std::uint8_t alpha = bpp == 32 ? 0x77 : 255;
+    const std::vector<std::uint8_t> expected = {
+        255, 0,   0, alpha, 255, 255, 255, alpha,  // top: red, white
+        0,   0, 255, alpha, 0,   255, 0,   alpha,  // bottom: blue, green
+    };
+    EXPECT_EQ(picture.pixels(), expected);
+  }
+  EXPECT_TRUE(Picture::fromImageDataWithAlpha(Image::ImageData()).isNull());
+}
+
 TEST(PictureTest, CentringPadsWithZeroesOrCutsTheEdges) {
   Picture dot(1, 1);
   std::fill(dot.row(0), dot.row(0) + 4, 9);

@@ -150,7 +150,7 @@ bool libraryMayDecode(Utils::DataView& view, std::uint64_t size) {
   return gifAcceptable(view, size) && countJpegScans(view, size).withinLimit;
 }
 
-bool deliver(const wxImage& image, PictureSink& sink) {
+bool deliver(wxImage image, PictureSink& sink) {
   if (!image.IsOk()) return false;
   const int width = image.GetWidth();
   const int height = image.GetHeight();
@@ -158,10 +158,19 @@ bool deliver(const wxImage& image, PictureSink& sink) {
   const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
   if (pixels > maxPixels) return false;
   if (!sink.begin(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height))) return false;
+  const bool transparent = (image.HasAlpha() || image.HasMask()) && sink.wantsAlpha();
+  // wx keeps a mask colour instead of alpha where it can; InitAlpha turns the
+  // mask into alpha 0 and 255.
+  if (transparent && !image.HasAlpha()) image.InitAlpha();
+  const unsigned char* alpha = transparent ? image.GetAlpha() : nullptr;
+  if (transparent && !alpha) return false;
   const unsigned char* data = image.GetData();
   const std::uint64_t rowLength = std::uint64_t(width) * 3;
-  for (int y = 0; y < height; ++y)
+  for (int y = 0; y < height; ++y) {
     if (!sink.row(static_cast<std::uint32_t>(y), data + rowLength * std::uint64_t(y))) return false;
+    if (alpha && !sink.alphaRow(static_cast<std::uint32_t>(y), alpha + std::uint64_t(width) * std::uint64_t(y)))
+      return false;
+  }
   return true;
 }
 

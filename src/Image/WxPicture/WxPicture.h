@@ -7,12 +7,20 @@
 namespace Image::WxPicture {
 
 // Receives a decoded picture row by row, top row first, three bytes red, green,
-// blue per pixel. Either call may answer false to stop the delivery.
+// blue per pixel. Any call may answer false to stop the delivery.
 class PictureSink {
 public:
   virtual ~PictureSink() = default;
   virtual bool begin(std::uint32_t width, std::uint32_t height) = 0;
   virtual bool row(std::uint32_t y, const std::uint8_t* rgb) = 0;
+  // Transparency, for a sink that keeps it (icons drawn over a background).
+  // A picture with an alpha channel or a mask colour (a GIF's transparent
+  // index, a PNG whose pixels are all fully opaque or fully transparent) is
+  // offered once after begin: a sink that answers true gets alphaRow(y), one
+  // byte per pixel with 0 transparent, right after each row(y). Opaque
+  // pictures and sinks that keep the default see neither call.
+  virtual bool wantsAlpha() { return false; }
+  virtual bool alphaRow(std::uint32_t, const std::uint8_t*) { return true; }
 };
 
 // The most pixels a picture may have before the library is let near it. The
