@@ -50,7 +50,7 @@ void GridCellRendererDevice::drawRow(wxGrid& grid, wxDC& dc, const wxRect& rect,
 
   const std::shared_ptr<const Image::ImageData> icon = c.deviceIcon(device);
   if (icon && icon->width() > 0 && icon->height() > 0) {
-    const wxBitmap bitmap = WXUtils::bitmapFromPicture(Image::Picture::fromImageData(*icon));
+    const wxBitmap bitmap = WXUtils::bitmapFromPicture(Image::Picture::fromImageDataWithAlpha(*icon));
     if (bitmap.IsOk())
       if (const auto offset =
               WXUtils::listRowPictureOffset(iconWidth, itemHeight, bitmap.GetWidth(), bitmap.GetHeight()))

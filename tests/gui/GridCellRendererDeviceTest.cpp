@@ -4,6 +4,7 @@
 #include "GuiTestKit.h"
 #include "Image/ImageData.h"
 #include "TestKit/LogCapture.h"
+#include "WXUtils/ListRowLayout.h"
 #include "WindowMain.h"
 #include "WizardKit.h"
 
@@ -34,6 +35,17 @@ std::optional<std::pair<int, int>> inkRows(const wxImage& image, int x0, int x1,
         break;
       }
   return rows;
+}
+
+// The first picture row (top row 0) with a pixel whose alpha is at least
+// `alpha`; a 24 bpp picture is opaque.
+int firstRowWithAlpha(const Image::ImageData& icon, int alpha) {
+  for (std::uint32_t y = 0; y < icon.height(); ++y) {
+    const std::uint8_t* row = icon.row(icon.height() - 1 - y);
+    for (std::uint32_t x = 0; x < icon.width(); ++x)
+      if (icon.bpp() != 32 || row[x * 4 + 3] >= alpha) return static_cast<int>(y);
+  }
+  return static_cast<int>(icon.height());
 }
 
 // A one-column grid whose row 0 names a removable disk of the fake device
@@ -146,8 +158,49 @@ TEST_F(GridCellRendererDeviceTest, TheIconIsDrawnWhenAtMostOnePixelTooLarge) {
     const auto ink = inkRows(image, 0, image.GetWidth(), plain);
     EXPECT_EQ(ink.has_value(), c.FDrawn);
     if (ink && c.FItemHeight < h) {
-      EXPECT_EQ(ink->first, 0) << "a picture one pixel too tall goes at the top";
+      // At the top, the first ink is the icon's first row that is not wholly transparent.
+      EXPECT_GE(ink->first, firstRowWithAlpha(*icon, 1)) << "a picture one pixel too tall goes at the top";
+      EXPECT_LE(ink->first, firstRowWithAlpha(*icon, 255)) << "a picture one pixel too tall goes at the top";
     }
+  }
+}
+
+// The shipped icons are PNGs with see-through corners: there the row shows
+// its own background (plain or selected), never black.
+TEST_F(GridCellRendererDeviceTest, TransparentIconPixelsShowTheRowBackground) {
+  VX::Device* device = wizard.controller->findDevice("IOService:/1-2/sdb");
+  ASSERT_NE(device, nullptr);
+  const auto icon = wizard.controller->deviceIcon(device);
+  ASSERT_TRUE(icon && icon->width() > 0);
+  ASSERT_EQ(icon->bpp(), 32u) << "the shipped icon has transparency";
+  // A fully transparent pixel and a fully opaque one, top row 0.
+  std::optional<std::pair<int, int>> clear;
+  std::optional<std::pair<int, int>> solid;
+  for (std::uint32_t y = 0; y < icon->height(); ++y)
+    for (std::uint32_t x = 0; x < icon->width(); ++x) {
+      const std::uint8_t alpha = icon->row(icon->height() - 1 - y)[x * 4 + 3];
+      const auto at = std::make_pair(static_cast<int>(x), static_cast<int>(y));
+      if (alpha == 0 && !clear) clear = at;
+      if (alpha == 255 && !solid) solid = at;
+    }
+  ASSERT_TRUE(clear) << "no transparent pixel in the shipped icon";
+  ASSERT_TRUE(solid) << "no opaque pixel in the shipped icon";
+  renderer.lineCount = 0;
+  const int w = static_cast<int>(icon->width());
+  const int h = static_cast<int>(icon->height());
+  renderer.iconWidth = w + 10;
+  renderer.itemHeight = h + 10;
+  const auto offset = WXUtils::listRowPictureOffset(renderer.iconWidth, renderer.itemHeight, w, h);
+  ASSERT_TRUE(offset);
+  for (const bool selected : {false, true}) {
+    SCOPED_TRACE(selected ? "selected" : "plain");
+    const std::uint32_t expected = background(selected ? "DeviceListSelection" : "DeviceList");
+    const wxImage image = draw(0, selected);
+    EXPECT_EQ(GuiTestKit::pixelAt(image, offset->x + clear->first, offset->y + clear->second), expected);
+    const std::uint8_t* pixel = icon->row(icon->height() - 1 - solid->second) + solid->first * 4;
+    const std::uint32_t colour = (std::uint32_t{pixel[2]} << 16) | (std::uint32_t{pixel[1]} << 8) | pixel[0];
+    EXPECT_EQ(GuiTestKit::pixelAt(image, offset->x + solid->first, offset->y + solid->second), colour)
+        << "an opaque pixel keeps the icon's colour";
   }
 }
 
