@@ -29,7 +29,8 @@ void GridCellRendererBrand::drawRow(wxGrid& grid, wxDC& dc, const wxRect& rect, 
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.DrawRectangle(rect);
 
-  const wxBitmap picture = WXUtils::bitmapFromPicture(Image::Picture::fromImageData(*controller->brandImage(name)));
+  const wxBitmap picture =
+      WXUtils::bitmapFromPicture(Image::Picture::fromImageDataWithAlpha(*controller->brandImage(name)));
   if (picture.IsOk()) {
     if (const auto offset =
             WXUtils::listRowPictureOffset(iconWidth, itemHeight, picture.GetWidth(), picture.GetHeight()))

@@ -64,7 +64,7 @@ void fillBox(wxWindow* box, wxStaticText* prefix, std::initializer_list<wxStatic
 }
 
 wxBitmap bitmapOf(const std::shared_ptr<const Image::ImageData>& data) {
-  return data ? WXUtils::bitmapFromPicture(Image::Picture::fromImageData(*data)) : wxNullBitmap;
+  return data ? WXUtils::bitmapFromPicture(Image::Picture::fromImageDataWithAlpha(*data)) : wxNullBitmap;
 }
 
 void setFixedWidth(wxWindow* window, int width) {

@@ -74,7 +74,7 @@ class GridCellRendererBrandTest : public ::testing::Test {
   }
 
   wxImage canonPicture() {
-    return WXUtils::bitmapFromPicture(Image::Picture::fromImageData(*c().brandImage("Canon"))).ConvertToImage();
+    return WXUtils::bitmapFromPicture(Image::Picture::fromImageDataWithAlpha(*c().brandImage("Canon"))).ConvertToImage();
   }
 
   // Rows (relative to the row's top) holding a pixel other than the
@@ -124,7 +124,11 @@ TEST_F(GridCellRendererBrandTest, ThePictureIsCentredWhenItFitsOrIsOnePixelTooLa
         const std::uint32_t shown = pixelAt(row, left + x, top + y);
         const bool inPicture = k.FAt && x >= k.FAt->x && x < k.FAt->x + w && y >= k.FAt->y && y < k.FAt->y + h;
         if (inPicture) {
-          mismatches += shown != pixelAt(picture, x - k.FAt->x, y - k.FAt->y);
+          // Opaque picture pixels show as they are, transparent ones show the
+          // row; the blend of the ones in between is the toolkit's.
+          const int alpha = picture.HasAlpha() ? picture.GetAlpha(x - k.FAt->x, y - k.FAt->y) : 255;
+          if (alpha == 255) mismatches += shown != pixelAt(picture, x - k.FAt->x, y - k.FAt->y);
+          if (alpha == 0) mismatches += shown != background;
         } else {
           foreign += shown != background;
         }
