@@ -11,14 +11,12 @@
 #include "Engine/RecoveredFileInfo.h"
 #include "Engine/RecoveredFileInfoImpl.h"
 #include "MessageButtons.h"
-#include "MessageWindow.h"
 #include "TestKit/TempDir.h"
 #include "VXApp/ScanThreadEvent.h"
 
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
 #include <wx/statbmp.h>
-#include <wx/timer.h>
 
 #include <functional>
 
@@ -100,27 +98,6 @@ TEST_F(PageScanTest, APreviewIsShownAtMostAtTheAreaSizeOnTheNextTick) {
   page->onTimer();
   EXPECT_FALSE(page->previewControl()->IsShown());
 }
-
-// Presses the button with this id on the next modal message window.
-struct AnswerNextMessage {
-  explicit AnswerNextMessage(int buttonId) {
-    timer.Bind(wxEVT_TIMER, [this, buttonId](wxTimerEvent&) {
-      for (wxWindow* window : wxTopLevelWindows) {
-        auto* message = dynamic_cast<MessageWindow*>(window);
-        if (!message || !message->IsModal() || answered) continue;
-        wxWindow* button = message->FindWindow(buttonId);
-        if (!button) continue;
-        answered = true;
-        wxCommandEvent event(wxEVT_BUTTON, buttonId);
-        event.SetEventObject(button);
-        button->GetEventHandler()->AddPendingEvent(event);
-      }
-    });
-    timer.Start(20);
-  }
-  wxTimer timer;
-  bool answered = false;
-};
 
 TEST_F(PageScanTest, PreviousAfterTheScanAsksAndNoKeepsTheResults) {
   TestKit::TempDir dir;
