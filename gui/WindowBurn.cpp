@@ -14,6 +14,8 @@
 #include "WXUtils/OEMStyling.h"
 #include "WXUtils/TransparentBitmap.h"
 
+#include <algorithm>
+
 #include <wx/bmpbuttn.h>
 #include <wx/dcclient.h>
 #include <wx/grid.h>
@@ -300,8 +302,7 @@ void WindowBurn::stateChanged(Burn::EBurnControllerState state) {
     FProgressPercent = 0;
     PanelProgress->Refresh(true);
   }
-  Layout();
-  PanelTop->Layout();
+  growToContents();
   updateButtons();
   if (state == Burn::CompletedOK) {
     showMessage("WindowBurn.MessageCompleted", "WindowBurn.MessageCompletedTitle", variables);
@@ -319,6 +320,16 @@ void WindowBurn::progress(int percent) {
   FProgressPercent = percent;
   PanelProgress->Refresh(true);
   LabelProgress->Refresh(true);
+  growToContents();
+}
+
+// Status texts change length during a run; the window grows to keep every
+// line and the progress bar whole, and never shrinks under the user's eyes.
+void WindowBurn::growToContents() {
+  PanelTop->InvalidateBestSize();
+  const wxSize needed = GetSizer() ? GetSizer()->ComputeFittingWindowSize(this) : GetSize();
+  const wxSize now = GetSize();
+  if (needed.x > now.x || needed.y > now.y) SetSize(wxSize(std::max(needed.x, now.x), std::max(needed.y, now.y)));
   Layout();
   PanelTop->Layout();
 }

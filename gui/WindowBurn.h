@@ -117,6 +117,7 @@ class WindowBurn : public wxDialog, public Burn::BurnUI {
   void prepareGrid();
   void applyTextsAndStyles();
   void endModalOnce();
+  void growToContents();
   std::uint64_t now() const;
   // The message box of the wizard controller, over this window.
   void showMessage(const char* messageKey, const char* titleKey, const Translation::VariableSet& variables);

@@ -202,6 +202,18 @@ TEST(WindowBurnTest, WritingShowsProgressAndCancelEndsTheRunAfterTheDisc) {
         while (barWidth < bar.GetWidth() && GuiTestKit::pixelAt(bar, barWidth, bar.GetHeight() / 2) == colour)
           ++barWidth;
         EXPECT_EQ(barWidth, Burn::progressBarWidth(50, window.PanelProgress->GetClientSize().x));
+        // The texts filled in since the window opened must not push the bar out of it.
+        const wxRect client(window.GetClientSize());
+        const wxRect panel(window.ScreenToClient(window.PanelProgress->GetScreenPosition()),
+                           window.PanelProgress->GetSize());
+        EXPECT_TRUE(client.Contains(panel)) << "bar at " << panel.y << "+" << panel.height << " in "
+                                            << client.height;
+        const wxRect top(window.ScreenToClient(window.PanelTop->GetScreenPosition()), window.PanelTop->GetSize());
+        EXPECT_TRUE(top.Contains(panel)) << "bar at " << panel.y << "+" << panel.height << " in top "
+                                         << top.y << "+" << top.height;
+        const wxSize label = window.LabelProgress->GetSize();
+        const wxSize text = window.LabelProgress->GetTextExtent(window.LabelProgress->GetLabel());
+        EXPECT_GE(label.y, text.y) << "label " << label.y << " text " << text.y;
         GuiTestKit::screenshot(&window, "WindowBurn-writing");
         click(window, WindowBurn::idButtonCancel);
         return true;
