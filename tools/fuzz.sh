@@ -15,6 +15,8 @@ SECONDS_EACH=${FUZZ_SECONDS:-60}
 TIMEOUT=${FUZZ_TIMEOUT:-10}
 MAX_LEN=${FUZZ_MAX_LEN:-65536}
 SEEDS=(../shared/fixtures/samples tests/fixtures)
+# Leaks inside the libraries we call are listed, not fixed, here.
+export LSAN_OPTIONS="suppressions=$PWD/tests/Fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
