@@ -84,6 +84,10 @@ bool File::createPrivate() {
     error = errno;
   else if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
     error = EPERM;
+  // An existing file keeps its mode through open: narrow it like a new one,
+  // on the descriptor, so a name swapped meanwhile cannot redirect it.
+  else if ((info.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)
+    error = errno;
   else if (::ftruncate(fd, 0) != 0)
     error = errno;
   std::FILE* handle = error == 0 ? ::fdopen(fd, "w+b") : nullptr;

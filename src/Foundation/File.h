@@ -33,7 +33,8 @@ class File : public Utils::RandomAccessStream {
   // name. For work and temporary files in shared folders.
   bool createExclusive(unsigned permissions = 0600);
   // Opens the file for reading and writing and empties it, creating it with
-  // mode 0600 when missing. Never through a symbolic link (ELOOP), and refused
+  // mode 0600 when missing and setting an existing one to 0600 (what it will
+  // hold is private). Never through a symbolic link (ELOOP), and refused
   // (EPERM) before anything is cut when the name holds anything but a regular
   // file owned by the effective user: for a file at a name the user chose,
   // which someone else may have prepared.

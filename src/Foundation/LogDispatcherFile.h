@@ -17,7 +17,7 @@ class Loggable;
 // Writes each record, with its instance text, as one line to a log file that
 // it starts empty, creating the missing folders of its path. The name is the
 // user's choice and may sit in a shared place, so the file is opened the way
-// Files::File::createPrivate does: never through a symbolic link, created
+// Files::File::createPrivate does: never through a symbolic link, made
 // 0600, and cut only when it is a regular file of this user; anything else
 // stays untouched. By default every line is flushed, so the log is complete
 // up to the last line if the process dies. A file that cannot be opened

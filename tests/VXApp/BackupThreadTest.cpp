@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,15 +223,71 @@ TEST(BackupThreadTest, ATailThatCannotBeWrittenOnCloseIsAFailure) {
   EXPECT_LT(fileSize(image), 3u * 512);
 }
 
+// The image holds everything on the disk: a file of the user's that it
+// overwrites becomes as private as a new image, in place.
+TEST(BackupThreadTest, AnExistingFileOfTheUsersIsOverwrittenAndMadePrivate) {
+  for (const unsigned mode : {0644u, 0666u, 0755u, 02640u, 0600u}) {
+    SCOPED_TRACE(testing::Message() << std::oct << mode);
+    TestKit::TempDir dir;
+    const std::string image = dir.writeFile("Backup.IMG", std::vector<std::uint8_t>(20000, 0xEE));
+    ASSERT_EQ(::chmod(image.c_str(), mode), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(image.c_str(), &before), 0);
+    FakeBlockReader reader(512, 4);
+    VXApp::BackupThread thread(reader, image);
+    ASSERT_EQ(runToEnd(thread), ErrorCodes::resOK);
+    struct stat after {};
+    ASSERT_EQ(::stat(image.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "overwritten in place";
+    const std::vector<std::uint8_t> bytes = TestKit::readFileBytes(image);
+    ASSERT_EQ(bytes.size(), 4u * 512) << "the old longer contents are cut";
+    bool same = true;
+    for (std::size_t i = 0; i < bytes.size() && same; ++i) same = bytes[i] == FakeBlockReader::byteAt(i);
+    EXPECT_TRUE(same);
+  }
+}
+
+// Whatever else has the name is left exactly as it was, its mode included.
 TEST(BackupThreadTest, AnExistingTargetOfAnotherKindIsRefusedUntouched) {
-  TestKit::TempDir dir;
-  const std::string real = dir.writeFile("keep.bin", {1, 2, 3});
-  const std::string link = dir.file("Backup.IMG");
-  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
-  FakeBlockReader reader(512, 16);
-  VXApp::BackupThread thread(reader, link);
-  EXPECT_NE(runToEnd(thread), ErrorCodes::resOK);
-  EXPECT_EQ(fileSize(real), 3u) << "never written through a symbolic link";
+  struct Case {
+    const char* name;
+    bool (*prepare)(const std::string& path, const std::string& victim);
+  } const cases[] = {
+      {"link to a file", [](const std::string& path,
+                            const std::string& victim) { return ::symlink(victim.c_str(), path.c_str()) == 0; }},
+      {"named pipe", [](const std::string& path, const std::string&) { return ::mkfifo(path.c_str(), 0644) == 0; }},
+      {"folder", [](const std::string& path, const std::string&) { return ::mkdir(path.c_str(), 0755) == 0; }},
+      {"another user's file",
+       [](const std::string& path, const std::string&) {
+         // Only root can give a file away; others skip this row.
+         if (::geteuid() != 0) return false;
+         std::ofstream(path, std::ios::binary) << "theirs";
+         return ::chmod(path.c_str(), 0644) == 0 && ::chown(path.c_str(), 65534, 65534) == 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestKit::TempDir dir;
+    const std::string victim = dir.writeFile("keep.bin", {1, 2, 3});
+    ASSERT_EQ(::chmod(victim.c_str(), 0644), 0);
+    const std::string target = dir.file("Backup.IMG");
+    if (!c.prepare(target, victim)) continue;
+    struct stat before {};
+    ASSERT_EQ(::lstat(target.c_str(), &before), 0);
+    FakeBlockReader reader(512, 16);
+    VXApp::BackupThread thread(reader, target);
+    EXPECT_NE(runToEnd(thread), ErrorCodes::resOK);
+    struct stat after {};
+    ASSERT_EQ(::lstat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    struct stat victimStatus {};
+    ASSERT_EQ(::stat(victim.c_str(), &victimStatus), 0);
+    EXPECT_EQ(victimStatus.st_mode & 07777, 0644u);
+    EXPECT_EQ(TestKit::readFileBytes(victim), (std::vector<std::uint8_t>{1, 2, 3})) << "never written through a link";
+  }
 }
 
 }  // namespace
