@@ -30,6 +30,9 @@ class MessageWindow : public wxDialog {
 
   void onButton(wxCommandEvent& event);
 
+  // The message as given to show, before it was wrapped into lines.
+  const wxString& message() const { return FMessage; }
+
   static bool ShowToolTips() { return true; }
   wxBitmap GetBitmapResource(const wxString&) { return wxNullBitmap; }
   wxIcon GetIconResource(const wxString&) { return wxNullIcon; }
@@ -38,10 +41,12 @@ class MessageWindow : public wxDialog {
   void Init();
   void CreateControls();
   void OnCreate(wxWindowCreateEvent& event) { event.Skip(); }
+  void setMessage(const wxString& message);
 
   wxStaticText* FMessageText;
   wxBoxSizer* FButtonSizer;
   std::map<int, int> FButtonFlags;
+  wxString FMessage;
 
   wxDECLARE_DYNAMIC_CLASS(MessageWindow);
   wxDECLARE_EVENT_TABLE();

@@ -6,7 +6,6 @@
 #include "VXController.h"
 #include "WindowMain.h"
 
-#include <wx/stattext.h>
 #include <wx/timer.h>
 
 #include <chrono>
@@ -19,13 +18,6 @@ MessageWindow* openMessage() {
   for (wxWindow* window : wxTopLevelWindows)
     if (auto* message = dynamic_cast<MessageWindow*>(window); message && message->IsModal()) return message;
   return nullptr;
-}
-
-void collectTexts(wxWindow* window, std::wstring& out) {
-  for (wxWindow* child : window->GetChildren()) {
-    if (auto* label = dynamic_cast<wxStaticText*>(child)) out += label->GetLabel().ToStdWstring();
-    collectTexts(child, out);
-  }
 }
 
 }  // namespace
@@ -41,8 +33,7 @@ bool Session::run(std::vector<Step> steps, int timeoutMs) {
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     // A message stops being modal as soon as it is answered.
     if (MessageWindow* message = openMessage()) {
-      Message m{message->GetTitle().ToStdWstring(), {}};
-      collectTexts(message, m.text);
+      Message m{message->GetTitle().ToStdWstring(), message->message().ToStdWstring()};
       messages.push_back(m);
       if (FOnMessage) FOnMessage(window, m);
       message->EndModal(mfOk);

@@ -3,19 +3,6 @@
 #include "MessageButtons.h"
 #include "MessageWindow.h"
 
-#include <wx/stattext.h>
-
-namespace {
-
-void collectTexts(wxWindow* window, std::wstring& out) {
-  for (wxWindow* child : window->GetChildren()) {
-    if (auto* text = dynamic_cast<wxStaticText*>(child)) out += text->GetLabel().ToStdWstring();
-    collectTexts(child, out);
-  }
-}
-
-}  // namespace
-
 MessageAnswerer::MessageAnswerer() {
   FTimer.Bind(wxEVT_TIMER, &MessageAnswerer::onTimer, this);
   FTimer.Start(20);
@@ -35,7 +22,7 @@ void MessageAnswerer::onTimer(wxTimerEvent&) {
     message->SetName("answered");
     Message seen;
     seen.FCaption = message->GetTitle().ToStdWstring();
-    collectTexts(message, seen.FText);
+    seen.FText = message->message().ToStdWstring();
     FMessages.push_back(seen);
     if (beforeAnswer) beforeAnswer(message);
     wxCommandEvent event(wxEVT_BUTTON, messageFirstButtonId);

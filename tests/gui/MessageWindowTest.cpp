@@ -1,3 +1,4 @@
+#include "GuiTestKit.h"
 #include "MessageButtons.h"
 #include "MessageWindow.h"
 #include "WindowMain.h"
@@ -6,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/display.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
 
 #include <functional>
@@ -23,7 +27,8 @@ MessageWindow* openMessageWindow() {
 
 // Runs `act` on the message window once it is shown modally; answers -1
 // when it never was.
-int answerMessageBox(VXController& controller, unsigned flags, const std::function<void(MessageWindow&)>& act) {
+int answerMessageBox(VXController& controller, unsigned flags, const std::function<void(MessageWindow&)>& act,
+                     const std::wstring& message = L"Message") {
   bool acted = false;
   wxTimer timer;
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
@@ -33,7 +38,7 @@ int answerMessageBox(VXController& controller, unsigned flags, const std::functi
     act(*window);
   });
   timer.Start(20);
-  const int answer = controller.messageBox(L"Message", L"Caption", flags, controller.mainWindow());
+  const int answer = controller.messageBox(message, L"Caption", flags, controller.mainWindow());
   timer.Stop();
   return acted ? answer : -1;
 }
@@ -95,6 +100,83 @@ TEST(MessageWindowTest, TheCloseBoxAnswersCancelId) {
   const int answer = answerMessageBox(*w.controller, mfYes | mfNo, [](MessageWindow& window) { window.Close(); });
   EXPECT_EQ(answer, wxID_CANCEL);
   EXPECT_EQ(answer, 5101);
+}
+
+wxStaticText* messageTextOf(wxWindow& window) {
+  for (wxWindow* child : window.GetChildren())
+    if (auto* text = dynamic_cast<wxStaticText*>(child)) return text;
+  return nullptr;
+}
+
+// A long message (a long path, a long sentence) wraps: the window stays on
+// the screen, the text's lines inside the window and the buttons below them.
+TEST(MessageWindowTest, ALongMessageWrapsInsideTheScreen) {
+  Wizard w;
+  std::wstring folders;
+  for (int i = 0; i < 12; ++i) folders += L"/Holiday & Family Photos " + std::to_wstring(2010 + i);
+  std::wstring manySentences;
+  for (int i = 0; i < 400; ++i) manySentences += L"This sentence comes back again and again. ";
+  struct Row {
+    const char* name;
+    std::wstring message;
+    bool cut;  // too tall for any screen
+  } const rows[] = {
+      {"short", L"Done.", false},
+      {"out of space", w.controller->expandw("Scan.MessagePausedOutOfSpace", Translation::VariableSet()), false},
+      {"long path", L"The disk image cannot be saved to /media/user/backup" + folders + L"/Backup.IMG", false},
+      {"path without blanks", L"/media/" + std::wstring(600, L'x') + L".IMG", false},
+      {"taller than the screen", manySentences, true},
+  };
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    bool checked = false;
+    const int answer = answerMessageBox(
+        *w.controller, mfOk | mfCancel,
+        [&](MessageWindow& window) {
+          checked = true;
+          window.Layout();
+          const wxRect outer = window.GetScreenRect();
+          EXPECT_TRUE(screen.Contains(outer)) << "window " << outer.x << "," << outer.y << " " << outer.width << "x"
+                                              << outer.height;
+          EXPECT_EQ(window.message().ToStdWstring(), r.message);
+          wxStaticText* text = messageTextOf(window);
+          ASSERT_NE(text, nullptr);
+          const wxRect client(window.GetClientSize());
+          const wxRect textRect = text->GetRect();
+          EXPECT_TRUE(client.Contains(textRect));
+          const wxString shown = text->GetLabelText();
+          wxBitmap bitmap(1, 1);
+          wxMemoryDC dc(bitmap);
+          dc.SetFont(text->GetFont());
+          int lines = 0;
+          for (const wxString& line : wxSplit(shown, '\n', '\0')) {
+            ++lines;
+            EXPECT_LE(dc.GetTextExtent(line).x, textRect.width) << line;
+          }
+          EXPECT_GE(textRect.height, lines * dc.GetCharHeight()) << "every line has its room";
+          if (r.message.size() > 150) {
+            EXPECT_GT(lines, 1);
+          }
+          wxString unwrapped = shown;
+          unwrapped.Replace("\n", "");
+          if (!r.cut) {
+            EXPECT_EQ(unwrapped.ToStdWstring(), r.message) << "an ampersand is text, not a mnemonic";
+          }
+          for (int id : {messageFirstButtonId, messageFirstButtonId + 1}) {
+            wxWindow* button = window.FindWindow(id);
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(client.Contains(button->GetRect())) << id;
+            EXPECT_GE(button->GetRect().y, textRect.GetBottom()) << id;
+          }
+          if (std::string(r.name) == "long path") GuiTestKit::screenshot(&window, "MessageWindow-LongPath");
+          if (r.cut) GuiTestKit::screenshot(&window, "MessageWindow-TallerThanTheScreen");
+          click(window, messageFirstButtonId);
+        },
+        r.message);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(answer, mfOk);
+  }
 }
 
 // A modal box opened inside a tick runs the event loop; the ticks that come

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// How many average characters a line of the message window holds before it
+// wraps: a line that reads comfortably, like the system's own message boxes.
+constexpr int messageLineCharacters = 60;
+
+struct MessageLayout {
+  std::vector<std::wstring> lines;
+  int wrapWidth = 0;
+};
+
+// The lines the message window shows for `text`, given each character's width
+// (pixels) and the room the screen leaves for the text (the window's frame,
+// borders and button row already taken off). Lines wrap at
+// messageLineCharacters average characters, or the available width when
+// that is less; a text taller than the available height first wraps at the
+// whole available width, and whatever still does not fit is cut, its last
+// shown line then an ellipsis, so the buttons stay on the screen. Line feeds
+// end lines; nothing else of the text is dropped.
+MessageLayout layoutMessage(const std::wstring& text, const std::vector<int>& widths, int averageCharWidth,
+                            int availableWidth, int lineHeight, int availableHeight);
