@@ -2,6 +2,7 @@
 
 #include "Foundation/PathNames.h"
 
+#include <algorithm>
 #include <cstdint>
 
 int saveProgressPercent(unsigned saved, unsigned failed, unsigned total) {
@@ -36,6 +37,17 @@ Translation::VariableSet saveStatusVariables(SaveStatusKind kind, const SaveCoun
 int columnsToFit(int rowCount, bool failed) {
   if (rowCount % 20 != 1) return 0;
   return failed ? 2 : 5;
+}
+
+int ListColumnWidth::textAdded(int textWidth) {
+  if (textWidth <= FWidest) return 0;
+  FWidest = textWidth;
+  return FMargin < 0 ? fitNow : FWidest + FMargin;
+}
+
+int ListColumnWidth::fitted(int columnWidth) {
+  if (FMargin < 0) FMargin = std::max(columnWidth - FWidest, 0);
+  return std::max(columnWidth, FWidest + FMargin);
 }
 
 PicturePlace placePicture(int canvasWidth, int canvasHeight, int pictureWidth, int pictureHeight) {

@@ -37,6 +37,30 @@ Translation::VariableSet saveStatusVariables(SaveStatusKind kind, const SaveCoun
 // measures every row, so it is not done after each one.
 int columnsToFit(int rowCount, bool failed);
 
+// One list column between those fits: a row whose text is wider than every
+// earlier one widens the column at once, so no text is cut short while the
+// files come in, without measuring every row again. The toolkit's fit
+// measures only the rows in view, so a fit never narrows the column below
+// the widest text either. The margin beside the text (padding, the row's
+// icon) is learnt from the first fit, when the list holds one row.
+class ListColumnWidth {
+ public:
+  static constexpr int fitNow = -1;
+  // A row's text of this width arrived: the column's new width, fitNow when
+  // no fit has shown the margin yet, or 0 when the column is wide enough.
+  int textAdded(int textWidth);
+  // The toolkit fitted the column to this width: the width to keep.
+  int fitted(int columnWidth);
+  bool knowsMargin() const { return FMargin >= 0; }
+  // Takes another column's margin, for a column whose rows carry no icon
+  // and that no fit has measured yet.
+  void takeMargin(const ListColumnWidth& other) { FMargin = other.FMargin; }
+
+ private:
+  int FWidest = 0;
+  int FMargin = -1;
+};
+
 // Where a picture is drawn on a canvas: centred where it is smaller (an odd
 // remainder leaves the extra pixel right or below), from the top-left corner
 // where it is larger.

@@ -229,8 +229,32 @@ void PageSave::fileStarted(const std::string& destination) {
 }
 
 void PageSave::endOfSave() {
-  for (int i = 0; i < columnCount; ++i) FileList->SetColumnWidth(i, wxLIST_AUTOSIZE);
+  FColumnWidths.resize(columnCount);
+  for (int i = 0; i < columnCount; ++i) fitColumn(i);
   controller().updateButtons();
+}
+
+void PageSave::fitColumn(int column) {
+  FileList->SetColumnWidth(column, wxLIST_AUTOSIZE);
+  const int fitted = FileList->GetColumnWidth(column);
+  const int kept = FColumnWidths[static_cast<std::size_t>(column)].fitted(fitted);
+  if (kept != fitted) FileList->SetColumnWidth(column, kept);
+}
+
+void PageSave::fitColumns(long row, int fitted) {
+  FColumnWidths.resize(columnCount);
+  for (int i = 0; i < columnCount; ++i) {
+    ListColumnWidth& width = FColumnWidths[static_cast<std::size_t>(i)];
+    // Only the name column has icons: the others share the status column's
+    // margin, measured on the first row whatever its kind.
+    if (i > 1 && !width.knowsMargin() && FColumnWidths[1].knowsMargin()) width.takeMargin(FColumnWidths[1]);
+    const wxString text = FileList->GetItemText(row, i);
+    const int wider = width.textAdded(text.empty() ? 0 : FileList->GetTextExtent(text).x);
+    if (i < fitted || wider == ListColumnWidth::fitNow)
+      fitColumn(i);
+    else if (wider > 0)
+      FileList->SetColumnWidth(i, wider);
+  }
 }
 
 void PageSave::saveCompleted() {
@@ -260,8 +284,7 @@ void PageSave::fileSaved(VXApp::ScanResultItem* item, const std::string& destina
   FileList->SetItem(index, 2, c.expandw("PageSave.FileListSize", info), -1);
   FileList->SetItem(index, 3, c.expandw("PageSave.FileListProperties", info), -1);
   FileList->SetItem(index, 4, c.expandw("PageSave.FileListDevice", info), -1);
-  const int fitted = columnsToFit(static_cast<int>(index) + 1, false);
-  for (int i = 0; i < fitted; ++i) FileList->SetColumnWidth(i, wxLIST_AUTOSIZE);
+  fitColumns(index, columnsToFit(static_cast<int>(index) + 1, false));
   FileList->EnsureVisible(index);
   updateProgress();
 }
@@ -273,8 +296,7 @@ void PageSave::fileFailed(VXApp::ScanResultItem* item, const std::string& destin
   FileList->InsertItem(index, Utils::utf8ToWide(Files::fileNameOf(destination)), 1);
   FileList->SetItemPtrData(index, reinterpret_cast<wxUIntPtr>(item));
   FileList->SetItem(index, 1, controller().expandw("PageSave.FileStatusError", error), -1);
-  const int fitted = columnsToFit(static_cast<int>(index) + 1, true);
-  for (int i = 0; i < fitted; ++i) FileList->SetColumnWidth(i, wxLIST_AUTOSIZE);
+  fitColumns(index, columnsToFit(static_cast<int>(index) + 1, true));
   FileList->EnsureVisible(index);
   updateProgress();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SaveStatus.h"
 #include "SaveUI.h"
 #include "WXUtils/WXPushButtonController.h"
 #include "pages/BasePage.h"
@@ -7,6 +8,7 @@
 #include <wx/colour.h>
 
 #include <memory>
+#include <vector>
 
 namespace Translation {
 class VariableSet;
@@ -92,6 +94,10 @@ class PageSave : public BasePage, public SaveUI {
   void updateProgress();
   void showStatus(const std::string& key, const Translation::VariableSet& variables);
   void endOfSave();
+  // After a row went in: fits the first `fitted` columns to every row and
+  // widens any other that the row's text overflows.
+  void fitColumns(long row, int fitted);
+  void fitColumn(int column);
   bool ask(const char* messageKey, const char* captionKey, unsigned flags, unsigned yes);
 
   void OnButtonStopClick(wxCommandEvent& event);
@@ -104,6 +110,7 @@ class PageSave : public BasePage, public SaveUI {
   // Read once in applyOEM, not at every paint.
   wxColour FProgressColour;
   std::unique_ptr<Host> FHost;
+  std::vector<ListColumnWidth> FColumnWidths;
 
   wxDECLARE_DYNAMIC_CLASS(PageSave);
   wxDECLARE_EVENT_TABLE();

@@ -280,6 +280,24 @@ TEST(SaveStatusTest, ColumnsAreFittedAfterTheFirstRowOfEachTwenty) {
   for (const Row& row : rows) EXPECT_EQ(columnsToFit(row.rows, row.failed), row.columns) << row.rows;
 }
 
+TEST(SaveStatusTest, AColumnGrowsWithItsWidestTextAndTheMarginOfItsFirstFit) {
+  ListColumnWidth column;
+  EXPECT_FALSE(column.knowsMargin());
+  EXPECT_EQ(column.textAdded(0), 0) << "an empty cell";
+  EXPECT_EQ(column.textAdded(50), ListColumnWidth::fitNow) << "no fit has shown the margin yet";
+  EXPECT_EQ(column.fitted(62), 62);
+  EXPECT_EQ(column.textAdded(40), 0);
+  EXPECT_EQ(column.textAdded(50), 0);
+  EXPECT_EQ(column.textAdded(70), 82);
+  EXPECT_EQ(column.fitted(60), 82) << "a fit of the rows in view never cuts the widest";
+  EXPECT_EQ(column.fitted(90), 90);
+  EXPECT_EQ(column.textAdded(100), 112) << "the margin stays the first fit's";
+  ListColumnWidth plain;
+  plain.takeMargin(column);
+  EXPECT_TRUE(plain.knowsMargin());
+  EXPECT_EQ(plain.textAdded(30), 42);
+}
+
 TEST(SaveStatusTest, APictureIsCentredWhereSmallerAndCutFromTheTopLeftWhereLarger) {
   struct Row {
     int pictureWidth, pictureHeight;

@@ -433,31 +433,49 @@ TEST(PageSaveTest, AThumbnailIsCentredOrCutOnItsCanvas) {
   EXPECT_FALSE(page->BitmapThumbnail->IsShown());
 }
 
-// The columns are measured again after rows 1, 21, 41 ... only; a failed
-// file's row fits the name and status columns.
-TEST(PageSaveTest, ColumnWidthsFollowTheFirstRowOfEachTwenty) {
+// Every row is fitted into the columns as it comes, no text cut short: a
+// wider text widens its column to what measuring every row would give,
+// though every row is measured again after rows 1, 21, 41 ... only.
+TEST(PageSaveTest, ColumnsGrowWithEachWiderRowToTheirFittedWidth) {
   SaveWizard w;
   w.controller->setPage(pgSave);
   PageSave* page = w.savePage();
   ASSERT_NE(page, nullptr);
+  wxListCtrl& list = *page->FileList;
   const auto widthAfterRow = [&](const std::string& name) {
     page->fileFailed(nullptr, "/save/Image/" + name, ErrorCodes::resIOError);
-    return page->FileList->GetColumnWidth(0);
+    return list.GetColumnWidth(0);
   };
-  const int first = widthAfterRow("a.jpg");
+  const auto fittedWidth = [&] {
+    const int before = list.GetColumnWidth(0);
+    list.SetColumnWidth(0, wxLIST_AUTOSIZE);
+    const int fitted = list.GetColumnWidth(0);
+    list.SetColumnWidth(0, before);
+    return fitted;
+  };
+  const int first = widthAfterRow("abcdefgh.jpg");
+  const int margin = first - list.GetTextExtent("abcdefgh.jpg").x;
+  EXPECT_EQ(widthAfterRow("b.jpg"), first) << "a narrower row changes nothing";
   int width = first;
-  for (int row = 2; row <= 20; ++row) width = widthAfterRow(std::string(static_cast<std::size_t>(row) * 4, 'w') + ".jpg");
-  EXPECT_EQ(width, first) << "rows 2 to 20 are not measured";
-  const int after21 = widthAfterRow("b.jpg");
-  EXPECT_GT(after21, first) << "row 21 measures every row";
-  EXPECT_EQ(widthAfterRow(std::string(200, 'w') + ".jpg"), after21) << "row 22 is not measured";
-  EXPECT_EQ(page->FileList->GetItemText(21, 1).ToStdWstring(),
+  for (int row = 3; row <= 20; ++row) {
+    SCOPED_TRACE(row);
+    const int wider = widthAfterRow(std::string(static_cast<std::size_t>(row) * 4, 'w') + ".jpg");
+    EXPECT_GT(wider, width);
+    EXPECT_EQ(wider, fittedWidth());
+    width = wider;
+  }
+  EXPECT_EQ(widthAfterRow("c.jpg"), width) << "row 21 measures every row";
+  // The toolkit's fit measures only the rows in view: the widest text stays
+  // in full all the same.
+  const std::string longest = std::string(200, 'w') + ".jpg";
+  EXPECT_EQ(widthAfterRow(longest), list.GetTextExtent(longest).x + margin) << "row 22";
+  EXPECT_EQ(list.GetItemText(21, 1).ToStdWstring(),
             [&] {
               Translation::VariableSet error;
               error.add("Error", ErrorCodes::resIOError);
               return w.text("PageSave.FileStatusError", error);
             }());
-  EXPECT_TRUE(page->FileList->GetItemText(21, 2).IsEmpty());
+  EXPECT_TRUE(list.GetItemText(21, 2).IsEmpty());
 }
 
 }  // namespace
