@@ -2,10 +2,7 @@
 #include "Configuration/OEM/Configuration.h"
 #include "gui/GuiTestKit.h"
 #include "gui/MessageAnswerer.h"
-#include "OSX/src/DeviceManagerImpl.h"
-#include "OSX/src/MacIORegistrySource.h"
-#include "OSX/src/RegistryDeviceDiscovery.h"
-#include "TestKit/FakeSysfs.h"
+#include "TestKit/FakeCardMachine.h"
 #include "TestKit/FatImage.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/RunTool.h"
@@ -13,12 +10,10 @@
 #include "Translation/VariableSet.h"
 #include "WindowMain.h"
 #include "gui/WizardKit.h"
-#include "linux/SysfsRegistry.h"
 #include "pages/PageDevice.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <wx/bmpbuttn.h>
 #include <wx/filedlg.h>
@@ -111,68 +106,23 @@ TEST(PageDeviceBackupTest, TheImageMadeThroughTheDialogEqualsTheDiskAndBecomesTh
   EXPECT_EQ(c.stringUserSetting("OpenFilePath"), target.path());
 }
 
-// A machine whose card (sdb, volume sdb1) holds this test's own folder by
-// device number, as the device layer sees it through a fake sysfs and mount
-// table, beside a SATA disk (sda) that holds nothing of it.
+// The machine of FakeCardMachine, its card (sdb, volume sdb1) holding this
+// test's own folder; its SATA disk (sda) holds nothing of it.
 class BackupTargetTest : public ::testing::Test {
  protected:
+  using Machine = TestKit::FakeCardMachine;
+
   void SetUp() override {
-    struct stat status {};
-    ASSERT_EQ(::stat(FDir.path().c_str(), &status), 0);
-    const unsigned realMajor = ::major(status.st_dev);
-    const unsigned realMinor = ::minor(status.st_dev);
-    // A folder on a file system without a block device has an anonymous
-    // number; the card then gets one of its own and the mount table leads there.
-    const bool anonymous = realMajor == 0;
-    const unsigned cardMajor = anonymous ? 202 : realMajor;
-    const unsigned cardMinor = anonymous ? 5 : realMinor;
-    const unsigned other = cardMajor >= 200 && cardMajor < 210 ? 220 : 200;
-
-    TestKit::FakeSysfs::Disk sda;
-    sda.name = "sda";
-    sda.devicePath = "/devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0";
-    sda.path = sda.devicePath + "/block/sda";
-    sda.major = other;
-    sda.sizeSectors = 64;
-    sda.deviceAttributes = {{"model", "Disk"}};
-    sda.partitions = {{1, 1, 8, 32, false}};
-    FSysfs.addDisk(sda);
-    const std::string reader = "/devices/pci0000:00/0000:00:14.0/usb1/1-2";
-    FSysfs.addUsbDevice({reader, "0bda", "0158", "Generic", "USB2.0-CRW", ""});
-    TestKit::FakeSysfs::Disk sdb;
-    sdb.name = "sdb";
-    sdb.devicePath = reader + "/1-2:1.0/host6/target6:0:0/6:0:0:0";
-    sdb.path = sdb.devicePath + "/block/sdb";
-    sdb.major = cardMajor;
-    sdb.minor = cardMinor + 1000;
-    sdb.sizeSectors = 8192;
-    sdb.removable = true;
-    sdb.deviceAttributes = {{"model", "SD/MMC"}};
-    sdb.partitions = {{1, cardMinor, 2048, 4096, false}};
-    FSysfs.addDisk(sdb);
-
-    const std::string mounts = "28 1 " + std::to_string(other) + ":1 / / rw - ext4 /dev/root rw\n" + "40 28 " +
-                               std::to_string(realMajor) + ":" + std::to_string(realMinor) + " / " + FDir.path() +
-                               " rw - vfat /dev/sdb1 rw\n";
-    FDir.writeFile("mountinfo", std::vector<std::uint8_t>(mounts.begin(), mounts.end()));
     // The SATA disk's node: what a backup of it reads.
-    std::vector<std::uint8_t> node(64 * 512);
+    std::vector<std::uint8_t> node(Machine::kSataSectors * 512);
     for (std::size_t i = 0; i < node.size(); ++i) node[i] = static_cast<std::uint8_t>(i * 7 + 3);
     ASSERT_EQ(::mkdir(FDir.file("dev").c_str(), 0700), 0);
     FSdaNode = FDir.writeFile("dev/sda", node);
-
-    FScope = std::make_unique<Devices::OSX::MacIORegistry::ScopedRegistrySource>(
-        std::make_shared<Platform::SysfsRegistry>(FSysfs.root()));
-    Platform::MountInfoSource source;
-    source.mountInfoPath = FDir.file("mountinfo");
-    source.sysDevBlockRoot = FSysfs.root() + "/dev/block";
-    source.querySizes = false;
-    FDevices = std::make_unique<Devices::OSX::DeviceManagerImpl>(
-        std::make_unique<Devices::OSX::RegistryDeviceDiscovery>(source, FDir.file("dev")));
+    FMachine = std::make_unique<Machine>(FDir, Machine::EHolder::Card);
 
     FInstall.writeOEM(FInstall.sharedOEM());
     ASSERT_EQ(::symlink(VX5_LNG_DIR, (FInstall.share + "/lng").c_str()), 0);
-    FController = std::make_unique<WizardKit::TestController>(FInstall, *FDevices);
+    FController = std::make_unique<WizardKit::TestController>(FInstall, FMachine->devices());
     FPage = &enterDevicePage(*FController);
   }
 
@@ -186,15 +136,13 @@ class BackupTargetTest : public ::testing::Test {
     FController.reset();
   }
 
-  const std::string kCardDisk = "IOService:/1-2/sdb";
-  const std::string kCardVolume = "IOService:/1-2/sdb/IOBlockStorageDriver/sdb/sdb1";
-  const std::string kSataDisk = "IOService:/sda";
+  const std::string kCardDisk = Machine::kCardDisk;
+  const std::string kCardVolume = Machine::kCardVolume;
+  const std::string kSataDisk = Machine::kSataDisk;
 
   TestKit::TempDir FDir;
-  TestKit::FakeSysfs FSysfs{FDir.file("sys")};
   std::string FSdaNode;
-  std::unique_ptr<Devices::OSX::MacIORegistry::ScopedRegistrySource> FScope;
-  std::unique_ptr<Devices::OSX::DeviceManagerImpl> FDevices;
+  std::unique_ptr<Machine> FMachine;
   ControllerTestKit::Install FInstall;
   std::unique_ptr<WizardKit::TestController> FController;
   PageDevice* FPage = nullptr;
