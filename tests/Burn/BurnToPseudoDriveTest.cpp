@@ -7,16 +7,14 @@
 #include "DiscRec/DiscRec.h"
 #include "DiscRec/ImageSizeEstimate.h"
 #include "TestKit/Fixtures.h"
-#include "TestKit/RunTool.h"
+#include "TestKit/PseudoDrive.h"
 #include "TestKit/TempDir.h"
-#include "linux/discrec/LibBurnDiscRec.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <thread>
 
@@ -25,21 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using Burn::BurnController;
 using Burn::PendingFile;
-using Files = std::map<std::string, std::vector<std::uint8_t>>;
 
-const std::string writerId = "pseudo:writer";
-
-class PseudoWriter {
-public:
-  PseudoWriter(const std::string& image, std::uint64_t capacityBlocks)
-      : FPrevious(DiscRec::setPlatform(std::make_shared<DiscRec::LibBurnDiscRec>(
-            std::vector<DiscRec::LibBurn::RecorderSpec>{
-                {"stdio:" + image, writerId, "VX5", "Pseudo Writer", "1.0", capacityBlocks}}))) {}
-  ~PseudoWriter() { DiscRec::setPlatform(FPrevious); }
-
-private:
-  std::shared_ptr<DiscRec::Platform> FPrevious;
-};
+using TestKit::PseudoWriter;
+using TestKit::jolietFiles;
+using TestKit::pseudoWriterId;
 
 // Ticks every 20 ms, as often as needed, until `done` or ten seconds.
 bool tickUntil(BurnController& controller, const std::function<bool()>& done) {
@@ -50,20 +37,6 @@ bool tickUntil(BurnController& controller, const std::function<bool()>& done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
-}
-
-// Every file of the image's Joliet tree, by its path, with its bytes.
-Files jolietFiles(const std::string& iso, const TestKit::TempDir& dir) {
-  const std::string out = dir.file(fs::path(iso).filename().string() + ".extracted");
-  EXPECT_EQ(TestKit::runTool({"xorriso", "-abort_on", "FAILURE", "-local_charset", "UTF-8", "-rockridge", "off",
-                              "-joliet", "on", "-osirrox", "on", "-indev", iso, "-extract", "/", out}),
-            0)
-      << "xorriso could not extract " << iso;
-  Files files;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(out, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file()) files[fs::relative(it->path(), out).string()] = TestKit::readFileBytes(it->path());
-  return files;
 }
 
 PendingFile sample(const std::string& name, const std::string& folder) {
@@ -95,7 +68,7 @@ TEST(BurnToPseudoDrive, SpreadsTheFilesOverTwoDiscsByteExact) {
   const std::string image = dir.file("disc.iso");
   PseudoWriter writer(image, imageSectors({files.begin(), files.begin() + 4}));
   BurnController controller(nullptr, files);
-  ASSERT_EQ(controller.start(writerId), ErrorCodes::resOK);
+  ASSERT_EQ(controller.start(pseudoWriterId), ErrorCodes::resOK);
 
   ASSERT_TRUE(tickUntil(controller, [&] { return controller.consumedDVD() == 1 || controller.state() == Burn::Failed; }));
   ASSERT_NE(controller.state(), Burn::Failed) << ErrorCodes::resultAsString(controller.errorCode());
@@ -110,8 +83,8 @@ TEST(BurnToPseudoDrive, SpreadsTheFilesOverTwoDiscsByteExact) {
   EXPECT_EQ(controller.completedCount(), files.size());
   EXPECT_EQ(controller.completedSize(), total);
 
-  const Files first = jolietFiles(dir.file("first.iso"), dir);
-  const Files second = jolietFiles(image, dir);
+  const auto first = jolietFiles(dir.file("first.iso"), dir);
+  const auto second = jolietFiles(image, dir);
   EXPECT_FALSE(first.empty());
   EXPECT_FALSE(second.empty());
   for (const auto& f : files) {
@@ -136,7 +109,7 @@ TEST(BurnToPseudoDrive, ADiscOfTheEstimatedSizeTakesTheWholeSet) {
     const std::string image = dir.file("disc.iso");
     PseudoWriter writer(image, static_cast<std::uint64_t>(static_cast<std::int64_t>(imageSectors(files)) + spare));
     BurnController controller(nullptr, files);
-    ASSERT_EQ(controller.start(writerId), ErrorCodes::resOK);
+    ASSERT_EQ(controller.start(pseudoWriterId), ErrorCodes::resOK);
     ASSERT_TRUE(tickUntil(controller, [&] {
       return controller.consumedDVD() == 1 || controller.state() == Burn::Failed;
     }));

@@ -14,12 +14,12 @@
 #include "FileInfo/FileInformation.h"
 #include "Foundation/File.h"
 #include "TestKit/Fixtures.h"
+#include "TestKit/PseudoDrive.h"
 #include "TestKit/RunTool.h"
 #include "TestKit/TempDir.h"
 #include "VXApp/ScanResult.h"
 #include "VXApp/ScanThreadEvent.h"
 #include "WizardKit.h"
-#include "linux/discrec/LibBurnDiscRec.h"
 
 #include <gtest/gtest.h>
 #include <wx/grid.h>
@@ -37,19 +37,8 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using DiscFiles = std::map<std::string, Bytes>;
 
-const std::string writerId = "pseudo:writer";
-
-class PseudoWriter {
- public:
-  PseudoWriter(const std::string& image, std::uint64_t capacityBlocks)
-      : FPrevious(DiscRec::setPlatform(std::make_shared<DiscRec::LibBurnDiscRec>(
-            std::vector<DiscRec::LibBurn::RecorderSpec>{
-                {"stdio:" + image, writerId, "VX5", "Pseudo Writer", "1.0", capacityBlocks}}))) {}
-  ~PseudoWriter() { DiscRec::setPlatform(FPrevious); }
-
- private:
-  std::shared_ptr<DiscRec::Platform> FPrevious;
-};
+using TestKit::PseudoWriter;
+using TestKit::jolietFiles;
 
 // A saved file as the scan reports it: found, then identified from its bytes.
 void saved(VXApp::ScanResult& result, const std::string& path, FileInf::EFileType type) {
@@ -61,19 +50,6 @@ void saved(VXApp::ScanResult& result, const std::string& path, FileInf::EFileTyp
   std::unique_ptr<FileInf::FileInformation> fileInfo = FileInf::getFileInformation(*file);
   VXApp::ScanThreadEventFileRecoveryCompleted completed(file.release(), fileInfo.release());
   result.handleEvent(completed);
-}
-
-DiscFiles jolietFiles(const std::string& iso, const TestKit::TempDir& dir) {
-  const std::string out = dir.file(fs::path(iso).filename().string() + ".extracted");
-  EXPECT_EQ(TestKit::runTool({"xorriso", "-abort_on", "FAILURE", "-local_charset", "UTF-8", "-rockridge", "off",
-                              "-joliet", "on", "-osirrox", "on", "-indev", iso, "-extract", "/", out}),
-            0)
-      << "xorriso could not extract " << iso;
-  DiscFiles files;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(out, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file()) files[fs::relative(it->path(), out).string()] = TestKit::readFileBytes(it->path());
-  return files;
 }
 
 TEST(WindowBurnPseudoDriveTest, TwoDiscsHoldEverySavedFileOnceByteExact) {

@@ -9,6 +9,7 @@
 #include "TestKit/FakeSysfs.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/LogCapture.h"
+#include "TestKit/PseudoDrive.h"
 #include "TestKit/RunTool.h"
 #include "TestKit/TempDir.h"
 #include "linux/discrec/BurnLibrary.h"
@@ -44,19 +45,8 @@ std::string signalDispositions() {
 }
 const std::string gSignalsAtStart = signalDispositions();
 
-class Backend {
-public:
-  explicit Backend(std::vector<RecorderSpec> recorders)
-      : FPrevious(DiscRec::setPlatform(std::make_shared<DiscRec::LibBurnDiscRec>(std::move(recorders)))) {}
-  ~Backend() { DiscRec::setPlatform(FPrevious); }
-
-private:
-  std::shared_ptr<DiscRec::Platform> FPrevious;
-};
-
-RecorderSpec pseudoDrive(const std::string& path, std::uint64_t capacityBlocks) {
-  return {"stdio:" + path, "pseudo:" + path, "VX5", "Pseudo Writer", "1.0", capacityBlocks};
-}
+using TestKit::ScopedLibBurn;
+using TestKit::pseudoDrive;
 
 struct StateLog : DiscRec::RecordingEventHandler {
   void recordingStateChanged(const DiscRec::RecordingState& state) override { states.push_back(state); }
@@ -90,21 +80,6 @@ Medium mediumOf(std::int32_t index = 0) {
   return {device->getMediaLoadState(), device->getMediaType(), device->getMediaBlocksFree()};
 }
 
-// Every file of the image's Joliet tree, by its path, with its bytes.
-std::map<std::string, std::vector<std::uint8_t>> jolietFiles(const std::string& iso, const TestKit::TempDir& dir) {
-  const std::string out = dir.file("extracted");
-  // Names as UTF-8 whatever the test's locale is.
-  EXPECT_EQ(TestKit::runTool({"xorriso", "-abort_on", "FAILURE", "-local_charset", "UTF-8", "-rockridge", "off",
-                              "-joliet", "on", "-osirrox", "on", "-indev", iso, "-extract", "/", out}),
-            0)
-      << "xorriso could not extract " << iso;
-  std::map<std::string, std::vector<std::uint8_t>> files;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(out, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file()) files[fs::relative(it->path(), out).string()] = TestKit::readFileBytes(it->path());
-  return files;
-}
-
 bool statesInOrder(const std::vector<DiscRec::RecordingState>& states) {
   return std::is_sorted(states.begin(), states.end(), [](const auto& a, const auto& b) { return a.state < b.state; });
 }
@@ -120,7 +95,7 @@ TEST(LibBurnDiscRec, BurnsTheTreeByteExactAsJoliet) {
   TestKit::TempDir dir;
   const std::string empty = dir.writeFile("empty.txt", {});
   const std::string iso = dir.file("disc.iso");
-  Backend backend({pseudoDrive(iso, 4096)});
+  ScopedLibBurn backend({pseudoDrive(iso, 4096)});
   const std::string longName(90, 'n');
   // disc path → source; the disc names as Joliet stores them are the same,
   // but for the backslash, a character Joliet does not allow.
@@ -149,7 +124,7 @@ TEST(LibBurnDiscRec, BurnsTheTreeByteExactAsJoliet) {
   EXPECT_TRUE(std::any_of(log.states.begin(), log.states.end(),
                           [](const auto& s) { return s.state == DiscRec::Writing && s.progress == 1.0f; }));
 
-  const auto extracted = jolietFiles(iso, dir);
+  const auto extracted = TestKit::jolietFiles(iso, dir);
   std::map<std::string, std::vector<std::uint8_t>> expected;
   for (const auto& [discPath, sample, onDisc] : files)
     expected[onDisc] = sample.empty() ? std::vector<std::uint8_t>{} : TestKit::readFileBytes(TestKit::samplePath(sample));
@@ -176,8 +151,8 @@ TEST(LibBurnDiscRec, ReadsThePseudoMediumState) {
   dir.writeFile("empty.iso", {});
   dir.writeFile("written.iso", std::vector<std::uint8_t>(4096, 0x55));
   TestKit::LogCapture capture;
-  Backend backend({pseudoDrive(dir.file("absent.iso"), 1000), pseudoDrive(dir.file("empty.iso"), 2000),
-                   pseudoDrive(dir.file("written.iso"), 3000), pseudoDrive(dir.file("no-such-folder/x.iso"), 5)});
+  ScopedLibBurn backend({pseudoDrive(dir.file("absent.iso"), 1000), pseudoDrive(dir.file("empty.iso"), 2000),
+                         pseudoDrive(dir.file("written.iso"), 3000), pseudoDrive(dir.file("no-such-folder/x.iso"), 5)});
   struct Row {
     const char* name;
     Medium expected;
@@ -204,7 +179,8 @@ TEST(LibBurnDiscRec, ReadsThePseudoMediumState) {
 
 TEST(LibBurnDiscRec, TrayAndReservationAreTheDriveGrab) {
   TestKit::TempDir dir;
-  Backend backend({pseudoDrive(dir.file("disc.iso"), 100), pseudoDrive(dir.file("no-such-folder/x.iso"), 100)});
+  ScopedLibBurn backend(
+      {pseudoDrive(dir.file("disc.iso"), 100), pseudoDrive(dir.file("no-such-folder/x.iso"), 100)});
   DiscRec::Manager manager;
   manager.refresh();
   EXPECT_EQ(manager.device(0)->openTray(), resOK);
@@ -243,7 +219,7 @@ TEST(LibBurnDiscRec, FailedBurnsLeaveNoDisc) {
                                    ? dir.file("missing.jpg")
                                    : dir.writeFile("photo.jpg", TestKit::readFileBytes(TestKit::samplePath("Canon.jpg")));
     const std::string iso = dir.file("disc.iso");
-    Backend backend({pseudoDrive(iso, row.capacityBlocks)});
+    ScopedLibBurn backend({pseudoDrive(iso, row.capacityBlocks)});
     DiscRec::Manager manager;
     manager.refresh();
     DiscRec::Device* device = manager.device(0);
@@ -272,7 +248,7 @@ TEST(LibBurnDiscRec, NeverOverwritesAWrittenMedium) {
   const std::vector<std::uint8_t> old(2048, 0xAA);
   const std::string iso = dir.writeFile("disc.iso", old);
   const std::string source = dir.writeFile("a.txt", {'a'});
-  Backend backend({pseudoDrive(iso, 4096)});
+  ScopedLibBurn backend({pseudoDrive(iso, 4096)});
   DiscRec::Manager manager;
   manager.refresh();
   DiscRec::FileSystem fileSystem;
@@ -289,7 +265,7 @@ TEST(LibBurnDiscRec, TrackLengthCoversAFileOfFiveGiBWithoutReadingIt) {
   const std::string big = dir.file("video.mov");
   { std::ofstream(big).flush(); }
   fs::resize_file(big, 5ull << 30);  // sparse: nothing is stored
-  Backend backend({pseudoDrive(dir.file("disc.iso"), 4000000)});
+  ScopedLibBurn backend({pseudoDrive(dir.file("disc.iso"), 4000000)});
   DiscRec::FileSystem fileSystem;
   ASSERT_EQ(fileSystem.addFile(big, "Video/video.mov"), resOK);
   DiscRec::Image* raw = nullptr;
@@ -382,7 +358,7 @@ TEST(SysfsRecorders, ListsOpticalDrivesWithTheirIdentity) {
   EXPECT_EQ(specs[0].address, "/dev/sr0");
   EXPECT_EQ(specs[1].address, "/dev/sr1");
 
-  Backend backend(specs);
+  ScopedLibBurn backend(specs);
   DiscRec::Manager manager;
   manager.refresh();
   ASSERT_EQ(manager.getDeviceCount(), 2);
