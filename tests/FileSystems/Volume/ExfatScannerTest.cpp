@@ -11,6 +11,7 @@
 #include "FileSystems/Volume/VolumeAnalyzer.h"
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObject.h"
+#include "FileSystems/Volume/VolumeScanKit.h"
 #include "TestKit/BorrowedDataView.h"
 #include "TestKit/ExfatImage.h"
 #include "TestKit/FatVolume.h"
@@ -26,16 +27,10 @@ namespace FileSystems {
 namespace {
 
 using LayoutTestKit::wholeFile;
-
-std::vector<std::uint8_t> noise(std::size_t length, std::uint64_t seed) {
-  std::vector<std::uint8_t> bytes(length);
-  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 7;
-  for (std::uint8_t& b : bytes) {
-    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
-    b = static_cast<std::uint8_t>(state >> 24);
-  }
-  return bytes;
-}
+using VolumeScanKit::collect;
+using VolumeScanKit::dataOf;
+using VolumeScanKit::Found;
+using VolumeScanKit::noise;
 
 struct Expected {
   std::vector<std::uint8_t> Data;
@@ -109,34 +104,6 @@ std::unique_ptr<Card> makeCard(std::uint64_t kibibytes, const std::string& clust
   return card;
 }
 
-struct Found {
-  const VolumeObject* Object;
-  std::string Path;
-};
-
-void collect(const VolumeObject* dir, const std::string& prefix, std::vector<Found>& out) {
-  for (unsigned i = 0; i < dir->childCount(); ++i) {
-    const VolumeObject* child = dir->child(i);
-    const std::string path = prefix + (child->name() != nullptr ? child->name() : "");
-    out.push_back({child, path});
-    if (child->isDirectory()) collect(child, path + "/", out);
-  }
-}
-
-// The first `size` bytes of the object's extents, read from the image.
-std::vector<std::uint8_t> dataOf(const std::vector<std::uint8_t>& image, std::uint64_t first,
-                                 const VolumeObject& object) {
-  std::vector<std::uint8_t> data;
-  for (const Utils::Extent& e : object.extentList()) {
-    const std::uint64_t begin = first * 512 + e.begin();
-    const std::uint64_t end = std::min<std::uint64_t>(first * 512 + e.end(), image.size());
-    if (begin < end) data.insert(data.end(), image.begin() + static_cast<std::ptrdiff_t>(begin),
-                                 image.begin() + static_cast<std::ptrdiff_t>(end));
-  }
-  if (data.size() > object.size()) data.resize(object.size());
-  return data;
-}
-
 class ExfatCardTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ExfatCardTest, EveryFileComesBackAtEveryLevel) {
@@ -167,12 +134,7 @@ TEST_P(ExfatCardTest, EveryFileComesBackAtEveryLevel) {
     ASSERT_NE(volume->rootDirectory(), nullptr);
     EXPECT_EQ(volume->detachedDirectoryCount(), 0u);
 
-    std::vector<Found> found;
-    collect(volume->rootDirectory(), "", found);
-    std::map<std::string, const VolumeObject*> byPath;
-    for (const Found& f : found) {
-      EXPECT_TRUE(byPath.emplace(f.Path, f.Object).second) << "twice: " << f.Path;
-    }
+    const std::map<std::string, const VolumeObject*> byPath = VolumeScanKit::byPath(volume->rootDirectory());
     EXPECT_EQ(byPath.size(), card->Files.size());
     for (const auto& [path, expected] : card->Files) {
       SCOPED_TRACE(path);

@@ -14,6 +14,7 @@
 #include "FileSystems/Volume/VolumeAnalyzer.h"
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObject.h"
+#include "FileSystems/Volume/VolumeScanKit.h"
 #include "TestKit/BorrowedDataView.h"
 #include "TestKit/FatImage.h"
 #include "TestKit/FatVolume.h"
@@ -30,16 +31,9 @@ namespace FileSystems {
 namespace {
 
 using LayoutTestKit::wholeFile;
-
-std::vector<std::uint8_t> noise(std::size_t length, std::uint64_t seed) {
-  std::vector<std::uint8_t> bytes(length);
-  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 7;
-  for (std::uint8_t& b : bytes) {
-    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
-    b = static_cast<std::uint8_t>(state >> 24);
-  }
-  return bytes;
-}
+using VolumeScanKit::byPath;
+using VolumeScanKit::dataOf;
+using VolumeScanKit::noise;
 
 struct Expected {
   std::vector<std::uint8_t> Data;
@@ -122,45 +116,6 @@ std::unique_ptr<Card> makeCard(const TestKit::FatFormat& format) {
   EXPECT_TRUE(image.remove("DCIM/100CANON/holiday picture number 105 of the trip.jpg"));
   card->Files["DCIM/100CANON/holiday picture number 105 of the trip.jpg"].Deleted = true;
   return card;
-}
-
-struct Found {
-  const VolumeObject* Object;
-  std::string Path;
-};
-
-// The tree below dir, "." and ".." left out.
-void collect(const VolumeObject* dir, const std::string& prefix, std::vector<Found>& out) {
-  for (unsigned i = 0; i < dir->childCount(); ++i) {
-    const VolumeObject* child = dir->child(i);
-    const std::string name = child->name() != nullptr ? child->name() : "";
-    if (name == "." || name == "..") continue;
-    out.push_back({child, prefix + name});
-    if (child->isDirectory()) collect(child, prefix + name + "/", out);
-  }
-}
-
-std::map<std::string, const VolumeObject*> byPath(const VolumeObject* root) {
-  std::vector<Found> found;
-  if (root != nullptr) collect(root, "", found);
-  std::map<std::string, const VolumeObject*> paths;
-  for (const Found& f : found) EXPECT_TRUE(paths.emplace(f.Path, f.Object).second) << "twice: " << f.Path;
-  return paths;
-}
-
-// The first `size` bytes of the object's extents, read from the image.
-std::vector<std::uint8_t> dataOf(const std::vector<std::uint8_t>& image, std::uint64_t first,
-                                 const VolumeObject& object) {
-  std::vector<std::uint8_t> data;
-  for (const Utils::Extent& e : object.extentList()) {
-    const std::uint64_t begin = first * 512 + e.begin();
-    const std::uint64_t end = std::min<std::uint64_t>(first * 512 + e.end(), image.size());
-    if (begin < end)
-      data.insert(data.end(), image.begin() + static_cast<std::ptrdiff_t>(begin),
-                  image.begin() + static_cast<std::ptrdiff_t>(end));
-  }
-  if (data.size() > object.size()) data.resize(object.size());
-  return data;
 }
 
 struct Scan {
