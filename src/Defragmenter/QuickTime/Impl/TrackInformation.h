@@ -99,6 +99,15 @@ class TrackInformation {
   // fits inside the atom; else logged.
   bool tableFits(const AtomPtr& atom, std::uint64_t content, std::uint64_t skip, std::uint64_t count,
                  std::uint64_t width);
+  using ChildParser = bool (TrackInformation::*)(AtomPtr);
+  // The one child of `type` in `atom`, parsed; false, logged, when it is
+  // missing or does not parse.
+  bool parseUniqueChild(const AtomPtr& atom, const char (&type)[5], ChildParser parse);
+  // Exactly one of two alternative children (32- or 64-bit forms of a
+  // table), parsed; false, logged, when both or neither are there or the one
+  // there does not parse.
+  bool parseEitherChild(const AtomPtr& atom, const char (&type1)[5], ChildParser parse1, const char (&type2)[5],
+                        ChildParser parse2);
 
   Utils::DataView& FView;
   bool FVerboseDebug;

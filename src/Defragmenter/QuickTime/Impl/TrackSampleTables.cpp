@@ -38,84 +38,57 @@ bool TrackInformation::tableFits(const AtomPtr& atom, std::uint64_t content, std
   return false;
 }
 
-bool TrackInformation::parseStblVideo(AtomPtr atom) {
-  if (FVerboseDebug) LOG_TRACE << std::hex << "Parsing " << Label("Info") << atom;
-  const auto stsd = atom->findUniqueAtomOfType(qtType("stsd"));
-  if (!stsd) {
-    LOG_WARNING << std::hex << "No stsd in " << Label("Info") << atom;
+bool TrackInformation::parseUniqueChild(const AtomPtr& atom, const char (&type)[5], ChildParser parse) {
+  const auto child = atom->findUniqueAtomOfType(qtType(type));
+  if (!child) {
+    LOG_WARNING << std::hex << "No " << type << " in " << Label("Info") << atom;
     return false;
   }
-  if (!parseStsdVideo(stsd)) {
-    LOG_WARNING << std::hex << "Could not parse " << Label("Child") << stsd;
+  if (!(this->*parse)(child)) {
+    LOG_WARNING << std::hex << "Could not parse " << Label("Child") << child;
     return false;
   }
   return true;
+}
+
+bool TrackInformation::parseEitherChild(const AtomPtr& atom, const char (&type1)[5], ChildParser parse1,
+                                        const char (&type2)[5], ChildParser parse2) {
+  const auto child1 = atom->findUniqueAtomOfType(qtType(type1));
+  const auto child2 = atom->findUniqueAtomOfType(qtType(type2));
+  if (child1 && child2) {
+    LOG_WARNING << std::hex << "Both " << type1 << " and " << type2 << " in " << Label("Info") << atom;
+    return false;
+  }
+  if (!child1 && !child2) {
+    LOG_WARNING << std::hex << "No " << type1 << " or " << type2 << " in " << Label("Info") << atom;
+    return false;
+  }
+  if (child1 && !(this->*parse1)(child1)) {
+    LOG_WARNING << std::hex << "Could not parse " << Label("Child1") << child1;
+    return false;
+  }
+  if (child2 && !(this->*parse2)(child2)) {
+    LOG_WARNING << std::hex << "Could not parse " << Label("Child2") << child2;
+    return false;
+  }
+  return true;
+}
+
+bool TrackInformation::parseStblVideo(AtomPtr atom) {
+  if (FVerboseDebug) LOG_TRACE << std::hex << "Parsing " << Label("Info") << atom;
+  return parseUniqueChild(atom, "stsd", &TrackInformation::parseStsdVideo);
 }
 
 bool TrackInformation::parseStblSound(AtomPtr atom) {
   if (FVerboseDebug) LOG_TRACE << std::hex << "Parsing " << Label("Info") << atom;
-  const auto stsd = atom->findUniqueAtomOfType(qtType("stsd"));
-  if (!stsd) {
-    LOG_WARNING << std::hex << "No stsd in " << Label("Info") << atom;
-    return false;
-  }
-  if (!parseStsdSound(stsd)) {
-    LOG_WARNING << std::hex << "Could not parse " << Label("Child") << stsd;
-    return false;
-  }
-  return true;
+  return parseUniqueChild(atom, "stsd", &TrackInformation::parseStsdSound);
 }
 
 bool TrackInformation::parseStblCommon(AtomPtr atom) {
   if (FVerboseDebug) LOG_TRACE << std::hex << "Parsing " << Label("Info") << atom;
-  const auto stsc = atom->findUniqueAtomOfType(qtType("stsc"));
-  if (!stsc) {
-    LOG_WARNING << std::hex << "No stsc in " << Label("Info") << atom;
-    return false;
-  }
-  if (!parseStsc(stsc)) {
-    LOG_WARNING << std::hex << "Could not parse " << Label("Child") << stsc;
-    return false;
-  }
-
-  const auto stsz = atom->findUniqueAtomOfType(qtType("stsz"));
-  const auto stz2 = atom->findUniqueAtomOfType(qtType("stz2"));
-  if (stsz && stz2) {
-    LOG_WARNING << std::hex << "Both stsz and stz2 in " << Label("Info") << atom;
-    return false;
-  }
-  if (!stsz && !stz2) {
-    LOG_WARNING << std::hex << "No stsz or stz2 in " << Label("Info") << atom;
-    return false;
-  }
-  if (stsz && !parseStsz(stsz)) {
-    LOG_WARNING << std::hex << "Could not parse " << Label("Child1") << stsz;
-    return false;
-  }
-  if (stz2 && !parseStz2(stz2)) {
-    LOG_WARNING << std::hex << "Could not parse " << Label("Child2") << stz2;
-    return false;
-  }
-
-  const auto stco = atom->findUniqueAtomOfType(qtType("stco"));
-  const auto co64 = atom->findUniqueAtomOfType(qtType("co64"));
-  if (stco && co64) {
-    LOG_WARNING << std::hex << "Both stco and co64 in " << Label("Info") << atom;
-    return false;
-  }
-  if (!stco && !co64) {
-    LOG_WARNING << std::hex << "No stco or co64 in " << Label("Info") << atom;
-    return false;
-  }
-  if (stco && !parseStco(stco)) {
-    LOG_WARNING << std::hex << "Could not parse " << Label("Child1") << stco;
-    return false;
-  }
-  if (co64 && !parseCo64(co64)) {
-    LOG_WARNING << std::hex << "Could not parse " << Label("Child2") << co64;
-    return false;
-  }
-  return true;
+  return parseUniqueChild(atom, "stsc", &TrackInformation::parseStsc) &&
+         parseEitherChild(atom, "stsz", &TrackInformation::parseStsz, "stz2", &TrackInformation::parseStz2) &&
+         parseEitherChild(atom, "stco", &TrackInformation::parseStco, "co64", &TrackInformation::parseCo64);
 }
 
 void TrackInformation::walkSampleEntryChildren(std::uint64_t begin, std::uint64_t end, const char* message,
