@@ -28,6 +28,8 @@ FileInf::EFileType DefragContentAnalyzerQuickTime::fileTypeOfBrand(const std::ui
     return FileInf::ftMP4;
   if (startsWith(brand, "3gp")) return FileInf::ft3GP;
   if (startsWith(brand, "3g2")) return FileInf::ft3G2;
+  // A Canon raw picture is a photo, not a movie: the plain scan types it so too.
+  if (startsWith(brand, "crx")) return FileInf::ftCR3;
   return FileInf::ftMOV;
 }
 

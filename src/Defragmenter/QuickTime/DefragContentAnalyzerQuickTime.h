@@ -31,12 +31,12 @@ class DefragContentAnalyzerQuickTime : public DefragContentAnalyzer {
   // 0 exact, 1 gaps still open, 2 no file here. The layout changes only on 0
   // and 1; the file type is MP4 until a file is assembled.
   std::uint8_t assembleFile() override;
-  // MP4, 3GP, 3G2 or MOV by the ftyp's major brand; meaningful after
+  // MP4, 3GP, 3G2, CR3 or MOV by the ftyp's major brand; meaningful after
   // assembleFile.
   FileInf::EFileType fileType() const override { return FFileType; }
 
   // The major brand's file type: "isom", "iso2", "avc1" and "mp4…" MP4,
-  // "3gp…" 3GP, "3g2…" 3G2, anything else MOV. Four bytes.
+  // "3gp…" 3GP, "3g2…" 3G2, "crx…" CR3 (Canon raw), anything else MOV. Four bytes.
   static FileInf::EFileType fileTypeOfBrand(const std::uint8_t* brand);
 
  private:
