@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""audit-samples.py [--scan BIN] [--samples DIR] [--work DIR] [--seed N] [--cluster-sectors N] [--keep] [--markdown]
+"""audit-samples.py [--scan BIN] [--samples DIR] [--work DIR] [--seed N] [--cluster-sectors N] [--defrag] [--keep] [--markdown]
 
 Recall audit of the content scan over every real sample file: lays each
 sample (a) at a sector start between random bytes of a raw image and (b) on
@@ -60,7 +60,7 @@ def build_raw(samples, path, rng):
     return layout
 
 
-def scan_alone(binary, samples, work, rng):
+def scan_alone(binary, samples, work, rng, extra):
     """Each sample alone at a sector start between 64 KiB of random bytes."""
     rows = {}
     image = os.path.join(work, "alone.img")
@@ -68,7 +68,7 @@ def scan_alone(binary, samples, work, rng):
     for name, data in samples:
         with open(image, "wb") as f:
             f.write(rng.randbytes(ALONE_MARGIN) + data + rng.randbytes(sectors(len(data)) - len(data) + ALONE_MARGIN))
-        scan(binary, image, out, [])
+        scan(binary, image, out, extra)
         placed = place_found(open(image, "rb").read(), found_files(out))
         rows.update(classify([(name, data)], [(name, ALONE_MARGIN)], placed))
     return rows
@@ -185,6 +185,7 @@ def main():
     ap.add_argument("--work", default=os.path.join(repo, "build", "sample-audit"))
     ap.add_argument("--seed", type=int, default=20261214)
     ap.add_argument("--cluster-sectors", type=int, default=1, help="sectors per cluster of the FAT32 volume")
+    ap.add_argument("--defrag", action="store_true", help="content scans with reassembly on, as the application's default")
     ap.add_argument("--keep", action="store_true", help="keep the images and output folders")
     ap.add_argument("--markdown", action="store_true", help="print a Markdown table")
     args = ap.parse_args()
@@ -200,15 +201,16 @@ def main():
 
     raw = os.path.join(args.work, "raw.img")
     raw_layout = build_raw(samples, raw, rng)
-    raw_line = scan(args.scan, raw, os.path.join(args.work, "raw-out"), [])
+    extra = ["--defrag"] if args.defrag else []
+    raw_line = scan(args.scan, raw, os.path.join(args.work, "raw-out"), extra)
     raw_rows = classify(samples, raw_layout, place_found(open(raw, "rb").read(),
                                                           found_files(os.path.join(args.work, "raw-out"))))
 
-    alone_rows = scan_alone(args.scan, samples, args.work, rng)
+    alone_rows = scan_alone(args.scan, samples, args.work, rng, extra)
 
     fat = os.path.join(args.work, "fat32.img")
     fat_layout, deleted = build_fat(samples, fat, args.work, args.cluster_sectors)
-    fat_line = scan(args.scan, fat, os.path.join(args.work, "fat-out"), [])
+    fat_line = scan(args.scan, fat, os.path.join(args.work, "fat-out"), extra)
     fat_rows = classify(samples, fat_layout, place_found(open(fat, "rb").read(),
                                                           found_files(os.path.join(args.work, "fat-out"))))
     fs_line = scan(args.scan, fat, os.path.join(args.work, "fs-out"), ["--fs", "0"])
