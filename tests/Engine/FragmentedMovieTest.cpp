@@ -98,4 +98,43 @@ TEST(FragmentedMovieTest, SplitMoviesComeBackByteExactOnce) {
   EXPECT_EQ(pictures, 0);
 }
 
+// Cuts at 4 KiB units, as on a disk of 4 KiB clusters, in the movies of
+// tests/fixtures/movie-gaps (offsets from its packets.tsv; both movies have
+// the moov behind the media data). Every piece is one placement among the
+// few that are delivered, or the only one: the movie comes back once.
+TEST(FragmentedMovieTest, GapsTheFrameChecksCrossOrMissComeBackByteExact) {
+  struct Case {
+    const char* FName;
+    std::vector<std::size_t> FCuts;
+    std::vector<Bytes> FForeign;
+  };
+  const Case cases[] = {
+      // Only AAC frames follow the cut, and wiped clusters read as frames
+      // (a zero byte is a single channel element): the last frames pass
+      // where the media data would lie unbroken.
+      {"audio-tail.mp4", {14 * 4096}, {Bytes(2 * 4096, 0)}},
+  };
+  struct UnitGuard {
+    std::uint32_t FUnit = ContentRecognition::defragBlockSize();
+    UnitGuard() { ContentRecognition::setDefragBlockSize(4096); }
+    ~UnitGuard() { ContentRecognition::setDefragBlockSize(FUnit); }
+  } unit;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.FName) + " cut at " + std::to_string(c.FCuts.front()));
+    const Bytes file = TestKit::readFileBytes(TestKit::fixturePath(std::string("movie-gaps/") + c.FName));
+    Image image;
+    image.add(noise(5000, 1));
+    image.add(file, c.FCuts, c.FForeign);
+    TestKit::TempDir folder;
+    const std::string path = folder.writeFile("movie.img", image.finish());
+    VX::Korvex engine;
+    EngineTest::RecordingHandler handler;
+    ASSERT_NO_FATAL_FAILURE(EngineTest::scanWithReassembly(engine, path, handler));
+    const std::vector<EngineTest::RecoveredFile> recovered = handler.completed();
+    EXPECT_EQ(std::count_if(recovered.begin(), recovered.end(),
+                            [&](const EngineTest::RecoveredFile& f) { return f.FBytes == file; }),
+              1);
+  }
+}
+
 }  // namespace

@@ -251,11 +251,9 @@ bool SampleAnalyzer::defragmentMdat(FileLayoutSection& mdat) {
     if (!mdat.allGapsDefined()) {
       if (FVerboseDebug) LOG_TRACE << std::hex << "End of samples, still need a gap: " << mdat;
       cursor.prev();
-      // The rest of the foreign data lies after the last sample's start and
-      // must end by the known end of the span.
+      // The rest of the foreign data must end by the known end of the span.
       const std::uint64_t rest = mdat.undefinedGapSum();
-      const FileLayoutSectionGap last(rest, cursor.frameInfo(mdat.definedGapSum()).OffsetInSource,
-                                      mdat.sourceEnd() - rest);
+      const FileLayoutSectionGap last(rest, finalGapEarliest(cursor, mdat, rest), mdat.sourceEnd() - rest);
       if (!mdat.addGap(last)) {
         LOG_WARNING << std::hex << "Could not reassemble mdat: " << Label("Section") << mdat;
         return false;
@@ -327,6 +325,29 @@ bool SampleAnalyzer::determineGap(SampleMapIterationState& cursor, const FileLay
   const std::uint64_t earliest = probe.frameInfo(defined).OffsetInSource;
   gap = FileLayoutSectionGap(length, earliest, latest);
   return true;
+}
+
+std::uint64_t SampleAnalyzer::finalGapEarliest(SampleMapIterationState cursor, const FileLayoutSection& mdat,
+                                               std::uint64_t rest) const {
+  const std::uint64_t defined = mdat.definedGapSum();
+  // The last samples passed where they lie unbroken, but a short sample
+  // with a weak check (an AAC frame: 7 bits) also passes on foreign data,
+  // wiped clusters above all. Every trailing sample that also passes behind
+  // the rest of the gap may lie there; the gap begins after the start of
+  // the last one that does not, as a gap found inside the samples does.
+  // Never before the previous gap, whose samples the shift does not place.
+  const std::uint64_t floor =
+      mdat.gapsEmpty() ? 0 : mdat.gapsBack().offsetPossibilityBegin() + mdat.gapsBack().length() + 1;
+  std::uint64_t earliest = cursor.frameInfo(defined).OffsetInSource;
+  for (;;) {
+    const FrameParser* parser = parserOf(cursor.sample());
+    if (parser == nullptr || !parser->examineFrame(cursor.frameInfo(defined + rest), nullptr)) break;
+    if (!cursor.prev()) break;
+    const std::uint64_t previous = cursor.frameInfo(defined).OffsetInSource;
+    earliest = std::max(previous, std::min(floor, earliest));
+    if (previous < floor) break;
+  }
+  return earliest;
 }
 
 bool SampleAnalyzer::validateFollowingSamples(const SampleMapIterationState& cursor, std::uint64_t shift,

@@ -105,6 +105,10 @@ class SampleAnalyzer {
   // Advances `cursor` past the failing sample on success.
   bool determineGap(SampleMapIterationState& cursor, const FileLayoutSection& section, std::uint64_t maxGap,
                     FileLayoutSectionGap& gap);
+  // Where the foreign data left after the last sample (rest bytes) may
+  // begin at the earliest; `cursor` is at the last sample.
+  std::uint64_t finalGapEarliest(SampleMapIterationState cursor, const FileLayoutSection& mdat,
+                                 std::uint64_t rest) const;
   bool validateFollowingSamples(const SampleMapIterationState& cursor, std::uint64_t shift, std::uint32_t count,
                                 std::uint32_t neededScore) const;
   // The largest gap the section may hold; false, logged, when there is none.
