@@ -109,6 +109,12 @@ TEST(FragmentedMovieTest, GapsTheFrameChecksCrossOrMissComeBackByteExact) {
     std::vector<Bytes> FForeign;
   };
   const Case cases[] = {
+      // After the cut at 24 KiB an audio frame fails; the samples that
+      // confirm the first gap (an audio frame, the key frame at 25367) meet
+      // the second cut, inside the key frame, before a score of 10.
+      {"close-gaps.mp4", {6 * 4096, 7 * 4096}, {noise(4096, 5), noise(8 * 4096, 6)}},
+      // The same at 52 KiB: a P frame and the frame at 56730 score 8 first.
+      {"close-gaps.mp4", {13 * 4096, 14 * 4096}, {noise(2 * 4096, 7), noise(4096, 8)}},
       // Only AAC frames follow the cut, and wiped clusters read as frames
       // (a zero byte is a single channel element): the last frames pass
       // where the media data would lie unbroken.

@@ -28,6 +28,10 @@ constexpr double kMaxFailureRatio = 0.1;
 // A candidate gap is confirmed by this many following samples or this score.
 constexpr std::uint32_t kConfirmSamples = 5;
 constexpr std::uint32_t kConfirmScore = 10;
+// Refused confirmations that scored this much before the refusal (one AVC
+// unit walked, or four AAC frames) still place a gap when no size is
+// confirmed: a second gap may lie before the refused sample.
+constexpr std::uint32_t kCrossingScore = 4;
 
 }  // namespace
 
@@ -300,14 +304,23 @@ bool SampleAnalyzer::determineGap(SampleMapIterationState& cursor, const FileLay
   if (probe.isEnd()) probe.prev();
 
   std::uint64_t length = 0;
+  // A second gap close behind this one moves the samples after it again,
+  // so the confirming samples cross it and refute the right size. When no
+  // size is confirmed, the first one whose samples score at least a video
+  // frame's check before the first refusal is taken; the walk then finds
+  // the second gap at that refusal, or the mdat fails as before.
+  std::uint64_t crossing = 0;
   for (std::uint64_t candidate = sizes.nextValue(); candidate != 0; candidate = sizes.nextValue()) {
     const FrameParser* parser = parserOf(probe.sample());
-    if (parser != nullptr && parser->examineFrame(probe.frameInfo(candidate + defined), nullptr) &&
-        validateFollowingSamples(probe, candidate + defined, kConfirmSamples, kConfirmScore)) {
+    if (parser == nullptr || !parser->examineFrame(probe.frameInfo(candidate + defined), nullptr)) continue;
+    std::uint32_t score = 0;
+    if (validateFollowingSamples(probe, candidate + defined, kConfirmSamples, kConfirmScore, &score)) {
       length = candidate;
       break;
     }
+    if (crossing == 0 && score >= kCrossingScore) crossing = candidate;
   }
+  if (length == 0) length = crossing;
   if (length == 0) {
     if (FVerboseDebug)
       LOG_TRACE << std::hex << "Could not determine gap #" << std::dec << section.gapCount() << std::hex << ": "
@@ -351,14 +364,18 @@ std::uint64_t SampleAnalyzer::finalGapEarliest(SampleMapIterationState cursor, c
 }
 
 bool SampleAnalyzer::validateFollowingSamples(const SampleMapIterationState& cursor, std::uint64_t shift,
-                                              std::uint32_t count, std::uint32_t neededScore) const {
+                                              std::uint32_t count, std::uint32_t neededScore,
+                                              std::uint32_t* scoreBeforeRefusal) const {
   SampleMapIterationState probe = cursor;
   std::uint32_t score = 0;
   for (std::uint32_t i = 0; i < count; ++i, probe.next()) {
     if (probe.isEnd()) return true;
     const FrameParser* parser = parserOf(probe.sample());
     std::uint32_t confirmed = 0;
-    if (parser == nullptr || !parser->examineFrame(probe.frameInfo(shift), &confirmed)) return false;
+    if (parser == nullptr || !parser->examineFrame(probe.frameInfo(shift), &confirmed)) {
+      if (scoreBeforeRefusal != nullptr) *scoreBeforeRefusal = score;
+      return false;
+    }
     score += confirmed;
     if (score >= neededScore) return true;
   }

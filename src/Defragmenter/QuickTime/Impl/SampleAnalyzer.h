@@ -109,8 +109,10 @@ class SampleAnalyzer {
   // begin at the earliest; `cursor` is at the last sample.
   std::uint64_t finalGapEarliest(SampleMapIterationState cursor, const FileLayoutSection& mdat,
                                  std::uint64_t rest) const;
+  // scoreBeforeRefusal, when given, receives the score of the samples
+  // accepted before a refusal (only written when the answer is false).
   bool validateFollowingSamples(const SampleMapIterationState& cursor, std::uint64_t shift, std::uint32_t count,
-                                std::uint32_t neededScore) const;
+                                std::uint32_t neededScore, std::uint32_t* scoreBeforeRefusal = nullptr) const;
   // The largest gap the section may hold; false, logged, when there is none.
   bool maximumGap(const FileLayoutSection& mdat, std::uint64_t& maxGap);
 
