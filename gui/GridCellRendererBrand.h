@@ -1,6 +1,6 @@
 #pragma once
 
-#include <wx/grid.h>
+#include "GridCellRendererListRow.h"
 
 #include <cstdint>
 #include <string>
@@ -13,17 +13,11 @@
 // itself is never drawn. The owner sets the six members after creating it;
 // the grid that takes it as default renderer holds it from then on. GUI
 // thread only.
-class GridCellRendererBrand : public wxGridCellRenderer {
+class GridCellRendererBrand : public GridCellRendererListRow {
  public:
-  GridCellRendererBrand() = default;
+  GridCellRendererBrand() : GridCellRendererListRow("GridCellRendererBrand::Draw") {}
   ~GridCellRendererBrand() override = default;
 
-  // Nothing thrown leaves a paint: a failure (a style the OEM file lacks) is
-  // logged and the row keeps what was drawn before it.
-  void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
-            bool isSelected) override;
-  // Row heights come from the grid and the column width from the page.
-  wxSize GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col) override;
   // A renderer with every number 0 and no prefix: the settings are the owner's.
   wxGridCellRenderer* Clone() const override;
 
@@ -35,5 +29,7 @@ class GridCellRendererBrand : public wxGridCellRenderer {
   std::string keyPrefix;
 
  private:
-  void drawRow(wxGrid& grid, wxDC& dc, const wxRect& rect, int row, int col, bool isSelected) const;
+  Metrics metrics() const override;
+  std::string rowStyle(const wxGrid& grid, bool isSelected) const override;
+  std::optional<Content> content(VXController& controller, const wxString& value) const override;
 };

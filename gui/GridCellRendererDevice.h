@@ -1,6 +1,6 @@
 #pragma once
 
-#include <wx/grid.h>
+#include "GridCellRendererListRow.h"
 
 #include <cstdint>
 #include <string>
@@ -12,16 +12,11 @@
 // renderer. Nothing is cached: each paint
 // looks the device up again, so a row follows the controller's lists. GUI
 // thread only.
-class GridCellRendererDevice : public wxGridCellRenderer {
+class GridCellRendererDevice : public GridCellRendererListRow {
  public:
+  GridCellRendererDevice() : GridCellRendererListRow("GridCellRendererDevice::Draw") {}
   ~GridCellRendererDevice() override = default;
 
-  // A failure to style or translate a row is logged and leaves the row as
-  // far as it got: nothing thrown reaches the grid's painting.
-  void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
-            bool isSelected) override;
-  // Row heights come from the grid's default row height, widths from the page.
-  wxSize GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col) override;
   // The settings are not copied.
   wxGridCellRenderer* Clone() const override;
 
@@ -33,5 +28,8 @@ class GridCellRendererDevice : public wxGridCellRenderer {
   std::string keyPrefix;
 
  private:
-  void drawRow(wxGrid& grid, wxDC& dc, const wxRect& rect, int row, int col, bool isSelected);
+  Metrics metrics() const override;
+  std::string rowStyle(const wxGrid& grid, bool isSelected) const override;
+  // Nothing for an identifier the controller no longer lists.
+  std::optional<Content> content(VXController& controller, const wxString& value) const override;
 };

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "GridCellRendererListRow.h"
+
 #include <wx/bitmap.h>
-#include <wx/grid.h>
 
 #include <string>
 
@@ -11,14 +12,10 @@
 // expanded with the variables of the recorder whose id the cell holds. The
 // owner (the burn window) sets the public fields before the grid draws.
 // GUI thread only.
-class GridCellRendererRecorder : public wxGridCellRenderer {
+class GridCellRendererRecorder : public GridCellRendererListRow {
  public:
-  // A missing style, text or controller is logged and leaves the cell as
-  // far as it was drawn: nothing thrown leaves a paint.
-  void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
-            bool isSelected) override;
-  // Row height and column width come from the burn window, not from here.
-  wxSize GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col) override;
+  GridCellRendererRecorder() : GridCellRendererListRow("GridCellRendererRecorder::Draw") {}
+
   // A renderer in its initial state: nothing is copied.
   wxGridCellRenderer* Clone() const override;
 
@@ -37,5 +34,8 @@ class GridCellRendererRecorder : public wxGridCellRenderer {
   wxBitmap FIcon;
 
  private:
-  void drawCell(wxGrid& grid, wxDC& dc, const wxRect& rect, int row, int col, bool isSelected);
+  Metrics metrics() const override;
+  std::string rowStyle(const wxGrid& grid, bool isSelected) const override;
+  // Nothing for an id the controller no longer lists.
+  std::optional<Content> content(VXController& controller, const wxString& value) const override;
 };

@@ -1,0 +1,51 @@
+#include "GridCellRendererListRow.h"
+
+#include "VXController.h"
+#include "WXUtils/GuardedHandler.h"
+#include "WXUtils/ListRowLayout.h"
+
+#include <wx/dc.h>
+
+#include <algorithm>
+
+void GridCellRendererListRow::Draw(wxGrid& grid, wxGridCellAttr&, wxDC& dc, const wxRect& rect, int row, int col,
+                                   bool isSelected) {
+  WXUtils::runGuarded(FDrawName, [&] { drawRow(grid, dc, rect, row, col, isSelected); });
+}
+
+void GridCellRendererListRow::drawRow(wxGrid& grid, wxDC& dc, const wxRect& rect, int row, int col,
+                                      bool isSelected) const {
+  VXController* controller = VXController::instance();
+  if (!controller) return;
+  const Metrics m = metrics();
+  const std::string style = rowStyle(grid, isSelected);
+
+  const wxColour background = controller->styleBackgroundColor(style);
+  dc.SetBrush(wxBrush(background, wxBRUSHSTYLE_SOLID));
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.DrawRectangle(rect);
+
+  const std::optional<Content> shown = content(*controller, grid.GetCellValue(row, col));
+  if (!shown) return;
+
+  const wxBitmap& picture = shown->picture;
+  if (picture.IsOk()) {
+    if (const auto offset =
+            WXUtils::listRowPictureOffset(m.iconWidth, m.itemHeight, picture.GetWidth(), picture.GetHeight()))
+      dc.DrawBitmap(picture, rect.x + offset->x, rect.y + offset->y, false);
+  }
+
+  dc.SetFont(controller->styleFont(style));
+  dc.SetTextBackground(background);
+  dc.SetTextForeground(controller->styleTextColor(style));
+
+  const std::vector<wxString> lines = shown->lines ? shown->lines() : std::vector<wxString>{};
+  int lineHeight = 0;
+  for (const wxString& line : lines) lineHeight = std::max(lineHeight, dc.GetTextExtent(line).GetHeight());
+  const std::vector<int> tops =
+      WXUtils::listRowLineTops(m.itemHeight, m.verticalTextBorder, m.lineCount, lineHeight);
+  const int left = rect.x + WXUtils::listRowTextLeft(m.iconWidth, m.horizontalTextBorder);
+  for (std::size_t j = 0; j < tops.size() && j < lines.size(); ++j) dc.DrawText(lines[j], left, rect.y + tops[j]);
+}
+
+wxSize GridCellRendererListRow::GetBestSize(wxGrid&, wxGridCellAttr&, wxDC&, int, int) { return wxSize(1, 1); }
