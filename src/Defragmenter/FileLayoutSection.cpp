@@ -157,6 +157,16 @@ void FileLayoutSection::setGapAlignment(std::uint32_t alignment) {
   }
 }
 
+void FileLayoutSection::narrowGap(std::size_t index, std::uint64_t begin, std::uint64_t end) {
+  if (index >= FGaps.size() || begin > end) return;
+  FileLayoutSectionGap& gap = FGaps[index];
+  const std::uint64_t alignment = FGapAlignment == 0 ? 1 : FGapAlignment;
+  if (begin < gap.offsetPossibilityBegin() || end > gap.offsetPossibilityEnd()) return;
+  if ((begin - gap.offsetPossibilityBegin()) % alignment != 0 || (end - gap.offsetPossibilityBegin()) % alignment != 0)
+    return;
+  gap.setPossibleOffsetRange(begin, end);
+}
+
 std::uint32_t FileLayoutSection::compatibleGapAlignment(std::uint32_t alignment) const {
   for (const FileLayoutSectionGap& gap : FGaps) {
     while (alignment > 1 &&

@@ -91,6 +91,10 @@ class FileLayoutSection {
   // holds and that divides every gap's length. Changes nothing.
   std::uint32_t compatibleGapAlignment(std::uint32_t alignment) const;
 
+  // Narrows gap `index` to [begin, end], a part of its range whose ends are
+  // placements at the gap alignment; anything else is ignored.
+  void narrowGap(std::size_t index, std::uint64_t begin, std::uint64_t end);
+
   // Keeps the gaps ordered by earliest offset and apart at their earliest
   // positions: an invalid gap, one touched or overlapped by an earlier gap,
   // one that reaches the next gap from its latest position, and one whose

@@ -100,14 +100,17 @@ TEST(FragmentedMovieTest, SplitMoviesComeBackByteExactOnce) {
 
 // Cuts at 4 KiB units, as on a disk of 4 KiB clusters, in the movies of
 // tests/fixtures/movie-gaps (offsets from its packets.tsv; both movies have
-// the moov behind the media data). Every piece is one placement among the
-// few that are delivered, or the only one: the movie comes back once.
+// the moov behind the media data). The right placement is the only one, or
+// one of the few that are delivered: the movie comes back once.
 TEST(FragmentedMovieTest, GapsTheFrameChecksCrossOrMissComeBackByteExact) {
   struct Case {
     const char* FName;
     std::vector<std::size_t> FCuts;
     std::vector<Bytes> FForeign;
   };
+  const Bytes iso = TestKit::readFileBytes(TestKit::samplePath("ISO.iso"));
+  ASSERT_GE(iso.size(), 10u * 4096);
+  const Bytes isoVolumeDescriptors(iso.begin() + 8 * 4096, iso.begin() + 10 * 4096);
   const Case cases[] = {
       // After the cut at 24 KiB an audio frame fails; the samples that
       // confirm the first gap (an audio frame, the key frame at 25367) meet
@@ -119,6 +122,11 @@ TEST(FragmentedMovieTest, GapsTheFrameChecksCrossOrMissComeBackByteExact) {
       // (a zero byte is a single channel element): the last frames pass
       // where the media data would lie unbroken.
       {"audio-tail.mp4", {14 * 4096}, {Bytes(2 * 4096, 0)}},
+      // The cut lies inside the 45742-byte key frame at 48: every placement
+      // over eleven units passes the frame checks. Wiped clusters and
+      // another file's bytes break the frame everywhere but at the cut.
+      {"key-frame.mp4", {6 * 4096}, {Bytes(2 * 4096, 0)}},
+      {"key-frame.mp4", {6 * 4096}, {isoVolumeDescriptors}},
   };
   struct UnitGuard {
     std::uint32_t FUnit = ContentRecognition::defragBlockSize();

@@ -122,6 +122,39 @@ TEST(FrameParsersTest, Avc1Samples) {
   }
 }
 
+// A whole rebuilt frame: units that tile it and obey emulation prevention.
+TEST(FrameParsersTest, Avc1UnitsWellFormed) {
+  const auto unit = [](const Bytes& payload) {
+    Bytes out;
+    appendBE(out, static_cast<std::uint32_t>(payload.size()), 4);
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+  };
+  const struct {
+    const char* FName;
+    Bytes FBytes;
+    bool FWellFormed;
+  } cases[] = {
+      {"Empty", {}, true},
+      {"OneSlice", unit({0x65, 0x88, 0x84, 0x00, 0x21}), true},
+      {"TwoUnits", concat({unit({0x06, 0x05, 0x11}), unit({0x65, 0x01, 0x02})}), true},
+      {"EscapedZeros", unit({0x65, 0x00, 0x00, 0x03, 0x00, 0x00, 0x03, 0x01, 0x7F}), true},
+      {"EscapeAtTheUnitsEnd", unit({0x65, 0x00, 0x00, 0x03}), true},
+      {"ZerosAcrossTwoUnits", concat({unit({0x65, 0x00}), unit({0x00, 0x01, 0x41})}), true},
+      {"ThreeZeros", unit({0x65, 0x10, 0x00, 0x00, 0x00, 0x10}), false},
+      {"StartCodeInside", unit({0x65, 0x10, 0x00, 0x00, 0x01, 0x10}), false},
+      {"ZeroZeroTwo", unit({0x65, 0x00, 0x00, 0x02}), false},
+      {"EscapeBeforeFour", unit({0x65, 0x00, 0x00, 0x03, 0x04}), false},
+      {"WipedCluster", unit(Bytes(64, 0)), false},
+      {"LengthPastTheEnd", concat({unit({0x65, 0x01}), Bytes{0, 0, 0, 9, 0x41}}), false},
+      {"TrailingBytes", concat({unit({0x65, 0x01}), Bytes{0, 0}}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.FName);
+    EXPECT_EQ(avcUnitsWellFormed(c.FBytes.data(), c.FBytes.size()), c.FWellFormed);
+  }
+}
+
 TEST(FrameParsersTest, Avc1LogsADisagreeingCameraRecordAtTraceLevel) {
   const Bytes bytes = concat({cameraRecord(0x30), Bytes{0, 0, 0, 2, 0x09, 0xF0}});
   Utils::MemoryDataView view(bytes);

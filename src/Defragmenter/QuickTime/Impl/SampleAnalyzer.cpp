@@ -8,12 +8,14 @@
 #include "Defragmenter/QuickTime/Impl/GapSizeIterator.h"
 #include "Defragmenter/QuickTime/Impl/LogicalFile.h"
 #include "Defragmenter/QuickTime/Impl/TrackInformation.h"
+#include "Defragmenter/QuickTime/Impl/VideoFrameParserAvc1.h"
 #include "Foundation/Log.h"
 
 #include <algorithm>
 
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace ContentRecognition::QuickTime {
 
@@ -28,6 +30,10 @@ constexpr double kMaxFailureRatio = 0.1;
 // A candidate gap is confirmed by this many following samples or this score.
 constexpr std::uint32_t kConfirmSamples = 5;
 constexpr std::uint32_t kConfirmScore = 10;
+// Narrowing a gap by the bytes of the frame it splits reads that frame once
+// per placement tried: frames up to this size, and this much in all per gap.
+constexpr std::uint64_t kMaxSplitFrame = 4 << 20;
+constexpr std::uint64_t kMaxNarrowingBytes = 64 << 20;
 // Refused confirmations that scored this much before the refusal (one AVC
 // unit walked, or four AAC frames) still place a gap when no size is
 // confirmed: a second gap may lie before the refused sample.
@@ -277,6 +283,7 @@ bool SampleAnalyzer::defragmentMdat(FileLayoutSection& mdat) {
   const std::uint32_t start = alignmentOf(FView->absoluteOffset(0));
   const std::uint32_t alignment = mdat.compatibleGapAlignment(std::min(start, defragBlockSize()));
   mdat.setGapAlignment(alignment);
+  narrowGapsByFrameBytes(mdat);
   if (mdat.allGapsFixed())
     LOG_INFO << std::hex << "Gap calculation exact. " << Label("Alignment") << alignment << kSpace << Label("Section")
              << mdat;
@@ -338,6 +345,85 @@ bool SampleAnalyzer::determineGap(SampleMapIterationState& cursor, const FileLay
   const std::uint64_t earliest = probe.frameInfo(defined).OffsetInSource;
   gap = FileLayoutSectionGap(length, earliest, latest);
   return true;
+}
+
+bool SampleAnalyzer::placementFitsFrame(const FileLayoutSection& mdat, std::uint64_t shift, std::uint64_t length,
+                                        std::uint64_t placement, std::uint64_t previousGapEnd, std::uint64_t nextGap,
+                                        std::uint64_t& budget) {
+  const SampleCollection::SampleList& samples = FFile->samples()->reducedSamples();
+  const std::uint64_t base = mdat.sourceBegin() + shift;
+  if (placement < base) return true;
+  // The sample that holds the placement: the last one starting before it.
+  const std::uint64_t logical = placement - base + mdat.parentBegin();
+  auto it = std::upper_bound(samples.begin(), samples.end(), logical,
+                             [](std::uint64_t value, const auto& sample) { return value < sample.first; });
+  if (it == samples.begin()) return true;
+  --it;
+  const auto& [offset, sample] = *it;
+  if (offset < mdat.parentBegin()) return true;
+  const std::uint64_t begin = offset - mdat.parentBegin() + base;
+  const std::uint64_t end = begin + sample.size;
+  // Only an AVC frame that this gap alone splits says anything here.
+  const auto* avc = dynamic_cast<const VideoFrameParserAvc1*>(parserOf(sample));
+  if (avc == nullptr || placement <= begin || placement >= end || sample.size > kMaxSplitFrame) return true;
+  // Another gap that may lie inside the frame would move part of its bytes.
+  if (begin < previousGapEnd || (nextGap != FileLayoutSection::kUnset && end + length > nextGap)) return true;
+  if (budget < sample.size) return true;
+  budget -= sample.size;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(sample.size);
+  // The frame as this placement rebuilds it: its bytes before the gap, then
+  // those behind it, read in pieces the view's cache can answer.
+  const std::pair<std::uint64_t, std::uint64_t> pieces[] = {{begin, placement}, {placement + length, end + length}};
+  for (const auto& [from, to] : pieces) {
+    for (std::uint64_t at = from; at < to;) {
+      const std::uint32_t chunk = static_cast<std::uint32_t>(std::min<std::uint64_t>(to - at, 4096));
+      const std::uint8_t* data = FView->data(at, chunk);
+      if (data == nullptr) return true;
+      bytes.insert(bytes.end(), data, data + chunk);
+      at += chunk;
+    }
+  }
+  return avcUnitsWellFormed(bytes.data(), bytes.size());
+}
+
+void SampleAnalyzer::narrowGapsByFrameBytes(FileLayoutSection& mdat) {
+  // An H.264 frame that a gap splits is rebuilt with foreign bytes in it at
+  // every placement but the right one. Placements whose frame breaks the
+  // emulation prevention rules are dropped from either end of the range
+  // (a range stays one run of placements); random foreign bytes seldom
+  // break them, but the zeros of wiped clusters and most files' do.
+  const std::uint64_t step = mdat.gapAlignment() == 0 ? 1 : mdat.gapAlignment();
+  std::uint64_t shift = 0;
+  std::uint64_t previousGapEnd = 0;
+  std::size_t index = 0;
+  for (auto gap = mdat.begin(); gap != mdat.end(); ++gap, ++index) {
+    const std::uint64_t length = gap->length();
+    const std::uint64_t begin = gap->offsetPossibilityBegin();
+    const std::uint64_t end = gap->offsetPossibilityEnd();
+    const auto next = std::next(gap);
+    const std::uint64_t nextGap = next == mdat.end() ? FileLayoutSection::kUnset : next->offsetPossibilityBegin();
+    if (!gap->fixed() && begin != FileLayoutSection::kUnset && end != FileLayoutSection::kUnset) {
+      std::uint64_t budget = kMaxNarrowingBytes;
+      const auto fits = [&](std::uint64_t placement) {
+        return placementFitsFrame(mdat, shift, length, placement, previousGapEnd, nextGap, budget);
+      };
+      std::uint64_t first = begin;
+      while (first <= end && !fits(first)) first += step;
+      if (first <= end) {
+        std::uint64_t last = end;
+        while (last > first && !fits(last)) last -= step;
+        if (first != begin || last != end) {
+          if (FVerboseDebug)
+            LOG_TRACE << std::hex << "Narrowed gap #" << std::dec << index << std::hex << " by the frame it splits: "
+                      << Label("Begin") << first << kSpace << Label("End") << last << kSpace << Label("Gap") << *gap;
+          mdat.narrowGap(index, first, last);
+        }
+      }
+    }
+    shift += length;
+    previousGapEnd = gap->offsetPossibilityEnd() + length;
+  }
 }
 
 std::uint64_t SampleAnalyzer::finalGapEarliest(SampleMapIterationState cursor, const FileLayoutSection& mdat,

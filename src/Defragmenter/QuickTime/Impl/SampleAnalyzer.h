@@ -105,6 +105,17 @@ class SampleAnalyzer {
   // Advances `cursor` past the failing sample on success.
   bool determineGap(SampleMapIterationState& cursor, const FileLayoutSection& section, std::uint64_t maxGap,
                     FileLayoutSectionGap& gap);
+  // Drops from each end of every open gap's range the placements that
+  // rebuild the AVC frame it splits with bytes no encoder writes.
+  void narrowGapsByFrameBytes(FileLayoutSection& mdat);
+  // Whether the gap of `length` bytes at `placement`, behind gaps of `shift`
+  // bytes in all that end by previousGapEnd at the latest, leaves the frame
+  // it may split well formed; true when it splits none that can be judged
+  // (nor one the gap beginning at nextGap at the earliest may split too).
+  // `budget`: frame bytes left to read.
+  bool placementFitsFrame(const FileLayoutSection& mdat, std::uint64_t shift, std::uint64_t length,
+                          std::uint64_t placement, std::uint64_t previousGapEnd, std::uint64_t nextGap,
+                          std::uint64_t& budget);
   // Where the foreign data left after the last sample (rest bytes) may
   // begin at the earliest; `cursor` is at the last sample.
   std::uint64_t finalGapEarliest(SampleMapIterationState cursor, const FileLayoutSection& mdat,

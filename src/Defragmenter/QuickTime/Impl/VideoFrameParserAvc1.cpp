@@ -68,4 +68,23 @@ bool VideoFrameParserAvc1::examineFrame(const FrameInfo& frame, std::uint32_t* c
   return sliceSeen;
 }
 
+bool avcUnitsWellFormed(const std::uint8_t* bytes, std::size_t size) {
+  std::size_t p = 0;
+  while (p < size) {
+    if (size - p < 4) return false;
+    const std::size_t length = std::size_t{bytes[p]} << 24 | std::size_t{bytes[p + 1]} << 16 |
+                               std::size_t{bytes[p + 2]} << 8 | bytes[p + 3];
+    p += 4;
+    if (length > size - p) return false;
+    const std::uint8_t* unit = bytes + p;
+    for (std::size_t i = 0; i + 2 < length; ++i) {
+      if (unit[i] != 0 || unit[i + 1] != 0) continue;
+      if (unit[i + 2] < 3) return false;
+      if (unit[i + 2] == 3 && i + 3 < length && unit[i + 3] > 3) return false;
+    }
+    p += length;
+  }
+  return true;
+}
+
 }  // namespace ContentRecognition::QuickTime

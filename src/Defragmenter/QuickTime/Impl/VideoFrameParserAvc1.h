@@ -2,6 +2,9 @@
 
 #include "Defragmenter/QuickTime/Impl/FrameParser.h"
 
+#include <cstddef>
+#include <cstdint>
+
 namespace ContentRecognition::QuickTime {
 
 // H.264 samples in MP4/QuickTime form: NAL units, each behind its length as
@@ -18,5 +21,11 @@ class VideoFrameParserAvc1 : public VideoFrameParser {
 
   bool examineFrame(const FrameInfo& frame, std::uint32_t* confirmedBytes) const override;
 };
+
+// True when the length-prefixed units tile a whole sample's bytes exactly
+// and no unit holds a sequence that H.264's emulation prevention rules out
+// (00 00 00, 00 00 01, 00 00 02, or 00 00 03 before a byte above 03). Every
+// encoder's units obey it; foreign bytes with runs of zeros do not.
+bool avcUnitsWellFormed(const std::uint8_t* bytes, std::size_t size);
 
 }  // namespace ContentRecognition::QuickTime
