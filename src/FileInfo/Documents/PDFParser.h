@@ -61,6 +61,10 @@ class PDFParser : public Parser {
   // parsers over the same data (not owned; null: none). Results stay the same.
   void shareWalks(PDFMarkerWalks* walks) { FWalks = walks; }
 
+  // The first '%' in [at, last), or null, as memchr answers: the walk's
+  // search, faster over data far from the processor.
+  static const std::uint8_t* nextPercent(const std::uint8_t* at, const std::uint8_t* last);
+
  protected:
   ParseResult doParse() override;
   void reset() override;
@@ -81,6 +85,7 @@ class PDFParser : public Parser {
   // The same, read from the data. `complete` turns false when a read failed,
   // so that some bytes the answer rests on were not seen.
   Hit walk(std::uint64_t from, bool& complete);
+
 
   PDFMarkerWalks* FWalks = nullptr;
 };

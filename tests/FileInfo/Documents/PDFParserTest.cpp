@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <tuple>
 
@@ -162,6 +163,32 @@ TEST(PDFParserTest, MarkersAtEveryOffsetAroundSegmentEdges) {
       }
     }
   }
+}
+
+// The walk's own search for '%' answers as memchr does: a '%' at every place
+// of a 64-byte step and beside its edges, the range starting at every
+// alignment and ending anywhere (before, on and after the '%'; on a step's
+// last byte; nowhere), among bytes next to '%' in value.
+TEST(PDFParserTest, PercentSearchAnswersAsMemchr) {
+  std::vector<std::uint8_t> bytes(200);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = i % 2 == 0 ? '$' : '&';
+  const std::uint8_t* const base = bytes.data();
+  const auto compare = [&](const char* what) {
+    for (std::size_t from = 0; from <= 64; ++from)
+      for (std::size_t to = from; to <= bytes.size(); ++to) {
+        const auto* expected = static_cast<const std::uint8_t*>(std::memchr(base + from, '%', to - from));
+        ASSERT_EQ(PDFParser::nextPercent(base + from, base + to), expected) << what << " [" << from << ", " << to << ")";
+      }
+  };
+  compare("none");
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const std::uint8_t kept = bytes[at];
+    bytes[at] = '%';
+    compare(("one at " + std::to_string(at)).c_str());
+    bytes[at] = kept;
+  }
+  std::fill(bytes.begin(), bytes.end(), '%');
+  compare("all");
 }
 
 // The search stops at the parser's own end, as a recognizer sets it from the
