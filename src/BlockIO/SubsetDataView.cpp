@@ -2,6 +2,7 @@
 
 #include "Foundation/Log.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -30,6 +31,12 @@ void SubsetDataView::computeBlockCount() {
     return;
   }
   const std::uint64_t length = FEndOffset - FOffset;
+  // The content scan moves its view at every block: a shift where a
+  // division would cost more than the rest of the move.
+  if ((unit & (unit - 1)) == 0) {
+    FBlockCount = (length >> std::countr_zero(unit)) + ((length & (unit - 1)) != 0 ? 1 : 0);
+    return;
+  }
   FBlockCount = length / unit + (length % unit != 0 ? 1 : 0);
 }
 

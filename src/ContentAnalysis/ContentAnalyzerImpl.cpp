@@ -77,6 +77,7 @@ EResult ContentAnalyzerImpl::beginScan(Utils::DataView& view, std::uint64_t firs
 
   FView = &view;
   FViewSize = view.byteSize();
+  FBlockSize = blockSize;
   FEndOfRecognizedData = 0;
   FCurrentBlock = FBeginBlock = firstBlock;
   FEndBlock = endBlock;
@@ -101,7 +102,7 @@ EResult ContentAnalyzerImpl::scanNextBlock() {
   if (FScanResult != ErrorCodes::resOK) return FScanResult;
   if (isFinished()) return ErrorCodes::resOK;
 
-  const std::uint64_t blockStart = FCurrentBlock * FView->blockSize();
+  const std::uint64_t blockStart = FCurrentBlock * FBlockSize;
   for (std::uint32_t i = FFirstOffsetInBlock; i < FEndOffsetInBlock; ++i) {
     FScanView->changeBeginOffset(blockStart + i);
     const EResult result = doScanStep();
@@ -114,7 +115,7 @@ EResult ContentAnalyzerImpl::scanNextBlock() {
 
   if (FCurrentBlock < FEndBlock) ++FCurrentBlock;
   if (isFinished()) {
-    const std::uint64_t scanEnd = FEndBlock * FView->blockSize();
+    const std::uint64_t scanEnd = FEndBlock * FBlockSize;
     flushPendingAt(scanEnd);
     finishReassembly();
     flushPendingAt(scanEnd);
@@ -216,17 +217,17 @@ bool ContentAnalyzerImpl::isFinished() const { return FScanView && FCurrentBlock
 
 std::uint64_t ContentAnalyzerImpl::currentProgress() const {
   if (!FScanView) return 0;
-  return (FCurrentBlock - FBeginBlock) * FScanView->blockSize();
+  return (FCurrentBlock - FBeginBlock) * FBlockSize;
 }
 
 std::uint64_t ContentAnalyzerImpl::endProgress() const {
   if (!FScanView) return 1;
-  return (FEndBlock - FBeginBlock) * FScanView->blockSize();
+  return (FEndBlock - FBeginBlock) * FBlockSize;
 }
 
 std::uint64_t ContentAnalyzerImpl::firstOffsetStillNeeded() const {
   if (!FScanView || FDefragManager) return 0;
-  std::uint64_t first = FCurrentBlock * FView->blockSize();
+  std::uint64_t first = FCurrentBlock * FBlockSize;
   for (const auto& entry : FPending) first = std::min(first, entry.second.view->beginOffset());
   return first;
 }
@@ -282,7 +283,7 @@ const ContentTypeDefinition& ContentAnalyzerImpl::definitionOf(std::uint32_t typ
 }
 
 void ContentAnalyzerImpl::pollReassembly() {
-  const std::uint64_t o = FCurrentBlock * FView->blockSize();
+  const std::uint64_t o = FCurrentBlock * FBlockSize;
   if (o % kReassemblyPollUnit != 0) return;
   FDefragManager->scanUntil(o);
   drainReassembly(FScanView->beginOffset());
@@ -329,7 +330,7 @@ bool ContentAnalyzerImpl::leftToReassembly(std::uint32_t type, std::uint64_t pos
 
 void ContentAnalyzerImpl::finishReassembly() {
   if (!FDefragManager) return;
-  const std::uint64_t scanEnd = FEndBlock * FView->blockSize();
+  const std::uint64_t scanEnd = FEndBlock * FBlockSize;
   FDefragManager->scanUntil(scanEnd);
   drainReassembly(scanEnd);
   FDefragManager->finalize();

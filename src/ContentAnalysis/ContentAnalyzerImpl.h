@@ -225,6 +225,9 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
 
   // Bytes of the analyzed view, fixed at beginScan.
   std::uint64_t FViewSize = 0;
+  // The view's block size, read once when the scan begins: the scan asks for
+  // it several times at every block, each time through a chain of views.
+  std::uint32_t FBlockSize = 0;
   // Scratch lists of one position, kept to spare allocations.
   std::vector<ScanSignatureID> FTrieHits;
   std::vector<ScanSignatureID> FMatchOrder;
