@@ -284,11 +284,19 @@ std::atomic<int> gCaughtSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 void keepStopSignal(int signal) { gCaughtSignal = signal; }
 
-sigset_t stopSignals() {
+// Sent by the watcher's destructor to the watcher thread alone: it ends at
+// once instead of at its next timeout, which held up every run's exit by up
+// to 50 ms (a tenth of a 1 GiB scan's time as `time` measures it).
+constexpr int wakeSignal = SIGUSR1;
+
+// The stop signals and the wake signal: blocked in every thread, taken by
+// the watcher.
+sigset_t watchedSignals() {
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, wakeSignal);
   return signals;
 }
 
@@ -299,11 +307,12 @@ sigset_t stopSignals() {
 // engine's cancel takes locks.
 class SignalWatcher {
  public:
-  explicit SignalWatcher(VX::Korvex& engine) : FEngine(engine), FSignals(stopSignals()) {
+  explicit SignalWatcher(VX::Korvex& engine) : FEngine(engine), FSignals(watchedSignals()) {
     FThread = std::thread([this] { watch(); });
   }
   ~SignalWatcher() {
     FDone = true;
+    pthread_kill(FThread.native_handle(), wakeSignal);
     FThread.join();
   }
   const std::atomic<int>& stopSignal() const { return FStopSignal; }
@@ -313,6 +322,7 @@ class SignalWatcher {
     const timespec wait{0, 50 * 1000 * 1000};
     while (!FDone) {
       int signal = sigtimedwait(&FSignals, nullptr, &wait);
+      if (signal == wakeSignal) continue;  // the destructor's: FDone is set
       if (signal <= 0) signal = gCaughtSignal.exchange(0);
       if (signal <= 0) continue;
       if (FStopSignal == 0) FStopSignal = signal;
@@ -434,7 +444,7 @@ void printSummary(const OutputHandler& handler, double seconds, double imageByte
 }  // namespace
 
 int main(int argc, char** argv) {
-  const sigset_t signalsToWatch = stopSignals();
+  const sigset_t signalsToWatch = watchedSignals();
   pthread_sigmask(SIG_BLOCK, &signalsToWatch, nullptr);
   struct sigaction keep {};
   keep.sa_handler = keepStopSignal;
