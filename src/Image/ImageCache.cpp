@@ -97,6 +97,10 @@ void ImageCache::requestImageData(const std::string& name, int priority) {
     ReadyNames.insert(name);
     return;
   }
+  requestDecode(item, priority);
+}
+
+void ImageCache::requestDecode(ImageCacheItem& item, int priority) {
   ImageProducerRequest request(item.fileName, item.fileType);
   if (FPreferThumbnail)
     request.setThumbnailSize(static_cast<int>(FWidth), static_cast<int>(FHeight));
@@ -105,6 +109,11 @@ void ImageCache::requestImageData(const std::string& name, int priority) {
   request.setPriority(priority);
   item.requestHandle = FProducer.addRequest(request);
   ItemsByHandle[item.requestHandle] = &item;
+}
+
+bool ImageCache::decodedFileWasMoved(const ImageCacheItem& item, const ImageProducerResponse& response) const {
+  const EImageParseResult result = FPreferThumbnail ? response.thumbnailResult() : response.imageResult();
+  return result == iprFailed && response.request().fileName() != item.fileName;
 }
 
 void ImageCache::cancelImageData(const std::string& name) {
@@ -130,7 +139,16 @@ void ImageCache::tick() {
     }
     ImageCacheItem& item = *found->second;
     ItemsByHandle.erase(found);
-    if (item.requestHandle == response->requestHandle()) handleItemImageDataResponse(item, *response);
+    if (item.requestHandle != response->requestHandle()) continue;
+    if (decodedFileWasMoved(item, *response)) {
+      // The save moved the file while its request waited: the old name
+      // failed, the file itself is fine. Decoded again where it is now.
+      LOG_DEBUG << "Decoding " << item.name << " again as " << item.fileName;
+      item.requestHandle = nullptr;
+      requestDecode(item, response->request().priority());
+      continue;
+    }
+    handleItemImageDataResponse(item, *response);
   }
 
   std::set<std::string> ready;

@@ -58,6 +58,8 @@ public:
 
   void addImage(const std::string& name, const std::string& fileName, FileInf::EFileType fileType);
   void removeImage(const std::string& name);
+  // A request already made still decodes the old file; when that fails, the
+  // new one is decoded instead of reporting the failure.
   void changeFileName(const std::string& name, const std::string& fileName);
   void touch(const std::string& name);
   void requestImageData(const std::string& name, int priority);
@@ -67,6 +69,10 @@ public:
   void log(Log::ObjectLogger& logger) const;
 
 private:
+  void requestDecode(ImageCacheItem& item, int priority);
+  // A failed decode of a file name the entry no longer has (changeFileName
+  // came while the request waited or ran).
+  bool decodedFileWasMoved(const ImageCacheItem& item, const ImageProducerResponse& response) const;
   void handleItemImageDataResponse(ImageCacheItem& item, ImageProducerResponse& response);
   void moveToFront(ImageCacheItem& item);
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -15,11 +16,13 @@ namespace {
 using Image::ImageCache;
 using ImageTests::FakeConverter;
 
-// Names starting "block" wait for the file "go"; "big" ones are 1024 x 2048
-// (8 MiB at 32 bpp), the others 1024 x 512 (2 MiB).
+// Names starting "block" wait for the file "go"; names holding "moved" fail
+// unless the file exists; "big" ones are 1024 x 2048 (8 MiB at 32 bpp), the
+// others 1024 x 512 (2 MiB).
 const char* const converterBody =
     "d=$(dirname \"$0\"); n=$(basename \"$last\")\n"
     "case $n in block*) touch \"$d/started\"; while [ ! -e \"$d/go\" ]; do sleep 0.01; done;; esac\n"
+    "case $n in *moved*) [ -e \"$last\" ] || exit 1;; esac\n"
     "case $n in\n"
     "  big*) printf 'P6\\n1024 2048\\n255\\n'; head -c 6291456 /dev/zero;;\n"
     "  *) printf 'P6\\n1024 512\\n255\\n'; head -c 1572864 /dev/zero;;\n"
@@ -202,6 +205,32 @@ TEST_F(ImageCacheTest, TheFirstRegistrationAndItsFileStay) {
   FCache.changeFileName("a", FConverter.file("renamed.dng"));
   requestAndWait("a");
   EXPECT_EQ(FConverter.runs(), 1);
+}
+
+// The save moves a found file while its decode waits or runs: the decode of
+// the old name fails, and the file is decoded where it went instead.
+TEST_F(ImageCacheTest, ADecodeThatFailedOnAMovedFileIsDoneAgainOnTheNewName) {
+  const std::string before = FConverter.file("block-moved.dng");
+  const std::string after = FConverter.file("saved-moved.dng");
+  std::ofstream(before) << "raw";
+  FCache.addImage("found", before, FileInf::ftDNG);
+  FCache.requestImageData("found", 0);
+  while (!std::ifstream(FConverter.file("started")).good()) usleep(5000);
+  ASSERT_EQ(std::rename(before.c_str(), after.c_str()), 0);
+  FCache.changeFileName("found", after);
+  std::ofstream(FConverter.file("go")) << "go";
+  tickUntil([&] { return !FListener.events.empty(); });
+  ASSERT_EQ(FListener.events.size(), 1u);
+  EXPECT_EQ(FListener.events[0].result, Image::iprSuccess);
+  EXPECT_EQ(FListener.events[0].width, 1024u);
+  EXPECT_EQ(FConverter.runNames(), (std::vector<std::string>{before, after}));
+
+  // A file that fails under its own name is a failure, decoded once.
+  FCache.addImage("missing", FConverter.file("never-moved.dng"), FileInf::ftDNG);
+  FListener.events.clear();
+  requestAndWait("missing");
+  EXPECT_EQ(FListener.events[0].result, Image::iprFailed);
+  EXPECT_EQ(FConverter.runs(), 3);
 }
 
 }  // namespace

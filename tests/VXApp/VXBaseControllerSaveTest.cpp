@@ -12,6 +12,7 @@
 
 #include "Support/ControllerMachine.h"
 #include "TestKit/LogCapture.h"
+#include "VXApp/ScanResultItem.h"
 
 namespace {
 
@@ -196,6 +197,38 @@ TEST(SaveOrchestrationTest, WithoutKeptItemsTheSaveCompletesAtOnce) {
   // The session folder is made all the same; the item's file stays.
   EXPECT_TRUE(Files::isDirectory(c.targetDirectory(-1)));
   EXPECT_TRUE(VXAppTest::folderEntries(c.targetDirectory(-1)).empty());
+}
+
+// Thumbnails and previews asked for just before the save still arrive,
+// although the save moves their files while the decodes wait or run.
+TEST(SaveOrchestrationTest, PicturesAskedForBeforeASaveArriveFromTheMovedFiles) {
+  Machine m;
+  auto& c = *m.controller;
+  std::vector<VXApp::ScanResultItem*> items;
+  for (int round = 0; round < 2; ++round) {
+    items.push_back(m.found("Canon.jpg", FileInf::ftExifJPEG));
+    items.push_back(m.found("Nikon.jpg", FileInf::ftExifJPEG));
+    items.push_back(m.found("PNG.png", FileInf::ftPNG));
+    items.push_back(m.found("GIF.gif", FileInf::ftGIF));
+    items.push_back(m.found("BMP.bmp", FileInf::ftBMP));
+  }
+  for (VXApp::ScanResultItem* item : items) {
+    item->requestThumbnail();
+    item->requestPreview();
+  }
+  c.startSave();
+  const auto settled = [&] {
+    for (VXApp::ScanResultItem* item : items)
+      if (item->thumbnailState() == VXApp::iisGenerating || item->previewState() == VXApp::iisGenerating) return false;
+    return !c.isSaving();
+  };
+  ASSERT_TRUE(m.pumpUntil(settled));
+  EXPECT_EQ(c.filesSaved(), items.size());
+  for (VXApp::ScanResultItem* item : items) {
+    EXPECT_TRUE(item->workFileName().rfind(m.saveFolder, 0) == 0) << item->workFileName();
+    EXPECT_EQ(item->thumbnailState(), VXApp::iisLoaded) << item->targetFileName();
+    EXPECT_EQ(item->previewState(), VXApp::iisLoaded) << item->targetFileName();
+  }
 }
 
 // Stopping while two files are in flight ends the save at the next report;
