@@ -256,7 +256,7 @@ class VXBaseController : public Application::GUIController {
   std::vector<std::string> scannedDeviceMountPoints() const;
   void disableWorkDirectoriesOnScanDevice();
   void applyScanModeToEngine();
-  void processScanEvents(bool limited, bool ended);
+  void processScanEvents(bool limited);
   void collectScanThread();
   void processSaveEvents();
   void handleFileSaveStarted(const std::string& source, const std::string& destination);

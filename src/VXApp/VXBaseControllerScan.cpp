@@ -49,7 +49,7 @@ void VXBaseController::onTimer() {
   GUIController::onTimer();
   if (FScanThread) {
     if (FScanThread->isRunning())
-      processScanEvents(true, false);
+      processScanEvents(true);
     else
       collectScanThread();
   }
@@ -57,11 +57,11 @@ void VXBaseController::onTimer() {
   if (FScanResult) FScanResult->tick();
 }
 
-void VXBaseController::processScanEvents(bool limited, bool ended) {
+void VXBaseController::processScanEvents(bool limited) {
+  // Taken also while the scan is paused or waiting for work space: the files
+  // found before that must show, and the scan does not run on because of it,
+  // since the thread's callbacks hold the engine before they push anything.
   for (int taken = 0; !limited || taken < scanEventsPerTick; ++taken) {
-    // A pause that came after the last engine callback must not hold back
-    // the events of a scan that has ended: they would go with the thread.
-    if (!ended && isScanSuspended()) return;
     const auto [popped, event] = FScanThread->events().pop(0);
     if (!popped) return;
     std::unique_ptr<ScanThreadEvent> owned(event);
@@ -72,7 +72,7 @@ void VXBaseController::processScanEvents(bool limited, bool ended) {
 void VXBaseController::collectScanThread() {
   // The body has returned, so nothing is pushed any more: everything left is
   // delivered before the thread goes.
-  processScanEvents(false, true);
+  processScanEvents(false);
   FScanResult->setErrorCode(FScanThread->scanResult());
   FLastScanErrorBlocks = FScanThread->scanErrorBlocks();
   FScanThread.reset();

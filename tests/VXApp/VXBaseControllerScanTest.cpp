@@ -157,7 +157,7 @@ TEST_F(ScanAndSaveTest, EveryFoundSampleLandsByteExactInItsCategoryFolder) {
   EXPECT_TRUE(TestKit::readFileBytes(FImage->path()) == imageBefore) << "the scanned image was written to";
 }
 
-TEST(ScanEventPumpTest, TenEventsATickAndNoneWhileSuspended) {
+TEST(ScanEventPumpTest, TenEventsATickAlsoWhileSuspendedEachOnce) {
   // 24 found files: 48 events, more than the thread's queue of 32 holds.
   const auto image = cardImage({"PNG.png", "BMP.bmp", "Canon.jpg", "PDF.pdf"}, 20);
   Machine m;
@@ -182,19 +182,45 @@ TEST(ScanEventPumpTest, TenEventsATickAndNoneWhileSuspended) {
   EXPECT_EQ(counter.events, 10u);
   ASSERT_TRUE(c.isScanning()) << "the scan ended before the queue was full";
 
+  // The files found before the pause still arrive, ten a tick, while the
+  // engine stays held: the events run dry and no work file is added.
   c.pauseScan();
   EXPECT_TRUE(c.isScanSuspended());
   EXPECT_EQ(c.scanSuspendReason(), 0);
-  const std::size_t before = counter.events;
-  for (int i = 0; i < 5; ++i) c.onTimer();
+  c.onTimer();
   counter.count();
-  EXPECT_EQ(counter.events, before) << "events were taken while the scan was suspended";
+  EXPECT_EQ(counter.events, 20u) << "no events were taken while the scan was paused";
+  std::size_t previous = 0;
+  for (int quietTicks = 0; quietTicks < 5; ++quietTicks) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "events keep coming while paused";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    c.onTimer();
+    counter.count();
+    if (counter.events != previous) quietTicks = 0;
+    previous = counter.events;
+  }
+  const auto sortedWorkFiles = [&] {
+    std::vector<std::string> names = VXAppTest::folderEntries(m.workFolder());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> workFiles = sortedWorkFiles();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  c.onTimer();
+  counter.count();
+  EXPECT_EQ(counter.events, previous) << "the paused scan went on";
+  EXPECT_EQ(sortedWorkFiles(), workFiles) << "the paused scan went on";
+  EXPECT_TRUE(c.isScanSuspended());
+  // Every file found so far is in the result.
+  ASSERT_EQ(c.scanResult()->count(), workFiles.size());
 
   c.resumeScan();
   ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }));
   counter.count();
   EXPECT_GE(c.scanResult()->count(), 24u);
-  EXPECT_EQ(counter.events, 2 * c.scanResult()->count());
+  EXPECT_EQ(counter.events, 2 * c.scanResult()->count()) << "an event was lost or delivered twice";
+  for (std::size_t i = 0; i < c.scanResult()->count(); ++i)
+    EXPECT_EQ(c.scanResult()->item(i)->recoveryState(), VXApp::irsRecovered) << i;
   c.scanResult()->setEventHandler(nullptr);
 }
 
