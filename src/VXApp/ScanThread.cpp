@@ -29,6 +29,18 @@ ScanThread::~ScanThread() {
   // may be waiting to push into a full queue: keep taking events out until
   // it has returned.
   terminate();
+  bool enginePaused = false;
+  {
+    Threads::MutexLock lock(FStateMutex);
+    enginePaused = std::exchange(FEnginePaused, false);
+  }
+  // A scan loop standing still in the engine's pause calls back only now and
+  // then: it is ended here rather than by a callback's answer. Not under the
+  // state mutex, which the engine's other thread may be waiting for.
+  if (enginePaused && isRunning()) {
+    FEngine->cancelScan();
+    FEngine->resumeScan();
+  }
   while (isRunning()) {
     const auto [taken, event] = FEvents.pop(10);
     if (taken) delete event;
@@ -52,6 +64,7 @@ int ScanThread::execute() {
     FResult = ErrorCodes::resNotFound;
     return 0;
   }
+  FScanThreadId = std::this_thread::get_id();
   FEngine->setEventHandler(this);
   const ErrorCodes::EResult result = FEngine->scan(device);
   FEngine->setEventHandler(nullptr);
@@ -61,7 +74,14 @@ int ScanThread::execute() {
 }
 
 void ScanThread::waitWhileSuspended() const {
-  while (!terminated() && isSuspended()) Utils::sleepMS(suspensionPollMS);
+  while (!terminated() && holdsCaller()) Utils::sleepMS(suspensionPollMS);
+}
+
+bool ScanThread::holdsCaller() const {
+  Threads::MutexLock lock(FStateMutex);
+  if (terminated()) return false;
+  if (isAccessSuspended() || isSpaceSuspended()) return true;
+  return FPaused && !(FEnginePaused && std::this_thread::get_id() == FScanThreadId);
 }
 
 bool ScanThread::handleProgressEvent(std::uint64_t current, std::uint64_t end, std::uint64_t bytesPerSecondNow,
@@ -156,6 +176,8 @@ bool ScanThread::handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo*, VX::Fil
 void ScanThread::pause() {
   Threads::MutexLock lock(FStateMutex);
   FPaused = true;
+  // Refused before the engine's scan has begun: the callbacks hold it then.
+  if (!FEnginePaused) FEnginePaused = FEngine->pauseScan() == ErrorCodes::resOK;
 }
 
 void ScanThread::resume() {
@@ -163,6 +185,8 @@ void ScanThread::resume() {
   FPaused = false;
   FSpaceSuspended = false;
   FAccessSuspended = false;
+  if (FEnginePaused) FEngine->resumeScan();
+  FEnginePaused = false;
 }
 
 void ScanThread::cancel() {

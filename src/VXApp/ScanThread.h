@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "Engine/EventHandler.h"
 #include "Foundation/ErrorCodes.h"
@@ -28,6 +29,10 @@ class WorkDirectories;
 // file a private work file and a writer, and turns the engine's reports into
 // events in a queue of 32 that the GUI thread pops. When no work file can be
 // made the scan is held inside the engine's callback until resume or cancel.
+// A pause of a running scan is handed to the engine as well: its scan loop
+// then stands still but goes on reporting the files already written, so that
+// those can be looked at while paused. The engine's writer thread is still
+// held inside its callbacks, so nothing more is read from the device.
 //
 // Threads: execute and the engine's callbacks run on this thread (the defect
 // and read-completed ones also on the engine's writer thread); pause, resume,
@@ -54,10 +59,10 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   bool handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
 
   void pause();
-  // Ends a pause and both suspensions; the engine is held by this object, not
-  // paused itself, so it is not called.
+  // Ends a pause and both suspensions, and the engine's pause.
   void resume();
-  // Cancels the engine's scan. A pause holds on until resume.
+  // Cancels the engine's scan. A pause holds on until resume, though a scan
+  // whose pause the engine took may end before that.
   void cancel();
 
   bool isSuspended() const;
@@ -79,8 +84,10 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
 
  private:
   // Holds the calling engine thread while paused or suspended, polling every
-  // 100 ms, until the thread is asked to terminate.
+  // 100 ms, until the thread is asked to terminate. A pause the engine has
+  // taken does not hold this thread, the one the engine's scan loop runs on.
   void waitWhileSuspended() const;
+  bool holdsCaller() const;
 
   VX::Korvex* FEngine;
   std::string FDeviceIdentifier;
@@ -97,6 +104,10 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
 
   mutable Threads::Mutex FStateMutex;
   bool FPaused = false;
+  // The engine took the pause (it does only while its scan runs).
+  bool FEnginePaused = false;
+  // Set by execute before the engine's scan starts its writer thread.
+  std::thread::id FScanThreadId;
   // Set without the state mutex by the work-file step and by cancel.
   std::atomic<bool> FSpaceSuspended{false};
   std::atomic<bool> FAccessSuspended{false};

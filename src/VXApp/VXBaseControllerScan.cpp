@@ -59,8 +59,9 @@ void VXBaseController::onTimer() {
 
 void VXBaseController::processScanEvents(bool limited) {
   // Taken also while the scan is paused or waiting for work space: the files
-  // found before that must show, and the scan does not run on because of it,
-  // since the thread's callbacks hold the engine before they push anything.
+  // found before that must show, and the scan does not run on because of it.
+  // Its thread holds the engine inside a callback, or the engine stands still
+  // in its own pause and reports only files already written.
   for (int taken = 0; !limited || taken < scanEventsPerTick; ++taken) {
     const auto [popped, event] = FScanThread->events().pop(0);
     if (!popped) return;

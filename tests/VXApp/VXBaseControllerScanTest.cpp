@@ -211,8 +211,11 @@ TEST(ScanEventPumpTest, TenEventsATickAlsoWhileSuspendedEachOnce) {
   EXPECT_EQ(counter.events, previous) << "the paused scan went on";
   EXPECT_EQ(sortedWorkFiles(), workFiles) << "the paused scan went on";
   EXPECT_TRUE(c.isScanSuspended());
-  // Every file found so far is in the result.
+  // Every file found so far is in the result, whole: its data came from
+  // what the analysis had read, so the engine wrote it out and reported it.
   ASSERT_EQ(c.scanResult()->count(), workFiles.size());
+  for (std::size_t i = 0; i < c.scanResult()->count(); ++i)
+    EXPECT_EQ(c.scanResult()->item(i)->recoveryState(), VXApp::irsRecovered) << i;
 
   c.resumeScan();
   ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }));

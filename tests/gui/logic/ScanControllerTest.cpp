@@ -10,11 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -290,6 +293,115 @@ TEST_F(ScanControllerTest, ACanceledSelectedItemLeavesTheStripAndClearsTheDetail
   // The freed item is not reached again: hovering nowhere shows nothing.
   c->hoverChanged(-1);
   EXPECT_EQ(ui.shown.back(), "-");
+}
+
+// Paused by the user or for want of work space, the scan shows every file it
+// found so far: in the strip, with its picture and preview, and renamable.
+TEST_F(ScanControllerTest, WhilePausedEveryFileFoundSoFarIsInTheStrip) {
+  // 24 found files: more events than the scan thread's queue of 32 holds.
+  TestKit::FatImage card;
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+  for (int i = 0; i < 24; ++i)
+    files.emplace_back("COPY" + std::to_string(i) + ".GIF", TestKit::readFileBytes(TestKit::samplePath("GIF.gif")));
+  card.addFiles("", files);
+
+  for (const bool space : {false, true}) {
+    SCOPED_TRACE(space ? "out of work space" : "paused by the user");
+    VXAppTest::Machine machine;
+    const auto machineWorkFiles = [&] { return VXAppTest::folderEntries(machine.workFolder()).size(); };
+    // Room for ten work files while the space runs out.
+    std::atomic<bool> spaceRunsOut{space};
+    machine.controller->workDirectories()->setFreeSpaceQuery([&](const std::string&) {
+      return std::optional<std::uint64_t>(spaceRunsOut && machineWorkFiles() >= 10 ? GiB - 1 : 4 * GiB);
+    });
+    ASSERT_NE(machine.controller->addImageFileDevice(card.path()), nullptr);
+    machine.controller->setSelectedDevice(card.path());
+    FakeUI shown;
+    FakeHost asker;
+    ScanController c(&shown, *machine.controller, asker);
+    VXApp::ScanResult& result = *machine.controller->scanResult();
+    const auto tick = [&] {
+      machine.controller->onTimer();
+      c.onTimer();
+    };
+
+    // Nothing taken yet: the queue fills with the first files' events.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (machineWorkFiles() < 10) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the scan does not find its files";
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!space) c.pause();
+    while (!c.isPaused()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the scan does not wait";
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Ticks until nothing more arrives.
+    std::size_t previous = 0;
+    for (int quietTicks = 0; quietTicks < 5; ++quietTicks) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "files keep coming while paused";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      tick();
+      if (result.count() != previous) quietTicks = 0;
+      previous = result.count();
+    }
+    EXPECT_TRUE(c.isPaused());
+    EXPECT_FALSE(c.isDone());
+    EXPECT_EQ(asker.asked.size(), space ? 1u : 0u);
+    EXPECT_EQ(status(c).stateName, space ? "ScanPausedSpace" : "ScanPaused");
+    ASSERT_GE(result.count(), 10u);
+    ASSERT_EQ(result.count(), machineWorkFiles());
+    ASSERT_EQ(shown.strip.count(), static_cast<int>(result.count()));
+    // A pause lets the engine report every file it has written. Waiting for
+    // space it is held inside the file that found no room, so the files it
+    // was still finishing then follow only after resume.
+    std::vector<int> recovered;
+    for (std::size_t i = 0; i < result.count(); ++i) {
+      if (result.item(i)->recoveryState() == VXApp::irsRecovered)
+        recovered.push_back(static_cast<int>(i));
+      else
+        EXPECT_TRUE(space) << i << " is not recovered";
+    }
+    ASSERT_FALSE(recovered.empty());
+
+    // Their pictures arrive, a selected one's preview too, and it takes a new name.
+    const int first = recovered.front();
+    c.scrolled();
+    shown.strip.select(first);
+    ASSERT_TRUE(machine.pumpUntil([&] {
+      c.onTimer();
+      if (shown.previews.empty()) return false;
+      for (const int i : recovered)
+        if (i < 10 && result.item(static_cast<std::size_t>(i))->thumbnailState() != VXApp::iisLoaded) return false;
+      return true;
+    }));
+    VXApp::ScanResultItem& item = *result.item(static_cast<std::size_t>(first));
+    EXPECT_EQ(item.previewState(), VXApp::iisLoaded);
+    EXPECT_EQ(shown.strip.cell(first).image.width(), item.thumbnailBitmap().width());
+    ASSERT_TRUE(c.validateLabel(first, L"Found while paused.gif"));
+    shown.strip.cell(first).label = L"Found while paused.gif";
+    c.labelChanged(first);
+    EXPECT_EQ(item.targetFileName(), "Found while paused.gif");
+    EXPECT_TRUE(c.isPaused());
+
+    // Resumed, the rest follows: each file once, in the strip in result order.
+    spaceRunsOut = false;
+    c.resume();
+    ASSERT_TRUE(machine.pumpUntil([&] {
+      c.onTimer();
+      return c.isDone();
+    }));
+    EXPECT_EQ(status(c).stateName, "ScanCompleted");
+    ASSERT_GE(result.count(), 24u);
+    ASSERT_EQ(shown.strip.count(), static_cast<int>(result.count()));
+    std::set<std::string> keys;
+    for (std::size_t i = 0; i < result.count(); ++i) {
+      EXPECT_EQ(shown.strip.key(static_cast<int>(i)), result.item(i)->key());
+      EXPECT_EQ(result.item(i)->recoveryState(), VXApp::irsRecovered) << i;
+      keys.insert(result.item(i)->key());
+    }
+    EXPECT_EQ(keys.size(), result.count());
+  }
 }
 
 TEST_F(ScanControllerTest, StopAnsweredNoLeavesAPausedScanPausedAndResumesARunningOne) {

@@ -434,6 +434,10 @@ TEST_F(PageScanWizardTest, PauseMessagesAreShownFromTheTickWithoutFurtherTicksUn
   const int ticksAfter = ticks.ticks;
   ASSERT_TRUE(pumpUntil([&] { return ticks.ticks > ticksAfter + 2; })) << "the timer runs again";
   EXPECT_EQ(answerer.captions.size(), 1u) << "once per pause";
+  // The two files found before the disk filled are in the strip while the scan waits.
+  EXPECT_TRUE(pumpUntil([&] { return page->thumbnailStrip()->count() == 2; })) << "found files held back";
+  EXPECT_EQ(w.result().count(), 2u);
+  EXPECT_TRUE(scan.isPaused());
   EXPECT_EQ(page->progressLabel()->GetLabel().ToStdWstring().rfind(L"Paused at ", 0), 0u);
   EXPECT_NE(page->progressLabel()->GetLabel().Find("full"), wxNOT_FOUND);
   EXPECT_EQ(stateUnderTheBox, page->progressLabel()->GetLabel().ToStdWstring())
