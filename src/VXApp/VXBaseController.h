@@ -254,6 +254,13 @@ class VXBaseController : public Application::GUIController {
   void nameSessionFolder();
   void logFileTypes() const;
   std::vector<std::string> scannedDeviceMountPoints() const;
+  // Whether the selected disk or volume, or a volume of the selected disk,
+  // says the path lies on it (by device number, through the devices it is
+  // built on).
+  bool scannedDeviceHolds(const std::string& path) const;
+  // An image file that is a disk's or a volume's node (/dev/sdb1 opened as a
+  // file) stands for that device: its identifier; otherwise `id` itself.
+  std::string deviceOfImageNode(const std::string& id) const;
   void disableWorkDirectoriesOnScanDevice();
   void applyScanModeToEngine();
   void processScanEvents(bool limited);

@@ -169,6 +169,47 @@ std::vector<std::string> VXBaseController::scannedDeviceMountPoints() const {
   return mountPoints;
 }
 
+std::string VXBaseController::deviceOfImageNode(const std::string& id) const {
+  struct stat image {};
+  if (FEngine->findVirtualDevice(id.c_str()) == nullptr || ::stat(id.c_str(), &image) != 0 || !S_ISBLK(image.st_mode))
+    return id;
+  const auto sameNode = [&image](const VX::Device* device) {
+    struct stat node {};
+    const char* path = device != nullptr ? device->uniquePath() : nullptr;
+    return path != nullptr && ::stat(path, &node) == 0 && S_ISBLK(node.st_mode) && node.st_rdev == image.st_rdev;
+  };
+  const auto identifierOf = [](const VX::Device* device) {
+    const char* name = device->identifier();
+    return std::string(name != nullptr ? name : "");
+  };
+  for (std::uint32_t i = 0; i < FEngine->logicalDeviceCount(); ++i)
+    if (sameNode(FEngine->logicalDevice(i))) return identifierOf(FEngine->logicalDevice(i));
+  for (std::uint32_t i = 0; i < FEngine->physicalDeviceCount(); ++i)
+    if (sameNode(FEngine->physicalDevice(i))) return identifierOf(FEngine->physicalDevice(i));
+  return id;
+}
+
+bool VXBaseController::scannedDeviceHolds(const std::string& path) const {
+  // A relative path is written relative to the working folder: judge that place.
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  const std::string place = error ? path : absolute.string();
+  const std::string id = deviceOfImageNode(selectedDeviceID());
+  // A file system built on a partition (LVM, LUKS, RAID) has no mount point
+  // of that partition's own: the devices answer through their block stacks.
+  if (const VX::Device* volume = FEngine->findLogicalDevice(id.c_str())) return volume->isFileOnDevice(place.c_str());
+  if (const VX::Device* disk = FEngine->findPhysicalDevice(id.c_str())) {
+    if (disk->isFileOnDevice(place.c_str())) return true;
+    for (std::uint32_t v = 0; v < disk->logicalDeviceCount(); ++v) {
+      const char* volumeId = disk->logicalDeviceId(v);
+      const VX::Device* volume = volumeId != nullptr ? FEngine->findLogicalDevice(volumeId) : nullptr;
+      if (volume != nullptr && volume->isFileOnDevice(place.c_str())) return true;
+    }
+  }
+  // An image file holds no folder: writing beside it leaves it whole.
+  return false;
+}
+
 bool VXBaseController::isOnScannedDevice(const std::string& path) const {
   // The folder may not exist yet: the nearest existing folder above it is
   // where it would be made.
@@ -182,7 +223,7 @@ bool VXBaseController::isOnScannedDevice(const std::string& path) const {
     struct stat info {};
     if (::stat(mountPoint.c_str(), &info) == 0 && info.st_dev == pathInfo.st_dev) return true;
   }
-  return false;
+  return scannedDeviceHolds(path);
 }
 
 void VXBaseController::disableWorkDirectoriesOnScanDevice() {
@@ -200,6 +241,14 @@ void VXBaseController::disableWorkDirectoriesOnScanDevice() {
     for (int i = 0; i < FWorkDirectories.volumeCount(); ++i)
       if (enabledBefore[static_cast<std::size_t>(i)] && !FWorkDirectories.volume(i).Enabled)
         LOG_DEBUG << "Disabled work directory on " << mountPoint;
+  }
+  for (int i = 0; i < FWorkDirectories.volumeCount(); ++i) {
+    const WorkDirectories::Volume& volume = FWorkDirectories.volume(i);
+    if (!volume.Enabled) continue;
+    const std::string root = volume.Root.empty() ? std::string("/") : Utils::wideToUtf8(volume.Root);
+    if (!scannedDeviceHolds(root)) continue;
+    FWorkDirectories.setEnabled(i, false);
+    LOG_DEBUG << "Disabled work directory on " << root;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "VXApp/VXBaseController.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -337,6 +338,32 @@ TEST(ScanStartTest, TheScannedDeviceGetsNoWorkFilesAndNoSavedFiles) {
          return std::string("/dev/sdq");
        },
        true},
+      {"a partition whose device-mapper volume holds the work volume, with no mount point of its own",
+       [](Machine& m) {
+         VXAppTest::addVolume(m.manager, {.FIdentifier = "/dev/sdq2", .FHolds = {m.disk.path()}});
+         return std::string("/dev/sdq2");
+       },
+       true},
+      {"a disk one of whose partitions carries the work volume's encrypted file system",
+       [](Machine& m) {
+         VXAppTest::addDisk(m.manager, {.FIdentifier = "/dev/sdq", .FVolumes = {"/dev/sdq1", "/dev/sdq2"}});
+         VXAppTest::addVolume(m.manager, {.FIdentifier = "/dev/sdq1", .FMountPoints = {"/proc"}});
+         VXAppTest::addVolume(m.manager, {.FIdentifier = "/dev/sdq2", .FHolds = {m.disk.path()}});
+         return std::string("/dev/sdq");
+       },
+       true},
+      {"an image file that is the node of the volume holding the work volume",
+       [](Machine& m) {
+         // Two nodes of one device number: the volume's, and the one opened as an image.
+         const std::string volume = m.install.dir.file("sdq1");
+         const std::string image = m.install.dir.file("image-of-sdq1");
+         for (const std::string& node : {volume, image})
+           if (::mknod(node.c_str(), S_IFBLK | 0400, makedev(7, 250)) != 0) return std::string();
+         VXAppTest::addVolume(m.manager, {.FIdentifier = volume, .FHolds = {m.disk.path()}});
+         VXAppTest::addImage(m.manager, image);
+         return image;
+       },
+       true},
       {"a volume of another file system",
        [](Machine& m) {
          VXAppTest::addVolume(m.manager, {.FIdentifier = "/dev/sdq1", .FMountPoints = {"/proc"}});
@@ -357,6 +384,8 @@ TEST(ScanStartTest, TheScannedDeviceGetsNoWorkFilesAndNoSavedFiles) {
     Machine m;
     auto& c = *m.controller;
     const std::string id = row.addScannedDevice(m);
+    // Device nodes need the right to make them: without it that row has nothing to test.
+    if (id.empty()) continue;
     c.updateDeviceList();
     c.setSelectedDevice(id);
     TestKit::LogCapture log;

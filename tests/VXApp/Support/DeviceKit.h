@@ -31,6 +31,9 @@ struct VolumeSpec {
   std::vector<std::string> FMountPoints{};
   std::vector<std::string> FDisks{};
   bool FReady = true;
+  // Folders of file systems built on this volume without a mount point of its
+  // own (LVM, LUKS, RAID on a partition): paths below them lie on it.
+  std::vector<std::string> FHolds{};
 };
 
 class SpecDisk : public EngineTest::FakePhysicalDevice {
@@ -58,8 +61,16 @@ class SpecDisk : public EngineTest::FakePhysicalDevice {
 
 class SpecVolume : public EngineTest::FakeLogicalDevice {
  public:
-  explicit SpecVolume(const VolumeSpec& spec) : FakeLogicalDevice(setupOf(spec)), FType(spec.FType) {}
+  explicit SpecVolume(const VolumeSpec& spec)
+      : FakeLogicalDevice(setupOf(spec)), FType(spec.FType), FHolds(spec.FHolds) {}
   Devices::ELogicalDeviceType deviceType() const override { return FType; }
+  bool isFileOnDevice(const char* path) const override {
+    if (FakeLogicalDevice::isFileOnDevice(path)) return true;
+    const std::string text = path != nullptr ? path : "";
+    for (const std::string& folder : FHolds)
+      if (text == folder || text.starts_with(folder + "/")) return true;
+    return false;
+  }
 
  private:
   static EngineTest::FakeDeviceSetup setupOf(const VolumeSpec& spec) {
@@ -72,6 +83,7 @@ class SpecVolume : public EngineTest::FakeLogicalDevice {
     return setup;
   }
   Devices::ELogicalDeviceType FType;
+  std::vector<std::string> FHolds;
 };
 
 inline void addDisk(EngineTest::FakeDeviceManager& manager, const DiskSpec& spec) {
