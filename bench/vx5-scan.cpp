@@ -11,7 +11,9 @@
 // the most bytes of found files that waited to be written at once (offered
 // to the writer and not yet handed back): the read cache keeps their chunks.
 // The image is checked first, then OUTDIR (created when missing), before
-// anything is scanned. SIGINT or SIGTERM cancels the scan: the file being
+// anything is scanned; an OUTDIR on the block device to be scanned (on it, a
+// partition of it, or a volume built on either) is refused before either is
+// opened or made. SIGINT or SIGTERM cancels the scan: the file being
 // written is removed, the summary is printed and the exit code is 128 + the
 // signal's number.
 //   --types    recover only these file types (names as the engine lists
@@ -50,6 +52,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,6 +66,9 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -386,6 +392,79 @@ bool checkImage(const std::string& image, bool& regularFile, std::uint64_t& regu
   return true;
 }
 
+std::string deviceNumberText(dev_t device) { return std::to_string(major(device)) + ":" + std::to_string(minor(device)); }
+
+// Whether a file system on device `fsDevice` writes onto block device `image`:
+// it is that device, a partition of it, or built on either (device mapper,
+// RAID, LUKS: "slaves" in sysfs). A file system without a block device number
+// of its own (btrfs) is followed to the sources the mount table gives it.
+bool writesOnto(dev_t fsDevice, dev_t image, int level = 0) {
+  namespace fs = std::filesystem;
+  if (fsDevice == image) return true;
+  if (level > 64) return false;
+  const std::string wanted = deviceNumberText(image);
+  const auto numberIn = [](const fs::path& dir) {
+    std::ifstream in(dir / "dev");
+    std::string text;
+    std::getline(in, text);
+    return text;
+  };
+  if (major(fsDevice) == 0) {
+    std::ifstream mounts("/proc/self/mountinfo");
+    const std::string number = deviceNumberText(fsDevice);
+    for (std::string line; std::getline(mounts, line);) {
+      std::istringstream fields(line);
+      std::string id, parent, mountNumber;
+      fields >> id >> parent >> mountNumber;
+      const std::size_t separator = line.find(" - ");
+      if (mountNumber != number || separator == std::string::npos) continue;
+      std::istringstream tail(line.substr(separator + 3));
+      std::string type, source;
+      tail >> type >> source;
+      struct stat node {};
+      if (::stat(source.c_str(), &node) == 0 && S_ISBLK(node.st_mode) && major(node.st_rdev) != 0 &&
+          writesOnto(node.st_rdev, image, level + 1))
+        return true;
+    }
+    return false;
+  }
+  std::error_code error;
+  std::deque<std::pair<fs::path, int>> queue{{fs::path("/sys/dev/block") / deviceNumberText(fsDevice), 0}};
+  std::set<fs::path> seen;
+  while (!queue.empty()) {
+    const auto [dir, depth] = queue.front();
+    queue.pop_front();
+    const fs::path real = fs::canonical(dir, error);
+    if (error || !seen.insert(real).second) {
+      error.clear();
+      continue;
+    }
+    if (numberIn(real) == wanted) return true;
+    // A partition's sysfs folder lies inside its disk's.
+    if (fs::exists(real / "partition", error) && numberIn(real.parent_path()) == wanted) return true;
+    error.clear();
+    if (depth >= 64) continue;
+    for (fs::directory_iterator it(real / "slaves", error), end; !error && it != end; it.increment(error))
+      queue.emplace_back(it->path(), depth + 1);
+    error.clear();
+  }
+  return false;
+}
+
+// Whether OUTDIR (or, while it does not exist, the folder it would be made
+// in) lies on the block device being scanned. Asked before OUTDIR is made.
+bool outputOnScannedDevice(const std::string& folder, dev_t image) {
+  std::error_code error;
+  std::filesystem::path existing = std::filesystem::absolute(folder, error);
+  if (error) existing = folder;
+  struct stat st {};
+  while (::stat(existing.c_str(), &st) != 0) {
+    if (!existing.has_relative_path()) return false;
+    existing = existing.parent_path();
+  }
+  return writesOnto(st.st_dev, image);
+}
+
 // OUTDIR must be a folder we can create files in; a missing one is created
 // (its parent must exist). Answers false after printing the reason.
 bool prepareFolder(const std::string& folder) {
@@ -529,6 +608,14 @@ int main(int argc, char** argv) {
 
   bool regularFile = false;
   std::uint64_t fileSize = 0;
+  // Found files written onto the scanned block device would overwrite the
+  // deleted ones still to be found: refused before the device is even opened.
+  struct stat imageStatus {};
+  if (!noOutput && ::stat(image.c_str(), &imageStatus) == 0 && S_ISBLK(imageStatus.st_mode) &&
+      outputOnScannedDevice(folder, imageStatus.st_rdev)) {
+    std::fprintf(stderr, "%s lies on the scanned device: refusing to write there\n", folder.c_str());
+    return 1;
+  }
   if (!checkImage(image, regularFile, fileSize)) return 1;
   // An empty image file holds nothing to find, like one of a single byte: the
   // engine has no block to read, so it is not asked.

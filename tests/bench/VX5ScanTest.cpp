@@ -12,6 +12,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -170,6 +171,31 @@ INSTANTIATE_TEST_SUITE_P(Folders, OutputFolderTest, ::testing::Values(
                      return d.file("ro");
                    }, "Permission denied"}),
   [](const auto& i) { return std::string(i.param.FName); });
+
+// Found files written onto the block device being scanned would overwrite
+// the deleted ones still to be found: such an output folder is refused before
+// it is made. The scanned device is a node of the test folder's own block
+// device (made read-only, never written); where no such node can be made
+// there is nothing to test.
+TEST(OutputOnScannedDeviceTest, IsRefusedBeforeTheFolderIsMade) {
+  TestKit::TempDir dir;
+  struct stat folder {};
+  ASSERT_EQ(::stat(dir.path().c_str(), &folder), 0);
+  if (major(folder.st_dev) == 0) GTEST_SKIP() << "the test folder lies on no block device";
+  const std::string node = dir.file("disk");
+  if (::mknod(node.c_str(), S_IFBLK | 0400, folder.st_dev) != 0) GTEST_SKIP() << "cannot make a block device node";
+
+  for (const std::string& out : {dir.file("out"), dir.file("new/out")}) {
+    SCOPED_TRACE(out);
+    // Were it not refused, the machine's disk would be scanned: stop that at once.
+    const ScanRun run = runScan({node, out, "--types", "PNG"}, [](Utils::Process& process) {
+      if (!process.waitFor(5000)) process.kill(SIGKILL);
+    });
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(out + " lies on the scanned device: refusing to write there"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
 
 // Options are parsed whole: a value that wraps, carries junk or names no file
 // type is refused before anything is opened or created.
