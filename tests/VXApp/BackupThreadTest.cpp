@@ -1,6 +1,7 @@
 #include "VXApp/BackupThread.h"
 
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -87,10 +88,18 @@ TEST_F(BackupOfDiskTest, TheImageEqualsTheDiskAndTheDiskStaysUntouched) {
   struct stat sourceBefore {};
   ASSERT_EQ(::stat(FVolume.path().c_str(), &sourceBefore), 0);
   const std::string image = FTarget.file("Backup.IMG");
+  // Root ignores the mode above; a descriptor opened for writing shows when
+  // it is closed (and makes udev re-probe a real disk).
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, FVolume.path().c_str(), IN_CLOSE_WRITE | IN_MODIFY), 0);
 
   VXApp::BackupThread thread(FDevice.get(), image);
   EXPECT_EQ(thread.result(), ErrorCodes::resOK) << "nothing started yet";
   ASSERT_EQ(runToEnd(thread), ErrorCodes::resOK);
+  char events[1024];
+  EXPECT_LT(::read(watch, events, sizeof events), 0) << "the disk was opened for writing or changed";
+  ::close(watch);
 
   EXPECT_EQ(thread.percent(), 100);
   EXPECT_EQ(fileSize(image), FDevice->blockCount() * FDevice->blockSize());
