@@ -70,7 +70,8 @@ TEST(MessageWindowTest, FlagsGiveTheirButtonsAndClicksAnswerTheirFlag) {
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << std::hex << r.flags << " click " << std::dec << r.clickId);
     std::vector<std::string> labels;
-    wxWindow* focused = nullptr;
+    // Its id, not the window: the buttons go with the box once it is answered.
+    int focusedId = 0;
     std::string title;
     const int answer = answerMessageBox(*w.controller, r.flags, [&](MessageWindow& window) {
       for (int id = messageFirstButtonId; window.FindWindow(id); ++id) {
@@ -78,7 +79,7 @@ TEST(MessageWindowTest, FlagsGiveTheirButtonsAndClicksAnswerTheirFlag) {
         // "[UDS:MessageBox.Ok]" without a language file, else its text.
         labels.push_back(label);
       }
-      focused = wxWindow::FindFocus();
+      if (const wxWindow* focused = wxWindow::FindFocus()) focusedId = focused->GetId();
       title = window.GetTitle().utf8_string();
       click(window, r.clickId);
     });
@@ -88,8 +89,7 @@ TEST(MessageWindowTest, FlagsGiveTheirButtonsAndClicksAnswerTheirFlag) {
     for (std::size_t i = 0; i < labels.size(); ++i)
       EXPECT_EQ(labels[i], w.controller->expand(r.labels[i], Translation::VariableSet())) << i;
     if (r.focusedId != 0) {
-      ASSERT_NE(focused, nullptr);
-      EXPECT_EQ(focused->GetId(), r.focusedId);
+      EXPECT_EQ(focusedId, r.focusedId);
     }
     EXPECT_EQ(openMessageWindow(), nullptr) << "the window is destroyed once answered";
   }
