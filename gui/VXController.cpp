@@ -75,6 +75,9 @@ void VXController::construct() {
 }
 
 VXController::~VXController() {
+  // A closed main window is only scheduled for deletion, and the program
+  // deletes this controller when its loop ends, before that deletion runs.
+  if (FMainWindow) FMainWindow->Unbind(wxEVT_DESTROY, &VXController::onMainWindowDestroyed, this);
   removeHotKey("Options");
   removeHotKey("OptionsWithDebug");
 }
@@ -107,10 +110,7 @@ void VXController::initialize() {
                                wxSize(800, 600), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX);
   // The toolkit destroys the main window once it has closed; events that
   // still come afterwards (idle work, a key sequence) must not reach it.
-  FMainWindow->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
-    event.Skip();
-    if (event.GetEventObject() == FMainWindow) FMainWindow = nullptr;
-  });
+  FMainWindow->Bind(wxEVT_DESTROY, &VXController::onMainWindowDestroyed, this);
   showSplash();
   rebuildRecorderList();
   FMainWindow->applyOEM();
@@ -122,6 +122,11 @@ void VXController::initialize() {
   addHotKey(Application::KeySequence("ToggleHDD", wxMOD_CONTROL, 'H'));
   addHotKey(Application::KeySequence("ToggleHDD2", wxMOD_CONTROL, 'U'));
   FMainWindow->Show(true);
+}
+
+void VXController::onMainWindowDestroyed(wxWindowDestroyEvent& event) {
+  event.Skip();
+  if (event.GetEventObject() == FMainWindow) FMainWindow = nullptr;
 }
 
 void VXController::onKeySequence(const std::string& name) {

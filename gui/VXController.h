@@ -131,6 +131,7 @@ class VXController : public VXApp::VXBaseController, public wxEvtHandler {
 
  private:
   void construct();
+  void onMainWindowDestroyed(wxWindowDestroyEvent& event);
   // The companion program's path (empty when not found) and the end of its
   // last ".app" (npos when it lies outside an application bundle).
   std::wstring jqzPath(std::size_t& appEnd);

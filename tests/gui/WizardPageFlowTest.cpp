@@ -149,6 +149,21 @@ TEST(WizardPageFlowTest, NextOnCompletedClosesTheMainWindow) {
   EXPECT_EQ(w.controller->mainWindow(), nullptr) << "the controller forgets the destroyed main window";
 }
 
+// The program's exit: the closed main window is only scheduled for deletion,
+// the loop ends and the application deletes the controller first. The
+// window's destroy event must then reach nothing of the controller (the
+// sanitizer build reports the freed controller otherwise).
+TEST(WizardPageFlowTest, TheClosedMainWindowMayGoAfterTheController) {
+  Wizard w;
+  w.controller->setPage(pgCompleted);
+  WindowMain* main = w.controller->mainWindow();
+  w.controller->next();
+  ASSERT_TRUE(wxTheApp->IsScheduledForDestruction(main));
+  w.controller.reset();
+  pumpEvents();
+  EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(main)) << "the toolkit deleted the window";
+}
+
 TEST(WizardPageFlowTest, ChangeHooksRefreshButtonsAndState) {
   Wizard w;
   w.controller->setPage(pgReview);
