@@ -34,12 +34,20 @@ GUIControllerWX::~GUIControllerWX() {
   FBridge.Unbind(wxEVT_TIMER, &GUIControllerWXEventHandler::OnTimer, &FBridge);
   if (FIdleBound && wxTheApp) wxTheApp->Unbind(wxEVT_IDLE, &GUIControllerWXEventHandler::OnIdle, &FBridge);
   if (FSplash) FSplash->Unbind(wxEVT_DESTROY, &GUIControllerWX::onSplashDestroyed, this);
+  // A target installed over the bridge now decides about it.
+  if (FLogBridge && wxLog::GetActiveTarget() == FLogBridge) {
+    wxLog::SetActiveTarget(FReplacedLog);
+    delete FLogBridge;
+  }
 }
 
 void GUIControllerWX::start() {
-  // The toolkit flushes the target it replaces; that one is dropped, not
-  // deleted, since whoever installed it may still hold it.
-  wxLog::SetActiveTarget(new WXUtils::WXLogHandler);
+  // The toolkit flushes the target it replaces; that one stays its
+  // installer's (who may still hold it) and comes back when the bridge goes.
+  if (!FLogBridge) {
+    FLogBridge = new WXUtils::WXLogHandler;
+    FReplacedLog = wxLog::SetActiveTarget(FLogBridge);
+  }
   FTimer.SetOwner(&FBridge);
   FBridge.Bind(wxEVT_TIMER, &GUIControllerWXEventHandler::OnTimer, &FBridge);
   FTimer.Start(50, wxTIMER_CONTINUOUS);

@@ -8,6 +8,7 @@
 #include <functional>
 
 class wxFrame;
+class wxLog;
 
 namespace Application {
 
@@ -35,8 +36,9 @@ class GUIControllerWXEventHandler : public wxEvtHandler {
 // the fatal-error box. The wizard controller gives one to its controller
 // before initialize:
 //   setToolkit(std::make_unique<Application::GUIControllerWX>(*this));
-// Destroying it stops the timer and unbinds the idle handler; an open
-// splash frame is left to the toolkit.
+// Destroying it stops the timer, unbinds the idle handler and, while its log
+// bridge is still the toolkit's target, deletes the bridge and puts back the
+// target it replaced; an open splash frame is left to the toolkit.
 class GUIControllerWX : public GUIToolkit {
  public:
   // The splash frame's window id.
@@ -66,6 +68,8 @@ class GUIControllerWX : public GUIToolkit {
   wxTimer FTimer;
   bool FIdleBound = false;
   wxFrame* FSplash = nullptr;  // owned by the toolkit's window tree
+  wxLog* FLogBridge = nullptr;    // owned while it is the active target
+  wxLog* FReplacedLog = nullptr;  // its installer's, never deleted here
 };
 
 }  // namespace Application

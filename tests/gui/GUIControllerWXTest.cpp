@@ -10,6 +10,7 @@
 #include "WXUtils/GradientPanel.h"
 #include "WXUtils/OEMStyling.h"
 #include "WXUtils/StateIndicator.h"
+#include "WXUtils/WXLogHandler.h"
 #include "gui/GuiTestKit.h"
 
 #include <gtest/gtest.h>
@@ -60,8 +61,6 @@ struct Fixture {
   }
   ~Fixture() {
     controller.reset();
-    // The controller's log bridge goes with the test.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
     WXUtils::setAdditionalFontSize(0);
   }
   TestKit::LogCapture log;
@@ -93,6 +92,20 @@ TEST(GUIControllerWX, AnExceptionInATickIsLoggedAndTheTimerGoesOn) {
   for (const std::string& line : f.log.lines())
     logged |= line.find("error") != std::string::npos && line.find("tick failed") != std::string::npos;
   EXPECT_TRUE(logged);
+}
+
+// Each controller of a run (every wizard test starts one) bridges the
+// toolkit's log; the bridge goes with it and the replaced target comes back.
+TEST(GUIControllerWX, TheLogBridgeGoesWithTheControllerAndTheOldTargetComesBack) {
+  wxLog* const before = wxLog::GetActiveTarget();
+  {
+    Fixture f;
+    f.controller->initialize();
+    EXPECT_NE(dynamic_cast<WXUtils::WXLogHandler*>(wxLog::GetActiveTarget()), nullptr);
+    f.controller->toolkitWX->start();  // again: still the one bridge
+    EXPECT_NE(dynamic_cast<WXUtils::WXLogHandler*>(wxLog::GetActiveTarget()), nullptr);
+  }
+  EXPECT_EQ(wxLog::GetActiveTarget(), before);
 }
 
 TEST(GUIControllerWX, ASplashOfOneSecondClosesOnce) {
