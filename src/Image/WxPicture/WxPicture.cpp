@@ -9,6 +9,7 @@
 #include "Image/WxPicture/JpegScans.h"
 #include "Image/WxPicture/Wbmp.h"
 
+#include <wx/app.h>
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -21,14 +22,18 @@ namespace Image::WxPicture {
 namespace {
 
 // wxWidgets is set up once per process, without wxApp and without a display;
-// the library object lives until the process ends.
+// the library object lives until the process ends. Where an application has
+// set the library up already (the program), no reference is added: one that
+// is never given back keeps the application's clean-up from running at exit.
 bool initialiseLibrary() {
   static std::once_flag once;
   static bool ready = false;
   std::call_once(once, [] {
     wxLogNull quiet;
-    static wxInitializer* initializer = new wxInitializer;
-    if (!initializer->IsOk()) return;
+    if (!wxAppConsole::GetInstance()) {
+      static wxInitializer* initializer = new wxInitializer;
+      if (!initializer->IsOk()) return;
+    }
     wxImage::AddHandler(new wxBMPHandler);
     wxImage::AddHandler(new wxPNGHandler);
     wxImage::AddHandler(new wxJPEGHandler);
