@@ -4,6 +4,8 @@
 # make test SANITIZE=address,undefined  builds and tests under the sanitizers (build-san/).
 # make screenshots  runs the GUI tests with a screenshot folder set: one PNG per
 #   window they show, in $(BUILD)/screenshots/ (never committed).
+# make gui-sanitize  builds only the GUI tests under AddressSanitizer and UBSan
+#   (build-san/) and runs them, leak checks on; not part of make test.
 # make fuzz [FUZZ_SECONDS=60]  builds the libFuzzer targets with clang (build-fuzz/)
 #   and runs each for FUZZ_SECONDS; see tests/Fuzz/README.md.
 
@@ -16,7 +18,7 @@ endif
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test run fuzz screenshots clean
+.PHONY: all deps configure build test run fuzz screenshots gui-sanitize clean
 
 all: build
 
@@ -39,6 +41,11 @@ screenshots: build
 	@rm -rf $(BUILD)/screenshots && mkdir -p $(BUILD)/screenshots
 	@cd $(BUILD) && VX5_SCREENSHOT_DIR=$(CURDIR)/$(BUILD)/screenshots ctest -R '^GuiTest$$' --output-on-failure
 	@ls $(BUILD)/screenshots
+
+gui-sanitize: deps
+	@cmake -S . -B build-san -G Ninja -DVX5_SANITIZE=address,undefined >/dev/null
+	@cmake --build build-san --target GuiTest GuiLogicTest -j $(JOBS)
+	@cd build-san && ctest -R '^Gui(Logic)?Test$$' --output-on-failure
 
 fuzz: deps
 	@CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DVX5_FUZZ=ON >/dev/null
