@@ -63,6 +63,8 @@ if [ "${1:-}" = "--fixtures" ]; then
     arj pandoc fp-utils gcc-mingw-w64-x86-64 osslsigncode openssl
     # tools/fixtures/make-asf-swf-fixtures.sh (ffmpeg, and zlib-flate for compressed Flash files)
     qpdf
+    # tools/fixtures/make-heif-fixtures.sh (heif-enc, with ImageMagick and exiftool)
+    libheif-examples
     # tools/fixtures/make-png-rtf-fixtures.sh (ImageMagick, pandoc)
     # tools/fixtures/make-corpus-fixtures.sh (sox, javac of the JDK above, gpg)
     gnupg

@@ -92,6 +92,7 @@ const std::vector<Recall>& recalled() {
       {"PSP.psp", FileInf::ftPSP},
       {"Panasonic.jpg", FileInf::ftExifJPEG},
       {"Pentax.jpg", FileInf::ftExifJPEG},
+      {"QuickTime.heic", FileInf::ftMOV},  // its thumbnail in a second mdat; no picture type for HEIF
       {"QuickTime.m4a", FileInf::ftM4A},
       {"QuickTime.mov", FileInf::ftMOV},
       {"RIFF.webp", FileInf::ftWEBP},
@@ -113,7 +114,6 @@ const std::vector<Recall>& recalled() {
       {"PhaseOne.iiq", FileInf::ftTIFF, 3363},  // a pad byte behind the last strip
       {"PhotoMechanic.jpg", FileInf::ftGenericJPEG, 3342},  // generic JPEG: ends at its end-of-image marker
       {"Photoshop.psd", FileInf::ftPSD, 17294},  // text behind the document that no section holds
-      {"QuickTime.heic", FileInf::ftMOV, 597},  // a second "mdat" in a row ends the atom walk
       {"Real.rm", FileInf::ftRMA, 756},  // an "RMMD" chunk ends the chunk walk
       // Found and running on: sized until the next file, or cut short (their
       // headers give more bytes than the sample holds).

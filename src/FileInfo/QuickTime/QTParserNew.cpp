@@ -1,5 +1,6 @@
 #include "FileInfo/QuickTime/QTParserNew.h"
 
+#include "BlockIO/DataAccessError.h"
 #include "FileInfo/QuickTime/QTAtomTypes.h"
 #include "Foundation/Log.h"
 
@@ -17,6 +18,8 @@ constexpr std::uint32_t typeWide = qtType("wide");
 constexpr std::uint32_t typeFtyp = qtType("ftyp");
 constexpr std::uint32_t typeMoov = qtType("moov");
 constexpr std::uint32_t typeMoof = qtType("moof");
+constexpr std::uint32_t typeMeta = qtType("meta");
+constexpr std::uint32_t typeIloc = qtType("iloc");
 
 // Seconds between 1904-01-01 (QuickTime's epoch) and 1970-01-01.
 constexpr std::uint64_t macToUnixSeconds = 2'082'844'800;
@@ -179,12 +182,105 @@ bool QTParserNew::canAppendTopLevelAtom(const AtomPtr& atom, const QuickTimeFile
       const AtomPtr& previous = file.atoms.back().second;
       if ((previous->type() == typeMdat && previous->size() == 8) || previous->type() == typeMoof) return true;
     }
+    if (holdsItemData(*atom, file)) return true;
     LOG_DEBUG << "Multiple mdat without preceding moof";
     LOG_DEBUG << std::hex << "Found " << Label("AtomInfo") << atom;
     for (auto it = first; it != last; ++it) LOG_DEBUG << std::hex << "Already present: " << Label("AtomInfo") << it->second;
     return false;
   }
   return true;
+}
+
+bool QTParserNew::holdsItemData(const QuickTimeAtomInfo& mdat, const QuickTimeFile& file) {
+  // A picture (HEIF, HEIC, AVIF) may keep its items (the image, its
+  // thumbnail, its Exif) in several mdat atoms; the item locations in its
+  // meta atom say which bytes are its own. Only behind an mdat of the walk
+  // itself, so a detached head never takes a foreign mdat this way.
+  const QuickTimeAtomInfo* meta = nullptr;
+  bool mdatBefore = false;
+  for (const auto& entry : file.atoms) {
+    if (entry.second->type() == typeMeta && meta == nullptr) meta = entry.second.get();
+    if (entry.second->type() == typeMdat) mdatBefore = true;
+  }
+  if (meta == nullptr || !mdatBefore) return false;
+  try {
+    const std::uint64_t metaBegin = meta->positionInParserView();
+    const std::uint64_t metaEnd = metaBegin + meta->size();
+    // meta is a full atom: header, then version and flags, then its children.
+    std::uint64_t p = metaBegin + (be32(metaBegin) == 1 ? 16 : 8) + 4;
+    while (p < metaEnd && metaEnd - p >= 8) {
+      std::uint64_t size = be32(p);
+      std::uint64_t header = 8;
+      if (size == 1) {
+        size = be64(p + 8);
+        header = 16;
+      }
+      if (size < header || size > metaEnd - p) return false;
+      if (be32(p + 4) == typeIloc)
+        return itemLocatedIn(p + header, p + size, mdat.positionInLogicalFile() + 8,
+                             mdat.positionInLogicalFile() + mdat.size());
+      p += size;
+    }
+  } catch (const Utils::DataAccessError&) {
+  }
+  return false;
+}
+
+bool QTParserNew::itemLocatedIn(std::uint64_t p, std::uint64_t end, std::uint64_t begin, std::uint64_t stop) {
+  // Reads one field of 0, 1, 2, 4 or 8 bytes within the iloc atom.
+  const auto field = [&](unsigned width, std::uint64_t& value) {
+    if (end < p || end - p < width) return false;
+    switch (width) {
+      case 0: value = 0; break;
+      case 1: value = at<std::uint8_t>(p); break;
+      case 2: value = be16(p); break;
+      case 4: value = be32(p); break;
+      case 8: value = be64(p); break;
+      default: return false;
+    }
+    p += width;
+    return true;
+  };
+  const auto validWidth = [](unsigned w) { return w == 0 || w == 4 || w == 8; };
+  std::uint64_t versionAndFlags = 0;
+  std::uint64_t sizes = 0;
+  std::uint64_t moreSizes = 0;
+  if (!field(4, versionAndFlags) || !field(1, sizes) || !field(1, moreSizes)) return false;
+  const std::uint64_t version = versionAndFlags >> 24;
+  if (version > 2) return false;
+  const unsigned offsetSize = unsigned(sizes >> 4);
+  const unsigned lengthSize = unsigned(sizes & 15);
+  const unsigned baseOffsetSize = unsigned(moreSizes >> 4);
+  const unsigned indexSize = version == 0 ? 0 : unsigned(moreSizes & 15);
+  if (!validWidth(offsetSize) || !validWidth(lengthSize) || !validWidth(baseOffsetSize) || !validWidth(indexSize))
+    return false;
+  const unsigned idSize = version < 2 ? 2 : 4;
+  const auto inside = [&](std::uint64_t base, std::uint64_t offset) {
+    return offset <= ~std::uint64_t{0} - base && base + offset >= begin && base + offset < stop;
+  };
+  std::uint64_t itemCount = 0;
+  if (!field(idSize, itemCount)) return false;
+  // Each item takes at least its id, data reference and extent count, so the
+  // atom's size bounds the walk.
+  for (std::uint64_t item = 0; item < itemCount; ++item) {
+    std::uint64_t id = 0, method = 0, dataReference = 0, base = 0, extentCount = 0;
+    if (!field(idSize, id)) return false;
+    if (version != 0 && !field(2, method)) return false;
+    if (!field(2, dataReference) || !field(baseOffsetSize, base) || !field(2, extentCount)) return false;
+    // Only data of this file placed by file offset (not inside the meta atom
+    // or through another item).
+    const bool inFile = (method & 15) == 0 && dataReference == 0;
+    if (offsetSize + lengthSize + indexSize == 0) {
+      if (inFile && extentCount != 0 && inside(base, 0)) return true;
+      continue;
+    }
+    for (std::uint64_t e = 0; e < extentCount; ++e) {
+      std::uint64_t index = 0, offset = 0, length = 0;
+      if (!field(indexSize, index) || !field(offsetSize, offset) || !field(lengthSize, length)) return false;
+      if (inFile && inside(base, offset)) return true;
+    }
+  }
+  return false;
 }
 
 void QTParserNew::buildChildTree(QuickTimeAtomInfo& atom, int depth) {

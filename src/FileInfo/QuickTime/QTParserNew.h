@@ -128,6 +128,11 @@ class QTParserNew : public Parser {
   AtomPtr createAtomInfo(std::uint64_t positionInLogicalFile, std::uint64_t position);
   bool canAppendTopLevelAtom(const AtomPtr& atom, const QuickTimeFile& file);
   void buildChildTree(QuickTimeAtomInfo& atom, int depth);
+  // Whether the item locations (meta/iloc) of a picture already walked put
+  // item data into this further mdat.
+  bool holdsItemData(const QuickTimeAtomInfo& mdat, const QuickTimeFile& file);
+  // Whether an iloc body [p, end) places data of this file in [begin, stop).
+  bool itemLocatedIn(std::uint64_t p, std::uint64_t end, std::uint64_t begin, std::uint64_t stop);
   bool isValidHeader(const QTAtom64& header, std::uint64_t room) const;
 
   // The detached layouts.

@@ -112,6 +112,26 @@ TEST(DamagedMoviesTest, SizesAndTypesChanged) {
   }
 }
 
+// HEIF pictures whose item locations decide how far the atom walk goes: every
+// byte of the meta atom changed, and the pictures cut at every byte.
+TEST(DamagedMoviesTest, PictureItemLocationsDamaged) {
+  TestKit::QuietLog quiet;
+  for (const Bytes& picture : {TestKit::readFileBytes(TestKit::fixturePath("heif/heic-two-mdat.heic")),
+                               TestKit::readFileBytes(TestKit::samplePath("QuickTime.heic"))}) {
+    const std::size_t meta = Utils::loadBE32(&picture[0]);  // behind ftyp
+    ASSERT_EQ(std::string(picture.begin() + std::ptrdiff_t(meta + 4), picture.begin() + std::ptrdiff_t(meta + 8)),
+              "meta");
+    const std::size_t metaEnd = meta + Utils::loadBE32(&picture[meta]);
+    TestKit::forEachByteChanged(picture, meta, metaEnd, {0xFF, 0x80, 0x10, 0x01}, exercise);
+    if (HasFailure()) return;
+    for (std::size_t cut = meta; cut <= picture.size(); ++cut) {
+      SCOPED_TRACE(cut);
+      exercise(TestKit::cutAt(picture, cut));
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 TEST(DamagedMoviesTest, HostileStructures) {
   TestKit::QuietLog quiet;
   // Containers nested 10,000 deep, with no media data.

@@ -9,10 +9,12 @@
 #include "BlockIO/MemoryDataView.h"
 #include "FileInfo/HandlerTestKit.h"
 #include "Foundation/Log.h"
+#include "TestKit/Fixtures.h"
 #include "TestKit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -75,6 +77,44 @@ TEST(QTParserNewTest, TopLevelWalk) {
     SCOPED_TRACE(row.name);
     const Parsed got = parseContiguous(row.bytes);
     EXPECT_EQ(got.result, row.result);
+    EXPECT_EQ(got.extents, row.extents);
+  }
+}
+
+// HEIF pictures (heif-enc's, rewritten by tools/fixtures/make-heif-fixtures.sh,
+// and the shared sample) whose item locations place data in a second mdat.
+TEST(QTParserNewTest, PictureItemsInAFurtherMdat) {
+  const Bytes oneMdat = TestKit::readFileBytes(TestKit::fixturePath("heif/heic-thumb-exif.heic"));
+  const Bytes twoMdat = TestKit::readFileBytes(TestKit::fixturePath("heif/heic-two-mdat.heic"));
+  ASSERT_EQ(oneMdat.size(), 1159u);
+  ASSERT_EQ(twoMdat.size(), 1167u);
+  // The thumbnail tile's location (base offset 1113, in the second mdat at
+  // 1105) pointed into the first mdat instead.
+  Bytes redirected = twoMdat;
+  const Bytes from = be32(1113), to = be32(828);
+  const auto field = std::search(redirected.begin(), redirected.end(), from.begin(), from.end());
+  ASSERT_NE(field, redirected.end());
+  std::copy(to.begin(), to.end(), field);
+  const struct {
+    const char* name;
+    Bytes bytes;
+    const char* extents;
+  } rows[] = {
+      {"OneMdat", oneMdat, "[0,1159)"},
+      {"ThumbnailInSecondMdat", twoMdat, "[0,1167)"},
+      {"SampleThumbnailInSecondMdat", TestKit::readFileBytes(TestKit::samplePath("QuickTime.heic")), "[0,623)"},
+      // Behind the picture, media data that no item of it uses is not its own.
+      {"UnusedMdatBehind", cat({oneMdat, kMdat}), "[0,1159)"},
+      {"NoItemInSecondMdat", redirected, "[0,1105)"},
+      {"ThirdMdatUnused", cat({twoMdat, kMdat}), "[0,1167)"},
+      // A movie with a meta atom but no item locations keeps the old rule.
+      {"MovieMetaWithoutItems", cat({kMoov, atom("meta", {be32(0), atom("hdlr", {zeros(24)})}), kMdat, kMdat}),
+       "[0,192)"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Parsed got = parseContiguous(row.bytes);
+    EXPECT_EQ(got.result, ParseResult::Parsed);
     EXPECT_EQ(got.extents, row.extents);
   }
 }
