@@ -9,6 +9,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config
+  # compiler cache shared by every build folder and clone (see CMakeLists.txt)
+  ccache
   # tests
   libgtest-dev libgmock-dev googletest
   # libraries

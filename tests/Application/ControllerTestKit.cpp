@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include "VX5BuildPaths.h"
 
 namespace ControllerTestKit {
 

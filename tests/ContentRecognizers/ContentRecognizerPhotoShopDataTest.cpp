@@ -17,6 +17,7 @@
 
 #include <string>
 #include <vector>
+#include "VX5BuildPaths.h"
 
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;

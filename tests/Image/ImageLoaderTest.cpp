@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include "VX5BuildPaths.h"
 
 namespace {
 

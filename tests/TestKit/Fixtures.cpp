@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include "VX5BuildPaths.h"
 
 namespace TestKit {
 

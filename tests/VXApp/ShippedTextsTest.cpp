@@ -18,6 +18,7 @@
 
 #include <string>
 #include <vector>
+#include "VX5BuildPaths.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include "VX5BuildPaths.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include "VX5BuildPaths.h"
 
 namespace {
 

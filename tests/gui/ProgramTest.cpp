@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include "VX5BuildPaths.h"
 
 extern char** environ;
 

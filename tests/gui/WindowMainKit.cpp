@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include "VX5BuildPaths.h"
 
 namespace WindowMainKit {
 

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <string>
+#include "VX5BuildPaths.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include "VX5BuildPaths.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include "VX5BuildPaths.h"
 
 namespace VXAppTest {
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "VX5BuildPaths.h"
 
 namespace {
 

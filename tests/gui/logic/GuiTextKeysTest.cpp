@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include "VX5BuildPaths.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "VX5BuildPaths.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "VX5BuildPaths.h"
 
 namespace {
 
