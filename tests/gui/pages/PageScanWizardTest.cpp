@@ -57,6 +57,9 @@ class ScanWizard {
     install.writeOEM(install.sharedOEM());
     // The language files, as the program finds them beside its OEM file.
     if (::symlink(VX5_LNG_DIR, (install.share + "/lng").c_str()) != 0) ADD_FAILURE() << "cannot link " << VX5_LNG_DIR;
+    // The raw converter, as the build puts it beside the program.
+    if (::symlink(VX5_CONVERTER_PATH, (install.bin + "/VazArad").c_str()) != 0)
+      ADD_FAILURE() << "cannot link " << VX5_CONVERTER_PATH;
     EXPECT_EQ(::mkdir(tmp.c_str(), 0700), 0) << tmp;
     VXAppTest::addVolume(devices, {.FIdentifier = "/dev/vx5work1",
                                    .FType = Devices::ldtFixedDisk,
@@ -301,6 +304,20 @@ TEST_F(PageScanWizardTest, AScanFromTheWizardFillsTheStripWithNamedThumbnailsThe
     EXPECT_TRUE(image.GetWidth() == static_cast<int>(result.thumbnailWidth()) ||
                 image.GetHeight() == static_cast<int>(result.thumbnailHeight()))
         << image.GetWidth() << " x " << image.GetHeight();
+  }
+  // The camera raw gets its thumbnail from the converter beside the program.
+  {
+    VXApp::ScanResultItem* raw = foundFile(result, "DNG.dng");
+    ASSERT_NE(raw, nullptr);
+    auto* cell = static_cast<WXUtils::WXThumbnailsItem*>(raw->guiCell());
+    ASSERT_NE(cell, nullptr);
+    strip.ensureVisible(cell->index());
+    ASSERT_TRUE(pumpUntil([&] { return raw->thumbnailState() > VXApp::iisGenerating; }, 20000));
+    EXPECT_EQ(raw->thumbnailState(), VXApp::iisLoaded);
+    const wxBitmap image = strip.item(cell->index())->getImage();
+    ASSERT_TRUE(image.IsOk());
+    EXPECT_GT(image.GetWidth(), 16);
+    EXPECT_GT(image.GetHeight(), 16);
   }
   strip.setScrollPosition(0);
   pumpFor(100);
