@@ -75,6 +75,7 @@ bool ExfatImage::bitmapBit(std::uint32_t cluster) {
 }
 
 void ExfatImage::setBitmapBit(std::uint32_t cluster, bool used) {
+  if (!used) FFirstMaybeFree = std::min(FFirstMaybeFree, cluster);
   const std::uint32_t bit = cluster - 2;
   const std::uint64_t at = clusterOffset(FBitmapCluster) + bit / 8;
   std::vector<std::uint8_t> byte = read(at, 1);
@@ -221,7 +222,7 @@ std::vector<std::uint32_t> ExfatImage::allocate(std::uint32_t count, bool fragme
   if (fragmented) {
     // Every other free cluster: a chain the FAT must tell.
     bool skip = false;
-    for (std::uint32_t c = 2; c < FClusterCount + 2 && clusters.size() < count; ++c) {
+    for (std::uint32_t c = FFirstMaybeFree; c < FClusterCount + 2 && clusters.size() < count; ++c) {
       if (bitmapBit(c)) continue;
       if (!skip) clusters.push_back(c);
       skip = !skip;
@@ -229,8 +230,9 @@ std::vector<std::uint32_t> ExfatImage::allocate(std::uint32_t count, bool fragme
   } else {
     std::uint32_t run = 0;
     std::uint32_t first = 0;
-    for (std::uint32_t c = 2; c < FClusterCount + 2 && run < count; ++c) {
+    for (std::uint32_t c = FFirstMaybeFree; c < FClusterCount + 2 && run < count; ++c) {
       if (bitmapBit(c)) {
+        if (c == FFirstMaybeFree) ++FFirstMaybeFree;
         run = 0;
         continue;
       }

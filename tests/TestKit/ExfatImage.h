@@ -79,6 +79,9 @@ class ExfatImage {
   std::uint32_t FClusterCount = 0;
   std::uint32_t FRootCluster = 0;
   std::uint32_t FBitmapCluster = 0;
+  // Every cluster below it is in use: allocation starts its search here, so
+  // thousands of folders are made in linear time.
+  std::uint32_t FFirstMaybeFree = 2;
 };
 
 }  // namespace TestKit

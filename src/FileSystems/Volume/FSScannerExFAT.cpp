@@ -317,13 +317,26 @@ EResult FSScannerExFAT::finish() {
   std::map<const VolumeObjectImpl*, VolumeObjectImpl*> ownerOf;
   // Whether hanging `found` under an entry of `container` closes a loop with
   // the grafts chosen so far (an entry naming its own folder or an ancestor).
-  auto closesLoop = [&](const VolumeObjectImpl* found, VolumeObjectImpl* container) {
-    for (std::size_t steps = 0; container != nullptr && steps <= FFoundDirectories.size(); ++steps) {
-      if (container == found) return true;
-      const auto owner = ownerOf.find(container);
-      container = owner == ownerOf.end() ? nullptr : containerOf[owner->second];
+  // The grafts form a forest of found directories; the top of each tree is
+  // kept (with the path halved on every look-up), so the test stays linear
+  // however deep the folders nest.
+  std::map<const VolumeObjectImpl*, const VolumeObjectImpl*> graftedUnder;
+  auto topOf = [&](const VolumeObjectImpl* directory) {
+    for (auto up = graftedUnder.find(directory); up != graftedUnder.end() && up->second != directory;
+         up = graftedUnder.find(directory)) {
+      const auto above = graftedUnder.find(up->second);
+      if (above != graftedUnder.end()) up->second = above->second;
+      directory = up->second;
     }
-    return false;
+    return directory;
+  };
+  auto closesLoop = [&](const VolumeObjectImpl* found, VolumeObjectImpl* container) {
+    return container != nullptr && topOf(container) == found;
+  };
+  // Records that `found` (a tree's top, as every directory not yet grafted
+  // is) now hangs in `container`.
+  auto graft = [&](const VolumeObjectImpl* found, VolumeObjectImpl* container) {
+    if (container != nullptr) graftedUnder[found] = topOf(container);
   };
 
   const auto rootSector = clusterToSector(FFileSystemInfo.FAT32.RootDirectoryCluster);
@@ -344,6 +357,7 @@ EResult FSScannerExFAT::finish() {
     for (VolumeObjectImpl* candidate : ranked) {
       if (closesLoop(found.get(), containerOf[candidate])) continue;
       ownerOf[found.get()] = candidate;
+      graft(found.get(), containerOf[candidate]);
       for (VolumeObjectImpl* other : ranked)
         if (other != candidate) other->setDuplicateOf(candidate);
       break;

@@ -5,6 +5,8 @@
 #include "Foundation/Log.h"
 
 #include <ostream>
+#include <utility>
+#include <vector>
 
 namespace FileSystems {
 
@@ -16,7 +18,18 @@ VolumeObjectImpl::VolumeObjectImpl(VolumeImpl* volume, bool isDirectory)
 VolumeObjectImpl::~VolumeObjectImpl() {
   if (FVolume != nullptr) FVolume->unregisterObject(this);
   FPublicObject.reset();
+  // A disk may nest folders thousands deep: the subtree is taken apart here,
+  // each object deleted only once it holds no children, so destruction never
+  // recurses.
+  std::vector<std::unique_ptr<VolumeObjectImpl>> pending;
+  for (std::unique_ptr<VolumeObjectImpl>& child : FChildren) pending.push_back(std::move(child));
   FChildren.clear();
+  while (!pending.empty()) {
+    std::unique_ptr<VolumeObjectImpl> object = std::move(pending.back());
+    pending.pop_back();
+    for (std::unique_ptr<VolumeObjectImpl>& child : object->FChildren) pending.push_back(std::move(child));
+    object->FChildren.clear();
+  }
 }
 
 void VolumeObjectImpl::addChild(VolumeObjectImpl* child) {
@@ -32,8 +45,17 @@ void VolumeObjectImpl::adoptChildren(VolumeObjectImpl& other) {
 }
 
 void VolumeObjectImpl::debugPrint(unsigned depth) const {
-  LOG_DEBUG << "";
-  for (const std::unique_ptr<VolumeObjectImpl>& child : FChildren) child->debugPrint(depth + 1);
+  // Nothing to walk when no line would be written; the walk keeps its own
+  // stack, since a folder tree may be deeper than the thread's.
+  if (Log::globalLevel > Log::llDebug) return;
+  std::vector<std::pair<const VolumeObjectImpl*, unsigned>> pending{{this, depth}};
+  while (!pending.empty()) {
+    const auto [object, level] = pending.back();
+    pending.pop_back();
+    VX_LOG_LINE_AT(::Log::llDebug).setLoggingInstance(*object) << "";
+    for (auto child = object->FChildren.rbegin(); child != object->FChildren.rend(); ++child)
+      pending.emplace_back(child->get(), level + 1);
+  }
 }
 
 void VolumeObjectImpl::log(Log::ObjectLogger& logger) const {
