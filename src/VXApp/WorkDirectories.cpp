@@ -22,6 +22,18 @@
 
 namespace VXApp {
 
+void WorkDirectories::Volume::log(Log::ObjectLogger& logger) const {
+  Log::logField(logger, "Root", Root);
+  Log::logField(logger, "WorkDir", WorkDir);
+  Log::logField(logger, "Enabled", Enabled);
+  Log::logField(logger, "Priority", Priority);
+}
+
+void WorkDirectories::log(Log::ObjectLogger& logger) const {
+  Log::logField(logger, "FScratchDir", FScratchDir);
+  Log::logField(logger, "FVolumes", FVolumes);
+}
+
 namespace {
 
 std::string utf8(const std::wstring& text) { return Utils::wideToUtf8(text); }
@@ -120,7 +132,7 @@ void WorkDirectories::initVolumeList(const std::vector<std::vector<std::string>>
     std::map<std::size_t, std::pair<std::wstring, dev_t>> byLength;
     std::optional<std::pair<std::wstring, dev_t>> chosen;
     for (std::size_t i = 0; i < mounts.size(); ++i) {
-      LOGG_DEBUG << "MP " << i << ": " << mounts[i];
+      LOG_DEBUG << "MP " << i << ": " << mounts[i];
       std::wstring root = Utils::utf8ToWide(mounts[i]);
       Files::normalizeSeparators(root);
       dropTrailingSeparator(root);
@@ -198,7 +210,7 @@ void WorkDirectories::rebuildVolumeByPriority() {
   for (int i = 0; i < volumeCount(); ++i) {
     const Volume& volume = FVolumes[static_cast<std::size_t>(i)];
     FVolumeByPriority[volume.Priority].push_back(i);
-    LOGG_DEBUG << utf8(volume.Root) << " [" << volume.Priority << "," << (volume.Enabled ? "E" : "D")
+    LOG_DEBUG << utf8(volume.Root) << " [" << volume.Priority << "," << (volume.Enabled ? "E" : "D")
                << "]=" << utf8(volume.WorkDir);
   }
 }
@@ -233,10 +245,10 @@ Files::File* WorkDirectories::createFile(std::uint64_t size, int& result) {
     const auto r = Utils::random64() % 100;
     if (r == 0) {
       fakeOutOfSpace = true;
-      LOGG_ERROR << "Faking out of space";
+      LOG_ERROR << "Faking out of space";
     } else if (r == 1) {
       fakeAccessDenied = true;
-      LOGG_ERROR << "Faking access denied";
+      LOG_ERROR << "Faking access denied";
     }
   }
   for (const auto& group : FVolumeByPriority) {
@@ -253,7 +265,7 @@ Files::File* WorkDirectories::createFile(std::uint64_t size, int& result) {
       if (!prepareWorkFolder(folder) || ::stat(folder8.c_str(), &info) != 0 || info.st_dev != volume.Device) {
         // Also refused: a work folder that leads onto another file system,
         // which may be the scanned one.
-        LOGG_DEBUG << "Does not exist: " << folder8;
+        LOG_DEBUG << "Does not exist: " << folder8;
         result = ErrorCodes::resAccessDenied;
         volume.Enabled = false;
         continue;
@@ -279,7 +291,7 @@ Files::File* WorkDirectories::createFile(std::uint64_t size, int& result) {
         if (file->createExclusive(0600) || file->lastError() != EEXIST) break;
       }
       if (!file->isOpen()) {
-        LOGG_ERROR << "Could not create " << path << ": " << file->lastError();
+        LOG_ERROR << "Could not create " << path << ": " << file->lastError();
         result = ErrorCodes::resAccessDenied;
         continue;
       }
@@ -297,7 +309,7 @@ Files::File* WorkDirectories::createFile(std::uint64_t size, int& result) {
         }
       }
       if (error != 0) {
-        if (!fakeOutOfSpace) LOGG_ERROR << "Could not resize " << path << ": " << error;
+        if (!fakeOutOfSpace) LOG_ERROR << "Could not resize " << path << ": " << error;
         result = ErrorCodes::resOutOfSpace;
         file->close();
         file->remove();

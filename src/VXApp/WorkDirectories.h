@@ -13,6 +13,10 @@
 #include "Foundation/File.h"
 #include "Foundation/Mutex.h"
 
+namespace Log {
+class ObjectLogger;
+}
+
 namespace VXApp {
 
 // The work volumes: every found file goes at once into a private work file on a
@@ -28,6 +32,8 @@ class WorkDirectories {
     bool Enabled = false;
     int Priority = 0;
     dev_t Device = 0;  // st_dev of the mount point
+
+    void log(Log::ObjectLogger& logger) const;
   };
 
   // The free bytes of the file system holding the path, none when unknown.
@@ -78,6 +84,10 @@ class WorkDirectories {
   static std::wstring temporaryFolder();
   // "VX" and 16 upper-case hexadecimal digits, nothing else.
   static bool isWorkFileName(const std::string& name);
+
+  // The work folder's name and every volume; the log lines of this class name
+  // the object, so a debug log shows the volumes each line speaks of.
+  void log(Log::ObjectLogger& logger) const;
 
  private:
   void applyDefaults(Volume& volume, const std::wstring& tempFolder, std::optional<dev_t> tempDevice) const;

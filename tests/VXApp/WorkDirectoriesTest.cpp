@@ -10,13 +10,16 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Foundation/ErrorCodes.h"
+#include "Foundation/Log.h"
 #include "Foundation/UnicodeConversion.h"
+#include "TestKit/LogCapture.h"
 #include "TestKit/TempDir.h"
 
 namespace {
@@ -210,6 +213,37 @@ TEST_F(WorkDirectoriesTest, ScannedVolumeIsNeverUsed) {
   EXPECT_EQ(file, nullptr);
   EXPECT_EQ(result, ErrorCodes::resOK);
   EXPECT_FALSE(std::filesystem::exists(workFolder()));
+}
+
+// The debug log tells which volumes a line speaks of: every line of the class
+// names the object with its work folder name and each volume's four fields.
+TEST_F(WorkDirectoriesTest, LogLinesNameTheVolumes) {
+  TestKit::LogCapture capture;
+  WorkDirectories dirs;
+  init(dirs);
+  std::ostringstream dump;
+  Log::ObjectLogger logger(dump);
+  Log::logValue(logger, dirs);
+  const std::string volume =
+      "[Volume: Root=" + FDisk.path() + " WorkDir=" + FTmp + " Enabled=1 Priority=1]";
+  EXPECT_EQ(dump.str(), "[WorkDirectories: ScratchDir=VX5Work Volumes=[(list:1) " + volume + "]]");
+
+  // A work folder that cannot be used (open to everyone): its line carries
+  // the object, the volume still enabled when the line was written.
+  ASSERT_EQ(::mkdir(workFolder().c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(workFolder().c_str(), 0777), 0);
+  capture.clear();
+  dirs.setFreeSpaceQuery([](const std::string&) { return std::optional<std::uint64_t>(2 * GiB); });
+  int result = -1;
+  std::unique_ptr<Files::File> file(dirs.createFile(10, result));
+  EXPECT_EQ(result, ErrorCodes::resAccessDenied);
+  bool found = false;
+  for (const std::string& line : capture.messages())
+    if (line.find("Does not exist: " + workFolder()) != std::string::npos) {
+      found = true;
+      EXPECT_NE(line.find(volume), std::string::npos) << line;
+    }
+  EXPECT_TRUE(found);
 }
 
 TEST_F(WorkDirectoriesTest, SettingsTextBothWays) {
