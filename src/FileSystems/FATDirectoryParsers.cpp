@@ -21,7 +21,7 @@ bool isNameCharacter(std::uint8_t b) {
   return b != 0 && std::strchr("@!#$%&'()-^_`{}~+,;=[]", b) != nullptr;
 }
 
-bool longNameTestPasses(const FATDirectoryEntry& entry) {
+bool longNameTestPasses(const FATDirectoryEntry& entry, bool known) {
   bool ended = false;
   for (unsigned unit : {1u, 3u, 5u, 7u, 9u, 14u, 16u, 18u, 20u, 22u, 24u, 28u, 30u}) {
     const std::uint16_t c = Utils::loadLE16(entry.FBytes.data() + unit);
@@ -29,7 +29,9 @@ bool longNameTestPasses(const FATDirectoryEntry& entry) {
       if (c != 0x0000 && c != 0xFFFF) return false;
     } else if (c == 0x0000) {
       ended = true;
-    } else if (c == 0xFFFF || c == 0xFFFE || c == 0xFEFF) {
+    } else if (c == 0xFFFF || (!known && (c == 0xFFFE || c == 0xFEFF))) {
+      // U+FEFF and U+FFFE are legal name characters (Linux writes them), but
+      // rare enough that data holding them is better taken for no directory.
       return false;
     }
   }
@@ -104,18 +106,29 @@ bool shortTestsPass(const FATDirectoryEntry& entry, bool label) {
          nameTestPasses(entry, label, (entry.attributes() & kDirectory) != 0);
 }
 
+// An entry of a known directory needs a name only: a stray bit in a name, a
+// date or the case flags leaves its data where it was. The dot entries keep
+// their shape, and a name of spaces alone names nothing.
+bool knownShortTestsPass(const FATDirectoryEntry& entry) {
+  const std::uint8_t* name = entry.name();
+  if (name[0] == 0x00) return false;
+  if (name[0] == '.') return (entry.attributes() & (kDirectory | kVolumeLabel)) == kDirectory && isDotName(name);
+  return std::any_of(name, name + 11, [](std::uint8_t b) { return b != kSpace; });
+}
+
 }  // namespace
 
-EFATEntryKind FATDirectoryEntryParser::parse(const FATDirectoryEntry& entry) {
+EFATEntryKind FATDirectoryEntryParser::parse(const FATDirectoryEntry& entry, bool known) {
   FClusterIndex = 0;
   FRootSelfReference = false;
   if (std::all_of(entry.FBytes.begin(), entry.FBytes.end(), [](std::uint8_t b) { return b == 0; })) return fekEmpty;
   const std::uint8_t attributes = entry.attributes();
   if (attributes == FATDirectoryEntry::kLongNameAttributes)
-    return longNameTestPasses(entry) ? fekLongName : fekInvalid;
+    return longNameTestPasses(entry, known) ? fekLongName : fekInvalid;
   if ((attributes & 0xC0) != 0) return fekInvalid;
-  if ((attributes & kVolumeLabel) != 0) return shortTestsPass(entry, true) ? fekVolumeLabel : fekInvalid;
-  if (!shortTestsPass(entry, false)) return fekInvalid;
+  const bool label = (attributes & kVolumeLabel) != 0;
+  if (!(known ? knownShortTestsPass(entry) : shortTestsPass(entry, label))) return fekInvalid;
+  if (label) return fekVolumeLabel;
   const bool directory = (attributes & kDirectory) != 0;
   // A deleted directory entry may keep a size; a live one has none.
   if (directory && entry.fileSize() != 0 && !entry.isDeleted()) return fekInvalid;
@@ -129,7 +142,7 @@ EFATEntryKind FATDirectoryEntryParser::parse(const FATDirectoryEntry& entry) {
   return fekSubdirectory;
 }
 
-EFATSectorKind FATDirectorySectorParser::parse(const std::uint8_t* sector, bool keepEntries) {
+EFATSectorKind FATDirectorySectorParser::parse(const std::uint8_t* sector, bool keepEntries, bool known) {
   FEntries.clear();
   FEntries.reserve(kEntriesPerSector);
   std::fill(std::begin(FKindCounts), std::end(FKindCounts), 0u);
@@ -140,16 +153,20 @@ EFATSectorKind FATDirectorySectorParser::parse(const std::uint8_t* sector, bool 
   FATDirectoryEntryParser parser;
   for (unsigned i = 0; i < kEntriesPerSector; ++i) {
     const FATDirectoryEntry entry = FATDirectoryEntry::fromBytes(sector + 32 * i);
-    const EFATEntryKind kind = parser.parse(entry);
+    EFATEntryKind kind = parser.parse(entry, known);
     const int index = static_cast<int>(FEntries.size());
+    // A second label or dot entry is as wrong as a bad one.
+    if ((kind == fekVolumeLabel || kind == fekDot || kind == fekDotDot) && FKindCounts[kind] != 0) kind = fekInvalid;
     switch (kind) {
       case fekInvalid:
-        return fskNotDirectory;
+        // A known directory loses the bad entry only, unless most of the
+        // sector is bad: then it is no directory data any more.
+        if (!known || ++FKindCounts[fekInvalid] > kEntriesPerSector / 2) return fskNotDirectory;
+        continue;
       case fekVolumeLabel:
       case fekDot:
       case fekDotDot: {
         int& slot = kind == fekVolumeLabel ? FLabelIndex : kind == fekDot ? FDotIndex : FDotDotIndex;
-        if (FKindCounts[kind] != 0) return fskNotDirectory;
         slot = index;
         if (kind == fekDot) FDotIsRoot = parser.isRootSelfReference();
         break;

@@ -28,7 +28,11 @@ enum EFATEntryKind : unsigned {
 
 class FATDirectoryEntryParser {
  public:
-  EFATEntryKind parse(const FATDirectoryEntry& entry);
+  // known: the entry lies in a directory reached through the boot sector or
+  // a cluster chain, so it needs no proof of being directory data: any name
+  // passes (dot entries keep their shape), dates and case flags are not
+  // tested, and long names may hold U+FEFF and U+FFFE.
+  EFATEntryKind parse(const FATDirectoryEntry& entry, bool known = false);
   // Of the last parse: a "." entry naming cluster 0 (a root directory's).
   bool isRootSelfReference() const { return FRootSelfReference; }
   // Of the last parse: the first cluster of a ".", "..", subdirectory or file
@@ -54,12 +58,17 @@ class FATDirectorySectorParser {
 
   // sector: 512 bytes. keepEntries: keep every non-empty entry in order.
   // After fskNotDirectory the kept fields are partial and meaningless.
-  EFATSectorKind parse(const std::uint8_t* sector, bool keepEntries);
+  // known: a sector of a known directory (see the entry parser): a bad entry
+  // (or a second label, "." or "..") is skipped, not kept, and only a sector
+  // whose entries are mostly bad is no directory.
+  EFATSectorKind parse(const std::uint8_t* sector, bool keepEntries, bool known = false);
 
   const std::vector<FATDirectoryEntry>& entries() const { return FEntries; }
   std::vector<FATDirectoryEntry>& entries() { return FEntries; }
   // Index into entries() of the "." entry; -1 when there is none.
   int currentDirectoryIndex() const { return FDotIndex; }
+  // Index into entries() of the ".." entry; -1 when there is none.
+  int parentDirectoryIndex() const { return FDotDotIndex; }
   // The highest first cluster named by a ".", "..", subdirectory or file
   // entry, and the size of that entry when it is a file (else 0).
   std::uint32_t highClusterIndex() const { return FHighClusterIndex; }

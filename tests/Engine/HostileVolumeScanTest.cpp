@@ -5,6 +5,7 @@
 #include "Engine/Korvex.h"
 #include "Support/ScanFixture.h"
 #include "TestKit/DeepTree.h"
+#include "TestKit/FatImage.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/LogCapture.h"
 #include "TestKit/ScopedEnv.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -88,6 +90,109 @@ TEST_F(HostileVolumeScanTest, DeepFolderTreesComeBackWhole) {
       SCOPED_TRACE(level.Name);
       expectFiles(scanFiles(device, level, ErrorCodes::resOK), expected);
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Odd entries in known folders: a folder reached through the boot sector or
+// a cluster chain is a folder; one bad entry costs that entry at most, never
+// its sector's neighbours or the rest of the folder.
+
+// Distinct contents over one or two clusters, so each file is told by its bytes.
+Bytes numbered(unsigned n) {
+  Bytes data(300 + 97 * (n % 7));
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(n * 31 + i * 7 + i / 256);
+  return data;
+}
+
+// A FAT16 card (one sector per cluster): 30 short-named pictures in the root
+// region and 30 in DCIM, whose entries fill a chain of two clusters.
+struct NamedCard {
+  std::vector<std::uint8_t> Image;
+  std::map<std::string, Bytes> Files;
+};
+
+NamedCard makeNamedCard() {
+  NamedCard card;
+  TestKit::FatImage image({16, 512, 1, 16384});
+  for (const std::string folder : {"", "DCIM"}) {
+    if (!folder.empty()) EXPECT_TRUE(image.makeDirectory(folder));
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (unsigned i = 0; i < 30; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "PHOTO%02u.JPG", i + (folder.empty() ? 0 : 50));
+      files.emplace_back(name, numbered(i + (folder.empty() ? 0 : 50)));
+      card.Files[(folder.empty() ? "" : folder + "/") + name] = files.back().second;
+    }
+    EXPECT_TRUE(image.addFiles(folder, files));
+  }
+  card.Image = image.bytes();
+  return card;
+}
+
+TEST_F(HostileVolumeScanTest, OneFlippedBitInANameCostsNoOtherFile) {
+  const NamedCard card = makeNamedCard();
+  ASSERT_FALSE(card.Image.empty());
+  struct Flip {
+    const char* Name;
+    const char* Entry;  // the 11 bytes of the short entry
+    unsigned Byte;
+    unsigned Bit;
+  };
+  const Flip flips[] = {
+      {"LowerCaseInRoot", "PHOTO03 JPG", 0, 5},     // "pHOTO03"
+      {"ControlByteInRoot", "PHOTO17 JPG", 1, 6},   // 0x08
+      {"SpaceInsideName", "PHOTO20 JPG", 5, 4},     // "PHOTO 0"
+      {"AsteriskInDcim", "PHOTO52 JPG", 6, 3},      // "PHOTO5*"
+      {"LowerExtensionInDcim", "PHOTO50 JPG", 8, 5},  // first entry of the folder's first sector
+      {"ControlByteInDcimChain", "PHOTO77 JPG", 2, 6},  // a later cluster of the chain
+  };
+  for (const Flip& flip : flips) {
+    SCOPED_TRACE(flip.Name);
+    auto damaged = std::make_shared<Bytes>(card.Image);
+    const std::string entry = flip.Entry;
+    const auto at = std::search(damaged->begin(), damaged->end(), entry.begin(), entry.end());
+    ASSERT_NE(at, damaged->end());
+    *(at + flip.Byte) ^= static_cast<std::uint8_t>(1u << flip.Bit);
+    std::string flipped = entry.substr(0, 7);
+    flipped.erase(flipped.find_last_not_of(' ') + 1);
+    flipped += ".JPG";
+    VX::Device* device = addDevice(damaged);
+    for (const Level& level : kLevels) {
+      SCOPED_TRACE(level.Name);
+      std::map<std::string, Bytes> delivered = scanFiles(device, level, ErrorCodes::resOK);
+      // The renamed file comes back with its data under whatever name the
+      // flip gave it; every other one exactly as it was.
+      std::map<std::string, Bytes> expected = card.Files;
+      const std::string folder = std::string(flip.Name).find("Dcim") != std::string::npos ? "DCIM/" : "";
+      const Bytes renamedData = expected.at(folder + flipped);
+      expected.erase(folder + flipped);
+      const auto renamed = std::find_if(delivered.begin(), delivered.end(), [&](const auto& f) {
+        return expected.count(f.first) == 0 && f.second == renamedData;
+      });
+      EXPECT_NE(renamed, delivered.end()) << "the renamed file is lost";
+      if (renamed != delivered.end()) delivered.erase(renamed);
+      expectFiles(delivered, expected);
+    }
+  }
+}
+
+// mtools writes U+FEFF into a long name as it comes; a driver reads it back.
+TEST_F(HostileVolumeScanTest, ByteOrderMarksInALongNameKeepTheFile) {
+  const TestKit::ScopedEnv zone("TZ", "UTC");
+  TestKit::FatImage image({16, 512, 1, 16384});
+  const std::string marked = "\xEF\xBB\xBFholiday \xEF\xBB\xBF photo.jpg";
+  std::map<std::string, Bytes> expected;
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (const std::string name : {std::string("before the mark.jpg"), marked, std::string("after the mark.jpg")}) {
+    files.emplace_back(name, numbered(static_cast<unsigned>(files.size())));
+    expected[name] = files.back().second;
+  }
+  ASSERT_TRUE(image.addFiles("", files));
+  VX::Device* device = addDevice(std::make_shared<Bytes>(image.bytes()));
+  for (const Level& level : kLevels) {
+    SCOPED_TRACE(level.Name);
+    expectFiles(scanFiles(device, level, ErrorCodes::resOK), expected);
   }
 }
 

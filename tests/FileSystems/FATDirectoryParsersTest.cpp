@@ -105,6 +105,37 @@ TEST(FATDirectorySectorParserTest, RefusesSectorsOfOtherData) {
   EXPECT_EQ(parser.parse(volumeAt(v.FGeometry.FirstFatByte), true), fskNotDirectory);
 }
 
+// A sector of a known directory: bad entries are skipped one by one, and
+// only a sector of mostly bad entries is refused.
+TEST(FATDirectorySectorParserTest, KnownDirectoriesLoseOnlyTheirBadEntries) {
+  const FATDirectoryEntry lower = ShortEntry{"bad     jpg"}.bytes();
+  const FATDirectoryEntry control = ShortEntry{"B\x01" "D     JPG"}.bytes();
+  const FATDirectoryEntry spaces = ShortEntry{"           "}.bytes();
+  struct KnownCase {
+    const char* Name;
+    std::vector<FATDirectoryEntry> Entries;
+    EFATSectorKind Kind;
+    std::size_t Kept;
+  };
+  const KnownCase cases[] = {
+      {"LowerCaseName", {kFile7, lower, kFile9}, fskDirectory, 3},
+      {"ControlByteBesideDots", {kDot5, kDotDot, control, kFile9}, fskSubdirectoryStart, 4},
+      {"SpacesOnlyIsSkipped", {kFile7, spaces}, fskDirectory, 1},
+      {"SecondDotIsSkipped", {kDot5, kDotDot, kDot5, kFile7}, fskSubdirectoryStart, 3},
+      {"MostlyBad", std::vector<FATDirectoryEntry>(9, spaces), fskNotDirectory, 0},
+  };
+  FATDirectorySectorParser parser;
+  for (const KnownCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<std::uint8_t> sector = TestKitFat::sectorOf(c.Entries);
+    EXPECT_EQ(parser.parse(sector.data(), true), fskNotDirectory) << "the content search stays strict";
+    EXPECT_EQ(parser.parse(sector.data(), true, true), c.Kind);
+    if (c.Kind != fskNotDirectory) EXPECT_EQ(parser.entries().size(), c.Kept);
+  }
+  const std::vector<std::uint8_t> erased(512, 0xFF);
+  EXPECT_EQ(parser.parse(erased.data(), true, true), fskNotDirectory);
+}
+
 // The long names as the volume scan builds them: long-name entries go to the
 // parser, every other entry takes the name and resets it.
 std::vector<std::string> longNamesOf(const std::vector<FATDirectoryEntry>& entries) {

@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LFNParser longName;
   for (std::size_t at = 0; at + 512 <= size; at += 512) {
     sectorParser.parse(data + at, true);
+    sectorParser.parse(data + at, true, true);  // as a sector of a known directory
     for (std::size_t e = 0; e < 16; ++e) {
       const FATDirectoryEntry entry = FATDirectoryEntry::fromBytes(data + at + 32 * e);
       isPlausibleDirectoryEntry(entry);

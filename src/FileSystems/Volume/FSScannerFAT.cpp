@@ -84,6 +84,7 @@ void FSScannerFAT::reset() {
   FSectorsPerCluster = 0;
   FNextTableIndex = 0;
   FFoundDirectories.clear();
+  FKnownDirectoryStarts.clear();
 }
 
 // --- Geometry -------------------------------------------------------------------
@@ -184,11 +185,11 @@ bool FSScannerFAT::followChain(std::uint32_t first, std::uint64_t size, std::deq
   return chosen->chain(first, chain, size, chainStatus, sizeStatus);
 }
 
-std::optional<EFATSectorKind> FSScannerFAT::readDirectorySector(std::uint64_t sector) {
+std::optional<EFATSectorKind> FSScannerFAT::readDirectorySector(std::uint64_t sector, bool known) {
   if (sector >= sectorCount()) return std::nullopt;
   const std::uint8_t* bytes = atpnothrow<std::uint8_t>(satMul(sector, 512), 512);
   if (bytes == nullptr) return std::nullopt;
-  return FDirectoryParser.parse(bytes, true);
+  return FDirectoryParser.parse(bytes, true, known);
 }
 
 void FSScannerFAT::scanRootRegion() {
@@ -196,7 +197,7 @@ void FSScannerFAT::scanRootRegion() {
   FScannedSectors.insert(FRootRegion);
   std::vector<FATDirectoryEntry> entries;
   for (std::uint64_t s = FRootRegion.begin(); s < FRootRegion.end(); ++s) {
-    const auto kind = readDirectorySector(s);
+    const auto kind = readDirectorySector(s, true);
     if (!kind) return;  // an unreadable root region gives no root
     if (*kind == fskNotDirectory || *kind == fskEmpty) continue;
     entries.insert(entries.end(), FDirectoryParser.entries().begin(), FDirectoryParser.entries().end());
@@ -209,16 +210,27 @@ void FSScannerFAT::scanDirectory(std::uint64_t sector) {
   if (sector >= end) return;
   const Utils::Extent candidate(sector, std::min(satAdd(sector, FSectorsPerCluster), end));
   FPendingSectors.erase(candidate);
-  FScannedSectors.insert(candidate);
-  auto kind = readDirectorySector(sector);
-  if (!kind || *kind == fskNotDirectory || *kind == fskEmpty) return;
   const std::optional<std::uint32_t> first = sectorToCluster(sector);
+  const bool isRoot = isFAT32() && first && *first == FFileSystemInfo.FAT32.RootDirectoryCluster;
+  bool known = isRoot || FKnownDirectoryStarts.count(sector) != 0;
+  auto kind = readDirectorySector(sector, known);
+  // A folder begins with "." and "..": with neither left the entry pointed
+  // at other data, and that is read as strictly as unknown data.
+  if (known && !isRoot && kind && FDirectoryParser.currentDirectoryIndex() < 0 &&
+      FDirectoryParser.parentDirectoryIndex() < 0) {
+    known = false;
+    kind = readDirectorySector(sector, false);
+  }
+  // A sector the search through the data area refused stays open to a
+  // second, lenient reading should a live entry point at it later.
+  if (known || (kind && *kind != fskNotDirectory)) FScannedSectors.insert(candidate);
+  if (!kind || *kind == fskNotDirectory || *kind == fskEmpty) return;
   if (!first) return;
-  if (isFAT32() && *first == FFileSystemInfo.FAT32.RootDirectoryCluster && *kind == fskDirectory) kind = fskRootStart;
+  if (isRoot && *kind == fskDirectory) kind = fskRootStart;
   const int dot = FDirectoryParser.currentDirectoryIndex();
   if (dot >= 0) {
     if (directoryEntryClusterValue(FDirectoryParser.entries()[static_cast<std::size_t>(dot)]) != *first) return;
-  } else if (*kind != fskRootStart && !option(vaoDirectoryWithoutDot)) {
+  } else if (*kind != fskRootStart && !known && !option(vaoDirectoryWithoutDot)) {
     return;
   }
 
@@ -238,11 +250,13 @@ void FSScannerFAT::scanDirectory(std::uint64_t sector) {
     bool accepted = true;
     bool allEmpty = true;
     for (std::uint64_t s = cluster.begin(); s < cluster.end() && accepted; ++s) {
-      const auto sectorKind = readDirectorySector(s);
+      // The clusters of a chain are the directory's; without a chain the
+      // walk guesses, and only directory data may extend it.
+      const bool startSector = k == *first && s == cluster.begin();
+      const auto sectorKind = readDirectorySector(s, startSector ? known : !chain.empty());
       if (!sectorKind || *sectorKind == fskNotDirectory) {
         accepted = false;
-      } else if ((*sectorKind == fskRootStart || *sectorKind == fskSubdirectoryStart) &&
-                 !(k == *first && s == cluster.begin())) {
+      } else if ((*sectorKind == fskRootStart || *sectorKind == fskSubdirectoryStart) && !startSector) {
         accepted = false;  // another directory starts here
       } else {
         if (*sectorKind != fskEmpty) allEmpty = false;
@@ -309,6 +323,7 @@ VolumeObjectImpl* FSScannerFAT::createEntryObject(std::uint64_t containerLocatio
     object->setDataLocation(satMul(sector ? *sector : 0xFFFFFFFFu, 512));
     if (sector && *sector < heapEnd()) {
       if (isDirectory) {
+        if (!entry.isDeleted() && !isDotName(fatShortName(entry))) FKnownDirectoryStarts.insert(*sector);
         const Utils::Extent first(*sector, std::min(satAdd(*sector, FSectorsPerCluster), heapEnd()));
         if (!FScannedSectors.contains(first)) FPendingSectors.insert(first);
       } else {

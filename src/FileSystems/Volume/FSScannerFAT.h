@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,8 +54,10 @@ class FSScannerFAT : public FSScanner {
                    std::uint32_t& chainStatus, std::uint32_t& sizeStatus);
   void scanRootRegion();
   void scanDirectory(std::uint64_t start) override;
-  // Classifies one 512-byte sector; nothing when it cannot be read.
-  std::optional<EFATSectorKind> readDirectorySector(std::uint64_t sector);
+  // Classifies one 512-byte sector; nothing when it cannot be read. known:
+  // a sector of a directory reached through the boot sector, a live entry
+  // or a cluster chain, whose bad entries are skipped one by one.
+  std::optional<EFATSectorKind> readDirectorySector(std::uint64_t sector, bool known);
 
   std::unique_ptr<VolumeObjectImpl> buildDirectory(std::uint64_t sector, const std::vector<FATDirectoryEntry>& entries);
   VolumeObjectImpl* createEntryObject(std::uint64_t containerLocation, const FATDirectoryEntry& entry,
@@ -67,6 +70,8 @@ class FSScannerFAT : public FSScanner {
   std::vector<std::unique_ptr<FATTableCopy>> FTables;
   std::deque<std::unique_ptr<VolumeObjectImpl>> FFoundDirectories;
   FATDirectorySectorParser FDirectoryParser;
+  // First sectors of the directories that live entries point at.
+  std::set<std::uint64_t> FKnownDirectoryStarts;
 };
 
 // The 8.3 name of a short entry as UTF-8: trimmed, case flags applied, a
