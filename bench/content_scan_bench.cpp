@@ -154,7 +154,7 @@ ScanFigures scan(Utils::DataView& view) {
   }
   figures.seconds = secondsSince(start);
   figures.cpuSeconds = threadCpuSeconds() - cpuStart;
-  analyzer.endScan();
+  (void)analyzer.endScan();  // the scan ran, so the end is taken
   return figures;
 }
 

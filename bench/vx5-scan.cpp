@@ -332,7 +332,7 @@ class SignalWatcher {
       if (signal <= 0) signal = gCaughtSignal.exchange(0);
       if (signal <= 0) continue;
       if (FStopSignal == 0) FStopSignal = signal;
-      FEngine.cancelScan();  // resInactive before and after the scan: the flag covers those
+      (void)FEngine.cancelScan();  // resInactive before and after the scan: the flag covers those
     }
   }
   VX::Korvex& FEngine;
@@ -596,10 +596,12 @@ int main(int argc, char** argv) {
   engine.setFragmentedEnabled(defrag);
   if (fileSystems) {
     // The application's three scans: (layout, volume) levels (1, 0), (1, 1), (2, 2).
-    engine.setScanMode(1);
-    engine.setDeletedFilesOnly(deletedOnly);
-    engine.setLayoutAnalysisLevel(static_cast<std::uint32_t>(std::max<std::uint64_t>(fsLevel, 1)));
-    engine.setVolumeAnalysisLevel(static_cast<std::uint32_t>(fsLevel));
+    const bool taken =
+        engine.setScanMode(1) == ErrorCodes::resOK && engine.setDeletedFilesOnly(deletedOnly) == ErrorCodes::resOK &&
+        engine.setLayoutAnalysisLevel(static_cast<std::uint32_t>(std::max<std::uint64_t>(fsLevel, 1))) ==
+            ErrorCodes::resOK &&
+        engine.setVolumeAnalysisLevel(static_cast<std::uint32_t>(fsLevel)) == ErrorCodes::resOK;
+    if (!taken) return usage("the engine refused the file-system level", std::to_string(fsLevel));
   }
   if (cacheMiB != 0 && engine.setCacheMemoryLimit(static_cast<std::uint32_t>(cacheMiB * 1024u * 1024u)) != ErrorCodes::resOK)
     return usage("the engine refused the cache size", std::to_string(cacheMiB));

@@ -418,8 +418,15 @@ void WindowBurn::OnButtonStartClick(wxCommandEvent& event) {
   WXUtils::runGuarded("WindowBurn::OnButtonStartClick", [&] {
     const wxArrayInt rows = GridRecorders->GetSelectedRows();
     if (rows.size() != 1 || !FBurnController) return;
-    // Every outcome shows through stateChanged, or leaves the window Idle.
-    FBurnController->start(GridRecorders->GetCellValue(rows[0], 0).utf8_string());
+    // A run that begins, or fails at once, shows through stateChanged. A
+    // refused start leaves the state Idle: a recorder unplugged since the list
+    // was made is said, or Start would seem to do nothing. The other refusals
+    // (not Idle, nothing queued) cannot come from here: Start is off then.
+    const ErrorCodes::EResult started = FBurnController->start(GridRecorders->GetCellValue(rows[0], 0).utf8_string());
+    if (started == ErrorCodes::resNotFound && FBurnController->state() == Burn::Idle)
+      showMessage("WindowBurn.RecorderGoneMessage", "WindowBurn.RecorderGoneTitle", Translation::VariableSet());
+    else if (started != ErrorCodes::resOK && FBurnController->state() == Burn::Idle)
+      LOG_WARNING << "Burning not started: " << ErrorCodes::resultAsString(started);
     updateButtons();
   });
 }

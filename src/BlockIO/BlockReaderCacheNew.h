@@ -3,6 +3,7 @@
 #include "BlockIO/BlockReaderCacheBufferSupply.h"
 #include "BlockIO/BlockReaderCacheChunk.h"
 #include "BlockIO/BlockReaderCacheChunkStorage.h"
+#include "BlockIO/CacheMemoryLimit.h"
 #include "Foundation/ErrorCodes.h"
 
 #include <boost/lockfree/queue.hpp>
@@ -228,7 +229,7 @@ class BlockReaderCacheNew {
 
   Statistics FPeriod;
   Statistics FTotal;
-  std::atomic<std::uint32_t> FMaxMemory{0x20000000};
+  std::atomic<std::uint32_t> FMaxMemory{defaultCacheMemoryLimit};
   std::atomic<std::uint32_t> FReadAhead;
   std::uint64_t FStampCounter = 0;
   std::uint64_t FChunkCount = 0;

@@ -176,7 +176,7 @@ void BurnController::tickCheckingMedia() {
     case DiscRec::LoadedBlank: startWriting(); return;
     default:
       LOG_DEBUG << "CM: Current state " << DiscRec::loadStateName(load);
-      FDevice->openTray();
+      (void)FDevice->openTray();  // a tray that stays shut is opened by hand
       setState(WaitingForMedia);
       return;
   }
@@ -204,7 +204,7 @@ void BurnController::startWriting() {
   FPendingFiles = std::move(stay);
 
   if (FDiscFiles.empty()) {
-    FDevice->openTray();
+    (void)FDevice->openTray();  // a tray that stays shut is opened by hand
     // What a disc needs to take at least one of the waiting files.
     std::uint64_t minimum = 0;
     for (const PendingFile& file : FPendingFiles) {

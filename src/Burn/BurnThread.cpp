@@ -56,13 +56,13 @@ ErrorCodes::EResult BurnThread::run(DiscRec::Manager& manager) {
   FDevice = manager.deviceById(FRecorderId);
   if (!FDevice) return ErrorCodes::resNotFound;
   if (FDevice->getMediaLoadState() != DiscRec::LoadedBlank) {
-    FDevice->openTray();
+    (void)FDevice->openTray();  // a tray that stays shut is opened by hand
     return ErrorCodes::resNotEmpty;
   }
   auto fileSystem = std::make_unique<DiscRec::FileSystem>();
   FFileSystem = fileSystem.get();
-  fileSystem->setDevice(*FDevice);
-  ErrorCodes::EResult result = addFiles(*fileSystem);
+  ErrorCodes::EResult result = fileSystem->setDevice(*FDevice);
+  if (result == ErrorCodes::resOK) result = addFiles(*fileSystem);
   if (result == ErrorCodes::resOK) {
     DiscRec::Image* raw = nullptr;
     result = fileSystem->createImage(raw);
@@ -72,7 +72,7 @@ ErrorCodes::EResult BurnThread::run(DiscRec::Manager& manager) {
   FFileSystem = nullptr;
   fileSystem.reset();
   // Written or not, the disc comes out: the user takes it or puts in the next.
-  FDevice->openTray();
+  (void)FDevice->openTray();  // a tray that stays shut is opened by hand
   return result;
 }
 

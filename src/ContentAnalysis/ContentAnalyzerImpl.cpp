@@ -36,7 +36,7 @@ ContentAnalyzerImpl::ContentAnalyzerImpl(ContentTypeRegister& reg, ReassemblyFac
 }
 
 ContentAnalyzerImpl::~ContentAnalyzerImpl() {
-  if (FScanView) endScan();
+  if (FScanView) (void)endScan();  // a scan is running, so the end is taken
 }
 
 unsigned ContentAnalyzerImpl::contentTypeCount() const { return static_cast<unsigned>(FContentTypes.size()); }

@@ -246,7 +246,7 @@ EResult ContentAnalyzerImpl::recognize(std::vector<Candidate>& candidates) {
     // a file: one damaged candidate must not end the scan.
     bool ok = false;
     try {
-      recognizer->recognize(ok);
+      (void)recognizer->recognize(ok);  // always resOK: ok is the answer
     } catch (const std::exception& error) {
       warnRecognizerFailed(id.contentType, error.what());
       ok = false;

@@ -46,7 +46,9 @@ ErrorCodes::EResult ContentRecognizer::analyze() {
 }
 
 bool ContentRecognizer::doRecognize() {
-  analyze();
+  // What analyze answers is kept in the recognizer; whether it found a file is
+  // the answer here.
+  (void)analyze();
   return fileCount() > 0;
 }
 

@@ -99,7 +99,7 @@ EResult KorvexImpl::runScan(Device* device) {
   FPaused = false;
   FCancelRequested = false;
   FFailed = false;
-  FFailureResult = resOK;
+  FFailureResult.store(resOK);
 
   std::shared_ptr<Utils::BlockReader> reader = deviceReader;
   FBaseOffset = 0;
@@ -149,7 +149,7 @@ EResult KorvexImpl::runScan(Device* device) {
   if (FCancelRequested) cancelWriter();
   waitForWriter();
   deliverCacheReports(*cache);
-  FContentAnalyzer.endScan();
+  (void)FContentAnalyzer.endScan();  // resInactive when a skip or a failed begin ended it already
 
   FWriterThread->terminate();
   FWriterThread->join();
@@ -171,7 +171,7 @@ EResult KorvexImpl::runScan(Device* device) {
   FPaused = false;
   FCancelRequested = false;
   FFailed = false;
-  FFailureResult = resOK;
+  FFailureResult.store(resOK);
   return result;
 }
 
@@ -232,8 +232,8 @@ bool KorvexImpl::fixScanParameters(Device* device) {
 EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache) {
   // The stop flags were cleared when the scan began; clearing them again here
   // could lose a cancel that arrived meanwhile.
-  FContentAnalyzer.setScanRecognizedData(FContentOverlapping);
-  FContentAnalyzer.setDefragEnabled(FFragmentedEnabled);
+  if (const EResult set = FContentAnalyzer.setScanRecognizedData(FContentOverlapping); set != resOK) return set;
+  if (const EResult set = FContentAnalyzer.setDefragEnabled(FFragmentedEnabled); set != resOK) return set;
   for (unsigned i = 0; i < FContentAnalyzer.contentTypeCount(); ++i) {
     ContentRecognition::ContentType* type = FContentAnalyzer.contentType(i);
     bool enabled = false;
@@ -315,7 +315,7 @@ void KorvexImpl::takeRecognizedFiles() {
 
 void KorvexImpl::keepOpenFiles(std::uint64_t end) {
   if (FCancelRequested) return;
-  FContentAnalyzer.closeOpenFiles(end);
+  (void)FContentAnalyzer.closeOpenFiles(end);  // resInactive when the analysis ended already
   takeRecognizedFiles();
 }
 
@@ -325,7 +325,7 @@ EResult KorvexImpl::skipUnreadable(Utils::DataView& view, bool& finished) {
   const std::uint64_t chunk = std::max<std::uint64_t>(view.segmentLength(), blockSize);
   const std::uint64_t failedAt = FAnalysisBase + FContentAnalyzer.currentProgress();
   keepOpenFiles(failedAt);
-  FContentAnalyzer.endScan();
+  (void)FContentAnalyzer.endScan();  // resInactive when the analysis ended already
   // Reads fail chunk by chunk: the next chunk that answers is where the
   // analysis goes on.
   std::uint64_t next = (failedAt / chunk + 1) * chunk;
@@ -371,7 +371,7 @@ void KorvexImpl::handleRecognizedFile(const ContentRecognition::RecognizedFile& 
   FileWriter* writer = nullptr;
   if (!notifyHandler("handleFileRecoverableEvent",
                      [&](EventHandler& h) { return h.handleFileRecoverableEvent(info.get(), writer); })) {
-    cancelScan();
+    (void)cancelScan();  // the scan runs here, so the cancel is taken
     return;
   }
   if (writer == nullptr) return;

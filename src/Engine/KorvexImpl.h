@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockIO/CacheMemoryLimit.h"
 #include "BlockIO/DefectHandler.h"
 #include "BlockIO/ReadCompletionHandler.h"
 #include "ContentAnalysis/ContentAnalyzer.h"
@@ -215,7 +216,7 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   std::atomic<std::uint64_t> FCurrentProgress{0};
   std::atomic<std::uint64_t> FCurrentProgressEnd{0};
   std::uint64_t FCompletedBytes = 0;
-  std::uint32_t FCacheMemoryLimit = 0x40000000;
+  std::uint32_t FCacheMemoryLimit = DeviceUtils::defaultCacheMemoryLimit;
   std::atomic<std::uint32_t> FIOLimit{0};
   std::atomic<std::uint32_t> FBlockSize{0};
   std::uint32_t FVirtualBlockSize = 0;

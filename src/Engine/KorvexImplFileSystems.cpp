@@ -178,10 +178,12 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
   }
   FileSystems::VolumeAnalyzer volumes(&view);
   const VolumeLevel& level = volumeLevels[FVolumeAnalysisLevel];
-  volumes.setOption(FileSystems::vaoSectorSet, level.sectorSet);
-  volumes.setOption(FileSystems::vaoDataArea, level.dataArea);
-  volumes.setOption(FileSystems::vaoPassedOn, level.passedOn);
-  volumes.addFileSystemsFromLayoutAnalyzer(layout);
+  // setOption takes any index and always answers resOK.
+  (void)volumes.setOption(FileSystems::vaoSectorSet, level.sectorSet);
+  (void)volumes.setOption(FileSystems::vaoDataArea, level.dataArea);
+  (void)volumes.setOption(FileSystems::vaoPassedOn, level.passedOn);
+  result = volumes.addFileSystemsFromLayoutAnalyzer(layout);
+  if (result != resOK) return result;
   result = volumes.prepare();
   if (result != resOK) return result;
   while (volumes.state() == 1) {
@@ -288,7 +290,7 @@ bool KorvexImpl::handleRecoverable(const FileSystems::FileSystemInfo& fileSystem
   FileWriter* writer = nullptr;
   if (!notifyHandler("handleFileRecoverableEvent",
                      [&](EventHandler& h) { return h.handleFileRecoverableEvent(info.get(), writer); })) {
-    cancelScan();
+    (void)cancelScan();  // the scan runs here, so the cancel is taken
     return false;
   }
   if (writer == nullptr) return false;

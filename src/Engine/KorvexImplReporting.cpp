@@ -56,16 +56,16 @@ void KorvexImpl::handleReadCompletion(std::uint64_t firstBlock, std::uint32_t bl
   }
   if (!notifyHandler("handleReadCompletedEvent",
                      [&](EventHandler& h) { return h.handleReadCompletedEvent(firstBlock, blockCount); }))
-    cancelScan();
+    (void)cancelScan();  // resInactive once the scan is over: nothing to stop
 }
 
 void KorvexImpl::handleDefect(EResult result, std::uint64_t firstBlock, std::uint32_t blockCount) {
   if (!notifyHandler("handleDefectEvent", [&](EventHandler& h) { return h.handleDefectEvent(firstBlock, blockCount); }))
-    cancelScan();
+    (void)cancelScan();  // resInactive once the scan is over: nothing to stop
   // A device that stopped answering ends the scan; any other failed read only
   // costs the blocks it covers.
   if (result == resNotReady) {
-    FFailureResult = resNotReady;
+    FFailureResult.store(resNotReady);
     FFailed = true;
   }
 }
@@ -95,7 +95,7 @@ void KorvexImpl::reportProgress() {
   const std::uint64_t end = FCurrentProgressEnd;
   if (!notifyHandler("handleProgressEvent",
                      [&](EventHandler& h) { return h.handleProgressEvent(position, end, rateNow, rateTotal); }))
-    cancelScan();
+    (void)cancelScan();  // resInactive once the scan is over: nothing to stop
 }
 
 void KorvexImpl::collectCompletedRequests() {

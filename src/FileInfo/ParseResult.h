@@ -10,7 +10,7 @@ namespace FileInf {
 // may treat them differently: NotMine when the bytes contradict the format,
 // CutShort when the data ended (or could not be read) before the structure
 // could be confirmed.
-enum class ParseResult { Parsed, Partial, NotMine, CutShort };
+enum class [[nodiscard]] ParseResult { Parsed, Partial, NotMine, CutShort };
 
 constexpr bool succeeded(ParseResult result) {
   return result == ParseResult::Parsed || result == ParseResult::Partial;

@@ -4,7 +4,7 @@
 // the numbering is stable because results travel in events and log lines.
 namespace ErrorCodes {
 
-enum EResult : int {
+enum [[nodiscard]] EResult : int {
   resOK = 0,
   resNotImplemented,
   resInternalError,

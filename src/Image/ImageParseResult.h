@@ -6,7 +6,7 @@ namespace Image {
 
 // The result of every decode. The loader gives Success, Unsupported or Failed;
 // Canceled is set by a producer thread when a request was abandoned.
-enum EImageParseResult {
+enum [[nodiscard]] EImageParseResult {
   iprSuccess = 0,
   iprUnsupported = 1,
   iprFailed = 2,

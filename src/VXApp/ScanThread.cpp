@@ -38,8 +38,10 @@ ScanThread::~ScanThread() {
   // then: it is ended here rather than by a callback's answer. Not under the
   // state mutex, which the engine's other thread may be waiting for.
   if (enginePaused && isRunning()) {
-    FEngine->cancelScan();
-    FEngine->resumeScan();
+    // Either answers resInactive when the scan has ended meanwhile: then
+    // there is nothing to stop.
+    (void)FEngine->cancelScan();
+    (void)FEngine->resumeScan();
   }
   while (isRunning()) {
     const auto [taken, event] = FEvents.pop(10);
@@ -185,12 +187,12 @@ void ScanThread::resume() {
   FPaused = false;
   FSpaceSuspended = false;
   FAccessSuspended = false;
-  if (FEnginePaused) FEngine->resumeScan();
+  if (FEnginePaused) (void)FEngine->resumeScan();  // resInactive when the scan ended meanwhile
   FEnginePaused = false;
 }
 
 void ScanThread::cancel() {
-  FEngine->cancelScan();
+  (void)FEngine->cancelScan();  // resInactive once the scan is over: nothing to stop
   FCanceled = true;
 }
 

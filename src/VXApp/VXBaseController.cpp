@@ -2,6 +2,7 @@
 
 
 #include "Application/SettingsAccess.h"
+#include "BlockIO/CacheMemoryLimit.h"
 #include "Configuration/OEM/Configuration.h"
 #include "Configuration/Value.h"
 #include "Engine/FileTypeFunctions.h"
@@ -29,8 +30,6 @@ namespace VXApp {
 VXBaseController* globalBaseController = nullptr;
 
 namespace {
-
-constexpr std::uint32_t defaultCacheBytes = 0x8000000;  // 128 MiB
 
 const char* const categoryNames[VXBaseController::categoryCount] = {"Image", "Video", "Audio", "Other"};
 
@@ -77,13 +76,19 @@ void VXBaseController::initialize() {
 
   FEngine = createEngine();
   // 64 bits, then clamped: 4096 MiB would wrap to 0 in 32 bits.
-  std::uint64_t cacheBytes = defaultCacheBytes;
+  std::uint64_t cacheBytes = DeviceUtils::defaultCacheMemoryLimit;
   if (oem().valueExists("Settings/IOCacheMB")) {
     const std::int64_t mib = std::max<std::int64_t>(0, oem()("Settings/IOCacheMB")->value().getInteger());
     cacheBytes = std::min<std::uint64_t>(static_cast<std::uint64_t>(mib) << 20,
                                          std::numeric_limits<std::uint32_t>::max());
   }
-  FEngine->setCacheMemoryLimit(static_cast<std::uint32_t>(cacheBytes));
+  // Below half a mebibyte the engine refuses the size: the default instead,
+  // never the engine's own idea of one.
+  if (FEngine->setCacheMemoryLimit(static_cast<std::uint32_t>(cacheBytes)) != ErrorCodes::resOK) {
+    LOG_WARNING << "Cache size of " << cacheBytes << " bytes refused, using " << DeviceUtils::defaultCacheMemoryLimit;
+    if (FEngine->setCacheMemoryLimit(DeviceUtils::defaultCacheMemoryLimit) != ErrorCodes::resOK)
+      LOG_ERROR << "Default cache size refused";
+  }
 
   // The OEM file is checked at start-up to hold these sizes; a negative one
   // would wrap to a huge cache, so it counts as zero.

@@ -3,6 +3,7 @@
 #include "Configuration/OEM/Configuration.h"
 #include "Engine/Device.h"
 #include "Engine/Korvex.h"
+#include "Foundation/Log.h"
 #include "Foundation/UnicodeConversion.h"
 #include "Translation/VariableSet.h"
 #include "VXApp/DeviceIcons.h"
@@ -16,7 +17,9 @@ void VXBaseController::updateDeviceList() {
   // thread holds one.
   if (scanThreadExists() || saveThreadExists() || !FEngine) return;
   FDeviceLists.clear();
-  FEngine->refreshDevices();
+  // A refresh that fails keeps the lists as they were: still valid, only older.
+  if (const ErrorCodes::EResult refreshed = FEngine->refreshDevices(); refreshed != ErrorCodes::resOK)
+    LOG_WARNING << "Device list not refreshed: " << ErrorCodes::resultAsString(refreshed);
   FDeviceLists.rebuild(*FEngine, oem(), showAllDevices());
 
   if (FWorkVolumesLoaded) return;
@@ -52,7 +55,7 @@ void VXBaseController::setShowAllDevices(bool on) { setUserSetting("ShowAllDevic
 
 VX::Device* VXBaseController::addImageFileDevice(const std::string& path) {
   // A file the engine refuses (one registered already) is simply looked up.
-  FEngine->addVirtualDevice(path.c_str(), 512, 0, 0);
+  (void)FEngine->addVirtualDevice(path.c_str(), 512, 0, 0);
   updateDeviceList();
   return findDevice(path);
 }

@@ -253,34 +253,41 @@ void VXBaseController::disableWorkDirectoriesOnScanDevice() {
 }
 
 void VXBaseController::applyScanModeToEngine() {
+  // The engine takes options only while idle, as it is before a scan; a
+  // refusal would scan in another mode than the one chosen, so it is logged.
+  ErrorCodes::EResult refused = ErrorCodes::resOK;
+  auto keep = [&refused](ErrorCodes::EResult result) {
+    if (refused == ErrorCodes::resOK) refused = result;
+  };
   switch (FScanMode) {
     case smContentNonOverlapping:
-      FEngine->setScanMode(0);
-      FEngine->setContentOverlapping(false);
+      keep(FEngine->setScanMode(0));
+      keep(FEngine->setContentOverlapping(false));
       break;
     case smFileSystemUndelete:
-      FEngine->setScanMode(1);
-      FEngine->setDeletedFilesOnly(true);
-      FEngine->setLayoutAnalysisLevel(1);
-      FEngine->setVolumeAnalysisLevel(0);
+      keep(FEngine->setScanMode(1));
+      keep(FEngine->setDeletedFilesOnly(true));
+      keep(FEngine->setLayoutAnalysisLevel(1));
+      keep(FEngine->setVolumeAnalysisLevel(0));
       break;
     case smFileSystemNormal:
-      FEngine->setScanMode(1);
-      FEngine->setDeletedFilesOnly(false);
-      FEngine->setLayoutAnalysisLevel(1);
-      FEngine->setVolumeAnalysisLevel(1);
+      keep(FEngine->setScanMode(1));
+      keep(FEngine->setDeletedFilesOnly(false));
+      keep(FEngine->setLayoutAnalysisLevel(1));
+      keep(FEngine->setVolumeAnalysisLevel(1));
       break;
     case smFileSystemExtended:
-      FEngine->setScanMode(1);
-      FEngine->setDeletedFilesOnly(false);
-      FEngine->setLayoutAnalysisLevel(2);
-      FEngine->setVolumeAnalysisLevel(2);
+      keep(FEngine->setScanMode(1));
+      keep(FEngine->setDeletedFilesOnly(false));
+      keep(FEngine->setLayoutAnalysisLevel(2));
+      keep(FEngine->setVolumeAnalysisLevel(2));
       break;
     default:
-      FEngine->setScanMode(0);
-      FEngine->setContentOverlapping(true);
+      keep(FEngine->setScanMode(0));
+      keep(FEngine->setContentOverlapping(true));
       break;
   }
+  if (refused != ErrorCodes::resOK) LOG_WARNING << "Scan mode not applied: " << ErrorCodes::resultAsString(refused);
   const int logged = FScanMode >= 0 && FScanMode < scanModeCount ? FScanMode : smContentOverlapping;
   LOG_DEBUG << "Scan Mode " << scanModeNames[logged];
 }

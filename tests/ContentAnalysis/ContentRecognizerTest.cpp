@@ -101,7 +101,7 @@ TEST(ContentRecognizer, ReadPastTheViewEscapesOnceAndLeavesTheRecognizerAnalyzed
   });
   bool ok = false;
   try {
-    r.recognize(ok);
+    (void)r.recognize(ok);
     FAIL() << "the read past the view did not throw";
   } catch (const Utils::DataAccessError& e) {
     EXPECT_EQ(e.offset(), 14u);

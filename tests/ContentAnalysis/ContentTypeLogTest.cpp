@@ -43,7 +43,7 @@ TEST(ContentTypeLog, RecognizerShowsItsStateAndItsDefinitionsScanValues) {
   TestKit::LogCapture capture;
   Utils::MemoryDataView view(std::vector<std::uint8_t>(16, 0));
   ProbeRecognizer recognizer(&view);
-  recognizer.analyze();
+  (void)recognizer.analyze();  // the report shows the result
   recognizer.report();
   const std::vector<std::string> messages = capture.messages();
   ASSERT_EQ(messages.size(), 1u);

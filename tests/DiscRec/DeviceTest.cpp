@@ -241,7 +241,7 @@ protected:
   ErrorCodes::EResult record(Collector& collector) {
     FileSystem fs;
     Image* raw = nullptr;
-    fs.createImage(raw);
+    EXPECT_EQ(fs.createImage(raw), ErrorCodes::resOK);
     std::unique_ptr<Image> image(raw);
     return FManager.device(0)->record(*image, &collector);
   }

@@ -228,7 +228,7 @@ TEST(DiscFileSystemBurn, ASourceGoneBeforeTheBurnFailsTheRecording) {
   ASSERT_EQ(fs.addFile(path, "a"), ErrorCodes::resOK);
   std::filesystem::remove(path);
   Image* raw = nullptr;
-  fs.createImage(raw);
+  EXPECT_EQ(fs.createImage(raw), ErrorCodes::resOK);
   std::unique_ptr<Image> image(raw);
   EXPECT_EQ(manager.device(0)->record(*image, nullptr), ErrorCodes::resUnhandledOSError);
 }

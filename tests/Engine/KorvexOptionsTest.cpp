@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KorvexOptionsTest, ARefusedSetterChangesNothing) {
   FakeDeviceManager manager;
   VX::Korvex engine(&manager);
-  EXPECT_EQ(engine.getCacheMemoryLimit(), 0x40000000u);
+  EXPECT_EQ(engine.getCacheMemoryLimit(), 0x8000000u) << "128 MiB, as the program's setting";
   ASSERT_EQ(engine.setCacheMemoryLimit(0x80000), ErrorCodes::resOK);
   EXPECT_EQ(engine.setCacheMemoryLimit(0x10), ErrorCodes::resInvalidParameter);
   EXPECT_EQ(engine.getCacheMemoryLimit(), 0x80000u);

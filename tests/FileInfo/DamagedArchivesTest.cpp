@@ -29,7 +29,7 @@ const char* const kFixtures[] = {"containers/plain.arj",      "containers/dirs.a
 template <typename P>
 void run(Utils::DataView& view) {
   P parser(view, 0, ~std::uint64_t{0});
-  parser.parse(7);
+  (void)parser.parse(7);  // damaged input: any result, but no crash
 }
 
 // A RAR 4 archive (no free writer): marker, archive header, a file block

@@ -66,7 +66,7 @@ FirstIFD firstIFD(const std::vector<std::uint8_t>& bytes) {
   if (bytes[0] == 0xFF) {
     Utils::MemoryDataView view(bytes);
     JPEGParser jpeg(view, 0, ~std::uint64_t{0});
-    jpeg.parse(7);
+    EXPECT_TRUE(succeeded(jpeg.parse(7)));
     origin = jpeg.exifOffset() + 10;
   }
   const std::uint8_t* h = bytes.data() + origin;

@@ -196,7 +196,7 @@ TEST(FileTypeHandlerTest, ShowsTheWrappedViewWithTheCallersSize) {
 TEST(ParserTest, LogDumpsTheParseState) {
   Utils::MemoryDataView view(countingBytes(1000), 512);
   ScriptedParser parser(view, 100, toEnd, [](ScriptedParser& p) { p.setFileType(ftGIF); p.setFileSize(77); return ParseResult::Parsed; });
-  parser.parse(6);
+  EXPECT_EQ(parser.parse(6), ParseResult::Parsed);
   std::ostringstream out;
   {
     Log::ObjectLogger logger(out);

@@ -51,7 +51,7 @@ struct GpsReader {
     std::uint64_t start = 0;
     if (bytes.size() > 2 && bytes[0] == 0xFF) {
       JPEGParser jpeg(view, 0, ~std::uint64_t{0});
-      jpeg.parse(7);
+      EXPECT_TRUE(succeeded(jpeg.parse(7)));
       start = jpeg.exifOffset() + 10;
     }
     tiff = std::make_unique<TiffParser>(view, start);

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto input = FuzzKit::bytes(data, size);
   Utils::MemoryDataView view(input);
   for (std::uint32_t flags : {7u, 6u, 4u}) {
-    ASFParser(view, 0, ~std::uint64_t{0}).parse(flags);
-    SWFParser(view, 0, ~std::uint64_t{0}).parse(flags);
+    (void)ASFParser(view, 0, ~std::uint64_t{0}).parse(flags);
+    (void)SWFParser(view, 0, ~std::uint64_t{0}).parse(flags);
   }
   FuzzKit::analyzeWith(&FileTypeASF::create, input, 512);
   FuzzKit::analyzeWith(&FileTypeSWF::create, input, 512);

@@ -30,15 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto input = FuzzKit::bytes(data, size);
   Utils::MemoryDataView view(input);
   constexpr std::uint32_t all = Parser::flagMetaInfo | Parser::flagFileType | Parser::flagFileSize;
-  MP3Parser(view, 0, ~std::uint64_t{0}).parse(all);
-  AACParser(view, 0, ~std::uint64_t{0}).parse(all);
-  AC3Parser(view, 0, ~std::uint64_t{0}).parse(all);
-  ID3Parser(view, 0, ~std::uint64_t{0}).parse(all);
-  AIFFParser(view, 0, ~std::uint64_t{0}).parse(all);
-  AMRParser(view, 0, ~std::uint64_t{0}).parse(all);
-  DSSParser(view, 0, ~std::uint64_t{0}).parse(all);
-  RAParser(view, 0, ~std::uint64_t{0}).parse(all);
-  OGGParser(view, 0, ~std::uint64_t{0}).parse(all);
+  (void)MP3Parser(view, 0, ~std::uint64_t{0}).parse(all);
+  (void)AACParser(view, 0, ~std::uint64_t{0}).parse(all);
+  (void)AC3Parser(view, 0, ~std::uint64_t{0}).parse(all);
+  (void)ID3Parser(view, 0, ~std::uint64_t{0}).parse(all);
+  (void)AIFFParser(view, 0, ~std::uint64_t{0}).parse(all);
+  (void)AMRParser(view, 0, ~std::uint64_t{0}).parse(all);
+  (void)DSSParser(view, 0, ~std::uint64_t{0}).parse(all);
+  (void)RAParser(view, 0, ~std::uint64_t{0}).parse(all);
+  (void)OGGParser(view, 0, ~std::uint64_t{0}).parse(all);
   FuzzKit::analyzeWith(&FileTypeMP3::create, input, 1);
   for (FileInf::FileTypeHandlerCreate create : {&FileTypeAIFF::create, &FileTypeAMR::create, &FileTypeDSS::create,
                                                 &FileTypeMID::create, &FileTypeRA::create})

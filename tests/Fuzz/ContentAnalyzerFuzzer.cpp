@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (analyzer->popRecognizedFile(file)) {
     }
   }
-  analyzer->closeOpenFiles(view.byteSize());
+  (void)analyzer->closeOpenFiles(view.byteSize());
   while (analyzer->popRecognizedFile(file)) {
   }
-  analyzer->endScan();
+  (void)analyzer->endScan();
   return 0;
 }

@@ -45,7 +45,7 @@ template <typename Parser>
 void parseWithEach(Utils::DataView& view, std::initializer_list<std::uint32_t> flags) {
   for (const std::uint32_t f : flags) {
     Parser parser(view, 0, ~std::uint64_t{0});
-    parser.parse(f);
+    (void)parser.parse(f);  // any result, as long as nothing crashes
   }
 }
 

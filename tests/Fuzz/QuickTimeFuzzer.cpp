@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto input = FuzzKit::bytes(data, size);
   Utils::MemoryDataView view(input);
-  QTParserNew(view, 0, ~std::uint64_t{0}).parse(Parser::flagMetaInfo | Parser::flagFileType | Parser::flagFileSize);
+  (void)QTParserNew(view, 0, ~std::uint64_t{0}).parse(Parser::flagMetaInfo | Parser::flagFileType | Parser::flagFileSize);
   FuzzKit::analyzeWith(&FileTypeQuickTime::create, input, 512);
   return 0;
 }

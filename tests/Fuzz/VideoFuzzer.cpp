@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto input = FuzzKit::bytes(data, size);
   Utils::MemoryDataView view(input);
   for (std::uint32_t flags : {7u, 6u}) {
-    RIFFParser(view, 0, ~std::uint64_t{0}).parse(flags);
-    RMParser(view, 0, ~std::uint64_t{0}).parse(flags);
-    FLVParser(view, 0, ~std::uint64_t{0}).parse(flags);
+    (void)RIFFParser(view, 0, ~std::uint64_t{0}).parse(flags);
+    (void)RMParser(view, 0, ~std::uint64_t{0}).parse(flags);
+    (void)FLVParser(view, 0, ~std::uint64_t{0}).parse(flags);
   }
   FuzzKit::analyzeWith(&FileTypeRIFF::create, input, 512);
   FuzzKit::analyzeWith(&FileTypeRM::create, input, 512);

@@ -37,9 +37,9 @@ void walk(const VolumeObject* top) {
 void scan(Utils::DataView& view, const std::vector<FileSystemInfo>& records, std::uint64_t option0,
           std::uint64_t option1) {
   VolumeAnalyzer analyzer(&view);
-  analyzer.setOption(vaoDataArea, option0);
-  analyzer.setOption(vaoSectorSet, option1);
-  for (const FileSystemInfo& r : records) analyzer.addFileSystem(r);
+  (void)analyzer.setOption(vaoDataArea, option0);
+  (void)analyzer.setOption(vaoSectorSet, option1);
+  for (const FileSystemInfo& r : records) (void)analyzer.addFileSystem(r);
   if (analyzer.prepare() != ErrorCodes::resOK) return;
   std::uint64_t steps = 0;
   while (analyzer.state() == 1)
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LayoutAnalyzer layout(&view);
   layout.setOption(laoMode, 1);
   if (layout.prepare() != ErrorCodes::resOK) return 0;
-  while (layout.state() == lasRunning) layout.step();
+  while (layout.state() == lasRunning) (void)layout.step();
   std::vector<FileSystemInfo> records;
   for (unsigned i = 0; i < layout.fileSystemCount(); ++i) records.push_back(layout.fileSystemInfo(i));
   if (!records.empty()) scan(view, records, 1, 1);

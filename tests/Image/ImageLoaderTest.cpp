@@ -271,7 +271,7 @@ TEST(ImageLoaderTest, UnknownTypeDoesNotWaitForAFileBeingDecoded) {
   ImageData firstPicture;
   std::atomic<bool> firstDone{false};
   std::thread worker([&] {
-    first.load(file, FileInf::ftDNG, &firstPicture, modeImage);
+    (void)first.load(file, FileInf::ftDNG, &firstPicture, modeImage);  // only when it ends matters here
     firstDone = true;
   });
   while (!std::ifstream(converter.file("started")).good()) usleep(10000);

@@ -249,7 +249,7 @@ TEST_F(DeviceManagerImplTest, RescanLogsEveryEntryAndTheTotals) {
   // second round every volume is logged at position 0.
   for (const char* secondVolumeIndex : {"1", "0"}) {
     TestKit::LogCapture log;
-    FManager->rescanDevices();
+    EXPECT_EQ(FManager->rescanDevices(), ErrorCodes::resOK);
     const std::string self = "this=[DeviceManagerImpl:]: ";
     const std::string entry = "IOObject=[(anonymous namespace)::Entry: Path=";
     EXPECT_EQ(log.messages(), (Ids{
@@ -266,7 +266,7 @@ TEST_F(DeviceManagerImplTest, RescanLogsEveryEntryAndTheTotals) {
 TEST_F(DeviceManagerImplTest, LookupsAnswerNullOutsideTheLists) {
   FRegistry.FDisks = {"/disk0"};
   FRegistry.FVolumes = {"/disk0/p1"};
-  FManager->rescanDevices();
+  EXPECT_EQ(FManager->rescanDevices(), ErrorCodes::resOK);
   EXPECT_EQ(FManager->physicalDevice(1), nullptr);
   EXPECT_EQ(FManager->logicalDevice(1), nullptr);
   EXPECT_EQ(FManager->virtualDevice(0), nullptr);

@@ -129,7 +129,7 @@ ScanOutcome scanAll(ContentAnalyzer& analyzer, Utils::DataView& view, std::uint3
     while (analyzer.popRecognizedFile(file)) outcome.files.push_back(describe(file));
     if (outcome.result != ErrorCodes::resOK) break;
   }
-  analyzer.endScan();
+  EXPECT_EQ(analyzer.endScan(), ErrorCodes::resOK);
   return outcome;
 }
 

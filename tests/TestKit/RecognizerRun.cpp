@@ -34,7 +34,7 @@ RecognizerOutcome runRecognizer(RecognizerFactory create, Utils::DataView& view,
   try {
     if (definition.ValidationMethod == ContentRecognition::vmRecognizer) {
       bool ok = false;
-      recognizer->recognize(ok);
+      (void)recognizer->recognize(ok);  // always resOK: ok is the answer
       if (!ok) return outcome;
     }
     outcome.validated = true;
@@ -76,7 +76,7 @@ ScanOutcome scanView(Utils::DataView& view, const ScanOptions& options) {
                             options.contentTypes.end();
     type->setEnabled(wanted);
   }
-  analyzer.setScanRecognizedData(options.scanRecognizedData);
+  (void)analyzer.setScanRecognizedData(options.scanRecognizedData);  // idle: always taken
   outcome.result = analyzer.beginScan(view, 0, view.blockCount(), options.firstOffset, options.endOffset);
   if (outcome.result != ErrorCodes::resOK) return outcome;
   while (!analyzer.isFinished()) {
@@ -87,7 +87,7 @@ ScanOutcome scanView(Utils::DataView& view, const ScanOptions& options) {
           describe(file.contentType != nullptr ? file.contentType->name() : "", file.fileType, file.extents));
     if (outcome.result != ErrorCodes::resOK) break;
   }
-  analyzer.endScan();
+  (void)analyzer.endScan();  // the scan began, so the end is taken
   return outcome;
 }
 

@@ -26,7 +26,7 @@ class DeviceIconsTest : public ::testing::Test {
     addVolume(FManager, {.FIdentifier = "/dev/sdb1", .FMountPoints = {"/media/card"}, .FDisks = {"/dev/sdb"}});
     addDisk(FManager, {.FIdentifier = "/dev/nvme0n1", .FType = Devices::pdtFixedDisk, .FBus = Devices::btNVME});
     addImage(FManager, "/images/card.img");
-    FEngine.refreshDevices();
+    EXPECT_EQ(FEngine.refreshDevices(), ErrorCodes::resOK);
   }
 
   // A real picture of the shipped file, so that every rule has its own.

@@ -48,7 +48,7 @@ class DeviceListsTest : public ::testing::Test {
     addVolume(FManager, {.FIdentifier = "/dev/sdc3", .FType = Devices::ldtFixedDisk, .FDisks = {"/dev/sdc"}});
     addImage(FManager, "/images/card.img");
     addImage(FManager, "/images/a-offline.img", false);
-    FEngine.refreshDevices();
+    EXPECT_EQ(FEngine.refreshDevices(), ErrorCodes::resOK);
   }
 
   std::vector<std::string> visible(const OEM::Configuration& oem, bool showAll) {

@@ -69,7 +69,7 @@ TEST_F(DeviceVariablesTest, ADiskCarriesItsFirstVolumesVariablesAndAVolumeItsFir
                        .FMountPoints = {"/media/u/CARD", "/mnt/card"}, .FDisks = {"/dev/sdb"}});
   addVolume(FManager, {.FIdentifier = "/dev/sdb2", .FDisks = {"/dev/sdb"}});
   VX::Korvex engine(&FManager);
-  engine.refreshDevices();
+  EXPECT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
 
   const auto diskVars = varsOf(engine.findPhysicalDevice("/dev/sdb"));
   EXPECT_EQ(diskVars.get("DeviceClass"), "dcPhysical");
@@ -104,7 +104,7 @@ TEST_F(DeviceVariablesTest, ARelatedDeviceTheEngineDoesNotListIsLoggedAndLeftOut
   addDisk(FManager, {.FIdentifier = "/dev/sdc", .FVolumes = {"/dev/sdc9"}});
   addVolume(FManager, {.FIdentifier = "/dev/sdd1", .FDisks = {"/dev/sdd"}});
   VX::Korvex engine(&FManager);
-  engine.refreshDevices();
+  EXPECT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
   TestKit::LogCapture log;
 
   const auto diskVars = varsOf(engine.findPhysicalDevice("/dev/sdc"));
@@ -122,7 +122,7 @@ TEST_F(DeviceVariablesTest, ARelatedDeviceTheEngineDoesNotListIsLoggedAndLeftOut
 TEST_F(DeviceVariablesTest, AnImageFileCarriesItsNameAndOffsets) {
   addImage(FManager, "/images/card.img");
   VX::Korvex engine(&FManager);
-  engine.refreshDevices();
+  EXPECT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
   Translation::VariableSet vars;
   vars.add("FileName", "kept");  // a name already present keeps its value
   VXApp::fillInDeviceVars(*engine.virtualDevice(0), vars);

@@ -127,7 +127,7 @@ TEST_F(ShippedTextsTest, DeviceTextsAreCompleteForEveryKindOfDevice) {
                     .FVendor = "", .FModel = ""});
   addImage(devices, "/images/card.img");
   VX::Korvex engine{&devices};
-  engine.refreshDevices();
+  EXPECT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
   struct Row {
     const VX::Device* FDevice;
     const char* FLine;

@@ -286,6 +286,17 @@ TEST(VXBaseControllerTest, TheSelectedDeviceIsStoredAndFoundEvenWhenHidden) {
   EXPECT_EQ(image, c.findDevice("/images/card.img"));
 }
 
+// Half a mebibyte is the least the engine takes: a smaller size gives the
+// setting's one default, 128 MiB, as a missing one does.
+TEST(VXBaseControllerTest, ACacheSizeTheEngineRefusesGivesTheDefault) {
+  for (const std::int32_t mib : {0, -5}) {
+    Fixture f([mib](OEM::Configuration& oem) { setOEMValue(oem, "Settings", "IOCacheMB", StaticVariant(mib)); });
+    EXPECT_EQ(f.controller->engine()->getCacheMemoryLimit(), 128u << 20) << mib << " MiB";
+  }
+  Fixture f([](OEM::Configuration& oem) { setOEMValue(oem, "Settings", "IOCacheMB", StaticVariant(std::int32_t{1})); });
+  EXPECT_EQ(f.controller->engine()->getCacheMemoryLimit(), 1u << 20);
+}
+
 TEST(VXBaseControllerTest, WithoutASettingsFileTheChoicesLastForThisRun) {
   Fixture f([](OEM::Configuration& oem) {
     // A settings file that cannot be made: no settings tree this run.

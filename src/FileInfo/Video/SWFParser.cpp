@@ -123,10 +123,10 @@ ParseResult SWFParser::inflateBody(std::uint32_t bodyLength, std::uint8_t (&rect
     const std::uint32_t available = stream.available();
     if (rectTaken) {
       produced += available;
-      stream.skip(available);
+      if (stream.skip(available) != ErrorCodes::resOK) return ParseResult::NotMine;
     } else if (available >= rectWindow) {
       std::uint32_t count = 0;
-      stream.read(rect, rectWindow, count);
+      if (stream.read(rect, rectWindow, count) != ErrorCodes::resOK) return ParseResult::NotMine;
       rectBytes = count;
       produced += count;
       rectTaken = true;
@@ -137,7 +137,7 @@ ParseResult SWFParser::inflateBody(std::uint32_t bodyLength, std::uint8_t (&rect
     if (chunk == 0 || stream.streamEnded()) {
       if (!rectTaken) {
         std::uint32_t count = 0;
-        stream.read(rect, rectWindow, count);
+        if (stream.read(rect, rectWindow, count) != ErrorCodes::resOK) return ParseResult::NotMine;
         if (count == 0 || count < rectLength(rect[0])) return ParseResult::NotMine;
         rectBytes = count;
         produced += count;
@@ -145,7 +145,7 @@ ParseResult SWFParser::inflateBody(std::uint32_t bodyLength, std::uint8_t (&rect
       }
       const std::uint32_t rest = stream.available();
       produced += rest;
-      stream.skip(rest);
+      if (stream.skip(rest) != ErrorCodes::resOK) return ParseResult::NotMine;
       if (produced < bodyLength) return stream.streamEnded() ? ParseResult::NotMine : ParseResult::CutShort;
     }
     remaining = produced < bodyLength ? bodyLength - static_cast<std::uint32_t>(produced) : 0;

@@ -49,7 +49,9 @@ EResult VolumeAnalyzerImpl::removeFileSystem(unsigned index) {
 EResult VolumeAnalyzerImpl::addFileSystemsFromLayoutAnalyzer(const LayoutAnalyzer& layoutAnalyzer) {
   if (FState != 0) return ErrorCodes::resBusy;
   if (!FFileSystems.empty()) return ErrorCodes::resNotEmpty;
-  for (unsigned i = 0; i < layoutAnalyzer.fileSystemCount(); ++i) addFileSystem(layoutAnalyzer.fileSystemInfo(i));
+  // Idle, as checked above: addFileSystem cannot refuse.
+  for (unsigned i = 0; i < layoutAnalyzer.fileSystemCount(); ++i)
+    (void)addFileSystem(layoutAnalyzer.fileSystemInfo(i));
   return ErrorCodes::resOK;
 }
 
@@ -102,7 +104,7 @@ EResult VolumeAnalyzerImpl::step() {
     FileSystemData& record = FFileSystems[index];
     const std::uint64_t first = record.Info.FirstSector;
     while (sector <= FCurrentProgress) {
-      record.Scanner->process(sector - first);
+      (void)record.Scanner->process(sector - first);  // skips what it cannot read; always resOK
       std::uint64_t next = satAdd(first, record.Scanner->endOfScannedArea());
       if (next <= sector) next = sector + 1;
       sector = next;
@@ -121,7 +123,7 @@ EResult VolumeAnalyzerImpl::step() {
     FFoundFileCount = 0;
     for (FileSystemData& record : FFileSystems) {
       if (record.Scanner == nullptr) continue;
-      record.Scanner->finish();
+      (void)record.Scanner->finish();  // keeps what a damaged volume gave; always resOK
       FFoundDirectoryCount += record.Volume->directoryCount();
       FFoundFileCount += record.Volume->fileCount();
     }

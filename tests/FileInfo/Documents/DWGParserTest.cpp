@@ -150,7 +150,7 @@ TEST(DWGParserTest, LogsTheVersionEscaped) {
   for (const Bytes& b : {r2004(0x10000), Bytes(r12(40).vec()).text(0, "AC1024"), Bytes(r12(40).vec()).raw(0, {'A', 'C', '\n', 'x', '[', 1})}) {
     Utils::MemoryDataView view(b.vec());
     DWGParser parser(view, 0, ~std::uint64_t{0});
-    parser.parse(Parser::flagFileSize);
+    (void)parser.parse(Parser::flagFileSize);  // only the log lines are checked
   }
   Log::globalLevel = level;
   const auto messages = capture.messages();

@@ -26,7 +26,7 @@ const char* const kFixtures[] = {"video/avi-mp2.avi",     "video/wav-8000-mono.w
 template <typename P>
 void run(Utils::DataView& view, std::uint32_t flags) {
   P parser(view, 0, ~std::uint64_t{0});
-  parser.parse(flags);
+  (void)parser.parse(flags);  // damaged input: any result, but no crash
 }
 
 void exercise(const Bytes& bytes) {

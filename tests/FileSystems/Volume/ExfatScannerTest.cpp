@@ -121,9 +121,9 @@ TEST_P(ExfatCardTest, EveryFileComesBackAtEveryLevel) {
   for (int level = 0; level < 3; ++level) {
     SCOPED_TRACE(level);
     VolumeAnalyzer analyzer(&device);
-    analyzer.setOption(vaoSectorSet, levels[level][0]);
-    analyzer.setOption(vaoDataArea, levels[level][1]);
-    analyzer.setOption(vaoPassedOn, levels[level][2]);
+    EXPECT_EQ(analyzer.setOption(vaoSectorSet, levels[level][0]), ErrorCodes::resOK);
+    EXPECT_EQ(analyzer.setOption(vaoDataArea, levels[level][1]), ErrorCodes::resOK);
+    EXPECT_EQ(analyzer.setOption(vaoPassedOn, levels[level][2]), ErrorCodes::resOK);
     ASSERT_EQ(analyzer.addFileSystem(records[0]), ErrorCodes::resOK);
     ASSERT_EQ(analyzer.prepare(), ErrorCodes::resOK);
     unsigned steps = 0;
@@ -171,9 +171,9 @@ Scan scanAt(TestKit::BorrowedDataView& device, int level) {
   const std::vector<FileSystemInfo> records = LayoutTestKit::analyzeLayout(device, 1);
   if (records.empty()) return scan;
   scan.Analyzer = std::make_unique<VolumeAnalyzer>(&device);
-  scan.Analyzer->setOption(vaoSectorSet, level == 2 ? 1 : 0);
-  scan.Analyzer->setOption(vaoDataArea, level >= 1 ? 1 : 0);
-  for (const FileSystemInfo& r : records) scan.Analyzer->addFileSystem(r);
+  EXPECT_EQ(scan.Analyzer->setOption(vaoSectorSet, level == 2 ? 1 : 0), ErrorCodes::resOK);
+  EXPECT_EQ(scan.Analyzer->setOption(vaoDataArea, level >= 1 ? 1 : 0), ErrorCodes::resOK);
+  for (const FileSystemInfo& r : records) EXPECT_EQ(scan.Analyzer->addFileSystem(r), ErrorCodes::resOK);
   EXPECT_EQ(scan.Analyzer->prepare(), ErrorCodes::resOK);
   // One step serves at least one sector: more steps than sectors is a hang.
   for (std::uint64_t i = 0; i <= scan.Analyzer->endProgress() + 1 && scan.Analyzer->state() == 1; ++i)

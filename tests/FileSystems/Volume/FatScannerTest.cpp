@@ -132,9 +132,9 @@ Scan scanAt(TestKit::BorrowedDataView& device, int level, int layoutLevel = 1) {
   if (records.empty()) return scan;
   scan.FirstSector = records[0].FirstSector;
   scan.Analyzer = std::make_unique<VolumeAnalyzer>(&device);
-  scan.Analyzer->setOption(vaoSectorSet, level == 2 ? 1 : 0);
-  scan.Analyzer->setOption(vaoDataArea, level >= 1 ? 1 : 0);
-  scan.Analyzer->addFileSystem(records[0]);
+  EXPECT_EQ(scan.Analyzer->setOption(vaoSectorSet, level == 2 ? 1 : 0), ErrorCodes::resOK);
+  EXPECT_EQ(scan.Analyzer->setOption(vaoDataArea, level >= 1 ? 1 : 0), ErrorCodes::resOK);
+  EXPECT_EQ(scan.Analyzer->addFileSystem(records[0]), ErrorCodes::resOK);
   EXPECT_EQ(scan.Analyzer->prepare(), ErrorCodes::resOK);
   // One step serves at least one sector: more steps than sectors is a hang.
   for (std::uint64_t i = 0; i <= scan.Analyzer->endProgress() + 1 && scan.Analyzer->state() == 1; ++i)

@@ -163,7 +163,7 @@ TEST(VolumeAnalyzerTest, PassEndsAtTheDevicesEnd) {
     Utils::MemoryDataView device(std::vector<std::uint8_t>(c.DeviceBytes, 0));
     FakeAnalyzer analyzer(device);
     analyzer.Plans = {{everySector(), false}};
-    analyzer.addFileSystem(record(fsFAT12, c.First, c.First + 100));
+    EXPECT_EQ(analyzer.addFileSystem(record(fsFAT12, c.First, c.First + 100)), ErrorCodes::resOK);
     ASSERT_EQ(analyzer.prepare(), resOK);
     run(analyzer);
     EXPECT_EQ(analyzer.Calls.size(), c.Calls) << c.DeviceBytes << " " << c.First;
@@ -185,13 +185,13 @@ TEST(VolumeAnalyzerTest, FacadeStatesAndOptions) {
   // An index past the four options is ignored and reads 0.
   EXPECT_EQ(analyzer.setOption(4, 9), resOK);
   EXPECT_EQ(analyzer.getOption(4), 0u);
-  analyzer.setOption(1, 1);
+  EXPECT_EQ(analyzer.setOption(1, 1), ErrorCodes::resOK);
 
   LayoutAnalyzer empty(&device);
   EXPECT_EQ(analyzer.addFileSystemsFromLayoutAnalyzer(empty), resOK);
   EXPECT_EQ(analyzer.fileSystemCount(), 0u);
-  analyzer.addFileSystem(record(fsExFAT, 0, 8));
-  analyzer.addFileSystem(record(fsFAT16, 0, 8));
+  EXPECT_EQ(analyzer.addFileSystem(record(fsExFAT, 0, 8)), ErrorCodes::resOK);
+  EXPECT_EQ(analyzer.addFileSystem(record(fsFAT16, 0, 8)), ErrorCodes::resOK);
   EXPECT_EQ(analyzer.addFileSystemsFromLayoutAnalyzer(empty), resNotEmpty);
   EXPECT_EQ(analyzer.removeFileSystem(2), resOutOfBounds);
   EXPECT_EQ(analyzer.removeFileSystem(0), resOK);

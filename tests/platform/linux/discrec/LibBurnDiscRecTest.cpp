@@ -62,7 +62,7 @@ ErrorCodes::EResult burnFiles(const std::vector<std::pair<std::string, std::stri
   EXPECT_EQ(fileSystem.setDevice(*device), resOK);
   for (const auto& [source, discPath] : files) EXPECT_EQ(fileSystem.addFile(source, discPath), resOK) << discPath;
   DiscRec::Image* raw = nullptr;
-  fileSystem.createImage(raw);
+  EXPECT_EQ(fileSystem.createImage(raw), resOK);
   std::unique_ptr<DiscRec::Image> image(raw);
   return device->record(*image, &log);
 }
@@ -227,7 +227,7 @@ TEST(LibBurnDiscRec, FailedBurnsLeaveNoDisc) {
     ASSERT_EQ(fileSystem.setDevice(*device), resOK);
     ASSERT_EQ(fileSystem.addFile(source, "Pictures/photo.jpg"), resOK);
     DiscRec::Image* raw = nullptr;
-    fileSystem.createImage(raw);
+    EXPECT_EQ(fileSystem.createImage(raw), resOK);
     std::unique_ptr<DiscRec::Image> image(raw);
     if (row.source == DeletedBeforeBurn) fs::remove(source);
     StateLog log;
@@ -254,7 +254,7 @@ TEST(LibBurnDiscRec, NeverOverwritesAWrittenMedium) {
   DiscRec::FileSystem fileSystem;
   ASSERT_EQ(fileSystem.addFile(source, "a.txt"), resOK);
   DiscRec::Image* raw = nullptr;
-  fileSystem.createImage(raw);
+  EXPECT_EQ(fileSystem.createImage(raw), resOK);
   std::unique_ptr<DiscRec::Image> image(raw);
   EXPECT_EQ(manager.device(0)->record(*image, nullptr), resUnhandledOSError);
   EXPECT_TRUE(TestKit::readFileBytes(iso) == old);
@@ -269,7 +269,7 @@ TEST(LibBurnDiscRec, TrackLengthCoversAFileOfFiveGiBWithoutReadingIt) {
   DiscRec::FileSystem fileSystem;
   ASSERT_EQ(fileSystem.addFile(big, "Video/video.mov"), resOK);
   DiscRec::Image* raw = nullptr;
-  fileSystem.createImage(raw);
+  EXPECT_EQ(fileSystem.createImage(raw), resOK);
   std::unique_ptr<DiscRec::Image> image(raw);
   EXPECT_GE(image->length(), 2621440u);
   EXPECT_LT(image->length(), 2621440u + 100u);
