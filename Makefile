@@ -3,7 +3,9 @@
 #   make run    the same set-up, then start the program
 # make test SANITIZE=address,undefined  builds and tests under the sanitizers (build-san/).
 # make screenshots  runs the GUI tests with a screenshot folder set: one PNG per
-#   window they show, in $(BUILD)/screenshots/ (never committed).
+#   window they show, in $(BUILD)/screenshots/ (never committed); the layout
+#   tests add every wizard page at two sizes, without and under each window
+#   manager (Layout-<manager>-<size>-<page>.png).
 # make gui-sanitize  builds only the GUI tests under AddressSanitizer and UBSan
 #   (build-san/) and runs them, leak checks on; not part of make test.
 # make fuzz [FUZZ_SECONDS=60]  builds the libFuzzer targets with clang (build-fuzz/)
@@ -39,7 +41,7 @@ run: build
 
 screenshots: build
 	@rm -rf $(BUILD)/screenshots && mkdir -p $(BUILD)/screenshots
-	@cd $(BUILD) && VX5_SCREENSHOT_DIR=$(CURDIR)/$(BUILD)/screenshots ctest -R '^GuiTest$$' --output-on-failure
+	@cd $(BUILD) && VX5_SCREENSHOT_DIR=$(CURDIR)/$(BUILD)/screenshots ctest -R '^GuiTest(WM-.*)?$$' --output-on-failure
 	@ls $(BUILD)/screenshots
 
 gui-sanitize: deps

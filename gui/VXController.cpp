@@ -107,7 +107,7 @@ void VXController::initialize() {
   }
   FRecorders = std::make_unique<Burn::RecorderList>();
   FMainWindow = new WindowMain(nullptr, mainWindowId, wxGetTranslation("WindowMain"), wxDefaultPosition,
-                               wxSize(800, 600), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX);
+                               wxSize(800, 600), WindowMain::frameStyle);
   // The toolkit destroys the main window once it has closed; events that
   // still come afterwards (idle work, a key sequence) must not reach it.
   FMainWindow->Bind(wxEVT_DESTROY, &VXController::onMainWindowDestroyed, this);

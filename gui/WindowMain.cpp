@@ -32,6 +32,9 @@ constexpr long panelStyle = wxBORDER_NONE | wxTAB_TRAVERSAL;
 // TransparentText styles: centred lines (0x900), no automatic resize (0x1).
 constexpr long textCentred = wxALIGN_CENTRE_HORIZONTAL | wxALIGN_CENTRE_VERTICAL;
 constexpr long textFixedSize = wxST_NO_AUTORESIZE;
+// The page name's and description's border in the header sizer.
+constexpr int headerTextMargin = 5;
+constexpr int minimumHeaderTextWidth = 100;
 constexpr int layoutTypeFooterButtons = 2;
 constexpr int stepTextMargin = 5;
 
@@ -69,6 +72,9 @@ bool WindowMain::Create(wxWindow* parent, wxWindowID id, const wxString& title, 
                         const wxSize& size, long style) {
   SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
   wxFrame::Create(parent, id, title, pos, size, style, "frame");
+  // Every page is laid out for the size the window is built with: it may
+  // grow (the window manager's or the user's choice), never shrink below it.
+  SetMinSize(size);
   createControls();
   return true;
 }
@@ -182,8 +188,11 @@ void WindowMain::createControls() {
   stepPanel->Bind(wxEVT_ERASE_BACKGROUND, &WindowMain::OnStepEraseBackground, this);
   FStepHandlersConnected = true;
 
+  // Every size change (the window manager's, the user's) wraps the header
+  // texts again for the new width.
+  mainPanel->Bind(wxEVT_SIZE, &WindowMain::OnMainPanelSize, this);
+
   Centre(wxBOTH);
-  // The frame cannot be resized: only a stored position changes anything.
   controller().restoreWindowGeometry(this, "WindowMain");
 }
 
@@ -297,14 +306,31 @@ void WindowMain::updateFromLNG() {
   footerArea->Layout();
   headerArea->Fit();
   mainPanel->Layout();
+  // The application name keeps its one-line size: wrapped to a width taken
+  // before the window manager has sized the frame, it stood one letter per line.
   updateStep();
-  // The application name wraps to the width the layout above gave it.
-  CallAfter(&WindowMain::fitAppName);
 }
 
-void WindowMain::fitAppName() {
-  labelAppName->fitToWidth(labelAppName->GetSize().GetWidth(), false);
-  topArea->Layout();
+void WindowMain::fitHeaderTexts() {
+  // The room beside the step indicator; none yet before the frame has its
+  // size (a text wrapped to that would stand one word per line).
+  const int width = headerArea->GetClientSize().GetWidth() - stepPanel->GetSize().GetWidth() - 2 * headerTextMargin;
+  if (width < minimumHeaderTextWidth) return;
+  for (WXUtils::TransparentText* label : {labelPageName, labelPageDescription}) {
+    label->fitToWidth(width, true);
+    // No least width: the next size event may make the header narrower.
+    label->SetMinSize(wxSize(0, label->GetMinSize().GetHeight()));
+  }
+  mainPanel->Layout();
+}
+
+
+void WindowMain::OnMainPanelSize(wxSizeEvent& event) {
+  event.Skip();
+  WXUtils::runGuarded("WindowMain::OnMainPanelSize", [&] {
+    mainPanel->Layout();
+    fitHeaderTexts();
+  });
 }
 
 void WindowMain::updateStep() {
@@ -328,6 +354,8 @@ void WindowMain::updateStep() {
     labelStep->setCenterVertically(true);
   }
   fitStepIndicator();
+  mainPanel->Layout();
+  fitHeaderTexts();
 }
 
 void WindowMain::setStepIndicatorSize(const wxSize& size) {
@@ -369,6 +397,9 @@ void WindowMain::updateButtons() {
 }
 
 void WindowMain::attachPage(BasePage* page) {
+  // The size a page is created with would count as its least size; what its
+  // controls need is what counts.
+  page->SetMinSize(wxDefaultSize);
   pageAreaSizer->Add(page, 1, wxEXPAND, 0);
   FPageArea->Layout();
 }

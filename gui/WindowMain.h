@@ -51,6 +51,10 @@ class WindowMain : public wxFrame {
   static constexpr int idButtonNext = 10012;
   static constexpr int idStepPanel = 10013;
   static constexpr int idButtonJQZ = 10015;
+  // Resizable and maximisable: a window manager may grant another size than
+  // the one asked for, and the user must be able to recover from it.
+  static constexpr long frameStyle =
+      wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER;
 
   // Two-step creation: members only.
   WindowMain();
@@ -131,7 +135,10 @@ class WindowMain : public wxFrame {
   // Takes a button and its text out of the top area into a column of their
   // own in the footer's middle.
   void moveButtonToFooter(wxBitmapButton* button, WXUtils::TransparentText* label);
-  void fitAppName();
+  // Wraps the page name and description to the header's width (by word), so
+  // the header grows by lines instead of cutting them off.
+  void fitHeaderTexts();
+  void OnMainPanelSize(wxSizeEvent& event);
   void setStepIndicatorSize(const wxSize& size);
   // Widens the step indicator (picture centred) until the step text fits on
   // one line in the step font.

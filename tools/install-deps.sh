@@ -37,6 +37,9 @@ PACKAGES=(
   libimage-exiftool-perl
   # GUI tests: a virtual X server and one fixed font family
   xvfb xauth fonts-dejavu-core
+  # GUI tests under real window managers (tests/gui/under-wm.sh): two of
+  # Debian's, and xprop to see when one has taken the screen
+  openbox metacity x11-utils
   # test icons and cursors
   icoutils
   # the wizard's pictures: Tango icons (tools/make-gui-pictures.sh, which also
