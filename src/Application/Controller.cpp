@@ -76,8 +76,7 @@ Controller::Controller(const char* /*debugBasePath*/, const char* oemFileName, b
   if (!initHomePath()) fatalError("Could not determine user home path", "", none);
   if (!initAppDataPath()) fatalError("Could not determine local app data path", "", none);
   applyDebugLog();
-  // The restart with administrator rights needs the host's packed system
-  // version, which Linux does not have, so it never runs here.
+  restartAsAdminIfNeeded();
 }
 
 void Controller::initializeSystemInfo() {

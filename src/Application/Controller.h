@@ -174,6 +174,10 @@ private:
   bool initHomePath();
   bool initAppDataPath();
   void replayHeldRecords();
+  // Starts the program again through the OEM's "Settings/OSXSUDO" launcher
+  // (beside the executable) unless we are root, there is no launcher, or the
+  // user already declined; returns when the program goes on as it is.
+  void restartAsAdminIfNeeded();
   std::string oemString(const std::string& path) const;
   // OEM "Settings/ConfigFile" with a leading "~" as the home folder; empty
   // when there is no home folder to put there.

@@ -53,6 +53,7 @@ SystemFacts currentSystemFacts() {
   facts.home = environment("HOME", &facts.homeSet);
   facts.xdgDataHome = environment("XDG_DATA_HOME");
   facts.effectiveUserId = ::geteuid();
+  facts.adminRestartDeclined = environment("VX5_ADMIN_RESTART") == "declined";
   return facts;
 }
 

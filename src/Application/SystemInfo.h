@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 // The facts about the running process that the controller derives its paths
 // and versions from. `SystemFacts` is what the host system tells us; tests
@@ -17,6 +19,12 @@ struct SystemFacts {
   bool homeSet = false;
   std::string xdgDataHome;        // $XDG_DATA_HOME; empty when unset
   unsigned effectiveUserId = 0;
+  // VX5_ADMIN_RESTART=declined: the restart launcher started us again after
+  // the user refused administrator rights, so we must not ask again.
+  bool adminRestartDeclined = false;
+  // Replaces the process image (execv of program with argv); returns only
+  // when that fails, with the error number. Empty: the real execv.
+  std::function<int(const std::string& program, const std::vector<std::string>& argv)> replaceProcess;
 };
 
 // What the host system says right now.

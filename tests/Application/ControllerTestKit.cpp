@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -71,6 +72,11 @@ Install::Install()
   facts.home = home;
   facts.homeSet = true;
   facts.effectiveUserId = ::geteuid();
+  // A test never replaces its own process: a restart it did not ask for fails.
+  facts.replaceProcess = [](const std::string& program, const std::vector<std::string>&) {
+    ADD_FAILURE() << "unexpected restart through " << program;
+    return ENOEXEC;
+  };
 }
 
 void Install::writeOEM(const std::string& path, const std::function<void(OEM::Configuration&)>& edit) const {

@@ -35,7 +35,8 @@ TEST(ShippedOEM, LoadsAndCarriesEveryRequiredKey) {
   EXPECT_EQ(config("Settings/ConfigFile")->value().getString(), "~/.config/vx5/settings.xml");
   EXPECT_EQ(config("DefaultConfig/EnabledDataTypeCategories")->value().getInteger(), 15);
   EXPECT_TRUE(config("Settings/CategorySaveDirectories")->value().getBool());
-  EXPECT_FALSE(config.valueExists("Settings/OSXSUDO"));
+  // An ordinary user is offered the restart with administrator rights.
+  EXPECT_EQ(config("Settings/OSXSUDO")->value().getString(), "vx5-admin");
   // No companion program ships: its button stays hidden.
   EXPECT_EQ(config("Settings/JQZExecutable")->value().getString(), "");
   for (const char* kind : {"Physical", "Logical"})

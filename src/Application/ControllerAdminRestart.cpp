@@ -1,0 +1,50 @@
+#include "Application/Controller.h"
+
+#include "Configuration/OEM/Configuration.h"
+#include "Foundation/FileSystem.h"
+#include "Foundation/Log.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace Application {
+
+namespace {
+
+int execvProcess(const std::string& program, const std::vector<std::string>& argv) {
+  std::vector<char*> pointers;
+  for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
+  pointers.push_back(nullptr);
+  ::execv(program.c_str(), pointers.data());
+  return errno;
+}
+
+}  // namespace
+
+void Controller::restartAsAdminIfNeeded() {
+  // Every system version qualifies here: the launcher asks polkit, which
+  // every supported system has.
+  if (!FOEM || !FOEM->valueExists("Settings/OSXSUDO") || FFacts.effectiveUserId == 0) return;
+  // The launcher starts us again without rights when the user says no; a
+  // second request then would ask the same question for ever.
+  if (FFacts.adminRestartDeclined) {
+    LOG_DEBUG << "Administrator privileges were declined - going on without them";
+    return;
+  }
+  LOG_DEBUG << "Requesting administrator privileges";
+  const std::string program = FPaths.applicationExecutablePath + "/" + oemString("Settings/OSXSUDO");
+  if (!Files::isFile(program)) {
+    LOG_DEBUG << "Couldn't find sudo";
+    return;
+  }
+  const std::vector<std::string> argv{program, executablePath()};
+  const int error = FFacts.replaceProcess ? FFacts.replaceProcess(program, argv) : execvProcess(program, argv);
+  // The user gets the program without rights rather than no program at all.
+  LOG_ERROR << "execv error:" << error << " " << std::strerror(error);
+}
+
+}  // namespace Application

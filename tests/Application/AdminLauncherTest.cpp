@@ -1,0 +1,153 @@
+// The launcher that starts the program again with administrator rights
+// (tools/vx5-admin, as the build puts it beside vx5), run against a fake
+// pkexec on PATH and a fake program that records how it was started.
+#include "ControllerTestKit.h"
+#include "TestKit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "VX5BuildPaths.h"
+
+namespace {
+
+using ControllerTestKit::readText;
+using ControllerTestKit::writeText;
+
+void writeScript(const std::string& path, const std::string& body) {
+  writeText(path, "#!/bin/sh\n" + body);
+  ASSERT_EQ(::chmod(path.c_str(), 0755), 0) << path;
+}
+
+// Runs argv with exactly `env` as its environment; the exit status.
+int run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  std::vector<char*> args, envp;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  args.push_back(nullptr);
+  envp.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execve(args[0], args.data(), envp.data());
+    ::_exit(99);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// Environment lines "NAME=VALUE" as a map.
+std::map<std::string, std::string> environmentOf(const std::string& text) {
+  std::map<std::string, std::string> env;
+  for (const std::string& line : lines(text)) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) env[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return env;
+}
+
+// <dir>/bin: the launcher and a fake vx5 that records its arguments and
+// environment and ends with status 3. <dir>/path: the only folder on PATH,
+// with the few tools the scripts use and, when a test says so, a fake pkexec.
+class AdminLauncherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(FDir.file("bin"));
+    std::filesystem::create_directories(FDir.file("path"));
+    std::filesystem::copy_file(VX5_LAUNCHER_PATH, launcher());
+    ASSERT_EQ(::chmod(launcher().c_str(), 0755), 0);
+    writeScript(program(), "{ echo \"args=$#\"; /usr/bin/env; } > \"$(dirname \"$0\")/vx5.record\"\nexit 3\n");
+    for (const char* tool : {"dirname", "basename", "env"})
+      std::filesystem::create_symlink(std::string("/usr/bin/") + tool, FDir.file("path/") + tool);
+  }
+
+  // A pkexec that records its arguments, then ends with `status`, or with
+  // status 0 runs its arguments in a clean environment as the real one does.
+  void fakePkexec(int status) {
+    const std::string record = "for a in \"$@\"; do echo \"$a\"; done > " + FDir.file("pkexec.args") + "\n";
+    writeScript(FDir.file("path/pkexec"),
+                record + (status == 0 ? "exec /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root PKEXEC_UID=1000 \"$@\"\n"
+                                      : "exit " + std::to_string(status) + "\n"));
+  }
+
+  std::string launcher() const { return FDir.file("bin/vx5-admin"); }
+  std::string program() const { return FDir.file("bin/vx5"); }
+  std::vector<std::string> userEnvironment() const {
+    return {"PATH=" + FDir.file("path"), "HOME=" + FDir.file("home"), "DISPLAY=:7",
+            "XAUTHORITY=/run/user/1000/xauth_x", "WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=/run/user/1000",
+            "LD_PRELOAD=/tmp/evil.so"};
+  }
+  std::map<std::string, std::string> programEnvironment() const {
+    return environmentOf(readText(FDir.file("bin/vx5.record")));
+  }
+
+  TestKit::TempDir FDir;
+};
+
+TEST_F(AdminLauncherTest, AuthorisedRestartRunsTheProgramBesideItWithTheDisplayVariablesOnly) {
+  fakePkexec(0);
+  EXPECT_EQ(run({launcher(), program()}, userEnvironment()), 3) << "the program's own status";
+  EXPECT_EQ(lines(readText(FDir.file("pkexec.args"))),
+            (std::vector<std::string>{launcher(), "--as-root", "DISPLAY=:7", "XAUTHORITY=/run/user/1000/xauth_x",
+                                      "WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=/run/user/1000"}));
+  const auto env = programEnvironment();
+  EXPECT_EQ(readText(FDir.file("bin/vx5.record")).rfind("args=0\n", 0), 0u) << "no arguments";
+  EXPECT_EQ(env.at("DISPLAY"), ":7");
+  EXPECT_EQ(env.at("XAUTHORITY"), "/run/user/1000/xauth_x");
+  EXPECT_EQ(env.at("WAYLAND_DISPLAY"), "wayland-0");
+  EXPECT_EQ(env.at("XDG_RUNTIME_DIR"), "/run/user/1000");
+  EXPECT_EQ(env.at("HOME"), "/root");
+  EXPECT_EQ(env.count("LD_PRELOAD"), 0u);
+  EXPECT_EQ(env.count("VX5_ADMIN_RESTART"), 0u);
+}
+
+TEST_F(AdminLauncherTest, X11WithoutXauthorityPassesTheCookieOfTheUsersHome) {
+  fakePkexec(0);
+  writeText(FDir.file("home/.Xauthority"), "cookie");
+  EXPECT_EQ(run({launcher(), program()}, {"PATH=" + FDir.file("path"), "HOME=" + FDir.file("home"), "DISPLAY=:0"}), 3);
+  EXPECT_EQ(lines(readText(FDir.file("pkexec.args"))),
+            (std::vector<std::string>{launcher(), "--as-root", "DISPLAY=:0",
+                                      "XAUTHORITY=" + FDir.file("home/.Xauthority")}));
+  EXPECT_EQ(programEnvironment().at("XAUTHORITY"), FDir.file("home/.Xauthority"));
+}
+
+// Dismissed (126), not authorised or no agent (127), no pkexec at all: the
+// program starts again as the user, told not to ask again.
+TEST_F(AdminLauncherTest, WithoutRightsTheProgramStartsAgainAsTheUserWithoutAskingAgain) {
+  for (int status : {126, 127, -1}) {
+    SCOPED_TRACE(status);
+    std::filesystem::remove(FDir.file("bin/vx5.record"));
+    std::filesystem::remove(FDir.file("path/pkexec"));
+    if (status > 0) fakePkexec(status);
+    EXPECT_EQ(run({launcher(), program()}, userEnvironment()), 3);
+    const auto env = programEnvironment();
+    EXPECT_EQ(env.at("VX5_ADMIN_RESTART"), "declined");
+    EXPECT_EQ(env.at("HOME"), FDir.file("home")) << "the user's own environment";
+    EXPECT_EQ(env.at("DISPLAY"), ":7");
+  }
+}
+
+TEST_F(AdminLauncherTest, TheRootSideTakesOnlyDisplayVariables) {
+  for (const char* foreign : {"LD_PRELOAD=/tmp/evil.so", "PATH=/tmp", "-x"}) {
+    SCOPED_TRACE(foreign);
+    EXPECT_EQ(run({launcher(), "--as-root", "DISPLAY=:0", foreign}, {"PATH=/usr/bin:/bin"}), 2);
+    EXPECT_FALSE(std::filesystem::exists(FDir.file("bin/vx5.record")));
+  }
+}
+
+}  // namespace

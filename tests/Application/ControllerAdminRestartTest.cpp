@@ -1,0 +1,73 @@
+#include "Application/Controller.h"
+
+#include "ControllerTestKit.h"
+#include "TestKit/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Application::Controller;
+using ControllerTestKit::Install;
+
+bool logged(const TestKit::LogCapture& capture, const std::string& part) {
+  for (const std::string& line : capture.messages())
+    if (line.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// Start-up with the shipped OEM file naming a launcher beside the program:
+// who is asked to restart, and what start-up does when the restart cannot
+// happen. The injected exec records its call and fails as execv would.
+TEST(ControllerAdminRestart, RestartsAnOrdinaryUserThroughTheLauncherBesideTheProgram) {
+  struct Case {
+    const char* name;
+    unsigned userId;
+    bool oemKey;
+    bool launcherPresent;
+    bool declinedBefore;
+    bool restarts;
+    const char* logLine;
+  } const cases[] = {
+      {"ordinary user", 1000, true, true, false, true, "execv error:8 Exec format error"},
+      {"root", 0, true, true, false, false, nullptr},
+      {"no OEM key", 1000, false, true, false, false, nullptr},
+      {"launcher missing", 1000, true, false, false, false, "Couldn't find sudo"},
+      {"user declined before", 1000, true, true, true, false, "declined"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install install;
+    install.writeOEM(install.sharedOEM(), [&](OEM::Configuration& oem) {
+      if (c.oemKey) ControllerTestKit::setOEMString(oem, "Settings/OSXSUDO", "vx5-admin");
+      else ControllerTestKit::removeOEMValue(oem, "Settings/OSXSUDO");
+    });
+    if (c.launcherPresent) ControllerTestKit::writeText(install.bin + "/vx5-admin", "#!/bin/sh\n");
+    install.facts.effectiveUserId = c.userId;
+    install.facts.adminRestartDeclined = c.declinedBefore;
+    std::optional<std::pair<std::string, std::vector<std::string>>> call;
+    install.facts.replaceProcess = [&](const std::string& program, const std::vector<std::string>& argv) {
+      call.emplace(program, argv);
+      return ENOEXEC;
+    };
+    TestKit::LogCapture capture;
+    // Without sinks of its own, the controller's lines reach the capture.
+    Controller controller("", "VX5.OEM", true, install.facts);
+    // Start-up went on to the end in every case.
+    EXPECT_TRUE(controller.hasTranslationManager());
+    EXPECT_EQ(call.has_value(), c.restarts);
+    if (call) {
+      EXPECT_EQ(call->first, install.bin + "/vx5-admin");
+      EXPECT_EQ(call->second, (std::vector<std::string>{install.bin + "/vx5-admin", install.bin + "/vx5"}));
+    }
+    if (c.logLine) EXPECT_TRUE(logged(capture, c.logLine)) << c.logLine;
+  }
+}
+
+}  // namespace
