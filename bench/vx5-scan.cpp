@@ -15,7 +15,9 @@
 // partition of it, or a volume built on either) is refused before either is
 // opened or made. SIGINT or SIGTERM cancels the scan: the file being
 // written is removed, the summary is printed and the exit code is 128 + the
-// signal's number.
+// signal's number. A file that cannot be created or written (a full
+// destination) ends the scan: its path and the reason go to stderr, the
+// files written before stay, and the exit code is 1.
 //   --types    recover only these file types (names as the engine lists
 //              them, e.g. ExifJPEG,PNG); all by default
 //   --defrag   reassemble fragmented files
@@ -102,12 +104,16 @@ class OutputFileWriter : public VX::FileWriter {
     while (length > 0) {
       const ssize_t written = ::write(FFd, bytes, length);
       if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return false;
+      if (written <= 0) {
+        failed(written < 0 ? errno : ENOSPC);  // a write of nothing: no room left
+        return false;
+      }
       bytes += written;
       length -= static_cast<std::uint32_t>(written);
     }
     return true;
   }
+  ErrorCodes::EResult writeError() const override { return FError; }
   void abort() override {
     const bool created = FFd >= 0;
     if (FFd >= 0) ::close(FFd);
@@ -146,11 +152,32 @@ class OutputFileWriter : public VX::FileWriter {
       }
     }
     if (FFd < 0) {
-      std::fprintf(stderr, "cannot create %s: %s\n", displayPath().c_str(), std::strerror(errno));
+      const int error = errno;
+      std::fprintf(stderr, "cannot create %s: %s\n", displayPath().c_str(), std::strerror(error));
       FCreateFailed = true;
+      FError = resultOf(error);
       return false;
     }
     return true;
+  }
+  void failed(int error) {
+    std::fprintf(stderr, "cannot write %s: %s\n", displayPath().c_str(), std::strerror(error));
+    FError = resultOf(error);
+  }
+  static ErrorCodes::EResult resultOf(int error) {
+    switch (error) {
+      case ENOSPC:
+      case EDQUOT:
+      case EFBIG:
+        return ErrorCodes::resOutOfSpace;
+      case EACCES:
+      case EPERM:
+        return ErrorCodes::resAccessDenied;
+      case ENAMETOOLONG:
+        return ErrorCodes::resNameTooLong;
+      default:
+        return ErrorCodes::resIOError;
+    }
   }
   // The folder `name` inside `dir`, made when missing; a file or link of
   // that name makes it "name (2)" and so on, the same for every file.
@@ -199,6 +226,7 @@ class OutputFileWriter : public VX::FileWriter {
   int FDirFd = -1;
   std::string FCreatedName;
   bool FTried = false;
+  ErrorCodes::EResult FError = ErrorCodes::resOK;
 };
 
 // Takes a found file's bytes and only counts them.
@@ -261,6 +289,8 @@ class OutputHandler : public VX::EventHandler {
     delete writer;
     return true;
   }
+  // The writer said why on stderr; the files after it would fail alike.
+  bool handleFileWriteFailedEvent(VX::RecoveredFileInfo*, ErrorCodes::EResult) override { return false; }
   bool handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override {
     ++FCanceled;
     FWaiting -= info->getSize();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/ErrorCodes.h"
+
 #include <cstdint>
 
 namespace VX {
@@ -33,6 +35,15 @@ class EventHandler {
   // From here on the handler owns the writer. Answers are not used.
   virtual bool handleFileRecoveryCompletedEvent(RecoveredFileInfo* info, FileWriter* writer) = 0;
   virtual bool handleFileRecoveryCanceledEvent(RecoveredFileInfo* info, FileWriter* writer) = 0;
+  // The file's writer failed to write (a full destination: resOutOfSpace):
+  // the file comes back through the canceled callback right after. True goes
+  // on with the next file; false (the default: later files would fail the
+  // same way) ends the scan with `result`.
+  virtual bool handleFileWriteFailedEvent(RecoveredFileInfo* info, ErrorCodes::EResult result) {
+    (void)info;
+    (void)result;
+    return false;
+  }
 };
 
 }  // namespace VX

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/ErrorCodes.h"
+
 #include <cstdint>
 
 namespace VX {
@@ -15,6 +17,10 @@ class FileWriter {
   // True when all `length` bytes were taken; false stops this file (it is then
   // aborted). The bytes lie in the read cache and are valid during the call only.
   virtual bool write(const void* data, std::uint32_t length) = 0;
+  // Why the last write answered false, when the destination failed
+  // (resOutOfSpace for a full disk, resIOError ...); resOK when the writer
+  // just stopped the file. A failure is reported to the event handler.
+  virtual ErrorCodes::EResult writeError() const { return ErrorCodes::resOK; }
   // The file was not written completely.
   virtual void abort() = 0;
   // Every byte of the file was written.

@@ -105,8 +105,18 @@ void KorvexImpl::collectCompletedRequests() {
   RecoveredFileInfo* info = nullptr;
   FileWriter* writer = nullptr;
   bool canceled = false;
-  while (FWriterThread->getCompletedRequest(info, writer, canceled)) {
+  EResult writeError = resOK;
+  while (FWriterThread->getCompletedRequest(info, writer, canceled, &writeError)) {
     FCompletedBytes += info->getSize();
+    // A destination that failed (full, gone) is the handler's to judge: it
+    // may skip the file or end the scan with the failure.
+    if (writeError != resOK &&
+        !notifyHandler("handleFileWriteFailedEvent",
+                       [&](EventHandler& h) { return h.handleFileWriteFailedEvent(info, writeError); })) {
+      FFailureResult = writeError;
+      FFailed = true;
+      cancelWriter();  // the queued files would fail the same way
+    }
     // The answers are not used; the handler owns the writer from here on.
     notifyHandler(canceled ? "handleFileRecoveryCanceledEvent" : "handleFileRecoveryCompletedEvent",
                   [&](EventHandler& h) {

@@ -65,12 +65,14 @@ bool WriterThread::tryAddWriteRequest(const std::vector<Extent>& extents, Recove
   return true;
 }
 
-bool WriterThread::getCompletedRequest(RecoveredFileInfo*& fileInfo, FileWriter*& writer, bool& canceled) {
+bool WriterThread::getCompletedRequest(RecoveredFileInfo*& fileInfo, FileWriter*& writer, bool& canceled,
+                                       ErrorCodes::EResult* writeError) {
   Request* request = nullptr;
   if (!FCompleted.pop(request)) return false;
   fileInfo = request->fileInfo;
   writer = request->writer;
   canceled = request->canceled;
+  if (writeError != nullptr) *writeError = request->writeError;
   --FRequestCount;
   delete request;
   return true;
@@ -132,7 +134,7 @@ bool WriterThread::awaitRequestBriefly() {
   return false;
 }
 
-bool WriterThread::copyRequest(Utils::DataView& view, const Request& request) {
+bool WriterThread::copyRequest(Utils::DataView& view, Request& request) {
   if (request.writer == nullptr) return true;
   // Nothing may escape the body: a request lost here would never come back,
   // and the scan waits for every request it queued.
@@ -172,7 +174,7 @@ bool WriterThread::copyRequest(Utils::DataView& view, const Request& request) {
   return failed;
 }
 
-bool WriterThread::copyExtent(Utils::DataView& view, const Request& request, std::uint64_t begin,
+bool WriterThread::copyExtent(Utils::DataView& view, Request& request, std::uint64_t begin,
                               std::uint64_t length) {
   // An extent outside the cached data cannot be read; refusing it here keeps
   // the arithmetic below from wrapping.
@@ -195,7 +197,12 @@ bool WriterThread::copyExtent(Utils::DataView& view, const Request& request, std
     const auto piece = static_cast<std::uint32_t>(room);
     const std::uint8_t* data = view.data(position, piece);
     if (data == nullptr) return false;
-    if (!request.writer->write(data, piece)) return false;
+    if (!request.writer->write(data, piece)) {
+      request.writeError = request.writer->writeError();
+      if (request.writeError != ErrorCodes::resOK)
+        LOG_ERROR << getName() << " writing a file failed: " << ErrorCodes::resultAsString(request.writeError);
+      return false;
+    }
     position += piece;
     if (terminated() || FCancel) {
       LOG_DEBUG << getName() << " cancel detected";

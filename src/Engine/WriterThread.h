@@ -40,6 +40,8 @@ class WriterThread : public Threads::Thread {
     RecoveredFileInfo* fileInfo = nullptr;  // not owned; travels with the request
     FileWriter* writer = nullptr;           // not owned
     bool canceled = false;
+    // The writer's own failure, when a write failed (see FileWriter::writeError).
+    ErrorCodes::EResult writeError = ErrorCodes::resOK;
     // Holds the file's chunks in the cache until it is copied: the scan has
     // usually passed them already.
     std::vector<DeviceUtils::BlockReaderCacheNew::KeptRange> kept;
@@ -57,7 +59,9 @@ class WriterThread : public Threads::Thread {
   bool tryAddWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo, FileWriter* writer);
   // One request handed back: its info and writer now belong to the caller.
   // False, outputs untouched, when none is waiting.
-  bool getCompletedRequest(RecoveredFileInfo*& fileInfo, FileWriter*& writer, bool& canceled);
+  // writeError, when given: the writer's failure (resOK when none).
+  bool getCompletedRequest(RecoveredFileInfo*& fileInfo, FileWriter*& writer, bool& canceled,
+                           ErrorCodes::EResult* writeError = nullptr);
 
   // Abandons the file being copied (after its current piece) and every queued
   // one. Never cleared; the thread keeps running and hands requests back.
@@ -84,8 +88,8 @@ class WriterThread : public Threads::Thread {
   bool awaitRequestBriefly();
   // Copies one request's extents into its writer and finishes or aborts it.
   // Answers whether the request failed.
-  bool copyRequest(Utils::DataView& view, const Request& request);
-  bool copyExtent(Utils::DataView& view, const Request& request, std::uint64_t begin, std::uint64_t length);
+  bool copyRequest(Utils::DataView& view, Request& request);
+  bool copyExtent(Utils::DataView& view, Request& request, std::uint64_t begin, std::uint64_t length);
   // Hands back every request still pending as canceled, untouched.
   void returnPending();
   void pushCompleted(Request* request);

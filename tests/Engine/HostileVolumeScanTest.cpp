@@ -196,4 +196,38 @@ TEST_F(HostileVolumeScanTest, ByteOrderMarksInALongNameKeepTheFile) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// A full destination: the writer's failure is an error event with its
+// reason; the files written before stay whole.
+
+TEST_F(HostileVolumeScanTest, AFullDestinationEndsTheScanWithItsReason) {
+  const NamedCard card = makeNamedCard();
+  ASSERT_FALSE(card.Image.empty());
+  VX::Device* device = addDevice(std::make_shared<Bytes>(card.Image));
+  for (const bool goOn : {false, true}) {
+    SCOPED_TRACE(goOn ? "HandlerGoesOn" : "HandlerStops");
+    RecordingHandler handler;
+    handler.FDestinationRoom = std::make_shared<std::atomic<std::uint64_t>>(12000);
+    handler.FGoOnAfterWriteFailure = goOn;
+    ASSERT_EQ(FEngine.setScanMode(1), ErrorCodes::resOK);
+    ASSERT_EQ(FEngine.setLayoutAnalysisLevel(1), ErrorCodes::resOK);
+    ASSERT_EQ(FEngine.setVolumeAnalysisLevel(0), ErrorCodes::resOK);
+    FEngine.setEventHandler(&handler);
+    EXPECT_EQ(FEngine.scan(device), goOn ? ErrorCodes::resOK : ErrorCodes::resOutOfSpace);
+    FEngine.setEventHandler(nullptr);
+    EXPECT_EQ(handler.outstanding(), 0u);
+    for (const std::string& v : handler.violations()) ADD_FAILURE() << v;
+    const auto failures = handler.writeFailures();
+    ASSERT_FALSE(failures.empty());
+    for (const auto& [name, result] : failures) EXPECT_EQ(result, ErrorCodes::resOutOfSpace) << name;
+    // Only the few files already queued when the disk filled are tried.
+    if (!goOn) EXPECT_LE(failures.size(), 5u);
+    const std::vector<RecoveredFile> completed = handler.completed();
+    EXPECT_GE(completed.size(), 10u);
+    for (const RecoveredFile& f : completed) EXPECT_TRUE(f.FBytes == card.Files.at(f.FPath + f.FName)) << f.FName;
+    EXPECT_EQ(static_cast<int>(completed.size()) + handler.canceled(), handler.offered());
+    if (goOn) EXPECT_EQ(handler.offered(), static_cast<int>(card.Files.size()));
+  }
+}
+
 }  // namespace

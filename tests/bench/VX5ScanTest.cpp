@@ -35,9 +35,16 @@ struct ScanRun {
 
 // Runs vx5-scan with the arguments; `whileRunning` gets the running child. A
 // child still running after 60 s is killed and fails the test (a hang).
-ScanRun runScan(const std::vector<std::string>& args, const std::function<void(Utils::Process&)>& whileRunning = {}) {
+// With a `fileSizeLimit`, it runs under prlimit: a write past that many bytes
+// of one file fails with EFBIG (SIGXFSZ, which would end it, is ignored here
+// and so in the child), the way a full destination fails a write.
+ScanRun runScan(const std::vector<std::string>& args, const std::function<void(Utils::Process&)>& whileRunning = {},
+                std::uint64_t fileSizeLimit = 0) {
   Utils::Process process;
-  process.setExecutable(VX5_SCAN_PATH);
+  process.setExecutable(fileSizeLimit != 0 ? "/usr/bin/prlimit" : VX5_SCAN_PATH);
+  if (fileSizeLimit != 0)
+    for (const std::string a : {"--fsize=" + std::to_string(fileSizeLimit), std::string("--"), std::string(VX5_SCAN_PATH)})
+      process.addArgument(a);
   for (const std::string& a : args) process.addArgument(a);
   ScanRun run;
   if (!process.start()) {
@@ -321,6 +328,29 @@ TEST(VX5ScanTest, FileSystemScanWritesFoldersNamesAndTimes) {
   EXPECT_EQ(filesIn(out), (std::vector<std::string>{"DCIM", "KODAK.JPG", "Letter to Anna (2).pdf",
                                                     "Letter to Anna.pdf"}));
   EXPECT_EQ(TestKit::readFileBytes(out + "/Letter to Anna (2).pdf"), letter);
+}
+
+// A write that fails (here a file-size limit, as a full disk would) ends the
+// scan with its reason and a nonzero exit; the files before it stay whole.
+TEST(VX5ScanTest, AFailedWriteIsAnErrorAndKeepsTheFilesBefore) {
+  TestKit::TempDir dir;
+  TestKit::FatImage card(TestKit::FatFormat{16, 512, 2, 16384});
+  const Bytes small = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  const Bytes big = TestKit::readFileBytes(TestKit::samplePath("Google.jpg"));
+  ASSERT_LT(small.size() + 4096, big.size());
+  ASSERT_TRUE(card.add("FIRST.JPG", small));
+  ASSERT_TRUE(card.add("BIG.JPG", big));
+  const std::string out = dir.file("out");
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  const ScanRun run = runScan({card.path(), out, "--fs", "0"}, {}, small.size() + 1024);
+  sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("cannot write " + out + "/BIG.JPG: File too large"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("scan ended with resOutOfSpace"), std::string::npos) << run.err;
+  EXPECT_EQ(filesIn(out), std::vector<std::string>{"FIRST.JPG"});
+  EXPECT_EQ(TestKit::readFileBytes(out + "/FIRST.JPG"), small);
 }
 
 // Names a damaged or hostile card may hold ("../../x.jpg", a folder

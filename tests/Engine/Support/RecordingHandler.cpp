@@ -38,6 +38,7 @@ bool RecordingHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, V
   if (FOnRecoverable && !FOnRecoverable(*info)) return false;
   if (!FGiveWriters) return true;
   auto* recording = new RecordingWriter();
+  if (FDestinationRoom != nullptr) recording->setRoom(FDestinationRoom);
   std::lock_guard<std::mutex> lock(FMutex);
   if (FOutgoing.count(info)) FViolations.push_back("info offered twice");
   FOutgoing[info] = Outgoing{recording,
@@ -119,6 +120,17 @@ std::size_t RecordingHandler::outstanding() const {
 std::vector<std::string> RecordingHandler::violations() const {
   std::lock_guard<std::mutex> lock(FMutex);
   return FViolations;
+}
+
+bool RecordingHandler::handleFileWriteFailedEvent(VX::RecoveredFileInfo* info, ErrorCodes::EResult result) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  FWriteFailures.emplace_back(std::string(info->getPath()) + info->getFileNameSuggestion(), result);
+  return FGoOnAfterWriteFailure;
+}
+
+std::vector<std::pair<std::string, ErrorCodes::EResult>> RecordingHandler::writeFailures() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FWriteFailures;
 }
 
 }  // namespace EngineTest

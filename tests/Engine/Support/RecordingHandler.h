@@ -11,6 +11,7 @@
 #include "RecordingWriter.h"
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,6 +48,8 @@ class RecordingHandler : public VX::EventHandler {
   bool handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) override;
   bool handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
   bool handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
+  // Records the failure; answers FGoOnAfterWriteFailure.
+  bool handleFileWriteFailedEvent(VX::RecoveredFileInfo* info, ErrorCodes::EResult result) override;
 
   // Hooks, called inside the callback before the handler's own work; their
   // answer is the callback's answer. Set before the scan.
@@ -54,6 +57,11 @@ class RecordingHandler : public VX::EventHandler {
   std::function<bool(std::uint64_t firstBlock, std::uint32_t count)> FOnReadCompleted;
   std::function<bool(const ProgressEvent&)> FOnProgress;
   bool FGiveWriters = true;
+  // When set, every writer shares this many bytes of room.
+  std::shared_ptr<std::atomic<std::uint64_t>> FDestinationRoom;
+  bool FGoOnAfterWriteFailure = false;
+  // Names of the files whose writes failed, with the reason.
+  std::vector<std::pair<std::string, ErrorCodes::EResult>> writeFailures() const;
 
   std::vector<RecoveredFile> completed() const;
   std::vector<ProgressEvent> progress() const;
@@ -85,6 +93,7 @@ class RecordingHandler : public VX::EventHandler {
   std::vector<ProgressEvent> FProgress;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> FDefects;
   std::vector<std::string> FViolations;
+  std::vector<std::pair<std::string, ErrorCodes::EResult>> FWriteFailures;
   int FOffered = 0;
   int FCanceled = 0;
   int FReadsCompleted = 0;

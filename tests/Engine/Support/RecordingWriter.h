@@ -6,7 +6,9 @@
 
 #include "Engine/FileWriter.h"
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -18,6 +20,18 @@ namespace EngineTest {
 class RecordingWriter : public VX::FileWriter {
  public:
   enum class Fault { None, Refuse, Throw };
+
+  // A destination of this many bytes, shared with other writers: a write
+  // that does not fit takes nothing and fails with resOutOfSpace, as a
+  // full disk answers ENOSPC.
+  void setRoom(std::shared_ptr<std::atomic<std::uint64_t>> room) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FRoom = std::move(room);
+  }
+  ErrorCodes::EResult writeError() const override {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FError;
+  }
 
   // The write with this index (0 = first) refuses or throws.
   void failWrite(std::size_t index, Fault fault) {
@@ -52,6 +66,15 @@ class RecordingWriter : public VX::FileWriter {
     }
     if (index == FFailIndex && FFault == Fault::Throw) throw std::runtime_error("disk on fire");
     if (index == FFailIndex && FFault == Fault::Refuse) return false;
+    if (FRoom != nullptr) {
+      std::uint64_t room = FRoom->load();
+      do {
+        if (room < length) {
+          FError = ErrorCodes::resOutOfSpace;
+          return false;
+        }
+      } while (!FRoom->compare_exchange_weak(room, room - length));
+    }
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     FBytes.insert(FBytes.end(), bytes, bytes + length);
     return true;
@@ -89,6 +112,8 @@ class RecordingWriter : public VX::FileWriter {
   std::vector<std::uint32_t> FWriteSizes;
   std::size_t FFailIndex = ~std::size_t{0};
   Fault FFault = Fault::None;
+  std::shared_ptr<std::atomic<std::uint64_t>> FRoom;
+  ErrorCodes::EResult FError = ErrorCodes::resOK;
   bool FHold = false;
   bool FHeld = false;
   int FAborts = 0;
