@@ -7,7 +7,15 @@
 #                 64 KiB slots, in shuffled order, five of zeros, four of
 #                 random bytes and one that begins with a real sample file
 #                 (the file's head, cut to the slot; random bytes after it)
-# Sizes default to 1024 and 2048. Images already there are kept.
+#   blank-N.img   an N MiB disk never written since it was wiped (a sparse
+#                 file: reads as zeros) holding 40 real photos (the JPEG
+#                 samples), spread evenly at 4 KiB boundaries
+#   steps-N.img   an N MiB disk in steps of 1 MiB: in every group of ten, in
+#                 shuffled order, five of zeros, four of random bytes and one
+#                 that begins with a real sample file (random bytes after it)
+# Sizes default to 1024 and 2048 (dense, sparse); BLANK_SIZES (default
+# 16384) and STEP_SIZES (default 2048) list the others' sizes, either may be
+# empty. Images already there are kept.
 set -euo pipefail
 if [ $# -lt 1 ]; then
   echo "usage: $0 DIR [SIZE_MIB...]" >&2
@@ -17,6 +25,8 @@ dir=$1
 shift
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1024 2048)
+read -r -a blank_sizes <<< "${BLANK_SIZES-16384}"
+read -r -a step_sizes <<< "${STEP_SIZES-2048}"
 repo=$(cd "$(dirname "$0")/.." && pwd)
 samples="$repo/../shared/fixtures/samples"
 mkdir -p -- "$dir"
@@ -48,6 +58,51 @@ with open(path + '.part', 'wb') as out:
                 out.write(data + rng.randbytes(slot - len(data)))
 os.rename(path + '.part', path)
 print(f'{path}: {count} slots of 64 KiB')
+PY
+done
+for size in "${blank_sizes[@]}"; do
+  blank="$dir/blank-$size.img"
+  [ -e "$blank" ] || python3 - "$blank" "$size" "$samples" <<'PY'
+import os, sys
+path, size_mib, samples = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+photos = sorted(n for n in os.listdir(samples) if n.endswith('.jpg'))[:40]
+size = size_mib * 1024 * 1024
+step = size // len(photos) // 4096 * 4096
+with open(path + '.part', 'wb') as out:
+    out.truncate(size)
+    for i, name in enumerate(photos):
+        out.seek(i * step + 4096 * (i + 1))
+        out.write(open(os.path.join(samples, name), 'rb').read())
+os.rename(path + '.part', path)
+print(f'{path}: {len(photos)} photos, every {step} bytes')
+PY
+done
+for size in "${step_sizes[@]}"; do
+  steps="$dir/steps-$size.img"
+  [ -e "$steps" ] || python3 - "$steps" "$size" "$samples" <<'PY'
+import os, random, sys
+path, size_mib, samples = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+slot = 1024 * 1024
+heads = [open(os.path.join(samples, n), 'rb').read()[:slot] for n in sorted(os.listdir(samples))]
+rng = random.Random(20261215)
+zeros = bytes(slot)
+count = size_mib
+with open(path + '.part', 'wb') as out:
+    head = 0
+    for group in range(0, count, 10):
+        kinds = ['zero'] * 5 + ['random'] * 4 + ['head']
+        rng.shuffle(kinds)
+        for kind in kinds[:count - group]:
+            if kind == 'zero':
+                out.write(zeros)
+            elif kind == 'random':
+                out.write(rng.randbytes(slot))
+            else:
+                data = heads[head % len(heads)]
+                head += 1
+                out.write(data + rng.randbytes(slot - len(data)))
+os.rename(path + '.part', path)
+print(f'{path}: {count} steps of 1 MiB')
 PY
 done
 ls -l -- "$dir"
