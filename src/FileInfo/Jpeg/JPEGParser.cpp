@@ -11,6 +11,9 @@ namespace FileInf {
 
 namespace {
 
+// The unit files begin at on the disks the scan reads.
+constexpr std::uint64_t kSector = 512;
+
 enum class MarkerKind { NotMarker, Frame, Skip, Unexpected, EndOfImage, StartOfScan, App0, App1, App2 };
 
 // Lower-case hexadecimal without prefix.
@@ -139,6 +142,20 @@ bool JPEGParser::identifierIs(const char* text, std::uint32_t length) {
   return std::memcmp(atp<std::uint8_t>(FPosition + 4, length), text, length) == 0;
 }
 
+bool JPEGParser::imageFollows() {
+  // Fill bytes that reach a sector start are more likely the never-written
+  // FF of erased flash than padding: an SOI behind them is the next file's,
+  // and walking on would take that file in (and every FF up to it).
+  const std::uint64_t sectorStart = (FPosition + kSector - 1) / kSector * kSector;
+  for (;;) {
+    if (FPosition >= byteSize()) return false;
+    const std::uint8_t* bytes = data(FPosition, 2);
+    if (!bytes || bytes[0] != 0xFF) return false;
+    if (bytes[1] != 0xFF) return bytes[1] == 0xD8;
+    if (++FPosition >= sectorStart) return false;
+  }
+}
+
 bool JPEGParser::skipScanData() {
   static constexpr std::uint8_t ff = 0xFF;
   const std::uint64_t end = byteSize();
@@ -217,7 +234,7 @@ ParseResult JPEGParser::doParse() {
           FPosition += 2;
           setFileSize(FPosition);
           // Another image may follow right after (fill bytes allowed).
-          if (readMarker(code) && code == 0xD8) {
+          if (imageFollows()) {
             FPosition += 2;
             FEmbedded = true;
             break;

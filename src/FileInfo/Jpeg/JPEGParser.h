@@ -56,6 +56,10 @@ class JPEGParser : public Parser {
   // After SOS: steps over the entropy-coded data to the next marker; false
   // when no 0xFF is left in the range.
   bool skipScanData();
+  // At the byte after an EOI: true, at an SOI, when another image of the
+  // file follows (fill bytes allowed, but none at or past the next start of
+  // a 512-byte sector from the range's start).
+  bool imageFollows();
 
   std::uint32_t FParseOptions = 1u << jpfRequireSOI;
   std::uint64_t FPosition = 0;

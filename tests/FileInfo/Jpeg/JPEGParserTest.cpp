@@ -57,6 +57,8 @@ struct Walk {
 
 TEST(JPEGParserTest, WalksAndMeasures) {
   const Bytes image = SOI + app(0, std::string("JFIF\0", 5)) + frame() + scan() + EOI;
+  // One image of 512 bytes: SOI, a comment segment, EOI.
+  const Bytes sectorImage = SOI + segment(0xFE, std::string(504, 'x')) + EOI;
   struct Case {
     const char* name;
     Bytes bytes;
@@ -72,6 +74,15 @@ TEST(JPEGParserTest, WalksAndMeasures) {
        2 * image.size() + 1 - app(0, std::string("JFIF\0", 5)).size() - frame().size() + frame(10, 10).size(),
        ftJFIFJPEG},
       {"TrailingZeros", image + Bytes(100, 0), ParseResult::Parsed, image.size(), ftJFIFJPEG},
+      // Erased flash: FF up to the next file at a sector start, or further.
+      {"NextFileAtTheNextSector", image + Bytes(512 - image.size(), 0xFF) + SOI + EOI, ParseResult::Parsed,
+       image.size(), ftJFIFJPEG},
+      {"NextFileSectorsLater", image + Bytes(2048 - image.size(), 0xFF) + SOI + EOI, ParseResult::Parsed,
+       image.size(), ftJFIFJPEG},
+      {"FillEndingJustBeforeTheSector", image + Bytes(511 - image.size(), 0xFF) + SOI + EOI, ParseResult::Parsed,
+       512 + SOI.size() + EOI.size() - 1, ftJFIFJPEG},
+      {"FillFromASectorStart", sectorImage + Bytes{0xFF} + SOI + EOI, ParseResult::Parsed, 512, ftGenericJPEG},
+      {"NextImageRightAtASectorStart", sectorImage + SOI + EOI, ParseResult::Parsed, 516, ftGenericJPEG},
       {"ScanRunsToTheEnd", SOI + frame() + scan(), ParseResult::Partial, 0, ftGenericJPEG},
       {"FillByteBeforeEOI", SOI + scan() + Bytes{0xFF, 0xFF, 0xD9}, ParseResult::Parsed, SOI.size() + scan().size() + 3, ftGenericJPEG},
       {"FFLastInScan", SOI + scan() + Bytes{0xFF}, ParseResult::CutShort, 0, ftGenericJPEG},
