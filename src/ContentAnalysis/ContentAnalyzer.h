@@ -52,7 +52,9 @@ class ContentAnalyzer {
   // changes). The view must outlive the scan.
   ErrorCodes::EResult beginScan(Utils::DataView& view, std::uint64_t firstBlock, std::uint64_t endBlock,
                                 std::uint32_t firstOffsetInBlock, std::uint32_t endOffsetInBlock);
-  // Scans one block. resInactive without a scan; a failure (resDataViewError,
+  // Scans one block, or passes at once over the blocks of a run of one
+  // repeated byte in which no active signature can match (never-written
+  // zeros): a call may cover many blocks. resInactive without a scan; a failure (resDataViewError,
   // resInternalError, a recognizer's failed analysis) sticks until endScan.
   ErrorCodes::EResult scanNextBlock();
   bool isFinished() const;

@@ -102,18 +102,22 @@ EResult ContentAnalyzerImpl::scanNextBlock() {
   if (FScanResult != ErrorCodes::resOK) return FScanResult;
   if (isFinished()) return ErrorCodes::resOK;
 
-  const std::uint64_t blockStart = FCurrentBlock * FBlockSize;
-  for (std::uint32_t i = FFirstOffsetInBlock; i < FEndOffsetInBlock; ++i) {
-    FScanView->changeBeginOffset(blockStart + i);
-    const EResult result = doScanStep();
-    if (result != ErrorCodes::resOK) {
-      FScanResult = result;
-      return result;
+  const std::uint64_t runBlocks = constantRunBlocks();
+  if (runBlocks != 0) {
+    FCurrentBlock += runBlocks;
+  } else {
+    const std::uint64_t blockStart = FCurrentBlock * FBlockSize;
+    for (std::uint32_t i = FFirstOffsetInBlock; i < FEndOffsetInBlock; ++i) {
+      FScanView->changeBeginOffset(blockStart + i);
+      const EResult result = doScanStep();
+      if (result != ErrorCodes::resOK) {
+        FScanResult = result;
+        return result;
+      }
+      if (!FScanRecognizedData && FScanView->beginOffset() < FEndOfRecognizedData) break;
     }
-    if (!FScanRecognizedData && FScanView->beginOffset() < FEndOfRecognizedData) break;
+    if (FCurrentBlock < FEndBlock) ++FCurrentBlock;
   }
-
-  if (FCurrentBlock < FEndBlock) ++FCurrentBlock;
   if (isFinished()) {
     const std::uint64_t scanEnd = FEndBlock * FBlockSize;
     flushPendingAt(scanEnd);

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Log {
@@ -68,8 +69,9 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // offsets [firstOffsetInBlock, endOffsetInBlock) of each block.
   ErrorCodes::EResult beginScan(Utils::DataView& view, std::uint64_t firstBlock, std::uint64_t endBlock,
                                 std::uint32_t firstOffsetInBlock, std::uint32_t endOffsetInBlock);
-  // Scans the positions of one block. A failure sticks: every later call
-  // answers it again until endScan.
+  // Scans the positions of one block, or passes over a run of blocks
+  // (constantRunBlocks). A failure sticks: every later call answers it again
+  // until endScan.
   ErrorCodes::EResult scanNextBlock();
   bool isFinished() const;
   std::uint64_t currentProgress() const;
@@ -120,6 +122,15 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   ErrorCodes::EResult recognize(std::vector<Candidate>& candidates);
   // One warning for a recognizer of `type` that threw at the scan position.
   void warnRecognizerFailed(std::uint32_t type, const char* what) const;
+  // Blocks from the current one on that the scan can pass over at once: at
+  // every position in them, every byte a signature would compare is one
+  // byte that no active signature is made of (never-written zeros), and
+  // nothing else is due there (a type to enable again, an open file reaching
+  // its maximum end, reassembly). 0 when the current block must be scanned
+  // as usual.
+  std::uint64_t constantRunBlocks();
+  // FRunSkippable and FRunRanges from the active signatures.
+  void rebuildRunSkippable();
   // The trie's signatures that match the window, in the order they are tried.
   void collectTrieHits(const std::uint8_t* window, std::uint32_t length);
   // The trie of the active signatures at the position, then the offset list.
@@ -181,6 +192,14 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // Bit (b0 << 8 | b1) is set when the trie holds an entry on the path of a
   // window starting b0 b1: a signature starting with them or one byte b0.
   std::bitset<65536> FTriePairs;
+  // Bit b is set when no active signature (at the position or at an offset)
+  // is made of byte b alone: a window of b repeated then matches nothing.
+  std::bitset<256> FRunSkippable;
+  // The bytes of a block, as [begin, end) from its start, that the
+  // signatures of its scan positions compare (sorted, apart), and the end of
+  // the last.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> FRunRanges;
+  std::uint64_t FRunReach = 0;
   bool FScanRecognizedData = true;
   bool FDefragEnabled = false;
   std::vector<std::unique_ptr<ContentTypeImpl>> FContentTypes;

@@ -25,6 +25,8 @@ constexpr std::uint32_t kWindowLength = 32;
 constexpr std::uint32_t kMaxWindowLength = 4096;
 constexpr std::uintptr_t kPrefetchDistance = 4096;
 constexpr std::uint32_t kCacheLine = 64;
+// The most bytes one call looks at for never-written blocks: a progress step.
+constexpr std::uint64_t kMaxRunProbe = 4 << 20;
 
 }  // namespace
 
@@ -104,6 +106,112 @@ void ContentAnalyzerImpl::rebuildOffsetSignatures() {
       FOffsetSignatureLines.push_back(line);
   }
   FOffsetSignaturesDirty = false;
+  rebuildRunSkippable();
+}
+
+void ContentAnalyzerImpl::rebuildRunSkippable() {
+  FRunSkippable.set();
+  FRunRanges.clear();
+  if (!FSignatureTrie) return;
+  const SignatureTrieNode& root = *FSignatureTrie;
+  if (root.FEntryCount != 0 || !root.FMoreEntries.empty()) FRunSkippable.reset();
+  for (std::uint32_t b = 0; b < 256; ++b) {
+    const SignatureTrieNode* node = root.FChildren[b].get();
+    for (std::size_t depth = 1; node != nullptr && depth <= maxSignatureLength; ++depth) {
+      if (node->FEntryCount != 0 || !node->FMoreEntries.empty()) {
+        FRunSkippable[b] = false;
+        break;
+      }
+      node = node->FChildren[b].get();
+    }
+  }
+  // The bytes of a block that the signatures of its scan positions compare:
+  // the trie's first 32 from each position and each offset signature's own.
+  // Nothing else decides which signatures match there.
+  if (FFirstOffsetInBlock >= FEndOffsetInBlock) return;
+  const std::uint64_t lastInBlock = FEndOffsetInBlock - 1;
+  FRunRanges.push_back({FFirstOffsetInBlock, lastInBlock + maxSignatureLength});
+  for (const OffsetSignature& o : FOffsetSignatures) {
+    const ContentTypeSignature& signature = *o.signature;
+    FRunRanges.push_back({FFirstOffsetInBlock + std::uint64_t{signature.Offset},
+                          lastInBlock + signature.Offset + signature.Length});
+    const std::uint8_t b = signature.Bytes[0];
+    if (std::all_of(signature.Bytes, signature.Bytes + signature.Length, [b](std::uint8_t x) { return x == b; }))
+      FRunSkippable[b] = false;
+  }
+  std::sort(FRunRanges.begin(), FRunRanges.end());
+  std::size_t merged = 0;
+  for (std::size_t i = 1; i < FRunRanges.size(); ++i) {
+    if (FRunRanges[i].first <= FRunRanges[merged].second)
+      FRunRanges[merged].second = std::max(FRunRanges[merged].second, FRunRanges[i].second);
+    else
+      FRunRanges[++merged] = FRunRanges[i];
+  }
+  FRunRanges.resize(merged + 1);
+  FRunReach = FRunRanges.back().second;
+}
+
+namespace {
+
+// True when all `length` bytes equal `b`.
+bool allEqual(const std::uint8_t* bytes, std::size_t length, std::uint8_t b) {
+  const std::uint64_t pattern = 0x0101010101010101ull * b;
+  std::size_t n = 0;
+  std::uint64_t differ = 0;
+  for (; n + 8 <= length; n += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + n, 8);
+    differ |= word ^ pattern;
+  }
+  for (; n < length; ++n) differ |= bytes[n] ^ b;
+  return differ == 0;
+}
+
+}  // namespace
+
+std::uint64_t ContentAnalyzerImpl::constantRunBlocks() {
+  if (FTrieDirty || FOffsetSignaturesDirty || FDefragManager || FRunRanges.empty()) return 0;
+  const std::uint64_t blockStart = FCurrentBlock * FBlockSize;
+  if (blockStart >= FViewSize || FViewSize - blockStart < FRunReach) return 0;
+  // Only the bytes the view holds in one piece from here: a longer read would
+  // make it copy.
+  FScanView->changeBeginOffset(blockStart);
+  std::uint64_t available = std::min<std::uint64_t>(FViewSize - blockStart, kMaxRunProbe);
+  if (FScanView->segmentLength() != 0) {
+    const std::int64_t segmentEnd =
+        FScanView->segmentBegin(0) + static_cast<std::int64_t>(FScanView->segmentLength());
+    if (segmentEnd <= 0) return 0;
+    available = std::min<std::uint64_t>(available, static_cast<std::uint64_t>(segmentEnd));
+  }
+  if (available < FRunReach) return 0;
+  const std::uint8_t* bytes = FScanView->data(0, static_cast<std::uint32_t>(available));
+  if (bytes == nullptr) return 0;  // the usual step reports it
+  const std::uint8_t b = bytes[FRunRanges.front().first];
+  if (!FRunSkippable[b]) return 0;
+
+  // Positions from here on must come before anything due at a position.
+  std::uint64_t limit = FEndBlock;
+  const std::uint64_t lastInBlock = FEndOffsetInBlock - 1;
+  const auto dueAt = [&](std::uint64_t offset) {
+    // Blocks whose positions all lie before offset.
+    limit = std::min(limit, offset > lastInBlock ? (offset - lastInBlock - 1) / FBlockSize + 1 : 0);
+  };
+  if (!FReenableOffsets.empty()) dueAt(FReenableOffsets.begin()->first);
+  if (!FPending.empty()) dueAt(FPending.begin()->first);
+
+  std::uint64_t block = FCurrentBlock;
+  for (std::uint64_t at = 0; block < limit && at + FRunReach <= available; ++block, at += FBlockSize) {
+    bool constant = true;
+    for (const auto& [begin, end] : FRunRanges) {
+      __builtin_prefetch(bytes + at + kPrefetchDistance + begin);
+      if (!allEqual(bytes + at + begin, end - begin, b)) {
+        constant = false;
+        break;
+      }
+    }
+    if (!constant) break;
+  }
+  return block - FCurrentBlock;
 }
 
 bool ContentAnalyzerImpl::hasTrieSignatures(std::uint32_t type) const {

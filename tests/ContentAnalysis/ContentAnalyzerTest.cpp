@@ -29,6 +29,37 @@ bool anyMessageContains(const TestKit::LogCapture& capture, const std::string& t
                      [&](const std::string& m) { return m.find(text) != std::string::npos; });
 }
 
+// The types whose analyses a scan of `bytes` runs, in order, found by
+// comparing every signature with the bytes at every scanned position:
+// priority, then header signatures before offset ones, then the shorter
+// header signature, then type and signature index.
+std::vector<int> plainComparison(const std::vector<TypeRow>& rows, const std::vector<std::uint8_t>& bytes,
+                                 const std::vector<int>& disabled, std::uint32_t first, std::uint32_t end) {
+  std::vector<int> expected;
+  for (std::uint64_t block = 0; block < bytes.size() / kBlockSize; ++block) {
+    for (std::uint32_t i = first; i < end; ++i) {
+      const std::uint64_t p = block * kBlockSize + i;
+      std::vector<std::tuple<int, bool, std::size_t, int>> hits;
+      for (int t = 0; t < static_cast<int>(rows.size()); ++t) {
+        if (std::find(disabled.begin(), disabled.end(), t) != disabled.end()) continue;
+        for (const Signature& s : rows[t].signatures) {
+          const std::uint64_t at = p + s.offset;
+          if (at + s.bytes.size() <= bytes.size() &&
+              std::equal(s.bytes.begin(), s.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                         [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
+            hits.emplace_back(rows[t].priority, s.offset != 0, s.offset != 0 ? 0 : s.bytes.size(), t);
+        }
+      }
+      std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
+        return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a)) <
+               std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b));
+      });
+      for (const auto& hit : hits) expected.push_back(std::get<3>(hit));
+    }
+  }
+  return expected;
+}
+
 }  // namespace
 
 TEST(ContentAnalyzerPriority, TypesAtOnePositionAreTriedInPriorityOrder) {
@@ -206,30 +237,7 @@ TEST(ContentAnalyzerSignatures, CandidatesAreEverySignatureMatchingThereInPriori
     image.put(image.bytes().size() - c.tail.size(), c.tail);
     const std::vector<std::uint8_t>& bytes = image.bytes();
 
-    std::vector<int> expected;
-    for (std::uint64_t block = 0; block < bytes.size() / kBlockSize; ++block) {
-      for (std::uint32_t i = c.first; i < c.end; ++i) {
-        const std::uint64_t p = block * kBlockSize + i;
-        // Priority, then header signatures before offset ones, then the
-        // shorter header signature, then type and signature index.
-        std::vector<std::tuple<int, bool, std::size_t, int>> hits;
-        for (int t = 0; t < static_cast<int>(rows.size()); ++t) {
-          if (std::find(c.disabled.begin(), c.disabled.end(), t) != c.disabled.end()) continue;
-          for (const Signature& s : rows[t].signatures) {
-            const std::uint64_t at = p + s.offset;
-            if (at + s.bytes.size() <= bytes.size() &&
-                std::equal(s.bytes.begin(), s.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                           [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
-              hits.emplace_back(rows[t].priority, s.offset != 0, s.offset != 0 ? 0 : s.bytes.size(), t);
-          }
-        }
-        std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
-          return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a)) <
-                 std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b));
-        });
-        for (const auto& hit : hits) expected.push_back(std::get<3>(hit));
-      }
-    }
+    const std::vector<int> expected = plainComparison(rows, bytes, c.disabled, c.first, c.end);
 
     Utils::MemoryDataView view = image.view();
     ContentAnalyzer analyzer(types.reg());
@@ -239,6 +247,102 @@ TEST(ContentAnalyzerSignatures, CandidatesAreEverySignatureMatchingThereInPriori
     EXPECT_EQ(outcome.result, ErrorCodes::resOK);
     EXPECT_TRUE(outcome.files.empty());
     EXPECT_EQ(gAnalyses, expected);
+  }
+}
+
+// Runs of one byte, as never-written zeros or erased flash leave them, are
+// passed over without a look at each position where no signature can match
+// there; the candidates must still be exactly those of a plain comparison at
+// every position. Runs of 00 and FF end at every offset around a signature
+// (before it, inside it, behind it), among signatures that begin with zero
+// bytes (MPEG's and ICO's), a QuickTime-like one at offset 4, tar's at 257,
+// one of zeros alone, and a one-byte FF one. The bytes outside the runs vary
+// (no run of their own), and the planted sizes they give are read but do not
+// change which positions are tried; at the planted signatures they are 0.
+TEST(ContentAnalyzerSignatures, RunsOfOneByteGiveTheCandidatesOfAPlainComparison) {
+  const std::vector<TypeRow> base = {
+      {"MPEG", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, std::string("\0\0\x01\xBA", 4)}}},
+      {"ICO", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, std::string("\0\0\x01\0", 4)}}},
+      {"Movie", 90, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{4, "ftyp"}, {4, "moov"}}},
+      {"Tar", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{257, "ustar"}}},
+      {"JPEG", 50, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "\xFF\xD8\xFF"}}},
+  };
+  TypeRow zerosAlone{"Zeros alone", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20,
+                     {{0, std::string(8, '\0')}}};
+  TypeRow oneFF{"FF", 120, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "\xFF"}}};
+  struct Planted {
+    const char* name;
+    std::uint32_t offset;  // of its bytes from the sector start
+    std::string bytes;
+  };
+  const Planted planted[] = {
+      {"MPEG", 0, std::string("\0\0\x01\xBA", 4)},
+      {"ICO", 0, std::string("\0\0\x01\0", 4)},
+      {"Movie", 4, "ftyp"},
+      {"Tar", 257, "ustar"},
+      {"JPEG", 0, "\xFF\xD8\xFF"},
+  };
+  struct Register {
+    const char* name;
+    std::vector<TypeRow> rows;
+  };
+  std::vector<TypeRow> withZeros = base, withFF = base;
+  withZeros.push_back(zerosAlone);
+  withFF.push_back(oneFF);
+  const Register registers[] = {{"plain", base}, {"a signature of zeros alone", withZeros}, {"a one-byte FF", withFF}};
+
+  constexpr std::size_t kSectors = 48;
+  constexpr std::uint64_t kRunStart = 8 * kBlockSize;
+  constexpr std::uint64_t kSite = 24 * kBlockSize;  // the sector the signature is planted in
+  for (const Register& r : registers) {
+    SCOPED_TRACE(r.name);
+    for (const std::uint8_t fill : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
+      SCOPED_TRACE(fill == 0 ? "zeros" : "FF");
+      // Types that match inside FF runs would read their planted sizes as
+      // FF there, a failed analysis that ends the scan: the registers with
+      // extra types run on zeros only.
+      if (fill == 0xFF && r.rows.size() != base.size()) continue;
+      for (const Planted& site : planted) {
+        SCOPED_TRACE(site.name);
+        const std::uint64_t at = kSite + site.offset;
+        for (int shift = -40; shift <= 40; ++shift) {
+          // Every byte of each sector too, for a few: the extra types match at
+          // every byte of a zero run, and each match is logged.
+          const bool everyByte = shift % 20 == 0 && r.rows.size() == base.size();
+          SCOPED_TRACE("run ends at " + std::to_string(shift) + " from the signature" +
+                       (everyByte ? ", every byte" : ""));
+          Image image(kSectors);
+          std::vector<std::uint8_t>& bytes = image.bytes();
+          std::uint32_t state = 12345;
+          for (std::uint8_t& b : bytes) {
+            state = state * 1103515245u + 12345u;
+            b = static_cast<std::uint8_t>(0x40 + (state >> 16) % 0x30);
+          }
+          std::fill(bytes.begin() + kRunStart, bytes.begin() + static_cast<std::ptrdiff_t>(at) + shift, fill);
+          std::copy(site.bytes.begin(), site.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+          // A second long run to the view's end, and the signature again inside it.
+          std::fill(bytes.begin() + 32 * kBlockSize, bytes.end(), fill);
+          std::copy(site.bytes.begin(), site.bytes.end(),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(40 * kBlockSize + site.offset + 1));
+          // No files at the planted signatures: sizes of FF would fail the analysis.
+          for (int slot = 0; slot < static_cast<int>(r.rows.size()); ++slot) {
+            image.setSizes(kSite, slot, 0);
+            image.setSizes(40 * kBlockSize + 1, slot, 0);
+          }
+
+          const std::uint32_t first = 0, end = everyByte ? kBlockSize : 1;
+          TypeRegister types;
+          for (const TypeRow& row : r.rows) types.add(row);
+          const std::vector<int> expected = plainComparison(r.rows, bytes, {}, first, end);
+          Utils::MemoryDataView view = image.view();
+          ContentAnalyzer analyzer(types.reg());
+          gAnalyses.clear();
+          const ScanOutcome outcome = scanAll(analyzer, view, first, end);
+          EXPECT_EQ(outcome.result, ErrorCodes::resOK);
+          EXPECT_EQ(gAnalyses, expected);
+        }
+      }
+    }
   }
 }
 

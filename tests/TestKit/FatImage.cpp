@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace TestKit {
 
@@ -15,6 +16,19 @@ FatImage::FatImage(std::uint32_t kibibytes, std::uint32_t sectorsPerCluster) : F
   // A fixed volume id keeps runs alike; the tool takes the size in KiB.
   const int rc = runTool({"mkfs.vfat", "-C", "-F", "32", "-S", "512", "-s", std::to_string(sectorsPerCluster), "-i",
                           "1234ABCD", "-n", "VX5TEST", FPath, std::to_string(kibibytes)});
+  EXPECT_EQ(rc, 0) << "mkfs.vfat (dosfstools) failed or is missing";
+}
+
+FatImage::FatImage(std::uint32_t kibibytes, std::uint32_t sectorsPerCluster, std::uint8_t fill)
+    : FPath(FDir.file("volume.img")) {
+  {
+    std::ofstream out(FPath, std::ios::binary);
+    const std::vector<char> kibibyte(1024, static_cast<char>(fill));
+    for (std::uint32_t i = 0; i < kibibytes; ++i) out.write(kibibyte.data(), static_cast<std::streamsize>(kibibyte.size()));
+    EXPECT_TRUE(out.good()) << "cannot write " << FPath;
+  }
+  const int rc = runTool({"mkfs.vfat", "-F", "32", "-S", "512", "-s", std::to_string(sectorsPerCluster), "-i",
+                          "1234ABCD", "-n", "VX5TEST", FPath});
   EXPECT_EQ(rc, 0) << "mkfs.vfat (dosfstools) failed or is missing";
 }
 

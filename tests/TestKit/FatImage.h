@@ -23,6 +23,10 @@ class FatImage {
   // sector per cluster) with clusters of `sectorsPerCluster` × 512 bytes.
   // Fails the current test when the tools are missing or refuse.
   explicit FatImage(std::uint32_t kibibytes = 40000, std::uint32_t sectorsPerCluster = 1);
+  // The same on a medium whose every byte reads `fill` before mkfs.vfat
+  // writes its structures: FF for erased flash, which the tool does not
+  // clear (the data area keeps it wherever no file is written).
+  FatImage(std::uint32_t kibibytes, std::uint32_t sectorsPerCluster, std::uint8_t fill);
   // A volume of any FAT kind and geometry (OffsetSectors must be 0).
   explicit FatImage(const FatFormat& format);
 
