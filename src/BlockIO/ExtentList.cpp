@@ -1,13 +1,9 @@
 #include "BlockIO/ExtentList.h"
 
-#include <limits>
+#include "Foundation/SaturatingMath.h"
+
 
 namespace Utils {
-
-std::uint64_t ExtentList::addClamped(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
-                                                           : a + b;
-}
 
 void ExtentList::clear() {
   FExtents.clear();
@@ -16,7 +12,7 @@ void ExtentList::clear() {
 
 void ExtentList::append(const Extent& extent) {
   if (extent.empty()) return;
-  FSum = addClamped(FSum, extent.size());
+  FSum = satAdd(FSum, extent.size());
   if (!FExtents.empty() && !FExtents.back().empty() && FExtents.back().end() == extent.begin()) {
     FExtents.back().setEnd(extent.end());
     return;
@@ -48,7 +44,7 @@ void ExtentList::compact() {
 
 void ExtentList::recomputeSum() {
   FSum = 0;
-  for (const Extent& extent : FExtents) FSum = addClamped(FSum, extent.size());
+  for (const Extent& extent : FExtents) FSum = satAdd(FSum, extent.size());
 }
 
 }  // namespace Utils

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockIO/Extent.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,7 @@ public:
   void append(It first, It last) {
     for (; first != last; ++first) {
       FExtents.push_back(*first);
-      FSum = addClamped(FSum, first->size());
+      FSum = satAdd(FSum, first->size());
     }
   }
 
@@ -54,7 +55,6 @@ public:
 
 private:
   // Pieces may overlap, so their total could pass 2^64 - 1; it stops there.
-  static std::uint64_t addClamped(std::uint64_t a, std::uint64_t b);
   void recomputeSum();
 
   std::uint64_t FSum = 0;

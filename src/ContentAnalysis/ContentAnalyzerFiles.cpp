@@ -8,6 +8,7 @@
 #include "ContentAnalysis/ContentTypeDefinition.h"
 #include "ContentAnalysis/ContentTypeImpl.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <limits>
@@ -18,7 +19,6 @@ namespace {
 
 constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
 
-std::uint64_t addSaturated(std::uint64_t a, std::uint64_t b) { return b > kMaxU64 - a ? kMaxU64 : a + b; }
 
 }  // namespace
 
@@ -35,7 +35,7 @@ void ContentAnalyzerImpl::acceptFiles(const Candidate& c, std::uint64_t p) {
     }
     Utils::ExtentList extents = file.Extents;
     extents.offset(static_cast<std::int64_t>(p));
-    const std::uint64_t end = addSaturated(p, size);
+    const std::uint64_t end = Utils::satAdd(p, size);
     raiseEndOfRecognizedData(end);
     if ((definition.ScanFlags & ctfDisableWithinFile) != 0) tempDisable(c.contentType, end);
     finalize(c.contentType, file.FileType, extents, file.Name);

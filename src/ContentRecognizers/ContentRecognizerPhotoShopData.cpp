@@ -2,6 +2,7 @@
 
 #include "ContentAnalysis/ContentTypeTable.h"
 #include "Foundation/ByteOrder.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <limits>
@@ -31,18 +32,6 @@ constexpr std::uint64_t kCS1Sizes[] = {12582980, 33292868, 44390468};
 // Row lengths read at once: a few KiB per read, not one read per row.
 constexpr std::uint32_t kRowLengthRun = 2048;
 
-// a x b, or the largest value when that does not fit: a file that large is
-// refused by the size limits all the same.
-std::uint64_t saturatingProduct(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t product;
-  return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<std::uint64_t>::max() : product;
-}
-
-std::uint64_t saturatingSum(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t sum;
-  return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<std::uint64_t>::max() : sum;
-}
-
 }  // namespace
 
 ContentRecognizerPhotoShopData::ContentRecognizerPhotoShopData(Utils::DataView* view)
@@ -64,10 +53,10 @@ ErrorCodes::EResult ContentRecognizerPhotoShopData::doAnalyze() {
   std::uint64_t size = 0;
   if (compression == kRaw) {
     // Depth below 8 bits gives no bytes (the integer division drops them).
-    std::uint64_t data = saturatingProduct(header.height(), header.width());
-    data = saturatingProduct(data, header.channels());
-    data = saturatingProduct(data, header.depth() / 8);
-    size = saturatingSum(position, data);
+    std::uint64_t data = Utils::satMul(header.height(), header.width());
+    data = Utils::satMul(data, header.channels());
+    data = Utils::satMul(data, header.depth() / 8);
+    size = Utils::satAdd(position, data);
   } else if (compression == kRLE) {
     // One 16-bit length per row of each channel. A table that would run past
     // the largest accepted file cannot belong to one: no file, and none of

@@ -3,6 +3,7 @@
 #include "BlockIO/Extent.h"
 #include "BlockIO/ExtentList.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 
@@ -14,10 +15,8 @@ constexpr std::uint64_t kUnset = FileLayout::kUnset;
 // Candidate counts at or above this are not counted.
 constexpr std::uint64_t kCandidateCap = 0xFFFFFF;
 
-std::uint64_t addSaturated(std::uint64_t a, std::uint64_t b) { return b > kUnset - a ? kUnset : a + b; }
-
 void appendSpan(const FileLayoutSection& section, std::uint64_t base, Utils::ExtentList& list) {
-  list.append(addSaturated(base, section.sourceBegin()), addSaturated(base, section.sourceEnd()));
+  list.append(Utils::satAdd(base, section.sourceBegin()), Utils::satAdd(base, section.sourceEnd()));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "BlockIO/RoundUtils.h"
 #include "Defragmenter/DefragBlockSize.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 
@@ -18,8 +19,6 @@ constexpr std::uint64_t kPermutationCap = std::uint64_t{1} << 32;
 
 // a + b when it is a set value (below all bits set).
 bool sumIsSet(std::uint64_t a, std::uint64_t b) { return b < kUnset - a; }
-
-std::uint64_t addSaturated(std::uint64_t a, std::uint64_t b) { return b > kUnset - a ? kUnset : a + b; }
 
 using Utils::roundDown;
 
@@ -37,7 +36,7 @@ bool rangeHoldsMultiple(std::uint64_t begin, std::uint64_t end, std::uint32_t un
 }
 
 void appendShifted(Utils::ExtentList& list, std::uint64_t base, std::uint64_t begin, std::uint64_t end) {
-  list.append(addSaturated(base, begin), addSaturated(base, end));
+  list.append(Utils::satAdd(base, begin), Utils::satAdd(base, end));
 }
 
 }  // namespace
@@ -183,7 +182,7 @@ bool FileLayoutSection::addGap(const FileLayoutSectionGap& gap) {
   const std::uint64_t latestEnd = gap.offsetPossibilityEnd() + gap.length();
   for (auto it = FGaps.begin(); it != FGaps.end(); ++it) {
     if (it->offsetPossibilityBegin() < gap.offsetPossibilityBegin()) {
-      if (addSaturated(it->offsetPossibilityBegin(), it->length()) >= gap.offsetPossibilityBegin()) return false;
+      if (Utils::satAdd(it->offsetPossibilityBegin(), it->length()) >= gap.offsetPossibilityBegin()) return false;
       continue;
     }
     if (it->offsetPossibilityBegin() <= latestEnd) return false;
@@ -202,7 +201,7 @@ bool FileLayoutSection::fixGapsFromAllocation(const Utils::Extent& allocation) {
     for (FileLayoutSectionGap& gap : FGaps) {
       const std::uint64_t b = gap.offsetPossibilityBegin();
       if (gap.fixed()) {
-        if (e.begin() >= b && e.end() <= addSaturated(b, gap.length())) return false;
+        if (e.begin() >= b && e.end() <= Utils::satAdd(b, gap.length())) return false;
         continue;
       }
       if (b > e.begin() || e.begin() > gap.offsetPossibilityEnd() || e.size() > gap.length()) continue;
@@ -253,13 +252,13 @@ void FileLayoutSection::appendWalk(EWalk walk, std::uint64_t base, Utils::Extent
       std::uint64_t n = gap->permutations(FGapAlignment);
       if (n == 0) n = 1;
       const std::uint64_t step = FGapAlignment == 0 ? 1 : FGapAlignment;
-      placement = addSaturated(placement, (index % n) * step);
+      placement = Utils::satAdd(placement, (index % n) * step);
       index /= n;
     }
     if (placement > pos) appendShifted(list, base, pos, placement);
     const std::uint64_t resumeFrom = walk == EWalk::Certain ? gap->offsetPossibilityEnd() : placement;
     // Never step back: gaps that overlap after fixing must not repeat bytes.
-    pos = std::max(pos, addSaturated(resumeFrom, gap->length()));
+    pos = std::max(pos, Utils::satAdd(resumeFrom, gap->length()));
     ++gap;
   }
 }

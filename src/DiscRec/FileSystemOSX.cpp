@@ -1,6 +1,7 @@
 #include "DiscRec/FileSystemOSX.h"
 
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <limits>
 #include <vector>
@@ -13,9 +14,8 @@ constexpr std::uint32_t fsMask = fsMaskISO9660 | fsMaskJoliet;
 constexpr std::uint32_t fixedSectors = 32;
 
 std::uint32_t saturatingAdd(std::uint32_t a, std::uint64_t b) {
-  const std::uint64_t sum = static_cast<std::uint64_t>(a) + b;
-  return sum > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                         : static_cast<std::uint32_t>(sum);
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(Utils::satAdd(a, b), std::numeric_limits<std::uint32_t>::max()));
 }
 
 // Disc paths split at "/" only: on this system a backslash is an ordinary

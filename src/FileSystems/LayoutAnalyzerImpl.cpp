@@ -10,6 +10,7 @@
 #include "FileSystems/Analyzers/ComponentFAT32BootSector.h"
 #include "FileSystems/Analyzers/ComponentMasterBootRecord.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <cstring>
 #include <limits>
@@ -23,7 +24,7 @@ namespace {
 using Label = Log::ObjectLogLineLabel;
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
-std::uint64_t satAdd(std::uint64_t a, std::uint64_t b) { return b > kMax - a ? kMax : a + b; }
+using Utils::satAdd;
 
 Utils::Extent sectorsFrom(std::uint64_t begin, std::uint64_t count) { return Utils::Extent(begin, satAdd(begin, count)); }
 

@@ -4,6 +4,7 @@
 #include "FileSystems/Analyzers/ComponentFAT32BootSector.h"
 #include "FileSystems/Analyzers/ComponentTables.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <limits>
@@ -16,9 +17,9 @@ namespace {
 using Label = Log::ObjectLogLineLabel;
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
-std::uint64_t satAdd(std::uint64_t a, std::uint64_t b) { return b > kMax - a ? kMax : a + b; }
-std::uint64_t satMul(std::uint64_t a, std::uint64_t b) { return a != 0 && b > kMax / a ? kMax : a * b; }
-std::uint64_t satSub(std::uint64_t a, std::uint64_t b) { return b > a ? 0 : a - b; }
+using Utils::satAdd;
+using Utils::satMul;
+using Utils::satSub;
 // `count` units of `unitBytes` bytes in 512-byte sectors, rounded down.
 std::uint64_t toSectors(std::uint64_t count, std::uint64_t unitBytes) { return satMul(count, unitBytes) / 512; }
 

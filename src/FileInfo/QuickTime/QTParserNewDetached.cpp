@@ -6,6 +6,7 @@
 
 #include "FileInfo/QuickTime/QTAtomTypes.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <ios>
@@ -20,10 +21,6 @@ const Log::ObjectLogLineOptionalSpace kSpace;
 
 constexpr std::uint32_t typeMdat = qtType("mdat");
 constexpr std::uint32_t typeMoov = qtType("moov");
-
-std::uint64_t addClamped(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 std::uint64_t endOf(const QuickTimeAtomInfo& atom) { return atom.positionInLogicalFile() + atom.size(); }
 
@@ -59,7 +56,7 @@ ParseResult QTParserNew::acceptZeroSizeMdat(QuickTimeFile& file, std::uint64_t h
 
 ParseResult QTParserNew::findHeadBehindMdat(QuickTimeFile& file, std::uint64_t headEnd) {
   if (FVerboseDebug) LOG_DEBUG << "Scanning for ftyp";
-  const std::uint64_t to = std::min(addClamped(headEnd, ftypSearchWindow), byteSize());
+  const std::uint64_t to = std::min(Utils::satAdd(headEnd, ftypSearchWindow), byteSize());
   QTParserNew::AtomPtr mdatNode;
   for (const auto& entry : file.atoms)
     if (entry.second->type() == typeMdat) mdatNode = entry.second;
@@ -129,7 +126,7 @@ ParseResult QTParserNew::findMdatBehindHead(QuickTimeFile& file, std::uint64_t h
     return ParseResult::NotMine;
   }
   if (FVerboseDebug) LOG_DEBUG << "Scanning for mdat";
-  const std::uint64_t to = std::min(addClamped(headEnd, mdatSearchWindow), byteSize());
+  const std::uint64_t to = std::min(Utils::satAdd(headEnd, mdatSearchWindow), byteSize());
   std::uint64_t mdatPosition = 0;
   if (!scanForMdat(headEnd, to, headEnd, samples, mdatPosition)) {
     if (FVerboseDebug) LOG_WARNING << "Suitable mdat not found, failing file";

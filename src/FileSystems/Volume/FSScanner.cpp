@@ -1,5 +1,7 @@
 #include "FileSystems/Volume/FSScanner.h"
 
+#include "Foundation/SaturatingMath.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -9,8 +11,8 @@ namespace {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
-std::uint64_t satAdd(std::uint64_t a, std::uint64_t b) { return b > kMax - a ? kMax : a + b; }
-std::uint64_t satMul(std::uint64_t a, std::uint64_t b) { return a != 0 && b > kMax / a ? kMax : a * b; }
+using Utils::satAdd;
+using Utils::satMul;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObjectImpl.h"
+#include "Foundation/SaturatingMath.h"
 #include "Foundation/UnicodeConversion.h"
 
 #include <algorithm>
@@ -18,8 +19,8 @@ constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 // (exFAT clusters reach 32 MiB).
 constexpr std::uint64_t kPieceBytes = 1u << 20;
 
-std::uint64_t satAdd(std::uint64_t a, std::uint64_t b) { return b > kMax - a ? kMax : a + b; }
-std::uint64_t satMul(std::uint64_t a, std::uint64_t b) { return a != 0 && b > kMax / a ? kMax : a * b; }
+using Utils::satAdd;
+using Utils::satMul;
 
 bool isFileEntry(const ExFATDirectoryEntry& e) { return (e.type() & 0x7F) == 0x05; }
 bool isStreamEntry(const ExFATDirectoryEntry& e) { return (e.type() & 0x7F) == 0x40; }

@@ -3,6 +3,7 @@
 #include "FileSystems/FATDirectoryEntryChecks.h"
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObjectImpl.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <limits>
@@ -19,8 +20,8 @@ constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint8_t kVolumeLabelBit = 0x08;
 constexpr std::uint8_t kDirectoryBit = 0x10;
 
-std::uint64_t satAdd(std::uint64_t a, std::uint64_t b) { return b > kMax - a ? kMax : a + b; }
-std::uint64_t satMul(std::uint64_t a, std::uint64_t b) { return a != 0 && b > kMax / a ? kMax : a * b; }
+using Utils::satAdd;
+using Utils::satMul;
 
 // Code page 850, bytes 0x80-0xFF: mtools' default for short names.
 constexpr std::uint16_t kCodePage850[128] = {

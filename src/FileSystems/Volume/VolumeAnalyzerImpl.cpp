@@ -3,6 +3,7 @@
 #include "FileSystems/LayoutAnalyzer.h"
 #include "FileSystems/Volume/FSScannerExFAT.h"
 #include "FileSystems/Volume/FSScannerFAT.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <limits>
@@ -15,7 +16,7 @@ namespace {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
-std::uint64_t satAdd(std::uint64_t a, std::uint64_t b) { return b > kMax - a ? kMax : a + b; }
+using Utils::satAdd;
 std::uint64_t sectorToByte(std::uint64_t sector) { return sector > kMax / 512 ? kMax : sector * 512; }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "BlockIO/Extent.h"
 #include "BlockIO/ExtentMapping.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,10 +16,6 @@ namespace {
 
 using Label = Log::ObjectLogLineLabel;
 const Log::ObjectLogLineOptionalSpace kSpace;
-
-std::uint64_t addSaturated(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 }  // namespace
 
@@ -107,7 +104,7 @@ bool JpegByteStream::consumeRawByte(std::uint8_t& byte) {
 }
 
 void JpegByteStream::addGap(std::uint64_t gapBegin, std::uint64_t gapLength) {
-  FGaps.insert(gapBegin, addSaturated(gapBegin, gapLength));
+  FGaps.insert(gapBegin, Utils::satAdd(gapBegin, gapLength));
   FDataExtents.clear();
   if (!FGaps.empty()) {
     Utils::ExtentSet whole;
@@ -151,7 +148,7 @@ bool JpegByteStream::setupCache(std::uint64_t position) {
   FCache.clear();
   FCacheBegin = FCacheEnd = 0;
   Utils::ExtentSet pieces;
-  if (Utils::mapExtentRange(Utils::Extent(window, addSaturated(window, FCacheSize)), FDataExtents, pieces)) {
+  if (Utils::mapExtentRange(Utils::Extent(window, Utils::satAdd(window, FCacheSize)), FDataExtents, pieces)) {
     for (const Utils::Extent& piece : pieces) {
       if (piece.begin() >= end) break;
       const std::uint64_t pieceEnd = std::min(piece.end(), end);

@@ -7,6 +7,7 @@
 #include "Defragmenter/QuickTime/Impl/TrackContentRecords.h"
 #include "Defragmenter/QuickTime/Impl/TrackInformation.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 
@@ -19,8 +20,6 @@ constexpr Log::ObjectLogLineOptionalSpace kSpace{};
 
 std::string fourBytes(const std::uint8_t* bytes) { return std::string(reinterpret_cast<const char*>(bytes), 4); }
 
-// a + b, all bits set when it would not fit.
-std::uint64_t addSaturated(std::uint64_t a, std::uint64_t b) { return b > ~std::uint64_t{0} - a ? ~std::uint64_t{0} : a + b; }
 
 }  // namespace
 
@@ -125,11 +124,11 @@ bool TrackInformation::parseStsdVideo(AtomPtr atom) {
     if (format == qtType("avc1")) description.Format = EVideoFormat::AVC1;
     else if (format == qtType("jpeg")) description.Format = EVideoFormat::JPEG;
     else LOG_WARNING << std::hex << "Unhandled video format " << fourBytes(entry.bytes(4));
-    const std::uint64_t entryEnd = std::min(addSaturated(position, entry.be32(0)), atomEnd);
+    const std::uint64_t entryEnd = std::min(Utils::satAdd(position, entry.be32(0)), atomEnd);
     walkSampleEntryChildren(position + 86, entryEnd, "Unhandled video sample entry child atom ",
                             {qtType("colr"), qtType("avcC")});
     FVideoSampleDescriptions[i + 1] = description;
-    position = addSaturated(position, entry.be32(0));
+    position = Utils::satAdd(position, entry.be32(0));
   }
   return true;
 }
@@ -159,13 +158,13 @@ bool TrackInformation::parseStsdSound(AtomPtr atom) {
     else LOG_WARNING << std::hex << "Unhandled audio format " << fourBytes(entry.bytes(4));
     const std::uint16_t version = entry.be16(16);
     if (version == 1) {
-      const std::uint64_t entryEnd = std::min(addSaturated(position, entry.be32(0)), atomEnd);
+      const std::uint64_t entryEnd = std::min(Utils::satAdd(position, entry.be32(0)), atomEnd);
       walkSampleEntryChildren(position + 52, entryEnd, "Unhandled audio sample entry child atom ", {});
     } else if (version >= 2) {
       LOG_WARNING << std::hex << "Audio sample entry version " << version << " not supported";
     }
     FAudioSampleDescriptions[i + 1] = description;
-    position = addSaturated(position, entry.be32(0));
+    position = Utils::satAdd(position, entry.be32(0));
   }
   return true;
 }
