@@ -6,6 +6,7 @@
 #include "GridCellRendererDevice.h"
 #include "MessageButtons.h"
 #include "Translation/VariableSet.h"
+#include "VXApp/DeviceVariables.h"
 #include "VXController.h"
 #include "WXUtils/FileChooser.h"
 #include "WXUtils/GuardedHandler.h"
@@ -232,6 +233,21 @@ void PageDevice::updateState() {
 }
 
 bool PageDevice::isNextEnabled() { return controller().selectedDevice() != nullptr; }
+
+bool PageDevice::onNext() {
+  VXController& c = controller();
+  VX::Device* device = c.selectedDevice();
+  // Without a launcher (or as root) there is nothing to offer: the scan then
+  // says what is missing.
+  if (!device || !VXApp::needsAdministratorRights(*device) || c.adminRestartProgram().empty()) return true;
+  Translation::VariableSet variables;
+  c.fillInDeviceVars(device, variables);
+  const int answer = c.messageBox(c.expandw("PageDevice.NeedsRightsMessage", variables),
+                                  c.expandw("PageDevice.NeedsRightsTitle", variables), mfYes | mfNo,
+                                  wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+  if (answer == mfYes) c.restartAsAdmin();
+  return false;
+}
 
 void PageDevice::refreshList() {
   VXController& c = controller();

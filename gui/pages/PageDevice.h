@@ -48,6 +48,9 @@ class PageDevice : public BasePage {
   void updateState() override;
   // A selected device the controller still knows, listed or not.
   bool isNextEnabled() override;
+  // A device only root may read: offers the restart with administrator
+  // rights and stays on the page.
+  bool onNext() override;
 
   // Rebuilds the rows from the controller's visible device list; after a
   // device rescan and after an image file was registered.

@@ -121,6 +121,15 @@ public:
 
   std::string expandPathVariables(const std::string& text) const;
 
+  // The launcher of OEM "Settings/OSXSUDO" beside the executable when it can
+  // give this user administrator rights; empty for root, without the OEM key
+  // or without the launcher.
+  std::string adminRestartProgram() const;
+  // The user asked for administrator rights: saves the settings, lets go of
+  // the single-instance lock and runs the launcher in place of this process.
+  // Returns (false) only when that cannot happen; the program goes on.
+  bool restartAsAdmin();
+
   void addToSearchPath(const std::string& folder);
   void addToSearchPath(const std::wstring& folder);
   // The first folder of the search path holding a regular file (a folder)
@@ -178,6 +187,8 @@ private:
   // (beside the executable) unless we are root, there is no launcher, or the
   // user already declined; returns when the program goes on as it is.
   void restartAsAdminIfNeeded();
+  // execv of [program, executablePath()]; returns after logging its failure.
+  void replaceWithAdminRestart(const std::string& program);
   std::string oemString(const std::string& path) const;
   // OEM "Settings/ConfigFile" with a leading "~" as the home folder; empty
   // when there is no home folder to put there.

@@ -25,9 +25,26 @@ int execvProcess(const std::string& program, const std::vector<std::string>& arg
 
 }  // namespace
 
+std::string Controller::adminRestartProgram() const {
+  // Every system version qualifies: the launcher asks polkit, which every
+  // supported system has.
+  if (!FOEM || !FOEM->valueExists("Settings/OSXSUDO") || FFacts.effectiveUserId == 0) return {};
+  const std::string program = FPaths.applicationExecutablePath + "/" + oemString("Settings/OSXSUDO");
+  if (!Files::isFile(program)) {
+    LOG_DEBUG << "Couldn't find sudo";
+    return {};
+  }
+  return program;
+}
+
+void Controller::replaceWithAdminRestart(const std::string& program) {
+  const std::vector<std::string> argv{program, executablePath()};
+  const int error = FFacts.replaceProcess ? FFacts.replaceProcess(program, argv) : execvProcess(program, argv);
+  // The user gets the program without rights rather than no program at all.
+  LOG_ERROR << "execv error:" << error << " " << std::strerror(error);
+}
+
 void Controller::restartAsAdminIfNeeded() {
-  // Every system version qualifies here: the launcher asks polkit, which
-  // every supported system has.
   if (!FOEM || !FOEM->valueExists("Settings/OSXSUDO") || FFacts.effectiveUserId == 0) return;
   // The launcher starts us again without rights when the user says no; a
   // second request then would ask the same question for ever.
@@ -36,15 +53,22 @@ void Controller::restartAsAdminIfNeeded() {
     return;
   }
   LOG_DEBUG << "Requesting administrator privileges";
-  const std::string program = FPaths.applicationExecutablePath + "/" + oemString("Settings/OSXSUDO");
-  if (!Files::isFile(program)) {
-    LOG_DEBUG << "Couldn't find sudo";
-    return;
-  }
-  const std::vector<std::string> argv{program, executablePath()};
-  const int error = FFacts.replaceProcess ? FFacts.replaceProcess(program, argv) : execvProcess(program, argv);
-  // The user gets the program without rights rather than no program at all.
-  LOG_ERROR << "execv error:" << error << " " << std::strerror(error);
+  const std::string program = adminRestartProgram();
+  if (!program.empty()) replaceWithAdminRestart(program);
+}
+
+bool Controller::restartAsAdmin() {
+  const std::string program = adminRestartProgram();
+  if (program.empty()) return false;
+  LOG_DEBUG << "Requesting administrator privileges";
+  // What the user chose so far must survive the new process, and the new
+  // process must not find us holding the single-instance lock.
+  saveConfiguration();
+  const bool hadSingleInstance = hasSingleInstance();
+  releaseSingleInstance();
+  replaceWithAdminRestart(program);
+  if (hadSingleInstance) initSingleInstance();
+  return false;
 }
 
 }  // namespace Application

@@ -75,7 +75,9 @@ int BackupThread::execute() {
   // Read-only: nothing is ever written to the device being saved.
   const int fd = path == nullptr ? -1 : ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    FResult = Utils::mapOSError(path == nullptr ? ENOENT : errno);
+    const int error = path == nullptr ? ENOENT : errno;
+    // The one refusal the user can act on: only administrator rights open it.
+    FResult = error == EACCES || error == EPERM ? ErrorCodes::resAccessDenied : Utils::mapOSError(error);
     return 0;
   }
   // The reader owns the descriptor and closes it when it goes.

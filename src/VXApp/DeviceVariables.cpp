@@ -97,4 +97,8 @@ void fillInDeviceVars(const VX::Device& device, Translation::VariableSet& vars) 
   }
 }
 
+bool needsAdministratorRights(const VX::Device& device) {
+  return device.deviceClass() != VX::dcVirtual && !device.readAccess();
+}
+
 }  // namespace VXApp

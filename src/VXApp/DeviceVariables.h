@@ -17,4 +17,8 @@ namespace VXApp {
 // Numbers are decimal, flags "true"/"false", enumerations their fixed texts.
 void fillInDeviceVars(const VX::Device& device, Translation::VariableSet& vars);
 
+// A disk or volume whose node this user may not open for reading: only
+// administrator rights make it usable. Image files never need them.
+bool needsAdministratorRights(const VX::Device& device);
+
 }  // namespace VXApp

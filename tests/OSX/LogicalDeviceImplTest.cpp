@@ -14,6 +14,7 @@
 #include "RegistryFixtures.h"
 #include "TestKit/LogCapture.h"
 #include "TestKit/TempDir.h"
+#include "TestKit/WithoutRights.h"
 
 namespace {
 
@@ -145,18 +146,31 @@ TEST_F(LogicalDeviceImplTest, AMountedVolumeIsStillReadByItsOwnGeometry) {
   EXPECT_EQ(device->createBlockWriter(writer), ErrorCodes::resNotSupported);
 }
 
-TEST_F(LogicalDeviceImplTest, ANodeThatRefusesAccessMakesTheVolumeNotReady) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+// A card reader's node as udev leaves it (root's, mode 0600), seen by an
+// ordinary user: no access, not ready, and a reader refused as access denied.
+TEST_F(LogicalDeviceImplTest, ANodeOnlyRootMayOpenMakesTheVolumeNotReadyForAnOrdinaryUser) {
   FDir.writeFile("sdb", std::vector<std::uint8_t>(512));
-  ASSERT_EQ(::chmod(FDir.file("sdb").c_str(), 0), 0);
+  ASSERT_EQ(::chmod(FDir.file("sdb").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(FDir.path().c_str(), 0755), 0);  // the folder is not what refuses
   auto device = volume(cardMedium());
-  ASSERT_EQ(device->initialize(), ErrorCodes::resOK);
-  EXPECT_FALSE(device->readAccess());
-  EXPECT_FALSE(device->writeAccess());
-  EXPECT_FALSE(device->ready());
-  Utils::BlockReader* reader = nullptr;
-  EXPECT_EQ(device->createBlockReader(reader), ErrorCodes::resAccessDenied);
-  EXPECT_EQ(reader, nullptr);
+  const std::string faults = TestKit::runWithoutRights([&] {
+    std::string out;
+    if (device->initialize() != ErrorCodes::resOK) return std::string("initialize failed");
+    if (device->readAccess()) out += "read access; ";
+    if (device->writeAccess()) out += "write access; ";
+    if (device->ready()) out += "ready; ";
+    Utils::BlockReader* reader = nullptr;
+    if (device->createBlockReader(reader) != ErrorCodes::resAccessDenied) out += "reader not refused; ";
+    delete reader;
+    return out;
+  });
+  EXPECT_EQ(faults, "");
+  // Root (or the node's owner) reads it.
+  if (::geteuid() == 0) {
+    device->refresh();
+    EXPECT_TRUE(device->readAccess());
+    EXPECT_TRUE(device->ready());
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "TestKit/Fixtures.h"
 #include "TestKit/RunTool.h"
 #include "TestKit/TempDir.h"
+#include "TestKit/WithoutRights.h"
 #include "VXApp/Support/DeviceKit.h"
 
 namespace {
@@ -134,6 +135,32 @@ TEST(BackupThreadTest, ADiskWhoseNodeIsGoneFailsWithTheMappedError) {
   VXApp::BackupThread thread(&device, dir.file("Backup.IMG"));
   EXPECT_EQ(runToEnd(thread), ErrorCodes::resNotFound);
   EXPECT_EQ(fileSize(dir.file("Backup.IMG")), ~std::uint64_t{0}) << "no image without a source";
+}
+
+// A card reader's node as udev leaves it (root's, mode 0600): an ordinary
+// user's backup fails as access denied, which the wizard words as the need
+// for administrator rights, and no image is left.
+TEST(BackupThreadTest, ANodeOnlyRootMayReadFailsAsAccessDenied) {
+  TestKit::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);  // the target folder is the user's to write
+  dir.writeFile("sdb", std::vector<std::uint8_t>(4096));
+  ASSERT_EQ(::chmod(dir.file("sdb").c_str(), 0600), 0);
+  EngineTest::FakeDeviceSetup setup;
+  setup.FIdentifier = dir.file("sdb");
+  setup.FBytes = std::make_shared<std::vector<std::uint8_t>>(4096);
+  EngineTest::FakePhysicalDevice node(setup);
+  VX::Device device(nullptr, nullptr, &node, nullptr);
+  const std::string faults = TestKit::runWithoutRights([&] {
+    VXApp::BackupThread thread(&device, dir.file("Backup.IMG"));
+    if (!thread.start()) return std::string("not started");
+    thread.join();
+    std::string out;
+    if (thread.result() != ErrorCodes::resAccessDenied)
+      out += "result " + std::to_string(static_cast<int>(thread.result())) + "; ";
+    if (fileSize(dir.file("Backup.IMG")) != ~std::uint64_t{0}) out += "an image was left; ";
+    return out;
+  });
+  EXPECT_EQ(faults, "");
 }
 
 TEST(BackupThreadTest, CopiesInRunsOf1024BlocksAndPublishesEachNewPercentage) {

@@ -166,6 +166,56 @@ TEST_F(ShippedTextsTest, DeviceTextsAreCompleteForEveryKindOfDevice) {
   EXPECT_EQ(FManager.expand("PageDevice.PhysicalDeviceLine1", unnamed), "Disk without a name (/dev/sr0)");
 }
 
+// A disk or volume that only root may open is marked as such in the device
+// list, and a scan or disk image that fails for want of rights says so.
+TEST_F(ShippedTextsTest, DevicesThatNeedAdministratorRightsSaySo) {
+  EngineTest::FakeDeviceManager devices;
+  addDisk(devices, {.FIdentifier = "/dev/sdb", .FVolumes = {"/dev/sdb1"}, .FReadAccess = false});
+  // The volume layer calls a node it cannot open not ready, too.
+  addVolume(devices, {.FIdentifier = "/dev/sdb1", .FDisks = {"/dev/sdb"}, .FReady = false, .FReadAccess = false});
+  addDisk(devices, {.FIdentifier = "/dev/sdc", .FReady = false});
+  addImage(devices, "/images/card.img");
+  VX::Korvex engine{&devices};
+  EXPECT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
+  const struct {
+    const VX::Device* FDevice;
+    const char* FLine;
+    const char* FExpected;
+    bool FNeedsRights;
+  } rows[] = {
+      {engine.findPhysicalDevice("/dev/sdb"), "PhysicalDeviceLine2", "4.0 KB removable disk, USB (needs administrator rights)", true},
+      {engine.findLogicalDevice("/dev/sdb1"), "LogicalDeviceLine2", "4.0 KB volume on a removable disk (needs administrator rights)", true},
+      {engine.findPhysicalDevice("/dev/sdc"), "PhysicalDeviceLine2", "4.0 KB removable disk, USB (not ready: no medium?)", false},
+      {engine.findVirtualDevice("/images/card.img"), "VirtualDeviceLine2", "Disk image file, 3.0 KB", false},
+  };
+  for (const auto& row : rows) {
+    ASSERT_NE(row.FDevice, nullptr) << row.FLine;
+    SCOPED_TRACE(row.FDevice->identifier());
+    VariableSet vars;
+    VXApp::fillInDeviceVars(*row.FDevice, vars);
+    EXPECT_EQ(FManager.expand("PageDevice." + std::string(row.FLine), vars), row.FExpected);
+    EXPECT_EQ(VXApp::needsAdministratorRights(*row.FDevice), row.FNeedsRights);
+  }
+  VariableSet question;
+  VXApp::fillInDeviceVars(*rows[0].FDevice, question);
+  expectComplete("PageDevice.NeedsRightsMessage", question);
+  expectComplete("PageDevice.NeedsRightsTitle", question);
+
+  VariableSet scan;
+  scan.add("Progress", 100);
+  scan.add("FileCount", 0);
+  scan.add("ErrorCode", ErrorCodes::resAccessDenied);
+  EXPECT_NE(FManager.expand("PageScan.ProgressScanFailed", scan).find("this device needs administrator rights"),
+            std::string::npos);
+  VariableSet backup;
+  backup.add("Error", ErrorCodes::resAccessDenied);
+  EXPECT_NE(FManager.expand("DialogSave.SaveFailedMessage", backup).find("this device needs administrator rights"),
+            std::string::npos);
+  VariableSet readError;
+  readError.add("Error", ErrorCodes::resIOError);
+  EXPECT_EQ(FManager.expand("DialogSave.SaveFailedMessage", readError).find("administrator"), std::string::npos);
+}
+
 // The scan page's progress text in each state, the scan page's header, and
 // the save page's status, list and progress texts.
 TEST_F(ShippedTextsTest, ScanAndSaveTextsAreCompleteInEveryState) {

@@ -22,6 +22,9 @@ struct FakeDeviceSetup {
   std::shared_ptr<const std::vector<std::uint8_t>> FBytes = std::make_shared<std::vector<std::uint8_t>>();
   std::uint32_t FBlockSize = 512;
   bool FReady = true;
+  // False: a node the user may not open (a real device answers
+  // resAccessDenied then; set FOpenResult to match).
+  bool FReadAccess = true;
   ErrorCodes::EResult FOpenResult = ErrorCodes::resOK;  // of createBlockReader
   std::shared_ptr<BlockFaults> FFaults = std::make_shared<BlockFaults>();
   // The identifiers of related devices: the volumes on a disk, the disks
@@ -40,7 +43,7 @@ class FakeDevice : public Kind {
   const char* identifier() const override { return FSetup.FIdentifier.c_str(); }
   const char* uniquePath() const override { return FSetup.FIdentifier.c_str(); }
   const char* propertyIdentifier() const override { return FSetup.FIdentifier.c_str(); }
-  bool readAccess() const override { return true; }
+  bool readAccess() const override { return FSetup.FReadAccess; }
   bool writeAccess() const override { return false; }
   bool readOnly() const override { return true; }
   bool ready() const override { return FSetup.FReady; }

@@ -20,6 +20,7 @@ struct DiskSpec {
   std::uint16_t FPid = 0x0751;
   std::vector<std::string> FVolumes{};
   bool FReady = true;
+  bool FReadAccess = true;  // false: only root may open its node
   std::string FVendor = "Generic";
   std::string FModel = "Card Reader";
   std::string FSerial = "000001";
@@ -31,6 +32,7 @@ struct VolumeSpec {
   std::vector<std::string> FMountPoints{};
   std::vector<std::string> FDisks{};
   bool FReady = true;
+  bool FReadAccess = true;
   // Folders of file systems built on this volume without a mount point of its
   // own (LVM, LUKS, RAID on a partition): paths below them lie on it.
   std::vector<std::string> FHolds{};
@@ -53,6 +55,8 @@ class SpecDisk : public EngineTest::FakePhysicalDevice {
     setup.FIdentifier = spec.FIdentifier;
     setup.FBytes = std::make_shared<std::vector<std::uint8_t>>(4096);
     setup.FReady = spec.FReady;
+    setup.FReadAccess = spec.FReadAccess;
+    if (!spec.FReadAccess) setup.FOpenResult = ErrorCodes::resAccessDenied;
     setup.FRelated = spec.FVolumes;
     return setup;
   }
@@ -78,6 +82,8 @@ class SpecVolume : public EngineTest::FakeLogicalDevice {
     setup.FIdentifier = spec.FIdentifier;
     setup.FBytes = std::make_shared<std::vector<std::uint8_t>>(4096);
     setup.FReady = spec.FReady;
+    setup.FReadAccess = spec.FReadAccess;
+    if (!spec.FReadAccess) setup.FOpenResult = ErrorCodes::resAccessDenied;
     setup.FRelated = spec.FDisks;
     setup.FMountPoints = spec.FMountPoints;
     return setup;
