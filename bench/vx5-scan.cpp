@@ -71,6 +71,8 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -87,12 +89,20 @@ namespace {
 // is written outside the output folder whatever the names say.
 class OutputFileWriter : public VX::FileWriter {
  public:
+  // The number each name of each folder was last written under: the next
+  // file of that name tries the following one first, so a thousand files of
+  // one name cost no thousand tries each. Shared by the writers of a scan.
+  struct NameNumbers {
+    std::mutex mutex;
+    std::map<std::string, unsigned> last;
+  };
   struct Target {
     std::string folder;                // the output folder
     std::vector<std::string> subfolders;  // below it, created when missing
     std::string name;
     bool renameOnClash = false;        // else an existing name fails the file
     std::uint64_t modifiedUS = 0;      // set on the file when not 0
+    NameNumbers* numbers = nullptr;    // with renameOnClash
   };
   OutputFileWriter(Target target, std::atomic<bool>& createFailed)
       : FTarget(std::move(target)), FCreateFailed(createFailed) {}
@@ -145,10 +155,24 @@ class OutputFileWriter : public VX::FileWriter {
       FDirFd = next;
     }
     if (FDirFd >= 0) {
-      for (unsigned attempt = 1; attempt <= 1000 && FFd < 0; ++attempt) {
+      // A clash never stops the scan: the numbers go on until a name is free.
+      std::string key;
+      for (const std::string& sub : FTarget.subfolders) key += sub + "/";
+      key += FTarget.name;
+      unsigned attempt = 1;
+      if (FTarget.renameOnClash && FTarget.numbers != nullptr) {
+        std::lock_guard<std::mutex> lock(FTarget.numbers->mutex);
+        const auto last = FTarget.numbers->last.find(key);
+        if (last != FTarget.numbers->last.end()) attempt = last->second + 1;
+      }
+      for (; FFd < 0 && attempt != 0; ++attempt) {
         FCreatedName = candidate(FTarget.name, attempt);
         FFd = ::openat(FDirFd, FCreatedName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (FFd < 0 && (errno != EEXIST || !FTarget.renameOnClash)) break;
+      }
+      if (FFd >= 0 && FTarget.renameOnClash && FTarget.numbers != nullptr) {
+        std::lock_guard<std::mutex> lock(FTarget.numbers->mutex);
+        FTarget.numbers->last[key] = attempt - 1;
       }
     }
     if (FFd < 0) {
@@ -182,7 +206,7 @@ class OutputFileWriter : public VX::FileWriter {
   // The folder `name` inside `dir`, made when missing; a file or link of
   // that name makes it "name (2)" and so on, the same for every file.
   static int enterFolder(int dir, const std::string& name) {
-    for (unsigned attempt = 1; attempt <= 1000; ++attempt) {
+    for (unsigned attempt = 1; attempt != 0; ++attempt) {
       const std::string folder = candidate(name, attempt, false);
       if (::mkdirat(dir, folder.c_str(), 0755) != 0 && errno != EEXIST) return -1;
       const int fd = ::openat(dir, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -272,6 +296,7 @@ class OutputHandler : public VX::EventHandler {
         if (!part.empty()) target.subfolders.push_back(part);
       target.name = info->getFileNameSuggestion();
       target.renameOnClash = true;
+      target.numbers = &FNameNumbers;
       target.modifiedUS = info->getModificationTime().getUnixTimeUS();
       ++FOffered;
     } else {
@@ -311,6 +336,7 @@ class OutputHandler : public VX::EventHandler {
   std::string FFolder;
   const std::atomic<int>& FStopSignal;
   std::atomic<bool> FCreateFailed{false};  // set on the writer thread
+  OutputFileWriter::NameNumbers FNameNumbers;
 };
 
 // A thread that does not block the signals (the sanitizers' runtimes start

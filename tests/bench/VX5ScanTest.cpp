@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 #include "VX5BuildPaths.h"
 
@@ -351,6 +352,49 @@ TEST(VX5ScanTest, AFailedWriteIsAnErrorAndKeepsTheFilesBefore) {
   EXPECT_NE(run.err.find("scan ended with resOutOfSpace"), std::string::npos) << run.err;
   EXPECT_EQ(filesIn(out), std::vector<std::string>{"FIRST.JPG"});
   EXPECT_EQ(TestKit::readFileBytes(out + "/FIRST.JPG"), small);
+}
+
+// A folder whose entries all bear one name (a hostile card, or deleted
+// files that differ in their lost first letter only): every file is written,
+// numbered on past " (1000)".
+TEST(VX5ScanTest, ElevenHundredFilesOfOneNameAreAllWritten) {
+  TestKit::TempDir dir;
+  TestKit::FatFormat format{16, 512, 1, 16384};
+  format.RootEntries = 1200;
+  TestKit::FatImage card(format);
+  constexpr unsigned kCount = 1100;
+  std::vector<std::pair<std::string, Bytes>> files;
+  std::multiset<Bytes> contents;
+  for (unsigned i = 0; i < kCount; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%04u.JPG", i);
+    Bytes data(200 + i % 300);
+    for (std::size_t b = 0; b < data.size(); ++b) data[b] = static_cast<std::uint8_t>(i * 13 + b + i / 256);
+    files.emplace_back(name, data);
+    contents.insert(data);
+  }
+  ASSERT_TRUE(card.addFiles("", files));
+  const TestKit::FatGeometry geometry = TestKit::fsckFatGeometry(card.path());
+  Bytes image = card.bytes();
+  unsigned renamed = 0;
+  for (std::uint64_t at = geometry.RootDirByte; at < geometry.RootDirByte + 32ull * geometry.RootEntries; at += 32) {
+    if (image[at] != 'F' || std::string(image.begin() + at + 8, image.begin() + at + 11) != "JPG") continue;
+    const std::string same = "SAME    JPG";
+    std::copy(same.begin(), same.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
+    ++renamed;
+  }
+  ASSERT_EQ(renamed, kCount);
+  const std::string path = dir.file("same.img");
+  writeBytes(path, image);
+  const std::string out = dir.file("out");
+  const ScanRun run = runScan({path, out, "--fs", "0"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("files 1100 ", 0), 0u) << run.out;
+  std::multiset<Bytes> written;
+  for (const std::string& name : filesIn(out)) written.insert(TestKit::readFileBytes(out + "/" + name));
+  EXPECT_TRUE(written == contents);
+  EXPECT_TRUE(fs::exists(out + "/SAME.JPG"));
+  EXPECT_TRUE(fs::exists(out + "/SAME (1100).JPG"));
 }
 
 // Names a damaged or hostile card may hold ("../../x.jpg", a folder
