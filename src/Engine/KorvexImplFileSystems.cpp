@@ -99,9 +99,14 @@ std::string defusedName(const char* name) {
   return defused;
 }
 
-bool isDotEntry(const FileSystems::VolumeObject& object) {
+// A FAT folder's "." and ".." entries are the folder itself and its parent,
+// not folders of their own. exFAT has no such entries: a folder of that name
+// is a real one (a hostile or damaged card), and so is any file of it; they
+// are written under defused names.
+bool isDotEntry(const FileSystems::FileSystemInfo& fileSystem, const FileSystems::VolumeObject& object) {
   const char* name = object.name();
-  return name != nullptr && (std::string(name) == "." || std::string(name) == "..");
+  return fileSystem.FileSystem != FileSystems::fsExFAT && object.isDirectory() && name != nullptr &&
+         (std::string(name) == "." || std::string(name) == "..");
 }
 
 }  // namespace
@@ -219,8 +224,7 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
       if (object->isDirectory()) {
         for (unsigned c = 0; c < object->childCount(); ++c) {
           const FileSystems::VolumeObject* child = object->child(c);
-          // "." and ".." are the folder itself and its parent, not files.
-          if (!isDotEntry(*child)) queue.push_back(child);
+          if (!isDotEntry(volume->fileSystemInfo(), *child)) queue.push_back(child);
         }
         continue;
       }

@@ -73,11 +73,11 @@ bool ExFATDirectoryEntryParser::isFile(const ExFATDirectoryEntry& e) const {
 }
 
 bool ExFATDirectoryEntryParser::isFileName(const ExFATDirectoryEntry& e) const {
-  if (!isType(e, 0xC1)) return false;
-  unsigned length = 0;
-  while (length < 15 && e.u16(2 + 2 * length) != 0) ++length;
-  if (!Utils::isValidUTF16(unitsAt(e, 2, length))) return false;
-  return length == 15 || zeroBytes(e, 2 + 2 * length, 32);
+  // Its flags are zero (it allocates nothing). The characters are not tested:
+  // the stream entry's length says where the name ends, and a NUL or a lone
+  // surrogate inside it (a damaged or hostile card) must cost the file its
+  // proper name at most, not the file and its neighbours.
+  return isType(e, 0xC1) && e.byte(1) == 0;
 }
 
 bool ExFATDirectoryEntryParser::isStreamExtension(const ExFATDirectoryEntry& e) const {

@@ -441,9 +441,10 @@ TEST_F(FileSystemScanTest, HostileNamesAreMadeHarmless) {
   EXPECT_EQ(delivered[".._.._x.jpg"], escape);
   EXPECT_EQ(delivered["zz_.._../inner.jpg"], inner);
   EXPECT_EQ(delivered["qq____x.gif"], bell);
-  // A file calling itself ".." is taken for the folder's parent entry: it is
-  // not delivered, and nothing else is.
-  EXPECT_EQ(delivered.size(), 3u) << ::testing::PrintToString(delivered.size());
+  // A file calling itself ".." is a file, not the folder's parent entry: it
+  // comes back under a harmless name.
+  EXPECT_EQ(delivered["_."], dots);
+  EXPECT_EQ(delivered.size(), 4u) << ::testing::PrintToString(delivered.size());
 }
 
 // ---------------------------------------------------------------------------

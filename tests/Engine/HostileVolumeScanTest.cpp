@@ -5,6 +5,7 @@
 #include "Engine/Korvex.h"
 #include "Support/ScanFixture.h"
 #include "TestKit/DeepTree.h"
+#include "TestKit/ExfatImage.h"
 #include "TestKit/FatImage.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/LogCapture.h"
@@ -61,7 +62,8 @@ void expectFiles(const std::map<std::string, Bytes>& delivered, const std::map<s
     }
     EXPECT_TRUE(it->second == data) << path.substr(0, 80) << ": " << it->second.size() << " bytes of " << data.size();
   }
-  EXPECT_EQ(delivered.size(), expected.size());
+  for (const auto& [path, data] : delivered)
+    if (expected.count(path) == 0) ADD_FAILURE() << "unexpected: " << path.substr(0, 80);
 }
 
 // ---------------------------------------------------------------------------
@@ -227,6 +229,60 @@ TEST_F(HostileVolumeScanTest, AFullDestinationEndsTheScanWithItsReason) {
     for (const RecoveredFile& f : completed) EXPECT_TRUE(f.FBytes == card.Files.at(f.FPath + f.FName)) << f.FName;
     EXPECT_EQ(static_cast<int>(completed.size()) + handler.canceled(), handler.offered());
     if (goOn) EXPECT_EQ(handler.offered(), static_cast<int>(card.Files.size()));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Names no file may have on Linux are written under defused names, never
+// skipped: "." and ".." (in exFAT a real folder may bear them), a NUL inside
+// a name, a surrogate without its partner.
+
+TEST_F(HostileVolumeScanTest, DotNamesAndBrokenUnicodeAreRenamedAndKept) {
+  const std::string replacement = "\xEF\xBF\xBD";  // U+FFFD
+  std::map<std::string, Bytes> exfatFiles;
+  TestKit::TempDir dir;
+  const std::string path = dir.file("names.img");
+  ASSERT_TRUE(TestKit::formatExfat(path, 4096, "4K"));
+  {
+    TestKit::ExfatImage image(path);
+    ASSERT_TRUE(image.ok());
+    const std::uint32_t root = image.rootCluster();
+    unsigned n = 0;
+    auto add = [&](std::uint32_t folder, const std::string& name, const std::string& deliveredAs) {
+      const Bytes data = numbered(n++);
+      EXPECT_NE(image.addFile(folder, {name}, data), 0u) << deliveredAs;
+      exfatFiles[deliveredAs] = data;
+    };
+    add(image.makeDirectory(root, {"."}), "a.jpg", "_/a.jpg");
+    add(image.makeDirectory(root, {".."}), "b.jpg", "_./b.jpg");
+    add(root, ".", "_");
+    add(root, "..", "_.");
+    add(root, std::string("ab\0cd.jpg", 9), "ab" + replacement + "cd.jpg");
+    add(root, "x\xED\xA0\x80y.jpg", "x" + replacement + "y.jpg");    // a high surrogate alone
+    add(root, "\xED\xB0\x80.jpg", replacement + ".jpg");              // a low one alone
+  }
+  // FAT keeps "." and ".." as folder entries; a long name may still say so.
+  TestKit::FatImage fat({16, 512, 1, 16384});
+  ASSERT_TRUE(fat.add("Dot-One.jpg", numbered(20)));
+  ASSERT_TRUE(fat.add("Dot-Two.jpg", numbered(21)));
+  Bytes fatImage = fat.bytes();
+  TestKit::setLongName(fatImage, "Dot-One.jpg", u".");
+  TestKit::setLongName(fatImage, "Dot-Two.jpg", u"..");
+  const std::map<std::string, Bytes> fatFiles{{"_", numbered(20)}, {"_.", numbered(21)}};
+
+  struct Card {
+    const char* Name;
+    std::shared_ptr<Bytes> Image;
+    const std::map<std::string, Bytes>& Files;
+  };
+  for (const Card& card : {Card{"ExFAT", std::make_shared<Bytes>(TestKit::readFileBytes(path)), exfatFiles},
+                           Card{"FAT16", std::make_shared<Bytes>(fatImage), fatFiles}}) {
+    SCOPED_TRACE(card.Name);
+    VX::Device* device = addDevice(card.Image);
+    for (const Level& level : kLevels) {
+      SCOPED_TRACE(level.Name);
+      expectFiles(scanFiles(device, level, ErrorCodes::resOK), card.Files);
+    }
   }
 }
 

@@ -131,8 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExfatEntryCase{"PastLastCluster", eekStreamExtension, [](auto& e, auto c) { put32(e, 20, c + 3); },
                        eekInvalid},
         ExfatEntryCase{"NoNameLength", eekStreamExtension, [](auto& e, auto) { e.FBytes[3] = 0; }, eekInvalid},
-        ExfatEntryCase{"BytesAfterNameEnd", eekFileName, [](auto& e, auto) { e.FBytes[30] = 'x'; }, eekInvalid},
-        ExfatEntryCase{"LoneSurrogateInName", eekFileName, [](auto& e, auto) { e.FBytes[3] = 0xD8; }, eekInvalid},
+        // The stream entry's length ends a name: a NUL or a lone surrogate
+        // inside it is a damaged name, still the file's.
+        ExfatEntryCase{"BytesAfterNameEnd", eekFileName, [](auto& e, auto) { e.FBytes[30] = 'x'; }, eekFileName},
+        ExfatEntryCase{"LoneSurrogateInName", eekFileName, [](auto& e, auto) { e.FBytes[3] = 0xD8; }, eekFileName},
+        ExfatEntryCase{"NameWithFlags", eekFileName, [](auto& e, auto) { e.FBytes[1] = 1; }, eekInvalid},
         ExfatEntryCase{"BitmapTooShort", eekAllocationBitmap,
                        [](auto& e, auto c) { put64(e, 24, c / 8 - 1); }, eekInvalid},
         ExfatEntryCase{"BitmapReservedByte", eekAllocationBitmap, [](auto& e, auto) { e.FBytes[5] = 1; },

@@ -14,6 +14,24 @@ using ErrorCodes::EResult;
 
 namespace {
 
+// A name as a driver would show it: a NUL (which would cut the name short)
+// and a surrogate without its partner (which no UTF-8 can hold) become
+// U+FFFD, so the entry keeps a whole name and its file is not lost.
+std::u16string readableName(const std::u16string& name) {
+  std::u16string readable = name;
+  for (std::size_t i = 0; i < readable.size(); ++i) {
+    const char16_t c = readable[i];
+    const bool high = c >= 0xD800 && c <= 0xDBFF;
+    const bool low = c >= 0xDC00 && c <= 0xDFFF;
+    if (high && i + 1 < readable.size() && readable[i + 1] >= 0xDC00 && readable[i + 1] <= 0xDFFF) {
+      ++i;  // a whole pair
+      continue;
+    }
+    if (c == 0 || high || low) readable[i] = u'\uFFFD';
+  }
+  return readable;
+}
+
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 // Directory data is read and parsed in pieces of at most this many bytes
 // (exFAT clusters reach 32 MiB).
@@ -270,7 +288,7 @@ VolumeObjectImpl* FSScannerExFAT::createEntryObject(std::uint64_t containerLocat
   auto* object = new VolumeObjectImpl(FVolume, isDirectory);
   const std::uint64_t length = stream.u64(24);
   object->setSize(length);
-  object->setName(Utils::utf16ToUtf8(name));
+  object->setName(Utils::utf16ToUtf8(readableName(name)));
   const std::uint32_t first = stream.u32(20);
   if (first != 0 && length != 0) {
     const bool contiguous = (stream.byte(1) & 0x02) != 0;
