@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -23,6 +24,8 @@ namespace Image {
 namespace {
 
 constexpr int pollMS = 10;
+// How long a cancelled converter has to end after the hang-up.
+constexpr auto cancelGrace = std::chrono::milliseconds(500);
 constexpr std::size_t thumbnailBlock = 256;
 // A JPEG thumbnail larger than this is not a thumbnail: refused rather than
 // collected without end.
@@ -118,6 +121,34 @@ private:
   bool FBegun = false;
 };
 
+// Stops the converter of a cancelled decode: one hang-up, then SIGKILL when
+// it has not ended after a short grace, so no converter that handles or
+// ignores the hang-up can keep a cancelled load waiting. Asked on every pass
+// of a read loop while cancelled; a signal repeated each pass would restart a
+// shell's trap before it could run to its end.
+class ConverterStop {
+ public:
+  explicit ConverterStop(Utils::Process& process) : FProcess(process) {}
+
+  void request() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!FHungUp) {
+      FProcess.kill(SIGHUP);
+      FHungUp = true;
+      FHungUpAt = now;
+    } else if (!FKilled && now - FHungUpAt >= cancelGrace) {
+      FProcess.kill(SIGKILL);
+      FKilled = true;
+    }
+  }
+
+ private:
+  Utils::Process& FProcess;
+  bool FHungUp = false;
+  bool FKilled = false;
+  std::chrono::steady_clock::time_point FHungUpAt;
+};
+
 }  // namespace
 
 ImageLoader::ImageLoader(std::string converterPath) : FConverterPath(std::move(converterPath)) {}
@@ -201,6 +232,7 @@ EImageParseResult ImageLoader::readDataDCRAW(const std::string& fileName, ImageD
     return iprFailed;
   };
 
+  ConverterStop stop(process);
   int taken = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
@@ -210,7 +242,7 @@ EImageParseResult ImageLoader::readDataDCRAW(const std::string& fileName, ImageD
     if (!process.readOutputLine(line)) {
       if (!running) return fail();
       Utils::sleepMS(pollMS);
-      if (FCanceled) process.kill(SIGHUP);
+      if (FCanceled) stop.request();
       continue;
     }
     if (line == "setDispatcher") continue;
@@ -240,6 +272,7 @@ bool ImageLoader::readPixelData(Utils::Process& process, ImageData* picture, std
   std::uint8_t* buffer = picture->buffer();
   const std::uint64_t total = picture->bytes();
   std::uint64_t got = have;
+  ConverterStop stop(process);
   for (;;) {
     const bool running = process.isRunning();
     const std::uint64_t before = got;
@@ -251,7 +284,7 @@ bool ImageLoader::readPixelData(Utils::Process& process, ImageData* picture, std
       if (FCanceled) break;
     }
     if (FCanceled) {
-      process.kill(SIGHUP);
+      stop.request();
       if (giveUpOnCancel) return false;
     }
     if (!running) break;
@@ -296,6 +329,7 @@ EImageParseResult ImageLoader::readThumbnailDCRAW(const std::string& fileName, I
     return iprFailed;
   };
 
+  ConverterStop stop(process);
   std::uint8_t block[thumbnailBlock];
   std::size_t got = 0;
   while (got < thumbnailBlock) {
@@ -305,7 +339,7 @@ EImageParseResult ImageLoader::readThumbnailDCRAW(const std::string& fileName, I
     if (n == 0) {
       if (!running) break;
       Utils::sleepMS(pollMS);
-      if (FCanceled) process.kill(SIGHUP);
+      if (FCanceled) stop.request();
     }
   }
   if (got < thumbnailBlock) {
@@ -345,6 +379,7 @@ EImageParseResult ImageLoader::decodeJpegStream(Utils::Process& process, const s
                                                 ImageData* picture) {
   std::vector<std::uint8_t> stream(block, block + thumbnailBlock);
   stream.reserve(0x100000);
+  ConverterStop stop(process);
   for (;;) {
     const bool running = process.isRunning();
     const std::size_t before = stream.size();
@@ -358,7 +393,7 @@ EImageParseResult ImageLoader::decodeJpegStream(Utils::Process& process, const s
       }
       stream.insert(stream.end(), piece, piece + n);
     }
-    if (FCanceled) process.kill(SIGHUP);
+    if (FCanceled) stop.request();
     if (!running) break;
     if (stream.size() == before) Utils::sleepMS(pollMS);
   }

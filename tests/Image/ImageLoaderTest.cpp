@@ -239,27 +239,38 @@ TEST(ImageLoaderTest, JpegThumbnailFallsBackToTheLibraryWhenTheConverterFails) {
   EXPECT_EQ(converter.runs(), 2);
 }
 
-TEST(ImageLoaderTest, CancelStopsTheConverterWithAHangUp) {
-  // Header, a little data, then wait for a hang-up that the loader must send.
-  FakeConverter converter("trap 'echo hup > \"$(dirname \"$0\")/hup\"; exit 0' HUP\n"
-                          "printf 'P6\\n640 480\\n255\\nabc'\n"
-                          "touch \"$(dirname \"$0\")/started\"\n"
-                          "i=0; while [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done");
-  ImageLoader loader(converter.path());
-  ImageData picture;
-  std::atomic<int> result{-1};
-  std::thread worker([&] { result = loader.load(converter.file("x.dng"), FileInf::ftDNG, &picture, modeImage); });
-  while (!std::ifstream(converter.file("started")).good()) usleep(10000);
-  loader.cancel();
-  worker.join();
-  EXPECT_EQ(result, Image::iprFailed);
-  EXPECT_TRUE(std::ifstream(converter.file("hup")).good());
-  EXPECT_EQ(picture.bytes(), 0u);
+// A cancelled decode hangs the converter up once, and kills one that is still
+// running after a short grace: one that ignores the hang-up would otherwise
+// keep the load waiting for its own end (30 s here).
+TEST(ImageLoaderTest, CancelStopsTheConverter) {
+  struct Case {
+    const char* name;
+    const char* trap;  // the directory is taken first: a trap that forks could be restarted by a second signal
+    bool hungUp;
+  };
+  for (const Case& c : {Case{"EndsOnTheHangUp", "trap 'echo hup > \"$dir/hup\"; exit 0' HUP\n", true},
+                        Case{"IgnoresTheHangUp", "trap '' HUP\n", false}}) {
+    SCOPED_TRACE(c.name);
+    FakeConverter converter(std::string("dir=$(dirname \"$0\")\n") + c.trap +
+                            "printf 'P6\\n640 480\\n255\\nabc'\n"
+                            "touch \"$dir/started\"\n"
+                            "i=0; while [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done");
+    ImageLoader loader(converter.path());
+    ImageData picture;
+    std::atomic<int> result{-1};
+    std::thread worker([&] { result = loader.load(converter.file("x.dng"), FileInf::ftDNG, &picture, modeImage); });
+    while (!std::ifstream(converter.file("started")).good()) usleep(10000);
+    loader.cancel();
+    worker.join();
+    EXPECT_EQ(result, Image::iprFailed);
+    EXPECT_EQ(std::ifstream(converter.file("hup")).good(), c.hungUp);
+    EXPECT_EQ(picture.bytes(), 0u);
 
-  // The flag lasts only for the call it was set in.
-  loader.cancel();
-  ASSERT_EQ(loader.load(TestKit::fixturePath("decode/rgb24.png"), FileInf::ftPNG, &picture, modeImage),
-            Image::iprSuccess);
+    // The flag lasts only for the call it was set in.
+    loader.cancel();
+    ASSERT_EQ(loader.load(TestKit::fixturePath("decode/rgb24.png"), FileInf::ftPNG, &picture, modeImage),
+              Image::iprSuccess);
+  }
 }
 
 TEST(ImageLoaderTest, UnknownTypeDoesNotWaitForAFileBeingDecoded) {
