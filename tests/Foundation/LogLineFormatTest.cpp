@@ -124,11 +124,17 @@ TEST(LogDispatchTest, RecordsPassOnlyTheGlobalAndTheSinkLevel) {
   EXPECT_EQ(sink->FMessages, "3;4;e;");
 }
 
+// Without a sink a record is dropped, neither thrown nor kept for a sink
+// that comes later.
 TEST(LogDispatchTest, NoSinkDropsTheRecordQuietly) {
+  auto sink = std::make_shared<WarningSink>();
   const auto previous = Log::globalDispatcher;
   Log::globalDispatcher.reset();
-  LOGG_ERROR << "nobody listens";
+  EXPECT_NO_THROW(LOGG_ERROR << "nobody listens");
+  Log::globalDispatcher = sink;
+  LOGG_ERROR << "heard";
   Log::globalDispatcher = previous;
+  EXPECT_EQ(sink->FMessages, "heard;");
 }
 
 TEST(LogDispatcherStdOutTest, WritesEachRecordWithoutItsInstanceAndEndsTheLine) {

@@ -298,18 +298,24 @@ TEST(SaveOrchestrationTest, AnotherFilesFailureKeepsTheQuestionsPause) {
   const std::string bmp = m.found("BMP.bmp", FileInf::ftBMP)->targetFileName();
   VXApp::ScanResultItem* third = m.found("PNG.png", FileInf::ftPNG);
   const std::string thirdWork = third->workFileName();
+  bool pausedWhileAsked = false;
   bool savedWhileAsked = false;
   m.listener.FOnAskSpace = [&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pausedWhileAsked = c.FSaveThread->isSavingPaused();
     savedWhileAsked = pathExists(c.targetDirectory(0) + "/" + third->targetFileName());
     return false;
   };
   c.startSave();
-  // Both failures happen before the first tick reports them.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Both failures happen before the first tick reports them: the thread
+  // pauses itself at the second.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!c.FSaveThread->isSavingPaused() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(c.FSaveThread->isSavingPaused());
   ASSERT_TRUE(m.pumpUntil([&] { return !c.isSaving(); }));
   EXPECT_EQ(m.listener.FNotes, (Notes{"started " + gif, "failed " + gif + " resIOError", "started " + bmp, "askSpace",
                                       "aborted resOutOfSpace"}));
+  EXPECT_TRUE(pausedWhileAsked) << "the other failure resumed the thread";
   EXPECT_FALSE(savedWhileAsked) << "saving went on while the user was asked";
   EXPECT_TRUE(holdsSample(thirdWork, "PNG.png"));
 }

@@ -64,13 +64,16 @@ class MachineController : public VXApp::VXBaseController {
       : VXBaseController("", "VX5.OEM", install.facts), FManager(manager) {}
   std::unique_ptr<VX::Korvex> createEngine() override { return std::make_unique<VX::Korvex>(&FManager); }
   std::unique_ptr<VXApp::SaveThread> createSaveThread() override {
-    return std::make_unique<VXApp::SaveThread>(false, FOperations);
+    auto thread = std::make_unique<VXApp::SaveThread>(false, FOperations);
+    FSaveThread = thread.get();
+    return thread;
   }
   Utils::SystemTime currentTime() const override { return FNow ? *FNow : VXBaseController::currentTime(); }
   using VXBaseController::scanThread;
 
   EngineTest::FakeDeviceManager& FManager;
   VXApp::SaveFileOperations* FOperations = nullptr;
+  VXApp::SaveThread* FSaveThread = nullptr;  // the last one made; owned by the controller
   std::optional<Utils::SystemTime> FNow;
 };
 
