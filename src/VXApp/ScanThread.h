@@ -41,7 +41,11 @@ class WorkDirectories;
 // joins the thread itself and deletes the events nobody popped.
 class ScanThread : public Threads::Thread, public VX::EventHandler {
  public:
-  static constexpr std::uint64_t queueCapacity = 32;
+  // Events waiting for the GUI thread before a push waits. 32 held the scan
+  // to 16 files a 50 ms tick on a card of many small files; a completed
+  // file's event keeps its work file open, so this also bounds the open
+  // files to about half of it.
+  static constexpr std::uint64_t queueCapacity = 256;
 
   // Neither the engine nor the work directories are owned; both outlive the
   // object. Does not start the thread.

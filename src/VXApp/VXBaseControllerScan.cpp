@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -25,7 +26,12 @@ namespace VXApp {
 
 namespace {
 
-constexpr int scanEventsPerTick = 10;
+// How long one tick may spend on the scan's events while it runs. A fixed
+// count (10 a tick) held the scan thread at 200 events a second, two per
+// found file, waiting on its full queue: the wizard took several times the
+// engine's time on a card of many files. The rest of the 50 ms tick keeps
+// the window answering.
+constexpr auto scanEventsBudget = std::chrono::milliseconds(20);
 
 const char* const scanModeNames[] = {"ContentNonOverlapping", "ContentOverlapping", "FileSystemUndelete",
                                      "FileSystemNormal", "FileSystemExtended"};
@@ -62,7 +68,9 @@ void VXBaseController::processScanEvents(bool limited) {
   // found before that must show, and the scan does not run on because of it.
   // Its thread holds the engine inside a callback, or the engine stands still
   // in its own pause and reports only files already written.
-  for (int taken = 0; !limited || taken < scanEventsPerTick; ++taken) {
+  const auto deadline = std::chrono::steady_clock::now() + scanEventsBudget;
+  for (;;) {
+    if (limited && std::chrono::steady_clock::now() >= deadline) return;
     const auto [popped, event] = FScanThread->events().pop(0);
     if (!popped) return;
     std::unique_ptr<ScanThreadEvent> owned(event);

@@ -158,9 +158,10 @@ TEST_F(ScanAndSaveTest, EveryFoundSampleLandsByteExactInItsCategoryFolder) {
   EXPECT_TRUE(TestKit::readFileBytes(FImage->path()) == imageBefore) << "the scanned image was written to";
 }
 
-TEST(ScanEventPumpTest, TenEventsATickAlsoWhileSuspendedEachOnce) {
-  // 24 found files: 48 events, more than the thread's queue of 32 holds.
-  const auto image = cardImage({"PNG.png", "BMP.bmp", "Canon.jpg", "PDF.pdf"}, 20);
+TEST(ScanEventPumpTest, ATickTakesTheWaitingEventsAlsoWhileSuspendedEachOnce) {
+  // 144 found files: 288 events, more than the thread's queue holds.
+  static_assert(2 * 144 > VXApp::ScanThread::queueCapacity);
+  const auto image = cardImage({"PNG.png", "BMP.bmp", "Canon.jpg", "PDF.pdf"}, 140);
   Machine m;
   auto& c = *m.controller;
   EventCounter counter;
@@ -171,26 +172,29 @@ TEST(ScanEventPumpTest, TenEventsATickAlsoWhileSuspendedEachOnce) {
   c.startScan();
 
   // Each work file is made just before its found file's first event, and
-  // nothing is taken yet: with 16 work files the queue holds 15 events or
-  // more, and the scan cannot end before 16 of its 48 have been taken.
+  // nothing is taken yet: once the queue is full the scan is held, and it
+  // cannot end before events are taken.
+  const std::size_t held = VXApp::ScanThread::queueCapacity / 2 + 1;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (VXAppTest::folderEntries(m.workFolder()).size() < 16) {
+  while (VXAppTest::folderEntries(m.workFolder()).size() < held) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the scan does not fill its queue";
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  ASSERT_TRUE(c.isScanning()) << "the scan ended before the queue was full";
+  // One tick takes what waits (within its time budget), not ten.
   c.onTimer();
   counter.count();
-  EXPECT_EQ(counter.events, 10u);
-  ASSERT_TRUE(c.isScanning()) << "the scan ended before the queue was full";
+  EXPECT_GE(counter.events, held - 1);
+  const std::size_t firstTick = counter.events;
 
-  // The files found before the pause still arrive, ten a tick, while the
-  // engine stays held: the events run dry and no work file is added.
+  // The files found before the pause still arrive while the engine stays
+  // held: the events run dry and no work file is added.
   c.pauseScan();
   EXPECT_TRUE(c.isScanSuspended());
   EXPECT_EQ(c.scanSuspendReason(), 0);
   c.onTimer();
   counter.count();
-  EXPECT_EQ(counter.events, 20u) << "no events were taken while the scan was paused";
+  EXPECT_GE(counter.events, firstTick);
   std::size_t previous = 0;
   for (int quietTicks = 0; quietTicks < 5; ++quietTicks) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "events keep coming while paused";
@@ -221,7 +225,7 @@ TEST(ScanEventPumpTest, TenEventsATickAlsoWhileSuspendedEachOnce) {
   c.resumeScan();
   ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }));
   counter.count();
-  EXPECT_GE(c.scanResult()->count(), 24u);
+  EXPECT_GE(c.scanResult()->count(), 144u);
   EXPECT_EQ(counter.events, 2 * c.scanResult()->count()) << "an event was lost or delivered twice";
   for (std::size_t i = 0; i < c.scanResult()->count(); ++i)
     EXPECT_EQ(c.scanResult()->item(i)->recoveryState(), VXApp::irsRecovered) << i;
