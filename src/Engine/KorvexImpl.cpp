@@ -35,6 +35,12 @@ constexpr std::uint32_t cacheReadAhead = 0x400000;
 constexpr std::uint64_t progressStep = 0x8000;
 constexpr std::uint32_t contentScanPendingReserve = 16;
 constexpr std::uint32_t maxOutstandingWrites = 5;
+// How far behind the analysis a file still open (its size known only at the
+// next file) keeps its chunks in the read cache. Such a file may run on for
+// hundreds of MiB over never-written space, and keeping all of it held up
+// to the whole cache limit (1 GiB by default); its writer reads what was
+// dropped again from the device.
+constexpr std::uint64_t openFileKeptBehind = 0x4000000;
 
 // The bytes the device really holds. Its block count rounds a partial last
 // block up (an image file of 3,000 bytes reads as six blocks of 512): the
@@ -274,8 +280,10 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
     takeRecognizedFiles();
     // The files just queued keep their chunks; the rest behind the analysis
     // will not be read again, and the cache reuses their memory.
-    cache.setReadPosition(FContentAnalyzer.firstOffsetStillNeeded());
-    cache.setScanPosition(FAnalysisBase + FContentAnalyzer.currentProgress());
+    const std::uint64_t scanPosition = FAnalysisBase + FContentAnalyzer.currentProgress();
+    const std::uint64_t keptFrom = scanPosition > openFileKeptBehind ? scanPosition - openFileKeptBehind : 0;
+    cache.setReadPosition(std::max(FContentAnalyzer.firstOffsetStillNeeded(), keptFrom));
+    cache.setScanPosition(scanPosition);
     // The analysis stops at data it cannot read; a bad range of the device
     // must not cost the rest of it, so the analysis starts again behind it.
     if (stepped == resDataViewError && !stopRequested()) stepped = skipUnreadable(view, finished);
