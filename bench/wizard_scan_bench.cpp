@@ -1,0 +1,226 @@
+// The wizard's scan and save roads without a display: the application layer's
+// base controller (VXApp::VXBaseController) with the shipped OEM settings of
+// this build (<build>/share/vx5/VX5.OEM), its engine over the machine's real
+// devices, scans IMAGE as an image-file device the way the Scan page does:
+// its timer ticks every 50 ms as the toolkit's would, and every file the
+// scan has written gets a thumbnail request, as the page's strip asks for the
+// files in view (all of them here: the most the strip could ask). Then every
+// found file is kept and saved into a new folder of OUTDIR as the Save page
+// does, and the saved folder is copied once more with cp -r for comparison.
+// Prints seconds, files and peak memory of each road; the saved files and
+// the copy are deleted unless --keep. The user's settings and logs go to a
+// private home folder that is removed at the end.
+//
+//   wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-thumbnails] [--keep]
+//
+// --mode is the wizard's scan mode: 0 or 1 content scans (1, overlapping, is
+// what the wizard offers first), 2 to 4 the file-system scans.
+
+#include "Application/SystemInfo.h"
+#include "Foundation/ErrorCodes.h"
+#include "VXApp/SaveEventHandler.h"
+#include "VXApp/ScanResult.h"
+#include "VXApp/ScanResultItem.h"
+#include "VXApp/VXBaseController.h"
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The toolkit's timer period (Application::GUIController).
+constexpr auto kTimerPeriod = std::chrono::milliseconds(50);
+
+class SaveWatcher : public VXApp::SaveEventHandler {
+ public:
+  void fileSaveStarted(const std::string&, const std::string&) override {}
+  void fileSaveFailed(const std::string& source, const std::string&, ErrorCodes::EResult result) override {
+    std::fprintf(stderr, "save failed: %s (%s)\n", source.c_str(), ErrorCodes::resultAsString(result));
+    ++FFailed;
+  }
+  void fileSaveCompleted(const std::string&, const std::string&) override { ++FSaved; }
+  void fileSaveProgress(const std::string&, const std::string&, std::uint64_t, std::uint64_t) override {}
+  void fileSkipped(const std::string&, const std::string&) override {}
+  void saveCompleted() override { FEnded = true; }
+  void saveAborted(ErrorCodes::EResult result) override {
+    std::fprintf(stderr, "save aborted: %s\n", ErrorCodes::resultAsString(result));
+    FEnded = true;
+  }
+  bool askRetryOutOfSpace() override { return false; }
+  bool askRetryAccessDenied() override { return false; }
+
+  bool FEnded = false;
+  std::size_t FSaved = 0;
+  std::size_t FFailed = 0;
+};
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+long peakRSSMiB() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+int run(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::uint64_t folderBytes(const fs::path& folder, std::size_t& files) {
+  std::uint64_t bytes = 0;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    bytes += entry.file_size();
+  }
+  return bytes;
+}
+
+int usage(const char* why) {
+  std::fprintf(stderr, "wizard_scan_bench: %s\nusage: wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-thumbnails] [--keep]\n",
+               why);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return usage("IMAGE and OUTDIR are needed");
+  const std::string image = fs::absolute(argv[1]).string();
+  const fs::path out = fs::absolute(argv[2]);
+  int mode = VXApp::smContentOverlapping;
+  bool thumbnails = true;
+  bool keep = false;
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--mode" && i + 1 < argc) {
+      mode = std::atoi(argv[++i]);
+      if (mode < 0 || mode > 4) return usage("--mode takes 0 to 4");
+    } else if (arg == "--no-thumbnails") {
+      thumbnails = false;
+    } else if (arg == "--keep") {
+      keep = true;
+    } else {
+      return usage(("unknown option " + arg).c_str());
+    }
+  }
+  if (!fs::is_regular_file(image)) return usage("IMAGE must be a regular file");
+  std::error_code error;
+  fs::create_directories(out, error);
+  const fs::path saveFolder = out / "saved";
+  const fs::path copyFolder = out / "copied";
+  if (fs::exists(saveFolder) || fs::exists(copyFolder)) return usage("OUTDIR already holds saved/ or copied/");
+
+  // A private user: settings, logs and the single-instance lock stay apart
+  // from the real user's.
+  char homeTemplate[] = "/tmp/vx5-wizard-bench-XXXXXX";
+  if (::mkdtemp(homeTemplate) == nullptr) return usage("cannot make a home folder in /tmp");
+  const std::string home = homeTemplate;
+  ::setenv("HOME", home.c_str(), 1);
+  ::unsetenv("XDG_DATA_HOME");
+  ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+  Application::SystemFacts facts = Application::currentSystemFacts();
+  // The built program's place: its OEM file and language files lie beside it.
+  const fs::path build = fs::canonical("/proc/self/exe").parent_path().parent_path();
+  facts.executablePath = (build / "bin" / "vx5").string();
+
+  int rc = 0;
+  {
+    VXApp::VXBaseController controller("", "VX5.OEM", facts);
+    controller.initialize();
+    controller.updateDeviceList();
+    SaveWatcher watcher;
+    controller.setSaveEventHandler(&watcher);
+    controller.setSaveDirectory(saveFolder.string());
+    if (controller.addImageFileDevice(image) == nullptr) {
+      std::fprintf(stderr, "the engine did not take %s\n", image.c_str());
+      return 1;
+    }
+    controller.setSelectedDevice(image);
+    controller.setScanMode(mode);
+    controller.applyFileTypeSelection();
+
+    const Clock::time_point scanStart = Clock::now();
+    controller.startScan();
+    std::size_t asked = 0;
+    auto tick = Clock::now();
+    while (controller.isScanning()) {
+      tick += kTimerPeriod;
+      std::this_thread::sleep_until(tick);
+      controller.onTimer();
+      VXApp::ScanResult* result = controller.scanResult();
+      if (thumbnails && result != nullptr) {
+        for (std::size_t i = 0; i < result->count(); ++i) {
+          VXApp::ScanResultItem* item = result->item(i);
+          if (item->recoveryState() == VXApp::irsRecovered && item->thumbnailState() == VXApp::iisIdle) {
+            item->requestThumbnail();
+            ++asked;
+          }
+        }
+      }
+    }
+    const double scanSeconds = secondsSince(scanStart);
+    VXApp::ScanResult* result = controller.scanResult();
+    const std::size_t found = result != nullptr ? result->count() : 0;
+    std::printf("scan: %.3f s, %zu files, %zu thumbnails asked, result %s, peak RSS %ld MiB\n", scanSeconds, found,
+                asked, result != nullptr ? ErrorCodes::resultAsString(result->errorCode()) : "none", peakRSSMiB());
+
+    for (std::size_t i = 0; i < found; ++i) result->item(i)->setKeep(true);
+    const Clock::time_point saveStart = Clock::now();
+    controller.startSave();
+    tick = Clock::now();
+    while (!watcher.FEnded) {
+      tick += kTimerPeriod;
+      std::this_thread::sleep_until(tick);
+      controller.onTimer();
+    }
+    while (controller.isSaving()) {
+      std::this_thread::sleep_for(kTimerPeriod);
+      controller.onTimer();
+    }
+    const double saveSeconds = secondsSince(saveStart);
+    std::size_t savedFiles = 0;
+    const std::uint64_t savedBytes = folderBytes(saveFolder, savedFiles);
+    std::printf("save: %.3f s, %zu files saved, %zu failed, %zu files of %llu bytes in %s\n", saveSeconds,
+                watcher.FSaved, watcher.FFailed, savedFiles, static_cast<unsigned long long>(savedBytes),
+                saveFolder.c_str());
+    if (watcher.FFailed != 0) rc = 1;
+    controller.setSaveEventHandler(nullptr);
+  }
+
+  const Clock::time_point copyStart = Clock::now();
+  const int copied = run({"cp", "-r", saveFolder.string(), copyFolder.string()});
+  const double copySeconds = secondsSince(copyStart);
+  std::printf("cp -r of the saved folder: %.3f s (exit %d)\n", copySeconds, copied);
+  if (!keep) {
+    fs::remove_all(saveFolder, error);
+    fs::remove_all(copyFolder, error);
+  }
+  fs::remove_all(home, error);
+  std::printf("peak RSS %ld MiB\n", peakRSSMiB());
+  return rc;
+}
