@@ -6,6 +6,7 @@
 #include "Translation/VariableSet.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -121,6 +122,17 @@ public:
 
   std::string expandPathVariables(const std::string& text) const;
 
+  // Nothing is written to a device while a scan or save reads it: from
+  // beginDeferredWrites until endDeferredWrites, a settings file and a debug
+  // log file that `holds` places on that device are left alone; settings
+  // saves wait, log lines are kept in memory (the last ones dropped and
+  // counted beyond a bound), and switching the log on or to another file
+  // waits. The end writes what waited. GUI thread only.
+  void beginDeferredWrites(const std::function<bool(const std::string& path)>& holds);
+  void endDeferredWrites();
+  bool settingsWritesDeferred() const { return FSettingsDeferred; }
+  bool logWritesDeferred() const { return FLogDeferred; }
+
   // The launcher of OEM "Settings/OSXSUDO" beside the executable when it can
   // give this user administrator rights; empty for root, without the OEM key
   // or without the launcher.
@@ -217,6 +229,11 @@ private:
   std::shared_ptr<Log::LogDispatcherHold> FHoldSink;
   std::shared_ptr<Log::LogDispatcherFile> FFileSink;
   std::shared_ptr<Log::LogDispatcherMultiplex> FMultiplexSink;
+  // Writes held back while a device that holds their files is being read.
+  bool FSettingsDeferred = false;
+  bool FSettingsSavePending = false;
+  bool FLogDeferred = false;
+  std::shared_ptr<Log::LogDispatcherHold> FDeferredLogSink;
 };
 
 // The one controller of the process while it exists (set first in the

@@ -39,6 +39,8 @@ std::string Controller::debugLogFile() const {
 
 void Controller::applyDebugLog() {
   if (FNoLogging) return;
+  // Opening or switching the file waits until the device is no longer read.
+  if (FLogDeferred) return;
   if (!FConfig && !FDebugLogThisRun && !FDebugLogFileThisRun) return;
   if (!debugLogEnabled()) {
     if (FFileSink) {

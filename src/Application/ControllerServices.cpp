@@ -54,6 +54,8 @@ void writeCollection(const std::wstring& wpath, Save save) {
 
 Controller::~Controller() {
   globalController = nullptr;
+  // The layers above have stopped reading any device by now.
+  endDeferredWrites();
   unloadTranslations();
   unloadConfiguration();
   unloadOEM();
@@ -203,6 +205,10 @@ void Controller::expandResultCodes() {
 
 void Controller::saveConfiguration() {
   if (!FConfig || !FOEM || !FOEM->valueExists("Settings/ConfigFile")) return;
+  if (FSettingsDeferred) {
+    FSettingsSavePending = true;
+    return;
+  }
   const std::string fileName = configFileName();
   if (fileName.empty()) return;
   std::unique_ptr<Configuration::Store> store(

@@ -72,6 +72,8 @@ void VXBaseController::startSave() {
   FFilesSaved = 0;
   FFilesFailed = 0;
   FFilesTotal = static_cast<unsigned>(FScanResult->keptCount());
+  // A save may read found files from the searched device itself.
+  beginDeferredWrites([this](const std::string& path) { return isOnScannedDevice(path); });
   FSaveThread = createSaveThread();
   if (!FSaveThread->start()) {
     // Queued files would wait for ever.
@@ -235,6 +237,7 @@ void VXBaseController::endSaveThread() {
     if (ScanResultItem* item = FScanResult->findItem(completed->sourceName())) item->setWorkFileName(saved);
   }
   FSaveThread.reset();
+  endDeferredWrites();
 }
 
 void VXBaseController::abortSave(ErrorCodes::EResult code) {

@@ -85,6 +85,7 @@ void VXBaseController::collectScanThread() {
   FScanResult->setErrorCode(FScanThread->scanResult());
   FLastScanErrorBlocks = FScanThread->scanErrorBlocks();
   FScanThread.reset();
+  endDeferredWrites();
 }
 
 // ---- Scan mode and file systems -------------------------------------------
@@ -311,11 +312,14 @@ void VXBaseController::startScan() {
   FWorkDirectories.createWorkDirectories();
   FWorkDirectoriesInUse = true;
   applyScanModeToEngine();
+  // Settings and the debug log may live on the device about to be read.
+  beginDeferredWrites([this](const std::string& path) { return isOnScannedDevice(path); });
   FScanThread = std::make_unique<ScanThread>(FEngine.get(), selectedDeviceID(), FWorkDirectories);
   if (!FScanThread->start()) {
     // No thread, no scan: say so instead of collecting an untouched result.
     LOG_ERROR << "Could not start the scan thread";
     FScanThread.reset();
+    endDeferredWrites();
     FScanResult->setErrorCode(ErrorCodes::resInternalError);
   }
 }

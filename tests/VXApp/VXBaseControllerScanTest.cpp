@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Configuration/Group.h"
+#include "Configuration/Value.h"
 #include "Foundation/FileSystem.h"
+#include "Foundation/Log.h"
 #include "Foundation/UnicodeConversion.h"
 #include "Image/ImageData.h"
 #include "Support/ControllerMachine.h"
@@ -412,6 +415,63 @@ TEST(ScanStartTest, TheScannedDeviceGetsNoWorkFilesAndNoSavedFiles) {
     } else {
       EXPECT_EQ(m.listener.FNotes.back(), "saveCompleted");
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::uint64_t sizeOf(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+// The home folder on the device being searched (its file system built on
+// that partition): while the scan reads it, neither the settings file nor the
+// debug log in the home folder is written; what waited is written when the
+// scan is over. A device elsewhere changes nothing.
+TEST(DeferredWritesTest, NothingGoesToTheHomeFolderWhileTheDeviceHoldingItIsSearched) {
+  for (const bool holdsHome : {true, false}) {
+    SCOPED_TRACE(holdsHome ? "home on the searched device" : "home elsewhere");
+    VXAppTest::Machine m;
+    auto& c = *m.controller;
+    VXAppTest::VolumeSpec card{.FIdentifier = "/dev/sdq1"};
+    if (holdsHome) card.FHolds = {m.install.home};
+    VXAppTest::addVolume(m.manager, card);
+    c.updateDeviceList();
+    c.setSelectedDevice("/dev/sdq1");
+    const std::string settings = m.install.home + "/.config/vx5/settings.xml";
+    const std::string logFile = m.install.home + "/vx5-debug.log";
+    c.setDebugLog(true);
+    c.saveConfiguration();
+    const std::string settingsBefore = ControllerTestKit::readText(settings);
+    ASSERT_NE(settingsBefore.find("DebugLog"), std::string::npos);
+
+    c.startScan();
+    EXPECT_EQ(c.settingsWritesDeferred(), holdsHome);
+    EXPECT_EQ(c.logWritesDeferred(), holdsHome);
+    const std::uint64_t logSize = sizeOf(logFile);
+    LOGG_ERROR << "a line while searching";
+    c.config().value("DeferredSetting")->set(std::string("changed while searching"));
+    c.saveConfiguration();
+    c.setDebugLogFile(m.install.home + "/other.log");  // switching waits too
+    const std::string settingsDuring = ControllerTestKit::readText(settings);
+    if (holdsHome) {
+      EXPECT_EQ(settingsDuring, settingsBefore);
+      EXPECT_EQ(sizeOf(logFile), logSize);
+      EXPECT_FALSE(VXAppTest::pathExists(m.install.home + "/other.log"));
+    } else {
+      EXPECT_NE(settingsDuring.find("changed while searching"), std::string::npos);
+      EXPECT_NE(ControllerTestKit::readText(logFile).find("a line while searching"), std::string::npos);
+    }
+
+    ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }));
+    EXPECT_FALSE(c.settingsWritesDeferred());
+    EXPECT_FALSE(c.logWritesDeferred());
+    EXPECT_NE(ControllerTestKit::readText(settings).find("changed while searching"), std::string::npos);
+    EXPECT_NE(ControllerTestKit::readText(logFile).find("a line while searching"), std::string::npos);
+    EXPECT_TRUE(VXAppTest::pathExists(m.install.home + "/other.log")) << "the switch asked for meanwhile";
   }
 }
 
