@@ -17,7 +17,10 @@
 // written is removed, the summary is printed and the exit code is 128 + the
 // signal's number. A file that cannot be created or written (a full
 // destination) ends the scan: its path and the reason go to stderr, the
-// files written before stay, and the exit code is 1.
+// files written before stay, and the exit code is 1. Blocks that cannot be
+// read are named on stderr ("unreadable: blocks 2048..2055"; the sectors
+// around them are still read, and read as zeros) and make the exit code 3
+// when the scan otherwise succeeded.
 //   --types    recover only these file types (names as the engine lists
 //              them, e.g. ExifJPEG,PNG); all by default
 //   --defrag   reassemble fragmented files
@@ -271,11 +274,14 @@ class OutputHandler : public VX::EventHandler {
   bool handleProgressEvent(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) override {
     return FStopSignal == 0;
   }
+  // May come from the writer thread too.
   bool handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) override {
     std::fprintf(stderr, "unreadable: blocks %llu..%llu\n", static_cast<unsigned long long>(firstBlock),
                  static_cast<unsigned long long>(firstBlock + blockCount - 1));
+    FUnreadableBlocks += blockCount;
     return true;
   }
+  std::uint64_t unreadableBlocks() const { return FUnreadableBlocks; }
   bool handleReadCompletedEvent(std::uint64_t, std::uint32_t) override { return FStopSignal == 0; }
   bool handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) override {
     // Stop rather than lose files silently once a file could not be created.
@@ -336,6 +342,7 @@ class OutputHandler : public VX::EventHandler {
   std::string FFolder;
   const std::atomic<int>& FStopSignal;
   std::atomic<bool> FCreateFailed{false};  // set on the writer thread
+  std::atomic<std::uint64_t> FUnreadableBlocks{0};
   OutputFileWriter::NameNumbers FNameNumbers;
 };
 
@@ -721,5 +728,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "scan ended with %s\n", ErrorCodes::resultAsString(result));
     return 1;
   }
-  return handler.createFailed() ? 1 : 0;
+  if (handler.createFailed()) return 1;
+  // Everything readable was scanned, but not the whole device: a caller
+  // must not take the result for complete.
+  if (handler.unreadableBlocks() != 0) {
+    std::fprintf(stderr, "%llu blocks could not be read\n", static_cast<unsigned long long>(handler.unreadableBlocks()));
+    return 3;
+  }
+  return 0;
 }

@@ -14,6 +14,7 @@
 #include "Engine/RecoveredFileInfo.h"
 #include "Engine/RecoveredFileInfoImpl.h"
 #include "Engine/ScanDataView.h"
+#include "Engine/RetryingBlockReader.h"
 #include "Engine/ScanRangeReader.h"
 #include "Engine/WriterThread.h"
 #include "Foundation/Log.h"
@@ -113,6 +114,8 @@ EResult KorvexImpl::runScan(Device* device) {
     FBaseOffset = FNativeBeginBlock * device->blockSize();
     reader = std::make_shared<ScanRangeReader>(deviceReader, FVirtualBlockSize, FNativeBeginBlock, FNativeEndBlock);
   }
+  // A few bad sectors cost themselves only, not the cache chunk around them.
+  reader = std::make_shared<RetryingBlockReader>(reader, this);
 
   auto cache = std::make_shared<DeviceUtils::BlockReaderCacheNew>(reader, chunkSizeFor(reader->blockSize()));
   FBlockSize = cache->blockSize();

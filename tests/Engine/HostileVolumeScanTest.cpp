@@ -7,6 +7,7 @@
 #include "TestKit/DeepTree.h"
 #include "TestKit/ExfatImage.h"
 #include "TestKit/FatImage.h"
+#include "TestKit/FatVolume.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/LogCapture.h"
 #include "TestKit/ScopedEnv.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -282,6 +284,79 @@ TEST_F(HostileVolumeScanTest, DotNamesAndBrokenUnicodeAreRenamedAndKept) {
     for (const Level& level : kLevels) {
       SCOPED_TRACE(level.Name);
       expectFiles(scanFiles(device, level, ErrorCodes::resOK), card.Files);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Unreadable sectors: each costs itself only. The sectors around it in the
+// same read are read one by one; a bad boot sector leaves its copy, a bad
+// first FAT the second.
+
+TEST_F(HostileVolumeScanTest, BadSectorsCostOnlyThemselves) {
+  TestKit::FatImage image({32, 512, 1, 40000});
+  std::map<std::string, Bytes> all;
+  auto add = [&](const std::string& path, const std::string& from) {
+    all[path] = sample(from);
+    EXPECT_TRUE(image.add(path, all[path]));
+  };
+  add("ROOT1.JPG", "Canon.jpg");
+  add("GAP.BIN", "FujiFilm.raf");
+  add("AFTER.JPG", "Minolta.jpg");
+  ASSERT_TRUE(image.remove("GAP.BIN"));  // SPLIT.CR3 fills its clusters, then goes on after AFTER.JPG
+  all.erase("GAP.BIN");
+  add("SPLIT.CR3", "CanonRaw.cr3");
+  ASSERT_TRUE(image.makeDirectory("DCIM"));
+  add("DCIM/IMG1.JPG", "Kodak.jpg");
+  add("DCIM/IMG2.JPG", "NikonD70.jpg");
+  const TestKit::FatGeometry g = TestKit::fsckFatGeometry(image.path());
+  auto bytes = std::make_shared<Bytes>(image.bytes());
+  const std::uint64_t sectors = bytes->size() / 512;
+  const std::uint64_t root = g.DataByte / 512;  // cluster 2
+  const std::uint64_t fat = g.FirstFatByte / 512;
+
+  struct BadCase {
+    const char* Name;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> Bad;  // sectors [begin, end)
+    Level Scan;
+    std::vector<std::string> Lost;  // and DCIM/ files come back without their folder's name
+  };
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> freeSpace;
+  for (unsigned i = 0; i < 20; ++i) freeSpace.push_back({sectors - 4000 + 160 * i, sectors - 4000 + 160 * i + 8});
+  const BadCase cases[] = {
+      {"TwentyRangesInFreeSpace", freeSpace, kLevels[1], {}},
+      {"BootSector", {{0, 1}}, kLevels[0], {}},
+      {"FirstFat", {{fat, fat + 64}}, kLevels[0], {}},
+      {"RootFolder", {{root, root + 1}}, kLevels[1], {"ROOT1.JPG", "AFTER.JPG", "SPLIT.CR3"}},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    VX::Device* device = addDevice(bytes);
+    for (const auto& [begin, end] : c.Bad) faults(FFakes.size() - 1).add(begin, end, ErrorCodes::resIOError);
+    RecordingHandler handler;
+    ASSERT_EQ(FEngine.setScanMode(1), ErrorCodes::resOK);
+    ASSERT_EQ(FEngine.setLayoutAnalysisLevel(c.Scan.Layout), ErrorCodes::resOK);
+    ASSERT_EQ(FEngine.setVolumeAnalysisLevel(c.Scan.Volume), ErrorCodes::resOK);
+    FEngine.setEventHandler(&handler);
+    EXPECT_EQ(FEngine.scan(device), ErrorCodes::resOK);
+    FEngine.setEventHandler(nullptr);
+    EXPECT_EQ(handler.outstanding(), 0u);
+    // Every file that does not lie behind a bad sector, byte for byte (by
+    // content: a folder whose entry is lost comes back detached).
+    std::multiset<Bytes> delivered;
+    for (const RecoveredFile& f : handler.completed()) delivered.insert(f.FBytes);
+    for (const auto& [path, data] : all) {
+      const bool lost = std::find(c.Lost.begin(), c.Lost.end(), path) != c.Lost.end();
+      EXPECT_EQ(delivered.count(data), lost ? 0u : 1u) << path;
+    }
+    // The bad sectors are told, and nothing else.
+    const auto defects = handler.defects();
+    EXPECT_FALSE(defects.empty());
+    for (const auto& [first, count] : defects) {
+      const bool inside = std::any_of(c.Bad.begin(), c.Bad.end(), [&](const auto& bad) {
+        return first >= bad.first && first + count <= bad.second;
+      });
+      EXPECT_TRUE(inside) << "blocks " << first << "+" << count;
     }
   }
 }

@@ -183,7 +183,23 @@ bool FSScannerFAT::followChain(std::uint32_t first, std::uint64_t size, std::deq
     }
   }
   if (chosen == nullptr) return false;
-  return chosen->chain(first, chain, size, chainStatus, sizeStatus);
+  if (!chosen->chain(first, chain, size, chainStatus, sizeStatus)) return false;
+  // Where that copy is damaged (unreadable sectors read as free), a later
+  // copy may still hold the whole chain: the first that does is taken.
+  if (chainStatus == fcsEndOfChain) return true;
+  for (const std::unique_ptr<FATTableCopy>& table : FTables) {
+    if (table == nullptr || table.get() == chosen || !table->holdsChains()) continue;
+    std::deque<std::uint32_t> other;
+    std::uint32_t otherChain = fcsOutOfRange;
+    std::uint32_t otherSize = fssShort;
+    if (table->chain(first, other, size, otherChain, otherSize) && otherChain == fcsEndOfChain) {
+      chain.swap(other);
+      chainStatus = otherChain;
+      sizeStatus = otherSize;
+      return true;
+    }
+  }
+  return true;
 }
 
 std::optional<EFATSectorKind> FSScannerFAT::readDirectorySector(std::uint64_t sector, bool known) {
