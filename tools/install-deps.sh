@@ -54,7 +54,8 @@ PACKAGES=(
 if [ "${1:-}" = "--fixtures" ]; then
   PACKAGES+=(
     # tools/fixtures/make-recognizer-fixtures.sh (ffmpeg also for make-movie-fixtures.sh)
-    netpbm ffmpeg sox abcmidi gcab tar scratch
+    # (graphicsmagick: a version 4 bitmap header, which ImageMagick 6 cannot write)
+    netpbm ffmpeg sox abcmidi gcab tar scratch graphicsmagick
     # tools/fixtures/make-more-audio-fixtures.sh: sox writes AMR only with every format library
     libsox-fmt-all
     # tools/fixtures/make-audio-fixtures.sh (ffmpeg, and lame for a CRC-protected stream)

@@ -21,6 +21,10 @@ struct BMPFileHeader {
 
 constexpr std::uint32_t kWin2xHeaderSize = 12;
 constexpr std::uint32_t kWin3xHeaderSize = 40;
+// The version 4 and 5 headers (ImageMagick writes version 5 by default) only
+// add colour masks and colour space fields behind the Windows 3.x fields.
+constexpr std::uint32_t kV4HeaderSize = 108;
+constexpr std::uint32_t kV5HeaderSize = 124;
 
 // The Windows 2.x (core) information header behind the file header.
 struct Win2xBitmapHeader {
@@ -32,7 +36,8 @@ struct Win2xBitmapHeader {
   std::uint16_t bitsPerPixel() const { return Utils::loadLE16(bytes + 10); }
 };
 
-// The Windows 3.x information header behind the file header.
+// The Windows 3.x information header behind the file header; also the start
+// of the version 4 and 5 headers.
 struct Win3xBitmapHeader {
   std::uint8_t bytes[kWin3xHeaderSize];
 
@@ -70,7 +75,8 @@ ErrorCodes::EResult ContentRecognizerBitmap::doAnalyze() {
     width = info.width();
     height = info.height();
     bitsPerPixel = info.bitsPerPixel();
-  } else if (file.headerSize() == kWin3xHeaderSize) {
+  } else if (file.headerSize() == kWin3xHeaderSize || file.headerSize() == kV4HeaderSize ||
+             file.headerSize() == kV5HeaderSize) {
     const Win3xBitmapHeader info = at<Win3xBitmapHeader>(14);
     if (info.planes() != 1 || !validBPP(info.bitsPerPixel()) || info.compression() != 0) return ErrorCodes::resOK;
     width = info.width();

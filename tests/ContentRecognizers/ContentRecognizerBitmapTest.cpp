@@ -1,5 +1,5 @@
-// Windows bitmaps: the fixed fields refuse, the core or Windows 3 header
-// measures: pixel data offset + rows padded to 4 bytes.
+// Windows bitmaps: the fixed fields refuse, the core, Windows 3, version 4 or
+// version 5 header measures: pixel data offset + rows padded to 4 bytes.
 #include "ContentRecognizers/ContentRecognizerBitmap.h"
 
 #include "BlockIO/MemoryDataView.h"
@@ -99,8 +99,12 @@ TEST(ContentRecognizerBitmap, SizeFromTheHeaders) {
       {"FileSizeDisagrees", with([](Header& h) { h.fileSize = 55, h.height = 60; }), 54 + 32 * 60},
       {"FileSizeAtOffset", with([](Header& h) { h.fileSize = 54; }), 0},
       {"ReservedSet", with([](Header& h) { h.reserved = 0x10000; }), 0},
-      {"HeaderV4", with([](Header& h) { h.headerSize = 108; }), 0},
-      {"HeaderV5", with([](Header& h) { h.headerSize = 124; }), 0},
+      // The later headers by the same rules as the Windows 3 one.
+      {"HeaderV4", with([](Header& h) { h.headerSize = 108, h.offset = 122; }), 122 + 32 * 10},
+      {"HeaderV5", with([](Header& h) { h.headerSize = 124, h.offset = 138; }), 138 + 32 * 10},
+      {"HeaderV5BitFields", with([](Header& h) { h.headerSize = 124, h.offset = 138, h.compression = 3; }), 0},
+      {"HeaderV4ThirtyTwoBits", with([](Header& h) { h.headerSize = 108, h.offset = 122, h.bpp = 32; }), 0},
+      {"HeaderOS2Version2", with([](Header& h) { h.headerSize = 64; }), 0},
       {"TwoPlanes", with([](Header& h) { h.planes = 2; }), 0},
       {"TwoBits", with([](Header& h) { h.bpp = 2; }), 0},
       {"ThirtyTwoBits", with([](Header& h) { h.bpp = 32; }), 0},
@@ -157,14 +161,22 @@ TEST(ContentRecognizerBitmap, HeadersCutByTheDataAreNoFile) {
   }
 }
 
-TEST(ContentRecognizerBitmap, LaterHeadersAndCompressionAreNoFile) {
-  // ImageMagick's default header (124 bytes) and its run-length coded 8-bit
-  // picture; the same picture uncompressed is measured to its last byte.
-  for (const char* name : {"v5.bmp", "rle8.bmp"}) {
+TEST(ContentRecognizerBitmap, RealFilesOfEveryHeaderAreMeasuredToTheirEnd) {
+  // ImageMagick: Windows 3 headers, its default version 5 header (24 and
+  // uncompressed 8 bits), and the core header.
+  for (const char* name : {"bits24.bmp", "bits8.bmp", "v5.bmp", "v5-bits8.bmp", "core24.bmp"}) {
+    SCOPED_TRACE(name);
+    const Bytes bytes = TestKit::readFileBytes(TestKit::fixturePath(std::string("recognizers/") + name));
+    EXPECT_EQ(recognize(bytes).reportedSizes, std::vector<std::uint64_t>{bytes.size()});
+  }
+}
+
+TEST(ContentRecognizerBitmap, CompressionAndThirtyTwoBitsAreNoFile) {
+  // ImageMagick's run-length coded 8-bit picture, and GraphicsMagick's
+  // picture with alpha: version 4 header, 32 bits in bit fields.
+  for (const char* name : {"rle8.bmp", "gm-v4-bits32.bmp"}) {
     SCOPED_TRACE(name);
     Utils::MemoryDataView view(TestKit::readFileBytes(TestKit::fixturePath(std::string("recognizers/") + name)));
     EXPECT_FALSE(TestKit::runRecognizer(&ContentRecognizerBitmap::create, view).claimed());
   }
-  const Bytes bits8 = TestKit::readFileBytes(TestKit::fixturePath("recognizers/bits8.bmp"));
-  EXPECT_EQ(recognize(bits8).reportedSizes, std::vector<std::uint64_t>{bits8.size()});
 }
