@@ -8,6 +8,9 @@
 #   manager (Layout-<manager>-<size>-<page>.png).
 # make gui-sanitize  builds only the GUI tests under AddressSanitizer and UBSan
 #   (build-san/) and runs them, leak checks on; not part of make test.
+# make install [PREFIX=/usr/local] [DESTDIR=...]  builds, then installs the
+#   program, its share folder, converter, launcher, polkit action, menu entry
+#   and icon (cmake --install).
 # make fuzz [FUZZ_SECONDS=60]  builds the libFuzzer targets with clang (build-fuzz/)
 #   and runs each for FUZZ_SECONDS; see tests/Fuzz/README.md.
 
@@ -19,8 +22,9 @@ BUILD ?= build-san
 endif
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test run fuzz screenshots gui-sanitize clean
+.PHONY: all deps configure build test run install fuzz screenshots gui-sanitize clean
 
 all: build
 
@@ -38,6 +42,9 @@ test: build
 
 run: build
 	@bash tools/run.sh $(BUILD)
+
+install: build
+	@DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 screenshots: build
 	@rm -rf $(BUILD)/screenshots && mkdir -p $(BUILD)/screenshots

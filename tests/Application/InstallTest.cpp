@@ -1,0 +1,66 @@
+// make install into a temporary DESTDIR: every file a desktop program needs
+// lands where the installed program, started from its menu entry, finds it.
+#include "Application/Controller.h"
+
+#include "ControllerTestKit.h"
+#include "Foundation/FileSystem.h"
+#include "TestKit/RunTool.h"
+#include "TestKit/ScopedEnv.h"
+#include "TestKit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include "VX5BuildPaths.h"
+
+namespace {
+
+using Application::Controller;
+using ControllerTestKit::readText;
+
+bool isExecutableFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0111) == 0111;
+}
+
+TEST(InstallTest, InstallsEveryFileAndTheInstalledProgramFindsItsShareFolderAndConverter) {
+  TestKit::TempDir destdir;
+  {
+    const TestKit::ScopedEnv env("DESTDIR", destdir.path().c_str());
+    ASSERT_EQ(TestKit::runTool({VX5_CMAKE_COMMAND, "--install", VX5_BUILD_DIR, "--prefix", "/usr/local"}), 0);
+  }
+  const std::string prefix = destdir.path() + "/usr/local";
+  for (const char* program : {"vx5", "VazArad", "vx5-admin"})
+    EXPECT_TRUE(isExecutableFile(prefix + "/bin/" + program)) << program;
+  for (const char* file : {"share/vx5/VX5.OEM", "share/vx5/lng/en.lng", "share/vx5/lng/functions.lua",
+                           "share/vx5/help/index.html", "share/vx5/help/License.html",
+                           "share/icons/hicolor/64x64/apps/vx5.png"})
+    EXPECT_TRUE(Files::isFile(prefix + "/" + file)) << file;
+  const std::string desktop = readText(prefix + "/share/applications/vx5.desktop");
+  EXPECT_NE(desktop.find("\nExec=/usr/local/bin/vx5\n"), std::string::npos) << desktop;
+  EXPECT_NE(desktop.find("\nIcon=vx5\n"), std::string::npos) << desktop;
+  const std::string policy = readText(destdir.path() + VX5_POLKIT_ACTIONS_DIR + "/org.vx5.vx5-admin.policy");
+  EXPECT_NE(policy.find(">/usr/local/bin/vx5-admin</annotate>"), std::string::npos) << policy;
+
+  // Started from the installed place: the OEM file and the language files
+  // come from <prefix>/share/vx5, the converter and the launcher from its folder.
+  ControllerTestKit::Install user;
+  user.facts.executablePath = prefix + "/bin/vx5";
+  user.facts.effectiveUserId = 1000;
+  std::string restartedWith;
+  user.facts.replaceProcess = [&](const std::string& program, const std::vector<std::string>&) {
+    restartedWith = program;
+    return ENOEXEC;
+  };
+  Controller controller("", "VX5.OEM", true, user.facts);
+  EXPECT_EQ(controller.applicationResourcePath(), prefix + "/bin/../share/vx5");
+  EXPECT_TRUE(controller.hasTranslationManager());
+  EXPECT_EQ(controller.expand("PageDevice.Ready.NeedsRights", {}), " (needs administrator rights)");
+  EXPECT_TRUE(isExecutableFile(controller.applicationExecutablePath() + "/VazArad"));
+  EXPECT_EQ(restartedWith, prefix + "/bin/vx5-admin") << "an ordinary user is restarted through the launcher";
+}
+
+}  // namespace
