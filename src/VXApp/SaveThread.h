@@ -112,7 +112,9 @@ class SaveFileOperations {
 // the queue's pop and the destructor come from the GUI thread.
 class SaveThread : public Threads::Thread {
  public:
-  static constexpr std::uint64_t queueCapacity = 32;
+  // Events waiting for the GUI thread, which takes them every 50 ms tick:
+  // 32 held a save by rename to about 16 files a tick.
+  static constexpr std::uint64_t queueCapacity = 256;
   static constexpr std::size_t maxNameBytes = 255;
 
   // operations: not owned, null for the real file system. pretendSaveErrors
