@@ -56,6 +56,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -132,20 +133,35 @@ class OutputFileWriter : public VX::FileWriter {
     if (FFd >= 0) ::close(FFd);
     FFd = -1;
     // Only a file this writer made is removed, never one that was there.
-    if (created) ::unlinkat(FDirFd, FCreatedName.c_str(), 0);
+    if (created) ::unlinkat(FDirFd, FPartName.c_str(), 0);
     closeFile();
   }
+  // The file was written under a temporary name; only now, complete, does it
+  // get its own, never replacing a file there.
   void finish() override {
-    if (create() && FTarget.modifiedUS != 0) {
-      const timespec times[2] = {{0, UTIME_OMIT},
-                                 {static_cast<time_t>(FTarget.modifiedUS / 1000000),
-                                  static_cast<long>(FTarget.modifiedUS % 1000000 * 1000)}};
-      ::futimens(FFd, times);
+    if (create()) {
+      if (FTarget.modifiedUS != 0) {
+        const timespec times[2] = {{0, UTIME_OMIT},
+                                   {static_cast<time_t>(FTarget.modifiedUS / 1000000),
+                                    static_cast<long>(FTarget.modifiedUS % 1000000 * 1000)}};
+        ::futimens(FFd, times);
+      }
+      ::close(FFd);
+      FFd = -1;
+      if (!giveName()) {
+        const int error = errno;
+        std::fprintf(stderr, "cannot create %s: %s\n", displayPath().c_str(), std::strerror(error));
+        FCreateFailed = true;
+        ::unlinkat(FDirFd, FPartName.c_str(), 0);
+      }
     }
     closeFile();
   }
 
  private:
+  // Opens the folders and a new file of a temporary name in the last one: a
+  // scan killed now leaves a ".vx5-*.part" file, never a cut file under a
+  // name that looks complete.
   bool create() {
     if (FFd >= 0) return true;
     if (FTried) return false;
@@ -157,26 +173,14 @@ class OutputFileWriter : public VX::FileWriter {
       ::close(FDirFd);
       FDirFd = next;
     }
-    if (FDirFd >= 0) {
-      // A clash never stops the scan: the numbers go on until a name is free.
-      std::string key;
-      for (const std::string& sub : FTarget.subfolders) key += sub + "/";
-      key += FTarget.name;
-      unsigned attempt = 1;
-      if (FTarget.renameOnClash && FTarget.numbers != nullptr) {
-        std::lock_guard<std::mutex> lock(FTarget.numbers->mutex);
-        const auto last = FTarget.numbers->last.find(key);
-        if (last != FTarget.numbers->last.end()) attempt = last->second + 1;
-      }
-      for (; FFd < 0 && attempt != 0; ++attempt) {
-        FCreatedName = candidate(FTarget.name, attempt);
-        FFd = ::openat(FDirFd, FCreatedName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (FFd < 0 && (errno != EEXIST || !FTarget.renameOnClash)) break;
-      }
-      if (FFd >= 0 && FTarget.renameOnClash && FTarget.numbers != nullptr) {
-        std::lock_guard<std::mutex> lock(FTarget.numbers->mutex);
-        FTarget.numbers->last[key] = attempt - 1;
-      }
+    for (int attempt = 0; FDirFd >= 0 && FFd < 0 && attempt < 16; ++attempt) {
+      std::uint64_t random = 0;
+      if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) random ^= ::getpid() + attempt;
+      char part[40];
+      std::snprintf(part, sizeof part, ".vx5-%016llx.part", static_cast<unsigned long long>(random));
+      FPartName = part;
+      FFd = ::openat(FDirFd, FPartName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+      if (FFd < 0 && errno != EEXIST) break;
     }
     if (FFd < 0) {
       const int error = errno;
@@ -186,6 +190,49 @@ class OutputFileWriter : public VX::FileWriter {
       return false;
     }
     return true;
+  }
+  // Renames the finished file to its name, or with renameOnClash to the
+  // first free "name (N)"; a clash never stops the scan. False (errno set)
+  // when no name could be given.
+  bool giveName() {
+    std::string key;
+    for (const std::string& sub : FTarget.subfolders) key += sub + "/";
+    key += FTarget.name;
+    unsigned attempt = 1;
+    if (FTarget.renameOnClash && FTarget.numbers != nullptr) {
+      std::lock_guard<std::mutex> lock(FTarget.numbers->mutex);
+      const auto last = FTarget.numbers->last.find(key);
+      if (last != FTarget.numbers->last.end()) attempt = last->second + 1;
+    }
+    for (; attempt != 0; ++attempt) {
+      FCreatedName = candidate(FTarget.name, attempt);
+      if (renameNoReplace(FDirFd, FPartName, FCreatedName)) break;
+      if (errno != EEXIST || !FTarget.renameOnClash) return false;
+    }
+    if (attempt == 0) return false;
+    if (FTarget.renameOnClash && FTarget.numbers != nullptr) {
+      std::lock_guard<std::mutex> lock(FTarget.numbers->mutex);
+      FTarget.numbers->last[key] = attempt;
+    }
+    return true;
+  }
+  // rename without replacing; where the file system cannot promise that, a
+  // hard link (which never replaces) and the old name's removal; where it
+  // has no links either (FAT), a look first.
+  static bool renameNoReplace(int dir, const std::string& from, const std::string& to) {
+    if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::linkat(dir, from.c_str(), dir, to.c_str(), 0) == 0) {
+      ::unlinkat(dir, from.c_str(), 0);
+      return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) return false;
+    struct stat st;
+    if (::fstatat(dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      errno = EEXIST;
+      return false;
+    }
+    return ::renameat(dir, from.c_str(), dir, to.c_str()) == 0;
   }
   void failed(int error) {
     std::fprintf(stderr, "cannot write %s: %s\n", displayPath().c_str(), std::strerror(error));
@@ -251,7 +298,8 @@ class OutputFileWriter : public VX::FileWriter {
   std::atomic<bool>& FCreateFailed;
   int FFd = -1;
   int FDirFd = -1;
-  std::string FCreatedName;
+  std::string FPartName;     // the name while the file is written
+  std::string FCreatedName;  // its own name, once complete
   bool FTried = false;
   ErrorCodes::EResult FError = ErrorCodes::resOK;
 };

@@ -453,4 +453,25 @@ TEST_P(StopSignalTest, CancelsAndLeavesOnlyWholeFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGINT, SIGTERM));
 
+// Killed outright (or a power cut): the file being written keeps its
+// temporary ".vx5-*.part" name; every file under a name of its own is whole.
+TEST(VX5ScanTest, AKilledScanLeavesNoCutFileUnderAFinalName) {
+  TestKit::TempDir dir;
+  const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  const std::string image = plantedImage(dir, jpeg, 3000, 16384, std::uint64_t{1} << 30);
+  for (int run = 0; run < 5; ++run) {
+    const std::string out = dir.file("out" + std::to_string(run));
+    runScan({image, out}, [&](Utils::Process& p) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (std::chrono::steady_clock::now() < deadline && (!fs::exists(out) || fs::is_empty(out)))
+        std::this_thread::sleep_for(std::chrono::microseconds(200 * run));
+      p.kill(SIGKILL);
+    });
+    for (const std::string& name : filesIn(out)) {
+      if (name.rfind(".vx5-", 0) == 0 && name.size() > 5 && name.substr(name.size() - 5) == ".part") continue;
+      EXPECT_EQ(TestKit::readFileBytes(out + "/" + name), jpeg) << name;
+    }
+  }
+}
+
 }  // namespace
