@@ -9,6 +9,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config
+  # the LayerOrder test (tools/check-layers.py) reads the README and the includes
+  python3
   # compiler cache shared by every build folder and clone (see CMakeLists.txt)
   ccache
   # tests
