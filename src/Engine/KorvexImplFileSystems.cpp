@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -42,6 +43,11 @@ constexpr std::uint64_t scanProgressEnd = 3 * phaseLength;
 constexpr std::uint32_t fileSystemPendingReserve = 16;
 constexpr std::uint32_t maxOutstandingWrites = 5;
 constexpr std::uint64_t sectorSize = 512;
+// The most a file-system scan writes: this many times the device, and a
+// little more for tiny devices. Deleted files may share their clusters with
+// live ones, so a sound card can name more than its size, but not this much.
+constexpr std::uint64_t outputBoundFactor = 4;
+constexpr std::uint64_t outputBoundExtra = 64ull << 20;
 
 // The layout analyzer's options per level: modes and search windows; the
 // sector analysers 1 to 5, 7, 8, 9 and 11 are switched on at every level,
@@ -205,9 +211,15 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
 
   // The files, keyed by the view offset of their first byte: handed over in
   // device order, so the cache reads forward. Equal keys keep the walk's order.
-  std::multimap<std::uint64_t, std::pair<const FileSystems::Volume*, const FileSystems::VolumeObject*>> files;
+  using FoundFile = std::pair<const FileSystems::Volume*, const FileSystems::VolumeObject*>;
+  std::multimap<std::uint64_t, FoundFile> files;
   std::uint64_t total = 0;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> extents;
+  // Entries whose data is the very same bytes (a damaged or hostile folder
+  // of 20,000 entries naming one file) give one file, not 20,000 copies: the
+  // first live one, else the first one met.
+  std::map<std::vector<std::pair<std::uint64_t, std::uint64_t>>, decltype(files)::iterator> byExtents;
+  std::uint64_t duplicates = 0;
   for (unsigned v = 0; v < volumes.volumeCount(); ++v) {
     const FileSystems::Volume* volume = volumes.volume(v);
     if (volume == nullptr) continue;  // a file system the scanners could not take
@@ -231,9 +243,45 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
       if (FDeletedFilesOnly && !object->isDeleted()) continue;
       const std::uint64_t size = recoverableExtents(volume->fileSystemInfo(), *object, extents);
       if (extents.empty()) continue;
+      const auto known = byExtents.find(extents);
+      if (known != byExtents.end()) {
+        ++duplicates;
+        LOG_DEBUG << "Skipping '" << defusedName(object->name()) << "': the data of '"
+                  << defusedName(known->second->second.second->name()) << "'";
+        if (known->second->second.second->isDeleted() && !object->isDeleted()) known->second->second = {volume, object};
+        continue;
+      }
       total += size;
-      files.emplace(extents.front().first, std::make_pair(volume, object));
+      byExtents.emplace(extents, files.emplace(extents.front().first, FoundFile{volume, object}));
     }
+  }
+  if (duplicates != 0) LOG_WARNING << "Skipped " << duplicates << " files whose data is that of another file";
+  byExtents.clear();
+
+  // What the files would write stays within a bound tied to the device: a
+  // file system of damaged entries can name its data many times over, in
+  // pieces no duplicate test catches. Files past the bound, in device order,
+  // are skipped.
+  const std::uint64_t bound = FViewSize > (std::numeric_limits<std::uint64_t>::max() - outputBoundExtra) / outputBoundFactor
+                                  ? std::numeric_limits<std::uint64_t>::max()
+                                  : FViewSize * outputBoundFactor + outputBoundExtra;
+  if (total > bound) {
+    std::uint64_t kept = 0;
+    std::uint64_t skipped = 0;
+    for (auto it = files.begin(); it != files.end();) {
+      const std::uint64_t size = recoverableExtents(it->second.first->fileSystemInfo(), *it->second.second, extents);
+      if (size > bound - kept) {
+        it = files.erase(it);
+        ++skipped;
+        continue;
+      }
+      kept += size;
+      ++it;
+    }
+    LOG_WARNING << "The files found would write " << total << " bytes, more than " << outputBoundFactor
+                << " times the device's " << FViewSize << ": " << skipped << " files past " << bound
+                << " bytes were skipped";
+    total = kept;
   }
   LOG_DEBUG << "Handing over " << files.size() << " files of " << total << " bytes";
 

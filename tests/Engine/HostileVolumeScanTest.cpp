@@ -361,4 +361,94 @@ TEST_F(HostileVolumeScanTest, BadSectorsCostOnlyThemselves) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Runaway output: entries that name one file's data many times over, or far
+// more data than there is.
+
+TEST_F(HostileVolumeScanTest, EntriesSharingOneFilesDataGiveOneFile) {
+  TestKit::TempDir dir;
+  const std::string path = dir.file("crosslinked.img");
+  ASSERT_TRUE(TestKit::formatExfat(path, 8192, "4K"));
+  const Bytes data = sample("Canon.jpg");
+  {
+    TestKit::ExfatImage image(path);
+    ASSERT_TRUE(image.ok());
+    ASSERT_NE(image.addFile(image.rootCluster(), {"ORIGINAL.JPG"}, data), 0u);
+    ASSERT_NE(image.makeDirectory(image.rootCluster(), {"MANY"}, 16), 0u);
+  }
+  const TestKit::ExfatGeometry g = TestKit::dumpExfatGeometry(path);
+  Bytes bytes = TestKit::readFileBytes(path);
+  auto utf16 = [](const std::string& ascii) {
+    Bytes units;
+    for (char c : ascii) units.insert(units.end(), {static_cast<std::uint8_t>(c), 0});
+    return units;
+  };
+  const Bytes originalName = utf16("ORIGINAL.JPG");
+  const Bytes manyName = utf16("MANY");
+  const auto original = std::search(bytes.begin(), bytes.end(), originalName.begin(), originalName.end());
+  const auto many = std::search(bytes.begin(), bytes.end(), manyName.begin(), manyName.end());
+  ASSERT_TRUE(original != bytes.end() && many != bytes.end());
+  const Bytes set(original - 2 - 64, original - 2 + 32);  // file, stream and name entries
+  ASSERT_EQ(set[0], 0x85);
+  const std::size_t manyStream = static_cast<std::size_t>(many - bytes.begin()) - 2 - 32;
+  const std::uint32_t manyCluster = bytes[manyStream + 20] | bytes[manyStream + 21] << 8 |
+                                    bytes[manyStream + 22] << 16 | static_cast<std::uint32_t>(bytes[manyStream + 23]) << 24;
+  const std::uint64_t folder = (std::uint64_t{g.HeapOffset} << g.SectorBits) +
+                               (std::uint64_t{manyCluster - 2} << (g.SectorBits + g.ClusterBits));
+  // 600 more entry sets in MANY, each naming ORIGINAL.JPG's clusters.
+  for (unsigned k = 0; k < 600; ++k) {
+    Bytes copy = set;
+    copy[64 + 2] = static_cast<std::uint8_t>('A' + k % 26);
+    copy[64 + 4] = static_cast<std::uint8_t>('A' + k / 26);
+    std::copy(copy.begin(), copy.end(), bytes.begin() + static_cast<std::ptrdiff_t>(folder + 96ull * k));
+  }
+  VX::Device* device = addDevice(std::make_shared<Bytes>(bytes));
+  for (const Level& level : kLevels) {
+    SCOPED_TRACE(level.Name);
+    expectFiles(scanFiles(device, level, ErrorCodes::resOK), {{"ORIGINAL.JPG", data}});
+  }
+}
+
+TEST_F(HostileVolumeScanTest, SizeFieldsOfFourGibibytesWriteNoMoreThanThereIs) {
+  TestKit::FatImage image({16, 512, 1, 16384});
+  const Bytes live = sample("Canon.jpg");
+  ASSERT_TRUE(image.add("LIVE.JPG", live));
+  std::vector<std::pair<std::string, Bytes>> doomed;
+  for (unsigned i = 0; i < 20; ++i) doomed.emplace_back("GONE" + std::to_string(i) + ".BIN", numbered(i));
+  ASSERT_TRUE(image.addFiles("", doomed));
+  for (const auto& [name, data] : doomed) ASSERT_TRUE(image.remove(name));
+  auto bytes = std::make_shared<Bytes>(image.bytes());
+  // Every entry of the root claims 4 GiB: the live one keeps its chain; the
+  // deleted ones (no chain left) would each run to the end of the heap.
+  const TestKit::FatGeometry g = TestKit::fsckFatGeometry(image.path());
+  unsigned patched = 0;
+  for (std::uint64_t at = g.RootDirByte; at < g.RootDirByte + 32ull * g.RootEntries; at += 32) {
+    const std::uint8_t first = (*bytes)[at];
+    if (first == 0 || (*bytes)[at + 11] == 0x0F || ((*bytes)[at + 11] & 0x18) != 0) continue;
+    for (unsigned b = 0; b < 4; ++b) (*bytes)[at + 28 + b] = 0xFF;
+    ++patched;
+  }
+  ASSERT_EQ(patched, 21u);
+  VX::Device* device = addDevice(bytes);
+  RecordingHandler handler;
+  ASSERT_EQ(FEngine.setScanMode(1), ErrorCodes::resOK);
+  ASSERT_EQ(FEngine.setLayoutAnalysisLevel(1), ErrorCodes::resOK);
+  ASSERT_EQ(FEngine.setVolumeAnalysisLevel(0), ErrorCodes::resOK);
+  FEngine.setEventHandler(&handler);
+  EXPECT_EQ(FEngine.scan(device), ErrorCodes::resOK);
+  FEngine.setEventHandler(nullptr);
+  std::uint64_t written = 0;
+  bool liveFound = false;
+  for (const RecoveredFile& f : handler.completed()) {
+    written += f.FBytes.size();
+    if (f.FName != "LIVE.JPG") continue;
+    liveFound = true;
+    // Its chain's whole clusters, as a reader following the chain gets them.
+    EXPECT_EQ(f.FBytes.size(), (live.size() + g.BytesPerCluster - 1) / g.BytesPerCluster * g.BytesPerCluster);
+    EXPECT_TRUE(std::equal(live.begin(), live.end(), f.FBytes.begin()));
+  }
+  EXPECT_TRUE(liveFound);
+  EXPECT_LE(written, 4 * bytes->size() + (64u << 20));
+}
+
 }  // namespace

@@ -374,8 +374,14 @@ void FSScannerFAT::assignExtents(VolumeObjectImpl& object, const FATDirectoryEnt
   std::deque<std::uint32_t> chain;
   std::uint32_t chainStatus = fcsOutOfRange;
   std::uint32_t sizeStatus = fssShort;
-  const bool useChain = followChain(first, size, chain, chainStatus, sizeStatus) && sizeStatus == fssExact &&
-                        (chainStatus == fcsEndOfChain || chainStatus == fcsLoop || chainStatus == fcsFreeInside);
+  // A live file's chain is its data, whatever its size field says (4 GiB on
+  // a damaged entry): reading on past the chain's end would write the rest
+  // of the heap into it. The file ends where the shorter of the two ends.
+  const bool chained = followChain(first, size, chain, chainStatus, sizeStatus);
+  const bool useChain =
+      chained && ((sizeStatus == fssExact &&
+                   (chainStatus == fcsEndOfChain || chainStatus == fcsLoop || chainStatus == fcsFreeInside)) ||
+                  (!entry.isDeleted() && chainStatus == fcsEndOfChain));
   Utils::ExtentList extents;
   if (useChain) {
     for (const std::uint32_t c : chain) {
