@@ -5,6 +5,7 @@
 #include "ContentRecognizers/ContentRecognizerPDF.h"
 
 #include "BlockIO/MemoryDataView.h"
+#include "TestKit/ByteConcat.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/RecognizerRun.h"
 
@@ -23,10 +24,6 @@ Bytes sample(const char* name) { return TestKit::readFileBytes(TestKit::samplePa
 Bytes fixture(const char* name) { return TestKit::readFileBytes(TestKit::fixturePath(std::string("containers/") + name)); }
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // Bytes that hold no end marker and no line end, behind a file.
 const Bytes kFiller(3000, 0x41);

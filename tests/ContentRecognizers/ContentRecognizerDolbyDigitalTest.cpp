@@ -5,6 +5,7 @@
 #include "ContentRecognizers/ContentRecognizerDolbyDigital.h"
 
 #include "BlockIO/MemoryDataView.h"
+#include "TestKit/ByteConcat.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/GeneratedDataView.h"
 #include "TestKit/RecognizerRun.h"
@@ -37,11 +38,6 @@ Bytes frames(std::size_t count, unsigned fscod = 0, unsigned code = 0, std::size
     out.insert(out.end(), f.begin(), f.end());
   }
   return out;
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 const Bytes kTail(600, 0x00);  // no sync word: the stream ends before it

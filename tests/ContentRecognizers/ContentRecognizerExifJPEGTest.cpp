@@ -3,6 +3,7 @@
 // and the fixed sizes of a few cameras that store raw data behind Exif.
 #include "ContentRecognizers/ContentRecognizerExifJPEG.h"
 
+#include "TestKit/ByteConcat.h"
 #include "TestKit/GeneratedDataView.h"
 #include "TestKit/ImageBuilder.h"
 #include "TestKit/JpegBytes.h"
@@ -22,11 +23,6 @@ using TestKit::JpegBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 

@@ -4,6 +4,7 @@
 #include "ContentRecognizers/ContentRecognizerGenericJPEG.h"
 
 #include "BlockIO/MemoryDataView.h"
+#include "TestKit/ByteConcat.h"
 #include "TestKit/GeneratedDataView.h"
 #include "TestKit/JpegBytes.h"
 #include "TestKit/RecognizerRun.h"
@@ -18,11 +19,6 @@ using TestKit::JpegBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 constexpr std::uint64_t kMaxSize = 0x2000000;
 

@@ -4,6 +4,7 @@
 
 #include "BlockIO/MemoryDataView.h"
 #include "Foundation/Log.h"
+#include "TestKit/ByteConcat.h"
 #include "TestKit/GeneratedDataView.h"
 #include "TestKit/LogCapture.h"
 #include "TestKit/RecognizerRun.h"
@@ -17,11 +18,6 @@ using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // Signature and screen descriptor with the packed byte, then the global
 // colour table it announces (filled with 0x3B: never read).

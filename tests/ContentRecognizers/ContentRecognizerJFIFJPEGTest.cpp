@@ -2,6 +2,7 @@
 // APP0 sends the picture to the Exif type, and the marker walk measures.
 #include "ContentRecognizers/ContentRecognizerJFIFJPEG.h"
 
+#include "TestKit/ByteConcat.h"
 #include "TestKit/ImageBuilder.h"
 #include "TestKit/JpegBytes.h"
 #include "TestKit/RecognizerRun.h"
@@ -17,11 +18,6 @@ using TestKit::JpegBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // An APP0 segment: identifier (5 bytes) and the rest of a JFIF header.
 Bytes app0(const std::string& identifier) {

@@ -7,6 +7,7 @@
 #include "ContentRecognizers/ContentRecognizerSyntheticmusicMobileApplicationFormat.h"
 
 #include "BlockIO/MemoryDataView.h"
+#include "TestKit/ByteConcat.h"
 #include "TestKit/RecognizerRun.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,6 @@ using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 Bytes be32(std::uint32_t v) {

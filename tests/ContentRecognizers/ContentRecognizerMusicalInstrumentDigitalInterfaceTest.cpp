@@ -3,6 +3,7 @@
 #include "ContentRecognizers/ContentRecognizerMusicalInstrumentDigitalInterface.h"
 
 #include "BlockIO/MemoryDataView.h"
+#include "TestKit/ByteConcat.h"
 #include "TestKit/RecognizerRun.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,6 @@ using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 Bytes header(std::uint16_t tracks, std::uint8_t lengthField = 6) {
   return Bytes{'M', 'T', 'h', 'd', 0, 0, 0, lengthField, 0, 1, static_cast<std::uint8_t>(tracks >> 8),

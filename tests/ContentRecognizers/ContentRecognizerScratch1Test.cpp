@@ -4,6 +4,7 @@
 
 #include "BlockIO/MemoryDataView.h"
 #include "Foundation/Log.h"
+#include "TestKit/ByteConcat.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/LogCapture.h"
 #include "TestKit/RecognizerRun.h"
@@ -17,11 +18,6 @@ using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 Bytes be32(std::uint32_t v) {
   return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),

@@ -8,6 +8,7 @@
 #include "ContentRecognizers/ContentRecognizerRealAudio.h"
 
 #include "BlockIO/MemoryDataView.h"
+#include "TestKit/ByteConcat.h"
 #include "TestKit/RecognizerRun.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 Bytes be32(std::uint32_t v) { return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)}; }
 Bytes filler(std::size_t n) { return Bytes(n, 0x5A); }

@@ -4,6 +4,7 @@
 #include "ContentRecognizers/ContentRecognizerTapeArchive.h"
 
 #include "BlockIO/MemoryDataView.h"
+#include "TestKit/ByteConcat.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/GeneratedDataView.h"
 #include "TestKit/RecognizerRun.h"
@@ -18,11 +19,6 @@ using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // A ustar header block whose size field holds `sizeField` (12 bytes, as
 // stored) and whose other numeric fields hold octal text.

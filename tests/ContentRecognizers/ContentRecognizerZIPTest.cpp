@@ -8,6 +8,7 @@
 
 #include "BlockIO/MemoryDataView.h"
 #include "Foundation/ByteOrder.h"
+#include "TestKit/ByteConcat.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/RecognizerRun.h"
 
@@ -27,10 +28,6 @@ const char* const kZIP = "ZIP Archive";
 Bytes sample(const char* name) { return TestKit::readFileBytes(TestKit::samplePath(name)); }
 Bytes archive(const char* name) { return TestKit::readFileBytes(TestKit::fixturePath(std::string("archives/") + name)); }
 
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 Bytes head(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)); }
 
 // Where the end-of-central-directory record and the central directory begin.

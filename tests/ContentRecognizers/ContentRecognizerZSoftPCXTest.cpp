@@ -3,6 +3,7 @@
 #include "ContentRecognizers/ContentRecognizerZSoftPCX.h"
 
 #include "BlockIO/MemoryDataView.h"
+#include "TestKit/ByteConcat.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/GeneratedDataView.h"
 #include "TestKit/RecognizerRun.h"
@@ -16,11 +17,6 @@ using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 struct Header {
   std::uint8_t version = 5;

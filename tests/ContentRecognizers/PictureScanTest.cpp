@@ -10,6 +10,7 @@
 // to the Panasonic raw type, PhotoMechanic.jpg and ExifTool.jpg carry
 // trailers that other tests cover with pictures of their own.
 #include "BlockIO/MemoryDataView.h"
+#include "TestKit/ByteConcat.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/ImageBuilder.h"
 #include "TestKit/JpegBytes.h"
@@ -77,11 +78,6 @@ Bytes sampleBytes(const Sample& s) {
 // A camera JPEG turned into the first picture of a multi-picture file.
 Bytes withMPFSegment(const Bytes& jpeg) {
   return JpegBytes::insert(jpeg, JpegBytes::endOfApplicationSegments(jpeg), JpegBytes().mpf().bytes());
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 }  // namespace

@@ -42,6 +42,18 @@ Bytes& Bytes::resize(std::size_t size) {
   return *this;
 }
 
+Bytes operator+(Bytes a, const Bytes& b) {
+  std::vector<std::uint8_t> bytes = a.vec();
+  bytes.insert(bytes.end(), b.vec().begin(), b.vec().end());
+  return Bytes(std::move(bytes));
+}
+
+Bytes operator+(Bytes a, const std::string& s) {
+  std::vector<std::uint8_t> bytes = a.vec();
+  bytes.insert(bytes.end(), s.begin(), s.end());
+  return Bytes(std::move(bytes));
+}
+
 Analysis analyzeBytes(FileInf::FileTypeHandlerCreate create, const std::vector<std::uint8_t>& bytes,
                       std::uint32_t blockSize) {
   Analysis result;

@@ -39,6 +39,10 @@ class Bytes {
   std::vector<std::uint8_t> FBytes;
 };
 
+// The bytes of a, then those of b (or the characters of s).
+Bytes operator+(Bytes a, const Bytes& b);
+Bytes operator+(Bytes a, const std::string& s);
+
 enum class Outcome { accepted, rejected, dataAccessError };
 
 struct Analysis {

@@ -41,12 +41,6 @@ Bytes reserve(std::uint16_t headerReserve, std::uint8_t folderReserve = 0) {
   return r.resize(4 + headerReserve);
 }
 
-Bytes operator+(Bytes a, const std::string& s) {
-  std::vector<std::uint8_t> v = a.vec();
-  v.insert(v.end(), s.begin(), s.end());
-  return Bytes(std::move(v));
-}
-
 struct CABCase {
   const char* name;
   Bytes bytes;

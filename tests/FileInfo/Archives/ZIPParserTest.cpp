@@ -55,12 +55,6 @@ Bytes archive(const std::vector<Member>& members, const std::string& comment = "
   return b.resize(at + 22 + comment.size());
 }
 
-Bytes operator+(Bytes a, const Bytes& b) {
-  std::vector<std::uint8_t> v = a.vec();
-  v.insert(v.end(), b.vec().begin(), b.vec().end());
-  return Bytes(std::move(v));
-}
-
 struct ZIPCase {
   const char* name;
   Bytes bytes;

@@ -9,11 +9,6 @@
 
 namespace AudioBytes {
 
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 Bytes zeros(std::size_t n) { return Bytes(n, 0); }
 

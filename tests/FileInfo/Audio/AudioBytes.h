@@ -3,6 +3,8 @@
 // Byte builders for the audio parser tests: frame headers field by field,
 // streams of frames, ID3 tags, and the ffprobe facts of the audio fixtures.
 
+#include "TestKit/ByteConcat.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -12,7 +14,6 @@ namespace AudioBytes {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes operator+(Bytes a, const Bytes& b);
 Bytes text(const std::string& s);
 Bytes zeros(std::size_t n);
 

@@ -3,6 +3,7 @@
 #include "BlockIO/MemoryDataView.h"
 #include "FileInfo/FileIdentification.h"
 #include "FileInfo/FileInformation.h"
+#include "TestKit/ByteConcat.h"
 #include "TestKit/GeneratedDataView.h"
 #include "TestKit/TiffBytes.h"
 
@@ -16,11 +17,6 @@ using namespace FileInf;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 Bytes segment(std::uint8_t code, const Bytes& payload) {
   const auto length = static_cast<std::uint16_t>(payload.size() + 2);

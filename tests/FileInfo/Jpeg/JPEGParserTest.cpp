@@ -1,6 +1,7 @@
 #include "FileInfo/Jpeg/JPEGParser.h"
 
 #include "BlockIO/MemoryDataView.h"
+#include "TestKit/ByteConcat.h"
 #include "TestKit/GeneratedDataView.h"
 #include "TestKit/LogCapture.h"
 
@@ -13,11 +14,6 @@ using namespace FileInf;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 const Bytes SOI{0xFF, 0xD8};
 const Bytes EOI{0xFF, 0xD9};

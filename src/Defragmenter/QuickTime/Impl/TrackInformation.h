@@ -88,6 +88,8 @@ class TrackInformation {
   bool parseCo64(AtomPtr atom);
 
  private:
+  // stco and co64: a count, then that many chunk offsets of 4 or 8 bytes.
+  bool parseChunkOffsets(const AtomPtr& atom, std::uint32_t entryBytes);
   // The child atoms of a sample entry, from `begin` to `end` (the entry's
   // end, never past its stsd): a warning for each, `known` types excepted.
   void walkSampleEntryChildren(std::uint64_t begin, std::uint64_t end, const char* message,

@@ -220,23 +220,11 @@ bool TrackInformation::parseStz2(AtomPtr) {
   return false;
 }
 
-bool TrackInformation::parseStco(AtomPtr atom) {
-  if (FVerboseDebug) LOG_TRACE << std::hex << "Parsing " << Label("Info") << atom;
-  const std::uint64_t content = tableContent(*atom);
-  const std::uint32_t count = FView.at<AtomContentStco>(content).be32(0);
-  if (count > kMaxTableEntries) {
-    LOG_WARNING << std::hex << "Too many entries: " << Label("Info") << atom << kSpace << Label("NumberOfEntries")
-                << count;
-    return false;
-  }
-  if (!tableFits(atom, content, 4, count, 4)) return false;
-  FChunkOffsets.assign(count, 0);
-  for (std::uint32_t i = 0; i < count; ++i)
-    FChunkOffsets[i] = FView.at<ContentRecord<4>>(content + 4 + std::uint64_t{4} * i).be32(0);
-  return true;
-}
+bool TrackInformation::parseStco(AtomPtr atom) { return parseChunkOffsets(atom, 4); }
 
-bool TrackInformation::parseCo64(AtomPtr atom) {
+bool TrackInformation::parseCo64(AtomPtr atom) { return parseChunkOffsets(atom, 8); }
+
+bool TrackInformation::parseChunkOffsets(const AtomPtr& atom, std::uint32_t entryBytes) {
   if (FVerboseDebug) LOG_TRACE << std::hex << "Parsing " << Label("Info") << atom;
   const std::uint64_t content = tableContent(*atom);
   const std::uint32_t count = FView.at<AtomContentStco>(content).be32(0);
@@ -245,10 +233,12 @@ bool TrackInformation::parseCo64(AtomPtr atom) {
                 << count;
     return false;
   }
-  if (!tableFits(atom, content, 4, count, 8)) return false;
+  if (!tableFits(atom, content, 4, count, entryBytes)) return false;
   FChunkOffsets.assign(count, 0);
-  for (std::uint32_t i = 0; i < count; ++i)
-    FChunkOffsets[i] = FView.at<ContentRecord<8>>(content + 4 + std::uint64_t{8} * i).be64(0);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint64_t at = content + 4 + std::uint64_t{entryBytes} * i;
+    FChunkOffsets[i] = entryBytes == 8 ? FView.at<ContentRecord<8>>(at).be64(0) : FView.at<ContentRecord<4>>(at).be32(0);
+  }
   return true;
 }
 
