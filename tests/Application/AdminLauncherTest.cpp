@@ -72,7 +72,8 @@ class AdminLauncherTest : public ::testing::Test {
     std::filesystem::copy_file(VX5_LAUNCHER_PATH, launcher());
     ASSERT_EQ(::chmod(launcher().c_str(), 0755), 0);
     writeScript(program(), "{ echo \"args=$#\"; /usr/bin/env; } > \"$(dirname \"$0\")/vx5.record\"\nexit 3\n");
-    for (const char* tool : {"dirname", "basename", "env"})
+    std::filesystem::create_directories(runtimeDir());
+    for (const char* tool : {"dirname", "basename", "env", "stat"})
       std::filesystem::create_symlink(std::string("/usr/bin/") + tool, FDir.file("path/") + tool);
   }
 
@@ -81,15 +82,17 @@ class AdminLauncherTest : public ::testing::Test {
   void fakePkexec(int status) {
     const std::string record = "for a in \"$@\"; do echo \"$a\"; done > " + FDir.file("pkexec.args") + "\n";
     writeScript(FDir.file("path/pkexec"),
-                record + (status == 0 ? "exec /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root PKEXEC_UID=1000 \"$@\"\n"
+                record + (status == 0 ? "exec /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root PKEXEC_UID=" +
+                                          std::to_string(::getuid()) + " \"$@\"\n"
                                       : "exit " + std::to_string(status) + "\n"));
   }
 
   std::string launcher() const { return FDir.file("bin/vx5-admin"); }
+  std::string runtimeDir() const { return FDir.file("run-user"); }
   std::string program() const { return FDir.file("bin/vx5"); }
   std::vector<std::string> userEnvironment() const {
     return {"PATH=" + FDir.file("path"), "HOME=" + FDir.file("home"), "DISPLAY=:7",
-            "XAUTHORITY=/run/user/1000/xauth_x", "WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=/run/user/1000",
+            "XAUTHORITY=/run/user/1000/xauth_x", "WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=" + runtimeDir(),
             "LD_PRELOAD=/tmp/evil.so"};
   }
   std::map<std::string, std::string> programEnvironment() const {
@@ -104,13 +107,13 @@ TEST_F(AdminLauncherTest, AuthorisedRestartRunsTheProgramBesideItWithTheDisplayV
   EXPECT_EQ(run({launcher(), program()}, userEnvironment()), 3) << "the program's own status";
   EXPECT_EQ(lines(readText(FDir.file("pkexec.args"))),
             (std::vector<std::string>{launcher(), "--as-root", "DISPLAY=:7", "XAUTHORITY=/run/user/1000/xauth_x",
-                                      "WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=/run/user/1000"}));
+                                      "WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=" + runtimeDir()}));
   const auto env = programEnvironment();
   EXPECT_EQ(readText(FDir.file("bin/vx5.record")).rfind("args=0\n", 0), 0u) << "no arguments";
   EXPECT_EQ(env.at("DISPLAY"), ":7");
   EXPECT_EQ(env.at("XAUTHORITY"), "/run/user/1000/xauth_x");
   EXPECT_EQ(env.at("WAYLAND_DISPLAY"), "wayland-0");
-  EXPECT_EQ(env.at("XDG_RUNTIME_DIR"), "/run/user/1000");
+  EXPECT_EQ(env.at("XDG_RUNTIME_DIR"), runtimeDir());
   EXPECT_EQ(env.at("HOME"), "/root");
   EXPECT_EQ(env.count("LD_PRELOAD"), 0u);
   EXPECT_EQ(env.count("VX5_ADMIN_RESTART"), 0u);
@@ -139,6 +142,27 @@ TEST_F(AdminLauncherTest, WithoutRightsTheProgramStartsAgainAsTheUserWithoutAski
     EXPECT_EQ(env.at("VX5_ADMIN_RESTART"), "declined");
     EXPECT_EQ(env.at("HOME"), FDir.file("home")) << "the user's own environment";
     EXPECT_EQ(env.at("DISPLAY"), ":7");
+  }
+}
+
+// Root creates files in the runtime folder: one the calling user does not
+// own is left out.
+TEST_F(AdminLauncherTest, TheRootSideKeepsOnlyTheCallersOwnRuntimeFolder) {
+  const std::string uid = "PKEXEC_UID=" + std::to_string(::getuid());
+  const std::string path = "PATH=" + FDir.file("path");
+  EXPECT_EQ(run({launcher(), "--as-root", "XDG_RUNTIME_DIR=" + runtimeDir()}, {path, uid}), 3);
+  EXPECT_EQ(programEnvironment().at("XDG_RUNTIME_DIR"), runtimeDir());
+  // Another user's folder: /etc, or where the tests run as root, one given to nobody.
+  std::string others = "/etc";
+  if (::getuid() == 0) {
+    others = FDir.file("others");
+    std::filesystem::create_directories(others);
+    ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+  }
+  for (const std::string& folder : {others, FDir.file("missing")}) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(run({launcher(), "--as-root", "XDG_RUNTIME_DIR=" + folder}, {path, uid}), 3);
+    EXPECT_EQ(programEnvironment().count("XDG_RUNTIME_DIR"), 0u);
   }
 }
 
