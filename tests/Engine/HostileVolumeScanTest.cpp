@@ -451,4 +451,34 @@ TEST_F(HostileVolumeScanTest, SizeFieldsOfFourGibibytesWriteNoMoreThanThereIs) {
   EXPECT_LE(written, 4 * bytes->size() + (64u << 20));
 }
 
+// The small volumes kept as fuzz seeds (tools/fixtures/
+// make-hostile-volume-fixtures.sh) give every file at every level.
+TEST_F(HostileVolumeScanTest, TheSeedVolumesComeBackWhole) {
+  const TestKit::ScopedEnv zone("TZ", "UTC");
+  auto head = [](const std::string& from, std::size_t length) {
+    Bytes data = sample(from);
+    data.resize(length);
+    return data;
+  };
+  std::map<std::string, Bytes> badEntry;
+  for (unsigned i = 0; i < 20; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%cHOTO%02u.JPG", i == 7 ? 'p' : 'P', i);
+    badEntry[name] = head("Google.jpg", 300 + 37 * i);
+  }
+  badEntry["holiday \xEF\xBB\xBF photo.jpg"] = head("Kodak.jpg", 900);
+  const std::pair<const char*, std::map<std::string, Bytes>> volumes[] = {
+      {"volumes/deep-tree.img", {{TestKit::deepTreePath(80) + "DEEP.BIN", head("Canon.jpg", 700)}}},
+      {"volumes/bad-entry.img", badEntry},
+  };
+  for (const auto& [name, files] : volumes) {
+    SCOPED_TRACE(name);
+    VX::Device* device = addDevice(std::make_shared<Bytes>(TestKit::readFileBytes(TestKit::fixturePath(name))));
+    for (const Level& level : kLevels) {
+      SCOPED_TRACE(level.Name);
+      expectFiles(scanFiles(device, level, ErrorCodes::resOK), files);
+    }
+  }
+}
+
 }  // namespace
