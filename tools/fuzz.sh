@@ -35,8 +35,11 @@ for name in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings" "$(dirname "$log")"
   seeds=()
   for s in "${SEEDS[@]}"; do [ -d "$s" ] && seeds+=("$s"); done
+  # A target's dictionary of words its inputs speak (tests/Fuzz/NAME.dict).
+  dict=()
+  [ -f "tests/Fuzz/$name.dict" ] && dict=(-dict="tests/Fuzz/$name.dict")
   "$BUILD/tests/Fuzz/fuzz_$name" -max_total_time="$SECONDS_EACH" -timeout="$TIMEOUT" -max_len="$MAX_LEN" \
-    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" >"$log" 2>&1
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1
   rc=$?
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   secs=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
