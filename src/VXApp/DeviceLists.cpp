@@ -8,6 +8,7 @@
 #include "Foundation/StringConversion.h"
 #include "Foundation/StringUtils.h"
 #include "VXApp/DeviceTexts.h"
+#include "VXApp/DeviceVariables.h"
 
 #include <cstdlib>
 #include <map>
@@ -84,7 +85,10 @@ std::string typeSortPart(const std::string& typeKeyPart) {
 }  // namespace
 
 bool DeviceLists::includeDevice(const VX::Device& device, const OEM::Configuration& oem, bool showAll) {
-  if (!device.ready() && !oemBool(oem, devicesPath + "NotReadyVisible")) return false;
+  // A device that is not ready only for want of rights stays: the rights make
+  // it usable, and its row says what it needs.
+  if (!device.ready() && !needsAdministratorRights(device) && !oemBool(oem, devicesPath + "NotReadyVisible"))
+    return false;
   const VX::EDeviceClass deviceClass = device.deviceClass();
   if (deviceClass == VX::dcVirtual) return true;
   if (deviceClass != VX::dcPhysical && deviceClass != VX::dcLogical) return false;

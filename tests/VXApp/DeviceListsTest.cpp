@@ -145,6 +145,19 @@ TEST_F(DeviceListsTest, VisibilityFollowsTheOemRulesInTheirOrder) {
   }
 }
 
+// A card reader only root may open is "not ready" to the volume layer, yet
+// listed: administrator rights make it usable, and its row says so.
+TEST_F(DeviceListsTest, ADeviceThatOnlyNeedsRightsIsListedThoughNotReady) {
+  addDisk(FManager, {.FIdentifier = "/dev/sdf", .FVolumes = {"/dev/sdf1"}, .FReady = false, .FReadAccess = false,
+                     .FModel = "Locked Reader", .FSerial = "000009"});
+  addVolume(FManager, {.FIdentifier = "/dev/sdf1", .FDisks = {"/dev/sdf"}, .FReady = false, .FReadAccess = false});
+  ASSERT_EQ(FEngine.refreshDevices(), ErrorCodes::resOK);
+  const auto shown = visible(*editedOEM([](OEM::Group&) {}), true);
+  for (const char* id : {"/dev/sdf", "/dev/sdf1"})
+    EXPECT_NE(std::find(shown.begin(), shown.end(), id), shown.end()) << id;
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), "/dev/sde"), shown.end()) << "an empty slot stays hidden";
+}
+
 TEST_F(DeviceListsTest, AMissingIncludeValueIsLoggedAndAMissingNotReadyRuleThrows) {
   auto oem = editedOEM([](OEM::Group& root) { root.group("Settings/Devices")->removeValue("IncludePhysicalCDDVD"); });
   TestKit::LogCapture log;
