@@ -60,7 +60,7 @@ void ScanController::pause() {
 }
 
 void ScanController::resume() {
-  FPauseReason = 0;
+  FPauseReason = VXApp::EScanSuspendReason::none;
   FBase.resumeScan();
   FHost.updateButtons();
 }
@@ -97,16 +97,17 @@ void ScanController::onTimer() {
     FDone = true;
     FHost.updateButtons();
   } else {
-    const int reason = FBase.scanSuspendReason();
+    const VXApp::EScanSuspendReason reason = FBase.scanSuspendReason();
     // Set before the modal box: ticks keep coming while it is open. The page
     // behind the box already says why the scan waits.
-    if (reason == 1 && FPauseReason == 0) {
-      FPauseReason = 1;
+    if (reason == VXApp::EScanSuspendReason::outOfWorkSpace && FPauseReason == VXApp::EScanSuspendReason::none) {
+      FPauseReason = reason;
       FHost.updateButtons();
       FHost.updateState();
       FHost.askUser("Scan.MessagePausedOutOfSpace", "Scan.CaptionPausedOutOfSpace", pauseMessageFlags);
-    } else if (reason == 2 && FPauseReason == 0) {
-      FPauseReason = 2;
+    } else if (reason == VXApp::EScanSuspendReason::workFileNotCreated &&
+               FPauseReason == VXApp::EScanSuspendReason::none) {
+      FPauseReason = reason;
       FHost.updateButtons();
       FHost.updateState();
       FHost.askUser("Scan.MessagePausedAccess", "Scan.CaptionPausedAccess", pauseMessageFlags);

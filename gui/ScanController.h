@@ -37,7 +37,7 @@ class ScanController : public ScanStripListener, public VXApp::ScanResultEventHa
   int progressPercent() const;
   bool isPaused() const;
   bool isDone() const { return FDone; }
-  int lastPauseReason() const { return FPauseReason; }
+  VXApp::EScanSuspendReason lastPauseReason() const { return FPauseReason; }
   const ScanLookAhead& lookAhead() const { return FMargins; }
   const IndexRange& requestedRange() const { return FRequested; }
 
@@ -78,7 +78,7 @@ class ScanController : public ScanStripListener, public VXApp::ScanResultEventHa
   VXApp::ScanResultItem* FSelectedItem = nullptr;
   VXApp::ScanResultItem* FShownItem = nullptr;
   bool FDone = false;
-  int FPauseReason = 0;
+  VXApp::EScanSuspendReason FPauseReason = VXApp::EScanSuspendReason::none;
   // Canceled items wait for the next tick to be deleted: the item that
   // reports its cancel still changes its own picture states afterwards.
   std::vector<std::string> FCanceledKeys;

@@ -11,8 +11,8 @@ ScanStatus chooseScanStatus(const ScanStatusFacts& facts) {
     return {"ScanFailed", facts.progressPercent};
   }
   if (!facts.paused) return {"ScanActive", facts.progressPercent};
-  if (facts.pauseReason == 2) return {"ScanPausedAccess", facts.progressPercent};
-  if (facts.pauseReason == 1) return {"ScanPausedSpace", facts.progressPercent};
+  if (facts.pauseReason == VXApp::EScanSuspendReason::workFileNotCreated) return {"ScanPausedAccess", facts.progressPercent};
+  if (facts.pauseReason == VXApp::EScanSuspendReason::outOfWorkSpace) return {"ScanPausedSpace", facts.progressPercent};
   return {"ScanPaused", facts.progressPercent};
 }
 

@@ -2,6 +2,7 @@
 
 #include "Foundation/ErrorCodes.h"
 #include "Translation/VariableSet.h"
+#include "VXApp/ScanSuspendReason.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,7 +19,7 @@ struct ScanStatusFacts {
   bool done = false;           // the controller has seen the scan thread end
   ErrorCodes::EResult endCode = ErrorCodes::resOK;
   bool paused = false;         // the thread exists and is suspended
-  int pauseReason = 0;         // 0 none (user), 1 out of work space, 2 work file not created
+  VXApp::EScanSuspendReason pauseReason = VXApp::EScanSuspendReason::none;  // the last one shown
   int progressPercent = 0;     // the controller's progressPercent
 };
 

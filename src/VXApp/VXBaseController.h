@@ -6,6 +6,7 @@
 #include "FileInfo/FileInformation.h"
 #include "Foundation/ErrorCodes.h"
 #include "Foundation/SystemTime.h"
+#include "VXApp/ScanSuspendReason.h"
 #include "VXApp/DeviceLists.h"
 #include "VXApp/WorkDirectories.h"
 
@@ -187,9 +188,8 @@ class VXBaseController : public Application::GUIController {
   void resumeScan();
   void cancelScan();
   bool isScanSuspended() const;
-  // 0 running or paused by the user, 1 waiting for work space, 2 waiting for
-  // a work file that could not be made for another reason.
-  int scanSuspendReason() const;
+  // Why the scan waits beyond the user's pause; space is asked first.
+  EScanSuspendReason scanSuspendReason() const;
   float scanProgress() const;
   std::uint32_t scanBPSNow() const;
   std::uint32_t scanBPSTotal() const;

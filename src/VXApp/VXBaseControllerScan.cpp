@@ -340,11 +340,11 @@ bool VXBaseController::isScanSuspended() const { return scanThreadSuspended(); }
 
 bool VXBaseController::scanThreadSuspended() const { return FScanThread && FScanThread->isSuspended(); }
 
-int VXBaseController::scanSuspendReason() const {
-  if (!FScanThread || !FScanThread->isSuspended()) return 0;
-  if (FScanThread->isSpaceSuspended()) return 1;
-  if (FScanThread->isAccessSuspended()) return 2;
-  return 0;
+EScanSuspendReason VXBaseController::scanSuspendReason() const {
+  if (!FScanThread || !FScanThread->isSuspended()) return EScanSuspendReason::none;
+  if (FScanThread->isSpaceSuspended()) return EScanSuspendReason::outOfWorkSpace;
+  if (FScanThread->isAccessSuspended()) return EScanSuspendReason::workFileNotCreated;
+  return EScanSuspendReason::none;
 }
 
 float VXBaseController::scanProgress() const { return FScanThread ? FScanThread->scanProgress() : 0.0f; }

@@ -194,7 +194,7 @@ TEST(ScanEventPumpTest, ATickTakesTheWaitingEventsAlsoWhileSuspendedEachOnce) {
   // held: the events run dry and no work file is added.
   c.pauseScan();
   EXPECT_TRUE(c.isScanSuspended());
-  EXPECT_EQ(c.scanSuspendReason(), 0);
+  EXPECT_EQ(c.scanSuspendReason(), VXApp::EScanSuspendReason::none);
   c.onTimer();
   counter.count();
   EXPECT_GE(counter.events, firstTick);

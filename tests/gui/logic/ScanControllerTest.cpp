@@ -465,7 +465,7 @@ TEST_F(ScanControllerTest, AnOutOfSpacePauseShowsItsMessageOncePerPause) {
   ASSERT_TRUE(tickUntil(c, [&] { return !host.asked.empty(); }));
   EXPECT_EQ(host.asked, std::vector<std::string>{"Scan.MessagePausedOutOfSpace"});
   EXPECT_EQ(host.askFlags[0], 5u);
-  EXPECT_EQ(c.lastPauseReason(), 1);
+  EXPECT_EQ(c.lastPauseReason(), VXApp::EScanSuspendReason::outOfWorkSpace);
   EXPECT_EQ(status(c).stateName, "ScanPausedSpace");
   for (int i = 0; i < 5; ++i) {
     m.controller->onTimer();
@@ -475,7 +475,7 @@ TEST_F(ScanControllerTest, AnOutOfSpacePauseShowsItsMessageOncePerPause) {
 
   // Resume without making room: the next work file suspends the scan again.
   c.resume();
-  EXPECT_EQ(c.lastPauseReason(), 0);
+  EXPECT_EQ(c.lastPauseReason(), VXApp::EScanSuspendReason::none);
   ASSERT_TRUE(tickUntil(c, [&] { return host.asked.size() == 2; }));
   EXPECT_EQ(host.asked.back(), "Scan.MessagePausedOutOfSpace");
 

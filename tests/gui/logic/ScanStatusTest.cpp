@@ -15,19 +15,23 @@ TEST(ScanStatusTest, StateAndPercentFollowTheControllerAndTheEndCode) {
     int percent;
   };
   using namespace ErrorCodes;
+  using Reason = VXApp::EScanSuspendReason;
+  constexpr Reason none = Reason::none, space = Reason::outOfWorkSpace, access = Reason::workFileNotCreated;
+  // No such reason exists; one arriving anyway shows the plain pause.
+  const auto unknown = static_cast<Reason>(7);
   const Row rows[] = {
-      {"no controller", {false, false, resOK, false, 0, 37}, "ScanInactive", 0},
-      {"no controller, stale done", {false, true, resIOError, true, 2, 37}, "ScanInactive", 0},
-      {"done ok", {true, true, resOK, false, 0, 12}, "ScanCompleted", 100},
-      {"done ok with a pause flag left", {true, true, resOK, true, 1, 12}, "ScanCompleted", 100},
-      {"done cancelled", {true, true, resCancelled, false, 0, 100}, "ScanCanceled", 100},
-      {"done with another code", {true, true, resIOError, false, 0, 100}, "ScanFailed", 100},
-      {"running", {true, false, resOK, false, 0, 42}, "ScanActive", 42},
-      {"running with a stale reason", {true, false, resOK, false, 1, 42}, "ScanActive", 42},
-      {"paused by the user", {true, false, resOK, true, 0, 42}, "ScanPaused", 42},
-      {"paused for space", {true, false, resOK, true, 1, 43}, "ScanPausedSpace", 43},
-      {"paused for access", {true, false, resOK, true, 2, 44}, "ScanPausedAccess", 44},
-      {"paused for an unknown reason", {true, false, resOK, true, 7, 45}, "ScanPaused", 45},
+      {"no controller", {false, false, resOK, false, none, 37}, "ScanInactive", 0},
+      {"no controller, stale done", {false, true, resIOError, true, access, 37}, "ScanInactive", 0},
+      {"done ok", {true, true, resOK, false, none, 12}, "ScanCompleted", 100},
+      {"done ok with a pause flag left", {true, true, resOK, true, space, 12}, "ScanCompleted", 100},
+      {"done cancelled", {true, true, resCancelled, false, none, 100}, "ScanCanceled", 100},
+      {"done with another code", {true, true, resIOError, false, none, 100}, "ScanFailed", 100},
+      {"running", {true, false, resOK, false, none, 42}, "ScanActive", 42},
+      {"running with a stale reason", {true, false, resOK, false, space, 42}, "ScanActive", 42},
+      {"paused by the user", {true, false, resOK, true, none, 42}, "ScanPaused", 42},
+      {"paused for space", {true, false, resOK, true, space, 43}, "ScanPausedSpace", 43},
+      {"paused for access", {true, false, resOK, true, access, 44}, "ScanPausedAccess", 44},
+      {"paused for an unknown reason", {true, false, resOK, true, unknown, 45}, "ScanPaused", 45},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);

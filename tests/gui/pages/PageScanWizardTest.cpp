@@ -447,7 +447,7 @@ TEST_F(PageScanWizardTest, PauseMessagesAreShownFromTheTickWithoutFurtherTicksUn
   ASSERT_TRUE(pumpUntil([&] { return answerer.ticksWhileOpen.size() == 1 && !answerer.seen; }, 20000));
   EXPECT_EQ(answerer.captions, std::vector<std::wstring>{w.text("Scan.CaptionPausedOutOfSpace")});
   EXPECT_EQ(answerer.ticksWhileOpen[0], 0) << "ticks ran under the open message";
-  EXPECT_EQ(scan.lastPauseReason(), 1);
+  EXPECT_EQ(scan.lastPauseReason(), VXApp::EScanSuspendReason::outOfWorkSpace);
   EXPECT_TRUE(scan.isPaused());
   const int ticksAfter = ticks.ticks;
   ASSERT_TRUE(pumpUntil([&] { return ticks.ticks > ticksAfter + 2; })) << "the timer runs again";
