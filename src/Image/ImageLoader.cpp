@@ -165,13 +165,10 @@ EImageParseResult ImageLoader::load(const std::string& fileName, FileInf::EFileT
 
   lockFile(fileName);
   EImageParseResult result = iprUnsupported;
-  if (mode == modeThumbnail) {
-    if (converter && !FCanceled) result = readDataDCRAW(fileName, picture, modeThumbnail);
-    if (library && result != iprSuccess && !FCanceled) result = readDataCxImage(fileName, picture);
-  } else {
-    if (library && !FCanceled) result = readDataCxImage(fileName, picture);
-    if (converter && result != iprSuccess && !FCanceled) result = readDataDCRAW(fileName, picture, mode);
-  }
+  // The library first in every mode: a JPEG or TIFF it reads needs no
+  // converter process (which gives up on them, twice for a thumbnail).
+  if (library && !FCanceled) result = readDataCxImage(fileName, picture);
+  if (converter && result != iprSuccess && !FCanceled) result = readDataDCRAW(fileName, picture, mode);
   unlockFile(fileName);
   return result;
 }

@@ -226,17 +226,38 @@ TEST(ImageLoaderTest, JpegThumbnailStreamDecodesThroughTheLibrary) {
   EXPECT_EQ(converter.runs(), 1);
 }
 
-TEST(ImageLoaderTest, JpegThumbnailFallsBackToTheLibraryWhenTheConverterFails) {
-  FakeConverter converter("exit 1");
-  ImageLoader loader(converter.path());
-  ImageData picture;
-  const std::string jpeg = TestKit::fixturePath("decode/jpeg.jpg");
-  ASSERT_EQ(loader.load(jpeg, FileInf::ftJFIFJPEG, &picture, modeThumbnail), Image::iprSuccess);
-  EXPECT_EQ(picture.width(), 5u);
-  EXPECT_EQ(converter.runs(), 2);  // thumbnail decode, then full decode
-  // An image request takes the library first and never runs the converter.
-  ASSERT_EQ(loader.load(jpeg, FileInf::ftJFIFJPEG, &picture, modeImage), Image::iprSuccess);
-  EXPECT_EQ(converter.runs(), 2);
+// The library reads JPEGs and TIFFs in every mode without a converter
+// process; the converter is left for what the library cannot read.
+TEST(ImageLoaderTest, LibraryPicturesNeedTheConverterOnlyWhenTheLibraryFails) {
+  struct Case {
+    const char* name;
+    std::string file;
+    EFileType type;
+    int mode;
+    std::uint32_t width;
+    int runs;
+  };
+  FakeConverter converter("printf 'P6\\n3 1\\n255\\nabcdefghi'");
+  const std::string broken = converter.file("broken.jpg");
+  std::ofstream(broken) << "\xFF\xD8\xFF\xE0 not a picture the library can read";
+  const Case cases[] = {
+      {"JPEG thumbnail", TestKit::fixturePath("decode/jpeg.jpg"), FileInf::ftJFIFJPEG, modeThumbnail, 5, 0},
+      {"JPEG image", TestKit::fixturePath("decode/jpeg.jpg"), FileInf::ftJFIFJPEG, modeImage, 5, 0},
+      {"camera JPEG thumbnail", TestKit::samplePath("Canon.jpg"), FileInf::ftExifJPEG, modeThumbnail, 8, 0},
+      {"TIFF thumbnail", TestKit::fixturePath("decode/tiff.tif"), FileInf::ftTIFF, modeThumbnail, 0, 0},
+      // Thumbnail: the converter's thumbnail run, then its full run.
+      {"unreadable JPEG thumbnail", broken, FileInf::ftExifJPEG, modeThumbnail, 3, 2},
+      {"unreadable JPEG image", broken, FileInf::ftExifJPEG, modeImage, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int runsBefore = converter.runs();
+    ImageLoader loader(converter.path());
+    ImageData picture;
+    ASSERT_EQ(loader.load(c.file, c.type, &picture, c.mode), Image::iprSuccess);
+    if (c.width != 0) EXPECT_EQ(picture.width(), c.width);
+    EXPECT_EQ(converter.runs() - runsBefore, c.runs);
+  }
 }
 
 // A cancelled decode hangs the converter up once, and kills one that is still
