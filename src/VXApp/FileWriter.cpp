@@ -1,5 +1,7 @@
 #include "VXApp/FileWriter.h"
 
+#include "FileInfo/FileIdentification.h"
+
 namespace VXApp {
 
 FileWriter::FileWriter(Files::File* file) : FFile(file), FFileName(file != nullptr ? file->name() : std::string()) {
@@ -24,7 +26,12 @@ void FileWriter::abort() {
 }
 
 void FileWriter::finish() {
-  if (FFile != nullptr && !FFile->flush()) FWriteFailed = true;
+  if (FFile == nullptr) return;
+  if (!FFile->flush()) {
+    FWriteFailed = true;
+    return;
+  }
+  FInformation = FileInf::getFileInformation(*FFile);
 }
 
 Files::File* FileWriter::detachFile() {

@@ -162,7 +162,10 @@ bool ScanThread::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo*, VX::Fi
     FEvents.push(new ScanThreadEventFileRecoveryCanceled(owned->fileName()));
     return true;
   }
-  std::unique_ptr<FileInf::FileInformation> information = FileInf::getFileInformation(*file);
+  // Read on the writer thread when the writer finished; read here only for a
+  // file the engine completed without finishing its writer.
+  std::unique_ptr<FileInf::FileInformation> information = owned->takeInformation();
+  if (information == nullptr) information = FileInf::getFileInformation(*file);
   FEvents.push(new ScanThreadEventFileRecoveryCompleted(file, information.release()));
   return true;
 }
