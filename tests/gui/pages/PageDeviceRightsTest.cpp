@@ -5,13 +5,10 @@
 #include "WindowMain.h"
 
 #include "Application/ControllerTestKit.h"
-#include "Configuration/OEM/Configuration.h"
 #include "Engine/Support/FakeDevices.h"
-#include "Foundation/StaticVariant.h"
 #include "Foundation/UnicodeConversion.h"
 #include "gui/GuiTestKit.h"
 #include "gui/MessageAnswerer.h"
-#include "gui/WindowMainKit.h"
 #include "gui/WizardKit.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +33,7 @@ const std::string kImage = "/home/ann/card.img";
 // the program and the restart recorded instead of made.
 struct RightsWizard {
   explicit RightsWizard(unsigned userId) {
-    install.writeOEM(install.sharedOEM(), [](OEM::Configuration& oem) {
-      // The volume layer calls a node it cannot open not ready.
-      WindowMainKit::setOEMValue(oem, "Settings/Devices/NotReadyVisible", Utils::StaticVariant(true));
-    });
+    install.writeOEM(install.sharedOEM());
     if (::symlink(VX5_LNG_DIR, (install.share + "/lng").c_str()) != 0) ADD_FAILURE() << "cannot link " << VX5_LNG_DIR;
     ControllerTestKit::writeText(install.bin + "/vx5-admin", "#!/bin/sh\n");
     install.facts.effectiveUserId = userId;
@@ -53,6 +47,7 @@ struct RightsWizard {
     reader.FIdentifier = kReader;
     reader.FBytes = std::make_shared<std::vector<std::uint8_t>>(64 * 1024, 0);
     reader.FReadAccess = false;
+    reader.FReady = false;  // as the volume layer calls a node it cannot open
     reader.FOpenResult = ErrorCodes::resAccessDenied;
     devices.addPhysical(reader);
     EngineTest::FakeDeviceSetup image;
