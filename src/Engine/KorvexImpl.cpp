@@ -115,7 +115,8 @@ EResult KorvexImpl::runScan(Device* device) {
     reader = std::make_shared<ScanRangeReader>(deviceReader, FVirtualBlockSize, FNativeBeginBlock, FNativeEndBlock);
   }
   // A few bad sectors cost themselves only, not the cache chunk around them.
-  reader = std::make_shared<RetryingBlockReader>(reader, this);
+  FRetryingReader = std::make_shared<RetryingBlockReader>(reader);
+  reader = FRetryingReader;
 
   auto cache = std::make_shared<DeviceUtils::BlockReaderCacheNew>(reader, chunkSizeFor(reader->blockSize()));
   FBlockSize = cache->blockSize();
@@ -158,6 +159,7 @@ EResult KorvexImpl::runScan(Device* device) {
   if (FCancelRequested) cancelWriter();
   waitForWriter();
   deliverCacheReports(*cache);
+  tellRetriedDefects();
   (void)FContentAnalyzer.endScan();  // resInactive when a skip or a failed begin ended it already
 
   FWriterThread->terminate();
@@ -170,6 +172,7 @@ EResult KorvexImpl::runScan(Device* device) {
   setHandles(nullptr, nullptr);  // the engine is idle again
   cache.reset();
   reader.reset();
+  FRetryingReader.reset();
   deviceReader.reset();
 
   FVirtualBlockSize = 0;
@@ -182,6 +185,13 @@ EResult KorvexImpl::runScan(Device* device) {
   FFailed = false;
   FFailureResult.store(resOK);
   return result;
+}
+
+void KorvexImpl::tellRetriedDefects() {
+  if (FRetryingReader == nullptr) return;
+  std::vector<RetryingBlockReader::BadRun> runs;
+  FRetryingReader->takeDefects(runs);
+  for (const RetryingBlockReader::BadRun& run : runs) handleDefect(run.result, run.first, run.count);
 }
 
 void KorvexImpl::deliverCacheReports(DeviceUtils::BlockReaderCacheNew& cache) {

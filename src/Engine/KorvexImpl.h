@@ -40,6 +40,8 @@ class DataView;
 
 namespace VX {
 
+class RetryingBlockReader;
+
 class Device;
 class EventHandler;
 class LogicalDevice;
@@ -239,6 +241,10 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   std::uint64_t FBytesReadSinceReport = 0;
   Threads::Mutex FWriterMutex;
   WriterThread* FWriterThread = nullptr;
+  // The scan's reader that retries failed reads by halves; its bad sectors
+  // are told before the read completion of the chunk that held them.
+  std::shared_ptr<RetryingBlockReader> FRetryingReader;
+  void tellRetriedDefects();
 
   // Device byte offset of the first byte the running scan's cache delivers.
   std::uint64_t FBaseOffset = 0;

@@ -15,9 +15,15 @@ EResult RetryingBlockReader::read(std::uint64_t firstBlock, std::uint32_t count,
   std::uint64_t badBlocks = 0;
   for (const BadRun& run : bad) badBlocks += run.count;
   if (badBlocks == count) return result;  // nothing answered: the read fails as it did
-  if (FDefects != nullptr)
-    for (const BadRun& run : bad) FDefects->handleDefect(run.result, run.first, run.count);
+  std::lock_guard<std::mutex> lock(FMutex);
+  FDefects.insert(FDefects.end(), bad.begin(), bad.end());
   return resOK;
+}
+
+void RetryingBlockReader::takeDefects(std::vector<BadRun>& runs) {
+  runs.clear();
+  std::lock_guard<std::mutex> lock(FMutex);
+  runs.swap(FDefects);
 }
 
 EResult RetryingBlockReader::readPieces(std::uint64_t firstBlock, std::uint32_t count, std::uint8_t* buffer,
