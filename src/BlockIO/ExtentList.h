@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <vector>
 #include <iterator>
 
 namespace Utils {
@@ -14,7 +14,9 @@ namespace Utils {
 // Unlike an ExtentSet the pieces may lie in any order and may even overlap.
 class ExtentList {
 public:
-  using Container = std::deque<Extent>;
+  // A vector: an empty deque allocates over 500 bytes, and a file system's
+  // volume keeps a list for every file.
+  using Container = std::vector<Extent>;
   using const_iterator = Container::const_iterator;
   using iterator = const_iterator;
 

@@ -39,7 +39,7 @@ void VolumeObjectImpl::addChild(VolumeObjectImpl* child) {
 
 void VolumeObjectImpl::adoptChildren(VolumeObjectImpl& other) {
   if (&other == this) return;
-  std::deque<std::unique_ptr<VolumeObjectImpl>> moved;
+  std::vector<std::unique_ptr<VolumeObjectImpl>> moved;
   moved.swap(other.FChildren);
   for (std::unique_ptr<VolumeObjectImpl>& child : moved) addChild(child.release());
 }

@@ -4,10 +4,10 @@
 #include "Foundation/SystemTime.h"
 
 #include <cstdint>
-#include <deque>
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Log {
 class ObjectLogger;
@@ -80,7 +80,9 @@ class VolumeObjectImpl {
   std::unique_ptr<VolumeObject> FPublicObject;
   VolumeObjectImpl* FDuplicateOf = nullptr;
   VolumeObjectImpl* FParent = nullptr;
-  std::deque<std::unique_ptr<VolumeObjectImpl>> FChildren;
+  // A vector, not a deque: an empty deque allocates over 500 bytes, and a
+  // volume holds an object per file.
+  std::vector<std::unique_ptr<VolumeObjectImpl>> FChildren;
   std::string FName;
   std::string FAlternativeName;
   bool FIsDirectory;
