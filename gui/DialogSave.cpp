@@ -6,6 +6,7 @@
 #include "Translation/VariableSet.h"
 #include "VXApp/BackupThread.h"
 #include "VXController.h"
+#include "WXUtils/EscapeKey.h"
 #include "WXUtils/GuardedHandler.h"
 
 #include <wx/bmpbuttn.h>
@@ -56,6 +57,8 @@ bool DialogSave::Create(wxWindow* parent, wxWindowID id, const wxString& caption
   CreateControls();
   // Escape would otherwise end the modal loop behind the copy's back.
   SetEscapeId(wxID_NONE);
+  // Escape presses Cancel instead: it asks the copy to stop.
+  WXUtils::pressOnEscape(this, idButtonCancel);
   if (GetSizer()) GetSizer()->SetSizeHints(this);
   Centre(wxBOTH);
   return true;

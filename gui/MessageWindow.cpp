@@ -90,8 +90,9 @@ int MessageWindow::show(const wxString& message, const wxString& caption, unsign
   controller->applyStyle(FMessageText, "Main");
   const Translation::VariableSet noVariables;
   for (const MessageButton& b : messageButtons(flags)) {
-    auto* button = new wxButton(this, b.FId, controller->expandw(b.FLabelKey, noVariables), wxDefaultPosition,
-                                wxDefaultSize, 0, wxDefaultValidator, "button");
+    const auto own = FButtonLabels.find(b.FFlag);
+    const wxString label = own != FButtonLabels.end() ? own->second : wxString(controller->expandw(b.FLabelKey, noVariables));
+    auto* button = new wxButton(this, b.FId, label, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
     FButtonSizer->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     if (b.FFocused) button->SetFocus();
     button->Bind(wxEVT_BUTTON, &MessageWindow::onButton, this);

@@ -27,6 +27,9 @@ class MessageWindow : public wxDialog {
   // Builds the buttons of `flags`, shows the window modally and answers the
   // flag of the pressed button.
   int show(const wxString& message, const wxString& caption, unsigned flags);
+  // A label of its own for the button of `flag` (instead of "MessageBox.*");
+  // set before show.
+  void setButtonLabel(unsigned flag, const wxString& label) { FButtonLabels[flag] = label; }
 
   void onButton(wxCommandEvent& event);
 
@@ -46,6 +49,7 @@ class MessageWindow : public wxDialog {
   wxStaticText* FMessageText;
   wxBoxSizer* FButtonSizer;
   std::map<int, int> FButtonFlags;
+  std::map<unsigned, wxString> FButtonLabels;
   wxString FMessage;
 
   wxDECLARE_DYNAMIC_CLASS(MessageWindow);

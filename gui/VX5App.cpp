@@ -1,10 +1,13 @@
 #include "VX5App.h"
 
+#include "QuitSignals.h"
+#include "WindowMain.h"
 #include "Application/CommandLine.h"
 #include "Foundation/Log.h"
 #include "VXController.h"
 #include "WXUtils/GuardedHandler.h"
 
+#include <wx/evtloop.h>
 #include <wx/image.h>
 
 #include <cstdio>
@@ -47,7 +50,50 @@ void VX5App::publishCommandLine() {
   Application::argv = FArgumentPointers.data();
 }
 
+namespace {
+
+// The read end of the signal pipe has bytes: a termination signal came.
+class SignalPipeHandler : public wxEventLoopSourceHandler {
+ public:
+  explicit SignalPipeHandler(VX5App& app) : FApp(app) {}
+  void OnReadWaiting() override {
+    if (QuitSignals::drain()) FApp.quitOnSignal();
+  }
+  void OnWriteWaiting() override {}
+  void OnExceptionWaiting() override {}
+
+ private:
+  VX5App& FApp;
+};
+
+}  // namespace
+
+void VX5App::OnEventLoopEnter(wxEventLoopBase* loop) {
+  wxApp::OnEventLoopEnter(loop);
+  // Once, for the main loop; the toolkit's watch also serves the modal
+  // loops inside it.
+  if (FSignalSource || !loop->IsMain()) return;
+  const int fd = QuitSignals::install();
+  if (fd < 0) return;
+  FSignalHandler = std::make_unique<SignalPipeHandler>(*this);
+  FSignalSource = loop->AddSourceForFD(fd, FSignalHandler.get(), wxEVENT_SOURCE_INPUT);
+}
+
+void VX5App::quitOnSignal() {
+  WXUtils::runGuarded("VX5App::quitOnSignal", [this] {
+    LOGG_WARNING << "Termination signal: quitting";
+    VXController* controller = VXController::instance();
+    if (controller && controller->mainWindow())
+      controller->mainWindow()->requestQuit();
+    else
+      ExitMainLoop();
+  });
+}
+
 int VX5App::OnExit() {
+  delete FSignalSource;
+  FSignalSource = nullptr;
+  QuitSignals::uninstall();
   delete VXController::instance();
   return wxApp::OnExit();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/evtloopsrc.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,12 +17,18 @@ class VX5App : public wxApp {
   int OnExit() override;
   int FilterEvent(wxEvent& event) override;
   void onIdle(wxIdleEvent& event);
+  // Starts watching the termination signals once the main loop runs.
+  void OnEventLoopEnter(wxEventLoopBase* loop) override;
+  // A termination signal came: quit as the close box does, without asking.
+  void quitOnSignal();
 
  private:
   void publishCommandLine();
 
   std::vector<std::string> FArguments;
   std::vector<char*> FArgumentPointers;
+  std::unique_ptr<wxEventLoopSourceHandler> FSignalHandler;
+  wxEventLoopSource* FSignalSource = nullptr;
 
   wxDECLARE_CLASS(VX5App);
   wxDECLARE_EVENT_TABLE();

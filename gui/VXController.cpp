@@ -132,7 +132,8 @@ void VXController::onMainWindowDestroyed(wxWindowDestroyEvent& event) {
 void VXController::onKeySequence(const std::string& name) {
   VXBaseController::onKeySequence(name);
   if ((name == "Options" || name == "OptionsWithDebug") && FMainWindow && FCurrentPage)
-    showOptions(name == "OptionsWithDebug");
+    // The same window as the Options button opens: with the debug options.
+    showOptions(true);
   if ((name == "ToggleHDD" || name == "ToggleHDD2") && !isBusy()) {
     setShowAllDevices(!showAllDevices());
     queueDeviceRescan();
@@ -180,8 +181,14 @@ bool VXController::isBusy() const { return isSaving() || (isScanning() && !isSca
 
 int VXController::messageBox(const std::wstring& message, const std::wstring& caption, unsigned flags,
                              wxWindow* parent) {
+  return messageBox(message, caption, flags, parent, {});
+}
+
+int VXController::messageBox(const std::wstring& message, const std::wstring& caption, unsigned flags,
+                             wxWindow* parent, const std::map<unsigned, std::wstring>& buttonLabels) {
   auto* window = new MessageWindow(parent, messageWindowId, wxGetTranslation("MessageWindow"), wxPoint(0, 0),
                                    wxSize(400, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
+  for (const auto& [flag, label] : buttonLabels) window->setButtonLabel(flag, label);
   const int answer = window->show(message, caption, flags);
   window->Destroy();
   delete window;

@@ -7,6 +7,7 @@
 #include <wx/event.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -94,6 +95,9 @@ class VXController : public VXApp::VXBaseController, public wxEvtHandler {
   // Shows the themed message window (EMessageFlag buttons) modally and
   // answers the flag of the pressed button, 5101 when it was closed.
   int messageBox(const std::wstring& message, const std::wstring& caption, unsigned flags, wxWindow* parent);
+  // The same with labels of their own for some buttons (flag to text).
+  int messageBox(const std::wstring& message, const std::wstring& caption, unsigned flags, wxWindow* parent,
+                 const std::map<unsigned, std::wstring>& buttonLabels);
 
   bool canRunJQZ();
   bool runJQZ();

@@ -36,7 +36,10 @@ void VXController::setPage(EPage page) {
   updateButtons();
   updateState();
   if (area) area->Thaw();
-  if (FMainWindow) FMainWindow->updateStep();
+  if (FMainWindow) {
+    FMainWindow->updateStep();
+    FMainWindow->focusPage();
+  }
   issueEventEnterPage(page, old);
 }
 

@@ -4,6 +4,7 @@
 #include "Configuration/OEM/Value.h"
 #include "Foundation/UnicodeConversion.h"
 #include "VXController.h"
+#include "WXUtils/EscapeKey.h"
 #include "WXUtils/GuardedHandler.h"
 #include "WXUtils/OEMStyling.h"
 #include "WXUtils/TransparentText.h"
@@ -38,6 +39,8 @@ bool AboutDialog::Create(wxWindow* parent, wxWindowID id, const wxString& captio
                          const wxSize& size, long style) {
   SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
   wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
+  // Escape presses the button that closes the window.
+  WXUtils::pressOnEscape(this, idButtonClose);
   createControls();
   Centre(wxBOTH);
   return true;

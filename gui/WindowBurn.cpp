@@ -9,6 +9,7 @@
 #include "GridCellRendererRecorder.h"
 #include "MessageButtons.h"
 #include "VXController.h"
+#include "WXUtils/EscapeKey.h"
 #include "WXUtils/GradientPanel.h"
 #include "WXUtils/GuardedHandler.h"
 #include "WXUtils/OEMStyling.h"
@@ -95,6 +96,8 @@ bool WindowBurn::Create(wxWindow* parent, wxWindowID id, const wxString& caption
                         const wxSize& size, long style) {
   SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
   wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
+  // Escape presses the button that closes the window.
+  WXUtils::pressOnEscape(this, WindowBurn::idButtonCancel);
   CreateControls();
   if (GetSizer()) GetSizer()->SetSizeHints(this);
   Centre(wxBOTH);

@@ -11,6 +11,8 @@
 #include "WXUtils/OEMStyling.h"
 #include "WXUtils/TransparentButton.h"
 #include "WXUtils/TransparentText.h"
+#include "MessageButtons.h"
+#include "VXApp/ScanResult.h"
 #include "WindowMainStep.h"
 #include "pages/BasePage.h"
 
@@ -23,6 +25,7 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 
@@ -191,6 +194,7 @@ void WindowMain::createControls() {
   // Every size change (the window manager's, the user's) wraps the header
   // texts again for the new width.
   mainPanel->Bind(wxEVT_SIZE, &WindowMain::OnMainPanelSize, this);
+  Bind(wxEVT_CHAR_HOOK, &WindowMain::OnCharHook, this);
 
   Centre(wxBOTH);
   controller().restoreWindowGeometry(this, "WindowMain");
@@ -325,6 +329,33 @@ void WindowMain::fitHeaderTexts() {
 }
 
 
+void WindowMain::OnCharHook(wxKeyEvent& event) {
+  event.Skip();
+  const int key = event.GetKeyCode();
+  if ((key != WXK_RETURN && key != WXK_NUMPAD_ENTER) || event.HasAnyModifiers()) return;
+  // A text that takes several lines or its own Enter, and a button with the
+  // focus, keep the key.
+  wxWindow* focus = FindFocus();
+  if (auto* textField = dynamic_cast<wxTextCtrl*>(focus);
+      textField && (textField->IsMultiLine() || textField->HasFlag(wxTE_PROCESS_ENTER)))
+    return;
+  if (focus != nullptr && focus != buttonNext && dynamic_cast<wxButton*>(focus)) return;
+  if (pressDefaultButton()) event.Skip(false);
+}
+
+bool WindowMain::pressDefaultButton() {
+  if (!buttonNext->IsShownOnScreen() || !buttonNext->IsEnabled()) return false;
+  // After the key's own handling: the page that holds the focused control
+  // is deleted when Next switches pages.
+  CallAfter([this] {
+    if (!buttonNext->IsShownOnScreen() || !buttonNext->IsEnabled()) return;
+    wxCommandEvent click(wxEVT_BUTTON, idButtonNext);
+    click.SetEventObject(buttonNext);
+    buttonNext->GetEventHandler()->ProcessEvent(click);
+  });
+  return true;
+}
+
 void WindowMain::OnMainPanelSize(wxSizeEvent& event) {
   event.Skip();
   WXUtils::runGuarded("WindowMain::OnMainPanelSize", [&] {
@@ -396,6 +427,13 @@ void WindowMain::updateButtons() {
   buttonOptions->Enable(!c.isBusy());
 }
 
+void WindowMain::focusPage() {
+  if (buttonNext->IsShown() && buttonNext->IsEnabled())
+    buttonNext->SetFocus();
+  else if (BasePage* page = controller().currentPage())
+    page->SetFocus();
+}
+
 void WindowMain::attachPage(BasePage* page) {
   // The size a page is created with would count as its least size; what its
   // controls need is what counts.
@@ -421,14 +459,65 @@ void WindowMain::optionsAccepted() {
 
 // ---- Handlers ---------------------------------------------------------------
 
+CloseAction WindowMain::askBeforeClosing() {
+  VXController& c = controller();
+  CloseFacts facts;
+  facts.FScanning = c.isScanning();
+  facts.FSaving = c.isSaving();
+  const auto* result = c.scanResult();
+  facts.FUnsavedFiles = result ? unsavedFiles(result->keptCount(), c.filesSaved()) : 0;
+  facts.FQuitChosen = FQuitChosen;
+  const CloseQuestion question = closeQuestion(facts);
+  if (question == CloseQuestion::None) return CloseAction::Quit;
+
+  Translation::VariableSet variables;
+  variables.add("FileCount", facts.FUnsavedFiles);
+  const char* messageKey = question == CloseQuestion::LeaveUnsaved ? "WindowMain.QuitUnsavedMessage"
+                           : question == CloseQuestion::StopScan   ? "WindowMain.QuitScanMessage"
+                                                                   : "WindowMain.QuitSaveMessage";
+  std::map<unsigned, std::wstring> labels;
+  if (question == CloseQuestion::LeaveUnsaved) {
+    labels[mfOk] = c.expandw("WindowMain.ButtonQuit", variables);
+  } else {
+    labels[mfOk] = c.expandw("WindowMain.ButtonStopAndQuit", variables);
+    labels[mfCancel] = c.expandw("WindowMain.ButtonGoOn", variables);
+  }
+  // Cancel (or Go on) has the focus: Return does not throw work away.
+  const int answer = c.messageBox(c.expandw(messageKey, variables), c.expandw("WindowMain.QuitCaption", variables),
+                                  mfOk | mfCancel, this, labels);
+  return closeAction(question, answer == mfOk);
+}
+
+void WindowMain::requestQuit() {
+  FQuitChosen = true;
+  VXController& c = controller();
+  if (c.isScanning()) c.cancelScan();
+  if (c.isSaving()) {
+    c.stopSave();
+    c.resumeSave();  // a held-back save could not end otherwise
+  }
+  // Otherwise OnIdle closes the window once the threads have ended.
+  if (!c.isScanning() && !c.isSaving() && !FClosing) Close(false);
+}
+
 void WindowMain::OnCloseWindow(wxCloseEvent& event) {
   VXController& c = controller();
-  // Refused silently, also while a scan is paused: its work files and the
-  // files being saved still need their threads.
-  if ((c.isScanning() || c.isSaving()) && event.CanVeto()) {
-    event.Veto();
-    return;
+  if (event.CanVeto()) {
+    CloseAction action = CloseAction::Quit;
+    WXUtils::runGuarded("WindowMain::OnCloseWindow", [&] { action = askBeforeClosing(); });
+    if (action == CloseAction::StopThenQuit) {
+      event.Veto();
+      requestQuit();
+      return;
+    }
+    // A scan's work files and the files being saved still need their
+    // threads: the window closes once they have ended (OnIdle).
+    if (action == CloseAction::Stay || c.isScanning() || c.isSaving()) {
+      event.Veto();
+      return;
+    }
   }
+  FClosing = true;
   event.Skip();  // the toolkit's own handling destroys the frame afterwards
   c.saveWindowGeometry(this, "WindowMain");
   c.setPage(pgNone);
@@ -447,6 +536,8 @@ void WindowMain::OnIdle(wxIdleEvent& event) {
     // Completed page asks again when it enables its Burn button.
     DiscRec::isAvailable();
   }
+  VXController& c = controller();
+  if (FQuitChosen && !FClosing && !c.isScanning() && !c.isSaving()) Close(false);
   event.RequestMore(false);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CloseRule.h"
 #include "Foundation/OpenWithSystem.h"
 #include "WXUtils/WXPushButtonController.h"
 
@@ -77,6 +78,12 @@ class WindowMain : public wxFrame {
   // unless the controller is busy.
   void updateButtons();
   void updateState() {}
+  // Gives the keyboard focus to Next when it is enabled (Return then goes
+  // on), else to the page's first control. Called after every page switch.
+  void focusPage();
+  // Presses Next (or Finish) when it is shown and enabled, as Return does;
+  // false when it is not. For controls that take Return before the frame.
+  bool pressDefaultButton();
   // Puts a page widget (created with pageArea as parent) into the page area,
   // and takes it out again (hidden, not destroyed).
   void attachPage(BasePage* page);
@@ -86,6 +93,12 @@ class WindowMain : public wxFrame {
   // window's OEM styling and texts, then the current page's applyOEM,
   // updateFromLNG and updateState.
   void optionsAccepted();
+
+  // Quits as the close box does, but without asking: a scan or save is
+  // stopped first and the window closes once its thread has ended. For the
+  // termination signals and the "Stop and quit" answer.
+  void requestQuit();
+  bool quitChosen() const { return FQuitChosen; }
 
   // Whether the four button pairs stand in the footer (layout type 2).
   bool buttonsInFooter() const { return FButtonsInFooter; }
@@ -139,6 +152,8 @@ class WindowMain : public wxFrame {
   // the header grows by lines instead of cutting them off.
   void fitHeaderTexts();
   void OnMainPanelSize(wxSizeEvent& event);
+  // Return presses Next (or Finish) unless the focused control wants the key.
+  void OnCharHook(wxKeyEvent& event);
   void setStepIndicatorSize(const wxSize& size);
   // Widens the step indicator (picture centred) until the step text fits on
   // one line in the step font.
@@ -146,6 +161,9 @@ class WindowMain : public wxFrame {
   bool stepPictureDrawable() const;
   wxPoint stepPictureOrigin() const;
 
+  // The close box's question (unsaved files, a scan or save in progress)
+  // and what the answer asks for.
+  CloseAction askBeforeClosing();
   void OnCloseWindow(wxCloseEvent& event);
   void OnIdle(wxIdleEvent& event);
   void OnBitmapbuttonoptionsClick(wxCommandEvent& event);
@@ -171,6 +189,8 @@ class WindowMain : public wxFrame {
   // step text widens it.
   wxSize FStepPictureSize{80, 80};
   bool FFirstIdleDone = false;
+  bool FQuitChosen = false;
+  bool FClosing = false;
   bool FButtonsInFooter = false;
   bool FStepHandlersConnected = false;
   Utils::Launcher FLauncher = Utils::spawnDetached;

@@ -5,6 +5,7 @@
 #include "Translation/Translation.h"
 #include "Translation/TranslationManager.h"
 #include "VXController.h"
+#include "WXUtils/EscapeKey.h"
 #include "WXUtils/FileChooser.h"
 #include "WXUtils/GuardedHandler.h"
 
@@ -45,6 +46,8 @@ bool WindowOptions::Create(wxWindow* parent, wxWindowID id, const wxString& capt
                            const wxSize& size, long style) {
   SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
   wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
+  // Escape presses the button that closes the window.
+  WXUtils::pressOnEscape(this, WindowOptions::idButtonCancel);
   createControls();
   Centre(wxBOTH);
   return true;

@@ -115,6 +115,7 @@ void PageDevice::CreateControls() {
   FRefreshing = false;
   listRow->Add(gridDevices, 1, wxEXPAND | wxALL, 5);
   gridDevices->Bind(wxEVT_SIZE, &PageDevice::OnGridSize, this);
+  gridDevices->Bind(wxEVT_KEY_DOWN, &PageDevice::OnGridKeyDown, this);
 
   auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
   column->Add(buttonRow, 0, wxALIGN_RIGHT, 0);
@@ -273,6 +274,25 @@ void PageDevice::OnGridSize(wxSizeEvent& event) {
   // The one column spans the list whatever the window's size.
   if (gridDevices && gridDevices->GetNumberCols() > 0)
     gridDevices->SetColSize(0, gridDevices->GetClientSize().GetWidth());
+}
+
+void PageDevice::OnGridKeyDown(wxKeyEvent& event) {
+  // The list takes Return before the frame sees it: it presses Next here.
+  const bool enter = event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER;
+  if (enter && !event.HasAnyModifiers() && controller().mainWindow() &&
+      controller().mainWindow()->pressDefaultButton())
+    return;
+  const int row = gridDevices->GetGridCursorRow();
+  if (event.GetKeyCode() != WXK_SPACE || event.HasAnyModifiers() || row < 0 || row >= gridDevices->GetNumberRows()) {
+    event.Skip();
+    return;
+  }
+  WXUtils::runGuarded("PageDevice::OnGridKeyDown", [&] {
+    const wxString id = gridDevices->GetCellValue(row, 0);
+    if (id.empty()) return;
+    gridDevices->SelectRow(row, false);
+    controller().setSelectedDevice(id.ToStdString(wxConvUTF8));
+  });
 }
 
 void PageDevice::OnGridSelectCell(wxGridEvent& event) {

@@ -77,6 +77,9 @@ class PageDevice : public BasePage {
   void OnIdle(wxIdleEvent& event);
   void OnGridSelectCell(wxGridEvent& event);
   void OnGridSize(wxSizeEvent& event);
+  // Space chooses the device in the row of the list's cursor: with one row
+  // the arrow keys move nothing, and the keyboard must still choose it.
+  void OnGridKeyDown(wxKeyEvent& event);
   void OnButtonShowAllDevicesClick(wxCommandEvent& event);
   void OnButtonOpenFileClick(wxCommandEvent& event);
   void OnButtonSaveFileClick(wxCommandEvent& event);

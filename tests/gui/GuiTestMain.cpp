@@ -13,13 +13,21 @@
 #include <cstdlib>
 #include <string>
 #include "VX5BuildPaths.h"
+#include "VXController.h"
 
 namespace {
 
-// The tests drive the event loop themselves; the application only has to exist.
+// The tests drive the event loop themselves; the application only has to
+// exist, and hands key events to the wizard's key sequences as the
+// program's own application does.
 class GuiTestApp : public wxApp {
 public:
     bool OnInit() override { return true; }
+    int FilterEvent(wxEvent& event) override
+    {
+        VXController* controller = VXController::instance();
+        return controller ? controller->handleHotKeyEvent(event) : Event_Skip;
+    }
 };
 
 // A failed toolkit assertion fails the running test instead of opening a

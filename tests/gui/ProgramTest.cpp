@@ -170,6 +170,31 @@ TEST(ProgramTest, StartsOnTheShippedFilesAndEndsWithZeroWhenClosed) {
   EXPECT_EQ(child.waitForExit(std::chrono::seconds(10)), 0) << child.errors();
 }
 
+// SIGTERM and SIGINT end the program as a normal quit does: status 0, the
+// settings written (the settings file appears in the empty home folder).
+TEST(ProgramTest, TerminationSignalsQuitAsTheCloseBoxDoes) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    ProgramInstall p;
+    ASSERT_EQ(::mkdir(p.install.dir.file("share").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(VX5_SHARE_DIR, p.install.share.c_str()), 0) << VX5_SHARE_DIR;
+    XWindows x;
+    ASSERT_TRUE(x.ok());
+    Child child(p.install);
+    ASSERT_GT(child.pid(), 0);
+    std::vector<Window> windows;
+    for (int i = 0; i < 500 && windows.empty(); ++i) {
+      windows = x.windowsOf(child.pid());
+      if (windows.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(windows.size(), 1u) << child.errors();
+    ASSERT_EQ(::kill(child.pid(), signal), 0);
+    EXPECT_EQ(child.waitForExit(std::chrono::seconds(10)), 0) << child.errors();
+    struct stat info {};
+    EXPECT_EQ(::stat((p.install.home + "/.config/vx5/settings.xml").c_str(), &info), 0) << "settings not written";
+  }
+}
+
 TEST(ProgramTest, AnOEMFileLackingAGUIKeyEndsWithOneBeforeAnyWindow) {
   ProgramInstall p;
   p.install.writeOEM(p.install.sharedOEM(), [](OEM::Configuration& oem) {

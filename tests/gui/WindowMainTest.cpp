@@ -1,6 +1,7 @@
 #include "WindowMain.h"
 
 #include "Configuration/OEM/Configuration.h"
+#include "MessageButtons.h"
 #include "Translation/Translation.h"
 #include "WXUtils/GradientPanel.h"
 #include "WXUtils/TransparentButton.h"
@@ -264,7 +265,10 @@ TEST(WindowMainTest, OptionsFollowTheWorkAndClosingWaitsForEveryThread) {
     c.updateButtons();
     EXPECT_EQ(m.buttonOptions->IsEnabled(), r.optionsEnabled);
     if (!r.scan && !r.save) continue;
+    // The close box asks whether to stop the work: Go on (the second button).
+    WizardKit::AnswerNextMessage goOn(messageFirstButtonId + 1);
     EXPECT_FALSE(m.Close(false)) << "refused while a thread exists";
+    EXPECT_TRUE(goOn.answered);
     EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(&m));
     EXPECT_EQ(c.page(), pgReview);
   }

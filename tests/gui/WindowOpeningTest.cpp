@@ -65,7 +65,9 @@ TEST(WindowOpening, ButtonsAndKeySequencesOpenOptionsAndAbout) {
          clickButton(c.mainWindow()->buttonOptions, WindowMain::idButtonOptions);
        },
        {"options+debug"}},
-      {"Ctrl+O", [](WizardKit::TestController& c) { EXPECT_EQ(pressKeys(c, wxMOD_CONTROL, 'O'), 1); }, {"options"}},
+      // The same window as the Options button opens.
+      {"Ctrl+O", [](WizardKit::TestController& c) { EXPECT_EQ(pressKeys(c, wxMOD_CONTROL, 'O'), 1); },
+       {"options+debug"}},
       {"Ctrl+Alt+D",
        [](WizardKit::TestController& c) { EXPECT_EQ(pressKeys(c, wxMOD_CONTROL | wxMOD_ALT, 'D'), 1); },
        {"options+debug"}},

@@ -1,0 +1,13 @@
+#pragma once
+
+class wxTopLevelWindow;
+
+namespace WXUtils {
+
+// Escape (without modifiers) presses the window's button with this id, as a
+// click would, while that button is shown and enabled; otherwise the key
+// goes on as usual. Unlike the dialog's escape id this leaves the close box
+// alone, which would press the button too.
+void pressOnEscape(wxTopLevelWindow* window, int buttonId);
+
+}  // namespace WXUtils

@@ -1,0 +1,43 @@
+// The close box's question and answer, without a display.
+#include "CloseRule.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CloseRuleTest, WorkInProgressIsAskedAboutBeforeUnsavedFiles) {
+  struct Case {
+    const char* name;
+    CloseFacts facts;
+    CloseQuestion expected;
+  };
+  const Case cases[] = {
+      {"nothing found", {}, CloseQuestion::None},
+      {"found, not saved", {.FUnsavedFiles = 3}, CloseQuestion::LeaveUnsaved},
+      {"scan running", {.FScanning = true, .FUnsavedFiles = 3}, CloseQuestion::StopScan},
+      {"save running", {.FSaving = true, .FUnsavedFiles = 3}, CloseQuestion::StopSave},
+      {"both threads", {.FScanning = true, .FSaving = true}, CloseQuestion::StopSave},
+      {"quit chosen", {.FScanning = true, .FUnsavedFiles = 3, .FQuitChosen = true}, CloseQuestion::None},
+  };
+  for (const Case& c : cases) EXPECT_EQ(closeQuestion(c.facts), c.expected) << c.name;
+}
+
+TEST(CloseRuleTest, OnlyAConfirmingAnswerQuitsAndWorkIsStoppedFirst) {
+  EXPECT_EQ(closeAction(CloseQuestion::None, false), CloseAction::Quit);
+  EXPECT_EQ(closeAction(CloseQuestion::LeaveUnsaved, true), CloseAction::Quit);
+  EXPECT_EQ(closeAction(CloseQuestion::LeaveUnsaved, false), CloseAction::Stay);
+  EXPECT_EQ(closeAction(CloseQuestion::StopScan, true), CloseAction::StopThenQuit);
+  EXPECT_EQ(closeAction(CloseQuestion::StopScan, false), CloseAction::Stay);
+  EXPECT_EQ(closeAction(CloseQuestion::StopSave, true), CloseAction::StopThenQuit);
+  EXPECT_EQ(closeAction(CloseQuestion::StopSave, false), CloseAction::Stay);
+}
+
+TEST(CloseRuleTest, UnsavedFilesAreTheKeptOnesTheSaveHasNotWritten) {
+  EXPECT_EQ(unsavedFiles(0, 0), 0u);
+  EXPECT_EQ(unsavedFiles(12, 0), 12u);
+  EXPECT_EQ(unsavedFiles(12, 9), 3u);
+  EXPECT_EQ(unsavedFiles(12, 12), 0u);
+  EXPECT_EQ(unsavedFiles(2, 5), 0u);  // never below zero
+}
+
+}  // namespace
