@@ -272,6 +272,21 @@ void ThumbnailsModel::smoothScrollStep(std::uint64_t nowMS) {
   setScrollPosition(static_cast<int>(std::trunc(limited)));
 }
 
+void ThumbnailsModel::endButtonScroll(std::uint64_t nowMS) {
+  if (FPushed.type != veButtonLeft && FPushed.type != veButtonRight) return;
+  if (nowMS - FScrollStartMS >= clickMS) return;
+  const int pitch = std::max(FPitch, 1);
+  const int page = std::max(FItemsArea.width / pitch, 1) * pitch;
+  const std::int64_t target =
+      static_cast<std::int64_t>(FScrollStartPosition) + (FPushed.type == veButtonLeft ? -page : page);
+  setScrollPosition(static_cast<int>(std::clamp<std::int64_t>(target, 0, intMax)));
+}
+
+void ThumbnailsModel::wheelScroll(int steps) {
+  const std::int64_t target = static_cast<std::int64_t>(FScrollPosition) + static_cast<std::int64_t>(steps) * FPitch;
+  setScrollPosition(static_cast<int>(std::clamp<std::int64_t>(target, 0, intMax)));
+}
+
 StripSize ThumbnailsModel::bestSize(int scrollBarHeight) const {
   const auto& m = FMetrics;
   return {2 * m.outerFrame + 2 * m.buttonToImage + 2 * m.selectionFrame + m.imageWidth + FLeftButton.width,

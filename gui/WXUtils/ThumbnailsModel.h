@@ -100,6 +100,14 @@ public:
   void startSmoothScroll(std::uint64_t nowMS);
   // Moves only while a scroll button is pushed.
   void smoothScrollStep(std::uint64_t nowMS);
+  // The pushed scroll button is released: a short press (a click) moves one
+  // page of whole items from where the press began; a longer one stays where
+  // holding took the strip. Call before the pushed element is cleared.
+  void endButtonScroll(std::uint64_t nowMS);
+  // The mouse wheel: one item per step, positive to the right.
+  void wheelScroll(int steps);
+  // Presses shorter than this are clicks.
+  static constexpr std::uint64_t clickMS = 250;
 
   // scrollBarHeight < 0: the strip has no scroll bar.
   StripSize bestSize(int scrollBarHeight) const;

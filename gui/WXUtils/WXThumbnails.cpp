@@ -49,6 +49,7 @@ wxBEGIN_EVENT_TABLE(WXThumbnails, wxPanel)
   EVT_LEAVE_WINDOW(WXThumbnails::OnLeaveWindow)
   EVT_SCROLL(WXThumbnails::OnScroll)
   EVT_KEY_DOWN(WXThumbnails::OnKeyDown)
+  EVT_MOUSEWHEEL(WXThumbnails::OnMouseWheel)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -447,6 +448,7 @@ void WXThumbnails::OnLeftDClick(wxMouseEvent& event) {
 
 void WXThumbnails::OnLeftUp(wxMouseEvent& event) {
   if (FModel.pushed().type != veNone) {
+    FModel.endButtonScroll(FClock());
     setPushedElement({});
     setHoverElement(hitTest(event.GetPosition()));
     FScrollTimer.Stop();
@@ -474,6 +476,15 @@ void WXThumbnails::startSmoothScroll() {
 void WXThumbnails::OnTimer(wxTimerEvent& event) {
   event.Skip();
   FModel.smoothScrollStep(FClock());
+}
+
+void WXThumbnails::OnMouseWheel(wxMouseEvent& event) {
+  // Either wheel: down and right go on through the strip.
+  const int delta = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
+  const int steps = event.GetWheelRotation() / delta;
+  if (steps == 0) return;
+  const bool forward = event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL ? steps > 0 : steps < 0;
+  FModel.wheelScroll(forward ? std::abs(steps) : -std::abs(steps));
 }
 
 void WXThumbnails::OnScroll(wxScrollEvent&) {

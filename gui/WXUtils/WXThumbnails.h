@@ -142,6 +142,7 @@ private:
   void OnMotion(wxMouseEvent& event);
   void OnLeaveWindow(wxMouseEvent& event);
   void OnScroll(wxScrollEvent& event);
+  void OnMouseWheel(wxMouseEvent& event);
   void OnKeyDown(wxKeyEvent& event);
   void OnTimer(wxTimerEvent& event);
   void OnEditLabelEvent(wxCommandEvent& event);

@@ -389,6 +389,38 @@ TEST_F(ThumbnailsModelTest, HeldScrollButtonMovesByTimeNotByTicks) {
   EXPECT_EQ(FModel.scrollPosition(), 0);
 }
 
+TEST_F(ThumbnailsModelTest, AClickOnAScrollButtonMovesOnePageAndTheWheelOneItem) {
+  build(20);
+  const int page = std::max(FModel.itemsArea().width / FModel.pitch(), 1) * FModel.pitch();
+  // A click: pressed and released before holding would have gone far.
+  FModel.setPushedElement({veButtonRight, 0});
+  FModel.startSmoothScroll(1'000);
+  FModel.smoothScrollStep(1'100);
+  FModel.endButtonScroll(1'100);
+  EXPECT_EQ(FModel.scrollPosition(), page);
+  FModel.setPushedElement({veButtonLeft, 0});
+  FModel.startSmoothScroll(2'000);
+  FModel.endButtonScroll(2'010);
+  EXPECT_EQ(FModel.scrollPosition(), 0);
+  FModel.endButtonScroll(2'020);  // never below the start
+  EXPECT_EQ(FModel.scrollPosition(), 0);
+  // Held: the release leaves the strip where holding took it.
+  FModel.setPushedElement({veButtonRight, 0});
+  FModel.startSmoothScroll(3'000);
+  FModel.smoothScrollStep(3'400);
+  FModel.endButtonScroll(3'400);
+  EXPECT_EQ(FModel.scrollPosition(), 400);
+  FModel.setPushedElement({});
+  // The wheel, one item per step, within the strip.
+  FModel.setScrollPosition(0);
+  FModel.wheelScroll(2);
+  EXPECT_EQ(FModel.scrollPosition(), 2 * FModel.pitch());
+  FModel.wheelScroll(-5);
+  EXPECT_EQ(FModel.scrollPosition(), 0);
+  FModel.wheelScroll(1000);
+  EXPECT_EQ(FModel.scrollPosition(), FModel.maxScrollPosition());
+}
+
 struct LayoutCase {
   const char* FName;
   ThumbnailsMetrics FMetrics;
