@@ -4,6 +4,7 @@
 #include "WXUtils/GuardedHandler.h"
 #include "WXUtils/ListRowLayout.h"
 
+#include <wx/control.h>
 #include <wx/dc.h>
 
 #include <algorithm>
@@ -45,7 +46,10 @@ void GridCellRendererListRow::drawRow(wxGrid& grid, wxDC& dc, const wxRect& rect
   const std::vector<int> tops =
       WXUtils::listRowLineTops(m.itemHeight, m.verticalTextBorder, m.lineCount, lineHeight);
   const int left = rect.x + WXUtils::listRowTextLeft(m.iconWidth, m.horizontalTextBorder);
-  for (std::size_t j = 0; j < tops.size() && j < lines.size(); ++j) dc.DrawText(lines[j], left, rect.y + tops[j]);
+  // A line longer than the row ends with an ellipsis instead of being cut.
+  const int width = std::max(0, rect.x + rect.width - left - m.horizontalTextBorder);
+  for (std::size_t j = 0; j < tops.size() && j < lines.size(); ++j)
+    dc.DrawText(wxControl::Ellipsize(lines[j], dc, wxELLIPSIZE_END, width), left, rect.y + tops[j]);
 }
 
 wxSize GridCellRendererListRow::GetBestSize(wxGrid&, wxGridCellAttr&, wxDC&, int, int) { return wxSize(1, 1); }

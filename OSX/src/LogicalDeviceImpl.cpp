@@ -118,6 +118,10 @@ ErrorCodes::EResult LogicalDeviceImpl::initialize() {
   FRemovable = removable->second.boolValue();
   if (!FRemovable) FDeviceType = ldtFixedDisk;
 
+  // The file system's own name, where the platform found one.
+  const auto label = props.find("Volume Label");
+  FRegistryLabel = label == props.end() ? std::string() : label->second.stringValue();
+
   refresh();
   return ErrorCodes::resOK;
 }
@@ -127,12 +131,13 @@ void LogicalDeviceImpl::refresh() {
   FFreeBlockCount = 0;
   FUsedBlockCount = 0;
   RawNodeAccess::refresh(*this, FReadAccess, FWriteAccess);
-  FReady = FReadAccess || FWriteAccess;
+  // Ready means a medium is there, whoever asks: a volume this user may not
+  // read is listed as for everyone else, and reading it says why it fails.
+  FReady = FBlockCount > 0;
+  // A kernel name ("loop0") is no label: the file system's own name or none.
+  FVolumeLabel = FRegistryLabel;
   const int index = FMounts.findByDeviceName(FDeviceNode);
-  if (index < 0) {
-    FVolumeLabel = FRegistryName;
-    return;
-  }
+  if (index < 0) return;
   const MacMountPoint& mount = FMounts.mount(static_cast<std::uint64_t>(index));
   FFormatted = true;
   // The mounted file system counts in its own blocks; this device keeps its

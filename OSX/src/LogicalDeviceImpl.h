@@ -90,6 +90,7 @@ class LogicalDeviceImpl : public LogicalDevice {
   std::vector<std::string> FPhysicalDeviceIds;
   std::string FRegistryName;
   std::string FVolumeLabel;
+  std::string FRegistryLabel;
   std::string FVolumeSerial;
   bool FFormatted = false;
   std::uint64_t FFreeBlockCount = 0;

@@ -47,6 +47,9 @@ EBusType busTypeOf(const std::string& interconnect) {
   if (interconnect.starts_with("SCSI")) return btSCSI;
   if (interconnect.starts_with("Virtual")) return btLoopback;
   if (interconnect == "PCI-Express") return btNVME;
+  // Buses this platform names that are neither unknown nor a loopback: a
+  // virtual machine's disk, a mapped volume, a card slot.
+  if (interconnect == "Virtio" || interconnect == "Device Mapper" || interconnect == "Secure Digital") return btOther;
   return btUnknown;
 }
 

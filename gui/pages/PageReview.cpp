@@ -140,7 +140,8 @@ void PageReview::CreateControls() {
   BoxDevice = newBox(idBoxDevice);
   LabelDevicePrefix = newLabel(BoxDevice, "LabelDevicePrefix", 0);
   BitmapDevice = newPicture(BoxDevice);
-  LabelDevice = newLabel(BoxDevice, "LabelDevice", valueStyle);
+  // A long device name or folder is cut with an ellipsis, never clipped.
+  LabelDevice = newLabel(BoxDevice, "LabelDevice", valueStyle | wxST_ELLIPSIZE_END);
   fillBox(BoxDevice, LabelDevicePrefix, {BitmapDevice}, LabelDevice, 10);
 
   BoxBrand = newBox(idBoxBrand);
@@ -152,7 +153,7 @@ void PageReview::CreateControls() {
   BoxDestination = newBox(idBoxDestination);
   LabelDestinationPrefix = newLabel(BoxDestination, "LabelDestinationPrefix", 0);
   BitmapDestination = newPicture(BoxDestination);
-  LabelDestination = newLabel(BoxDestination, "LabelDestination", valueStyle);
+  LabelDestination = newLabel(BoxDestination, "LabelDestination", valueStyle | wxST_ELLIPSIZE_MIDDLE);
   fillBox(BoxDestination, LabelDestinationPrefix, {BitmapDestination}, LabelDestination, 1);
 
   centre->Add(5, 5, 0, wxEXPAND | wxALL, 5);

@@ -150,6 +150,13 @@ void readDescription(const fs::path& diskDir, BlockDiskInfo& disk) {
   if (disk.vendor.empty() && disk.usb) disk.vendor = disk.usb->manufacturer;
   if (disk.model.empty() && disk.usb) disk.model = disk.usb->product;
   if (disk.model.empty()) disk.model = disk.kernelName;
+  // A loop device is named after the image file behind it.
+  disk.backingFile = attributeOr(diskDir / "loop" / "backing_file");
+  if (!disk.backingFile.empty()) {
+    disk.vendor.clear();
+    const std::string name = fs::path(disk.backingFile).filename().string();
+    if (!name.empty()) disk.model = name;
+  }
 }
 
 void readPartitions(const fs::path& diskDir, BlockDiskInfo& disk) {
@@ -219,7 +226,10 @@ std::string interconnectFor(const std::string& kernelName, const std::string& de
   if (kernelName.starts_with("sr")) return "ATAPI";
   if (any([](const std::string& p) { return isNumbered(p, "ata"); })) return "SATA";
   if (any([](const std::string& p) { return p.starts_with("mmc"); })) return "Secure Digital";
-  if (any([](const std::string& p) { return p.starts_with("virtio"); })) return "Virtual Interface";
+  // A virtual machine's disk is a disk like any other; only a loop device
+  // stands for an image file ("Virtual Interface": the loopback bus).
+  if (any([](const std::string& p) { return p.starts_with("virtio"); })) return "Virtio";
+  if (kernelName.starts_with("dm-") || kernelName.starts_with("md")) return "Device Mapper";
   if (kernelName.starts_with("loop") || devicePath.starts_with("/devices/virtual/")) return "Virtual Interface";
   if (any([](const std::string& p) { return p.starts_with("target"); })) return "SCSI";
   return "Unknown";

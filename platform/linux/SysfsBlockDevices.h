@@ -26,6 +26,7 @@ struct BlockPartitionInfo {
   std::uint64_t startBytes = 0;
   std::uint64_t sizeBytes = 0;
   bool readOnly = false;
+  std::string label;  // the file system's own name; empty when unknown
 };
 
 // One whole disk as sysfs describes it.
@@ -46,15 +47,18 @@ struct BlockDiskInfo {
   // The disk's sysfs directory below the root ("/devices/pci0000:00/.../block/sdb");
   // empty when it lies outside the root.
   std::string devicePath;
-  // "USB", "PCI-Express", "SATA", "ATAPI", "Secure Digital", "Virtual Interface",
-  // "SCSI" or "Unknown".
+  // "USB", "PCI-Express", "SATA", "ATAPI", "Secure Digital", "Virtio",
+  // "Device Mapper", "Virtual Interface" (loop devices only), "SCSI" or "Unknown".
   std::string interconnect;
   std::string vendor;
   std::string model;  // never empty: the kernel name when sysfs has none
   std::string revision;
   std::string serial;
+  // A loop device's image file (loop/backing_file); its file name is then the model.
+  std::string backingFile;
   std::optional<UsbDeviceInfo> usb;
   std::vector<BlockPartitionInfo> partitions;  // by partition number
+  std::string label;  // of a disk without partitions: its file system's name
 };
 
 // Which whole disks are offered at all: not RAM disks (ram*), not compressed

@@ -61,6 +61,8 @@ RegistryProperties mediaProperties(const BlockDiskInfo& disk, const std::string&
   return props;
 }
 
+void addLabel(RegistryProperties& props, const std::string& label) { addText(props, "Volume Label", label); }
+
 void addClient(RegistryTree& tree, std::size_t media) {
   RegistryProperties props;
   props.emplace_back("IOMatchCategory", V::makeText("IOMediaBSDClient"));
@@ -86,15 +88,17 @@ void addDisk(RegistryTree& tree, const BlockDiskInfo& disk, std::map<std::string
     name += "@" + std::to_string(disk.diskSequence);
   const std::size_t device = tree.add(parent, name, kDeviceClasses, deviceProperties(disk));
   const std::size_t driver = tree.add(device, "IOBlockStorageDriver", kDriverClasses);
-  const std::size_t whole = tree.add(driver, disk.kernelName, kMediaClasses,
-                                     mediaProperties(disk, disk.nodeName, disk.major, disk.minor, disk.sizeBytes,
-                                                     true, disk.partitions.empty(), disk.readOnly));
+  RegistryProperties wholeProps = mediaProperties(disk, disk.nodeName, disk.major, disk.minor, disk.sizeBytes, true,
+                                                 disk.partitions.empty(), disk.readOnly);
+  if (disk.partitions.empty()) addLabel(wholeProps, disk.label);
+  const std::size_t whole = tree.add(driver, disk.kernelName, kMediaClasses, std::move(wholeProps));
   addClient(tree, whole);
   for (const BlockPartitionInfo& part : disk.partitions) {
     RegistryProperties props = mediaProperties(disk, part.nodeName, part.major, part.minor, part.sizeBytes, false,
                                                true, disk.readOnly || part.readOnly);
     props.emplace_back("Partition ID", V::makeInteger(part.number));
     props.emplace_back("Base", V::makeInteger(static_cast<std::int64_t>(part.startBytes)));
+    addLabel(props, part.label);
     const std::size_t media = tree.add(whole, part.kernelName, kMediaClasses, std::move(props));
     addClient(tree, media);
   }
@@ -116,8 +120,29 @@ std::shared_ptr<RegistryTree> buildRegistryTree(const std::vector<BlockDiskInfo>
   return tree;
 }
 
-SysfsRegistry::SysfsRegistry(std::string sysRoot) : FSysRoot(std::move(sysRoot)) { reload(); }
+void readVolumeLabels(std::vector<BlockDiskInfo>& disks, const VolumeLabelSources& sources) {
+  if (sources.udevDataRoot.empty() && sources.nodeRoot.empty()) return;
+  for (BlockDiskInfo& disk : disks) {
+    if (disk.partitions.empty())
+      disk.label = readVolumeLabel(sources, disk.major, disk.minor, disk.nodeName).value_or("");
+    for (BlockPartitionInfo& part : disk.partitions)
+      part.label = readVolumeLabel(sources, part.major, part.minor, part.nodeName).value_or("");
+  }
+}
 
-void SysfsRegistry::reload() { setTree(buildRegistryTree(readBlockDisks(FSysRoot))); }
+SysfsRegistry::SysfsRegistry(std::string sysRoot, std::optional<VolumeLabelSources> labels)
+    : FSysRoot(std::move(sysRoot)) {
+  if (labels)
+    FLabels = *labels;
+  else if (FSysRoot == "/sys")
+    FLabels = {"/run/udev/data", "/dev"};
+  reload();
+}
+
+void SysfsRegistry::reload() {
+  std::vector<BlockDiskInfo> disks = readBlockDisks(FSysRoot);
+  readVolumeLabels(disks, FLabels);
+  setTree(buildRegistryTree(disks));
+}
 
 }  // namespace Platform

@@ -125,15 +125,19 @@ bool DeviceLists::includeDevice(const VX::Device& device, const OEM::Configurati
 std::string DeviceLists::deviceSortKey(const VX::Device& device) {
   switch (device.deviceClass()) {
     case VX::dcPhysical:
+      // The node ends the key: two disks of one model without serials (two
+      // loop devices, two card slots) are two rows.
       return "0_" + typeSortPart(VX::deviceTypeKeyPart(device.physicalDeviceType())) + text(device.hardwareModel()) +
-             "_" + text(device.hardwareSerial());
+             "_" + text(device.hardwareSerial()) + "_" + text(device.uniquePath());
     case VX::dcLogical: {
       std::string first = "ZZZ";
       for (std::uint32_t i = 0; i < device.mountCount(); ++i) {
         const std::string mountPoint = text(device.mountPoint(i));
         if (mountPoint < first) first = mountPoint;
       }
-      return "1_" + typeSortPart(VX::deviceTypeKeyPart(device.logicalDeviceType())) + first;
+      // Unmounted volumes share "ZZZ": the node keeps each one its own row.
+      return "1_" + typeSortPart(VX::deviceTypeKeyPart(device.logicalDeviceType())) + first + "_" +
+             text(device.uniquePath());
     }
     default:
       return "2_" + text(device.fileName());

@@ -4,6 +4,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/StringUtils.h"
 #include "Translation/VariableSet.h"
+#include "VXApp/DeviceKind.h"
 #include "VXApp/DeviceTexts.h"
 
 #include <string>
@@ -35,6 +36,9 @@ void addPhysical(const VX::Device& disk, Translation::VariableSet& vars) {
   vars.add("HardwareRevision", Utils::trimSpace(text(disk.hardwareRevision())));
   vars.add("HardwareSerial", Utils::trimSpace(text(disk.hardwareSerial())));
   vars.add("HardwareVendor", Utils::trimSpace(text(disk.hardwareVendor())));
+  vars.add("DeviceKind", deviceKindOf(disk.busType(), disk.physicalDeviceType(),
+                                      Utils::trimSpace(text(disk.hardwareVendor())),
+                                      Utils::trimSpace(text(disk.hardwareModel()))));
   vars.add("LogicalDeviceCount", disk.logicalDeviceCount());
   vars.add("MediaPresent", disk.mediaPresent());
   vars.add("MediaSerial", disk.mediaSerial());

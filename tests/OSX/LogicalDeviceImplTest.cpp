@@ -71,7 +71,7 @@ TEST_F(LogicalDeviceImplTest, RefusesAVolumeWithoutItsProperties) {
   }
 }
 
-TEST_F(LogicalDeviceImplTest, AnUnmountedVolumeKeepsTheMediumsGeometryAndIsLabelledByItsName) {
+TEST_F(LogicalDeviceImplTest, AnUnmountedVolumeKeepsTheMediumsGeometryAndHasNoLabelOfItsOwn) {
   struct Case {
     const char* FName;
     std::int64_t FSize;
@@ -99,7 +99,8 @@ TEST_F(LogicalDeviceImplTest, AnUnmountedVolumeKeepsTheMediumsGeometryAndIsLabel
     EXPECT_EQ(device->blockCount(), c.FBlocks);
     EXPECT_EQ(device->deviceType(), c.FType);
     EXPECT_FALSE(device->formatted());
-    EXPECT_STREQ(device->volumeLabel(), "sdb");
+    // A kernel name is no label.
+    EXPECT_STREQ(device->volumeLabel(), "");
     EXPECT_EQ(device->freeBlockCount(), 0u);
     EXPECT_EQ(device->optimalBlockCount(), 0u);
     EXPECT_STREQ(device->uniquePath(), (FDir.path() + "/sdb").c_str());

@@ -158,7 +158,9 @@ TEST(PhysicalDeviceImplTest, DerivesBusTypeDeviceTypeAndGeometry) {
       {"PCI-Express", false, nullptr, 512, Devices::btNVME, Devices::pdtFixedDisk, 1, false},
       {"PCI", false, nullptr, 512, Devices::btUnknown, Devices::pdtFixedDisk, 1, true},
       {"usb", true, nullptr, 512, Devices::btUnknown, Devices::pdtRemovableDisk, 1, true},
-      {"Secure Digital", true, nullptr, 0, Devices::btUnknown, Devices::pdtRemovableDisk, 0, true},
+      {"Secure Digital", true, nullptr, 0, Devices::btOther, Devices::pdtRemovableDisk, 0, false},
+      {"Virtio", false, nullptr, 512, Devices::btOther, Devices::pdtFixedDisk, 1, false},
+      {"Device Mapper", false, nullptr, 512, Devices::btOther, Devices::pdtFixedDisk, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.FInterconnect);

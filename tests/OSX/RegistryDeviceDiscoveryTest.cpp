@@ -143,9 +143,9 @@ TEST_F(RegistryDeviceDiscoveryTest, VolumesKnowTheirMountsDisksAndTypes) {
       // Mounted as /dev/root.
       {"IOService:/sda/IOBlockStorageDriver/sda/sda2", Devices::ldtFixedDisk, {"/"}, "", 975720448,
        "IOService:/sda"},
-      // Not mounted: labelled by its name.
-      {"IOService:/sda/IOBlockStorageDriver/sda/sda1", Devices::ldtFixedDisk, {}, "sda1", 1048576, "IOService:/sda"},
-      {"IOService:/sr0/IOBlockStorageDriver/sr0", Devices::ldtCDDVD, {}, "sr0", 706936 / 4, "IOService:/sr0"},
+      // Not mounted, no label found: no name of their own.
+      {"IOService:/sda/IOBlockStorageDriver/sda/sda1", Devices::ldtFixedDisk, {}, "", 1048576, "IOService:/sda"},
+      {"IOService:/sr0/IOBlockStorageDriver/sr0", Devices::ldtCDDVD, {}, "", 706936 / 4, "IOService:/sr0"},
       {"IOService:/loop0/IOBlockStorageDriver/loop0", Devices::ldtFixedDisk, {"/snap/core/1"}, "", 204800,
        "IOService:/loop0"},
   };

@@ -66,24 +66,24 @@ class DeviceListsTest : public ::testing::Test {
 TEST_F(DeviceListsTest, TheShippedRulesListDisksThenVolumesThenImagesAndKeepEveryDeviceInTheFullList) {
   auto oem = editedOEM([](OEM::Group&) {});
   // Physical removable (card reader, then the SCSI one by model), optical,
-  // fixed; volumes by type then first mount point; one of the two unmounted
-  // volumes (equal keys); the image file. Not ready: hidden.
+  // fixed; volumes by type then first mount point; both unmounted volumes
+  // (their nodes tell them apart); the image file. Not ready: hidden.
   EXPECT_EQ(visible(*oem, false),
             (std::vector<std::string>{"/dev/sdb", "/dev/sdd", "/dev/sr0", "/dev/sdc", "/dev/sda", "/dev/sdb1",
-                                      "/dev/sda1", "/dev/sdc1", "/dev/sdc2", "/images/card.img"}));
+                                      "/dev/sda1", "/dev/sdc1", "/dev/sdc2", "/dev/sdc3", "/images/card.img"}));
   EXPECT_EQ(FLists.allDeviceCount(), 13);
   EXPECT_STREQ(FLists.allDevice(0)->identifier(), "/dev/sdb");
   EXPECT_STREQ(FLists.allDevice(12)->identifier(), "/images/a-offline.img");
   EXPECT_THROW(FLists.device(FLists.deviceCount()), std::out_of_range);
   EXPECT_THROW(FLists.allDevice(-1), std::out_of_range);
 
-  // The hidden duplicate and the device that is not ready are still found.
+  // The device that is not ready is still found.
   EXPECT_STREQ(FLists.findDevice("/dev/sdc3")->identifier(), "/dev/sdc3");
   EXPECT_STREQ(FLists.findDevice("/dev/sde")->identifier(), "/dev/sde");
   EXPECT_EQ(FLists.findDevice("/dev/SDB"), nullptr);
-  EXPECT_EQ(VXApp::DeviceLists::deviceSortKey(*FLists.findDevice("/dev/sdc3")), "1_3_ZZZ");
-  EXPECT_EQ(VXApp::DeviceLists::deviceSortKey(*FLists.findDevice("/dev/sda1")), "1_3_/");
-  EXPECT_EQ(VXApp::DeviceLists::deviceSortKey(*FLists.findDevice("/dev/sr0")), "0_2_DVD_000001");
+  EXPECT_EQ(VXApp::DeviceLists::deviceSortKey(*FLists.findDevice("/dev/sdc3")), "1_3_ZZZ_/dev/sdc3");
+  EXPECT_EQ(VXApp::DeviceLists::deviceSortKey(*FLists.findDevice("/dev/sda1")), "1_3_/_/dev/sda1");
+  EXPECT_EQ(VXApp::DeviceLists::deviceSortKey(*FLists.findDevice("/dev/sr0")), "0_2_DVD_000001_/dev/sr0");
   EXPECT_EQ(VXApp::DeviceLists::deviceSortKey(*FLists.findDevice("/images/card.img")), "2_/images/card.img");
 }
 

@@ -160,7 +160,7 @@ TEST_F(ShippedTextsTest, DeviceTextsAreCompleteForEveryKindOfDevice) {
   // neither vendor nor model still gets a name.
   VariableSet disk;
   VXApp::fillInDeviceVars(*rows[0].FDevice, disk);
-  EXPECT_EQ(FManager.expand("PageDevice.PhysicalDeviceLine2", disk), "4.0 KB removable disk, USB");
+  EXPECT_EQ(FManager.expand("PageDevice.PhysicalDeviceLine2", disk), "4.0 KB memory card, USB");
   VariableSet unnamed;
   VXApp::fillInDeviceVars(*rows[1].FDevice, unnamed);
   EXPECT_EQ(FManager.expand("PageDevice.PhysicalDeviceLine1", unnamed), "Disk without a name (/dev/sr0)");

@@ -155,9 +155,9 @@ TEST(InterconnectTest, JudgesTheBusFromThePath) {
       {"sr0", "/devices/pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0/block/sr0", false, "ATAPI"},
       {"sda", "/devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/sda", false, "SATA"},
       {"mmcblk0", "/devices/pci0000:00/0000:00:1e.6/mmc_host/mmc0/mmc0:aaaa/block/mmcblk0", false, "Secure Digital"},
-      {"vda", "/devices/pci0000:00/0000:00:02.0/virtio1/block/vda", false, "Virtual Interface"},
+      {"vda", "/devices/pci0000:00/0000:00:02.0/virtio1/block/vda", false, "Virtio"},
       {"loop0", "/devices/virtual/block/loop0", false, "Virtual Interface"},
-      {"dm-0", "/devices/virtual/block/dm-0", false, "Virtual Interface"},
+      {"dm-0", "/devices/virtual/block/dm-0", false, "Device Mapper"},
       {"sdk", "/devices/pci0000:00/0000:00:10.0/host2/target2:0:0/2:0:0:0/block/sdk", false, "SCSI"},
       // "ata" alone or "usbmon" are no bus numbers; nothing known remains.
       {"xyz0", "/devices/platform/ata/usbmon/xyz0", false, "Unknown"},
