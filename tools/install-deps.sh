@@ -31,6 +31,8 @@ PACKAGES=(
   xdg-utils
   # test images: FAT and exFAT file systems, real pictures
   dosfstools mtools exfatprogs fdisk imagemagick
+  # an ext4 image for the volume-label test (mkfs.ext4)
+  e2fsprogs
   # a long WAV made at test time for the small-cache scan
   sox
   # benchmarks: peak memory with /usr/bin/time -v
