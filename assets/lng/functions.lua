@@ -81,3 +81,12 @@ function withUnit(value, before, after)
   if value == nil or tostring(value) == "" then return "" end
   return (before or "") .. tostring(value) .. (after or "")
 end
+
+-- A count with its word in the number the count asks for: countText(1,
+-- 'Count.File') -> "1 file", countText(4, 'Count.File') -> "4 files". The
+-- words are the language file's: key .. ".One" and key .. ".Other".
+function countText(count, key)
+  local n = number(count)
+  local form = n == 1 and ".One" or ".Other"
+  return tostring(count or "") .. " " .. expand(key .. form)
+end

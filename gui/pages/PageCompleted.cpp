@@ -5,6 +5,7 @@
 #include "Foundation/Log.h"
 #include "VXApp/ScanResult.h"
 #include "VXController.h"
+#include "DestinationChoice.h"
 #include "WindowBurn.h"
 #include "WindowMain.h"
 #include "WXUtils/GuardedHandler.h"
@@ -152,7 +153,11 @@ void PageCompleted::updateFromLNG() {
   LabelOpen->SetLabel(c.expandw("PageCompleted.LabelOpen", none));
   LabelRestart->SetLabel(c.expandw("PageCompleted.LabelRestart", none));
   LabelBurn->SetLabel(c.expandw("PageCompleted.LabelBurn", none));
-  LabelInfoText->SetLabel(c.expandw("PageCompleted.LabelInfoText", none));
+  // What the last save did: how many of how many files went where, and why
+  // the rest did not.
+  Translation::VariableSet outcome;
+  VXApp::addSaveOutcomeVariables(c.lastSaveOutcome(), outcome);
+  LabelInfoText->SetLabel(c.expandw(VXApp::saveOutcomeKey(c.lastSaveOutcome()), outcome));
   Layout();
 }
 
@@ -163,6 +168,14 @@ void PageCompleted::updateButtons() {
   const bool burn = canBurn();
   LabelBurn->Enable(burn);
   ButtonBurn->Enable(burn);
+}
+
+bool PageCompleted::isPreviousEnabled() { return controller().canSaveRest(); }
+
+bool PageCompleted::onPrevious() {
+  // Back to the Save page, which saves the files left into the folder chosen
+  // here; no new search.
+  return controller().canSaveRest() && chooseDestinationForRest(controller(), this);
 }
 
 void PageCompleted::OnButtoncompletedopenClick(wxCommandEvent& event) {

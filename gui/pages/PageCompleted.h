@@ -41,7 +41,10 @@ class PageCompleted : public BasePage {
   // Enables the Burn column exactly when burning is possible (canBurn).
   void updateButtons() override;
   void updateState() override {}
-  bool isPreviousEnabled() override { return false; }
+  // While kept files are not saved (a run stopped or failed): Back chooses
+  // another folder and returns to the Save page to save them.
+  bool isPreviousEnabled() override;
+  bool onPrevious() override;
 
   // Whether the Burn button may be used.
   static bool canBurn();

@@ -4,6 +4,7 @@
 #include "Engine/Device.h"
 #include "Foundation/UnicodeConversion.h"
 #include "Image/Picture.h"
+#include "DestinationChoice.h"
 #include "MessageButtons.h"
 #include "VXController.h"
 #include "WXUtils/FileChooser.h"
@@ -281,22 +282,12 @@ void PageReview::OnButtonDestinationClick(wxCommandEvent& event) {
     if (!WXUtils::fileChooser().chooseFolder(request, chosen) || chosen.empty()) return;
     c.setSaveDirectory(Utils::wideToUtf8(chosen.ToStdWstring()));
     setDestinationText(c.saveDirectory());
-    warnIfOnScannedDevice(c.saveDirectory());
+    // A folder that cannot take the files is explained now, not at Save.
+    refuseDestination(c, c.saveDirectory(), this);
   });
 }
 
-bool PageReview::onNext() { return !warnIfOnScannedDevice(controller().saveDirectory()); }
-
-bool PageReview::warnIfOnScannedDevice(const std::string& folder) {
-  VXController& c = controller();
-  if (!c.isOnScannedDevice(folder)) return false;
-  Translation::VariableSet variables;
-  variables.add("Folder", folder);
-  c.messageBox(c.expandw("PageReview.DestinationOnScannedDeviceMessage", variables),
-               c.expandw("PageReview.DestinationOnScannedDeviceTitle", Translation::VariableSet()), mfOk | mfCentre,
-               this);
-  return true;
-}
+bool PageReview::onNext() { return !refuseDestination(controller(), controller().saveDirectory(), this); }
 
 void PageReview::OnBoxPaint(wxPaintEvent& event) {
   auto* box = wxDynamicCast(event.GetEventObject(), wxWindow);

@@ -82,8 +82,6 @@ class PageReview : public BasePage {
   void showCategories();
   void showDevice();
   void showBrand();
-  // Warns and answers true when the folder lies on the selected device.
-  bool warnIfOnScannedDevice(const std::string& folder);
   void OnButtonDestinationClick(wxCommandEvent& event);
   void OnBoxPaint(wxPaintEvent& event);
 

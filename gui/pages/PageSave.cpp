@@ -1,6 +1,7 @@
 #include "pages/PageSave.h"
 
 #include "Configuration/OEM/Configuration.h"
+#include "DestinationChoice.h"
 #include "Foundation/PathNames.h"
 #include "Foundation/UnicodeConversion.h"
 #include "Image/Picture.h"
@@ -182,6 +183,7 @@ void PageSave::updateFromLNG() {
   VXController& c = controller();
   const Translation::VariableSet none;
   LabelProgress->SetLabel(wxString());
+  if (!SaveCtrl) LabelSaveStatus->SetLabel(c.expandw("PageSave.LabelSaveStatusWaiting", none));
   // The Save page shows the Scan page's captions.
   LabelSaveProgressPrefix->SetLabel(c.expandw("PageScan.LabelProgressPrefix", none));
   LabelSaveStatusPrefix->SetLabel(c.expandw("PageScan.LabelStatusPrefix", none));
@@ -205,6 +207,23 @@ void PageSave::updateFromLNG() {
 void PageSave::updateButtons() { ButtonStop->Enable(controller().isSaving()); }
 
 bool PageSave::isNextEnabled() { return SaveCtrl != nullptr && SaveCtrl->isFinished(); }
+
+bool PageSave::isPreviousEnabled() {
+  return SaveCtrl != nullptr && SaveCtrl->isFinished() && controller().canSaveRest();
+}
+
+bool PageSave::onPrevious() {
+  if (!isPreviousEnabled()) return false;
+  VXController& c = controller();
+  if (!chooseDestinationForRest(c, this)) return false;
+  // A new run for the rest, on this page: the list keeps the earlier rows.
+  delete SaveCtrl;
+  SaveCtrl = nullptr;
+  LabelSaveDestination->SetLabel(Utils::utf8ToWide(c.saveDirectory()));
+  startSave();
+  c.updateButtons();
+  return false;
+}
 
 void PageSave::onTimer() {
   if (SaveCtrl) SaveCtrl->onTimer();

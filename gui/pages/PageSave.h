@@ -51,7 +51,10 @@ class PageSave : public BasePage, public SaveUI {
   // Stop works while a save thread exists.
   void updateButtons() override;
   void updateState() override {}
-  bool isPreviousEnabled() override { return false; }
+  // Once a run has ended with files left: Back chooses another folder and
+  // saves them there, without a new search.
+  bool isPreviousEnabled() override;
+  bool onPrevious() override;
   // Once the save has been started and has ended.
   bool isNextEnabled() override;
   void onTimer() override;

@@ -59,7 +59,9 @@ std::deque<PendingFile> BurnController::savedFiles(const VXApp::VXBaseController
   auto& base = const_cast<VXApp::VXBaseController&>(controller);
   for (std::size_t i = 0; i < result->count(); ++i) {
     const VXApp::ScanResultItem* item = result->item(i);
-    if (!item->keep() || item->recoveryState() != VXApp::irsRecovered) continue;
+    // Only files a save put into the destination: a file whose save failed or
+    // never ran has no place on a disc yet.
+    if (!item->keep() || !item->saved() || item->recoveryState() != VXApp::irsRecovered) continue;
     const FileInf::EFileCategory category =
         item->fileInfo() ? item->fileInfo()->category() : VX::fileTypeCategory(item->fileType());
     PendingFile file;

@@ -144,6 +144,13 @@ void SaveThread::queueSave(const std::string& source, const std::string& destina
   FJobs.emplace_back(source, destination);
 }
 
+std::size_t SaveThread::dropQueuedJobs() {
+  Threads::MutexLock lock(FJobsMutex);
+  const std::size_t dropped = FJobs.size();
+  FJobs.clear();
+  return dropped;
+}
+
 void SaveThread::doSave(const std::string& source, const std::string& destination) {
   FEvents.push(new SaveThreadEventFileSaveStarted(source, destination));
   bool fakeOutOfSpace = false;

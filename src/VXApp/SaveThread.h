@@ -125,6 +125,9 @@ class SaveThread : public Threads::Thread {
   int execute() override;
 
   void queueSave(const std::string& source, const std::string& destination);
+  // Forgets the jobs not started yet (the user stopped the save); the job in
+  // hand is finished. Answers how many were dropped.
+  std::size_t dropQueuedJobs();
   Threads::ThreadQueue<SaveThreadEvent*>& events() { return FEvents; }
 
   void pauseSaving() { FPaused = true; }

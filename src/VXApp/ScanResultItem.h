@@ -80,6 +80,10 @@ class ScanResultItem {
   FileInf::EFileType fileType() const { return FFileType; }
   const FileInf::FileInformation* fileInfo() const { return FFileInfo.get(); }
   bool keep() const { return FKeep; }
+  // The file is in a destination folder (workFileName names it there): a
+  // later save leaves it alone and Burn offers it.
+  bool saved() const { return FSaved; }
+  void setSaved() { FSaved = true; }
   EItemImageState thumbnailState() const { return FThumbnailState; }
   EItemImageState previewState() const { return FPreviewState; }
   EItemRecoveryState recoveryState() const { return FRecoveryState; }
@@ -161,6 +165,7 @@ class ScanResultItem {
   bool FContentRecovered = false;
   bool FOriginalDeleted = false;
   bool FKeep = true;
+  bool FSaved = false;
   FileInf::EFileType FFileType = FileInf::ftUnknown;
   EItemImageState FThumbnailState = iisIdle;
   EItemImageState FPreviewState = iisIdle;

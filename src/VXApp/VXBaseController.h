@@ -8,6 +8,7 @@
 #include "Foundation/SystemTime.h"
 #include "VXApp/ScanSuspendReason.h"
 #include "VXApp/DeviceLists.h"
+#include "VXApp/SaveOutcome.h"
 #include "VXApp/WorkDirectories.h"
 
 #include <cstdint>
@@ -37,6 +38,7 @@ class DeviceIcons;
 class SaveEventHandler;
 class SaveThread;
 class ScanResult;
+class ScanResultItem;
 class ScanThread;
 
 // How the next scan looks for files.
@@ -203,8 +205,24 @@ class VXBaseController : public Application::GUIController {
   void setSaveEventHandler(SaveEventHandler* handler) { FSaveEventHandler = handler; }
   // Refused with resDestinationOnScannedDevice, before anything is written,
   // when the destination lies on the device that was searched: files there
-  // would overwrite the deleted files still to be recovered.
+  // would overwrite the deleted files still to be recovered; refused with
+  // checkDestination's answer when the destination cannot take the files.
+  // Saves the kept files not saved yet: after a run that stopped or failed,
+  // a second run into another folder saves the rest.
   void startSave();
+  // The destination's check (see checkDestination in SaveOutcome.h) for the
+  // files not saved yet; room is needed only for the files that must be
+  // copied (whose work files lie on another file system).
+  ErrorCodes::EResult checkSaveDestination(const std::string& folder);
+  void setDestinationProbe(DestinationProbe probe) { FDestinationProbe = std::move(probe); }
+  // How the last save run ended; kept until the next run starts.
+  const SaveOutcome& lastSaveOutcome() const { return FSaveOutcome; }
+  // Kept, found files that no run has saved yet; their work files stay until
+  // they are saved or the scan result is cleared.
+  unsigned unsavedFileCount() const;
+  // No save runs and kept files wait: the user may choose another folder and
+  // save them (the Back button of the Save and Completed pages).
+  bool canSaveRest() const { return !isSaving() && unsavedFileCount() > 0; }
   // Whether the path (or, when it does not exist yet, the folder it would be
   // made in) lies on a volume of the selected device.
   bool isOnScannedDevice(const std::string& path) const;
@@ -280,6 +298,8 @@ class VXBaseController : public Application::GUIController {
   void endSaveThread();
   void abortSave(ErrorCodes::EResult code);
   void finishSave();
+  void recordOutcome(ErrorCodes::EResult endCode);
+  bool isSaveCandidate(const ScanResultItem& item) const;
 
   std::unique_ptr<VX::Korvex> FEngine;
   std::unique_ptr<ScanResult> FScanResult;
@@ -305,6 +325,8 @@ class VXBaseController : public Application::GUIController {
   unsigned FFilesSaved = 0;
   unsigned FFilesTotal = 0;
   unsigned FFilesFailed = 0;
+  SaveOutcome FSaveOutcome;
+  DestinationProbe FDestinationProbe = systemDestinationProbe();
   Utils::SystemTime FScanStartTime;
   bool FSaveEventPumpBusy = false;
   WorkDirectories FWorkDirectories;

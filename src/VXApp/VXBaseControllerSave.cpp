@@ -1,5 +1,8 @@
 #include "VXApp/VXBaseController.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <memory>
 
 #include "Engine/FileTypeFunctions.h"
@@ -56,22 +59,66 @@ std::string VXBaseController::destinationFolder(const std::string& key) {
   return folder;
 }
 
+bool VXBaseController::isSaveCandidate(const ScanResultItem& item) const { return item.keep() && !item.saved(); }
+
+unsigned VXBaseController::unsavedFileCount() const {
+  unsigned count = 0;
+  for (std::size_t i = 0; FScanResult && i < FScanResult->count(); ++i)
+    if (isSaveCandidate(*FScanResult->item(i))) ++count;
+  return count;
+}
+
+ErrorCodes::EResult VXBaseController::checkSaveDestination(const std::string& folder) {
+  // A move within one file system takes no room; a copy takes the file's size.
+  std::uint64_t bytesNeeded = 0;
+  struct stat destination {};
+  const std::string existing = nearestExistingFolder(folder);
+  const bool known = !existing.empty() && ::stat(existing.c_str(), &destination) == 0;
+  for (std::size_t i = 0; FScanResult && i < FScanResult->count(); ++i) {
+    const ScanResultItem& item = *FScanResult->item(i);
+    if (!isSaveCandidate(item)) continue;
+    struct stat work {};
+    if (known && ::stat(item.key().c_str(), &work) == 0 && work.st_dev == destination.st_dev) continue;
+    bytesNeeded = item.fileSize() > UINT64_MAX - bytesNeeded ? UINT64_MAX : bytesNeeded + item.fileSize();
+  }
+  return checkDestination(folder, bytesNeeded, FDestinationProbe);
+}
+
+void VXBaseController::recordOutcome(ErrorCodes::EResult endCode) {
+  FSaveOutcome.total = FFilesTotal;
+  FSaveOutcome.saved = FFilesSaved;
+  FSaveOutcome.failed = FFilesFailed;
+  FSaveOutcome.left = unsavedFileCount();
+  FSaveOutcome.endCode = endCode;
+}
+
 void VXBaseController::startSave() {
   if (isBusy()) return;
+  FSaveOutcome = SaveOutcome();
+  FSaveOutcome.folder = targetDirectory(-1);
+  FFilesInFlight = 0;
+  FFilesQueued = 0;
+  FFilesSaved = 0;
+  FFilesFailed = 0;
+  FFilesTotal = unsavedFileCount();
   if (isOnScannedDevice(targetDirectory(-1))) {
     LOG_ERROR << "Not saving onto the searched device: " << targetDirectory(-1);
+    recordOutcome(ErrorCodes::resDestinationOnScannedDevice);
     if (FSaveEventHandler) FSaveEventHandler->saveAborted(ErrorCodes::resDestinationOnScannedDevice);
+    return;
+  }
+  // Nothing is moved into a folder that cannot take the files: the reason
+  // is told at once and every file stays where it is.
+  if (const ErrorCodes::EResult refused = checkSaveDestination(targetDirectory(-1)); refused != ErrorCodes::resOK) {
+    LOG_ERROR << "Not saving into " << targetDirectory(-1) << ": " << ErrorCodes::resultAsString(refused);
+    recordOutcome(refused);
+    if (FSaveEventHandler) FSaveEventHandler->saveAborted(refused);
     return;
   }
   FSaveStopCode = ErrorCodes::resOK;
   FSavePaused = false;
   Files::createPath(targetDirectory(-1));
   FNextItem = 0;
-  FFilesInFlight = 0;
-  FFilesQueued = 0;
-  FFilesSaved = 0;
-  FFilesFailed = 0;
-  FFilesTotal = static_cast<unsigned>(FScanResult->keptCount());
   // A save may read found files from the searched device itself.
   beginDeferredWrites([this](const std::string& path) { return isOnScannedDevice(path); });
   FSaveThread = createSaveThread();
@@ -85,7 +132,13 @@ void VXBaseController::startSave() {
 }
 
 void VXBaseController::stopSave() {
-  if (FSaveThread) FSaveStopCode = ErrorCodes::resCancelled;
+  if (!FSaveThread) return;
+  FSaveStopCode = ErrorCodes::resCancelled;
+  // Stop means stop: files not started stay unsaved (kept for another run);
+  // only the one in hand is finished.
+  const std::size_t dropped = FSaveThread->dropQueuedJobs();
+  FFilesInFlight -= static_cast<unsigned>(std::min<std::size_t>(dropped, FFilesInFlight));
+  if (FFilesInFlight == 0 && !FSavePaused) queueNextFileSave();
 }
 
 void VXBaseController::pauseSave() {
@@ -108,7 +161,7 @@ void VXBaseController::queueNextFileSave() {
   if (FSavePaused) return;
   for (; FNextItem < FScanResult->count() && FSaveThread; ++FNextItem) {
     ScanResultItem* item = FScanResult->item(FNextItem);
-    if (!item->keep()) continue;
+    if (!isSaveCandidate(*item)) continue;
     const std::string key = item->key();
     const std::string folder = destinationFolder(key);
     const std::string destination = folder + "/" + item->targetFileName();
@@ -173,7 +226,10 @@ void VXBaseController::handleFileSaveCompleted(const std::string& source, const 
   const std::string& saved = savedName.empty() ? destination : savedName;
   ++FFilesSaved;
   if (FFilesInFlight > 0) --FFilesInFlight;
-  if (ScanResultItem* item = FScanResult->findItem(source)) item->setWorkFileName(saved);
+  if (ScanResultItem* item = FScanResult->findItem(source)) {
+    item->setWorkFileName(saved);
+    item->setSaved();
+  }
   if (FSaveEventHandler) FSaveEventHandler->fileSaveCompleted(source, saved);
   queueNextFileSave();
 }
@@ -181,6 +237,10 @@ void VXBaseController::handleFileSaveCompleted(const std::string& source, const 
 void VXBaseController::countFileFailed(const std::string& source, const std::string& destination,
                                        ErrorCodes::EResult result) {
   ++FFilesFailed;
+  if (FSaveOutcome.failedFile.empty()) {
+    FSaveOutcome.failedFile = lastComponent(destination);
+    FSaveOutcome.failedCode = result;
+  }
   if (FSaveEventHandler) FSaveEventHandler->fileSaveFailed(source, destination, result);
 }
 
@@ -234,7 +294,10 @@ void VXBaseController::endSaveThread() {
     LOG_DEBUG << "Saved while stopping: " << completed->sourceName() << " -> " << saved;
     ++FFilesSaved;
     if (FFilesInFlight > 0) --FFilesInFlight;
-    if (ScanResultItem* item = FScanResult->findItem(completed->sourceName())) item->setWorkFileName(saved);
+    if (ScanResultItem* item = FScanResult->findItem(completed->sourceName())) {
+      item->setWorkFileName(saved);
+      item->setSaved();
+    }
   }
   FSaveThread.reset();
   endDeferredWrites();
@@ -242,11 +305,13 @@ void VXBaseController::endSaveThread() {
 
 void VXBaseController::abortSave(ErrorCodes::EResult code) {
   endSaveThread();
+  recordOutcome(code);
   if (FSaveEventHandler) FSaveEventHandler->saveAborted(code);
 }
 
 void VXBaseController::finishSave() {
   endSaveThread();
+  recordOutcome(ErrorCodes::resOK);
   if (FSaveEventHandler) FSaveEventHandler->saveCompleted();
 }
 

@@ -55,7 +55,7 @@ VXApp::ScanResultItem* found(VXApp::ScanResult& result, const TestKit::TempDir& 
   return result.findItem(work);
 }
 
-TEST(SavedFiles, AreTheKeptRecoveredItemsInTheirCategoryFolders) {
+TEST(SavedFiles, AreTheKeptRecoveredSavedItemsInTheirCategoryFolders) {
   Install install;
   install.writeOEM(install.sharedOEM(), {});
   EngineTest::FakeDeviceManager manager;
@@ -70,7 +70,10 @@ TEST(SavedFiles, AreTheKeptRecoveredItemsInTheirCategoryFolders) {
   // Backslashes are ordinary characters of a name here.
   VXApp::ScanResultItem* sound = found(result, dir, "Früh\\stück.aif", "AIFF.aif", FileInf::ftAIFF);
   VXApp::ScanResultItem* video = found(result, dir, "Flash.flv", "Flash.flv", FileInf::ftFLV);
-  ASSERT_EQ(result.count(), 5u);
+  // A file whose save failed or never ran is not offered.
+  found(result, dir, "not saved.png", "PNG.png", FileInf::ftPNG);
+  ASSERT_EQ(result.count(), 6u);
+  for (VXApp::ScanResultItem* item : {photo, sound, video}) item->setSaved();
 
   const std::deque<Burn::PendingFile> files = Burn::BurnController::savedFiles(controller);
   ASSERT_EQ(files.size(), 3u);

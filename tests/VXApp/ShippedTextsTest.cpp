@@ -81,7 +81,7 @@ TEST_F(ShippedTextsTest, TextsWithoutVariablesAreComplete) {
       "PageSave.FileListColumnDevice", "PageSave.FileListStatusOK", "PageSave.MessageOutOfSpace",
       "PageSave.CaptionOutOfSpace", "PageSave.MessageWriteError", "PageSave.CaptionWriteError",
       "PageSave.MessageConfirmCancel", "PageSave.CaptionConfirmCancel", "PageCompleted.LabelOpen",
-      "PageCompleted.LabelRestart", "PageCompleted.LabelBurn", "PageCompleted.LabelInfoText",
+      "PageCompleted.LabelRestart", "PageCompleted.LabelBurn", "PageCompleted.Outcome.Nothing", "PageSave.LabelSaveStatusWaiting",
       "PageCompleted.SuggestDefragText", "PageCompleted.SuggestDefragTitle",
       // Dialogs
       "DialogSave.LabelCancel", "DialogSave.Title", "DialogSave.SaveCompletedTitle", "DialogSave.SaveFailedTitle",

@@ -231,10 +231,10 @@ TEST(SaveOrchestrationTest, PicturesAskedForBeforeASaveArriveFromTheMovedFiles) 
   }
 }
 
-// Stopping while two files are in flight ends the save at the next report;
-// the other file is never reported, yet each file is whole in exactly one
+// Stopping while two files are queued drops those not started: the save ends
+// with the file in hand, if any, reported; each file is whole in exactly one
 // place and its item knows which.
-TEST(SaveOrchestrationTest, StopWithTwoFilesInFlightEndsAtTheNextReport) {
+TEST(SaveOrchestrationTest, StopWithTwoFilesInFlightEndsWithTheFileInHand) {
   Machine m;
   auto& c = *m.controller;
   VXApp::ScanResultItem* first = m.found("Canon.jpg", FileInf::ftExifJPEG);
@@ -244,21 +244,25 @@ TEST(SaveOrchestrationTest, StopWithTwoFilesInFlightEndsAtTheNextReport) {
   EXPECT_TRUE(c.isSaving());
   c.pauseSave();
   c.stopSave();
-  c.resumeSave();  // two in flight: nothing ends yet
-  EXPECT_TRUE(c.isSaving());
+  c.resumeSave();
   ASSERT_TRUE(m.pumpUntil([&] { return !c.isSaving(); }));
   const std::string firstName = first->targetFileName();
-  EXPECT_EQ(m.listener.FNotes,
-            (Notes{"started " + firstName, "completed " + firstName, "aborted resCancelled"}));
+  const bool firstSaved = first->saved();
+  const Notes expected = firstSaved ? Notes{"started " + firstName, "completed " + firstName, "aborted resCancelled"}
+                                    : Notes{"aborted resCancelled"};
+  EXPECT_EQ(m.listener.FNotes, expected);
   const std::string folder = c.targetDirectory(0) + "/";
-  EXPECT_EQ(first->workFileName(), folder + firstName);
-  EXPECT_TRUE(holdsSample(folder + firstName, "Canon.jpg"));
-  EXPECT_FALSE(pathExists(firstWork));
-  // The second was saved before the thread ended, or never started.
-  const std::string secondSaved = folder + second->targetFileName();
-  EXPECT_NE(pathExists(secondSaved), pathExists(secondWork));
+  for (VXApp::ScanResultItem* item : {first, second}) {
+    const std::string saved = folder + item->targetFileName();
+    EXPECT_EQ(item->workFileName(), item->saved() ? saved : item->key());
+    EXPECT_NE(pathExists(saved), pathExists(item->key())) << item->key();
+  }
+  EXPECT_TRUE(holdsSample(first->workFileName(), "Canon.jpg"));
   EXPECT_TRUE(holdsSample(second->workFileName(), "PNG.png"));
-  EXPECT_EQ(c.filesSaved(), pathExists(secondSaved) ? 2u : 1u);
+  // The second was queued behind the first: never started.
+  EXPECT_FALSE(second->saved());
+  EXPECT_EQ(c.filesSaved(), firstSaved ? 1u : 0u);
+  EXPECT_EQ(c.unsavedFileCount(), firstSaved ? 1u : 2u);
 }
 
 TEST(SaveOrchestrationTest, APauseHoldsBackTheEndUntilResumed) {

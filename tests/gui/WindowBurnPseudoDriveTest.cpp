@@ -18,6 +18,7 @@
 #include "TestKit/RunTool.h"
 #include "TestKit/TempDir.h"
 #include "VXApp/ScanResult.h"
+#include "VXApp/ScanResultItem.h"
 #include "VXApp/ScanThreadEvent.h"
 #include "WizardKit.h"
 
@@ -50,6 +51,7 @@ void saved(VXApp::ScanResult& result, const std::string& path, FileInf::EFileTyp
   std::unique_ptr<FileInf::FileInformation> fileInfo = FileInf::getFileInformation(*file);
   VXApp::ScanThreadEventFileRecoveryCompleted completed(file.release(), fileInfo.release());
   result.handleEvent(completed);
+  result.findItem(path)->setSaved();
 }
 
 TEST(WindowBurnPseudoDriveTest, TwoDiscsHoldEverySavedFileOnceByteExact) {

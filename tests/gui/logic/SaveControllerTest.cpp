@@ -198,10 +198,11 @@ TEST_F(SaveControllerTest, StopAnsweredYesEndsTheRunAndNoLetsItGoOn) {
     EXPECT_EQ(files.front(), "confirm");
     if (yes) {
       EXPECT_EQ(files.back(), "aborted resCancelled");
-      // The run ends at the first report; files the thread finished meanwhile
-      // are counted but not listed.
-      EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const std::string& n) { return n.rfind("saved", 0) == 0; }),
+      // The run ends with the file in hand: at most that one is reported
+      // saved, and the files not started stay for another run.
+      EXPECT_LE(std::count_if(files.begin(), files.end(), [](const std::string& n) { return n.rfind("saved", 0) == 0; }),
                 1);
+      EXPECT_EQ(m.controller->filesSaved() + m.controller->unsavedFileCount(), 3u);
     } else {
       EXPECT_EQ(files.back(), "completed");
       EXPECT_EQ(m.controller->filesSaved(), 3u);

@@ -71,8 +71,9 @@ TEST(PageCompletedTest, SwitchesHideOpenAndRestartAndBurnIsOnWhereDiscsCanBeWrit
     EXPECT_TRUE(page->isNextEnabled());
     EXPECT_EQ(page->PanelLeft->GetSize().GetWidth(), 120);
     const Translation::VariableSet none;
+    // No save ran: the outcome of an empty run.
     EXPECT_EQ(page->LabelInfoText->GetLabel(),
-              wxString(w.wizard.controller->expandw("PageCompleted.LabelInfoText", none)));
+              wxString(w.wizard.controller->expandw("PageCompleted.Outcome.Nothing", none)));
     EXPECT_EQ(page->LabelBurn->GetLabel(), wxString(w.wizard.controller->expandw("PageCompleted.LabelBurn", none)));
     if (row.showOpen && row.showRestart) GuiTestKit::screenshot(w.wizard.controller->mainWindow(), "PageCompleted");
   }

@@ -248,7 +248,9 @@ TEST(PageReviewTest, AFolderOnTheSearchedDeviceIsWarnedAboutAndNextWaits) {
     EXPECT_TRUE(ok.answered);
   }
 
-  // Another file system: no question, Next goes on.
+  // Another file system: no question, Next goes on. (Whether /proc could
+  // take files is not this test's matter.)
+  r.c().setDestinationProbe({});
   chooser.answer("/proc/vx5-elsewhere");
   WizardKit::AnswerNextMessage none(messageFirstButtonId);
   r.clickDestination();

@@ -11,11 +11,13 @@
 #include "Engine/FileTypeFunctions.h"
 #include "WXUtils/TransparentButton.h"
 #include "WXUtils/TransparentText.h"
+#include "Foundation/UnicodeConversion.h"
 #include "WXUtils/WXThumbnails.h"
 #include "WXUtils/WXThumbnailsItem.h"
 #include "WindowMain.h"
 #include "gui/GuiTestKit.h"
 #include "gui/WizardKit.h"
+#include "pages/PageCompleted.h"
 #include "pages/PageScan.h"
 
 #include <gtest/gtest.h>
@@ -350,7 +352,8 @@ TEST(PageSaveTest, QuestionsAnsweredOnTheBoxesDecideHowTheSaveGoesOn) {
     EXPECT_EQ(answers.answered, 1u);
     const unsigned saved = w.controller->filesSaved();
     if (row.code == ErrorCodes::resCancelled) {
-      EXPECT_GE(saved, 1u);
+      // Files not started when Yes came stay unsaved, kept for another run.
+      EXPECT_EQ(saved + w.controller->unsavedFileCount(), 2u);
     } else {
       EXPECT_EQ(saved, row.saved);
     }
@@ -360,9 +363,7 @@ TEST(PageSaveTest, QuestionsAnsweredOnTheBoxesDecideHowTheSaveGoesOn) {
     const int rows = page->FileList->GetItemCount();
     if (row.code == ErrorCodes::resCancelled) {
       // Files reported while the question was open are listed; the run ends
-      // at the first report after Yes, and one finished meanwhile is counted
-      // without a row.
-      EXPECT_GE(rows, 1);
+      // with the file in hand after Yes, which is counted without a row.
       EXPECT_LE(rows, static_cast<int>(saved));
     } else {
       EXPECT_EQ(rows, static_cast<int>(saved)) << "no row for a refused file";
@@ -477,6 +478,53 @@ TEST(PageSaveTest, ColumnsGrowWithEachWiderRowToTheirFittedWidth) {
               return w.text("PageSave.FileStatusError", error);
             }());
   EXPECT_TRUE(list.GetItemText(21, 2).IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A destination that cannot take the files: the reason at once, nothing
+// moved, Back enabled; Back chooses another folder (the chooser starts at the
+// current one) and saves everything there, byte-exact, without a new search;
+// the Completed page then tells how many went where.
+TEST(PageSaveTest, BackAfterARefusedDestinationSavesTheRestElsewhere) {
+  SaveWizard w;
+  VXApp::DestinationProbe readOnly = VXApp::systemDestinationProbe();
+  readOnly.writable = [](const std::string&) { return EROFS; };
+  w.controller->setDestinationProbe(readOnly);
+  w.found("Canon.jpg", FileInf::ftExifJPEG);
+  w.found("PNG.png", FileInf::ftPNG);
+  PageSave* page = w.startSave();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(WizardKit::pumpUntil([&] { return page->isNextEnabled(); }));
+  EXPECT_NE(statusOf(*page).find(L"read-only"), std::wstring::npos) << statusOf(*page);
+  EXPECT_TRUE(page->isPreviousEnabled());
+  EXPECT_TRUE(w.controller->mainWindow()->buttonPrevious->IsEnabled());
+  EXPECT_EQ(w.controller->unsavedFileCount(), 2u);
+
+  w.controller->setDestinationProbe(VXApp::systemDestinationProbe());
+  GuiTestKit::ScriptedChooser chooser;
+  const std::string second = w.disk.path() + "/Second";
+  chooser.answer(wxString::FromUTF8(second));
+  EXPECT_FALSE(page->onPrevious()) << "stays on the page";
+  ASSERT_EQ(chooser.requests().size(), 1u);
+  EXPECT_EQ(chooser.requests()[0].FDefaultDirectory, wxString::FromUTF8(w.saveFolder));
+  ASSERT_TRUE(WizardKit::pumpUntil([&] { return !w.controller->isSaving(); }));
+  EXPECT_EQ(w.controller->unsavedFileCount(), 0u);
+  EXPECT_FALSE(page->isPreviousEnabled());
+  for (std::size_t i = 0; i < w.controller->scanResult()->count(); ++i) {
+    const VXApp::ScanResultItem* item = w.controller->scanResult()->item(i);
+    EXPECT_EQ(item->workFileName().rfind(second, 0), 0u) << item->workFileName();
+  }
+  w.controller->setPage(pgCompleted);
+  auto* completed = dynamic_cast<PageCompleted*>(w.controller->currentPage());
+  ASSERT_NE(completed, nullptr);
+  const std::wstring info = completed->LabelInfoText->GetLabel().ToStdWstring();
+  EXPECT_EQ(info.rfind(L"All 2 files are saved into " + Utils::utf8ToWide(w.controller->targetDirectory(-1)), 0),
+            0u)
+      << info;
+  EXPECT_FALSE(completed->isPreviousEnabled());
 }
 
 }  // namespace
