@@ -218,14 +218,17 @@ TEST_F(DeviceNamesTest, NamesEachKindOfDiskByWhatItIsAndNeverByItsRegistryPath) 
 }
 
 // A loop device over a labelled FAT image appears with its volume; root and
-// another user see the same rows: the label comes from udev's records, which
-// every user may read.
+// another user see the same rows (the other user's marked as needing rights):
+// the label comes from udev's records, which every user may read.
 TEST_F(DeviceNamesTest, EveryUserSeesTheSameListWithTheVolumeLabel) {
   writeUdevLabel(7, 0, "VX5\\x20EVAL");
   const Rows asRoot = listDevices(true);
   EXPECT_EQ(asRoot.size(), 10u);
   EXPECT_EQ(asRoot.at("volume loop0"), "Volume \"VX5 EVAL\" (/dev/loop0) | 39.1 MB volume in a disk image file");
-  EXPECT_EQ(listDevicesAsAnotherUser(true), asRoot);
+  // The same rows, each marked as needing rights to be read.
+  Rows marked = asRoot;
+  for (auto& [node, line] : marked) line += " (needs administrator rights)";
+  EXPECT_EQ(listDevicesAsAnotherUser(true), marked);
 }
 
 TEST(DeviceKindTest, FollowsBusTypeAndName) {
