@@ -131,9 +131,7 @@ void LogicalDeviceImpl::refresh() {
   FFreeBlockCount = 0;
   FUsedBlockCount = 0;
   RawNodeAccess::refresh(*this, FReadAccess, FWriteAccess);
-  // Ready means a medium is there, whoever asks: a volume this user may not
-  // read is listed as for everyone else, and reading it says why it fails.
-  FReady = FBlockCount > 0;
+  FReady = FReadAccess || FWriteAccess;
   // A kernel name ("loop0") is no label: the file system's own name or none.
   FVolumeLabel = FRegistryLabel;
   const int index = FMounts.findByDeviceName(FDeviceNode);

@@ -183,9 +183,9 @@ TEST_F(ShippedTextsTest, DevicesThatNeedAdministratorRightsSaySo) {
     const char* FExpected;
     bool FNeedsRights;
   } rows[] = {
-      {engine.findPhysicalDevice("/dev/sdb"), "PhysicalDeviceLine2", "4.0 KB removable disk, USB (needs administrator rights)", true},
-      {engine.findLogicalDevice("/dev/sdb1"), "LogicalDeviceLine2", "4.0 KB volume on a removable disk (needs administrator rights)", true},
-      {engine.findPhysicalDevice("/dev/sdc"), "PhysicalDeviceLine2", "4.0 KB removable disk, USB (not ready: no medium?)", false},
+      {engine.findPhysicalDevice("/dev/sdb"), "PhysicalDeviceLine2", "4.0 KB memory card, USB (needs administrator rights)", true},
+      {engine.findLogicalDevice("/dev/sdb1"), "LogicalDeviceLine2", "4.0 KB volume on a memory card (needs administrator rights)", true},
+      {engine.findPhysicalDevice("/dev/sdc"), "PhysicalDeviceLine2", "4.0 KB memory card, USB (not ready: no medium?)", false},
       {engine.findVirtualDevice("/images/card.img"), "VirtualDeviceLine2", "Disk image file, 3.0 KB", false},
   };
   for (const auto& row : rows) {
