@@ -118,7 +118,7 @@ void ScanController::onTimer() {
 
 int ScanController::progressPercent() const {
   const bool thread = FBase.isScanning();
-  return scanProgressPercent(thread, thread ? FBase.scanProgress() : 0.0f, FDone);
+  return scanProgressPercent(thread, FBase.scanProgress(), FDone);
 }
 
 bool ScanController::isPaused() const {

@@ -17,7 +17,9 @@ ScanStatus chooseScanStatus(const ScanStatusFacts& facts) {
 }
 
 int scanProgressPercent(bool threadExists, float progress, bool done) {
-  if (!threadExists) return done ? 100 : 0;
+  // Before the start nothing is reached; after the end, what the scan reached
+  // (a stop at 43 % stays 43 %).
+  if (!threadExists && !done) return 0;
   // A thread's figure outside 0..1 (or not a number) must not overflow the cast.
   const double percent = static_cast<double>(progress) * 100.0;
   if (!(percent > 0.0)) return 0;
@@ -33,6 +35,7 @@ Translation::VariableSet scanProgressVariables(int percent, const ScanFigures& f
   variables.add("BPSOverall", figures.bpsOverall);
   variables.add("FileCount", figures.fileCount);
   variables.add("ErrorBlockCount", figures.errorBlockCount);
+  variables.add("DeviceName", figures.deviceName);
   return variables;
 }
 

@@ -32,8 +32,9 @@ struct ScanStatus {
 
 ScanStatus chooseScanStatus(const ScanStatusFacts& facts);
 
-// While a scan thread exists: the progress fraction as a whole percentage
-// (truncated); afterwards 100 once the end was handled, else 0.
+// While a scan thread exists, and after its end was handled: the progress
+// fraction reached as a whole percentage (truncated); 0 before the start. A
+// completed scan shows 100 whatever this says (chooseScanStatus).
 int scanProgressPercent(bool threadExists, float progress, bool done);
 
 // The read figures of the progress text.
@@ -43,10 +44,11 @@ struct ScanFigures {
   std::uint32_t bpsOverall = 0;
   int fileCount = 0;
   std::uint64_t errorBlockCount = 0;
+  std::string deviceName;  // what the user calls the searched device
 };
 
 // "Progress", "ErrorCode", "BPSCurrent", "BPSOverall", "FileCount",
-// "ErrorBlockCount", in this order.
+// "ErrorBlockCount", "DeviceName", in this order.
 Translation::VariableSet scanProgressVariables(int percent, const ScanFigures& figures);
 
 // How many strip items around the visible ones get their thumbnails asked

@@ -1,6 +1,7 @@
 #include "pages/PageScan.h"
 
 #include "Configuration/OEM/Configuration.h"
+#include "Engine/Device.h"
 #include "Engine/FileTypeFunctions.h"
 #include "Foundation/UnicodeConversion.h"
 #include "MessageButtons.h"
@@ -404,6 +405,8 @@ void PageScan::showProgress(int percent, const std::string& stateName) {
   figures.bpsOverall = c.scanBPSTotal();
   figures.fileCount = static_cast<int>(c.scanResult()->count());
   figures.errorBlockCount = c.scanErrorBlocks();
+  if (const VX::Device* device = c.selectedDevice())
+    figures.deviceName = device->deviceClass() == VX::dcVirtual ? device->fileName() : device->uniquePath();
   const std::wstring text = c.translations().expandw("PageScan.Progress" + stateName,
                                                      scanProgressVariables(percent, figures));
   FProgress = percent;

@@ -314,6 +314,7 @@ class VXBaseController : public Application::GUIController {
   int FSureFileSystems = 0;
   int FOtherFileSystems = 0;
   std::uint64_t FLastScanErrorBlocks = 0;
+  float FLastScanProgress = 0.0f;
   std::unique_ptr<ScanThread> FScanThread;
   ErrorCodes::EResult FSaveStopCode = ErrorCodes::resOK;
   bool FSavePaused = false;

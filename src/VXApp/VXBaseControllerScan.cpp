@@ -84,6 +84,8 @@ void VXBaseController::collectScanThread() {
   processScanEvents(false);
   FScanResult->setErrorCode(FScanThread->scanResult());
   FLastScanErrorBlocks = FScanThread->scanErrorBlocks();
+  // What the scan reached stays for the page's last word on it.
+  FLastScanProgress = FScanThread->scanProgress();
   FScanThread.reset();
   endDeferredWrites();
 }
@@ -305,6 +307,7 @@ void VXBaseController::startScan() {
   if (isBusy()) return;
   FScanStartTime = currentTime();
   FLastScanErrorBlocks = 0;
+  FLastScanProgress = 0.0f;
   nameSessionFolder();
   logFileTypes();
   disableWorkDirectoriesOnScanDevice();
@@ -347,7 +350,9 @@ EScanSuspendReason VXBaseController::scanSuspendReason() const {
   return EScanSuspendReason::none;
 }
 
-float VXBaseController::scanProgress() const { return FScanThread ? FScanThread->scanProgress() : 0.0f; }
+float VXBaseController::scanProgress() const {
+  return FScanThread ? FScanThread->scanProgress() : FLastScanProgress;
+}
 
 std::uint32_t VXBaseController::scanBPSNow() const {
   return FScanThread ? clampTo32Bits(FScanThread->scanBPSNow()) : 0;

@@ -204,6 +204,7 @@ TEST_F(ShippedTextsTest, DevicesThatNeedAdministratorRightsSaySo) {
   VariableSet scan;
   scan.add("Progress", 100);
   scan.add("FileCount", 0);
+  scan.add("DeviceName", "/dev/sdb");
   scan.add("ErrorCode", ErrorCodes::resAccessDenied);
   EXPECT_NE(FManager.expand("PageScan.ProgressScanFailed", scan).find("this device needs administrator rights"),
             std::string::npos);
@@ -214,6 +215,36 @@ TEST_F(ShippedTextsTest, DevicesThatNeedAdministratorRightsSaySo) {
   VariableSet readError;
   readError.add("Error", ErrorCodes::resIOError);
   EXPECT_EQ(FManager.expand("DialogSave.SaveFailedMessage", readError).find("administrator"), std::string::npos);
+}
+
+// The last word on a scan gives the percent it reached; one that read
+// nothing says which device it could not read and why.
+TEST_F(ShippedTextsTest, AnEndedScanSaysHowFarItGot) {
+  struct Row {
+    const char* FState;
+    int FProgress;
+    int FFiles;
+    ErrorCodes::EResult FCode;
+    const char* FExpected;
+  };
+  const Row rows[] = {
+      {"ScanCanceled", 0, 0, ErrorCodes::resCancelled, "Search stopped at 0 %: 0 files found."},
+      {"ScanCanceled", 43, 7, ErrorCodes::resCancelled, "Search stopped at 43 %: 7 files found."},
+      {"ScanFailed", 43, 1, ErrorCodes::resIOError,
+       "The search ended at 43 % with 1 file found: The device could not be read or written."},
+      {"ScanFailed", 0, 0, ErrorCodes::resAccessDenied,
+       "Could not read /dev/sdb: this device needs administrator rights. Go back to the device list to start VX5 "
+       "again with administrator rights."},
+      {"ScanFailed", 0, 0, ErrorCodes::resNotReady, "Could not read /dev/sdb: The device is not ready."},
+  };
+  for (const Row& row : rows) {
+    VariableSet vars;
+    vars.add("Progress", row.FProgress);
+    vars.add("FileCount", row.FFiles);
+    vars.add("ErrorCode", row.FCode);
+    vars.add("DeviceName", "/dev/sdb");
+    EXPECT_EQ(FManager.expand(std::string("PageScan.Progress") + row.FState, vars), row.FExpected);
+  }
 }
 
 // The scan page's progress text in each state, the scan page's header, and
@@ -229,6 +260,7 @@ TEST_F(ShippedTextsTest, ScanAndSaveTextsAreCompleteInEveryState) {
       vars.add("BPSOverall", 2345678u);
       vars.add("FileCount", 17);
       vars.add("ErrorBlockCount", static_cast<std::uint64_t>(blocks));
+      vars.add("DeviceName", "/dev/sdb");
       expectComplete(std::string("PageScan.Progress") + state, vars, std::to_string(blocks));
     }
   VariableSet header;

@@ -455,7 +455,9 @@ TEST_F(ScanControllerTest, StopAnsweredYesCancelsTheScan) {
   ASSERT_TRUE(tickUntil(c, [&] { return c.isDone(); }));
   EXPECT_EQ(m.controller->scanResult()->errorCode(), ErrorCodes::resCancelled);
   EXPECT_EQ(status(c).stateName, "ScanCanceled");
-  EXPECT_EQ(status(c).percent, 100);
+  // Stopped at its start: the percent it reached, never 100.
+  EXPECT_EQ(status(c).percent, static_cast<int>(m.controller->scanProgress() * 100.0f));
+  EXPECT_LT(status(c).percent, 100);
   EXPECT_FALSE(c.isPaused());
 }
 

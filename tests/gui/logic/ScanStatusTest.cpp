@@ -41,7 +41,7 @@ TEST(ScanStatusTest, StateAndPercentFollowTheControllerAndTheEndCode) {
   }
 }
 
-TEST(ScanStatusTest, ProgressPercentIsTruncatedWhileTheThreadLivesAndSettlesAfter) {
+TEST(ScanStatusTest, ProgressPercentIsTruncatedAndKeepsWhatTheScanReached) {
   struct Row {
     bool thread;
     float progress;
@@ -51,7 +51,9 @@ TEST(ScanStatusTest, ProgressPercentIsTruncatedWhileTheThreadLivesAndSettlesAfte
   const Row rows[] = {
       {true, 0.0f, false, 0},     {true, 0.999f, false, 99},  {true, 0.5f, false, 50},
       {true, 1.0f, false, 100},   {true, 0.429f, true, 42},   {false, 0.7f, false, 0},
-      {false, 0.7f, true, 100},   {true, -0.5f, false, 0},    {true, 1e9f, false, 100},
+      // After the end: what was reached, a stop at 0 % or 43 % too.
+      {false, 0.75f, true, 75},    {false, 0.0f, true, 0},     {false, 0.43f, true, 43},
+      {true, -0.5f, false, 0},    {true, 1e9f, false, 100},
       {true, std::numeric_limits<float>::quiet_NaN(), false, 0},
   };
   for (const Row& r : rows) {
@@ -60,15 +62,17 @@ TEST(ScanStatusTest, ProgressPercentIsTruncatedWhileTheThreadLivesAndSettlesAfte
   }
 }
 
-TEST(ScanStatusTest, ProgressTextGetsItsSixVariablesAsDecimalText) {
+TEST(ScanStatusTest, ProgressTextGetsItsSevenVariablesAsDecimalText) {
   ScanFigures figures;
   figures.endCode = ErrorCodes::resCancelled;
   figures.bpsCurrent = 4000000000u;
   figures.bpsOverall = 1234;
   figures.fileCount = 17;
   figures.errorBlockCount = 10000000000ull;
+  figures.deviceName = "/dev/sdb";
   const Translation::VariableSet variables = scanProgressVariables(63, figures);
-  EXPECT_EQ(variables.variables().size(), 6u);
+  EXPECT_EQ(variables.variables().size(), 7u);
+  EXPECT_EQ(variables.get("DeviceName"), "/dev/sdb");
   EXPECT_EQ(variables.get("Progress"), "63");
   EXPECT_EQ(variables.get("ErrorCode"), "resCancelled");
   EXPECT_EQ(variables.get("BPSCurrent"), "4000000000");
