@@ -171,9 +171,10 @@ void ScanController::checkToggled(int index) {
   if (VXApp::ScanResultItem* item = itemAt(index)) item->setKeep(strip().isChecked(index));
 }
 
-void ScanController::hoverChanged(int index) {
-  VXApp::ScanResultItem* item = index >= 0 ? itemAt(index) : nullptr;
-  showItem(item ? item : FSelectedItem);
+void ScanController::hoverChanged(int /*index*/) {
+  // One rule for both panels: the preview and the information show the
+  // selected file. Hovering only highlights a cell; had it changed the
+  // information alone, the two panels would describe two different files.
 }
 
 bool ScanController::validateLabel(int index, const std::wstring& label) {

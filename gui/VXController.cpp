@@ -238,10 +238,17 @@ void VXController::showMetaInfo(const VXApp::ScanResultItem* item,
                                 const std::vector<std::pair<wxWindow*, wxWindow*>>& labels) {
   std::vector<std::pair<std::wstring, std::wstring>> lines;
   if (item && item->fileInfo()) metaInfo(*item->fileInfo(), lines);
+  // A row without a value says nothing: it is left out, and the rows left
+  // over are hidden instead of standing empty.
+  std::erase_if(lines, [](const auto& line) { return line.second.empty(); });
   for (std::size_t i = 0; i < labels.size(); ++i) {
-    labels[i].first->SetLabel(i < lines.size() ? wxString(lines[i].first) : wxString());
-    labels[i].second->SetLabel(i < lines.size() ? wxString(lines[i].second) : wxString());
+    const bool shown = i < lines.size();
+    labels[i].first->SetLabel(shown ? wxString(lines[i].first) : wxString());
+    labels[i].second->SetLabel(shown ? wxString(lines[i].second) : wxString());
+    labels[i].first->Show(shown);
+    labels[i].second->Show(shown);
   }
+  if (!labels.empty() && labels.front().first->GetParent()) labels.front().first->GetParent()->Layout();
 }
 
 void VXController::centreOnMainWindow(wxWindow* window) {

@@ -235,16 +235,18 @@ TEST_F(ScanControllerTest, AScanFillsTheStripAndItsCellsSpeakForTheirItems) {
   EXPECT_EQ(result.item(0)->targetFileName(), "Holiday \xc3\xa9t\xc3\xa9.jpg");
   EXPECT_EQ(ui.shown.back(), "Holiday \xc3\xa9t\xc3\xa9.jpg");
 
-  // The selection's preview arrives later; hovering shows another file's
-  // details and leaving the strip shows the selected one's again.
+  // The selection's preview arrives later; hovering another cell changes
+  // neither panel: both keep showing the selected file.
   ASSERT_TRUE(m.pumpUntil([&] {
     result.tick();
     return !ui.previews.empty();
   }));
+  const std::size_t previewsBefore = ui.previews.size();
   c->hoverChanged(2);
-  EXPECT_EQ(ui.shown.back(), result.item(2)->targetFileName());
+  EXPECT_EQ(ui.shown.back(), result.item(0)->targetFileName());
   c->hoverChanged(-1);
   EXPECT_EQ(ui.shown.back(), result.item(0)->targetFileName());
+  EXPECT_EQ(ui.previews.size(), previewsBefore);
 
   // A cell whose item is gone counts as no item.
   ui.strip.cell(3).key = "gone";

@@ -340,8 +340,8 @@ TEST_F(PageScanWizardTest, AScanFromTheWizardFillsTheStripWithNamedThumbnailsThe
   click(*box);
   EXPECT_TRUE(result.item(1)->keep());
 
-  // Selecting shows the file's details; the mouse over another cell shows
-  // that one's until it leaves the strip.
+  // Selecting shows the file's details; the mouse over another cell changes
+  // nothing: the details stay with the selected file, as the preview does.
   const std::optional<wxPoint> picture0 = pointOn(strip, 0, WXUtils::veItemImage);
   ASSERT_TRUE(picture0.has_value());
   click(*picture0);
@@ -350,9 +350,8 @@ TEST_F(PageScanWizardTest, AScanFromTheWizardFillsTheStripWithNamedThumbnailsThe
   const std::optional<wxPoint> picture2 = pointOn(strip, 2, WXUtils::veItemImage);
   ASSERT_TRUE(picture2.has_value());
   mouse.MouseMove(strip.ClientToScreen(*picture2));
-  EXPECT_TRUE(pumpUntil([&] {
-    return page.infoHeader()->GetLabel().ToStdWstring() == Utils::utf8ToWide(result.item(2)->targetFileName());
-  }));
+  pumpFor(100);
+  EXPECT_EQ(page.infoHeader()->GetLabel().ToStdWstring(), Utils::utf8ToWide(result.item(0)->targetFileName()));
   mouse.MouseMove(strip.ClientToScreen(wxPoint(strip.GetClientSize().x / 2, -40)));
   EXPECT_TRUE(pumpUntil([&] {
     return page.infoHeader()->GetLabel().ToStdWstring() == Utils::utf8ToWide(result.item(0)->targetFileName());
@@ -408,7 +407,9 @@ TEST_F(PageScanWizardTest, AScanFromTheWizardFillsTheStripWithNamedThumbnailsThe
   // Every row of details filled, and still the details and the buttons lie
   // whole inside the page, apart.
   const auto& rows = page.metaInfoLabels();
-  ASSERT_FALSE(rows.back().second->GetLabel().IsEmpty()) << "a picture fills every row";
+  // Rows without a value are hidden, never shown empty.
+  ASSERT_FALSE(rows.front().second->GetLabel().IsEmpty()) << "a picture has details";
+  for (const auto& [prefix, value] : rows) EXPECT_EQ(value->IsShown(), !value->GetLabel().IsEmpty());
   const wxRect pageRect = page.GetScreenRect();
   for (wxWindow* button : {page.pauseButton(), page.resumeButton(), page.stopButton()}) {
     const wxRect rect = button->GetScreenRect();
