@@ -11,6 +11,9 @@
 # make install [PREFIX=/usr/local] [DESTDIR=...]  builds, then installs the
 #   program, its share folder, converter, launcher, polkit action, menu entry
 #   and icon (cmake --install).
+# make sanitize-parsers  builds the test binaries of the parsers, recognizers,
+#   file systems and text files under AddressSanitizer and UBSan (build-san/)
+#   and runs only their damaged-input cases (truncated, bit-flipped, hostile).
 # make fuzz [FUZZ_SECONDS=60]  builds the libFuzzer targets with clang (build-fuzz/)
 #   and runs each for FUZZ_SECONDS; see tests/Fuzz/README.md.
 
@@ -24,7 +27,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test run install fuzz screenshots gui-sanitize clean
+.PHONY: all deps configure build test run install fuzz screenshots gui-sanitize sanitize-parsers clean
 
 all: build
 
@@ -55,6 +58,14 @@ gui-sanitize: deps
 	@cmake -S . -B build-san -G Ninja -DVX5_SANITIZE=address,undefined >/dev/null
 	@cmake --build build-san --target GuiTest GuiLogicTest -j $(JOBS)
 	@cd build-san && ctest -R '^Gui(Logic)?Test$$' --output-on-failure
+
+SANITIZED_PARSER_TESTS = FileInfoTest ContentRecognizersTest FileSystemsTest DefragJpegTest DefragQuickTimeTest \
+  TranslationTest XMLTest
+sanitize-parsers: deps
+	@cmake -S . -B build-san -G Ninja -DVX5_SANITIZE=address,undefined >/dev/null
+	@cmake --build build-san --target $(SANITIZED_PARSER_TESTS) -j $(JOBS)
+	@cd build-san/tests && for t in $(SANITIZED_PARSER_TESTS); do \
+	  TZ=UTC LC_ALL=C ./$$t --gtest_brief=1 --gtest_filter='*Damaged*:*Hostile*' || exit 1; done
 
 fuzz: deps
 	@CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DVX5_FUZZ=ON >/dev/null

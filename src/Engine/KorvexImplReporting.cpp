@@ -115,7 +115,7 @@ void KorvexImpl::collectCompletedRequests() {
     if (writeError != resOK &&
         !notifyHandler("handleFileWriteFailedEvent",
                        [&](EventHandler& h) { return h.handleFileWriteFailedEvent(info, writeError); })) {
-      FFailureResult = writeError;
+      FFailureResult.store(writeError);
       FFailed = true;
       cancelWriter();  // the queued files would fail the same way
     }
