@@ -126,6 +126,21 @@ TEST(WindowBurnTest, WithoutRecorderStartStaysDisabledAndCancelCloses) {
   EXPECT_EQ(s.window.burnController(), nullptr) << "runModal deletes its controller";
 }
 
+TEST(WindowBurnTest, EscapeClosesTheWindowAsCancelDoes) {
+  BurnWizard w({});
+  Session s(w.controller());
+  s.window.setControllerFactory(burning({w.file("a.jpg", 100)}));
+  ASSERT_TRUE(s.run({[&](WindowBurn& window) {
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(&window);
+    window.GetEventHandler()->ProcessEvent(escape);
+    return true;
+  }}));
+  EXPECT_FALSE(s.window.IsModal());
+  EXPECT_EQ(s.window.burnController(), nullptr);
+}
+
 TEST(WindowBurnTest, StartBurnsTheFilesAndTheCompletionMessageClosesTheWindow) {
   BurnWizard w({BurnTestKit::recorder(true, 100000)});
   Session s(w.controller());
