@@ -12,6 +12,7 @@
 #include "Foundation/UnicodeConversion.h"
 #include "MessageButtons.h"
 #include "MessageWindow.h"
+#include "VXApp/CompanionBundle.h"
 #include "VXApp/ScanResultItem.h"
 #include "WindowAbout.h"
 #include "WindowMain.h"
@@ -195,34 +196,23 @@ int VXController::messageBox(const std::wstring& message, const std::wstring& ca
   return answer;
 }
 
-std::wstring VXController::jqzPath(std::size_t& appEnd) {
-  appEnd = std::wstring::npos;
-  if (FJQZExecutable.empty()) return std::wstring();
+std::optional<std::wstring> VXController::jqzBundle() {
+  if (FJQZExecutable.empty()) return std::nullopt;
   const std::wstring path = findFile(FJQZExecutable);
-  const std::size_t app = path.rfind(L".app/");
-  if (app != std::wstring::npos) appEnd = app + 4;
-  return path;
+  if (path.empty()) return std::nullopt;
+  const std::optional<std::wstring> bundle = VXApp::companionBundle(path);
+  if (!bundle) LOG_WARNING << "Could not adjust " + Utils::wideToUtf8(path) + " path";
+  return bundle;
 }
 
-bool VXController::canRunJQZ() {
-  std::size_t appEnd;
-  const std::wstring path = jqzPath(appEnd);
-  if (path.empty()) return false;
-  if (appEnd == std::wstring::npos) {
-    LOG_WARNING << "Could not adjust " + Utils::wideToUtf8(path) + " path";
-    return false;
-  }
-  return true;
-}
+bool VXController::canRunJQZ() { return jqzBundle().has_value(); }
 
 bool VXController::runJQZ() {
-  if (!canRunJQZ()) return false;
-  std::size_t appEnd;
-  const std::wstring path = jqzPath(appEnd);
-  // The bundle, cut just after its last ".app".
-  const std::string bundle = Utils::wideToUtf8(path.substr(0, appEnd));
-  LOG_WARNING << "Opening " + bundle + " in " + applicationResourcePath();
-  Utils::openWithSystem(bundle, applicationResourcePath());
+  const std::optional<std::wstring> bundle = jqzBundle();
+  if (!bundle) return false;
+  const std::string opened = Utils::wideToUtf8(*bundle);
+  LOG_WARNING << "Opening " + opened + " in " + applicationResourcePath();
+  Utils::openWithSystem(opened, applicationResourcePath());
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,7 +139,8 @@ class VXController : public VXApp::VXBaseController, public wxEvtHandler {
   void onMainWindowDestroyed(wxWindowDestroyEvent& event);
   // The companion program's path (empty when not found) and the end of its
   // last ".app" (npos when it lies outside an application bundle).
-  std::wstring jqzPath(std::size_t& appEnd);
+  // The companion's bundle, from the OEM's program name; none when it is not installed in one.
+  std::optional<std::wstring> jqzBundle();
 
   EngineFactory FEngineFactory;
   WizardFlow FFlow;
