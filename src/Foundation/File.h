@@ -41,7 +41,8 @@ class File : public Utils::RandomAccessStream {
   bool createPrivate();
   bool isOpen() const { return FHandle != nullptr; }
   // The descriptor under the stream, or -1 when not open: for mapping the
-  // file read-only. Reads and seeks go through the object, never through it.
+  // file read-only or reserving its blocks. Reads, writes and seeks go
+  // through the object, never through it.
   int descriptor() const;
   // Deletes the file by name; refused (EINVAL) while open.
   bool remove();

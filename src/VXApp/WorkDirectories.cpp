@@ -300,13 +300,9 @@ Files::File* WorkDirectories::createFile(std::uint64_t size, int& result) {
         error = -1;
       } else if (size > 0) {
         // Reserve real blocks now: a sparse file would fail half-way later.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-          error = errno;
-        } else {
-          error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
-          ::close(fd);
-        }
+        // Through the descriptor just created: no second open of the path.
+        const int fd = file->descriptor();
+        error = fd < 0 ? EBADF : ::posix_fallocate(fd, 0, static_cast<off_t>(size));
       }
       if (error != 0) {
         if (!fakeOutOfSpace) LOG_ERROR << "Could not resize " << path << ": " << error;
