@@ -75,6 +75,10 @@ void VXBaseController::initialize() {
   GUIController::initialize();
 
   FEngine = createEngine();
+  // An OEM that suggests reassembly starts with it on: photos and movies the
+  // file system stored in pieces are rebuilt unless the user turns it off.
+  if (oem().valueExists("Settings/SuggestDefragScan") && oem()("Settings/SuggestDefragScan")->value().getBool())
+    FEngine->setFragmentedEnabled(true);
   // 64 bits, then clamped: 4096 MiB would wrap to 0 in 32 bits.
   std::uint64_t cacheBytes = DeviceUtils::defaultCacheMemoryLimit;
   if (oem().valueExists("Settings/IOCacheMB")) {

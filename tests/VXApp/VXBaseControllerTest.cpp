@@ -118,6 +118,17 @@ TEST(VXBaseControllerTest, ANewUserLooksForEveryCategoryWithTheShippedBrandsInOr
 }
 
 // A chosen language is stored for the next start; an unknown one is not.
+// The shipped OEM file suggests reassembly: a new user's search rebuilds
+// fragmented photos and movies; an OEM that does not leaves it off.
+TEST(VXBaseControllerTest, ReassemblyStartsOnWhenTheOEMSuggestsIt) {
+  for (const bool suggest : {true, false}) {
+    Fixture f([&](OEM::Configuration& oem) {
+      if (!suggest) ControllerTestKit::setOEMBool(oem, "Settings/SuggestDefragScan", false);
+    });
+    EXPECT_EQ(f.controller->isFragmentedEnabled(), suggest);
+  }
+}
+
 TEST(VXBaseControllerTest, AChosenLanguageLastsAndAnUnknownOneIsNotStored) {
   Install install;
   install.writeOEM(install.sharedOEM(), {});

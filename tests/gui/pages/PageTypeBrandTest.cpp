@@ -222,7 +222,11 @@ TEST(PageTypeBrandTest, TheFragmentedWarningIsAskedOncePerVisit) {
   TypeBrandWizard t;
   ASSERT_NE(t.page(), nullptr);
   wxCheckBox* box = t.page()->CheckFragmented;
-  EXPECT_FALSE(box->GetValue());
+  // The shipped OEM file starts with reassembly on; the user turns it off.
+  EXPECT_TRUE(box->GetValue());
+  EXPECT_TRUE(t.c().isFragmentedEnabled());
+  clickCheckBox(box, false);
+  EXPECT_FALSE(t.c().isFragmentedEnabled());
   {
     AnswerNextMessage no(messageFirstButtonId + 1);  // Yes, No
     clickCheckBox(box, true);
