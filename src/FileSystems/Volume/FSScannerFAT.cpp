@@ -400,38 +400,61 @@ void FSScannerFAT::assignExtents(VolumeObjectImpl& object, const FATDirectoryEnt
 
 // --- The tree ---------------------------------------------------------------------
 
-EResult FSScannerFAT::finish() {
+// What finish learns about the found directories, shared by its steps.
+struct FSScannerFAT::FoundTree {
+  // Each found directory by where its data lies.
   std::map<std::uint64_t, VolumeObjectImpl*> locations;
-  std::multimap<std::uint64_t, VolumeObjectImpl*> entryIndex;
+  // The found directory that holds each entry.
   std::map<const VolumeObjectImpl*, VolumeObjectImpl*> containerOf;
+  std::optional<std::uint64_t> rootLocation;
+  const VolumeObjectImpl* rootFound = nullptr;
+  // The entries pointing at each found directory, best first.
+  std::map<const VolumeObjectImpl*, std::vector<VolumeObjectImpl*>> ranked;
+  std::map<const VolumeObjectImpl*, std::size_t> indexOf;
+  // The entry chosen to own each grafted directory.
+  std::map<const VolumeObjectImpl*, VolumeObjectImpl*> ownerOf;
+  // Directories reached from the root.
+  std::set<const VolumeObjectImpl*> placed;
+};
+
+EResult FSScannerFAT::finish() {
+  FoundTree tree;
+  tree.rootLocation = rootLocation();
+  indexFoundDirectories(tree);
+  chooseOwnersFromRoot(tree);
+  chooseOwnersOutOfReach(tree);
+  std::deque<std::unique_ptr<VolumeObjectImpl>> remaining = graftOwnedDirectories(tree);
+  hangUnownedDirectories(tree, remaining);
+  if (FVolume != nullptr) FVolume->debugPrint();
+  return ErrorCodes::resOK;
+}
+
+std::optional<std::uint64_t> FSScannerFAT::rootLocation() const {
+  if (!FRootRegion.empty()) return satMul(FRootRegion.begin(), 512);
+  if (isFAT32()) {
+    if (const auto sector = clusterToSector(FFileSystemInfo.FAT32.RootDirectoryCluster)) return satMul(*sector, 512);
+  }
+  return std::nullopt;
+}
+
+void FSScannerFAT::indexFoundDirectories(FoundTree& tree) const {
+  std::multimap<std::uint64_t, VolumeObjectImpl*> entryIndex;
   for (const std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories) {
-    locations.emplace(found->dataLocation(), found.get());
+    tree.locations.emplace(found->dataLocation(), found.get());
     for (unsigned c = 0; c < found->childCount(); ++c) {
       VolumeObjectImpl* child = found->child(c);
-      containerOf[child] = found.get();
+      tree.containerOf[child] = found.get();
       if (child->isDirectory() && !isDotName(child->name())) entryIndex.emplace(child->dataLocation(), child);
     }
   }
 
-  std::optional<std::uint64_t> rootLocation;
-  if (!FRootRegion.empty()) {
-    rootLocation = satMul(FRootRegion.begin(), 512);
-  } else if (isFAT32()) {
-    if (const auto sector = clusterToSector(FFileSystemInfo.FAT32.RootDirectoryCluster))
-      rootLocation = satMul(*sector, 512);
-  }
-
-  // The entries pointing at each found directory, best first: the highest
-  // score, the last in index order among equals.
-  std::map<const VolumeObjectImpl*, std::vector<VolumeObjectImpl*>> ranked;
-  std::map<const VolumeObjectImpl*, std::size_t> indexOf;
-  const VolumeObjectImpl* rootFound = nullptr;
+  // Best first: the highest score, the last in index order among equals.
   for (std::size_t i = 0; i < FFoundDirectories.size(); ++i) {
     VolumeObjectImpl* found = FFoundDirectories[i].get();
-    indexOf[found] = i;
+    tree.indexOf[found] = i;
     // No entry owns the root directory.
-    if (rootLocation && found->dataLocation() == *rootLocation) {
-      if (rootFound == nullptr) rootFound = found;
+    if (tree.rootLocation && found->dataLocation() == *tree.rootLocation) {
+      if (tree.rootFound == nullptr) tree.rootFound = found;
       continue;
     }
     const auto [from, to] = entryIndex.equal_range(found->dataLocation());
@@ -441,22 +464,22 @@ EResult FSScannerFAT::finish() {
     std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
       return a.second->score() != b.second->score() ? a.second->score() > b.second->score() : a.first > b.first;
     });
-    for (const auto& candidate : order) ranked[found].push_back(candidate.second);
+    for (const auto& candidate : order) tree.ranked[found].push_back(candidate.second);
   }
+}
 
+void FSScannerFAT::chooseOwnersFromRoot(FoundTree& tree) const {
   // Owners are chosen from the root down, among entries of folders already
   // placed, so the tree below the root cannot close a loop; an entry that is
   // not the best one waits until no best one is left.
-  std::map<const VolumeObjectImpl*, VolumeObjectImpl*> ownerOf;
-  std::set<const VolumeObjectImpl*> placed;
   std::deque<const VolumeObjectImpl*> work;
   std::set<std::size_t> deferred;
   auto place = [&](const VolumeObjectImpl* found, VolumeObjectImpl* owner) {
-    if (owner != nullptr) ownerOf[found] = owner;
-    placed.insert(found);
+    if (owner != nullptr) tree.ownerOf[found] = owner;
+    tree.placed.insert(found);
     work.push_back(found);
   };
-  if (rootFound != nullptr) place(rootFound, nullptr);
+  if (tree.rootFound != nullptr) place(tree.rootFound, nullptr);
   for (;;) {
     while (!work.empty()) {
       const VolumeObjectImpl* container = work.front();
@@ -464,28 +487,30 @@ EResult FSScannerFAT::finish() {
       for (unsigned c = 0; c < container->childCount(); ++c) {
         VolumeObjectImpl* entry = container->child(c);
         if (!entry->isDirectory() || isDotName(entry->name())) continue;
-        const auto target = locations.find(entry->dataLocation());
-        if (target == locations.end() || placed.count(target->second) != 0) continue;
-        const auto candidates = ranked.find(target->second);
-        if (candidates == ranked.end() || candidates->second.empty()) continue;
+        const auto target = tree.locations.find(entry->dataLocation());
+        if (target == tree.locations.end() || tree.placed.count(target->second) != 0) continue;
+        const auto candidates = tree.ranked.find(target->second);
+        if (candidates == tree.ranked.end() || candidates->second.empty()) continue;
         if (candidates->second.front() == entry) {
           place(target->second, entry);
         } else {
-          deferred.insert(indexOf[target->second]);
+          deferred.insert(tree.indexOf[target->second]);
         }
       }
     }
     if (deferred.empty()) break;
     const VolumeObjectImpl* found = FFoundDirectories[*deferred.begin()].get();
     deferred.erase(deferred.begin());
-    if (placed.count(found) != 0) continue;
-    for (VolumeObjectImpl* candidate : ranked[found]) {
-      if (placed.count(containerOf[candidate]) == 0) continue;
+    if (tree.placed.count(found) != 0) continue;
+    for (VolumeObjectImpl* candidate : tree.ranked[found]) {
+      if (tree.placed.count(tree.containerOf[candidate]) == 0) continue;
       place(found, candidate);
       break;
     }
   }
+}
 
+void FSScannerFAT::chooseOwnersOutOfReach(FoundTree& tree) const {
   // Folders out of the root's reach: the best entry that closes no loop with
   // the owners chosen so far.
   // The grafts form a forest of found directories; the top of each tree is
@@ -509,39 +534,45 @@ EResult FSScannerFAT::finish() {
   auto graft = [&](const VolumeObjectImpl* found, VolumeObjectImpl* container) {
     if (container != nullptr) graftedUnder[found] = topOf(container);
   };
-  for (const auto& [found, owner] : ownerOf) graft(found, containerOf[owner]);
+  for (const auto& [found, owner] : tree.ownerOf) graft(found, tree.containerOf[owner]);
   for (const std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories) {
-    if (placed.count(found.get()) != 0) continue;
-    for (VolumeObjectImpl* candidate : ranked[found.get()]) {
-      if (closesLoop(found.get(), containerOf[candidate])) continue;
-      ownerOf[found.get()] = candidate;
-      graft(found.get(), containerOf[candidate]);
+    if (tree.placed.count(found.get()) != 0) continue;
+    for (VolumeObjectImpl* candidate : tree.ranked[found.get()]) {
+      if (closesLoop(found.get(), tree.containerOf[candidate])) continue;
+      tree.ownerOf[found.get()] = candidate;
+      graft(found.get(), tree.containerOf[candidate]);
       break;
     }
   }
-  for (const auto& [found, owner] : ownerOf)
-    for (VolumeObjectImpl* other : ranked[found])
+  for (const auto& [found, owner] : tree.ownerOf)
+    for (VolumeObjectImpl* other : tree.ranked[found])
       if (other != owner) other->setDuplicateOf(owner);
+}
 
+std::deque<std::unique_ptr<VolumeObjectImpl>> FSScannerFAT::graftOwnedDirectories(FoundTree& tree) {
   std::deque<std::unique_ptr<VolumeObjectImpl>> remaining;
   for (std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories) {
-    const auto owner = ownerOf.find(found.get());
-    if (owner != ownerOf.end()) {
-      const auto location = locations.find(found->dataLocation());
-      if (location != locations.end() && location->second == found.get()) location->second = owner->second;
+    const auto owner = tree.ownerOf.find(found.get());
+    if (owner != tree.ownerOf.end()) {
+      const auto location = tree.locations.find(found->dataLocation());
+      if (location != tree.locations.end() && location->second == found.get()) location->second = owner->second;
       owner->second->adoptChildren(*found);
       found.reset();
       continue;
     }
-    if (FVolume != nullptr && FVolume->rootDirectory() == nullptr && rootLocation &&
-        found->dataLocation() == *rootLocation) {
+    if (FVolume != nullptr && FVolume->rootDirectory() == nullptr && tree.rootLocation &&
+        found->dataLocation() == *tree.rootLocation) {
       FVolume->setRootDirectory(found.release());
       continue;
     }
     remaining.push_back(std::move(found));
   }
   FFoundDirectories.clear();
+  return remaining;
+}
 
+void FSScannerFAT::hangUnownedDirectories(const FoundTree& tree,
+                                          std::deque<std::unique_ptr<VolumeObjectImpl>>& remaining) {
   // Directories no entry points at: deleted, hung under the folder their ".."
   // names unless that folder lies in their own subtree.
   for (std::unique_ptr<VolumeObjectImpl>& found : remaining) {
@@ -550,8 +581,8 @@ EResult FSScannerFAT::finish() {
     for (unsigned c = 0; c < found->childCount(); ++c) {
       const VolumeObjectImpl* child = found->child(c);
       if (child->name() != "..") continue;
-      const auto location = locations.find(child->dataLocation());
-      if (location != locations.end()) parent = location->second;
+      const auto location = tree.locations.find(child->dataLocation());
+      if (location != tree.locations.end()) parent = location->second;
       break;
     }
     for (const VolumeObjectImpl* up = parent; up != nullptr; up = up->parent())
@@ -563,8 +594,6 @@ EResult FSScannerFAT::finish() {
       FVolume->addDetachedDirectory(found.release());
     }
   }
-  if (FVolume != nullptr) FVolume->debugPrint();
-  return ErrorCodes::resOK;
 }
 
 }  // namespace FileSystems

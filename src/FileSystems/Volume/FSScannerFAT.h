@@ -64,6 +64,17 @@ class FSScannerFAT : public FSScanner {
                                       const LFNParser& parser);
   void assignExtents(VolumeObjectImpl& object, const FATDirectoryEntry& entry);
 
+  // finish's steps, in order.
+  struct FoundTree;
+  std::optional<std::uint64_t> rootLocation() const;
+  void indexFoundDirectories(FoundTree& tree) const;
+  void chooseOwnersFromRoot(FoundTree& tree) const;
+  void chooseOwnersOutOfReach(FoundTree& tree) const;
+  // Moves each owned directory's children into its owner and the root into
+  // the volume; returns the directories left without an owner.
+  std::deque<std::unique_ptr<VolumeObjectImpl>> graftOwnedDirectories(FoundTree& tree);
+  void hangUnownedDirectories(const FoundTree& tree, std::deque<std::unique_ptr<VolumeObjectImpl>>& remaining);
+
   Utils::Extent FRootRegion;
   bool FRootRegionScanned = false;
   std::uint32_t FNextTableIndex = 0;
