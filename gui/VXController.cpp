@@ -21,6 +21,7 @@
 #include "WindowSplash.h"
 
 #include <wx/intl.h>
+#include <wx/scrolwin.h>
 #include <wx/window.h>
 
 #include <filesystem>
@@ -238,7 +239,14 @@ void VXController::showMetaInfo(const VXApp::ScanResultItem* item,
     labels[i].first->Show(shown);
     labels[i].second->Show(shown);
   }
-  if (!labels.empty() && labels.front().first->GetParent()) labels.front().first->GetParent()->Layout();
+  wxWindow* panel = labels.empty() ? nullptr : labels.front().first->GetParent();
+  if (!panel) return;
+  panel->Layout();
+  // Inside a scrolled area the scroll range follows the rows now shown.
+  if (auto* scrolled = dynamic_cast<wxScrolledWindow*>(panel->GetParent())) {
+    scrolled->FitInside();
+    scrolled->Layout();
+  }
 }
 
 void VXController::centreOnMainWindow(wxWindow* window) {

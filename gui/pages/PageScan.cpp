@@ -23,6 +23,8 @@
 #include <wx/dcclient.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -160,6 +162,7 @@ void PageScan::Init() {
   FPanelProgress = nullptr;
   FLabelProgress = nullptr;
   FPanelSplitter = nullptr;
+  FScrollMetaInfo = nullptr;
   FPanelMetaInfo = nullptr;
   FLabelInfoHeader = nullptr;
   for (int i = 0; i < 8; ++i) {
@@ -226,9 +229,20 @@ void PageScan::CreateControls() {
 
   auto* right = new wxBoxSizer(wxVERTICAL);
   row->Add(right, 0, wxEXPAND | wxALL, 5);
-  FPanelMetaInfo = new WXUtils::TransparentPanel(this, idPanelMetaInfo, wxDefaultPosition, wxDefaultSize, plainStyle,
-                                                 "panel");
-  right->Add(FPanelMetaInfo, 0, wxALIGN_CENTER_HORIZONTAL, 5);
+  // The details scroll when their rows are taller than the page leaves them.
+  FScrollMetaInfo = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | plainStyle,
+                                         "scrolledWindow");
+  FScrollMetaInfo->SetScrollRate(0, 5);
+  right->Add(FScrollMetaInfo, 1, wxALIGN_CENTER_HORIZONTAL, 5);
+  auto* scrollSizer = new wxBoxSizer(wxVERTICAL);
+  FScrollMetaInfo->SetSizer(scrollSizer);
+  FPanelMetaInfo = new WXUtils::TransparentPanel(FScrollMetaInfo, idPanelMetaInfo, wxDefaultPosition, wxDefaultSize,
+                                                 plainStyle, "panel");
+  scrollSizer->Add(FPanelMetaInfo, 0, wxALIGN_CENTER_HORIZONTAL, 5);
+  FScrollMetaInfo->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    FScrollMetaInfo->FitInside();
+  });
   auto* metaSizer = new wxBoxSizer(wxVERTICAL);
   FPanelMetaInfo->SetSizer(metaSizer);
   FLabelInfoHeader = new WXUtils::TransparentText(FPanelMetaInfo, wxID_STATIC, "LabelInfoHeader", wxDefaultPosition,
@@ -247,7 +261,6 @@ void PageScan::CreateControls() {
                                                  wxDefaultSize, 0, "staticText");
     grid->Add(FLabelInfo[i], 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT | wxBOTTOM, 5);
   }
-  right->Add(5, 5, 1, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
   // Under the progress bar, not under the details: a picture's eight rows of
   // details fill the right column's height, and buttons below them were
   // pushed out of the page.
@@ -274,6 +287,7 @@ void PageScan::CreateControls() {
 
 wxWindow* PageScan::progressLabel() const { return FLabelProgress; }
 wxWindow* PageScan::infoHeader() const { return FLabelInfoHeader; }
+wxScrolledWindow* PageScan::metaInfoScroll() const { return FScrollMetaInfo; }
 
 void PageScan::applyOEM() {
   VXController& c = controller();
@@ -301,12 +315,17 @@ void PageScan::applyOEM() {
 
   c.applyStyle(FPanelSplitter, "Splitter");
   c.applyStyle(FPanelPreview, "Main");
+  c.applyStyle(FScrollMetaInfo, "Main");
   c.applyStyle(FPanelMetaInfo, "Main");
 
   const int width = oemInteger("UI/Config/MetaInfo/AreaWidth");
   FPanelMetaInfo->SetSize(wxSize(width, -1));
   FPanelMetaInfo->SetMinSize(wxSize(width, -1));
   FPanelMetaInfo->SetMaxSize(wxSize(width, -1));
+  // Room for the scroll bar beside the rows, so it never covers their values.
+  const int scrollWidth = width + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, FScrollMetaInfo);
+  FScrollMetaInfo->SetMinSize(wxSize(scrollWidth, -1));
+  FScrollMetaInfo->SetMaxSize(wxSize(scrollWidth, -1));
 
   // Per category its own picture, else the kind's generic one.
   VXApp::ScanResult& result = *c.scanResult();

@@ -6,6 +6,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/colour.h>
+#include <wx/scrolwin.h>
 
 #include <memory>
 #include <string>
@@ -61,6 +62,7 @@ class PageScan : public BasePage, public ScanUI {
   int progress() const { return FProgress; }
   wxWindow* progressLabel() const;
   wxWindow* infoHeader() const;
+  wxScrolledWindow* metaInfoScroll() const;
   wxStaticBitmap* previewControl() const { return FBitmapPreview; }
   wxBitmapButton* pauseButton() const { return FButtonPause; }
   wxBitmapButton* resumeButton() const { return FButtonResume; }
@@ -89,6 +91,7 @@ class PageScan : public BasePage, public ScanUI {
   wxPanel* FPanelProgress;
   WXUtils::TransparentText* FLabelProgress;
   wxPanel* FPanelSplitter;
+  wxScrolledWindow* FScrollMetaInfo;
   WXUtils::TransparentPanel* FPanelMetaInfo;
   WXUtils::TransparentText* FLabelInfoHeader;
   WXUtils::TransparentText* FLabelInfoPrefix[8];

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
+#include <wx/scrolwin.h>
 #include <wx/statbmp.h>
 
 #include <functional>
@@ -75,6 +76,29 @@ TEST_F(PageScanTest, StylingIsRepeatableAndTheDetailsColumnHasItsConfiguredWidth
   for (const auto& row : page->metaInfoLabels()) EXPECT_TRUE(row.first->GetLabel().IsEmpty());
   const auto& layout = page->thumbnailStrip()->layoutData();
   EXPECT_EQ(static_cast<std::uint32_t>(layout.imageWidth), wizard.controller->scanResult()->thumbnailWidth());
+}
+
+TEST_F(PageScanTest, TheDetailsScrollOnlyWhenTheirRowsDoNotFit) {
+  wxScrolledWindow* scroll = page->metaInfoScroll();
+  ASSERT_NE(scroll, nullptr);
+  for (const auto& [prefix, value] : page->metaInfoLabels()) {
+    prefix->SetLabel("Camera model");
+    value->SetLabel("A long\nvalue on\nthree lines");
+    prefix->Show();
+    value->Show();
+  }
+  page->metaInfoLabels()[0].first->GetParent()->Layout();
+  scroll->FitInside();
+  page->SetSize(wxSize(760, 400));
+  page->Layout();
+  int virtualHeight = scroll->GetVirtualSize().GetHeight();
+  EXPECT_GT(virtualHeight, scroll->GetClientSize().GetHeight()) << "many rows are taller than the column";
+
+  // No file: every row hidden, and nothing left to scroll.
+  wizard.controller->showMetaInfo(nullptr, page->metaInfoLabels());
+  virtualHeight = scroll->GetVirtualSize().GetHeight();
+  EXPECT_LE(virtualHeight, scroll->GetClientSize().GetHeight());
+  for (const auto& row : page->metaInfoLabels()) EXPECT_FALSE(row.first->IsShown());
 }
 
 TEST_F(PageScanTest, APreviewIsShownAtMostAtTheAreaSizeOnTheNextTick) {
