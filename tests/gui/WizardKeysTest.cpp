@@ -42,7 +42,7 @@ struct KeyboardWizard {
     // Where no window manager gives the focus, the pointer over the frame does.
     wxUIActionSimulator().MouseMove(main->GetScreenRect().GetBottomRight() - wxPoint(60, 80));
     main->Raise();
-    GuiTestKit::pumpUntil([&] { return wxWindow::FindFocus() != nullptr; }, 2000);
+    GuiTestKit::pumpUntil([&] { return wxWindow::FindFocus() != nullptr; }, 10000);
     GuiTestKit::pumpFor(100);
   }
 

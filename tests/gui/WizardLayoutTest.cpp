@@ -76,7 +76,7 @@ std::string windowManager() {
 // has granted it.
 void resizeClientArea(wxTopLevelWindow* frame, const wxSize& size) {
   frame->SetClientSize(size);
-  GuiTestKit::pumpUntil([&] { return frame->GetClientSize() == size; }, 2000);
+  GuiTestKit::pumpUntil([&] { return frame->GetClientSize() == size; }, 10000);
   GuiTestKit::pumpFor(50);
 }
 
