@@ -27,7 +27,8 @@ ScanController::ScanController(ScanUI* ui, VXApp::VXBaseController& base, ScanHo
 }
 
 ScanController::~ScanController() {
-  deleteCanceledItems();
+  // While still the result's listener, so their strip items go with them.
+  result().deleteCanceledItems();
   // The strip goes with the page while the scan result and its items stay:
   // no item may keep pointing at a strip item.
   VXApp::ScanResult& scan = result();
@@ -80,17 +81,9 @@ void ScanController::stop() {
   FHost.updateButtons();
 }
 
-void ScanController::deleteCanceledItems() {
-  for (const std::string& key : std::exchange(FCanceledKeys, {})) {
-    VXApp::ScanResultItem* item = result().findItem(key);
-    // Deleting reports itemRemoved (its strip item goes) and takes it out of the result.
-    if (item && item->recoveryState() == VXApp::irsCanceled) delete item;
-  }
-}
-
 void ScanController::onTimer() {
   // Also once the scan is done: its last cancels may come with its end.
-  deleteCanceledItems();
+  result().deleteCanceledItems();
   if (FDone) return;
   if (!FBase.isScanning()) {
     result().tick();
@@ -205,9 +198,6 @@ void ScanController::itemRecoveryStateChanged(VXApp::ScanResultItem* item) {
     item->requestPreview();
     FUI->setPreview(item->previewBitmap());
   }
-  // Canceled items belong to this controller. Not deleted here: the item
-  // goes on to set its own picture states once this notification returns.
-  if (item->recoveryState() == VXApp::irsCanceled) FCanceledKeys.push_back(item->key());
 }
 
 void ScanController::itemThumbnailStateChanged(VXApp::ScanResultItem* item) {

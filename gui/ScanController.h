@@ -67,7 +67,6 @@ class ScanController : public ScanStripListener, public VXApp::ScanResultEventHa
   int stripIndexOf(const VXApp::ScanResultItem& item) const;
   void requestAt(int index);
   void showItem(VXApp::ScanResultItem* item);
-  void deleteCanceledItems();
 
   ScanUI* FUI;
   VXApp::VXBaseController& FBase;
@@ -79,7 +78,4 @@ class ScanController : public ScanStripListener, public VXApp::ScanResultEventHa
   VXApp::ScanResultItem* FShownItem = nullptr;
   bool FDone = false;
   VXApp::EScanSuspendReason FPauseReason = VXApp::EScanSuspendReason::none;
-  // Canceled items wait for the next tick to be deleted: the item that
-  // reports its cancel still changes its own picture states afterwards.
-  std::vector<std::string> FCanceledKeys;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "FileInfo/FileInformation.h"
 #include "Foundation/CaseMapping.h"
@@ -164,6 +165,15 @@ void ScanResult::clear() {
   // Each deletion takes the item out of the list.
   while (!FItems.empty()) delete FItems.front();
   FNextIndexes.clear();
+  FCanceledKeys.clear();
+}
+
+void ScanResult::deleteCanceledItems() {
+  for (const std::string& key : std::exchange(FCanceledKeys, {})) {
+    ScanResultItem* item = findItem(key);
+    // Deleting reports itemRemoved and takes the item out of this result.
+    if (item && item->recoveryState() == irsCanceled) delete item;
+  }
 }
 
 void ScanResult::addItem(ScanResultItem* item) {
@@ -222,6 +232,7 @@ void ScanResult::notifyRecoveryStateChanged(ScanResultItem* item) {
     if (FPreviewCache != nullptr) FPreviewCache->addImage(item->key(), item->workFileName(), type);
   }
   if (FEventHandler != nullptr) FEventHandler->itemRecoveryStateChanged(item);
+  if (item->recoveryState() == irsCanceled) FCanceledKeys.push_back(item->key());
 }
 
 void ScanResult::notifyItemRenamed(ScanResultItem* item) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Foundation/ErrorCodes.h"
 #include "Image/ImageCacheEventHandler.h"
@@ -106,6 +107,10 @@ class ScanResult : public Image::ImageCacheEventHandler {
   // Deletes every item (their held work files with them) and restarts the
   // File001 numbering.
   void clear();
+  // Deletes each item whose recovery was canceled since the last call, once,
+  // each reported as removed. Called by the viewer later, never from the
+  // cancel's own notification: the item still sets its picture states then.
+  void deleteCanceledItems();
 
   // Services of the items.
   void addItem(ScanResultItem* item);
@@ -157,6 +162,8 @@ class ScanResult : public Image::ImageCacheEventHandler {
   std::unordered_map<std::string, ScanResultItem*> FItemsByKey;
   std::unordered_map<std::string, ScanResultItem*> FTargetNames;
   std::unordered_map<std::string, int> FNextIndexes;
+  // Keys of the items canceled since deleteCanceledItems last ran.
+  std::vector<std::string> FCanceledKeys;
   bool FForceThumbSize = false;
   ScanResultEventHandler* FEventHandler = nullptr;
   std::unique_ptr<Image::ImageCache> FThumbnailCache;

@@ -341,4 +341,36 @@ TEST(ScanResultItemWorkFileTest, TheWorkFileLivesAsLongAsItsHolder) {
   }
 }
 
+// Canceled items are the result's to delete: once each, only when asked (the
+// cancel's own notification must return first), and never an item that took
+// the place of one.
+TEST(ScanResultOwnershipTest, CanceledItemsAreDeletedOnceWhenAsked) {
+  ScanResultHarness h;
+  ScanResultItem* lost = h.foundByContent(FileInf::ftExifJPEG);
+  ScanResultItem* kept = h.foundByContent(FileInf::ftExifJPEG);
+  const std::string lostKey = lost->key();
+  h.cancel(lostKey);
+  h.cancel(lostKey);  // a second report queues nothing new
+  h.FListener.take();
+  ASSERT_EQ(h.FResult->findItem(lostKey), lost) << "kept until asked";
+
+  h.FResult->deleteCanceledItems();
+  EXPECT_EQ(h.FListener.take(), (std::vector<std::string>{"removed File001.jpg"}));
+  EXPECT_EQ(h.FResult->findItem(lostKey), nullptr);
+  EXPECT_EQ(h.FResult->count(), 1u);
+  EXPECT_EQ(h.FResult->item(0), kept);
+  h.FResult->deleteCanceledItems();
+  EXPECT_TRUE(h.FListener.take().empty()) << "deleted once";
+
+  // A cancel waiting when the result is cleared for a new scan touches
+  // nothing of the new one.
+  h.cancel(kept->key());
+  h.FResult->clear();
+  ScanResultItem* next = h.foundByContent(FileInf::ftExifJPEG);
+  h.FListener.take();
+  h.FResult->deleteCanceledItems();
+  EXPECT_TRUE(h.FListener.take().empty());
+  EXPECT_EQ(h.FResult->findItem(next->key()), next);
+}
+
 }  // namespace
