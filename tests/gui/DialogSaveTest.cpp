@@ -119,4 +119,48 @@ TEST(DialogSaveTest, TheGaugeFollowsTheCopyWhichCannotBeClosedAndACancelEndsInTh
   EXPECT_EQ(dialog.headerText()->GetLabel().ToStdWstring(), expected(c, "DialogSave.LabelHeader", device));
 }
 
+TEST(DialogSaveTest, EscapeStopsTheCopyAsCancelDoesAndTheWindowCloses) {
+  WizardKit::Wizard wizard;
+  EngineTest::FakeDeviceSetup disk;
+  disk.FIdentifier = "IOService:/1-2/sdb";
+  disk.FBytes = std::make_shared<std::vector<std::uint8_t>>(2500 * 512);
+  wizard.devices.addPhysical(disk);
+  VXController& c = *wizard.controller;
+  c.updateDeviceList();
+  c.setSelectedDevice(disk.FIdentifier);
+
+  TestKit::TempDir dir;
+  TestKit::FakeBlockReader reader(512, 2500);
+  reader.closeGate();
+  GatedDialog dialog(c.mainWindow(), reader);
+  MessageAnswerer answerer;
+
+  bool escaped = false;
+  const auto start = std::chrono::steady_clock::now();
+  wxTimer script;
+  script.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) {
+      reader.openGate();  // let a stuck copy end rather than hang the run
+      return;
+    }
+    if (escaped || !dialog.IsModal() || !reader.waitForWaiting(1, std::chrono::milliseconds(0))) return;
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(&dialog);
+    dialog.GetEventHandler()->ProcessEvent(escape);
+    escaped = true;
+    reader.openGate();
+  });
+  script.Start(20);
+  const bool copied = dialog.runBackup(dir.file("Backup.IMG"));
+  script.Stop();
+
+  EXPECT_TRUE(escaped);
+  EXPECT_FALSE(copied);
+  EXPECT_FALSE(dialog.IsModal());
+  ASSERT_EQ(answerer.FMessages.size(), 1u);
+  EXPECT_EQ(answerer.FMessages[0].FText,
+            expected(c, "DialogSave.SaveFailedMessage", c.selectedDevice(), "resCancelled"));
+}
+
 }  // namespace
