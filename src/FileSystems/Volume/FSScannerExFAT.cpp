@@ -1,5 +1,6 @@
 #include "FileSystems/Volume/FSScannerExFAT.h"
 
+#include "FileSystems/Volume/GraftForest.h"
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObjectImpl.h"
 #include "Foundation/SaturatingMath.h"
@@ -336,27 +337,7 @@ EResult FSScannerExFAT::finish() {
   std::map<const VolumeObjectImpl*, VolumeObjectImpl*> ownerOf;
   // Whether hanging `found` under an entry of `container` closes a loop with
   // the grafts chosen so far (an entry naming its own folder or an ancestor).
-  // The grafts form a forest of found directories; the top of each tree is
-  // kept (with the path halved on every look-up), so the test stays linear
-  // however deep the folders nest.
-  std::map<const VolumeObjectImpl*, const VolumeObjectImpl*> graftedUnder;
-  auto topOf = [&](const VolumeObjectImpl* directory) {
-    for (auto up = graftedUnder.find(directory); up != graftedUnder.end() && up->second != directory;
-         up = graftedUnder.find(directory)) {
-      const auto above = graftedUnder.find(up->second);
-      if (above != graftedUnder.end()) up->second = above->second;
-      directory = up->second;
-    }
-    return directory;
-  };
-  auto closesLoop = [&](const VolumeObjectImpl* found, VolumeObjectImpl* container) {
-    return container != nullptr && topOf(container) == found;
-  };
-  // Records that `found` (a tree's top, as every directory not yet grafted
-  // is) now hangs in `container`.
-  auto graft = [&](const VolumeObjectImpl* found, VolumeObjectImpl* container) {
-    if (container != nullptr) graftedUnder[found] = topOf(container);
-  };
+  GraftForest grafts;
 
   const auto rootSector = clusterToSector(FFileSystemInfo.FAT32.RootDirectoryCluster);
   const std::uint64_t rootLocation = rootSector ? satMul(*rootSector, 512) : kMax;
@@ -374,9 +355,9 @@ EResult FSScannerExFAT::finish() {
     std::vector<VolumeObjectImpl*> ranked;
     for (const auto& entry : order) ranked.push_back(entry.second);
     for (VolumeObjectImpl* candidate : ranked) {
-      if (closesLoop(found.get(), containerOf[candidate])) continue;
+      if (grafts.closesLoop(found.get(), containerOf[candidate])) continue;
       ownerOf[found.get()] = candidate;
-      graft(found.get(), containerOf[candidate]);
+      grafts.graft(found.get(), containerOf[candidate]);
       for (VolumeObjectImpl* other : ranked)
         if (other != candidate) other->setDuplicateOf(candidate);
       break;

@@ -1,6 +1,7 @@
 #include "FileSystems/Volume/FSScannerFAT.h"
 
 #include "FileSystems/FATDirectoryEntryChecks.h"
+#include "FileSystems/Volume/GraftForest.h"
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObjectImpl.h"
 #include "Foundation/SaturatingMath.h"
@@ -513,34 +514,14 @@ void FSScannerFAT::chooseOwnersFromRoot(FoundTree& tree) const {
 void FSScannerFAT::chooseOwnersOutOfReach(FoundTree& tree) const {
   // Folders out of the root's reach: the best entry that closes no loop with
   // the owners chosen so far.
-  // The grafts form a forest of found directories; the top of each tree is
-  // kept (with the path halved on every look-up), so the test stays linear
-  // however deep the folders nest.
-  std::map<const VolumeObjectImpl*, const VolumeObjectImpl*> graftedUnder;
-  auto topOf = [&](const VolumeObjectImpl* directory) {
-    for (auto up = graftedUnder.find(directory); up != graftedUnder.end() && up->second != directory;
-         up = graftedUnder.find(directory)) {
-      const auto above = graftedUnder.find(up->second);
-      if (above != graftedUnder.end()) up->second = above->second;
-      directory = up->second;
-    }
-    return directory;
-  };
-  auto closesLoop = [&](const VolumeObjectImpl* found, VolumeObjectImpl* container) {
-    return container != nullptr && topOf(container) == found;
-  };
-  // Records that `found` (a tree's top, as every directory not yet grafted
-  // is) now hangs in `container`.
-  auto graft = [&](const VolumeObjectImpl* found, VolumeObjectImpl* container) {
-    if (container != nullptr) graftedUnder[found] = topOf(container);
-  };
-  for (const auto& [found, owner] : tree.ownerOf) graft(found, tree.containerOf[owner]);
+  GraftForest grafts;
+  for (const auto& [found, owner] : tree.ownerOf) grafts.graft(found, tree.containerOf[owner]);
   for (const std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories) {
     if (tree.placed.count(found.get()) != 0) continue;
     for (VolumeObjectImpl* candidate : tree.ranked[found.get()]) {
-      if (closesLoop(found.get(), tree.containerOf[candidate])) continue;
+      if (grafts.closesLoop(found.get(), tree.containerOf[candidate])) continue;
       tree.ownerOf[found.get()] = candidate;
-      graft(found.get(), tree.containerOf[candidate]);
+      grafts.graft(found.get(), tree.containerOf[candidate]);
       break;
     }
   }
