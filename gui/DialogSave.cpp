@@ -36,10 +36,9 @@ DialogSave::DialogSave(wxWindow* parent, wxWindowID id, const wxString& caption,
 }
 
 DialogSave::~DialogSave() {
-  FTimer.Stop();
   // Only reached with a running copy when runBackup never returned (an
-  // exception); the thread's own destructor stops and joins it.
-  FThread.reset();
+  // exception); the backup controller stops and joins it.
+  FTimer.Stop();
 }
 
 void DialogSave::Init() {
@@ -47,7 +46,6 @@ void DialogSave::Init() {
   FGauge = nullptr;
   FCancelButton = nullptr;
   FCancelLabel = nullptr;
-  FCloseAllowed = false;
 }
 
 bool DialogSave::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
@@ -99,11 +97,13 @@ std::unique_ptr<VXApp::BackupThread> DialogSave::createThread(VX::Device* device
 bool DialogSave::runBackup(const std::string& targetPath) {
   VXController& c = controller();
   VX::Device* device = c.selectedDevice();
-  if (!device) {
-    LOGG_ERROR << "No device selected to save into " << targetPath;
+  FBackup.setThreadFactory(
+      [this](VX::Device* source, const std::string& target) { return createThread(source, target); });
+  const ErrorCodes::EResult started = FBackup.start(device, targetPath);
+  if (started != ErrorCodes::resOK) {
+    LOGG_ERROR << "Backup into " << targetPath << " refused: " << ErrorCodes::resultAsString(started);
     return false;
   }
-  FCloseAllowed = false;
   c.applyStyle(this, "Main");
   c.applyStyle(FHeaderText, "GenericText");
   c.applyStyle(FCancelLabel, "ButtonLabel");
@@ -118,47 +118,35 @@ bool DialogSave::runBackup(const std::string& targetPath) {
   FHeaderText->SetLabel(c.expandw("DialogSave.LabelHeader", deviceVariables));
   Fit();
 
-  FThread = createThread(device, targetPath);
-  FThread->start();
   FTimer.SetOwner(this);
   Bind(wxEVT_TIMER, &DialogSave::onTimer, this, FTimer.GetId());
   FTimer.Start(100, wxTIMER_CONTINUOUS);
   ShowModal();
 
-  // The dialog closes only after the thread has ended (onTimer), so the
-  // result is final here.
-  const ErrorCodes::EResult code = FThread->result();
-  FThread.reset();
-  return code == ErrorCodes::resOK;
+  // The dialog closes only after the copy has ended (onTimer); a modal loop
+  // ended otherwise still waits for it.
+  FBackup.waitForEnd();
+  return FBackup.adoptImage(c);
 }
 
 void DialogSave::onTimer(wxTimerEvent&) {
   WXUtils::runGuarded("DialogSave::onTimer", [this] {
-    if (!FThread) return;
-    FGauge->SetValue(FThread->percent());
-    if (!FThread->isFinished()) return;
+    FBackup.tick();
+    FGauge->SetValue(FBackup.percent());
+    if (!FBackup.mayClose()) return;
     FTimer.Stop();
     Unbind(wxEVT_TIMER, &DialogSave::onTimer, this, FTimer.GetId());
 
     VXController& c = controller();
-    Translation::VariableSet variables;
-    c.fillInDeviceVars(c.selectedDevice(), variables);
-    const ErrorCodes::EResult code = FThread->result();
-    if (code != ErrorCodes::resOK) {
-      variables.add("Error", code);
-      c.messageBox(c.expandw("DialogSave.SaveFailedMessage", variables),
-                   c.expandw("DialogSave.SaveFailedTitle", variables), mfOk, this);
-    } else {
-      c.messageBox(c.expandw("DialogSave.SaveCompletedMessage", variables),
-                   c.expandw("DialogSave.SaveCompletedTitle", variables), mfOk, this);
-    }
-    FCloseAllowed = true;
+    const Translation::VariableSet variables = FBackup.outcomeVariables(c.selectedDevice());
+    const std::string key = FBackup.outcomeKey();
+    c.messageBox(c.expandw(key + "Message", variables), c.expandw(key + "Title", variables), mfOk, this);
     Close(false);
   });
 }
 
 void DialogSave::onClose(wxCloseEvent& event) {
-  if (FCloseAllowed || !event.CanVeto()) {
+  if (FBackup.mayClose() || !event.CanVeto()) {
     event.Skip();
     return;
   }
@@ -167,6 +155,6 @@ void DialogSave::onClose(wxCloseEvent& event) {
 
 void DialogSave::onCancel(wxCommandEvent& event) {
   event.StopPropagation();
-  if (FThread) FThread->terminate();
-  FCancelButton->Disable();
+  FBackup.cancel();
+  FCancelButton->Enable(FBackup.cancelEnabled());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VXApp/BackupController.h"
 #include "WXUtils/WXPushButtonController.h"
 
 #include <wx/dialog.h>
@@ -18,12 +19,12 @@ namespace VXApp {
 class BackupThread;
 }
 
-// The modal window of a device backup: copies the controller's selected
-// device into an image file on a backup thread, shows its progress from a
-// 100 ms timer, lets the user cancel, reports the outcome in a message box
-// and closes itself afterwards. It cannot be closed while the copy runs, so
-// the thread has ended before runBackup returns. The page that opens it has
-// already refused targets on the device itself. GUI thread only.
+// The modal window of a device backup, a view of VXApp::BackupController:
+// starts the copy of the controller's selected device, shows its progress
+// from a 100 ms timer, passes Cancel on, shows the outcome the backup
+// controller names in a message box and closes itself afterwards. It cannot
+// be closed while the copy runs, so the copy has ended before runBackup
+// returns. GUI thread only.
 class DialogSave : public wxDialog {
  public:
   static constexpr int idDialog = 11100;
@@ -41,7 +42,9 @@ class DialogSave : public wxDialog {
 
   // Copies the selected device into `targetPath` (created or truncated, mode
   // 0600) and returns once the outcome was shown: true when the copy is
-  // complete. False without a selected device (nothing is shown then).
+  // complete, the image then registered and selected. False, with nothing
+  // shown, when the backup controller refuses the start (no selected device,
+  // a target on the device itself).
   bool runBackup(const std::string& targetPath);
 
   static bool ShowToolTips() { return true; }
@@ -71,8 +74,7 @@ class DialogSave : public wxDialog {
   wxBitmapButton* FCancelButton;
   wxStaticText* FCancelLabel;
   wxTimer FTimer;
-  std::unique_ptr<VXApp::BackupThread> FThread;
-  bool FCloseAllowed;
+  VXApp::BackupController FBackup;
   WXUtils::WXPushButtonController FCancelButtonController;
 
   wxDECLARE_DYNAMIC_CLASS(DialogSave);

@@ -6,6 +6,7 @@
 #include "GridCellRendererDevice.h"
 #include "MessageButtons.h"
 #include "Translation/VariableSet.h"
+#include "VXApp/BackupController.h"
 #include "VXApp/DeviceVariables.h"
 #include "VXController.h"
 #include "WXUtils/FileChooser.h"
@@ -370,7 +371,7 @@ void PageDevice::saveImageFile() {
 
     VX::Device* device = c.selectedDevice();
     if (!device) return;
-    if (device->isFileOnDevice(target.c_str())) {
+    if (VXApp::BackupController::checkTarget(device, target) == ErrorCodes::resDestinationOnScannedDevice) {
       Translation::VariableSet variables;
       c.fillInDeviceVars(device, variables);
       variables.add("Filename", target);
@@ -382,9 +383,8 @@ void PageDevice::saveImageFile() {
 
     DialogSave dialog(c.mainWindow(), idDialogSave, wxGetTranslation("DialogSave"), wxDefaultPosition,
                       wxSize(400, 300), wxCAPTION | wxTAB_TRAVERSAL);
+    // A complete copy is registered and selected: the list shows it.
     if (dialog.runBackup(target)) {
-      c.addImageFileDevice(target);
-      c.setSelectedDevice(target);
       refreshList();
       c.updateState();
       c.updateButtons();
