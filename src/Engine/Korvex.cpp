@@ -45,6 +45,7 @@ EResult Korvex::cancelScan() { return FImpl->cancelScan(); }
 bool Korvex::scanning() const { return FImpl->scanning(); }
 EResult Korvex::pauseScan() { return FImpl->pauseScan(); }
 EResult Korvex::resumeScan() { return FImpl->resumeScan(); }
+std::uint64_t Korvex::pauseChecks() const { return FImpl->pauseChecks(); }
 
 EResult Korvex::setCacheMemoryLimit(std::uint32_t bytes) { return FImpl->setCacheMemoryLimit(bytes); }
 std::uint32_t Korvex::getCacheMemoryLimit() const { return FImpl->getCacheMemoryLimit(); }

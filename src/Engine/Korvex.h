@@ -84,6 +84,9 @@ class Korvex {
   // (pause) or not paused (resume).
   ErrorCodes::EResult pauseScan();
   ErrorCodes::EResult resumeScan();
+  // How often a paused scan has looked whether it may go on (about every
+  // 100 ms): tests wait on it to show that a paused scan stands still.
+  std::uint64_t pauseChecks() const;
 
   // At least 512 KiB (resInvalidParameter below).
   ErrorCodes::EResult setCacheMemoryLimit(std::uint32_t bytes);

@@ -19,7 +19,6 @@
 #include "Engine/WriterThread.h"
 #include "Foundation/Log.h"
 #include "Foundation/MutexLock.h"
-#include "Foundation/Sleep.h"
 
 #include <algorithm>
 #include <exception>
@@ -285,8 +284,7 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
     const std::uint64_t position = FAnalysisBase + FContentAnalyzer.currentProgress();
     if (position >= FCurrentProgress + progressStep) updateProgress(position, end);
     if (FPaused) {
-      Utils::sleepMS(100);
-      collectCompletedRequests();
+      standInPause();
       continue;
     }
     EResult stepped = FContentAnalyzer.scanNextBlock();

@@ -113,6 +113,7 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   // Any thread.
   ErrorCodes::EResult cancelScan();
   bool scanning() const;
+  std::uint64_t pauseChecks() const { return FPauseChecks; }
   ErrorCodes::EResult pauseScan();
   ErrorCodes::EResult resumeScan();
 
@@ -194,6 +195,9 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   void updateProgress(std::uint64_t position, std::uint64_t end);
   void reportProgress();
   void collectCompletedRequests();
+  // One look of a paused scan: waits 100 ms and takes what the writer
+  // thread completed meanwhile.
+  void standInPause();
 
   ContentRecognition::ContentAnalyzer FContentAnalyzer;
   Devices::DeviceManager* FDeviceManager = nullptr;
@@ -232,6 +236,7 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   std::uint32_t FVolumeAnalysisLevel = 0;
   std::uint32_t FScanMode = 0;
   std::atomic<bool> FPaused{false};
+  std::atomic<std::uint64_t> FPauseChecks{0};
   Threads::Mutex FProgressMutex;
   Utils::SystemTime FStartTime;
   Utils::SystemTime FLastReportTime;

@@ -22,7 +22,6 @@
 #include "FileSystems/Volume/VolumeObject.h"
 #include "Foundation/Log.h"
 #include "Foundation/MutexLock.h"
-#include "Foundation/Sleep.h"
 
 #include <algorithm>
 #include <deque>
@@ -167,8 +166,7 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
   // Phase 1: the layout.
   while (layout.state() == FileSystems::lasRunning) {
     if (FPaused) {
-      Utils::sleepMS(100);
-      collectCompletedRequests();
+      standInPause();
       continue;
     }
     result = layout.step();
@@ -199,8 +197,7 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
   if (result != resOK) return result;
   while (volumes.state() == 1) {
     if (FPaused) {
-      Utils::sleepMS(100);
-      collectCompletedRequests();
+      standInPause();
       continue;
     }
     result = volumes.step();
@@ -294,8 +291,7 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
       collectCompletedRequests();
     }
     while (FPaused) {
-      Utils::sleepMS(100);
-      collectCompletedRequests();
+      standInPause();
     }
     updateProgress(phaseProgress(FCompletedBytes, total, 2 * phaseLength), scanProgressEnd);
     if (FCancelRequested) {

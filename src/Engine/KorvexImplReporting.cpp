@@ -9,6 +9,7 @@
 #include "Engine/WriterThread.h"
 #include "Foundation/Log.h"
 #include "Foundation/MutexLock.h"
+#include "Foundation/Sleep.h"
 
 #include <exception>
 
@@ -98,6 +99,12 @@ void KorvexImpl::reportProgress() {
   if (!notifyHandler("handleProgressEvent",
                      [&](EventHandler& h) { return h.handleProgressEvent(position, end, rateNow, rateTotal); }))
     (void)cancelScan();  // resInactive once the scan is over: nothing to stop
+}
+
+void KorvexImpl::standInPause() {
+  ++FPauseChecks;
+  Utils::sleepMS(100);
+  collectCompletedRequests();
 }
 
 void KorvexImpl::collectCompletedRequests() {

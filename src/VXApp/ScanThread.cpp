@@ -76,7 +76,10 @@ int ScanThread::execute() {
 }
 
 void ScanThread::waitWhileSuspended() const {
-  while (!terminated() && holdsCaller()) Utils::sleepMS(suspensionPollMS);
+  while (!terminated() && holdsCaller()) {
+    ++FHeldChecks;
+    Utils::sleepMS(suspensionPollMS);
+  }
 }
 
 bool ScanThread::holdsCaller() const {

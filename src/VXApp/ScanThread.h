@@ -72,6 +72,9 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   bool isSuspended() const;
   bool isSpaceSuspended() const { return FSpaceSuspended && !FCanceled; }
   bool isAccessSuspended() const { return FAccessSuspended && !FCanceled; }
+  // How often a held callback has looked whether it may go on (about every
+  // 100 ms): tests wait on it to show that a held scan stays held.
+  std::uint64_t heldChecks() const { return FHeldChecks; }
 
   float scanProgress() const;
   std::uint64_t scanBPSNow() const;
@@ -116,6 +119,7 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   std::atomic<bool> FSpaceSuspended{false};
   std::atomic<bool> FAccessSuspended{false};
   std::atomic<bool> FCanceled{false};
+  mutable std::atomic<std::uint64_t> FHeldChecks{0};
 };
 
 }  // namespace VXApp

@@ -83,8 +83,7 @@ TEST_P(SaveOutcomeTest, TellsWhatWasSavedAndSavesTheRestElsewhere) {
   std::atomic<bool> stopped{false};
   if (stopAt > 0)
     ops.FBeforeMove = [&](const std::string&) {
-      if (++moves == stopAt)
-        while (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (++moves == stopAt) stopped.wait(false);
     };
   VXAppTest::SaveListener& listener = m.listener;
   m.controller->startSave();
@@ -94,6 +93,7 @@ TEST_P(SaveOutcomeTest, TellsWhatWasSavedAndSavesTheRestElsewhere) {
       m.controller->stopSave();
       m.controller->resumeSave();
       stopped = true;
+      stopped.notify_all();
     }
     return listener.ended();
   }));

@@ -136,16 +136,19 @@ class ScanResultScanTest : public ::testing::Test {
     VXApp::ScanThread scan(&FEngine, FImage->path(), FDirs);
     EXPECT_TRUE(scan.start());
     std::vector<std::string> found;
+    const auto take = [&](VXApp::ScanThreadEvent* popped) {
+      std::unique_ptr<VXApp::ScanThreadEvent> event(popped);
+      if (event->type() <= VXApp::stetFileRecoverableFileSystem)
+        found.push_back(static_cast<const VXApp::ScanThreadEventFileRecoverable&>(*event).workFileName());
+      result.handleEvent(*event);
+    };
     for (;;) {
       const bool running = scan.isRunning();
-      for (auto popped = scan.events().pop(0); popped.first; popped = scan.events().pop(0)) {
-        std::unique_ptr<VXApp::ScanThreadEvent> event(popped.second);
-        if (event->type() <= VXApp::stetFileRecoverableFileSystem)
-          found.push_back(static_cast<const VXApp::ScanThreadEventFileRecoverable&>(*event).workFileName());
-        result.handleEvent(*event);
-      }
+      for (auto popped = scan.events().pop(0); popped.first; popped = scan.events().pop(0)) take(popped.second);
       if (!running) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      // Waits for the next event rather than for the clock.
+      const auto [taken, event] = scan.events().pop(20);
+      if (taken) take(event);
     }
     EXPECT_EQ(scan.scanResult(), ErrorCodes::resOK);
     return found;

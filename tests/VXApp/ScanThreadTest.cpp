@@ -105,6 +105,13 @@ class EngineCall {
   std::thread FThread;
 };
 
+// True when the held callback has looked twice more whether it may go on
+// and is still held; a call that returns ends the wait at once.
+bool staysHeld(const ScanThread& scan, const EngineCall& call) {
+  const std::uint64_t checks = scan.heldChecks();
+  return eventually([&] { return call.returned() || scan.heldChecks() >= checks + 2; }) && !call.returned();
+}
+
 using ScanThreadCallbackTest = ScanThreadFixture;
 
 TEST_F(ScanThreadCallbackTest, AFailedWorkFileHoldsTheScanUntilResumeOrCancel) {
@@ -138,8 +145,7 @@ TEST_F(ScanThreadCallbackTest, AFailedWorkFileHoldsTheScanUntilResumeOrCancel) {
       ASSERT_TRUE(eventually([&] { return scan->isSuspended(); }));
       EXPECT_EQ(scan->isSpaceSuspended(), c.space);
       EXPECT_EQ(scan->isAccessSuspended(), !c.space);
-      std::this_thread::sleep_for(250ms);
-      EXPECT_FALSE(call.returned()) << "the engine must be held";
+      EXPECT_TRUE(staysHeld(*scan, call)) << "the engine must be held";
       int lines = 0;
       for (const std::string& m : log.messages()) {
         if (m.find("Could not create work file") == std::string::npos) continue;
@@ -189,10 +195,9 @@ TEST_F(ScanThreadCallbackTest, CancelDoesNotEndAPause) {
   ScanThread scan(&FEngine, "none", FDirs);
   scan.pause();
   EngineCall call([&] { return scan.handleProgressEvent(5, 10, 1, 1); });
-  std::this_thread::sleep_for(250ms);
+  ASSERT_TRUE(eventually([&] { return scan.heldChecks() > 0; })) << "the call is held";
   scan.cancel();
-  std::this_thread::sleep_for(250ms);
-  EXPECT_FALSE(call.returned());
+  EXPECT_TRUE(staysHeld(scan, call));
   EXPECT_TRUE(scan.isSuspended());
   scan.resume();
   ASSERT_TRUE(eventually([&] { return call.returned(); }));
@@ -232,7 +237,9 @@ TEST_F(ScanThreadCallbackTest, TheThirtyThirdEventWaitsForAPop) {
   VX::FileWriter* last = nullptr;
   {
     EngineCall call([&] { return scan->handleFileRecoverableEvent(&found.FInfo, last); });
-    std::this_thread::sleep_for(250ms);
+    // Its work file is made just before the push: from here on the call can
+    // only wait in the full queue.
+    ASSERT_TRUE(eventually([&] { return workFiles(workFolder()).size() == ScanThread::queueCapacity + 1; }));
     EXPECT_FALSE(call.returned());
     const auto [popped, event] = scan->events().pop(0);
     ASSERT_TRUE(popped);
@@ -240,6 +247,13 @@ TEST_F(ScanThreadCallbackTest, TheThirtyThirdEventWaitsForAPop) {
     ASSERT_TRUE(eventually([&] { return call.returned(); }));
   }
   writers.emplace_back(last);
+  // Every event arrived, the last one included: none was dropped.
+  std::uint64_t queued = 0;
+  for (auto popped = scan->events().pop(0); popped.first; popped = scan->events().pop(0)) {
+    delete popped.second;
+    ++queued;
+  }
+  EXPECT_EQ(queued, ScanThread::queueCapacity);
   // The rest are deleted with the scan thread object.
   scan.reset();
   writers.clear();
@@ -373,7 +387,9 @@ class ScanThreadScanTest : public ScanThreadFixture {
       for (auto popped = scan.events().pop(0); popped.first; popped = scan.events().pop(0))
         events.emplace_back(popped.second);
       if (!running) return events;
-      std::this_thread::sleep_for(2ms);
+      // Waits for the next event rather than for the clock.
+      const auto [taken, event] = scan.events().pop(20);
+      if (taken) events.emplace_back(event);
     }
   }
 
@@ -435,10 +451,12 @@ TEST_F(ScanThreadScanTest, PausedThenCanceledTheScanEndsOnResumeWithNothingLeft)
     ScanThread scan(&FEngine, FImage->path(), FDirs);
     scan.pause();
     ASSERT_TRUE(scan.start());
-    ASSERT_TRUE(eventually([&] { return FEngine.scanning(); }));
-    std::this_thread::sleep_for(250ms);
+    // Paused before the engine's scan began, the scan is held in its first
+    // callback.
+    ASSERT_TRUE(eventually([&] { return scan.heldChecks() > 0; }));
     scan.cancel();
-    std::this_thread::sleep_for(250ms);
+    const std::uint64_t checks = scan.heldChecks();
+    ASSERT_TRUE(eventually([&] { return !scan.isRunning() || scan.heldChecks() >= checks + 2; }));
     EXPECT_TRUE(scan.isRunning()) << "a pause holds the engine after cancel";
     EXPECT_TRUE(scan.isSuspended());
     scan.resume();

@@ -312,10 +312,7 @@ TEST(SaveOrchestrationTest, AnotherFilesFailureKeepsTheQuestionsPause) {
   c.startSave();
   // Both failures happen before the first tick reports them: the thread
   // pauses itself at the second.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!c.FSaveThread->isSavingPaused() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(c.FSaveThread->isSavingPaused());
+  ASSERT_TRUE(VXAppTest::waitUntil([&] { return c.FSaveThread->isSavingPaused(); }));
   ASSERT_TRUE(m.pumpUntil([&] { return !c.isSaving(); }));
   EXPECT_EQ(m.listener.FNotes, (Notes{"started " + gif, "failed " + gif + " resIOError", "started " + bmp, "askSpace",
                                       "aborted resOutOfSpace"}));

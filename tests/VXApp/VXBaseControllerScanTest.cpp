@@ -178,11 +178,8 @@ TEST(ScanEventPumpTest, ATickTakesTheWaitingEventsAlsoWhileSuspendedEachOnce) {
   // nothing is taken yet: once the queue is full the scan is held, and it
   // cannot end before events are taken.
   const std::size_t held = VXApp::ScanThread::queueCapacity / 2 + 1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (VXAppTest::folderEntries(m.workFolder()).size() < held) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the scan does not fill its queue";
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  ASSERT_TRUE(VXAppTest::waitUntil([&] { return VXAppTest::folderEntries(m.workFolder()).size() >= held; }))
+      << "the scan does not fill its queue";
   ASSERT_TRUE(c.isScanning()) << "the scan ended before the queue was full";
   // One tick takes what waits (within its time budget), not ten.
   c.onTimer();
@@ -191,20 +188,27 @@ TEST(ScanEventPumpTest, ATickTakesTheWaitingEventsAlsoWhileSuspendedEachOnce) {
   const std::size_t firstTick = counter.events;
 
   // The files found before the pause still arrive while the engine stays
-  // held: the events run dry and no work file is added.
+  // held: the events run dry and no work file is added. The paused scan
+  // loop looks about every 100 ms whether it may go on, taking the files
+  // written meanwhile: the test ticks once per look, not by the clock.
   c.pauseScan();
   EXPECT_TRUE(c.isScanSuspended());
   EXPECT_EQ(c.scanSuspendReason(), VXApp::EScanSuspendReason::none);
   c.onTimer();
   counter.count();
   EXPECT_GE(counter.events, firstTick);
-  std::size_t previous = 0;
-  for (int quietTicks = 0; quietTicks < 5; ++quietTicks) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "events keep coming while paused";
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  VX::Korvex& engine = *c.engine();
+  const auto tickAfterNextLook = [&] {
+    const std::uint64_t looks = engine.pauseChecks();
+    const bool looked = VXAppTest::waitUntil([&] { return engine.pauseChecks() > looks; });
     c.onTimer();
     counter.count();
-    if (counter.events != previous) quietTicks = 0;
+    return looked;
+  };
+  std::size_t previous = counter.events;
+  for (int quietLooks = 0; quietLooks < 3; ++quietLooks) {
+    ASSERT_TRUE(tickAfterNextLook()) << "the scan does not stand in its pause";
+    if (counter.events != previous) quietLooks = -1;
     previous = counter.events;
   }
   const auto sortedWorkFiles = [&] {
@@ -213,9 +217,7 @@ TEST(ScanEventPumpTest, ATickTakesTheWaitingEventsAlsoWhileSuspendedEachOnce) {
     return names;
   };
   const std::vector<std::string> workFiles = sortedWorkFiles();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  c.onTimer();
-  counter.count();
+  for (int look = 0; look < 3; ++look) ASSERT_TRUE(tickAfterNextLook());
   EXPECT_EQ(counter.events, previous) << "the paused scan went on";
   EXPECT_EQ(sortedWorkFiles(), workFiles) << "the paused scan went on";
   EXPECT_TRUE(c.isScanSuspended());
@@ -246,9 +248,7 @@ TEST(ScanEventPumpTest, AnEndedScanIsDrainedInFullEvenWhenPaused) {
   c.setScanMode(VXApp::smContentNonOverlapping);
   c.startScan();
   ASSERT_NE(c.scanThread(), nullptr);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (c.scanThread()->isRunning() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  c.scanThread()->join();  // nothing is taken, but 6 events fit in the queue
   c.pauseScan();
   EXPECT_TRUE(c.isScanSuspended());
 
