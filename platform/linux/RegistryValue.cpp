@@ -2,6 +2,13 @@
 
 namespace Platform {
 
+RegistryValue::RegistryValue() = default;
+RegistryValue::~RegistryValue() = default;
+RegistryValue::RegistryValue(const RegistryValue&) = default;
+RegistryValue::RegistryValue(RegistryValue&&) noexcept = default;
+RegistryValue& RegistryValue::operator=(const RegistryValue&) = default;
+RegistryValue& RegistryValue::operator=(RegistryValue&&) noexcept = default;
+
 RegistryValue RegistryValue::makeText(std::string value) {
   RegistryValue v;
   v.kind = Kind::Text;

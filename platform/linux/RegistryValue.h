@@ -30,6 +30,16 @@ struct RegistryValue {
   RegistryProperties entries;
   unsigned long typeNumber = 0;
 
+  // Defined where the type is complete: `entries` holds pairs of this very
+  // type, and a compiler that checks the pair's constructors inside the class
+  // (clang does) would find it incomplete.
+  RegistryValue();
+  ~RegistryValue();
+  RegistryValue(const RegistryValue&);
+  RegistryValue(RegistryValue&&) noexcept;
+  RegistryValue& operator=(const RegistryValue&);
+  RegistryValue& operator=(RegistryValue&&) noexcept;
+
   static RegistryValue makeText(std::string value);
   static RegistryValue makeInteger(std::int64_t value);
   static RegistryValue makeUnsigned(std::uint64_t value);

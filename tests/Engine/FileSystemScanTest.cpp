@@ -216,7 +216,7 @@ void expectDelivered(const RecordingHandler& handler, const Card& card, bool del
       continue;
     }
     const bool isLost =
-        std::any_of(lost.begin(), lost.end(), [&](const std::string& l) { return path.rfind(l, 0) == 0; });
+        std::any_of(lost.begin(), lost.end(), [&path = path](const std::string& l) { return path.rfind(l, 0) == 0; });
     const auto it = delivered.find(path);
     if (it == delivered.end()) {
       if (!isLost) ADD_FAILURE() << "not delivered";

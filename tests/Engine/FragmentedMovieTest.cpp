@@ -89,7 +89,7 @@ TEST(FragmentedMovieTest, SplitMoviesComeBackByteExactOnce) {
                                     std::pair{"gaps-mjpeg.mov", mjpeg}, std::pair{"3gp-plain.3gp", whole}}) {
     SCOPED_TRACE(name);
     const auto count = std::count_if(recovered.begin(), recovered.end(),
-                                     [&](const EngineTest::RecoveredFile& f) { return f.FBytes == bytes; });
+                                     [&bytes = bytes](const EngineTest::RecoveredFile& f) { return f.FBytes == bytes; });
     EXPECT_EQ(count, 1);
   }
   const auto pictures = std::count_if(recovered.begin(), recovered.end(), [](const EngineTest::RecoveredFile& f) {

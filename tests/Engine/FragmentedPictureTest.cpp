@@ -91,7 +91,7 @@ TEST(FragmentedPictureTest, SplitPicturesComeBackByteExactOnce) {
                                     std::pair{"Nikon.jpg", offGrid}}) {
     SCOPED_TRACE(name);
     const auto count = std::count_if(recovered.begin(), recovered.end(),
-                                     [&](const EngineTest::RecoveredFile& f) { return f.FBytes == bytes; });
+                                     [&bytes = bytes](const EngineTest::RecoveredFile& f) { return f.FBytes == bytes; });
     EXPECT_EQ(count, 1);
   }
   // Nothing else holds a picture's first bytes: no part of one came out as
@@ -140,7 +140,7 @@ TEST(FragmentedPictureTest, FontsBeforeAndBetweenRebuiltPicturesKeepTheirBytes) 
   const std::vector<EngineTest::RecoveredFile> recovered = handler.completed();
   const auto count = [&](const Bytes& bytes) {
     return std::count_if(recovered.begin(), recovered.end(),
-                         [&](const EngineTest::RecoveredFile& f) { return f.FBytes == bytes; });
+                         [&bytes = bytes](const EngineTest::RecoveredFile& f) { return f.FBytes == bytes; });
   };
   EXPECT_EQ(count(pfaRun), 1);  // ends at Canon.jpg's header
   EXPECT_EQ(count(afmRun), 1);  // ends where the plasma's second piece begins

@@ -188,7 +188,7 @@ TEST_F(HostileVolumeScanTest, ByteOrderMarksInALongNameKeepTheFile) {
   const std::string marked = "\xEF\xBB\xBFholiday \xEF\xBB\xBF photo.jpg";
   std::map<std::string, Bytes> expected;
   std::vector<std::pair<std::string, Bytes>> files;
-  for (const std::string name : {std::string("before the mark.jpg"), marked, std::string("after the mark.jpg")}) {
+  for (const std::string& name : {std::string("before the mark.jpg"), marked, std::string("after the mark.jpg")}) {
     files.emplace_back(name, numbered(static_cast<unsigned>(files.size())));
     expected[name] = files.back().second;
   }
@@ -353,7 +353,7 @@ TEST_F(HostileVolumeScanTest, BadSectorsCostOnlyThemselves) {
     const auto defects = handler.defects();
     EXPECT_FALSE(defects.empty());
     for (const auto& [first, count] : defects) {
-      const bool inside = std::any_of(c.Bad.begin(), c.Bad.end(), [&](const auto& bad) {
+      const bool inside = std::any_of(c.Bad.begin(), c.Bad.end(), [&first = first, &count = count](const auto& bad) {
         return first >= bad.first && first + count <= bad.second;
       });
       EXPECT_TRUE(inside) << "blocks " << first << "+" << count;

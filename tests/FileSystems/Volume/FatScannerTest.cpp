@@ -176,7 +176,7 @@ void expectCard(const Card& card, const std::vector<std::uint8_t>& bytes, const 
   const auto paths = byPath(scan.Result->rootDirectory());
   for (const auto& [path, expected] : card.Files) {
     SCOPED_TRACE(path);
-    const bool isLost = std::any_of(lost.begin(), lost.end(), [&](const std::string& l) { return path.rfind(l, 0) == 0; });
+    const bool isLost = std::any_of(lost.begin(), lost.end(), [&path = path](const std::string& l) { return path.rfind(l, 0) == 0; });
     const auto it = paths.find(path);
     if (isLost) continue;
     ASSERT_NE(it, paths.end()) << ::testing::PrintToString(names(paths));
