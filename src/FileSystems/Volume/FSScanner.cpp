@@ -1,5 +1,8 @@
 #include "FileSystems/Volume/FSScanner.h"
 
+#include "FileSystems/Volume/GraftForest.h"
+#include "FileSystems/Volume/VolumeImpl.h"
+#include "FileSystems/Volume/VolumeObjectImpl.h"
 #include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
@@ -61,7 +64,41 @@ std::uint64_t FSScanner::heapEnd() const {
                   sectorCount());
 }
 
+std::uint64_t FSScanner::tableSectorCount() const { return tableLength() / 512; }
+
+std::uint64_t FSScanner::tableFirstSector(std::uint32_t index) const {
+  return satAdd(tableOffset() / 512, satMul(index, tableSectorCount()));
+}
+
+bool FSScanner::loadNextTable(std::uint64_t s) {
+  if (FNextTableIndex >= tableCount() || s < tableFirstSector(FNextTableIndex)) return false;
+  loadTable(FNextTableIndex);
+  FEndOfScannedArea = satAdd(tableFirstSector(FNextTableIndex), tableSectorCount());
+  ++FNextTableIndex;
+  return true;
+}
+
 void FSScanner::scanDirectory(std::uint64_t) {}
+
+void FSScanner::queueDirectory(const Utils::Extent& sectors) {
+  if (!FScannedSectors.contains(sectors)) FPendingSectors.insert(sectors);
+}
+
+std::unique_ptr<VolumeObjectImpl> FSScanner::newFoundDirectory(std::uint64_t start) const {
+  auto directory = std::make_unique<VolumeObjectImpl>(FVolume, true);
+  directory->setDataLocation(satMul(start, 512));
+  return directory;
+}
+
+void FSScanner::settleEntry(VolumeObjectImpl& object, bool deleted, std::uint64_t containerLocation) {
+  if (deleted) {
+    object.setIsDeleted(true);
+    object.setScore(0.5f);
+  } else {
+    object.setScore(1.0f);
+  }
+  object.setContainerLocation(containerLocation);
+}
 
 void FSScanner::scanPendingDirectories(std::uint64_t s) {
   for (;;) {
@@ -86,6 +123,78 @@ void FSScanner::scanPendingDirectories(std::uint64_t s) {
     FPendingSectors.erase(Utils::Extent(next, next + 1));
     FEndOfScannedArea = std::max(FEndOfScannedArea, satAdd(next, FSectorsPerCluster));
   }
+}
+
+// --- The hand-over -----------------------------------------------------------
+
+void FSScanner::indexFoundDirectories(HandOver& handOver) const {
+  // Every entry that points at a folder of its own, by that folder's place.
+  std::multimap<std::uint64_t, VolumeObjectImpl*> entryIndex;
+  for (const std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories) {
+    handOver.locations.emplace(found->dataLocation(), found.get());
+    for (unsigned c = 0; c < found->childCount(); ++c) {
+      VolumeObjectImpl* child = found->child(c);
+      // Before any graft each entry hangs in one found directory.
+      handOver.containerOf[child] = found.get();
+      if (child->isDirectory() && !isDotEntry(*child)) entryIndex.emplace(child->dataLocation(), child);
+    }
+  }
+
+  for (const std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories) {
+    // No entry owns the root directory: one naming its place stands below it.
+    if (handOver.rootLocation && found->dataLocation() == *handOver.rootLocation) {
+      if (handOver.rootFound == nullptr) handOver.rootFound = found.get();
+      continue;
+    }
+    const auto [from, to] = entryIndex.equal_range(found->dataLocation());
+    std::vector<std::pair<std::size_t, VolumeObjectImpl*>> order;
+    for (auto it = from; it != to; ++it) order.emplace_back(order.size(), it->second);
+    entryIndex.erase(from, to);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+      return a.second->score() != b.second->score() ? a.second->score() > b.second->score() : a.first > b.first;
+    });
+    for (const auto& candidate : order) handOver.ranked[found.get()].push_back(candidate.second);
+  }
+}
+
+void FSScanner::chooseOwnersWithoutLoops(HandOver& handOver, const std::set<const VolumeObjectImpl*>& placed) const {
+  GraftForest grafts;
+  for (const auto& [found, owner] : handOver.ownerOf) grafts.graft(found, handOver.containerOf[owner]);
+  for (const std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories) {
+    if (placed.count(found.get()) != 0) continue;
+    for (VolumeObjectImpl* candidate : handOver.ranked[found.get()]) {
+      if (grafts.closesLoop(found.get(), handOver.containerOf[candidate])) continue;
+      handOver.ownerOf[found.get()] = candidate;
+      grafts.graft(found.get(), handOver.containerOf[candidate]);
+      break;
+    }
+  }
+  for (const auto& [found, owner] : handOver.ownerOf)
+    for (VolumeObjectImpl* other : handOver.ranked[found])
+      if (other != owner) other->setDuplicateOf(owner);
+}
+
+std::deque<std::unique_ptr<VolumeObjectImpl>> FSScanner::graftOwnedDirectories(HandOver& handOver) {
+  std::deque<std::unique_ptr<VolumeObjectImpl>> remaining;
+  for (std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories) {
+    const auto owner = handOver.ownerOf.find(found.get());
+    if (owner != handOver.ownerOf.end()) {
+      // The place now names the owner, which holds the children from here on.
+      const auto location = handOver.locations.find(found->dataLocation());
+      if (location != handOver.locations.end() && location->second == found.get()) location->second = owner->second;
+      owner->second->adoptChildren(*found);
+      found.reset();
+      continue;
+    }
+    if (FVolume != nullptr && FVolume->rootDirectory() == nullptr && handOver.rootLocation &&
+        found->dataLocation() == *handOver.rootLocation) {
+      FVolume->setRootDirectory(found.release());
+      continue;
+    }
+    remaining.push_back(std::move(found));
+  }
+  FFoundDirectories.clear();
+  return remaining;
 }
 
 }  // namespace FileSystems

@@ -8,11 +8,17 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
+#include <vector>
 
 namespace FileSystems {
 
 class VolumeImpl;
+class VolumeObjectImpl;
 
 // Base of the scanners that walk one file system's directories into a volume.
 // A view over the file system's own bytes (offset 0 = its first byte): it
@@ -21,6 +27,14 @@ class VolumeImpl;
 // at most once (the next one is the larger of s + 1 and endOfScannedArea),
 // then finish once. Reads never throw: unreadable data is skipped. Used on
 // the analyzer's thread only; owns neither the view nor the volume.
+//
+// The walk FAT and exFAT share lives here: the allocation-table copies are
+// loaded as the walk passes them, pending directory starts are read in
+// order, every entry becomes a found object the same way, and finish hands
+// each found directory over to the entry that owns it. The scanners add what
+// their entry formats need: how a directory's sectors are read and parsed,
+// how an entry becomes an object, and what happens to directories no entry
+// owns.
 class FSScanner : public Utils::DataViewDelegate {
  public:
   FSScanner(const VolumeAnalyzerOptions& options, Utils::DataView& fileSystemView, const FileSystemInfo& info);
@@ -46,6 +60,19 @@ class FSScanner : public Utils::DataViewDelegate {
   Utils::ExtentSet seedScanArea(const Utils::Extent& rootArea) const;
   bool option(EVolumeAnalyzerOption index) const { return FOptions[index] != 0; }
 
+  // The allocation-table copies in the reserved region: how many, where the
+  // first one starts and how long each one is (bytes).
+  virtual std::uint32_t tableCount() const { return 0; }
+  virtual std::uint64_t tableOffset() const { return 0; }
+  virtual std::uint64_t tableLength() const { return 0; }
+  std::uint64_t tableFirstSector(std::uint32_t index) const;
+  std::uint64_t tableSectorCount() const;
+  // Reads copy `index` once the walk reaches it.
+  virtual void loadTable(std::uint32_t /*index*/) {}
+  // Loads the next table copy when sector s (in the reserved region) has
+  // reached it and moves the walk past it; false when s holds no table.
+  bool loadNextTable(std::uint64_t s);
+
   // Cluster geometry of FAT and exFAT alike (FSectorsPerCluster set by
   // prepare): a cluster's first relative sector, with cluster count + 2 (one
   // past the heap) naming the heap's end; the cluster starting at a sector;
@@ -62,10 +89,52 @@ class FSScanner : public Utils::DataViewDelegate {
   // out of FPendingSectors and into FScannedSectors. Reads nothing here: a
   // scanner that never walks pending starts need not give one.
   virtual void scanDirectory(std::uint64_t start);
+  // A directory's sectors wait to be read unless they already were.
+  void queueDirectory(const Utils::Extent& sectors);
+
+  // A found directory whose data starts at relative sector `start`; its
+  // entries become its children.
+  std::unique_ptr<VolumeObjectImpl> newFoundDirectory(std::uint64_t start) const;
+  // What every entry object gets: a deleted entry is marked so and scores
+  // 0.5 (a live one 1.0); its container's location.
+  static void settleEntry(VolumeObjectImpl& object, bool deleted, std::uint64_t containerLocation);
+
+  // What the hand-over learns about the found directories.
+  struct HandOver {
+    // Where the root directory's data lies; the found directory there (the
+    // first one) is the root, and no entry owns it.
+    std::optional<std::uint64_t> rootLocation;
+    const VolumeObjectImpl* rootFound = nullptr;
+    // Each found directory by where its data lies.
+    std::map<std::uint64_t, VolumeObjectImpl*> locations;
+    // The found directory that holds each entry.
+    std::map<const VolumeObjectImpl*, VolumeObjectImpl*> containerOf;
+    // The entries pointing at each found directory, best first.
+    std::map<const VolumeObjectImpl*, std::vector<VolumeObjectImpl*>> ranked;
+    // The entry chosen to own each grafted directory.
+    std::map<const VolumeObjectImpl*, VolumeObjectImpl*> ownerOf;
+  };
+  // An entry that names its own folder or its parent rather than a folder of
+  // its own (FAT's "." and ".."): it owns no directory.
+  virtual bool isDotEntry(const VolumeObjectImpl& /*entry*/) const { return false; }
+  // Fills locations, containerOf, rootFound and ranked: the entries pointing
+  // at a directory's place, the highest score first and the last met among
+  // equals.
+  void indexFoundDirectories(HandOver& handOver) const;
+  // Each found directory not in `placed` (and not the root) is owned by the
+  // best of its entries whose graft closes no loop with the owners chosen so
+  // far (those already in ownerOf included); then the other entries pointing
+  // at each owned directory become duplicates of its owner.
+  void chooseOwnersWithoutLoops(HandOver& handOver, const std::set<const VolumeObjectImpl*>& placed) const;
+  // Moves each owned directory's children into its owner and the root into
+  // the volume; returns the directories left without an owner.
+  std::deque<std::unique_ptr<VolumeObjectImpl>> graftOwnedDirectories(HandOver& handOver);
 
   std::uint64_t FSectorsPerCluster = 0;
+  std::uint32_t FNextTableIndex = 0;
   Utils::ExtentSet FPendingSectors;
   Utils::ExtentSet FScannedSectors;
+  std::deque<std::unique_ptr<VolumeObjectImpl>> FFoundDirectories;
   std::uint64_t FEndOfScannedArea = 0;
   VolumeImpl* FVolume = nullptr;
   VolumeAnalyzerOptions FOptions;

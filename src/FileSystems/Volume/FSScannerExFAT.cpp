@@ -1,6 +1,5 @@
 #include "FileSystems/Volume/FSScannerExFAT.h"
 
-#include "FileSystems/Volume/GraftForest.h"
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObjectImpl.h"
 #include "Foundation/SaturatingMath.h"
@@ -97,14 +96,6 @@ void FSScannerExFAT::reset() {
   FBitmapLoaded = false;
 }
 
-// --- Geometry -------------------------------------------------------------------
-
-std::uint64_t FSScannerExFAT::tableFirstSector(std::uint32_t index) const {
-  return satAdd(FFileSystemInfo.FAT32.OffsetOfFirstFAT / 512, satMul(index, tableSectorCount()));
-}
-
-std::uint64_t FSScannerExFAT::tableSectorCount() const { return FFileSystemInfo.FAT32.LengthOfFAT / 512; }
-
 // --- The walk -------------------------------------------------------------------
 
 EResult FSScannerExFAT::prepare() {
@@ -122,12 +113,7 @@ EResult FSScannerExFAT::prepare() {
 
 EResult FSScannerExFAT::process(std::uint64_t s) {
   if (s < FFileSystemInfo.RelativeDataSector) {
-    if (FNextTableIndex < FFileSystemInfo.FAT32.NumberOfFATs && s >= tableFirstSector(FNextTableIndex)) {
-      loadTable(FNextTableIndex);
-      FEndOfScannedArea = satAdd(tableFirstSector(FNextTableIndex), tableSectorCount());
-      ++FNextTableIndex;
-      return ErrorCodes::resOK;
-    }
+    if (loadNextTable(s)) return ErrorCodes::resOK;
     FEndOfScannedArea = s + 1;
     return ErrorCodes::resOK;
   }
@@ -225,9 +211,8 @@ void FSScannerExFAT::readRun(const Utils::ExtentList& run, std::deque<ExFATDirec
 
 std::unique_ptr<VolumeObjectImpl> FSScannerExFAT::buildDirectory(std::uint64_t start,
                                                                  const std::deque<ExFATDirectoryEntry>& entries) {
-  auto directory = std::make_unique<VolumeObjectImpl>(FVolume, true);
-  const std::uint64_t location = satMul(start, 512);
-  directory->setDataLocation(location);
+  std::unique_ptr<VolumeObjectImpl> directory = newFoundDirectory(start);
+  const std::uint64_t location = directory->dataLocation();
   std::size_t i = 0;
   while (i < entries.size()) {
     const ExFATDirectoryEntry& file = entries[i];
@@ -308,13 +293,7 @@ VolumeObjectImpl* FSScannerExFAT::createEntryObject(std::uint64_t containerLocat
       for (const Utils::Extent& extent : sectors) object->extentList().append(satMul(extent.begin(), 512), satMul(extent.end(), 512));
     }
   }
-  if (!file.isInUse()) {
-    object->setIsDeleted(true);
-    object->setScore(0.5f);
-  } else {
-    object->setScore(1.0f);
-  }
-  object->setContainerLocation(containerLocation);
+  settleEntry(*object, !file.isInUse(), containerLocation);
   if (const auto t = exFATTimeStamp(file.u32(8), file.byte(20), file.byte(22))) object->setCreateTime(Utils::SystemTime(*t));
   if (const auto t = exFATTimeStamp(file.u32(12), file.byte(21), file.byte(23))) object->setModifyTime(Utils::SystemTime(*t));
   if (const auto t = exFATTimeStamp(file.u32(16), 0, file.byte(24))) object->setAccessTime(Utils::SystemTime(*t));
@@ -324,62 +303,13 @@ VolumeObjectImpl* FSScannerExFAT::createEntryObject(std::uint64_t containerLocat
 // --- The tree ---------------------------------------------------------------------
 
 EResult FSScannerExFAT::finish() {
-  // Every directory entry that points at some data, by that location.
-  std::multimap<std::uint64_t, VolumeObjectImpl*> index;
-  for (const std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories)
-    for (unsigned c = 0; c < found->childCount(); ++c)
-      if (found->child(c)->isDirectory()) index.emplace(found->child(c)->dataLocation(), found->child(c));
-
-  // Before any graft each entry hangs in one found directory: its container.
-  std::map<const VolumeObjectImpl*, VolumeObjectImpl*> containerOf;
-  for (const std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories)
-    for (unsigned c = 0; c < found->childCount(); ++c) containerOf[found->child(c)] = found.get();
-  std::map<const VolumeObjectImpl*, VolumeObjectImpl*> ownerOf;
-  // Whether hanging `found` under an entry of `container` closes a loop with
-  // the grafts chosen so far (an entry naming its own folder or an ancestor).
-  GraftForest grafts;
-
+  HandOver handOver;
   const auto rootSector = clusterToSector(FFileSystemInfo.FAT32.RootDirectoryCluster);
-  const std::uint64_t rootLocation = rootSector ? satMul(*rootSector, 512) : kMax;
-  for (const std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories) {
-    // No entry owns the root directory: one naming its cluster stands below it.
-    if (found->dataLocation() == rootLocation) continue;
-    const auto [from, to] = index.equal_range(found->dataLocation());
-    // The highest score first, the last in index order among equals; the
-    // first that closes no loop owns the directory.
-    std::vector<std::pair<std::size_t, VolumeObjectImpl*>> order;
-    for (auto it = from; it != to; ++it) order.emplace_back(order.size(), it->second);
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-      return a.second->score() != b.second->score() ? a.second->score() > b.second->score() : a.first > b.first;
-    });
-    std::vector<VolumeObjectImpl*> ranked;
-    for (const auto& entry : order) ranked.push_back(entry.second);
-    for (VolumeObjectImpl* candidate : ranked) {
-      if (grafts.closesLoop(found.get(), containerOf[candidate])) continue;
-      ownerOf[found.get()] = candidate;
-      grafts.graft(found.get(), containerOf[candidate]);
-      for (VolumeObjectImpl* other : ranked)
-        if (other != candidate) other->setDuplicateOf(candidate);
-      break;
-    }
-  }
-
-  std::deque<std::unique_ptr<VolumeObjectImpl>> remaining;
-  for (std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories) {
-    const auto owner = ownerOf.find(found.get());
-    if (owner != ownerOf.end()) {
-      owner->second->adoptChildren(*found);
-      found.reset();
-      continue;
-    }
-    if (FVolume != nullptr && FVolume->rootDirectory() == nullptr && found->dataLocation() == rootLocation) {
-      FVolume->setRootDirectory(found.release());
-      continue;
-    }
-    remaining.push_back(std::move(found));
-  }
-  FFoundDirectories.clear();
-  for (std::unique_ptr<VolumeObjectImpl>& found : remaining) {
+  handOver.rootLocation = rootSector ? satMul(*rootSector, 512) : kMax;
+  indexFoundDirectories(handOver);
+  chooseOwnersWithoutLoops(handOver, {});
+  // Directories no entry owns: deleted, kept detached.
+  for (std::unique_ptr<VolumeObjectImpl>& found : graftOwnedDirectories(handOver)) {
     found->setIsDeleted(true);
     if (FVolume != nullptr) FVolume->addDetachedDirectory(found.release());
   }

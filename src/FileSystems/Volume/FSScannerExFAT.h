@@ -41,10 +41,11 @@ class FSScannerExFAT : public FSScanner {
 
  private:
   void reset();
-  std::uint64_t tableFirstSector(std::uint32_t index) const;
-  std::uint64_t tableSectorCount() const;
+  std::uint32_t tableCount() const override { return FFileSystemInfo.FAT32.NumberOfFATs; }
+  std::uint64_t tableOffset() const override { return FFileSystemInfo.FAT32.OffsetOfFirstFAT; }
+  std::uint64_t tableLength() const override { return FFileSystemInfo.FAT32.LengthOfFAT; }
 
-  void loadTable(std::uint32_t index);
+  void loadTable(std::uint32_t index) override;
   // The chain from `first` of the lowest-numbered loaded table; false when
   // no table is loaded.
   bool followChain(std::uint32_t first, std::uint64_t size, std::deque<std::uint32_t>& clusters);
@@ -61,8 +62,6 @@ class FSScannerExFAT : public FSScanner {
   Utils::ExtentList dataExtents(std::uint32_t first, std::uint64_t length, bool contiguous);
 
   std::vector<std::unique_ptr<ExFATTable>> FTables;
-  std::deque<std::unique_ptr<VolumeObjectImpl>> FFoundDirectories;
-  std::uint32_t FNextTableIndex = 0;
   // Directories stored without allocation chain: start sector -> sectors.
   std::map<std::uint64_t, std::uint64_t> FContiguousDirectories;
   bool FBitmapLoaded = false;

@@ -1,7 +1,6 @@
 #include "FileSystems/Volume/FSScannerFAT.h"
 
 #include "FileSystems/FATDirectoryEntryChecks.h"
-#include "FileSystems/Volume/GraftForest.h"
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObjectImpl.h"
 #include "Foundation/SaturatingMath.h"
@@ -103,13 +102,12 @@ std::uint32_t FSScannerFAT::tableCount() const {
   }
 }
 
-std::uint64_t FSScannerFAT::tableSectorCount() const {
-  return (isFAT32() ? FFileSystemInfo.FAT32.LengthOfFAT : FFileSystemInfo.FAT1X.LengthOfFAT) / 512;
+std::uint64_t FSScannerFAT::tableLength() const {
+  return isFAT32() ? FFileSystemInfo.FAT32.LengthOfFAT : FFileSystemInfo.FAT1X.LengthOfFAT;
 }
 
-std::uint64_t FSScannerFAT::tableFirstSector(std::uint32_t index) const {
-  const std::uint64_t offset = isFAT32() ? FFileSystemInfo.FAT32.OffsetOfFirstFAT : FFileSystemInfo.FAT1X.OffsetOfFirstFAT;
-  return satAdd(offset / 512, satMul(index, tableSectorCount()));
+std::uint64_t FSScannerFAT::tableOffset() const {
+  return isFAT32() ? FFileSystemInfo.FAT32.OffsetOfFirstFAT : FFileSystemInfo.FAT1X.OffsetOfFirstFAT;
 }
 
 // --- The walk -------------------------------------------------------------------
@@ -140,12 +138,7 @@ EResult FSScannerFAT::prepare() {
 
 EResult FSScannerFAT::process(std::uint64_t s) {
   if (s < FFileSystemInfo.RelativeDataSector) {
-    if (FNextTableIndex < tableCount() && s >= tableFirstSector(FNextTableIndex)) {
-      loadTable(FNextTableIndex);
-      FEndOfScannedArea = satAdd(tableFirstSector(FNextTableIndex), tableSectorCount());
-      ++FNextTableIndex;
-      return ErrorCodes::resOK;
-    }
+    if (loadNextTable(s)) return ErrorCodes::resOK;
     if (!FRootRegionScanned && s >= FRootRegion.begin()) {
       FRootRegionScanned = true;
       scanRootRegion();
@@ -304,9 +297,8 @@ void FSScannerFAT::scanDirectory(std::uint64_t sector) {
 
 std::unique_ptr<VolumeObjectImpl> FSScannerFAT::buildDirectory(std::uint64_t sector,
                                                                const std::vector<FATDirectoryEntry>& entries) {
-  auto directory = std::make_unique<VolumeObjectImpl>(FVolume, true);
-  const std::uint64_t location = satMul(sector, 512);
-  directory->setDataLocation(location);
+  std::unique_ptr<VolumeObjectImpl> directory = newFoundDirectory(sector);
+  const std::uint64_t location = directory->dataLocation();
   LFNParser parser;
   for (const FATDirectoryEntry& entry : entries) {
     if (entry.isLongName()) {
@@ -342,20 +334,13 @@ VolumeObjectImpl* FSScannerFAT::createEntryObject(std::uint64_t containerLocatio
     if (sector && *sector < heapEnd()) {
       if (isDirectory) {
         if (!entry.isDeleted() && !isDotName(fatShortName(entry))) FKnownDirectoryStarts.insert(*sector);
-        const Utils::Extent first(*sector, std::min(satAdd(*sector, FSectorsPerCluster), heapEnd()));
-        if (!FScannedSectors.contains(first)) FPendingSectors.insert(first);
+        queueDirectory(Utils::Extent(*sector, std::min(satAdd(*sector, FSectorsPerCluster), heapEnd())));
       } else {
         assignExtents(*object, entry);
       }
     }
   }
-  if (entry.isDeleted()) {
-    object->setIsDeleted(true);
-    object->setScore(0.5f);
-  } else {
-    object->setScore(1.0f);
-  }
-  object->setContainerLocation(containerLocation);
+  settleEntry(*object, entry.isDeleted(), containerLocation);
   // Local times as stated: FAT keeps no zone.
   Utils::SystemTime created = fromDosDateTime(entry.creationDate(), entry.creationTime());
   if (created.getUnixTimeUS() != 0 && entry.creationTimeTenths() <= 199)
@@ -401,34 +386,21 @@ void FSScannerFAT::assignExtents(VolumeObjectImpl& object, const FATDirectoryEnt
 
 // --- The tree ---------------------------------------------------------------------
 
-// What finish learns about the found directories, shared by its steps.
-struct FSScannerFAT::FoundTree {
-  // Each found directory by where its data lies.
-  std::map<std::uint64_t, VolumeObjectImpl*> locations;
-  // The found directory that holds each entry.
-  std::map<const VolumeObjectImpl*, VolumeObjectImpl*> containerOf;
-  std::optional<std::uint64_t> rootLocation;
-  const VolumeObjectImpl* rootFound = nullptr;
-  // The entries pointing at each found directory, best first.
-  std::map<const VolumeObjectImpl*, std::vector<VolumeObjectImpl*>> ranked;
-  std::map<const VolumeObjectImpl*, std::size_t> indexOf;
-  // The entry chosen to own each grafted directory.
-  std::map<const VolumeObjectImpl*, VolumeObjectImpl*> ownerOf;
-  // Directories reached from the root.
-  std::set<const VolumeObjectImpl*> placed;
-};
-
 EResult FSScannerFAT::finish() {
-  FoundTree tree;
-  tree.rootLocation = rootLocation();
-  indexFoundDirectories(tree);
-  chooseOwnersFromRoot(tree);
-  chooseOwnersOutOfReach(tree);
-  std::deque<std::unique_ptr<VolumeObjectImpl>> remaining = graftOwnedDirectories(tree);
-  hangUnownedDirectories(tree, remaining);
+  HandOver handOver;
+  handOver.rootLocation = rootLocation();
+  indexFoundDirectories(handOver);
+  const std::set<const VolumeObjectImpl*> placed = chooseOwnersFromRoot(handOver);
+  // Folders out of the root's reach: the best entry that closes no loop with
+  // the owners chosen so far.
+  chooseOwnersWithoutLoops(handOver, placed);
+  std::deque<std::unique_ptr<VolumeObjectImpl>> remaining = graftOwnedDirectories(handOver);
+  hangUnownedDirectories(handOver, remaining);
   if (FVolume != nullptr) FVolume->debugPrint();
   return ErrorCodes::resOK;
 }
+
+bool FSScannerFAT::isDotEntry(const VolumeObjectImpl& entry) const { return isDotName(entry.name()); }
 
 std::optional<std::uint64_t> FSScannerFAT::rootLocation() const {
   if (!FRootRegion.empty()) return satMul(FRootRegion.begin(), 512);
@@ -438,49 +410,21 @@ std::optional<std::uint64_t> FSScannerFAT::rootLocation() const {
   return std::nullopt;
 }
 
-void FSScannerFAT::indexFoundDirectories(FoundTree& tree) const {
-  std::multimap<std::uint64_t, VolumeObjectImpl*> entryIndex;
-  for (const std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories) {
-    tree.locations.emplace(found->dataLocation(), found.get());
-    for (unsigned c = 0; c < found->childCount(); ++c) {
-      VolumeObjectImpl* child = found->child(c);
-      tree.containerOf[child] = found.get();
-      if (child->isDirectory() && !isDotName(child->name())) entryIndex.emplace(child->dataLocation(), child);
-    }
-  }
-
-  // Best first: the highest score, the last in index order among equals.
-  for (std::size_t i = 0; i < FFoundDirectories.size(); ++i) {
-    VolumeObjectImpl* found = FFoundDirectories[i].get();
-    tree.indexOf[found] = i;
-    // No entry owns the root directory.
-    if (tree.rootLocation && found->dataLocation() == *tree.rootLocation) {
-      if (tree.rootFound == nullptr) tree.rootFound = found;
-      continue;
-    }
-    const auto [from, to] = entryIndex.equal_range(found->dataLocation());
-    std::vector<std::pair<std::size_t, VolumeObjectImpl*>> order;
-    for (auto it = from; it != to; ++it) order.emplace_back(order.size(), it->second);
-    entryIndex.erase(from, to);
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-      return a.second->score() != b.second->score() ? a.second->score() > b.second->score() : a.first > b.first;
-    });
-    for (const auto& candidate : order) tree.ranked[found].push_back(candidate.second);
-  }
-}
-
-void FSScannerFAT::chooseOwnersFromRoot(FoundTree& tree) const {
+std::set<const VolumeObjectImpl*> FSScannerFAT::chooseOwnersFromRoot(HandOver& handOver) const {
   // Owners are chosen from the root down, among entries of folders already
   // placed, so the tree below the root cannot close a loop; an entry that is
   // not the best one waits until no best one is left.
+  std::map<const VolumeObjectImpl*, std::size_t> indexOf;
+  for (std::size_t i = 0; i < FFoundDirectories.size(); ++i) indexOf[FFoundDirectories[i].get()] = i;
+  std::set<const VolumeObjectImpl*> placed;
   std::deque<const VolumeObjectImpl*> work;
   std::set<std::size_t> deferred;
   auto place = [&](const VolumeObjectImpl* found, VolumeObjectImpl* owner) {
-    if (owner != nullptr) tree.ownerOf[found] = owner;
-    tree.placed.insert(found);
+    if (owner != nullptr) handOver.ownerOf[found] = owner;
+    placed.insert(found);
     work.push_back(found);
   };
-  if (tree.rootFound != nullptr) place(tree.rootFound, nullptr);
+  if (handOver.rootFound != nullptr) place(handOver.rootFound, nullptr);
   for (;;) {
     while (!work.empty()) {
       const VolumeObjectImpl* container = work.front();
@@ -488,71 +432,31 @@ void FSScannerFAT::chooseOwnersFromRoot(FoundTree& tree) const {
       for (unsigned c = 0; c < container->childCount(); ++c) {
         VolumeObjectImpl* entry = container->child(c);
         if (!entry->isDirectory() || isDotName(entry->name())) continue;
-        const auto target = tree.locations.find(entry->dataLocation());
-        if (target == tree.locations.end() || tree.placed.count(target->second) != 0) continue;
-        const auto candidates = tree.ranked.find(target->second);
-        if (candidates == tree.ranked.end() || candidates->second.empty()) continue;
+        const auto target = handOver.locations.find(entry->dataLocation());
+        if (target == handOver.locations.end() || placed.count(target->second) != 0) continue;
+        const auto candidates = handOver.ranked.find(target->second);
+        if (candidates == handOver.ranked.end() || candidates->second.empty()) continue;
         if (candidates->second.front() == entry) {
           place(target->second, entry);
         } else {
-          deferred.insert(tree.indexOf[target->second]);
+          deferred.insert(indexOf[target->second]);
         }
       }
     }
     if (deferred.empty()) break;
     const VolumeObjectImpl* found = FFoundDirectories[*deferred.begin()].get();
     deferred.erase(deferred.begin());
-    if (tree.placed.count(found) != 0) continue;
-    for (VolumeObjectImpl* candidate : tree.ranked[found]) {
-      if (tree.placed.count(tree.containerOf[candidate]) == 0) continue;
+    if (placed.count(found) != 0) continue;
+    for (VolumeObjectImpl* candidate : handOver.ranked[found]) {
+      if (placed.count(handOver.containerOf[candidate]) == 0) continue;
       place(found, candidate);
       break;
     }
   }
+  return placed;
 }
 
-void FSScannerFAT::chooseOwnersOutOfReach(FoundTree& tree) const {
-  // Folders out of the root's reach: the best entry that closes no loop with
-  // the owners chosen so far.
-  GraftForest grafts;
-  for (const auto& [found, owner] : tree.ownerOf) grafts.graft(found, tree.containerOf[owner]);
-  for (const std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories) {
-    if (tree.placed.count(found.get()) != 0) continue;
-    for (VolumeObjectImpl* candidate : tree.ranked[found.get()]) {
-      if (grafts.closesLoop(found.get(), tree.containerOf[candidate])) continue;
-      tree.ownerOf[found.get()] = candidate;
-      grafts.graft(found.get(), tree.containerOf[candidate]);
-      break;
-    }
-  }
-  for (const auto& [found, owner] : tree.ownerOf)
-    for (VolumeObjectImpl* other : tree.ranked[found])
-      if (other != owner) other->setDuplicateOf(owner);
-}
-
-std::deque<std::unique_ptr<VolumeObjectImpl>> FSScannerFAT::graftOwnedDirectories(FoundTree& tree) {
-  std::deque<std::unique_ptr<VolumeObjectImpl>> remaining;
-  for (std::unique_ptr<VolumeObjectImpl>& found : FFoundDirectories) {
-    const auto owner = tree.ownerOf.find(found.get());
-    if (owner != tree.ownerOf.end()) {
-      const auto location = tree.locations.find(found->dataLocation());
-      if (location != tree.locations.end() && location->second == found.get()) location->second = owner->second;
-      owner->second->adoptChildren(*found);
-      found.reset();
-      continue;
-    }
-    if (FVolume != nullptr && FVolume->rootDirectory() == nullptr && tree.rootLocation &&
-        found->dataLocation() == *tree.rootLocation) {
-      FVolume->setRootDirectory(found.release());
-      continue;
-    }
-    remaining.push_back(std::move(found));
-  }
-  FFoundDirectories.clear();
-  return remaining;
-}
-
-void FSScannerFAT::hangUnownedDirectories(const FoundTree& tree,
+void FSScannerFAT::hangUnownedDirectories(const HandOver& handOver,
                                           std::deque<std::unique_ptr<VolumeObjectImpl>>& remaining) {
   // Directories no entry points at: deleted, hung under the folder their ".."
   // names unless that folder lies in their own subtree.
@@ -562,8 +466,8 @@ void FSScannerFAT::hangUnownedDirectories(const FoundTree& tree,
     for (unsigned c = 0; c < found->childCount(); ++c) {
       const VolumeObjectImpl* child = found->child(c);
       if (child->name() != "..") continue;
-      const auto location = tree.locations.find(child->dataLocation());
-      if (location != tree.locations.end()) parent = location->second;
+      const auto location = handOver.locations.find(child->dataLocation());
+      if (location != handOver.locations.end()) parent = location->second;
       break;
     }
     for (const VolumeObjectImpl* up = parent; up != nullptr; up = up->parent())

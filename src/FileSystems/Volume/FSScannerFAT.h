@@ -43,11 +43,11 @@ class FSScannerFAT : public FSScanner {
  private:
   void reset();
   bool isFAT32() const { return FFileSystemInfo.FileSystem == fsFAT32; }
-  std::uint32_t tableCount() const;
-  std::uint64_t tableFirstSector(std::uint32_t index) const;
-  std::uint64_t tableSectorCount() const;
+  std::uint32_t tableCount() const override;
+  std::uint64_t tableOffset() const override;
+  std::uint64_t tableLength() const override;
 
-  void loadTable(std::uint32_t index);
+  void loadTable(std::uint32_t index) override;
   // The chain of the lowest-numbered accepted copy that holds chains (else
   // of the lowest accepted one); false when no copy was accepted.
   bool followChain(std::uint32_t first, std::uint64_t size, std::deque<std::uint32_t>& chain,
@@ -64,22 +64,17 @@ class FSScannerFAT : public FSScanner {
                                       const LFNParser& parser);
   void assignExtents(VolumeObjectImpl& object, const FATDirectoryEntry& entry);
 
-  // finish's steps, in order.
-  struct FoundTree;
+  // finish's own steps, around the shared hand-over.
+  bool isDotEntry(const VolumeObjectImpl& entry) const override;
   std::optional<std::uint64_t> rootLocation() const;
-  void indexFoundDirectories(FoundTree& tree) const;
-  void chooseOwnersFromRoot(FoundTree& tree) const;
-  void chooseOwnersOutOfReach(FoundTree& tree) const;
-  // Moves each owned directory's children into its owner and the root into
-  // the volume; returns the directories left without an owner.
-  std::deque<std::unique_ptr<VolumeObjectImpl>> graftOwnedDirectories(FoundTree& tree);
-  void hangUnownedDirectories(const FoundTree& tree, std::deque<std::unique_ptr<VolumeObjectImpl>>& remaining);
+  // Owners chosen from the root down, so the tree below it closes no loop;
+  // returns the directories so placed.
+  std::set<const VolumeObjectImpl*> chooseOwnersFromRoot(HandOver& handOver) const;
+  void hangUnownedDirectories(const HandOver& handOver, std::deque<std::unique_ptr<VolumeObjectImpl>>& remaining);
 
   Utils::Extent FRootRegion;
   bool FRootRegionScanned = false;
-  std::uint32_t FNextTableIndex = 0;
   std::vector<std::unique_ptr<FATTableCopy>> FTables;
-  std::deque<std::unique_ptr<VolumeObjectImpl>> FFoundDirectories;
   FATDirectorySectorParser FDirectoryParser;
   // First sectors of the directories that live entries point at.
   std::set<std::uint64_t> FKnownDirectoryStarts;
