@@ -165,10 +165,11 @@ bool DefragContentAnalyzerQuickTime::assembleAnchoredOnMdat(FilePtr file, EAncho
     }
     const std::uint64_t begin = file->samples()->beginOfSamples();
     const std::uint64_t end = file->samples()->endOfSamples();
-    const std::uint64_t samplesSize = end - begin;
-    if (static_cast<double>(mdatSize) * 0.95 > static_cast<double>(samplesSize)) {
+    // Sound tracks of a few bytes a sample (PCM) are not collected; their
+    // chunks still fill the media data.
+    if (static_cast<double>(mdatSize) * 0.95 > static_cast<double>(file->samples()->coveredLength())) {
       if (verboseDebug())
-        LOG_TRACE << std::hex << "Samples cover less than 95% of mdat: " << Label("SizeOfSamples") << samplesSize
+        LOG_TRACE << std::hex << "Samples cover less than 95% of mdat: " << Label("SizeOfSamples") << file->samples()->coveredLength()
                   << kSpace << Label("MdatAtom") << mdatHeader << kSpace << Label("File") << file;
       continue;
     }

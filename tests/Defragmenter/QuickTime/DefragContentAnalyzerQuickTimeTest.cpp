@@ -296,7 +296,11 @@ TEST(DefragContentAnalyzerQuickTimeTest, GapsBeginOnUnitBoundariesWhateverTheMov
   };
   for (const Case& c : {Case{"gaps-avc.mp4", 5 * kCluster}, Case{"gaps-avc.mp4", 9 * kCluster},
                         Case{"gaps-avc.mp4", 10 * kCluster}, Case{"gaps-avc-nosei.mp4", 3 * kCluster},
-                        Case{"gaps-avc-nosei.mp4", 4 * kCluster}}) {
+                        Case{"gaps-avc-nosei.mp4", 4 * kCluster},
+                        // H.264 with PCM sound, whose samples of 4 bytes are
+                        // not collected: their chunks still fill the mdat.
+                        Case{"pcm-le.mov", 1 * kCluster}, Case{"pcm-le.mov", 5 * kCluster},
+                        Case{"pcm-le.mov", 8 * kCluster}, Case{"pcm-be.mov", 2 * kCluster}}) {
     SCOPED_TRACE(std::string(c.FMovie) + " cut at " + std::to_string(c.FCut));
     const Bytes movie = movieBytes(c.FMovie);
     const std::uint64_t cut = c.FCut;

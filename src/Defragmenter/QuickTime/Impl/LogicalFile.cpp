@@ -76,6 +76,7 @@ bool LogicalFile::createSampleCollection() {
     if (sizes.isFixed() && sizes.sizeOfSample(0) <= 4) {
       if (FVerboseDebug)
         LOG_TRACE << std::hex << "Not collecting samples with size less or equal to 4: " << Label("Track") << track;
+      FSamples->addUncollectedChunks(*track);
       continue;
     }
     // Track indexes are carried in 16 bits; one parse of a moov reads at

@@ -87,6 +87,32 @@ std::uint64_t SampleCollection::endOfSamples() const {
   return FSamples.empty() ? ~std::uint64_t{0} : FSamples.rbegin()->first + FSamples.rbegin()->second.size;
 }
 
+void SampleCollection::addUncollectedChunks(const TrackInformation& track) {
+  const auto& offsets = track.chunkOffsets();
+  const auto& runs = track.sampleChunkMap();
+  const SampleSizes& sizes = track.sampleSizes();
+  const std::uint64_t sampleSize = sizes.isFixed() && sizes.sizeOfSample(0) > 1 ? sizes.sizeOfSample(0) : 0;
+  for (auto run = runs.begin(); run != runs.end(); ++run) {
+    const auto next = std::next(run);
+    const std::uint64_t last = std::min<std::uint64_t>(
+        next != runs.end() ? std::uint64_t{next->first} - 1 : offsets.size(), offsets.size());
+    // Samples per chunk are 32-bit and a size at most 4: no overflow.
+    const std::uint64_t length = std::uint64_t{run->second.SamplesPerChunk} * sampleSize;
+    for (std::uint64_t chunk = std::max<std::uint64_t>(run->first, 1); chunk <= last; ++chunk) {
+      const std::uint64_t offset = offsets[static_cast<std::size_t>(chunk - 1)];
+      FFirstUncollectedChunk = std::min(FFirstUncollectedChunk, offset);
+      FUncollectedEnd = std::max(FUncollectedEnd, offset > ~length ? ~std::uint64_t{0} : offset + length);
+    }
+  }
+}
+
+std::uint64_t SampleCollection::coveredLength() const {
+  if (FSamples.empty()) return 0;
+  const std::uint64_t begin = std::min(beginOfSamples(), FFirstUncollectedChunk);
+  const std::uint64_t end = std::max(endOfSamples(), FUncollectedEnd);
+  return end - begin;
+}
+
 void SampleCollection::log(Log::ObjectLogger&) const {}
 
 }  // namespace ContentRecognition::QuickTime

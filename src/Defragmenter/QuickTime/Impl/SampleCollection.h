@@ -59,6 +59,15 @@ class SampleCollection {
   std::uint64_t beginOfSamples() const;
   // The last sample's offset plus its size; all bits set when there is none.
   std::uint64_t endOfSamples() const;
+  // A track of fixed-size samples that are not collected (PCM sound: a few
+  // bytes a sample) still lies in the media data: its chunks count for how
+  // much of it the tracks account for. A chunk is its samples times their
+  // size; with a size of 1 (old QuickTime sound counts frames, not bytes)
+  // only its start counts. Runs past the chunk table are left out.
+  void addUncollectedChunks(const TrackInformation& track);
+  // From the first sample or uncollected chunk to the end of the last one;
+  // 0 when there are no samples.
+  std::uint64_t coveredLength() const;
   bool verboseDebug() const { return FVerboseDebug; }
 
   // No fields: the type name only.
@@ -68,6 +77,8 @@ class SampleCollection {
   Samples FSamples;
   SampleList FReducedSamples;
   std::vector<std::shared_ptr<TrackInformation>> FTracks;
+  std::uint64_t FFirstUncollectedChunk = ~std::uint64_t{0};
+  std::uint64_t FUncollectedEnd = 0;
   bool FVerboseDebug;
 };
 
