@@ -25,7 +25,9 @@
 //              them, e.g. ExifJPEG,PNG); all by default
 //   --defrag   reassemble fragmented files
 //   --defrag-unit  the reassembly unit in bytes, a power of two from 4096
-//              (default 16384): gaps are searched in steps of it
+//              (default: the cluster size of the image's FAT or exFAT
+//              volume when below 16384, else 16384): gaps are searched in
+//              steps of it
 //   --cache-mib  the read cache's memory limit (the engine's default: 1024;
 //              the application sets 128)
 //   --verbose  log at debug level (slow: one line per file and more)
@@ -41,7 +43,6 @@
 //              sector: rebuilds file systems whose boot sectors are lost)
 //   --deleted-only  with --fs: only files whose entry is marked deleted
 
-#include "Defragmenter/DefragBlockSize.h"
 #include "Engine/Device.h"
 #include "Engine/EventHandler.h"
 #include "Engine/FileTypeFunctions.h"
@@ -646,6 +647,7 @@ int main(int argc, char** argv) {
   std::set<std::string> types;
   bool typesGiven = false;
   bool defrag = false;
+  std::uint32_t defragUnit = 0;  // the engine's choice from the image's volume
   bool verbose = false;
   bool noOutput = false;
   bool deletedOnly = false;
@@ -667,7 +669,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--defrag-unit" && i + 1 < argc) {
       const unsigned long unit = std::strtoul(argv[++i], nullptr, 10);
       if (unit < 4096 || unit > (1ul << 30) || (unit & (unit - 1)) != 0) return usage();
-      ContentRecognition::setDefragBlockSize(static_cast<std::uint32_t>(unit));
+      defragUnit = static_cast<std::uint32_t>(unit);
     } else if (arg == "--defrag") {
       defrag = true;
     } else if (arg == "--verbose") {
@@ -705,6 +707,7 @@ int main(int argc, char** argv) {
     }
   }
   engine.setFragmentedEnabled(defrag);
+  engine.setReassemblyUnit(defragUnit);
   if (fileSystems) {
     // The application's three scans: (layout, volume) levels (1, 0), (1, 1), (2, 2).
     const bool taken =

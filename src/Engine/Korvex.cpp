@@ -37,6 +37,7 @@ bool Korvex::isFileTypeEnabled(EFileType type) const { return FImpl->isFileTypeE
 void Korvex::setFileTypeEnabled(EFileType type, bool enabled) { FImpl->setFileTypeEnabled(type, enabled); }
 void Korvex::setFragmentedEnabled(bool enabled) { FImpl->setFragmentedEnabled(enabled); }
 bool Korvex::isFragmentedEnabled() const { return FImpl->isFragmentedEnabled(); }
+void Korvex::setReassemblyUnit(std::uint32_t bytes) { FImpl->setReassemblyUnit(bytes); }
 void Korvex::setEventHandler(EventHandler* handler) { FImpl->setEventHandler(handler); }
 EventHandler* Korvex::getEventHandler() const { return FImpl->getEventHandler(); }
 

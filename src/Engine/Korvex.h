@@ -68,6 +68,11 @@ class Korvex {
   void setFileTypeEnabled(EFileType type, bool enabled);
   void setFragmentedEnabled(bool enabled);
   bool isFragmentedEnabled() const;
+  // The step, in bytes, by which reassembly places the gaps of a fragmented
+  // file: a power of two from 4096, read when a content scan begins. 0 (the
+  // default) takes the cluster size of the device's FAT or exFAT volume when
+  // it is smaller than 16 KiB, else 16 KiB.
+  void setReassemblyUnit(std::uint32_t bytes);
   // Not owned; read anew at every event.
   void setEventHandler(EventHandler* handler);
   EventHandler* getEventHandler() const;

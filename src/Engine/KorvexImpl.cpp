@@ -8,6 +8,7 @@
 #include "BlockIO/PhysicalDevice.h"
 #include "BlockIO/VirtualDevice.h"
 #include "ContentAnalysis/ContentType.h"
+#include "Defragmenter/DefragBlockSize.h"
 #include "Engine/Device.h"
 #include "Engine/EventHandler.h"
 #include "Engine/FileWriter.h"
@@ -17,10 +18,12 @@
 #include "Engine/RetryingBlockReader.h"
 #include "Engine/ScanRangeReader.h"
 #include "Engine/WriterThread.h"
+#include "FileSystems/Analyzers/FirstVolumeCluster.h"
 #include "Foundation/Log.h"
 #include "Foundation/MutexLock.h"
 
 #include <algorithm>
+#include <bit>
 #include <exception>
 #include <limits>
 
@@ -41,6 +44,8 @@ constexpr std::uint32_t maxOutstandingWrites = 5;
 // to the whole cache limit (1 GiB by default); its writer reads what was
 // dropped again from the device.
 constexpr std::uint64_t openFileKeptBehind = 0x4000000;
+// Reassembly's step when the device says nothing smaller.
+constexpr std::uint32_t defaultReassemblyUnit = 0x4000;
 
 // The bytes the device really holds. Its block count rounds a partial last
 // block up (an image file of 3,000 bytes reads as six blocks of 512): the
@@ -252,6 +257,7 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
   // could lose a cancel that arrived meanwhile.
   if (const EResult set = FContentAnalyzer.setScanRecognizedData(FContentOverlapping); set != resOK) return set;
   if (const EResult set = FContentAnalyzer.setDefragEnabled(FFragmentedEnabled); set != resOK) return set;
+  if (FFragmentedEnabled) chooseReassemblyUnit(view);
   for (unsigned i = 0; i < FContentAnalyzer.contentTypeCount(); ++i) {
     ContentRecognition::ContentType* type = FContentAnalyzer.contentType(i);
     bool enabled = false;
@@ -317,6 +323,22 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
       updateProgress(finished ? end : FAnalysisBase + FContentAnalyzer.currentProgress(), end);
     }
   }
+}
+
+void KorvexImpl::chooseReassemblyUnit(Utils::DataView& view) {
+  // A file system cuts files at its cluster size, counted from the file's
+  // first byte. Gaps are tried in steps of the unit, so a card of 4 KiB
+  // clusters (what mkfs.vfat and most formatters give cards of 256 MiB to
+  // 8 GiB) is rebuilt only with a unit of 4 KiB; larger clusters are
+  // multiples of the default and keep its fewer trials.
+  std::uint32_t unit = FReassemblyUnit;
+  if (!std::has_single_bit(unit)) {
+    unit = defaultReassemblyUnit;
+    if (const auto cluster = FileSystems::firstVolumeClusterSize(view); cluster && std::has_single_bit(*cluster) && *cluster < unit)
+      unit = *cluster;
+  }
+  ContentRecognition::setDefragBlockSize(unit);
+  LOG_DEBUG << "Reassembly unit " << ContentRecognition::defragBlockSize();
 }
 
 void KorvexImpl::takeRecognizedFiles() {

@@ -104,6 +104,7 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   void setFileTypeEnabled(EFileType type, bool enabled);
   void setFragmentedEnabled(bool enabled) { FFragmentedEnabled = enabled; }
   bool isFragmentedEnabled() const { return FFragmentedEnabled; }
+  void setReassemblyUnit(std::uint32_t bytes) { FReassemblyUnit = bytes; }
   void setEventHandler(EventHandler* handler) { FEventHandler = handler; }
   EventHandler* getEventHandler() const { return FEventHandler; }
 
@@ -156,6 +157,8 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   ErrorCodes::EResult runScanBody(Utils::DataView& view);
   ErrorCodes::EResult doContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache);
   // Offers every file the analysis has found so far.
+  // Sets the process's reassembly unit for this scan (see Korvex::setReassemblyUnit).
+  void chooseReassemblyUnit(Utils::DataView& view);
   void takeRecognizedFiles();
   // Ends the files the analysis still holds open (sized until the next file)
   // at the view offset where readable data ended, and offers them: a failed
@@ -218,6 +221,7 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   std::atomic<bool> FCancelRequested{false};
   std::atomic<bool> FFailed{false};
   std::atomic<bool> FFragmentedEnabled{false};
+  std::atomic<std::uint32_t> FReassemblyUnit{0};
   std::atomic<ErrorCodes::EResult> FFailureResult{ErrorCodes::resOK};
   std::atomic<std::uint64_t> FCurrentProgress{0};
   std::atomic<std::uint64_t> FCurrentProgressEnd{0};

@@ -4,7 +4,6 @@
 // writer thread. Each comes back once, byte for byte, and no frame of a
 // Motion-JPEG movie comes back as a picture.
 
-#include "Defragmenter/DefragBlockSize.h"
 #include "Engine/Device.h"
 #include "Engine/Korvex.h"
 #include "Support/ReassemblyScan.h"
@@ -79,10 +78,7 @@ TEST(FragmentedMovieTest, SplitMoviesComeBackByteExactOnce) {
   const std::string path = folder.writeFile("movies.img", image.finish());
   VX::Korvex engine;
   EngineTest::RecordingHandler handler;
-  const std::uint32_t unit = ContentRecognition::defragBlockSize();
-  ContentRecognition::setDefragBlockSize(kUnit);
-  ASSERT_NO_FATAL_FAILURE(EngineTest::scanWithReassembly(engine, path, handler));
-  ContentRecognition::setDefragBlockSize(unit);
+  ASSERT_NO_FATAL_FAILURE(EngineTest::scanWithReassembly(engine, path, handler, kUnit));
 
   const std::vector<EngineTest::RecoveredFile> recovered = handler.completed();
   for (const auto& [name, bytes] : {std::pair{"gaps-avc.mp4", faststart}, std::pair{"gaps-avc-nosei.mp4", moovLast},
@@ -128,11 +124,6 @@ TEST(FragmentedMovieTest, GapsTheFrameChecksCrossOrMissComeBackByteExact) {
       {"key-frame.mp4", {6 * 4096}, {Bytes(2 * 4096, 0)}},
       {"key-frame.mp4", {6 * 4096}, {isoVolumeDescriptors}},
   };
-  struct UnitGuard {
-    std::uint32_t FUnit = ContentRecognition::defragBlockSize();
-    UnitGuard() { ContentRecognition::setDefragBlockSize(4096); }
-    ~UnitGuard() { ContentRecognition::setDefragBlockSize(FUnit); }
-  } unit;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.FName) + " cut at " + std::to_string(c.FCuts.front()));
     const Bytes file = TestKit::readFileBytes(TestKit::fixturePath(std::string("movie-gaps/") + c.FName));
@@ -143,7 +134,7 @@ TEST(FragmentedMovieTest, GapsTheFrameChecksCrossOrMissComeBackByteExact) {
     const std::string path = folder.writeFile("movie.img", image.finish());
     VX::Korvex engine;
     EngineTest::RecordingHandler handler;
-    ASSERT_NO_FATAL_FAILURE(EngineTest::scanWithReassembly(engine, path, handler));
+    ASSERT_NO_FATAL_FAILURE(EngineTest::scanWithReassembly(engine, path, handler, 4096));
     const std::vector<EngineTest::RecoveredFile> recovered = handler.completed();
     EXPECT_EQ(std::count_if(recovered.begin(), recovered.end(),
                             [&](const EngineTest::RecoveredFile& f) { return f.FBytes == file; }),

@@ -1,10 +1,12 @@
 // The file-system sector analyzers (MBR and EBR chains, FAT12/16, FAT32 and
-// exFAT boot sectors) at each of the input's first sectors, and the
-// allocation-table parsers over the input as a table.
+// exFAT boot sectors) at each of the input's first sectors, the first
+// volume's cluster size, and the allocation-table parsers over the input as
+// a table.
 
 #include "FileSystems/Analyzers/AnalyzerBootSectors.h"
 #include "FileSystems/Analyzers/AnalyzerMBRPartitionScheme.h"
 #include "FileSystems/Analyzers/Component.h"
+#include "FileSystems/Analyzers/FirstVolumeCluster.h"
 #include "FileSystems/FAT12TableParser.h"
 #include "FileSystems/FAT16TableParser.h"
 #include "FileSystems/FAT32TableParser.h"
@@ -37,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
+  // The reassembly unit's look at a device: sector 0, then what an MBR points at.
+  (void)firstVolumeClusterSize(view);
   const auto count = static_cast<std::uint32_t>(view.blockCount());
   std::vector<std::uint16_t> entries;
   std::uint32_t valid = 0;
