@@ -113,6 +113,20 @@ bool FatImage::rename(const std::string& from, const std::string& to) {
   return rc == 0;
 }
 
+bool FatImage::allocateFromStart() {
+  std::fstream image(FPath, std::ios::binary | std::ios::in | std::ios::out);
+  std::uint8_t field[2] = {};
+  image.seekg(48);
+  image.read(reinterpret_cast<char*>(field), 2);
+  const std::streamoff fsInfo = static_cast<std::streamoff>(field[0] | field[1] << 8) * 512;
+  EXPECT_TRUE(image.good() && fsInfo != 0) << "no FAT32 FSInfo sector in " << FPath;
+  if (!image.good() || fsInfo == 0) return false;
+  image.seekp(fsInfo + 0x1EC);
+  image.write("\xFF\xFF\xFF\xFF", 4);
+  EXPECT_TRUE(image.good()) << "cannot write " << FPath;
+  return image.good();
+}
+
 std::vector<std::uint8_t> FatImage::bytes() const { return readFileBytes(FPath); }
 
 void setLongName(std::vector<std::uint8_t>& image, const std::string& oldName, const std::u16string& name) {

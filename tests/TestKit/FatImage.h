@@ -52,6 +52,11 @@ class FatImage {
   bool setLabel(const std::string& label);
   // Renames in place (mren).
   bool rename(const std::string& from, const std::string& to);
+  // Makes the next copy take the lowest free clusters first, as a camera
+  // does, so that it fills the holes deleted files left: the FAT32 FSInfo
+  // sector's next-free hint is set to "unknown" (mtools otherwise allocates
+  // after the last cluster it handed out).
+  bool allocateFromStart();
 
   const std::string& path() const { return FPath; }
   // The whole image as it is now.
