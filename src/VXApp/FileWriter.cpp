@@ -1,7 +1,5 @@
 #include "VXApp/FileWriter.h"
 
-#include "FileInfo/FileIdentification.h"
-
 namespace VXApp {
 
 FileWriter::FileWriter(Files::File* file) : FFile(file), FFileName(file != nullptr ? file->name() : std::string()) {
@@ -27,11 +25,7 @@ void FileWriter::abort() {
 
 void FileWriter::finish() {
   if (FFile == nullptr) return;
-  if (!FFile->flush()) {
-    FWriteFailed = true;
-    return;
-  }
-  FInformation = FileInf::getFileInformation(*FFile);
+  if (!FFile->flush()) FWriteFailed = true;
 }
 
 Files::File* FileWriter::detachFile() {

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "Engine/FileWriter.h"
-#include "FileInfo/FileInformation.h"
 #include "Foundation/File.h"
 
 namespace VXApp {
@@ -14,8 +12,6 @@ namespace VXApp {
 // scan thread takes the finished file out with detachFile; a writer that still
 // holds its file when aborted or destroyed deletes it, so an abandoned work
 // file never stays behind. One thread at a time; no lock of its own.
-// finish also reads the complete file's type information, on the engine's
-// writer thread, so the scan thread does not read each file back itself.
 class FileWriter : public VX::FileWriter {
  public:
   // Takes ownership of an open, writable work file.
@@ -27,8 +23,7 @@ class FileWriter : public VX::FileWriter {
   bool write(const void* data, std::uint32_t length) override;
   void abort() override;
   // Hands the buffered bytes to the system; a failure there (a full disk) is
-  // kept in writeFailed, since the engine takes no answer from finish. Then
-  // reads the file's type information for takeInformation.
+  // kept in writeFailed, since the engine takes no answer from finish.
   void finish() override;
 
   // The held file, which stays open; the writer forgets it.
@@ -36,15 +31,11 @@ class FileWriter : public VX::FileWriter {
   const std::string& fileName() const { return FFileName; }
   // True when a write or the final flush failed: the work file is incomplete.
   bool writeFailed() const { return FWriteFailed; }
-  // What finish read of the complete file; null before finish, after a
-  // failed one, or once taken.
-  std::unique_ptr<FileInf::FileInformation> takeInformation() { return std::move(FInformation); }
 
  private:
   Files::File* FFile;
   std::string FFileName;
   bool FWriteFailed = false;
-  std::unique_ptr<FileInf::FileInformation> FInformation;
 };
 
 }  // namespace VXApp

@@ -6,7 +6,6 @@
 #include "Engine/Device.h"
 #include "Engine/Korvex.h"
 #include "Engine/RecoveredFileInfo.h"
-#include "FileInfo/FileIdentification.h"
 #include "Foundation/Log.h"
 #include "Foundation/MutexLock.h"
 #include "Foundation/Sleep.h"
@@ -22,7 +21,11 @@ constexpr int suspensionPollMS = 100;
 }  // namespace
 
 ScanThread::ScanThread(VX::Korvex* engine, const std::string& deviceIdentifier, WorkDirectories& workDirectories)
-    : FEngine(engine), FDeviceIdentifier(deviceIdentifier), FWorkDirectories(workDirectories), FEvents(queueCapacity) {}
+    : FEngine(engine),
+      FDeviceIdentifier(deviceIdentifier),
+      FWorkDirectories(workDirectories),
+      FEvents(queueCapacity),
+      FInformation(FEvents) {}
 
 ScanThread::~ScanThread() {
   // The body uses this object's fields, so it must end before they go. It
@@ -47,6 +50,8 @@ ScanThread::~ScanThread() {
     const auto [taken, event] = FEvents.pop(10);
     if (taken) delete event;
   }
+  // Callbacks called without the thread's body (tests) leave it running.
+  FInformation.finish(true);
   // Events nobody popped take their work files with them.
   for (;;) {
     const auto [taken, event] = FEvents.pop(0);
@@ -70,6 +75,8 @@ int ScanThread::execute() {
   FEngine->setEventHandler(this);
   const ErrorCodes::EResult result = FEngine->scan(device);
   FEngine->setEventHandler(nullptr);
+  // Every completed file's event is queued before the thread counts as ended.
+  FInformation.finish(terminated());
   Threads::MutexLock lock(FProgressMutex);
   FResult = result;
   return 0;
@@ -165,11 +172,7 @@ bool ScanThread::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo*, VX::Fi
     FEvents.push(new ScanThreadEventFileRecoveryCanceled(owned->fileName()));
     return true;
   }
-  // Read on the writer thread when the writer finished; read here only for a
-  // file the engine completed without finishing its writer.
-  std::unique_ptr<FileInf::FileInformation> information = owned->takeInformation();
-  if (information == nullptr) information = FileInf::getFileInformation(*file);
-  FEvents.push(new ScanThreadEventFileRecoveryCompleted(file, information.release()));
+  FInformation.add(new ScanThreadEventFileRecoveryCompleted(file, nullptr));
   return true;
 }
 

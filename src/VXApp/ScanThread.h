@@ -10,6 +10,7 @@
 #include "Foundation/Mutex.h"
 #include "Foundation/Thread.h"
 #include "Foundation/ThreadQueue.h"
+#include "VXApp/FileInformationThread.h"
 #include "VXApp/ScanThreadEvent.h"
 
 namespace Log {
@@ -27,7 +28,8 @@ class WorkDirectories;
 // Scans one device on a thread of its own. It registers itself as the engine's
 // event handler, keeps the progress figures the GUI reads, gives every found
 // file a private work file and a writer, and turns the engine's reports into
-// events in a queue of 32 that the GUI thread pops. When no work file can be
+// events in a queue that the GUI thread pops; a completed file's event goes
+// through a FileInformationThread, which reads the file's type first. When no work file can be
 // made the scan is held inside the engine's callback until resume or cancel.
 // A pause of a running scan is handed to the engine as well: its scan loop
 // then stands still but goes on reporting the files already written, so that
@@ -100,6 +102,8 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   std::string FDeviceIdentifier;
   WorkDirectories& FWorkDirectories;
   Threads::ThreadQueue<ScanThreadEvent*> FEvents;
+  // Declared after the queue it pushes into.
+  FileInformationThread FInformation;
 
   mutable Threads::Mutex FProgressMutex;
   ErrorCodes::EResult FResult = ErrorCodes::resOK;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Engine/RecoveredFileInfo.h"
+#include "FileInfo/FileIdentification.h"
 
 namespace VXApp {
 
@@ -37,6 +38,10 @@ ScanThreadEventFileRecoveryCompleted::ScanThreadEventFileRecoveryCompleted(Files
       FWorkFile(workFile),
       FFileInfo(fileInfo),
       FWorkFileName(workFile != nullptr ? workFile->name() : std::string()) {}
+
+void ScanThreadEventFileRecoveryCompleted::readFileInfo() {
+  if (FWorkFile != nullptr) FFileInfo = FileInf::getFileInformation(*FWorkFile);
+}
 
 ScanThreadEventFileRecoveryCompleted::~ScanThreadEventFileRecoveryCompleted() {
   if (FWorkFile == nullptr) return;

@@ -94,6 +94,9 @@ class ScanThreadEventFileRecoveryCompleted : public ScanThreadEvent {
   // The owned pointer; the event keeps null.
   Files::File* detachWorkFile() { return FWorkFile.release(); }
   FileInf::FileInformation* detachFileInfo() { return FFileInfo.release(); }
+  // Reads the type information of the complete work file, which must still
+  // be held; what the event held before is replaced.
+  void readFileInfo();
 
  private:
   std::unique_ptr<Files::File> FWorkFile;

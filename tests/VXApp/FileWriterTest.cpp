@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "FileInfo/FileInformation.h"
-#include "TestKit/Fixtures.h"
 #include "TestKit/TempDir.h"
 
 namespace {
@@ -45,28 +43,6 @@ TEST(FileWriterTest, PiecesInOrderFillThePresizedFile) {
   std::vector<char> bytes(whole.size() + 1);
   EXPECT_EQ(reread.read(bytes.data(), static_cast<std::uint32_t>(bytes.size())), whole.size());
   EXPECT_EQ(std::string(bytes.data(), whole.size()), whole);
-}
-
-// finish reads the complete file's type information on the writing thread,
-// so the scan thread need not read the file back.
-TEST(FileWriterTest, FinishReadsTheCompleteFilesInformationOnce) {
-  TestKit::TempDir dir;
-  const std::vector<std::uint8_t> png = TestKit::readFileBytes(TestKit::samplePath("PNG.png"));
-  VXApp::FileWriter writer(workFile(dir, png.size()).release());
-  const std::size_t half = png.size() / 2;
-  EXPECT_TRUE(writer.write(png.data(), static_cast<std::uint32_t>(half)));
-  EXPECT_TRUE(writer.write(png.data() + half, static_cast<std::uint32_t>(png.size() - half)));
-  EXPECT_EQ(writer.takeInformation(), nullptr);  // nothing before finish
-  writer.finish();
-  ASSERT_FALSE(writer.writeFailed());
-  std::unique_ptr<FileInf::FileInformation> information = writer.takeInformation();
-  ASSERT_NE(information, nullptr);
-  EXPECT_EQ(information->fileType(), FileInf::ftPNG);
-  EXPECT_EQ(information->fileSize(), png.size());
-  EXPECT_EQ(writer.takeInformation(), nullptr);
-  std::unique_ptr<Files::File> file(writer.detachFile());
-  ASSERT_TRUE(file->close());
-  EXPECT_EQ(TestKit::readFileBytes(writer.fileName()), png);
 }
 
 TEST(FileWriterTest, AbortAndDestructionRemoveAHeldFile) {
@@ -119,7 +95,6 @@ TEST(FileWriterTest, AFullDiskIsAFailureNeverASuccess) {
       writer.finish();
     }
     EXPECT_TRUE(writer.writeFailed());
-    EXPECT_EQ(writer.takeInformation(), nullptr);
     writer.abort();
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
     EXPECT_TRUE(std::filesystem::exists("/dev/full"));

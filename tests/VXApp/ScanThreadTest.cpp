@@ -302,7 +302,8 @@ TEST_F(ScanThreadCallbackTest, CompletionReports) {
     writer->finish();
     if (c.writer == Writer::Terminated) scan.terminate();
     EXPECT_EQ(scan.handleFileRecoveryCompletedEvent(&found.FInfo, writer), c.answer);
-    const auto [popped, event] = scan.events().pop(0);
+    // A completed file's event comes once its information has been read.
+    const auto [popped, event] = scan.events().pop(c.eventType == VXApp::stetFileRecoveryCompleted ? 5000 : 0);
     std::unique_ptr<ScanThreadEvent> owned(event);
     ASSERT_EQ(popped, c.eventType >= 0);
     if (c.eventType == VXApp::stetFileRecoveryCompleted) {

@@ -1,0 +1,43 @@
+#include "VXApp/FileInformationThread.h"
+
+namespace VXApp {
+
+FileInformationThread::FileInformationThread(Threads::ThreadQueue<ScanThreadEvent*>& events)
+    : FEvents(events), FWaiting(queueCapacity) {}
+
+FileInformationThread::~FileInformationThread() { finish(true); }
+
+int FileInformationThread::execute() {
+  setName("FileInformationThread");
+  for (;;) {
+    ScanThreadEventFileRecoveryCompleted* event = FWaiting.pop();
+    if (event == nullptr) return 0;
+    if (FTornDown) {
+      delete event;
+      continue;
+    }
+    event->readFileInfo();
+    FEvents.push(event);
+  }
+}
+
+void FileInformationThread::add(ScanThreadEventFileRecoveryCompleted* event) {
+  if (!FStarted) FStarted = start();
+  if (FStarted) {
+    FWaiting.push(event);
+    return;
+  }
+  event->readFileInfo();
+  FEvents.push(event);
+}
+
+void FileInformationThread::finish(bool tornDown) {
+  if (!FStarted) return;
+  if (tornDown) FTornDown = true;
+  FWaiting.push(nullptr);
+  join();
+  FStarted = false;
+  FTornDown = false;
+}
+
+}  // namespace VXApp
