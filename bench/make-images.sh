@@ -13,9 +13,15 @@
 #   steps-N.img   an N MiB disk in steps of 1 MiB: in every group of ten, in
 #                 shuffled order, five of zeros, four of random bytes and one
 #                 that begins with a real sample file (random bytes after it)
+#   card-N.img    an N MiB camera card: FAT32, DCIM folders of camera-sized
+#                 photos (real photos' metadata) and movies, some of them
+#                 stored in pieces by the file system, filled to 90%; with
+#                 card-N.img.files listing its files
+#                 (tools/fixtures/make-camera-card.py: needs ffmpeg)
 # Sizes default to 1024 and 2048 (dense, sparse); BLANK_SIZES (default
 # 16384) and STEP_SIZES (default 2048) list the others' sizes, either may be
-# empty. Images already there are kept.
+# empty; CARD_SIZES (default none, e.g. CARD_SIZES=2048) the cards'. Images
+# already there are kept.
 set -euo pipefail
 if [ $# -lt 1 ]; then
   echo "usage: $0 DIR [SIZE_MIB...]" >&2
@@ -27,6 +33,7 @@ sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1024 2048)
 read -r -a blank_sizes <<< "${BLANK_SIZES-16384}"
 read -r -a step_sizes <<< "${STEP_SIZES-2048}"
+read -r -a card_sizes <<< "${CARD_SIZES-}"
 repo=$(cd "$(dirname "$0")/.." && pwd)
 samples="$repo/../shared/fixtures/samples"
 mkdir -p -- "$dir"
@@ -104,5 +111,9 @@ with open(path + '.part', 'wb') as out:
 os.rename(path + '.part', path)
 print(f'{path}: {count} steps of 1 MiB')
 PY
+done
+for size in "${card_sizes[@]}"; do
+  card="$dir/card-$size.img"
+  [ -e "$card" ] || python3 "$repo/tools/fixtures/make-camera-card.py" "$card" --size-mib "$size"
 done
 ls -l -- "$dir"

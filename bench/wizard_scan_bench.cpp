@@ -11,10 +11,13 @@
 // the copy are deleted unless --keep. The user's settings and logs go to a
 // private home folder that is removed at the end.
 //
-//   wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-thumbnails] [--keep]
+//   wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-thumbnails] [--no-reassembly] [--keep]
 //
 // --mode is the wizard's scan mode: 0 or 1 content scans (1, overlapping, is
 // what the wizard offers first), 2 to 4 the file-system scans.
+// --no-reassembly turns reassembly off, as the type page's check box does
+// (the shipped OEM file starts with it on); compare with vx5-scan without
+// --defrag then.
 
 #include "Application/SystemInfo.h"
 #include "Foundation/ErrorCodes.h"
@@ -101,7 +104,7 @@ std::uint64_t folderBytes(const fs::path& folder, std::size_t& files) {
 }
 
 int usage(const char* why) {
-  std::fprintf(stderr, "wizard_scan_bench: %s\nusage: wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-thumbnails] [--keep]\n",
+  std::fprintf(stderr, "wizard_scan_bench: %s\nusage: wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-thumbnails] [--no-reassembly] [--keep]\n",
                why);
   return 2;
 }
@@ -115,6 +118,7 @@ int main(int argc, char** argv) {
   int mode = VXApp::smContentOverlapping;
   bool thumbnails = true;
   bool keep = false;
+  bool reassembly = true;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--mode" && i + 1 < argc) {
@@ -122,6 +126,8 @@ int main(int argc, char** argv) {
       if (mode < 0 || mode > 4) return usage("--mode takes 0 to 4");
     } else if (arg == "--no-thumbnails") {
       thumbnails = false;
+    } else if (arg == "--no-reassembly") {
+      reassembly = false;
     } else if (arg == "--keep") {
       keep = true;
     } else {
@@ -162,6 +168,7 @@ int main(int argc, char** argv) {
     }
     controller.setSelectedDevice(image);
     controller.setScanMode(mode);
+    if (!reassembly) controller.setFragmentedEnabled(false);
     controller.applyFileTypeSelection();
 
     const Clock::time_point scanStart = Clock::now();
