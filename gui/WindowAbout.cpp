@@ -9,7 +9,10 @@
 #include "WXUtils/OEMStyling.h"
 #include "WXUtils/TransparentText.h"
 
+#include <algorithm>
+
 #include <wx/bmpbuttn.h>
+#include <wx/display.h>
 #include <wx/html/htmlwin.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -42,8 +45,34 @@ bool AboutDialog::Create(wxWindow* parent, wxWindowID id, const wxString& captio
   // Escape presses the button that closes the window.
   WXUtils::pressOnEscape(this, idButtonClose);
   createControls();
+  sizeToContents();
   Centre(wxBOTH);
   return true;
+}
+
+// Room for the texts and ten lines of licence, the licence giving
+// way first on a screen too low for that (an 800x600 desktop keeps the whole
+// window and Close on screen); the licence page scrolls the rest.
+void AboutDialog::sizeToContents() {
+  constexpr int licenceLines = 10;
+  constexpr int fewestLicenceLines = 4;
+  const int line = std::max(1, GetCharHeight());
+  PanelLicenseText->SetMinSize(wxSize(FromDIP(440), line * licenceLines));
+  // Client sizes: the window manager's frame, known only once the window is
+  // shown, must not come out of the licence box.
+  wxSize wanted = GetSizer()->ComputeFittingClientSize(this);
+  const int display = wxDisplay::GetFromWindow(GetParent() ? GetParent() : this);
+  const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  // The window manager's title bar and frame come on top.
+  const int room = screen.height - FromDIP(60);
+  if (wanted.y > room) {
+    const int lines = std::max(fewestLicenceLines, licenceLines - (wanted.y - room + line - 1) / line);
+    PanelLicenseText->SetMinSize(wxSize(FromDIP(440), line * lines));
+    wanted = GetSizer()->ComputeFittingClientSize(this);
+  }
+  SetMinClientSize(wanted);
+  SetClientSize(wanted);
+  Layout();
 }
 
 WXUtils::TransparentText* AboutDialog::text(const char* placeholder) {
@@ -78,10 +107,18 @@ void AboutDialog::applyOEM() {
   auto expand = [&](const char* id) { return wxString(controller->expandw(id, noVariables)); };
   SetTitle(expand("WindowAbout.Title"));
   LabelAboutHeader->SetLabel(expand("WindowAbout.AboutHeader"));
-  if (LabelAboutTitle) LabelAboutTitle->SetLabel(expand("WindowAbout.AboutTitle"));
-  if (LabelAboutBuild) LabelAboutBuild->SetLabel(expand("WindowAbout.AboutBuild"));
-  if (LabelAboutCompany) LabelAboutCompany->SetLabel(expand("WindowAbout.AboutCompany"));
-  if (LabelAboutAddress) LabelAboutAddress->SetLabel(expand("WindowAbout.AboutAddress"));
+  // A language may leave a line empty (English has no separate build line):
+  // an empty line takes no room.
+  auto setLine = [&](WXUtils::TransparentText* label, const char* id) {
+    if (!label) return;
+    const wxString line = expand(id);
+    label->SetLabel(line);
+    label->Show(!line.empty());
+  };
+  setLine(LabelAboutTitle, "WindowAbout.AboutTitle");
+  setLine(LabelAboutBuild, "WindowAbout.AboutBuild");
+  setLine(LabelAboutCompany, "WindowAbout.AboutCompany");
+  setLine(LabelAboutAddress, "WindowAbout.AboutAddress");
   LabelAboutWeb->SetLabel(expand("WindowAbout.AboutWeb"));
   LabelAboutEmail->SetLabel(expand("WindowAbout.AboutEmail"));
   LabelClose->SetLabel(expand("WindowAbout.Close"));
@@ -94,6 +131,11 @@ void AboutDialog::OnIdle(wxIdleEvent& event) {
   WXUtils::runGuarded("WindowAbout::OnIdle", [&] {
     HtmlLicenseText = new wxHtmlWindow(PanelLicenseText, wxID_ANY, wxPoint(0, 0), PanelLicenseText->GetSize(),
                                        wxHW_SCROLLBAR_AUTO, "htmlWindow");
+    // The page fills the box, and follows it when the window is resized.
+    auto* fill = new wxBoxSizer(wxVERTICAL);
+    fill->Add(HtmlLicenseText, 1, wxEXPAND);
+    PanelLicenseText->SetSizer(fill);
+    PanelLicenseText->Layout();
     // Any other payload than a byte blob is an empty page.
     const Utils::StaticVariant& licence = VXController::instance()->oem()("Settings/License")->value();
     const char* bytes = licence.getBlobData();

@@ -55,6 +55,7 @@ class AboutDialog : public wxDialog {
 
  private:
   void setUnderlined(wxMouseEvent& event, bool on);
+  void sizeToContents();
 
   wxDECLARE_ABSTRACT_CLASS(AboutDialog);
   wxDECLARE_EVENT_TABLE();

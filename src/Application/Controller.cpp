@@ -236,6 +236,9 @@ std::unique_ptr<Translation::TranslationManager> Controller::createTranslationMa
   if (!chosen) return nullptr;
   manager->globalVariables().add("ShortAppVersion", FApplicationVersion);
   manager->globalVariables().add("LongAppVersion", FApplicationVersionFull);
+  // The version as the project numbers it ("0.1.0"): the two above are the
+  // short and four-part forms other texts may want.
+  manager->globalVariables().add("AppVersion", FFacts.versionText.empty() ? FApplicationVersionFull : FFacts.versionText);
   return manager;
 }
 

@@ -31,7 +31,8 @@ class ShippedTextsTest : public ::testing::Test {
     ASSERT_TRUE(FManager.startup(std::string(VX5_LNG_DIR), false)) << "missing " << VX5_LNG_DIR;
     ASSERT_TRUE(FManager.setLanguage("en"));
     FManager.globalVariables().add("ShortAppVersion", "0.1");
-    FManager.globalVariables().add("LongAppVersion", "0.1.0");
+    FManager.globalVariables().add("LongAppVersion", "0.0.1.0");
+    FManager.globalVariables().add("AppVersion", "0.1.0");
     // The wizard controller sets it at start, to the resource folder's address.
     FManager.globalVariables().add("ResourceURL", "file:///usr/share/vx5");
     ASSERT_TRUE(loadShippedOEM(FOEM));

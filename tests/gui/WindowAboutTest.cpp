@@ -69,7 +69,24 @@ TEST(WindowAbout, ShowsItsTextsLicenceAndLinksInTheVariantOfTheLayout) {
       EXPECT_EQ(about.LabelAboutTitle != nullptr, layout != 2);
       EXPECT_EQ(about.ButtonClose->HasFlag(wxBU_AUTODRAW), layout == 2);
 
+      // The version once, as the project numbers it, and no empty build line.
+      if (layout == 1) {
+        EXPECT_EQ(about.LabelAboutTitle->GetLabel(), "Version 5.32.1");
+        EXPECT_FALSE(about.LabelAboutBuild->IsShown());
+      }
+      int versions = 0;
+      for (wxWindow* child : about.GetChildren())
+        if (child->IsShown() && child->GetLabel().Contains("5.3")) ++versions;
+      EXPECT_EQ(versions, layout == 1 ? 1 : 0);
+      // A licence box of a readable height, the whole window on an 800x600
+      // desktop under a title bar.
+      GuiTestKit::pumpFor(50);
+      EXPECT_GE(about.PanelLicenseText->GetSize().y, 8 * about.GetCharHeight()) << "window " << about.GetSize().y;
+      EXPECT_LE(about.GetSize().y, 560);
+      EXPECT_LE(about.GetSize().x, 780);
+
       ASSERT_TRUE(GuiTestKit::pumpUntil([&] { return about.HtmlLicenseText != nullptr; }));
+      EXPECT_EQ(about.HtmlLicenseText->GetSize(), about.PanelLicenseText->GetClientSize()) << "fills its box";
       wxHtmlWindow* html = about.HtmlLicenseText;
       EXPECT_NE(html->ToText().Find(wxString::FromUTF8("Grüße, ©2026 — ok")), wxNOT_FOUND) << html->ToText();
       GuiTestKit::pumpFor(100);
