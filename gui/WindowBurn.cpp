@@ -209,6 +209,9 @@ void WindowBurn::prepareGrid() {
 }
 
 void WindowBurn::runModal() {
+  // A writer connected since the list was made at start-up shows up when the
+  // window opens again, as the window without one tells the user.
+  if (controller().recorderCount() == 0) controller().rebuildRecorderList();
   prepareGrid();
   FProgressColour = WXUtils::colourFromOEM(oemInteger("UI/Styles/ProgressBar/ProgressColor"));
   FBurnController = FControllerFactory(this);
@@ -238,7 +241,10 @@ void WindowBurn::runModal() {
 
 void WindowBurn::applyTextsAndStyles() {
   VXController& c = controller();
-  LabelHeader->SetLabel(text("WindowBurn.Header", noVariables));
+  // Without a writer an empty white list would only puzzle: the header says
+  // so in its place, and Start stays off (no row can be chosen).
+  LabelHeader->SetLabel(text(hasRecorders() ? "WindowBurn.Header" : "WindowBurn.NoRecorder", noVariables));
+  GridRecorders->Show(hasRecorders());
   SetTitle(text("WindowBurn.Title", noVariables));
   LabelStart->SetLabel(text("WindowBurn.ButtonStart", noVariables));
   LabelCancel->SetLabel(text("WindowBurn.ButtonCancel", noVariables));
@@ -262,6 +268,8 @@ void WindowBurn::applyTextsAndStyles() {
 }
 
 std::uint64_t WindowBurn::now() const { return FClock(); }
+
+bool WindowBurn::hasRecorders() const { return GridRecorders && GridRecorders->GetNumberRows() > 0; }
 
 void WindowBurn::checkRecorderStates() {
   VXController& c = controller();
@@ -297,7 +305,8 @@ void WindowBurn::updateButtons() {
 void WindowBurn::stateChanged(Burn::EBurnControllerState state) {
   const Translation::VariableSet variables =
       FBurnController ? Burn::burnVariables(*FBurnController) : Translation::VariableSet();
-  LabelStatus->SetLabel(text(Burn::burnStatusKey(state), variables));
+  const bool noWriter = state == Burn::Idle && !hasRecorders();
+  LabelStatus->SetLabel(text(noWriter ? "WindowBurn.StatusNoRecorder" : Burn::burnStatusKey(state), variables));
   LabelStatsLine1->SetLabel(text("WindowBurn.StatsLine1", variables));
   LabelStatsLine2->SetLabel(text("WindowBurn.StatsLine2", variables));
   if (state != Burn::Writing) {

@@ -119,6 +119,8 @@ class WindowBurn : public wxDialog, public Burn::BurnUI {
   void endModalOnce();
   void growToContents();
   std::uint64_t now() const;
+  // Rows in the recorder list: none when no writer was found.
+  bool hasRecorders() const;
   // The message box of the wizard controller, over this window.
   void showMessage(const char* messageKey, const char* titleKey, const Translation::VariableSet& variables);
 

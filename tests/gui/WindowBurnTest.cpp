@@ -114,10 +114,11 @@ TEST(WindowBurnTest, WithoutRecorderStartStaysDisabledAndCancelCloses) {
     EXPECT_FALSE(window.ButtonStart->IsEnabled());
     EXPECT_TRUE(window.ButtonCancel->IsEnabled());
     EXPECT_EQ(window.GetTitle().ToStdWstring(), w.expand("WindowBurn.Title"));
-    std::wstring header = window.LabelHeader->GetLabel().ToStdWstring();
-    std::replace(header.begin(), header.end(), L'\n', L' ');  // wrapped over the grid's width
-    EXPECT_EQ(header, w.expand("WindowBurn.Header"));
-    EXPECT_EQ(window.LabelStatus->GetLabel().ToStdWstring(), w.expand("WindowBurn.StatusIdle"));
+    // Said in words, with no empty list under them.
+    EXPECT_EQ(window.LabelHeader->GetLabel().ToStdWstring(), L"No CD or DVD writer found");
+    EXPECT_FALSE(window.GridRecorders->IsShown());
+    EXPECT_EQ(window.LabelStatus->GetLabel().ToStdWstring(), w.expand("WindowBurn.StatusNoRecorder"));
+    GuiTestKit::screenshot(&window, "WindowBurn-NoRecorder");
     click(window, WindowBurn::idButtonStart);  // nothing selected: nothing happens
     click(window, WindowBurn::idButtonCancel);
     return true;
