@@ -2,7 +2,8 @@
 // base controller (VXApp::VXBaseController) with the shipped OEM settings of
 // this build (<build>/share/vx5/VX5.OEM), its engine over the machine's real
 // devices, scans IMAGE as an image-file device the way the Scan page does:
-// its timer ticks every 50 ms as the toolkit's would, and every file the
+// its timer ticks every 50 ms as the toolkit's would, with one more tick
+// when the controller asks for it (the scan's end), and every file the
 // scan has written gets a thumbnail request, as the page's strip asks for the
 // files in view (all of them here: the most the strip could ask). Then every
 // found file is kept and saved into a new folder of OUTDIR as the Save page
@@ -32,10 +33,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +75,37 @@ class SaveWatcher : public VXApp::SaveEventHandler {
   bool FEnded = false;
   std::size_t FSaved = 0;
   std::size_t FFailed = 0;
+};
+
+// The toolkit's part without a display: the timer is the bench's loop, and
+// a tick asked for wakes it as the toolkit's queued call would.
+class BenchToolkit : public Application::GUIToolkit {
+ public:
+  void start() override {}
+  void setTimerInterval(int) override {}
+  void openSplash(const OEM::Value&) override {}
+  bool isSplashOpen() const override { return false; }
+  void closeSplash() override {}
+  void showFatalError(const std::wstring&, const std::wstring&) override {}
+  void requestTick() override {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FTickAsked = true;
+    }
+    FWake.notify_one();
+  }
+  // Waits for the next tick: true when one was asked for before that time.
+  bool waitUntil(Clock::time_point tick) {
+    std::unique_lock<std::mutex> lock(FMutex);
+    const bool asked = FWake.wait_until(lock, tick, [this] { return FTickAsked; });
+    FTickAsked = false;
+    return asked;
+  }
+
+ private:
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  bool FTickAsked = false;
 };
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -157,6 +192,9 @@ int main(int argc, char** argv) {
   int rc = 0;
   {
     VXApp::VXBaseController controller("", "VX5.OEM", facts);
+    auto ownedToolkit = std::make_unique<BenchToolkit>();
+    BenchToolkit& toolkit = *ownedToolkit;
+    controller.setToolkit(std::move(ownedToolkit));
     controller.initialize();
     controller.updateDeviceList();
     SaveWatcher watcher;
@@ -174,10 +212,10 @@ int main(int argc, char** argv) {
     const Clock::time_point scanStart = Clock::now();
     controller.startScan();
     std::size_t asked = 0;
-    auto tick = Clock::now();
+    auto tick = Clock::now() + kTimerPeriod;
     while (controller.isScanning()) {
-      tick += kTimerPeriod;
-      std::this_thread::sleep_until(tick);
+      // An asked-for tick comes between the timer's, which keep their pace.
+      if (!toolkit.waitUntil(tick)) tick += kTimerPeriod;
       controller.onTimer();
       VXApp::ScanResult* result = controller.scanResult();
       if (thumbnails && result != nullptr) {

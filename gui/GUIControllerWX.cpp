@@ -62,6 +62,13 @@ void GUIControllerWX::setTimerInterval(int milliseconds) {
   FTimer.Start(milliseconds, wxTIMER_CONTINUOUS);
 }
 
+void GUIControllerWX::requestTick() {
+  // Pending calls go with the bridge, so none runs after this object.
+  FBridge.CallAfter([this] {
+    if (FController.initialized()) WXUtils::runGuarded("GUIController::onTimer", [this] { FController.onTimer(); });
+  });
+}
+
 void GUIControllerWX::openSplash(const OEM::Value& picture) {
   auto* frame = new wxFrame(nullptr, splashWindowId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                             wxBORDER_NONE | wxSTAY_ON_TOP, "frame");

@@ -51,6 +51,8 @@ class GUIControllerWX : public GUIToolkit {
 
   void start() override;
   void setTimerInterval(int milliseconds) override;
+  // Queued to the bridge (thread-safe); runs as a timer tick does.
+  void requestTick() override;
   void openSplash(const OEM::Value& picture) override;
   bool isSplashOpen() const override { return FSplash != nullptr; }
   void closeSplash() override;

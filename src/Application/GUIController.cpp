@@ -164,6 +164,10 @@ void GUIController::setTimerInterval(int milliseconds) {
   if (FToolkit) FToolkit->setTimerInterval(milliseconds);
 }
 
+void GUIController::requestTick() {
+  if (FToolkit) FToolkit->requestTick();
+}
+
 std::uint64_t GUIController::currentTimeMS() const { return Utils::SystemTime(true).getUnixTimeMS(); }
 
 }  // namespace Application

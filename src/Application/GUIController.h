@@ -44,6 +44,10 @@ class GUIToolkit {
   // and binds the application's idle event.
   virtual void start() = 0;
   virtual void setTimerInterval(int milliseconds) = 0;
+  // One more onTimer call as soon as the GUI thread is free, besides the
+  // timer's; callable from any thread. A worker that has ended asks for it,
+  // so its end is taken at once rather than at the next tick.
+  virtual void requestTick() {}
   // Opens the splash frame with the picture of the value (none when it holds
   // no decodable picture) and centres it.
   virtual void openSplash(const OEM::Value& picture) = 0;
@@ -159,6 +163,9 @@ class GUIController : public Controller {
   int handleKeyDown(int keyCode, int modifiers);
 
   void setTimerInterval(int milliseconds);
+  // The toolkit's requestTick; callable from any thread while the toolkit
+  // exists (it is set before initialize and goes last).
+  void requestTick();
 
  protected:
   // The clock of the splash's display time; tests replace it.

@@ -62,24 +62,29 @@ ScanThread::~ScanThread() {
 
 int ScanThread::execute() {
   setName("ScanThread");
+  const ErrorCodes::EResult result = scanDevice();
+  {
+    Threads::MutexLock lock(FProgressMutex);
+    FResult = result;
+  }
+  FEnded = true;
+  if (FEndNotice) FEndNotice();
+  return 0;
+}
+
+ErrorCodes::EResult ScanThread::scanDevice() {
   const char* identifier = FDeviceIdentifier.c_str();
   VX::Device* device = FEngine->findLogicalDevice(identifier);
   if (device == nullptr) device = FEngine->findPhysicalDevice(identifier);
   if (device == nullptr) device = FEngine->findVirtualDevice(identifier);
-  if (device == nullptr) {
-    Threads::MutexLock lock(FProgressMutex);
-    FResult = ErrorCodes::resNotFound;
-    return 0;
-  }
+  if (device == nullptr) return ErrorCodes::resNotFound;
   FScanThreadId = std::this_thread::get_id();
   FEngine->setEventHandler(this);
   const ErrorCodes::EResult result = FEngine->scan(device);
   FEngine->setEventHandler(nullptr);
   // Every completed file's event is queued before the thread counts as ended.
   FInformation.finish(terminated());
-  Threads::MutexLock lock(FProgressMutex);
-  FResult = result;
-  return 0;
+  return result;
 }
 
 void ScanThread::waitWhileSuspended() const {

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "Engine/EventHandler.h"
 #include "Foundation/ErrorCodes.h"
@@ -56,6 +58,12 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
 
   int execute() override;
 
+  // Called on this thread as the body ends, after its last event; set
+  // before start. The controller asks for a tick with it.
+  void setEndNotice(std::function<void()> notice) { FEndNotice = std::move(notice); }
+  // True once the body is about to return: join then waits no longer than that.
+  bool hasEnded() const { return FEnded; }
+
   bool handleProgressEvent(std::uint64_t current, std::uint64_t end, std::uint64_t bytesPerSecondNow,
                            std::uint64_t bytesPerSecondTotal) override;
   bool handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) override;
@@ -92,6 +100,7 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   void log(Log::ObjectLogger& logger) const;
 
  private:
+  ErrorCodes::EResult scanDevice();
   // Holds the calling engine thread while paused or suspended, polling every
   // 100 ms, until the thread is asked to terminate. A pause the engine has
   // taken does not hold this thread, the one the engine's scan loop runs on.
@@ -123,6 +132,8 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   std::atomic<bool> FSpaceSuspended{false};
   std::atomic<bool> FAccessSuspended{false};
   std::atomic<bool> FCanceled{false};
+  std::function<void()> FEndNotice;
+  std::atomic<bool> FEnded{false};
   mutable std::atomic<std::uint64_t> FHeldChecks{0};
 };
 

@@ -54,6 +54,8 @@ bool VXBaseController::saveThreadExists() const { return FSaveThread != nullptr;
 void VXBaseController::onTimer() {
   GUIController::onTimer();
   if (FScanThread) {
+    // Woken by the end notice, or a tick that comes just after the end.
+    if (FScanThread->hasEnded()) FScanThread->join();
     if (FScanThread->isRunning())
       processScanEvents(true);
     else
@@ -318,6 +320,8 @@ void VXBaseController::startScan() {
   // Settings and the debug log may live on the device about to be read.
   beginDeferredWrites([this](const std::string& path) { return isOnScannedDevice(path); });
   FScanThread = std::make_unique<ScanThread>(FEngine.get(), selectedDeviceID(), FWorkDirectories);
+  // The end is taken at once, not up to a tick (50 ms) later.
+  FScanThread->setEndNotice([this] { requestTick(); });
   if (!FScanThread->start()) {
     // No thread, no scan: say so instead of collecting an untouched result.
     LOG_ERROR << "Could not start the scan thread";

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -260,6 +262,42 @@ TEST(ScanEventPumpTest, AnEndedScanIsDrainedInFullEvenWhenPaused) {
     EXPECT_EQ(c.scanResult()->item(i)->recoveryState(), VXApp::irsRecovered);
     EXPECT_TRUE(pathExists(c.scanResult()->item(i)->workFileName()));
   }
+}
+
+// The toolkit's half as far as ticks go: counts the ticks asked for.
+class TickAsker : public Application::GUIToolkit {
+ public:
+  void start() override {}
+  void setTimerInterval(int) override {}
+  void openSplash(const OEM::Value&) override {}
+  bool isSplashOpen() const override { return false; }
+  void closeSplash() override {}
+  void showFatalError(const std::wstring&, const std::wstring&) override {}
+  void requestTick() override { ++FAsked; }
+  std::atomic<int> FAsked{0};
+};
+
+// The scan's end asks for a tick at once, and that one tick collects the
+// whole scan: the wizard need not wait for its next timer tick (50 ms).
+TEST(ScanEventPumpTest, TheEndAsksForATickThatCollectsTheScan) {
+  const auto image = cardImage({"PNG.png", "GIF.gif", "Canon.jpg"});
+  Machine m;
+  auto& c = *m.controller;
+  auto owned = std::make_unique<TickAsker>();
+  TickAsker& toolkit = *owned;
+  c.setToolkit(std::move(owned));
+  c.addImageFileDevice(image->path());
+  c.setSelectedDevice(image->path());
+  c.setScanMode(VXApp::smContentNonOverlapping);
+  c.startScan();
+  ASSERT_TRUE(VXAppTest::waitUntil([&] { return toolkit.FAsked > 0; })) << "the end asked for no tick";
+  EXPECT_EQ(toolkit.FAsked, 1);
+  ASSERT_TRUE(c.isScanning()) << "collected without a tick";
+  c.onTimer();
+  EXPECT_FALSE(c.isScanning()) << "the asked-for tick did not collect the ended scan";
+  EXPECT_EQ(c.scanResult()->errorCode(), ErrorCodes::resOK);
+  ASSERT_EQ(c.scanResult()->count(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(c.scanResult()->item(i)->recoveryState(), VXApp::irsRecovered);
 }
 
 TEST(ScanStartTest, SessionFoldersModesAndTheLastScansFigures) {
