@@ -46,6 +46,12 @@ constexpr std::uint32_t maxOutstandingWrites = 5;
 constexpr std::uint64_t openFileKeptBehind = 0x4000000;
 // Reassembly's step when the device says nothing smaller.
 constexpr std::uint32_t defaultReassemblyUnit = 0x4000;
+// The most cache a file-system scan takes, whatever the limit. It reads its
+// tables and folders and then its files in device order, each chunk about
+// once: more cache only keeps chunks it will not read again (on a dense
+// volume the limit's worth, on top of the volume's model of every file).
+constexpr std::uint32_t fileSystemScanCacheLimit = 0x2000000;
+constexpr std::uint32_t fileSystemScanCacheChunks = 8;
 
 // The bytes the device really holds. Its block count rounds a partial last
 // block up (an image file of 3,000 bytes reads as six blocks of 512): the
@@ -124,7 +130,13 @@ EResult KorvexImpl::runScan(Device* device) {
 
   auto cache = std::make_shared<DeviceUtils::BlockReaderCacheNew>(reader, chunkSizeFor(reader->blockSize()));
   FBlockSize = cache->blockSize();
-  cache->setMaxMemory(FCacheMemoryLimit);
+  std::uint32_t cacheLimit = FCacheMemoryLimit;
+  if (FScanMode != 0) {
+    const std::uint64_t chunks = std::uint64_t{cache->chunkSize()} * fileSystemScanCacheChunks;
+    const std::uint64_t cap = std::max<std::uint64_t>(fileSystemScanCacheLimit, chunks);
+    cacheLimit = static_cast<std::uint32_t>(std::min<std::uint64_t>(cacheLimit, cap));
+  }
+  cache->setMaxMemory(cacheLimit);
   cache->setIOLimit(FIOLimit);
   cache->setMaxReadAheadBytes(cacheReadAhead);
   cache->setReadCompletionHandler(this);

@@ -26,10 +26,9 @@
 #include <algorithm>
 #include <deque>
 #include <limits>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
+#include <vector>
 
 namespace VX {
 
@@ -112,6 +111,74 @@ bool isDotEntry(const FileSystems::FileSystemInfo& fileSystem, const FileSystems
   const char* name = object.name();
   return fileSystem.FileSystem != FileSystems::fsExFAT && object.isDirectory() && name != nullptr &&
          (std::string(name) == "." || std::string(name) == "..");
+}
+
+using Extents = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+// One file to hand over: the view offset of its first byte (the hand-over's
+// order), a hash of its extents (to find entries that name the same data)
+// and its place in the walk (equal keys keep it; the first met wins).
+struct HandOver {
+  std::uint64_t FKey;
+  std::uint64_t FHash;
+  const FileSystems::VolumeObject* FObject;
+  std::uint32_t FVolume;
+  std::uint32_t FOrder;
+};
+
+std::uint64_t mixed(std::uint64_t value) {
+  value ^= value >> 30;
+  value *= 0xBF58476D1CE4E5B9ull;
+  value ^= value >> 27;
+  value *= 0x94D049BB133111EBull;
+  return value ^ (value >> 31);
+}
+
+std::uint64_t extentsHash(const Extents& extents) {
+  std::uint64_t hash = extents.size();
+  for (const auto& [offset, length] : extents) hash = mixed(hash ^ mixed(offset) ^ mixed(length + 1) * 3);
+  return hash;
+}
+
+// Entries whose data is the very same bytes (a damaged or hostile folder of
+// 20,000 entries naming one file) give one file, not 20,000 copies: the first
+// live one, else the first one met, in the place of the first one met.
+// `skipped` hears of each entry dropped and the one kept for it. Returns the
+// bytes the files left would write; leaves `files` in no particular order.
+template <typename ExtentsOf, typename Skipped>
+std::uint64_t dropSharedData(std::vector<HandOver>& files, ExtentsOf extentsOf, Skipped skipped) {
+  std::sort(files.begin(), files.end(), [](const HandOver& a, const HandOver& b) {
+    return a.FHash != b.FHash ? a.FHash < b.FHash : a.FOrder < b.FOrder;
+  });
+  std::uint64_t total = 0;
+  Extents first;
+  Extents other;
+  for (std::size_t begin = 0; begin < files.size();) {
+    std::size_t end = begin + 1;
+    while (end < files.size() && files[end].FHash == files[begin].FHash) ++end;
+    // Equal hashes almost always mean equal extents; compared whole anyway.
+    for (std::size_t i = begin; i < end; ++i) {
+      HandOver& kept = files[i];
+      if (kept.FObject == nullptr) continue;  // the same data as an earlier one
+      total += extentsOf(kept, first);
+      for (std::size_t j = i + 1; j < end; ++j) {
+        HandOver& file = files[j];
+        if (file.FObject == nullptr) continue;
+        extentsOf(file, other);
+        if (other != first) continue;
+        skipped(*file.FObject, *kept.FObject);
+        if (kept.FObject->isDeleted() && !file.FObject->isDeleted()) {
+          kept.FObject = file.FObject;
+          kept.FVolume = file.FVolume;
+        }
+        file.FObject = nullptr;
+      }
+    }
+    begin = end;
+  }
+  files.erase(std::remove_if(files.begin(), files.end(), [](const HandOver& file) { return file.FObject == nullptr; }),
+              files.end());
+  return total;
 }
 
 }  // namespace
@@ -206,30 +273,26 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
     updateProgress(phaseProgress(volumes.currentProgress(), volumes.endProgress(), phaseLength), scanProgressEnd);
   }
 
-  // The files, keyed by the view offset of their first byte: handed over in
-  // device order, so the cache reads forward. Equal keys keep the walk's order.
-  using FoundFile = std::pair<const FileSystems::Volume*, const FileSystems::VolumeObject*>;
-  std::multimap<std::uint64_t, FoundFile> files;
-  std::uint64_t total = 0;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> extents;
-  // Entries whose data is the very same bytes (a damaged or hostile folder
-  // of 20,000 entries naming one file) give one file, not 20,000 copies: the
-  // first live one, else the first one met.
-  std::map<std::vector<std::pair<std::uint64_t, std::uint64_t>>, decltype(files)::iterator> byExtents;
-  std::uint64_t duplicates = 0;
+  // The files, in walk order; sorted below into device order by the view
+  // offset of their first byte, so the cache reads forward. A flat record per
+  // file: a volume of 160,000 files held about 27 MB in tree maps.
+  std::vector<HandOver> files;
+  std::size_t objects = 0;
+  for (unsigned v = 0; v < volumes.volumeCount(); ++v)
+    if (const FileSystems::Volume* volume = volumes.volume(v)) objects += volume->fileCount();
+  files.reserve(objects);  // the files the volumes hold: room for all, grown once
+  Extents extents;
   for (unsigned v = 0; v < volumes.volumeCount(); ++v) {
     const FileSystems::Volume* volume = volumes.volume(v);
     if (volume == nullptr) continue;  // a file system the scanners could not take
+    // Each object owns its children and the volume owns its roots, so the
+    // model is a forest: the walk meets every object below a root once.
     std::deque<const FileSystems::VolumeObject*> queue;
     if (volume->rootDirectory() != nullptr) queue.push_back(volume->rootDirectory());
     for (unsigned d = 0; d < volume->detachedDirectoryCount(); ++d) queue.push_back(volume->detachedDirectory(d));
-    // The model is a forest; should a damaged volume ever join it into a
-    // loop, the walk still ends.
-    std::set<const FileSystems::VolumeObject*> seen;
     while (!queue.empty()) {
       const FileSystems::VolumeObject* object = queue.front();
       queue.pop_front();
-      if (!seen.insert(object).second) continue;
       if (object->isDirectory()) {
         for (unsigned c = 0; c < object->childCount(); ++c) {
           const FileSystems::VolumeObject* child = object->child(c);
@@ -238,22 +301,27 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
         continue;
       }
       if (FDeletedFilesOnly && !object->isDeleted()) continue;
-      const std::uint64_t size = recoverableExtents(volume->fileSystemInfo(), *object, extents);
+      recoverableExtents(volume->fileSystemInfo(), *object, extents);
       if (extents.empty()) continue;
-      const auto known = byExtents.find(extents);
-      if (known != byExtents.end()) {
-        ++duplicates;
-        LOG_DEBUG << "Skipping '" << defusedName(object->name()) << "': the data of '"
-                  << defusedName(known->second->second.second->name()) << "'";
-        if (known->second->second.second->isDeleted() && !object->isDeleted()) known->second->second = {volume, object};
-        continue;
-      }
-      total += size;
-      byExtents.emplace(extents, files.emplace(extents.front().first, FoundFile{volume, object}));
+      files.push_back(HandOver{extents.front().first, extentsHash(extents), object, v,
+                               static_cast<std::uint32_t>(files.size())});
     }
   }
+  std::uint64_t duplicates = 0;
+  std::uint64_t total = dropSharedData(
+      files,
+      [&](const HandOver& file, Extents& out) {
+        return recoverableExtents(volumes.volume(file.FVolume)->fileSystemInfo(), *file.FObject, out);
+      },
+      [&](const FileSystems::VolumeObject& dropped, const FileSystems::VolumeObject& kept) {
+        ++duplicates;
+        LOG_DEBUG << "Skipping '" << defusedName(dropped.name()) << "': the data of '" << defusedName(kept.name())
+                  << "'";
+      });
   if (duplicates != 0) LOG_WARNING << "Skipped " << duplicates << " files whose data is that of another file";
-  byExtents.clear();
+  std::sort(files.begin(), files.end(), [](const HandOver& a, const HandOver& b) {
+    return a.FKey != b.FKey ? a.FKey < b.FKey : a.FOrder < b.FOrder;
+  });
 
   // What the files would write stays within a bound tied to the device: a
   // file system of damaged entries can name its data many times over, in
@@ -265,16 +333,20 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
   if (total > bound) {
     std::uint64_t kept = 0;
     std::uint64_t skipped = 0;
-    for (auto it = files.begin(); it != files.end();) {
-      const std::uint64_t size = recoverableExtents(it->second.first->fileSystemInfo(), *it->second.second, extents);
+    const auto past = [&](const HandOver& file) {
+      const std::uint64_t size =
+          recoverableExtents(volumes.volume(file.FVolume)->fileSystemInfo(), *file.FObject, extents);
       if (size > bound - kept) {
-        it = files.erase(it);
         ++skipped;
-        continue;
+        return true;
       }
       kept += size;
-      ++it;
-    }
+      return false;
+    };
+    std::size_t left = 0;
+    for (const HandOver& file : files)
+      if (!past(file)) files[left++] = file;
+    files.resize(left);
     LOG_WARNING << "The files found would write " << total << " bytes, more than " << outputBoundFactor
                 << " times the device's " << FViewSize << ": " << skipped << " files past " << bound
                 << " bytes were skipped";
@@ -283,9 +355,10 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
   LOG_DEBUG << "Handing over " << files.size() << " files of " << total << " bytes";
 
   // Phase 3: the hand-over.
-  for (const auto& [key, found] : files) {
-    const std::uint64_t size = recoverableExtents(found.first->fileSystemInfo(), *found.second, extents);
-    if (!handleRecoverable(found.first->fileSystemInfo(), *found.second)) total -= std::min(total, size);
+  for (const HandOver& file : files) {
+    const FileSystems::FileSystemInfo& fileSystem = volumes.volume(file.FVolume)->fileSystemInfo();
+    const std::uint64_t size = recoverableExtents(fileSystem, *file.FObject, extents);
+    if (!handleRecoverable(fileSystem, *file.FObject)) total -= std::min(total, size);
     while (FWriterThread->requestCount() >= maxOutstandingWrites) {
       FWriterThread->waitForCompleted(1);
       collectCompletedRequests();

@@ -117,7 +117,7 @@ class PotentialLayout {
   float score() const { return FScore; }
   bool hasBootSector() const { return FBootSectorComponent != nullptr; }
   bool hasTable() const { return FFATTableComponent != nullptr; }
-  const std::deque<const ComponentFATDirectory*>& directories() const { return FDirectories; }
+  const std::vector<const ComponentFATDirectory*>& directories() const { return FDirectories; }
 
   bool isUsableForRecovery() const { return !FDirectories.empty() || FBootSectorComponent != nullptr; }
 
@@ -185,7 +185,10 @@ class PotentialLayout {
   std::uint32_t FClusterSize = 0;
   std::uint64_t FMaxEndOfFS = 0;
   std::uint64_t FMinEndOfFS = 0;
-  std::deque<const ComponentFATDirectory*> FDirectories;
+  // A vector, not a deque: an empty deque allocates over 500 bytes, and a
+  // level-2 analysis holds a layout per table candidate, most without a
+  // directory.
+  std::vector<const ComponentFATDirectory*> FDirectories;
   const Component* FFATTableComponent = nullptr;
   const Component* FBootSectorComponent = nullptr;
   Utils::Extent FPartitionSectorExtent;

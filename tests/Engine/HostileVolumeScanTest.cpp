@@ -409,6 +409,41 @@ TEST_F(HostileVolumeScanTest, EntriesSharingOneFilesDataGiveOneFile) {
   }
 }
 
+// A file renamed or moved by a tool that writes a new entry leaves the old
+// one behind, deleted but naming the same clusters: the live entry is the
+// one written, also where the walk meets the deleted one first.
+TEST_F(HostileVolumeScanTest, ALiveEntryWinsOverADeletedOneNamingTheSameData) {
+  TestKit::FatImage image({16, 512, 1, 16384});
+  const Bytes data = sample("Canon.jpg");
+  ASSERT_TRUE(image.add("FIRST.JPG", numbered(1)));
+  ASSERT_TRUE(image.add("LIVE.JPG", data));
+  Bytes bytes = image.bytes();
+  const auto entryOf = [&bytes](const std::string& name) {
+    return std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+  };
+  const auto first = entryOf("FIRST   JPG");
+  const auto live = entryOf("LIVE    JPG");
+  ASSERT_TRUE(first < live && live != bytes.end());
+  std::copy(live, live + 32, first);
+  *first = 0xE5;
+  VX::Device* device = addDevice(std::make_shared<Bytes>(bytes));
+  for (const Level& level : kLevels) {
+    SCOPED_TRACE(level.Name);
+    RecordingHandler handler;
+    ASSERT_EQ(FEngine.setScanMode(1), ErrorCodes::resOK);
+    ASSERT_EQ(FEngine.setLayoutAnalysisLevel(level.Layout), ErrorCodes::resOK);
+    ASSERT_EQ(FEngine.setVolumeAnalysisLevel(level.Volume), ErrorCodes::resOK);
+    FEngine.setEventHandler(&handler);
+    EXPECT_EQ(FEngine.scan(device), ErrorCodes::resOK);
+    FEngine.setEventHandler(nullptr);
+    const std::vector<RecoveredFile> files = handler.completed();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].FName, "LIVE.JPG");
+    EXPECT_FALSE(files[0].FDeleted);
+    EXPECT_TRUE(files[0].FBytes == data);
+  }
+}
+
 TEST_F(HostileVolumeScanTest, SizeFieldsOfFourGibibytesWriteNoMoreThanThereIs) {
   TestKit::FatImage image({16, 512, 1, 16384});
   const Bytes live = sample("Canon.jpg");

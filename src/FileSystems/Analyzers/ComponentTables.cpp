@@ -23,6 +23,9 @@ ComponentFAT1XTable::ComponentFAT1XTable(std::uint32_t type, const char* tag, st
 }
 
 void ComponentFAT1XTable::addTable(std::vector<std::uint16_t>& entries) {
+  // The parser reserves room for a whole table; a level-2 scan keeps
+  // thousands of short candidates, each holding only what it read.
+  entries.shrink_to_fit();
   FTables.push_back(std::make_unique<std::vector<std::uint16_t>>(std::move(entries)));
   entries.clear();
   const std::uint64_t perCopy = sectorsForEntries(FTables.front()->size());
