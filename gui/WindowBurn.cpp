@@ -11,8 +11,10 @@
 #include "VXController.h"
 #include "WXUtils/EscapeKey.h"
 #include "WXUtils/GradientPanel.h"
+#include "WXUtils/GridFocus.h"
 #include "WXUtils/GuardedHandler.h"
 #include "WXUtils/OEMStyling.h"
+#include "WXUtils/PlainPanel.h"
 #include "WXUtils/TransparentBitmap.h"
 
 #include <algorithm>
@@ -128,6 +130,7 @@ void WindowBurn::CreateControls() {
                              wxSUNKEN_BORDER | wxHSCROLL | wxVSCROLL);
   GridRecorders->CreateGrid(1, 1, wxGrid::wxGridSelectCells);
   column->Add(GridRecorders, 1, wxGROW | wxALL, 5);
+  WXUtils::keyboardFocusOnCells(*GridRecorders);
 
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   column->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL, 0);
@@ -153,8 +156,8 @@ void WindowBurn::CreateControls() {
   LabelStatsLine2 = new wxStaticText(PanelTop, wxID_STATIC, "LabelStatsLine2");
   topSizer->Add(LabelStatsLine2, 0, centred, 5);
 
-  PanelProgress = new wxPanel(PanelTop, idPanelProgress, wxDefaultPosition, wxDefaultSize,
-                              wxTAB_TRAVERSAL | wxNO_BORDER);
+  PanelProgress = new WXUtils::PlainPanel(PanelTop, idPanelProgress, wxDefaultPosition, wxDefaultSize,
+                                          wxTAB_TRAVERSAL | wxNO_BORDER);
   topSizer->Add(PanelProgress, 0, wxGROW | wxALL, 5);
   auto* progressSizer = new wxBoxSizer(wxHORIZONTAL);
   PanelProgress->SetSizer(progressSizer);

@@ -9,6 +9,7 @@
 #include "VXController.h"
 #include "WXUtils/GradientPanel.h"
 #include "WXUtils/OEMStyling.h"
+#include "WXUtils/PlainPanel.h"
 #include "WXUtils/TransparentButton.h"
 #include "WXUtils/TransparentText.h"
 #include "MessageButtons.h"
@@ -86,11 +87,11 @@ void WindowMain::log(Log::ObjectLogger& /*logger*/) const {}
 
 void WindowMain::createControls() {
   // Placeholder backgrounds until the OEM styles replace them.
-  mainPanel = new wxPanel(this, idMainPanel, wxDefaultPosition, wxDefaultSize, panelStyle);
+  mainPanel = new WXUtils::PlainPanel(this, idMainPanel, wxDefaultPosition, wxDefaultSize, panelStyle);
   auto* mainSizer = new wxBoxSizer(wxVERTICAL);
   mainPanel->SetSizer(mainSizer);
 
-  topArea = new wxPanel(mainPanel, idTopArea, wxDefaultPosition, wxDefaultSize, panelStyle);
+  topArea = new WXUtils::PlainPanel(mainPanel, idTopArea, wxDefaultPosition, wxDefaultSize, panelStyle);
   topArea->SetBackgroundColour(wxColour(255, 0, 0));
   mainSizer->Add(topArea, 0, wxEXPAND, 5);
   auto* topSizer = new wxBoxSizer(wxHORIZONTAL);
@@ -128,7 +129,7 @@ void WindowMain::createControls() {
   mainSizer->Add(headerArea, 0, wxEXPAND, 5);
   auto* headerSizer = new wxBoxSizer(wxHORIZONTAL);
   headerArea->SetSizer(headerSizer);
-  stepPanel = new wxPanel(headerArea, idStepPanel, wxDefaultPosition, wxSize(80, 80), panelStyle);
+  stepPanel = new WXUtils::PlainPanel(headerArea, idStepPanel, wxDefaultPosition, wxSize(80, 80), panelStyle);
   stepPanel->SetBackgroundColour(wxColour(11, 200, 20));
   headerSizer->Add(stepPanel, 0, wxALIGN_CENTER_VERTICAL, 5);
   auto* stepSizer = new wxBoxSizer(wxVERTICAL);
@@ -148,17 +149,17 @@ void WindowMain::createControls() {
                                                       wxDefaultSize, textFixedSize);
   pageTextSizer->Add(labelPageDescription, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
 
-  splitterTop = new wxPanel(mainPanel, idSplitterTop, wxDefaultPosition, wxSize(-1, 5), panelStyle);
+  splitterTop = new WXUtils::PlainPanel(mainPanel, idSplitterTop, wxDefaultPosition, wxSize(-1, 5), panelStyle);
   splitterTop->SetBackgroundColour(wxColour(0, 0, 0));
   mainSizer->Add(splitterTop, 0, wxEXPAND, 5);
 
-  FPageArea = new wxPanel(mainPanel, idPageArea, wxDefaultPosition, wxDefaultSize, panelStyle);
+  FPageArea = new WXUtils::PlainPanel(mainPanel, idPageArea, wxDefaultPosition, wxDefaultSize, panelStyle);
   FPageArea->SetBackgroundColour(wxColour(255, 128, 255));
   mainSizer->Add(FPageArea, 1, wxEXPAND, 5);
   pageAreaSizer = new wxBoxSizer(wxVERTICAL);
   FPageArea->SetSizer(pageAreaSizer);
 
-  splitterBottom = new wxPanel(mainPanel, idSplitterBottom, wxDefaultPosition, wxSize(-1, 5), panelStyle);
+  splitterBottom = new WXUtils::PlainPanel(mainPanel, idSplitterBottom, wxDefaultPosition, wxSize(-1, 5), panelStyle);
   splitterBottom->SetBackgroundColour(wxColour(0, 0, 0));
   mainSizer->Add(splitterBottom, 0, wxEXPAND, 5);
 
@@ -205,6 +206,8 @@ void WindowMain::moveButtonToFooter(wxBitmapButton* button, WXUtils::Transparent
   footerMiddleSizer->Add(column, 0, wxALIGN_CENTER_VERTICAL, 5);
   button->Reparent(footerArea);
   label->Reparent(footerArea);
+  // Tab follows the footer from left to right: Previous, these, Next.
+  button->MoveBeforeInTabOrder(labelNextFinish);
   column->Add(button, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP, 5);
   column->Add(label, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxBOTTOM, 5);
 }
@@ -438,6 +441,9 @@ void WindowMain::attachPage(BasePage* page) {
   // The size a page is created with would count as its least size; what its
   // controls need is what counts.
   page->SetMinSize(wxDefaultSize);
+  // A page blocks the propagation of events (wxWS_EX_BLOCK_EVENTS), the key
+  // hook's too: Return on one of its controls must still press Next.
+  page->Bind(wxEVT_CHAR_HOOK, &WindowMain::OnCharHook, this);
   pageAreaSizer->Add(page, 1, wxEXPAND, 0);
   FPageArea->Layout();
 }

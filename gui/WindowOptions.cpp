@@ -8,6 +8,7 @@
 #include "WXUtils/EscapeKey.h"
 #include "WXUtils/FileChooser.h"
 #include "WXUtils/GuardedHandler.h"
+#include "WXUtils/PlainPanel.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -78,8 +79,8 @@ void WindowOptions::createControls() {
   top->Add(fileRow, 0, wxEXPAND | wxALL, 5);
   LabelDebugLogFilePrefix = new wxStaticText(this, wxID_STATIC, wxGetTranslation("LabelDebugLogFilePrefix"));
   fileRow->Add(LabelDebugLogFilePrefix, 10, rowFlags, 5);
-  PanelDebugLogFile = new wxPanel(this, idPanelDebugLogFile, wxDefaultPosition, wxDefaultSize,
-                                  wxTAB_TRAVERSAL | wxNO_BORDER);
+  PanelDebugLogFile = new WXUtils::PlainPanel(this, idPanelDebugLogFile, wxDefaultPosition, wxDefaultSize,
+                                              wxTAB_TRAVERSAL | wxNO_BORDER);
   fileRow->Add(PanelDebugLogFile, 20, wxALIGN_CENTER_VERTICAL, 5);
   auto* panelSizer = new wxBoxSizer(wxHORIZONTAL);
   PanelDebugLogFile->SetSizer(panelSizer);

@@ -12,7 +12,10 @@ namespace WXUtils {
 
 GradientPanel::GradientPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
                              const wxString& name)
-    : wxPanel(parent, id, pos, size, style | wxFULL_REPAINT_ON_RESIZE, name) {}
+    : wxPanel(parent, id, pos, size, style | wxFULL_REPAINT_ON_RESIZE, name) {
+  // A background: Tab goes to the controls on it, never to the panel.
+  m_container.DisableSelfFocus();
+}
 
 void GradientPanel::setGradientStart(const wxColour& colour) {
   FGradientStart = colour;

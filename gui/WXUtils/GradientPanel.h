@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WXUtils/GradientGeometry.h"
+#include "WXUtils/PlainPanel.h"
 
 #include <wx/panel.h>
 
@@ -24,6 +25,9 @@ class GradientPanel : public wxPanel {
   void setGradientEnd(const wxColour& colour);
   void setGradientStyle(EGradientPanelStyle style);
   EGradientPanelStyle getGradientStyle() const { return FGradientStyle; }
+  // Never focused itself (see the constructor); in its parent's Tab chain
+  // while it holds a control (see hasKeyboardFocusableChild).
+  bool AcceptsFocusFromKeyboard() const override { return hasKeyboardFocusableChild(*this); }
   const wxColour& gradientStart() const { return FGradientStart; }
   const wxColour& gradientEnd() const { return FGradientEnd; }
 

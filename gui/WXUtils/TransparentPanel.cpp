@@ -21,7 +21,10 @@ TransparentPanel::TransparentPanel(wxWindow* parent, wxWindowID id, const wxPoin
 
 bool TransparentPanel::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
                               const wxString& name) {
-  return wxPanel::Create(parent, id, pos, size, style, name);
+  if (!wxPanel::Create(parent, id, pos, size, style, name)) return false;
+  // An area or box: Tab goes to the controls in it, never to the panel.
+  m_container.DisableSelfFocus();
+  return true;
 }
 
 // Not skipped: the panel's own background is never erased.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WXUtils/PlainPanel.h"
 #include "WXUtils/TransparentBackground.h"
 
 #include <wx/panel.h>
@@ -21,6 +22,9 @@ class TransparentPanel : public wxPanel {
               const wxString& name = wxPanelNameStr);
 
   TransparentBackground& transparentBackground() { return FBackground; }
+  // Never focused itself (see Create); in its parent's Tab chain while it
+  // holds a control (see hasKeyboardFocusableChild).
+  bool AcceptsFocusFromKeyboard() const override { return hasKeyboardFocusableChild(*this); }
 
  private:
   void OnEraseBackground(wxEraseEvent& event);

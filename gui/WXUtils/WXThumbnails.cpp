@@ -97,8 +97,11 @@ bool WXThumbnails::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, c
   Bind(wxEVT_TIMER, &WXThumbnails::OnTimer, this, FScrollTimer.GetId());
   FScrollBar = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL,
                                wxDefaultValidator, "scrollBar");
+  // It takes its own Return (the new name is done), which the main window's
+  // key hook leaves to a text field that processes Enter.
   FEditor = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                           wxBORDER_NONE | wxWANTS_CHARS | wxTE_CENTRE, wxDefaultValidator, "text");
+                           wxBORDER_NONE | wxWANTS_CHARS | wxTE_CENTRE | wxTE_PROCESS_ENTER, wxDefaultValidator,
+                           "text");
   FEditor->Bind(wxEVT_KILL_FOCUS, &WXThumbnails::OnEditorLostFocus, this);
   FEditor->Bind(wxEVT_KEY_DOWN, &WXThumbnails::OnEditorKeyDown, this);
   FEditor->Bind(wxEVT_TEXT, &WXThumbnails::OnEditorText, this);
@@ -500,8 +503,12 @@ void WXThumbnails::toggleCheckBox(int index) {
 }
 
 void WXThumbnails::OnKeyDown(wxKeyEvent& event) {
-  // No key is passed on, handled or not.
+  // Tab goes on to the next control; no other key is passed on, handled or not.
   const int code = event.GetKeyCode();
+  if (code == WXK_TAB) {
+    event.Skip();
+    return;
+  }
   if (FModel.handleNavigationKey(code))
     return;
   const int selected = FModel.selection();

@@ -8,6 +8,8 @@ wxEND_EVENT_TABLE()
 bool BasePage::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
   // The gradient is drawn over the whole panel at every size.
   if (!wxPanel::Create(parent, id, pos, size, style | wxFULL_REPAINT_ON_RESIZE, "panel")) return false;
+  // Tab goes to the page's controls, never to the page itself.
+  m_container.DisableSelfFocus();
   CreateControls();
   Centre(wxBOTH);
   return true;

@@ -10,6 +10,7 @@
 #include "VXApp/DeviceVariables.h"
 #include "VXController.h"
 #include "WXUtils/FileChooser.h"
+#include "WXUtils/GridFocus.h"
 #include "WXUtils/GuardedHandler.h"
 #include "WXUtils/OEMStyling.h"
 #include "WXUtils/TransparentBitmap.h"
@@ -115,6 +116,7 @@ void PageDevice::CreateControls() {
   gridDevices->CreateGrid(1, 1, wxGrid::wxGridSelectCells);
   FRefreshing = false;
   listRow->Add(gridDevices, 1, wxEXPAND | wxALL, 5);
+  WXUtils::keyboardFocusOnCells(*gridDevices);
   gridDevices->Bind(wxEVT_SIZE, &PageDevice::OnGridSize, this);
   gridDevices->Bind(wxEVT_KEY_DOWN, &PageDevice::OnGridKeyDown, this);
 

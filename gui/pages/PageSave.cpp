@@ -14,6 +14,7 @@
 #include "WXUtils/GuardedHandler.h"
 #include "WXUtils/OEMStyling.h"
 #include "WXUtils/PictureBitmap.h"
+#include "WXUtils/PlainPanel.h"
 #include "WXUtils/TransparentText.h"
 
 #include <wx/app.h>
@@ -114,8 +115,8 @@ void PageSave::CreateControls() {
   LabelSaveProgressPrefix = newText(this, "LabelSaveProgressPrefix");
   column->Add(LabelSaveProgressPrefix, 0, wxALL, 5);
 
-  PanelProgress = new wxPanel(this, idPanelProgress, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE,
-                              "panel");
+  PanelProgress = new WXUtils::PlainPanel(this, idPanelProgress, wxDefaultPosition, wxDefaultSize,
+                                          wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
   column->Add(PanelProgress, 0, wxEXPAND | wxALL, 5);
   auto* progressSizer = new wxBoxSizer(wxHORIZONTAL);
   PanelProgress->SetSizer(progressSizer);

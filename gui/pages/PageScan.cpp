@@ -12,6 +12,7 @@
 #include "VXController.h"
 #include "WXUtils/OEMStyling.h"
 #include "WXUtils/PictureBitmap.h"
+#include "WXUtils/PlainPanel.h"
 #include "WXUtils/TransparentPanel.h"
 #include "WXUtils/TransparentText.h"
 #include "WXUtils/WXThumbnails.h"
@@ -210,7 +211,8 @@ void PageScan::CreateControls() {
   previewSizer->Add(FBitmapPreview, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
   previewSizer->Add(1, 1, 1, wxALIGN_CENTER_VERTICAL, 5);
 
-  FPanelProgress = new wxPanel(this, idPanelProgress, wxDefaultPosition, wxDefaultSize, plainStyle, "panel");
+  FPanelProgress =
+      new WXUtils::PlainPanel(this, idPanelProgress, wxDefaultPosition, wxDefaultSize, plainStyle, "panel");
   left->Add(FPanelProgress, 0, wxEXPAND | wxALL, 5);
   auto* progressSizer = new wxBoxSizer(wxHORIZONTAL);
   FPanelProgress->SetSizer(progressSizer);
@@ -223,15 +225,16 @@ void PageScan::CreateControls() {
   auto* separator = new wxBoxSizer(wxVERTICAL);
   row->Add(separator, 0, wxEXPAND, 5);
   separator->Add(1, 10, 0, wxALIGN_CENTER_HORIZONTAL, 5);
-  FPanelSplitter = new wxPanel(this, idPanelSplitter, wxDefaultPosition, wxSize(1, -1), plainStyle, "panel");
+  FPanelSplitter =
+      new WXUtils::PlainPanel(this, idPanelSplitter, wxDefaultPosition, wxSize(1, -1), plainStyle, "panel");
   separator->Add(FPanelSplitter, 1, wxALIGN_CENTER_HORIZONTAL, 5);
   separator->Add(1, 10, 0, wxALIGN_CENTER_HORIZONTAL, 5);
 
   auto* right = new wxBoxSizer(wxVERTICAL);
   row->Add(right, 0, wxEXPAND | wxALL, 5);
   // The details scroll when their rows are taller than the page leaves them.
-  FScrollMetaInfo = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | plainStyle,
-                                         "scrolledWindow");
+  FScrollMetaInfo = new WXUtils::PlainScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                                     wxVSCROLL | plainStyle, "scrolledWindow");
   FScrollMetaInfo->SetScrollRate(0, 5);
   right->Add(FScrollMetaInfo, 1, wxALIGN_CENTER_HORIZONTAL, 5);
   auto* scrollSizer = new wxBoxSizer(wxVERTICAL);

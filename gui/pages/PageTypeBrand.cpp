@@ -6,6 +6,7 @@
 #include "MessageButtons.h"
 #include "VXApp/BrandDefinition.h"
 #include "VXController.h"
+#include "WXUtils/GridFocus.h"
 #include "WXUtils/GuardedHandler.h"
 #include "WXUtils/TransparentText.h"
 
@@ -136,6 +137,7 @@ void PageTypeBrand::CreateControls() {
   GridBrands->SetRowLabelSize(50);
   GridBrands->CreateGrid(1, 1, wxGrid::wxGridSelectCells);
   listRow->Add(GridBrands, 30, wxEXPAND, 5);
+  WXUtils::keyboardFocusOnCells(*GridBrands);
   // The column spans the list also after the window was resized; fitted
   // once the grid has handled its new size.
   GridBrands->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {

@@ -1,0 +1,102 @@
+// Tab and Shift+Tab through every wizard page and window from key events
+// alone: each shown, enabled control takes the focus once per round, in
+// reading order, the focus never rests on nothing or on a bare panel, and
+// Return still presses Next. ctest runs it also under real window managers
+// (GuiTestWM-*).
+#include "Application/ControllerTestKit.h"
+#include "GuiTestKit.h"
+#include "TabOrderKit.h"
+#include "WXUtils/TransparentButton.h"
+#include "WindowMain.h"
+#include "WizardKit.h"
+#include "pages/BasePage.h"
+
+#include <gtest/gtest.h>
+#include <wx/bmpbuttn.h>
+#include <wx/checkbox.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace WizardKit;
+using TabOrderKit::press;
+
+// The wizard with the program's own pages over one ready card reader, its
+// frame on the screen with the keyboard focus; layout 2 puts Options, About
+// and Help into the footer between Previous and Next.
+struct TabWizard {
+  explicit TabWizard(int layout)
+      : w([layout](OEM::Configuration& oem) {
+          ControllerTestKit::setOEMInteger(oem, "Settings/WindowLayoutType", layout);
+        }) {
+    EngineTest::FakeDeviceSetup setup;
+    setup.FIdentifier = "IOService:/1-2/sdb";
+    setup.FBytes = std::make_shared<std::vector<std::uint8_t>>(64 * 1024, 0);
+    setup.FReady = true;
+    w.devices.addPhysical(setup);
+    w.controller->FRecordPages = false;
+    main = w.controller->mainWindow();
+    GuiTestKit::pumpUntil([&] { return main->IsShownOnScreen(); });
+    // Where no window manager gives the focus, the pointer over the frame does.
+    wxUIActionSimulator().MouseMove(main->GetScreenRect().GetBottomRight() - wxPoint(60, 80));
+    main->Raise();
+    GuiTestKit::pumpUntil([&] { return wxWindow::FindFocus() != nullptr; }, 10000);
+  }
+
+  void enter(EPage page) {
+    w.controller->setPage(page);
+    if (page == pgDevice) w.controller->handleIdle();  // lists the devices
+    // The toolkit builds the new page's Tab chain when idle.
+    GuiTestKit::pumpFor(100);
+  }
+
+  Wizard w;
+  WindowMain* main = nullptr;
+};
+
+struct LayoutCase {
+  int FLayout;
+  std::vector<EPage> FPages;
+};
+
+class WizardTabOrderTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(WizardTabOrderTest, TabWalksEveryPageInReadingOrderAndShiftTabBack) {
+  TabWizard t(GetParam().FLayout);
+  for (EPage page : GetParam().FPages) {
+    SCOPED_TRACE(pageName(page));
+    t.enter(page);
+    const std::vector<wxWindow*> controls = TabOrderKit::controlsInReadingOrder(t.main);
+    // Each page has its own controls besides the frame's buttons.
+    EXPECT_GT(controls.size(), 3u);
+    EXPECT_NE(std::find(controls.begin(), controls.end(), static_cast<wxWindow*>(t.main->buttonAbout)), controls.end());
+    const std::vector<std::string> faults = TabOrderKit::tabOrderFaults(t.main);
+    EXPECT_TRUE(faults.empty()) << testing::PrintToString(faults);
+  }
+}
+
+// Layout 2 moves only the frame's buttons: two pages show them in place.
+INSTANTIATE_TEST_SUITE_P(Layouts, WizardTabOrderTest,
+                         ::testing::Values(LayoutCase{1, {pgWelcome, pgTypeBrand, pgDevice, pgReview, pgScan, pgSave,
+                                                          pgCompleted}},
+                                           LayoutCase{2, {pgWelcome, pgDevice}}),
+                         [](const auto& info) { return "Layout" + std::to_string(info.param.FLayout); });
+
+TEST(WizardTabOrder, ReturnPressesNextWhereverTabLeftTheFocus) {
+  TabWizard t(1);
+  t.enter(pgTypeBrand);
+  auto* check = dynamic_cast<wxCheckBox*>(t.main->FindWindow("check"));
+  ASSERT_NE(check, nullptr);
+  for (int tab = 0; tab < 20 && wxWindow::FindFocus() != check; ++tab) press(WXK_TAB);
+  ASSERT_EQ(wxWindow::FindFocus(), check);
+  press(WXK_RETURN);
+  GuiTestKit::pumpUntil([&] { return t.w.controller->page() == pgDevice; });
+  EXPECT_EQ(t.w.controller->page(), pgDevice);
+}
+
+}  // namespace
