@@ -134,7 +134,7 @@ class DeviceNamesTest : public ::testing::Test {
     Devices::OSX::DeviceManagerImpl manager(
         std::make_unique<Devices::OSX::RegistryDeviceDiscovery>(source, FDir.file("dev")));
     VX::Korvex engine{&manager};
-    engine.refreshDevices();
+    if (engine.refreshDevices() != ErrorCodes::resOK) return {{"error", "device refresh failed"}};
 
     Translation::TranslationManager texts{nullptr};
     if (!texts.startup(std::string(VX5_LNG_DIR), false) || !texts.setLanguage("en")) return {{"error", "no texts"}};
