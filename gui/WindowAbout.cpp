@@ -75,9 +75,9 @@ void AboutDialog::sizeToContents() {
   Layout();
 }
 
-WXUtils::TransparentText* AboutDialog::text(const char* placeholder) {
+WXUtils::TransparentText* AboutDialog::text(const char* placeholder, long style) {
   return new WXUtils::TransparentText(this, wxID_STATIC, wxGetTranslation(placeholder), wxDefaultPosition,
-                                      wxDefaultSize, 0);
+                                      wxDefaultSize, style);
 }
 
 void AboutDialog::connectLinks() {
@@ -192,8 +192,8 @@ void WindowAbout::createControls() {
   LabelAboutBuild = text("LabelAboutBuild");
   LabelAboutCompany = text("LabelAboutCompany");
   LabelAboutAddress = text("LabelAboutAddress");
-  LabelAboutWeb = text("LabelAboutWeb");
-  LabelAboutEmail = text("LabelAboutEmail");
+  LabelAboutWeb = text("LabelAboutWeb", WXUtils::TransparentText::takesFocus);
+  LabelAboutEmail = text("LabelAboutEmail", WXUtils::TransparentText::takesFocus);
   for (wxWindow* label : {LabelAboutHeader, LabelAboutTitle, LabelAboutBuild, LabelAboutCompany, LabelAboutAddress,
                           LabelAboutWeb, LabelAboutEmail})
     texts->Add(label, 0, wxALIGN_RIGHT | wxALL, 5);
@@ -251,8 +251,8 @@ void WindowAbout2::createControls() {
   auto* bottom = new wxBoxSizer(wxVERTICAL);
   top->Add(bottom, 0, wxEXPAND, 0);
   LabelAboutHeader = text("LabelAboutHeader");
-  LabelAboutWeb = text("LabelAboutWeb");
-  LabelAboutEmail = text("LabelAboutEmail");
+  LabelAboutWeb = text("LabelAboutWeb", WXUtils::TransparentText::takesFocus);
+  LabelAboutEmail = text("LabelAboutEmail", WXUtils::TransparentText::takesFocus);
   for (wxWindow* label : {LabelAboutHeader, LabelAboutWeb, LabelAboutEmail})
     bottom->Add(label, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT, 5);
 

@@ -51,7 +51,8 @@ class AboutDialog : public wxDialog {
   virtual void createControls() = 0;
   // The three link handlers on the web and the e-mail text.
   void connectLinks();
-  WXUtils::TransparentText* text(const char* placeholder);
+  // A link takes the keyboard focus (TransparentText::takesFocus).
+  WXUtils::TransparentText* text(const char* placeholder, long style = 0);
 
  private:
   void setUnderlined(wxMouseEvent& event, bool on);

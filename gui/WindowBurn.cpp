@@ -100,6 +100,8 @@ bool WindowBurn::Create(wxWindow* parent, wxWindowID id, const wxString& caption
   wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
   // Escape presses the button that closes the window.
   WXUtils::pressOnEscape(this, WindowBurn::idButtonCancel);
+  // Return presses Start, once a recorder is chosen.
+  WXUtils::pressOnReturn(this, WindowBurn::idButtonStart);
   CreateControls();
   if (GetSizer()) GetSizer()->SetSizeHints(this);
   Centre(wxBOTH);

@@ -9,5 +9,8 @@ namespace WXUtils {
 // goes on as usual. Unlike the dialog's escape id this leaves the close box
 // alone, which would press the button too.
 void pressOnEscape(wxTopLevelWindow* window, int buttonId);
+// Return (without modifiers) presses the window's default button in the same
+// way, unless another button has the focus (Return presses that one).
+void pressOnReturn(wxTopLevelWindow* window, int buttonId);
 
 }  // namespace WXUtils

@@ -1,5 +1,6 @@
 #include "WXUtils/TransparentText.h"
 
+#include "WXUtils/FocusFrame.h"
 #include "WXUtils/GuardedHandler.h"
 #include "WXUtils/TextWrap.h"
 
@@ -15,6 +16,9 @@ wxIMPLEMENT_DYNAMIC_CLASS(WXUtils::TransparentText, wxWindow);
 wxBEGIN_EVENT_TABLE(WXUtils::TransparentText, wxWindow)
   EVT_ERASE_BACKGROUND(WXUtils::TransparentText::OnEraseBackground)
   EVT_PAINT(WXUtils::TransparentText::OnPaint)
+  EVT_SET_FOCUS(WXUtils::TransparentText::OnFocusChanged)
+  EVT_KILL_FOCUS(WXUtils::TransparentText::OnFocusChanged)
+  EVT_KEY_DOWN(WXUtils::TransparentText::OnKeyDown)
 wxEND_EVENT_TABLE()
 
 namespace WXUtils {
@@ -148,7 +152,30 @@ void TransparentText::OnEraseBackground(wxEraseEvent& event) { event.Skip(); }
 
 void TransparentText::OnPaint(wxPaintEvent& /*event*/) {
   wxPaintDC dc(this);
-  runGuarded("TransparentText::OnPaint", [&] { drawText(dc, GetClientRect()); });
+  runGuarded("TransparentText::OnPaint", [&] {
+    drawText(dc, GetClientRect());
+    if (HasFocus()) drawFocusFrame(dc, GetClientRect());
+  });
+}
+
+void TransparentText::OnFocusChanged(wxFocusEvent& event) {
+  event.Skip();
+  Refresh();
+}
+
+void TransparentText::OnKeyDown(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  const bool press = key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_SPACE;
+  if (!AcceptsFocus() || !press || event.HasAnyModifiers()) {
+    event.Skip();
+    return;
+  }
+  wxMouseEvent click(wxEVT_LEFT_DOWN);
+  click.SetEventObject(this);
+  click.SetId(GetId());
+  const wxSize size = GetClientSize();
+  click.SetPosition(wxPoint(size.x / 2, size.y / 2));
+  GetEventHandler()->ProcessEvent(click);
 }
 
 }  // namespace WXUtils

@@ -16,6 +16,9 @@ namespace WXUtils {
 // size. The text colour is the foreground colour, the font the window's.
 class TransparentText : public wxWindow {
  public:
+  // The style bit of a text that takes the keyboard focus (Tab traversal).
+  static constexpr long takesFocus = wxTAB_TRAVERSAL;
+
   TransparentText() : FBackground(this) {}
   TransparentText(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos = wxDefaultPosition,
                   const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = "TransparentText");
@@ -27,7 +30,10 @@ class TransparentText : public wxWindow {
   // An unchanged label or font changes nothing (SetFont answers true).
   void SetLabel(const wxString& label) override;
   bool SetFont(const wxFont& font) override;
-  bool AcceptsFocus() const override { return false; }
+  // Only a text made with takesFocus in its style (a link) takes the focus:
+  // Tab stops there, a frame shows it (FocusFrame.h), and Return or Space act as a
+  // click (a left button press) on it.
+  bool AcceptsFocus() const override { return HasFlag(takesFocus); }
   bool HasTransparentBackground() override { return true; }
 
   void setWordWrap(bool on);
@@ -51,6 +57,8 @@ class TransparentText : public wxWindow {
  private:
   void OnEraseBackground(wxEraseEvent& event);
   void OnPaint(wxPaintEvent& event);
+  void OnFocusChanged(wxFocusEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
   void layoutChanged();
   // Width of the widest line and height of the tallest.
   wxSize blockExtent(wxDC& dc, const std::vector<wxString>& lines) const;

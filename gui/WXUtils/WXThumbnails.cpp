@@ -2,6 +2,7 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/SystemTime.h"
+#include "WXUtils/FocusFrame.h"
 #include "WXUtils/WXThumbnailsEventHandler.h"
 #include "WXUtils/WXThumbnailsItem.h"
 
@@ -49,6 +50,8 @@ wxBEGIN_EVENT_TABLE(WXThumbnails, wxPanel)
   EVT_LEAVE_WINDOW(WXThumbnails::OnLeaveWindow)
   EVT_SCROLL(WXThumbnails::OnScroll)
   EVT_KEY_DOWN(WXThumbnails::OnKeyDown)
+  EVT_SET_FOCUS(WXThumbnails::OnFocusChanged)
+  EVT_KILL_FOCUS(WXThumbnails::OnFocusChanged)
   EVT_MOUSEWHEEL(WXThumbnails::OnMouseWheel)
 wxEND_EVENT_TABLE()
 // clang-format on
@@ -386,6 +389,13 @@ void WXThumbnails::OnPaint(wxPaintEvent&) {
     render();
   if (FBuffer.IsOk())
     dc.DrawBitmap(FBuffer, 0, 0, false);
+  if (HasFocus())
+    drawFocusFrame(dc, GetClientRect());
+}
+
+void WXThumbnails::OnFocusChanged(wxFocusEvent& event) {
+  event.Skip();
+  Refresh(false);
 }
 
 void WXThumbnails::OnEraseBackground(wxEraseEvent& event) {

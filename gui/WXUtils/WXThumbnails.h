@@ -144,6 +144,8 @@ private:
   void OnScroll(wxScrollEvent& event);
   void OnMouseWheel(wxMouseEvent& event);
   void OnKeyDown(wxKeyEvent& event);
+  // A frame shows the strip's keyboard focus (OnPaint).
+  void OnFocusChanged(wxFocusEvent& event);
   void OnTimer(wxTimerEvent& event);
   void OnEditLabelEvent(wxCommandEvent& event);
   void OnEditorKeyDown(wxKeyEvent& event);

@@ -2,6 +2,7 @@
 
 #include "Configuration/OEM/Group.h"
 #include "Foundation/Log.h"
+#include "WXUtils/FocusFrame.h"
 #include "WXUtils/ButtonLabel.h"
 #include "WXUtils/OEMStyling.h"
 
@@ -84,7 +85,9 @@ void WXToggleButtonController::render() {
   // calling these setters through member pointers (null dereference).
   if (const wxBitmap& picture = FDisplay[roles[brLabel]]; picture.IsOk()) FButton->SetBitmapLabel(picture);
   if (const wxBitmap& picture = FDisplay[roles[brPressed]]; picture.IsOk()) FButton->SetBitmapPressed(picture);
-  if (const wxBitmap& picture = FDisplay[roles[brFocus]]; picture.IsOk()) FButton->SetBitmapFocus(picture);
+  // The theme draws no focus around a borderless picture: the picture shows it.
+  if (const wxBitmap& picture = FDisplay[roles[brFocus]]; picture.IsOk())
+    FButton->SetBitmapFocus(withFocusFrame(picture));
   if (const wxBitmap& picture = FDisplay[roles[brHover]]; picture.IsOk()) FButton->SetBitmapCurrent(picture);
   if (const wxBitmap& picture = FDisplay[roles[brDisabled]]; picture.IsOk()) FButton->SetBitmapDisabled(picture);
 }

@@ -2,6 +2,7 @@
 
 #include "GuiTestKit.h"
 #include "MessageAnswerer.h"
+#include "TabOrderKit.h"
 #include "TestKit/FakeBlockReader.h"
 #include "TestKit/TempDir.h"
 #include "Translation/VariableSet.h"
@@ -14,6 +15,8 @@
 #include <wx/bmpbuttn.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <memory>
@@ -161,6 +164,52 @@ TEST(DialogSaveTest, EscapeStopsTheCopyAsCancelDoesAndTheWindowCloses) {
   ASSERT_EQ(answerer.FMessages.size(), 1u);
   EXPECT_EQ(answerer.FMessages[0].FText,
             expected(c, "DialogSave.SaveFailedMessage", c.selectedDevice(), "resCancelled"));
+}
+
+// The copy's one control, Cancel, keeps the focus through Tab and Shift+Tab.
+TEST(DialogSaveTest, TabOrderKeepsTheFocusOnCancel) {
+  WizardKit::Wizard wizard;
+  EngineTest::FakeDeviceSetup disk;
+  disk.FIdentifier = "IOService:/1-2/sdb";
+  disk.FBytes = std::make_shared<std::vector<std::uint8_t>>(2500 * 512);
+  wizard.devices.addPhysical(disk);
+  VXController& c = *wizard.controller;
+  c.updateDeviceList();
+  c.setSelectedDevice(disk.FIdentifier);
+
+  TestKit::TempDir dir;
+  TestKit::FakeBlockReader reader(512, 2500);
+  reader.closeGate();
+  GatedDialog dialog(c.mainWindow(), reader);
+  MessageAnswerer answerer;
+
+  bool walked = false;
+  std::vector<std::string> faults;
+  std::size_t controls = 0;
+  const auto start = std::chrono::steady_clock::now();
+  wxTimer script;
+  script.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) {
+      reader.openGate();  // let a stuck copy end rather than hang the run
+      return;
+    }
+    if (walked || !dialog.IsModal() || !reader.waitForWaiting(1, std::chrono::milliseconds(0))) return;
+    // Where no window manager gives the focus, the pointer over the window does.
+    wxUIActionSimulator().MouseMove(dialog.GetScreenRect().GetBottomRight() - wxPoint(10, 10));
+    if (!dialog.IsDescendant(wxWindow::FindFocus())) return;
+    walked = true;
+    controls = TabOrderKit::controlsInReadingOrder(&dialog).size();
+    faults = TabOrderKit::tabOrderFaults(&dialog);
+    clickButton(dialog.cancelButton());
+    reader.openGate();
+  });
+  script.Start(20);
+  dialog.runBackup(dir.file("Backup.IMG"));
+  script.Stop();
+
+  EXPECT_TRUE(walked);
+  EXPECT_EQ(controls, 1u);
+  EXPECT_TRUE(faults.empty()) << testing::PrintToString(faults);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "DiscRec/ImageSizeEstimate.h"
 #include "Foundation/UnicodeConversion.h"
 #include "GuiTestKit.h"
+#include "TabOrderKit.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/TempDir.h"
 #include "WizardKit.h"
@@ -19,6 +20,7 @@
 #include <wx/grid.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <memory>
@@ -323,6 +325,39 @@ TEST(WindowBurnTest, RecordersAreCheckedAfterHalfASecond) {
     click(window, WindowBurn::idButtonCancel);
     return true;
   }}));
+}
+
+// Tab walks the recorder list, Start and Cancel in reading order and back;
+// Return with the focus on the list presses Start.
+TEST(WindowBurnTest, TabOrderWalksListStartAndCancelAndReturnPressesStart) {
+  BurnWizard w({BurnTestKit::recorder(true, 100000)});
+  Session s(w.controller());
+  s.window.setControllerFactory(burning({sample("GIF.gif", "Image")}));
+  std::vector<std::string> faults;
+  bool started = false;
+  ASSERT_TRUE(s.run({
+      [&](WindowBurn& window) {
+        window.GridRecorders->SelectRow(0);
+        return true;
+      },
+      [&](WindowBurn& window) {
+        // Where no window manager gives the focus, the pointer over the window does.
+        wxUIActionSimulator().MouseMove(window.GetScreenRect().GetBottomRight() - wxPoint(10, 10));
+        if (!window.ButtonStart->IsEnabled() || !window.IsDescendant(wxWindow::FindFocus())) return false;
+        EXPECT_EQ(TabOrderKit::controlsInReadingOrder(&window).size(), 3u);
+        faults = TabOrderKit::tabOrderFaults(&window);
+        for (int tab = 0; tab < 4 && !window.GridRecorders->IsDescendant(wxWindow::FindFocus()); ++tab)
+          TabOrderKit::press(WXK_TAB);
+        EXPECT_TRUE(window.GridRecorders->IsDescendant(wxWindow::FindFocus()));
+        GuiTestKit::screenshot(&window, "TabFocus-Burn-list");
+        TabOrderKit::press(WXK_RETURN);
+        started = stateOf(window) != Burn::Idle || !s.messages.empty();
+        return true;
+      },
+  }));
+  EXPECT_TRUE(faults.empty()) << testing::PrintToString(faults);
+  EXPECT_TRUE(started || s.messages.size() == 1u) << "Return pressed Start";
+  EXPECT_EQ(s.messages.size(), 1u) << "the recording ran to its completion message";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,11 @@ struct LayoutCase {
   std::vector<EPage> FPages;
 };
 
+std::string windowManager() {
+  const char* name = std::getenv("VX5_WINDOW_MANAGER");
+  return name && *name ? name : "nowm";
+}
+
 class WizardTabOrderTest : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(WizardTabOrderTest, TabWalksEveryPageInReadingOrderAndShiftTabBack) {
@@ -77,6 +83,14 @@ TEST_P(WizardTabOrderTest, TabWalksEveryPageInReadingOrderAndShiftTabBack) {
     EXPECT_NE(std::find(controls.begin(), controls.end(), static_cast<wxWindow*>(t.main->buttonAbout)), controls.end());
     const std::vector<std::string> faults = TabOrderKit::tabOrderFaults(t.main);
     EXPECT_TRUE(faults.empty()) << testing::PrintToString(faults);
+    // For make screenshots: the focus on the frame's button, then on the
+    // page's first control, as the keyboard leaves them.
+    const std::string name = windowManager() + "-" + std::to_string(GetParam().FLayout) + "-" + pageName(page);
+    GuiTestKit::screenshot(t.main, "TabFocus-" + name + "-frame");
+    BasePage* current = t.w.controller->currentPage();
+    for (std::size_t tab = 0; tab < controls.size() && !current->IsDescendant(wxWindow::FindFocus()); ++tab)
+      press(WXK_TAB);
+    GuiTestKit::screenshot(t.main, "TabFocus-" + name + "-page");
   }
 }
 
