@@ -131,6 +131,9 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   std::uint64_t constantRunBlocks();
   // FRunSkippable and FRunRanges from the active signatures.
   void rebuildRunSkippable();
+  // Whether a candidate of the type in a run of `value` is refused by its
+  // recognizer's promise (ContentTypeRegister::ConstantRunRefusal).
+  bool refusesRunOf(std::uint32_t type, std::uint8_t value) const;
   // The trie's signatures that match the window, in the order they are tried.
   void collectTrieHits(const std::uint8_t* window, std::uint32_t length);
   // The trie of the active signatures at the position, then the offset list.
@@ -193,7 +196,9 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // window starting b0 b1: a signature starting with them or one byte b0.
   std::bitset<65536> FTriePairs;
   // Bit b is set when no active signature (at the position or at an offset)
-  // is made of byte b alone: a window of b repeated then matches nothing.
+  // is made of byte b alone, or each that is belongs to a type whose
+  // recognizer refuses a run of b from its first maxSignatureLength bytes: a
+  // window of b repeated then gives no candidate, or none that is a file.
   std::bitset<256> FRunSkippable;
   // The bytes of a block, as [begin, end) from its start, that the
   // signatures of its scan positions compare (sorted, apart), and the end of

@@ -109,16 +109,35 @@ void ContentAnalyzerImpl::rebuildOffsetSignatures() {
   rebuildRunSkippable();
 }
 
+bool ContentAnalyzerImpl::refusesRunOf(std::uint32_t type, std::uint8_t value) const {
+  // A candidate made without its recognizer, or one whose recognizer made no
+  // promise, may be a file.
+  if (definitionOf(type).ValidationMethod != vmRecognizer) return false;
+  const ContentTypeRegister::ConstantRunRefusal refuses = FRegister.registration(type).RefusesConstantRun;
+  return refuses != nullptr && refuses(value);
+}
+
 void ContentAnalyzerImpl::rebuildRunSkippable() {
   FRunSkippable.set();
   FRunRanges.clear();
   if (!FSignatureTrie) return;
   const SignatureTrieNode& root = *FSignatureTrie;
   if (root.FEntryCount != 0 || !root.FMoreEntries.empty()) FRunSkippable.reset();
+  // A signature of b alone matches at every position of a run of b; the run
+  // can still be passed over when its type's recognizer refuses such a run
+  // from its first bytes (MP3's and AAC's one-byte FF on erased flash): the
+  // run's blocks are checked over those bytes below.
+  const auto refusedInRun = [this](const SignatureTrieNode& node, std::uint8_t b) {
+    for (std::uint32_t i = 0; i < node.FEntryCount; ++i)
+      if (!refusesRunOf(node.FEntries[i].contentType, b)) return false;
+    for (const ScanSignatureID& id : node.FMoreEntries)
+      if (!refusesRunOf(id.contentType, b)) return false;
+    return true;
+  };
   for (std::uint32_t b = 0; b < 256; ++b) {
     const SignatureTrieNode* node = root.FChildren[b].get();
     for (std::size_t depth = 1; node != nullptr && depth <= maxSignatureLength; ++depth) {
-      if (node->FEntryCount != 0 || !node->FMoreEntries.empty()) {
+      if (!refusedInRun(*node, static_cast<std::uint8_t>(b))) {
         FRunSkippable[b] = false;
         break;
       }
@@ -136,7 +155,8 @@ void ContentAnalyzerImpl::rebuildRunSkippable() {
     FRunRanges.push_back({FFirstOffsetInBlock + std::uint64_t{signature.Offset},
                           lastInBlock + signature.Offset + signature.Length});
     const std::uint8_t b = signature.Bytes[0];
-    if (std::all_of(signature.Bytes, signature.Bytes + signature.Length, [b](std::uint8_t x) { return x == b; }))
+    if (std::all_of(signature.Bytes, signature.Bytes + signature.Length, [b](std::uint8_t x) { return x == b; }) &&
+        !refusesRunOf(o.id.contentType, b))
       FRunSkippable[b] = false;
   }
   std::sort(FRunRanges.begin(), FRunRanges.end());

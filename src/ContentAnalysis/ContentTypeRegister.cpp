@@ -10,8 +10,9 @@
 namespace ContentRecognition {
 
 void ContentTypeRegister::add(const ContentTypeDefinition* definition, CreateFunction create,
-                              const char* className) {
-  FRegistrations.push_back(CTRegistration{definition, create, className != nullptr ? className : ""});
+                              const char* className, ConstantRunRefusal refusesConstantRun) {
+  FRegistrations.push_back(
+      CTRegistration{definition, create, className != nullptr ? className : "", refusesConstantRun});
 }
 
 const ContentTypeDefinition* ContentTypeRegister::contentTypeDefinition(std::uint32_t index) const {

@@ -33,11 +33,19 @@ class ContentTypeRegister {
  public:
   // Makes a new recognizer over the view; the caller owns it.
   using CreateFunction = ContentRecognizer* (*)(Utils::DataView* view);
+  // A recognizer class's promise about runs of one byte value (erased flash
+  // is all FF): true when it refuses every candidate whose first
+  // maxSignatureLength bytes all hold `value`, from those bytes alone: it
+  // reads nothing past them and looks at nothing else (not the view's size,
+  // not the position) before it refuses, and finds no file there. The scan
+  // then passes over such runs without asking it at each position.
+  using ConstantRunRefusal = bool (*)(std::uint8_t value);
 
   struct CTRegistration {
     const ContentTypeDefinition* Definition;  // static, never freed
     CreateFunction Create;
     std::string ClassName;  // without namespace: "ContentRecognizerBitmap"
+    ConstantRunRefusal RefusesConstantRun = nullptr;  // null: no promise
   };
 
   // An empty register.
@@ -46,7 +54,8 @@ class ContentTypeRegister {
   ContentTypeRegister& operator=(const ContentTypeRegister&) = delete;
 
   // Appends a registration; checks nothing.
-  void add(const ContentTypeDefinition* definition, CreateFunction create, const char* className);
+  void add(const ContentTypeDefinition* definition, CreateFunction create, const char* className,
+           ConstantRunRefusal refusesConstantRun = nullptr);
 
   std::size_t count() const { return FRegistrations.size(); }
   // Throw std::out_of_range for an index not below count.

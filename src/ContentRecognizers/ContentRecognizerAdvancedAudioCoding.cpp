@@ -16,11 +16,22 @@ ContentRecognizer* ContentRecognizerAdvancedAudioCoding::create(Utils::DataView*
   return new ContentRecognizerAdvancedAudioCoding(view);
 }
 
+bool ContentRecognizerAdvancedAudioCoding::mayBegin(const std::uint8_t* head) {
+  return std::memcmp(head, "ID3", 3) == 0 || FileInf::AACParser::isFrameHeader(head);
+}
+
+bool ContentRecognizerAdvancedAudioCoding::refusesConstantRun(std::uint8_t value) {
+  static_assert(FileInf::AACFrameHeader::size <= maxSignatureLength, "the promise covers the head only");
+  std::uint8_t head[FileInf::AACFrameHeader::size];
+  std::memset(head, value, sizeof head);
+  return !mayBegin(head);
+}
+
 ErrorCodes::EResult ContentRecognizerAdvancedAudioCoding::doAnalyze() {
-  // The cheap test first, without exceptions: most candidates are stray 0xFF bytes.
+  // The cheap test first, without exceptions: most candidates are stray 0xFF
+  // bytes. It alone refuses (refusesConstantRun relies on that).
   const std::uint8_t* head = view()->data(0, FileInf::AACFrameHeader::size);
-  if (head == nullptr) return ErrorCodes::resOK;
-  if (std::memcmp(head, "ID3", 3) != 0 && !FileInf::AACParser::isFrameHeader(head)) return ErrorCodes::resOK;
+  if (head == nullptr || !mayBegin(head)) return ErrorCodes::resOK;
 
   if (const auto found = measureWithParser<FileInf::AACParser>(*view(), FileInf::Parser::flagFileSize))
     addRecognizedFile(definition()->FileTypes[0], found->size, "");

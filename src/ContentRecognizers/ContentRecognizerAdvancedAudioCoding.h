@@ -14,6 +14,12 @@ class ContentRecognizerAdvancedAudioCoding final : public ContentRecognizer {
  public:
   explicit ContentRecognizerAdvancedAudioCoding(Utils::DataView* view);
   static ContentRecognizer* create(Utils::DataView* view);
+  // Whether a candidate whose first FileInf::AACFrameHeader::size bytes are
+  // `head` is looked at further: "ID3" or an ADTS header. Nothing else
+  // decides a refusal.
+  static bool mayBegin(const std::uint8_t* head);
+  // A run of one value is neither (FF gives layer 3, where ADTS has 0).
+  static bool refusesConstantRun(std::uint8_t value);
 
  protected:
   ErrorCodes::EResult doAnalyze() override;

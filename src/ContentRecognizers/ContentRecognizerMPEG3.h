@@ -14,6 +14,12 @@ class ContentRecognizerMPEG3 final : public ContentRecognizer {
  public:
   explicit ContentRecognizerMPEG3(Utils::DataView* view);
   static ContentRecognizer* create(Utils::DataView* view);
+  // Whether a candidate whose first FileInf::MP3FrameHeader::size bytes are
+  // `head` is looked at further: "ID3" or a frame header. Nothing else
+  // decides a refusal.
+  static bool mayBegin(const std::uint8_t* head);
+  // A run of one value is neither (FF FF FF FF has bitrate index 15).
+  static bool refusesConstantRun(std::uint8_t value);
 
  protected:
   ErrorCodes::EResult doAnalyze() override;

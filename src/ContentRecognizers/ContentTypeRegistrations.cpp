@@ -77,9 +77,13 @@ namespace ContentRecognition {
 
 namespace {
 
+// A class that promises to refuse runs of one value says so with a static
+// refusesConstantRun (ContentTypeRegister::ConstantRunRefusal).
 template <typename Recognizer>
 void addRow(ContentTypeRegister& reg, EContentTypeRow row) {
-  reg.add(&contentTypeTable[row], &Recognizer::create, contentTypeClassNames[row]);
+  ContentTypeRegister::ConstantRunRefusal refusal = nullptr;
+  if constexpr (requires { Recognizer::refusesConstantRun(std::uint8_t{0}); }) refusal = &Recognizer::refusesConstantRun;
+  reg.add(&contentTypeTable[row], &Recognizer::create, contentTypeClassNames[row], refusal);
 }
 
 // The program's register; the list below fills it once, as it is made.

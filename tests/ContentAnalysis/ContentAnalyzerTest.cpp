@@ -3,7 +3,9 @@
 // each block, failures that end the scan, and the scan's life cycle.
 #include "ContentAnalysis/ContentAnalyzer.h"
 
+#include "ContentAnalysis/ContentRecognizer.h"
 #include "ContentAnalysis/ContentType.h"
+#include "ContentAnalysis/ContentTypeRegister.h"
 #include "TestKit/ContentScanKit.h"
 #include "TestKit/FaultyDataView.h"
 #include "TestKit/LogCapture.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <tuple>
@@ -342,6 +345,81 @@ TEST(ContentAnalyzerSignatures, RunsOfOneByteGiveTheCandidatesOfAPlainComparison
           EXPECT_EQ(gAnalyses, expected);
         }
       }
+    }
+  }
+}
+
+// A recognizer that keeps exactly the promise MP3's and AAC's make about FF
+// runs, and no more: it refuses a candidate whose first 32 bytes are all FF
+// and takes any other FF as a file of one byte. A scan passing over FF runs
+// must still find one wherever those 32 bytes reach past a run's end or the
+// view's end.
+ContentTypeDefinition gEdgeDefinition = [] {
+  ContentTypeDefinition d{};
+  std::strncpy(d.Name, "Run edge", sizeof d.Name - 1);
+  d.Priority = 100;
+  d.ValidationMethod = vmRecognizer;
+  d.SizeCalculationMethod = scmRecognizer;
+  d.Signatures[0] = ContentTypeSignature{0, 1, {0xFF}};
+  d.MinAllowedSize = 1;
+  d.MaxAllowedSize = 1 << 20;
+  d.FileTypes[0] = FileInf::ftBMP;
+  return d;
+}();
+
+class RunEdgeRecognizer : public ContentRecognizer {
+ public:
+  explicit RunEdgeRecognizer(Utils::DataView* view) : ContentRecognizer(view, &gEdgeDefinition) {}
+  static ContentRecognizer* create(Utils::DataView* view) { return new RunEdgeRecognizer(view); }
+  static bool refusesConstantRun(std::uint8_t value) { return value == 0xFF; }
+
+ protected:
+  ErrorCodes::EResult doAnalyze() override {
+    const std::uint8_t* head = view()->data(0, maxSignatureLength);
+    if (head != nullptr && std::all_of(head, head + maxSignatureLength, [](std::uint8_t b) { return b == 0xFF; }))
+      return ErrorCodes::resOK;
+    addRecognizedFile(FileInf::ftBMP, 1, "");
+    return ErrorCodes::resOK;
+  }
+};
+
+TEST(ContentAnalyzerSignatures, RunsARecognizerRefusesAreStillAskedWhereTheyEnd) {
+  ContentTypeRegister types;
+  types.add(&gEdgeDefinition, &RunEdgeRecognizer::create, "RunEdgeRecognizer", &RunEdgeRecognizer::refusesConstantRun);
+  constexpr std::size_t kSectors = 48;
+  constexpr std::uint64_t kRunStart = 8 * kBlockSize;
+  constexpr std::uint64_t kRunEnd = 24 * kBlockSize;
+  for (int shift = -40; shift <= 40; ++shift) {
+    for (const std::uint32_t end : {1u, kBlockSize}) {
+      SCOPED_TRACE("run ends at " + std::to_string(shift) + " from a sector start" +
+                   (end == 1 ? ", sector starts" : ", every byte"));
+      Image image(kSectors);
+      std::vector<std::uint8_t>& bytes = image.bytes();
+      std::uint32_t state = 12345;
+      for (std::uint8_t& b : bytes) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(0x40 + (state >> 16) % 0x30);
+      }
+      std::fill(bytes.begin() + kRunStart, bytes.begin() + static_cast<std::ptrdiff_t>(kRunEnd) + shift, 0xFF);
+      // A run to the view's end, broken once by a byte that is not FF.
+      std::fill(bytes.begin() + 32 * kBlockSize, bytes.end(), 0xFF);
+      bytes[40 * kBlockSize + static_cast<std::size_t>(300 + shift)] = 0x00;
+      std::vector<Found> expected;
+      for (std::uint64_t block = 0; block < kSectors; ++block) {
+        for (std::uint32_t i = 0; i < end; ++i) {
+          const std::uint64_t p = block * kBlockSize + i;
+          const bool refused = p + maxSignatureLength <= bytes.size() &&
+                               std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(p),
+                                           bytes.begin() + static_cast<std::ptrdiff_t>(p + maxSignatureLength),
+                                           [](std::uint8_t b) { return b == 0xFF; });
+          if (bytes[p] == 0xFF && !refused) expected.push_back({"Run edge", FileInf::ftBMP, {{p, p + 1}}});
+        }
+      }
+      Utils::MemoryDataView view = image.view();
+      ContentAnalyzer analyzer(types);
+      const ScanOutcome outcome = scanAll(analyzer, view, 0, end);
+      EXPECT_EQ(outcome.result, ErrorCodes::resOK);
+      EXPECT_EQ(outcome.files, expected);
     }
   }
 }

@@ -4,8 +4,10 @@
 // back and cut by the end of the image. Both types match the one byte FF at
 // every position, so images of 0xFF bytes and of real files are scanned too.
 #include "BlockIO/MemoryDataView.h"
+#include "ContentAnalysis/ContentTypeRegister.h"
 #include "ContentRecognizers/ContentRecognizerAdvancedAudioCoding.h"
 #include "ContentRecognizers/ContentRecognizerMPEG3.h"
+#include "ContentRecognizers/ContentTypeRegistrations.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/ImageBuilder.h"
 #include "TestKit/RecognizerRun.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -118,6 +121,97 @@ TEST(AudioScan, CandidateBeforeAStreamIsRefused) {
       EXPECT_FALSE(TestKit::runRecognizer(create, view).claimed());
       EXPECT_EQ(TestKit::runRecognizer(create, view, lead.size()).files,
                 (std::vector<FoundFile>{{s.contentType, s.fileType, {{lead.size(), bytes.size()}}}}));
+    }
+  }
+}
+
+// Erased flash is passed over without asking the MP3 and AAC recognizers at
+// each FF position, because both refuse a head of FF bytes from their first
+// bytes alone. The program's register against the same rows without that
+// promise (every position asked, as before): FF runs ending at every offset
+// from 40 bytes before to 8 bytes into an MP3 stream, an ADTS stream, an
+// ID3-tagged MP3, a JPEG (FF D8 FF: the run's FF and its header meet), a PNG
+// and an MPEG pack header (00 00 01 BA), at a sector start and inside
+// sectors, and a long run to the image's end holding the file again at a
+// sector start and one byte past one. Both must find the same files, and
+// the streams where a scan position meets them whole.
+TEST(AudioScan, ErasedFlashRunsGiveTheFilesOfAScanAskingEveryPosition) {
+  using ContentRecognition::ContentTypeRegister;
+  static ContentTypeRegister unpromised;
+  if (unpromised.count() == 0) {
+    const ContentTypeRegister& program = ContentRecognition::defaultContentTypeRegister();
+    for (std::uint32_t i = 0; i < program.count(); ++i) {
+      const ContentTypeRegister::CTRegistration& r = program.registration(i);
+      unpromised.add(r.Definition, r.Create, r.ClassName.c_str());
+    }
+  }
+  Bytes mpegPack(2048, 0x55);
+  const std::uint8_t pack[] = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01};
+  std::memcpy(mpegPack.data(), pack, sizeof pack);
+  struct Site {
+    const char* name;
+    Bytes bytes;
+    const char* foundAs;  // the stream's type where a position meets it whole, else null
+  };
+  const Site sites[] = {
+      {"MP3 stream", streamBytes(kStreams[5]), kMP3},
+      {"ADTS stream", streamBytes(kStreams[8]), kAAC},
+      {"ID3-tagged MP3", streamBytes(kStreams[6]), kMP3},
+      {"JPEG", TestKit::readFileBytes(TestKit::samplePath("Canon.jpg")), nullptr},
+      {"PNG", TestKit::readFileBytes(TestKit::samplePath("PNG.png")), nullptr},
+      {"MPEG pack", mpegPack, nullptr},
+  };
+  constexpr std::uint64_t kRunStart = 8 * kSector;
+  constexpr std::uint64_t kSite = 24 * kSector;
+  constexpr std::uint64_t kLongRun = 56 * kSector;
+  constexpr std::uint64_t kImage = 136 * kSector;
+  for (const Site& site : sites) {
+    SCOPED_TRACE(site.name);
+    ASSERT_LT(kSite + 7 + site.bytes.size(), kLongRun);
+    ASSERT_LT(kLongRun + 40 * kSector + 1 + site.bytes.size(), kImage);
+    for (const std::uint64_t offset : {0u, 1u}) {
+      const std::uint64_t at = kSite + offset;
+      for (int shift = -40; shift <= 8; ++shift) {
+        const bool everyByte = offset == 1 && shift % 20 == 0;
+        SCOPED_TRACE("at " + std::to_string(at) + ", run ends at " + std::to_string(shift) + " from it" +
+                     (everyByte ? ", every byte" : ""));
+        Bytes bytes(kImage);
+        std::uint32_t state = 12345;
+        for (std::uint8_t& b : bytes) {
+          state = state * 1103515245u + 12345u;
+          b = static_cast<std::uint8_t>(0x40 + (state >> 16) % 0x30);
+        }
+        const auto place = [&bytes, &site](std::uint64_t where) {
+          std::copy(site.bytes.begin(), site.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(where));
+        };
+        place(at);
+        std::fill(bytes.begin() + kRunStart, bytes.begin() + static_cast<std::ptrdiff_t>(at) + shift, 0xFF);
+        std::fill(bytes.begin() + kLongRun, bytes.end(), 0xFF);
+        place(kLongRun + 8 * kSector);
+        place(kLongRun + 40 * kSector + 1);
+
+        TestKit::ScanOptions options;
+        options.endOffset = everyByte ? kSector : 1;
+        Utils::MemoryDataView passedOver(bytes, kSector);
+        const TestKit::ScanOutcome outcome = TestKit::scanView(passedOver, options);
+        options.types = &unpromised;
+        Utils::MemoryDataView asked(bytes, kSector);
+        const TestKit::ScanOutcome plain = TestKit::scanView(asked, options);
+        EXPECT_EQ(outcome.result, ErrorCodes::resOK);
+        EXPECT_EQ(plain.result, ErrorCodes::resOK);
+        EXPECT_EQ(outcome.files, plain.files);
+        if (site.foundAs == nullptr) continue;
+        // Where a scan position meets the stream whole, it is found (more
+        // may be: a frame inside a stream the positions missed).
+        std::vector<std::uint64_t> whole{kLongRun + 8 * kSector};
+        if ((offset == 0 || everyByte) && std::equal(site.bytes.begin(), site.bytes.end(), bytes.begin() + at))
+          whole.push_back(at);
+        if (everyByte) whole.push_back(kLongRun + 40 * kSector + 1);
+        for (const std::uint64_t begin : whole)
+          EXPECT_TRUE(std::any_of(outcome.files.begin(), outcome.files.end(), [&](const FoundFile& f) {
+            return f.contentType == site.foundAs && f.begin() == begin && f.size() == site.bytes.size();
+          })) << "not found at " << begin;
+      }
     }
   }
 }

@@ -68,7 +68,8 @@ RecognizerOutcome runRecognizer(RecognizerFactory create, Utils::DataView& view,
 
 ScanOutcome scanView(Utils::DataView& view, const ScanOptions& options) {
   ScanOutcome outcome;
-  ContentRecognition::ContentAnalyzer analyzer(ContentRecognition::defaultContentTypeRegister());
+  ContentRecognition::ContentAnalyzer analyzer(options.types != nullptr ? *options.types
+                                                                        : ContentRecognition::defaultContentTypeRegister());
   for (unsigned i = 0; i < analyzer.contentTypeCount(); ++i) {
     ContentRecognition::ContentType* type = analyzer.contentType(i);
     const bool wanted = options.contentTypes.empty() ||

@@ -6,7 +6,8 @@
 //   asks for it, the analysis, a Utils::DataAccessError caught as the scan
 //   catches it, each file held against the type's size limits, shifted by the
 //   position and cut at the view's end;
-// - scanView: the whole content scan with the program's content types.
+// - scanView: the whole content scan with the program's content types (or
+//   another register's).
 
 #include "ContentAnalysis/ContentRecognizer.h"
 #include "Foundation/ErrorCodes.h"
@@ -18,6 +19,9 @@
 
 namespace Utils {
 class DataView;
+}
+namespace ContentRecognition {
+class ContentTypeRegister;
 }
 
 namespace TestKit {
@@ -56,6 +60,8 @@ struct ScanOptions {
   bool scanRecognizedData = true;
   // Names of the content types to enable; empty enables every type.
   std::vector<std::string> contentTypes;
+  // The content types; null for the program's register.
+  ContentRecognition::ContentTypeRegister* types = nullptr;
 };
 
 struct ScanOutcome {
