@@ -4,6 +4,7 @@
 #include "DialogSave.h"
 #include "Engine/Device.h"
 #include "GridCellRendererDevice.h"
+#include "ImageFileFilter.h"
 #include "MessageButtons.h"
 #include "Translation/VariableSet.h"
 #include "VXApp/BackupController.h"
@@ -32,6 +33,12 @@ VXController& controller() { return *VXController::instance(); }
 OEM::Configuration& oem() { return controller().oem(); }
 int oemInteger(const std::string& path) { return oem()(path)->value().getInteger(); }
 bool oemBool(const std::string& path) { return oem()(path)->value().getBool(); }
+
+// Disk images of any case of their extension first, then every file.
+wxString imageWildcard(VXController& c) {
+  const Translation::VariableSet none;
+  return wxString(diskImageWildcard(c.expandw("PageDevice.ImageFiles", none), c.expandw("PageDevice.AllFiles", none)));
+}
 
 WXUtils::TransparentText* newText(wxWindow* parent, const char* placeholder) {
   return new WXUtils::TransparentText(parent, wxID_STATIC, wxGetTranslation(placeholder), wxDefaultPosition,
@@ -339,7 +346,7 @@ void PageDevice::openImageFile() {
   request.FParent = this;
   request.FMessage = c.expandw("PageDevice.OpenFileDialogTitle", Translation::VariableSet());
   request.FDefaultDirectory = lastFolder();
-  request.FWildcard = "*";
+  request.FWildcard = imageWildcard(c);
   request.FStyle = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
   wxString chosen;
   if (!WXUtils::fileChooser().chooseFile(request, chosen)) return;
@@ -365,7 +372,7 @@ void PageDevice::saveImageFile() {
     request.FMessage = c.expandw("PageDevice.SaveFileDialogTitle", none);
     request.FDefaultDirectory = lastFolder();
     request.FDefaultFile = "Backup.IMG";
-    request.FWildcard = wxString(c.expandw("PageDevice.ImageFiles", none)) + " (*.IMG)|*.IMG";
+    request.FWildcard = imageWildcard(c);
     request.FStyle = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
     wxString chosen;
     if (!WXUtils::fileChooser().chooseFile(request, chosen)) return;

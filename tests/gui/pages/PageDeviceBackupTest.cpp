@@ -1,5 +1,6 @@
 #include "Application/ControllerTestKit.h"
 #include "Configuration/OEM/Configuration.h"
+#include "ImageFileFilter.h"
 #include "gui/GuiTestKit.h"
 #include "gui/MessageAnswerer.h"
 #include "TestKit/FakeCardMachine.h"
@@ -90,7 +91,9 @@ TEST(PageDeviceBackupTest, TheImageMadeThroughTheDialogEqualsTheDiskAndBecomesTh
 
   ASSERT_EQ(chooser.requests().size(), 1u);
   EXPECT_EQ(chooser.requests()[0].FDefaultFile, "Backup.IMG");
-  EXPECT_TRUE(chooser.requests()[0].FWildcard.EndsWith(" (*.IMG)|*.IMG"));
+  // Images of any case of their extension, then every file.
+  EXPECT_EQ(chooser.requests()[0].FWildcard.ToStdWstring(),
+            diskImageWildcard(c.expandw("PageDevice.ImageFiles", {}), c.expandw("PageDevice.AllFiles", {})));
   EXPECT_TRUE(chooser.requests()[0].FStyle & wxFD_SAVE);
   ASSERT_EQ(answerer.FMessages.size(), 1u);
   EXPECT_EQ(answerer.FMessages[0].FCaption, expected(c, "DialogSave.SaveCompletedTitle", nullptr));

@@ -6,6 +6,7 @@
 #include "WXUtils/TransparentButton.h"
 #include "WXUtils/TransparentText.h"
 #include "WindowMain.h"
+#include "ImageFileFilter.h"
 #include "gui/GuiTestKit.h"
 #include "gui/WindowMainKit.h"
 #include "gui/WizardKit.h"
@@ -229,6 +230,8 @@ TEST(PageDeviceTest, AnOpenedImageIsRegisteredAndSelectedByItsExactPath) {
   const WXUtils::FileChooserRequest& request = chooser.requests()[0];
   EXPECT_EQ(request.FMessage.ToStdWstring(), d.c().expandw("PageDevice.OpenFileDialogTitle", {}));
   EXPECT_TRUE(request.FDefaultDirectory.empty());
+  EXPECT_EQ(request.FWildcard.ToStdWstring(), diskImageWildcard(d.c().expandw("PageDevice.ImageFiles", {}),
+                                                               d.c().expandw("PageDevice.AllFiles", {})));
   EXPECT_EQ(request.FStyle & (wxFD_OPEN | wxFD_FILE_MUST_EXIST), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   EXPECT_EQ(d.c().selectedDeviceID(), image);
   ASSERT_NE(d.rowOf(image), -1);
