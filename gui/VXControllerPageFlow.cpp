@@ -3,6 +3,7 @@
 #include "Configuration/OEM/Configuration.h"
 #include "Foundation/OpenWithSystem.h"
 #include "MessageButtons.h"
+#include "SystemOpener.h"
 #include "VXApp/ScanResult.h"
 #include "WindowMain.h"
 #include "pages/BasePage.h"
@@ -129,7 +130,7 @@ void VXController::startScanOnPage() { ::startScan(FCurrentPage); }
 
 void VXController::startSaveOnPage() { ::startSave(FCurrentPage); }
 
-void VXController::openWithSystem(const std::string& target) { Utils::openWithSystem(target, std::string()); }
+void VXController::openWithSystem(const std::string& target) { openAndTell(target, std::string(), nullptr); }
 
 void VXController::suggestDefragScan() {
   if (isFragmentedEnabled()) return;

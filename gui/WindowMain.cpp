@@ -13,6 +13,7 @@
 #include "WXUtils/TransparentButton.h"
 #include "WXUtils/TransparentText.h"
 #include "MessageButtons.h"
+#include "SystemOpener.h"
 #include "VXApp/ScanResult.h"
 #include "WindowMainStep.h"
 #include "pages/BasePage.h"
@@ -570,8 +571,8 @@ void WindowMain::OnBitmapbuttonhelpClick(wxCommandEvent& event) {
   const std::string target = Utils::wideToUtf8(address);
   const std::string& folder = c.applicationResourcePath();
   LOG_WARNING << "Attempting to open " + target + " from " + folder;
-  // The opener runs on its own; whether it found a browser is not ours to know.
-  Utils::openWithSystem(target, folder, FLauncher);
+  // A page that is not there, or no browser to show it, is said.
+  openAndTell(target, folder, this, FLauncher);
 }
 
 void WindowMain::OnButtonpreviousClick(wxCommandEvent& event) {

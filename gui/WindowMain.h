@@ -193,7 +193,7 @@ class WindowMain : public wxFrame {
   bool FClosing = false;
   bool FButtonsInFooter = false;
   bool FStepHandlersConnected = false;
-  Utils::Launcher FLauncher = Utils::spawnDetached;
+  Utils::Launcher FLauncher;  // empty: the desktop's opener, watched
 
   wxDECLARE_CLASS(WindowMain);
   wxDECLARE_EVENT_TABLE();

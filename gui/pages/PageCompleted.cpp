@@ -6,6 +6,7 @@
 #include "VXApp/ScanResult.h"
 #include "VXController.h"
 #include "DestinationChoice.h"
+#include "SystemOpener.h"
 #include "WindowBurn.h"
 #include "WindowMain.h"
 #include "WXUtils/GuardedHandler.h"
@@ -181,9 +182,9 @@ bool PageCompleted::onPrevious() {
 void PageCompleted::OnButtoncompletedopenClick(wxCommandEvent& event) {
   event.StopPropagation();
   WXUtils::runGuarded("PageCompleted::OnButtoncompletedopenClick", [&] {
-    // This session's folder, without a category folder. The opener runs on
-    // its own; a missing folder or a failed start is not reported.
-    Utils::openWithSystem(controller().targetDirectory(-1), std::string(), FLauncher);
+    // This session's folder, without a category folder; a folder that is
+    // gone, or no program to show it, is said.
+    openAndTell(controller().targetDirectory(-1), std::string(), this, FLauncher);
   });
 }
 

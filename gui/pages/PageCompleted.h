@@ -74,7 +74,7 @@ class PageCompleted : public BasePage {
   WXUtils::WXPushButtonController ButtonOpenController;
   WXUtils::WXPushButtonController ButtonRestartController;
   WXUtils::WXPushButtonController ButtonBurnController;
-  Utils::Launcher FLauncher = Utils::spawnDetached;
+  Utils::Launcher FLauncher;  // empty: the desktop's opener, watched
 
   wxDECLARE_DYNAMIC_CLASS(PageCompleted);
   wxDECLARE_EVENT_TABLE();

@@ -4,9 +4,12 @@
 #include "Foundation/UnicodeConversion.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -15,6 +18,11 @@ extern char** environ;
 namespace Utils {
 
 bool spawnDetached(const std::vector<std::string>& argv, const std::string& workDir) {
+  return spawnWatched(argv, workDir, {}, 0);
+}
+
+bool spawnWatched(const std::vector<std::string>& argv, const std::string& workDir, const EarlyEnd& onEarlyEnd,
+                  int watchMs) {
   if (argv.empty()) return false;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -33,12 +41,83 @@ bool spawnDetached(const std::vector<std::string>& argv, const std::string& work
     return false;
   }
   // The opener may stay until the application it started ends; reap it then.
-  std::thread([child] {
+  // Within the watch time it is polled, so that an early end can be told.
+  std::thread([child, onEarlyEnd, watchMs] {
     int status = 0;
+    if (onEarlyEnd && watchMs > 0) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(watchMs);
+      while (std::chrono::steady_clock::now() < deadline) {
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child) {
+          onEarlyEnd(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+          return;
+        }
+        if (ended < 0 && errno != EINTR) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
   }).detach();
   return true;
+}
+
+EOpenFailure openerExitFailure(int status) {
+  switch (status) {
+    case 0: return EOpenFailure::None;
+    case 2: return EOpenFailure::TargetMissing;
+    case 3: return EOpenFailure::NoHandler;
+    case 4: return EOpenFailure::HandlerFailed;
+    default: return EOpenFailure::Failed;
+  }
+}
+
+const char* openFailureName(EOpenFailure failure) {
+  switch (failure) {
+    case EOpenFailure::None: return "None";
+    case EOpenFailure::TargetMissing: return "TargetMissing";
+    case EOpenFailure::NoOpener: return "NoOpener";
+    case EOpenFailure::NoHandler: return "NoHandler";
+    case EOpenFailure::HandlerFailed: return "HandlerFailed";
+    case EOpenFailure::Failed: break;
+  }
+  return "Failed";
+}
+
+namespace {
+
+// "%20" and the like back to bytes; a broken escape stays as it is.
+std::string percentDecoded(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool localTargetMissing(const std::string& target, const std::string& folder) {
+  std::string path;
+  if (target.rfind("file://", 0) == 0) {
+    // file:///path or file://localhost/path; the rest of an address is not a name.
+    std::string rest = target.substr(7);
+    if (rest.rfind("localhost/", 0) == 0) rest.erase(0, 9);
+    if (rest.empty() || rest[0] != '/') return false;
+    path = percentDecoded(rest.substr(0, rest.find_first_of("?#")));
+  } else if (target.find("://") != std::string::npos || target.rfind("mailto:", 0) == 0) {
+    return false;
+  } else {
+    path = (target.empty() || target[0] == '/' || folder.empty()) ? target : folder + "/" + target;
+  }
+  struct stat info {};
+  return path.empty() || ::stat(path.c_str(), &info) != 0;
 }
 
 bool openWithSystem(const std::string& path, const std::string& folder, const Launcher& launcher) {

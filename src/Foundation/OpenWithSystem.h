@@ -10,11 +10,38 @@ namespace Utils {
 // when it is not empty; answers whether the program started. Never a shell.
 using Launcher = std::function<bool(const std::vector<std::string>& argv, const std::string& workDir)>;
 
+// Told how a started program ended (its exit status, or 128 + the signal),
+// from the thread that reaps it, and only when it ended within the watch
+// time: a desktop opener answers at once when nothing can open the target,
+// but may stay for as long as the program it started runs.
+using EarlyEnd = std::function<void(int status)>;
+
 // The launcher openWithSystem uses: posix_spawnp, the child changing into
 // workDir first; the child is reaped in the background, nobody waits for it.
 // False when the program cannot be found, the folder cannot be entered or the
 // start fails otherwise.
 bool spawnDetached(const std::vector<std::string>& argv, const std::string& workDir);
+// The same, telling `onEarlyEnd` when the program ends within `watchMs`.
+bool spawnWatched(const std::vector<std::string>& argv, const std::string& workDir, const EarlyEnd& onEarlyEnd,
+                  int watchMs);
+
+// Why the desktop's opener could not open something.
+enum class EOpenFailure {
+  None,           // it started and did not fail at once
+  TargetMissing,  // the file or folder is not there
+  NoOpener,       // xdg-open could not be started (not installed)
+  NoHandler,      // no program is set up for this kind of file or address
+  HandlerFailed,  // the program meant to open it failed
+  Failed          // any other failure of the opener
+};
+// The failure an exit status of xdg-open stands for (its manual: 1 bad
+// arguments, 2 no such file, 3 a tool it needs is missing, 4 the action failed).
+EOpenFailure openerExitFailure(int status);
+// "TargetMissing" ...: the language file's key suffix.
+const char* openFailureName(EOpenFailure failure);
+// A local target that is not there: a path, or a file:// address (the
+// fragment and query left out). Web addresses are never checked.
+bool localTargetMissing(const std::string& target, const std::string& folder);
 
 // Hands a file, folder or web address to the desktop's opener ("xdg-open") and
 // does not wait for it. A non-empty folder becomes the opener's working

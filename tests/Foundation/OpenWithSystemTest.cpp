@@ -10,9 +10,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,6 +80,50 @@ TEST(OpenWithSystemTest, SpawnRunsTheProgramInTheFolderOrReportsWhyNot) {
   EXPECT_FALSE(Utils::spawnDetached({"vx5-no-such-program"}, ""));
   EXPECT_FALSE(Utils::spawnDetached({"touch", "x"}, dir.file("missing")));
   EXPECT_FALSE(Utils::spawnDetached({}, ""));
+}
+
+TEST(OpenWithSystemTest, AnEarlyEndIsToldWithItsStatusALateOneIsNot) {
+  std::mutex lock;
+  std::condition_variable told;
+  std::vector<int> statuses;
+  const Utils::EarlyEnd report = [&](int status) {
+    const std::lock_guard<std::mutex> hold(lock);
+    statuses.push_back(status);
+    told.notify_all();
+  };
+  ASSERT_TRUE(Utils::spawnWatched({"sh", "-c", "exit 3"}, "", report, 20000));
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(told.wait_for(hold, std::chrono::seconds(20), [&] { return !statuses.empty(); }));
+  }
+  // Still running when the watch ends: the opener is showing the target.
+  ASSERT_TRUE(Utils::spawnWatched({"sleep", "0.5"}, "", report, 50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  const std::lock_guard<std::mutex> hold(lock);
+  EXPECT_EQ(statuses, std::vector<int>{3});
+}
+
+TEST(OpenWithSystemTest, ExitStatusesAndMissingTargetsSayWhyNothingOpened) {
+  using Utils::EOpenFailure;
+  for (const auto& [status, failure] : std::vector<std::pair<int, EOpenFailure>>{
+           {0, EOpenFailure::None}, {1, EOpenFailure::Failed}, {2, EOpenFailure::TargetMissing},
+           {3, EOpenFailure::NoHandler}, {4, EOpenFailure::HandlerFailed}, {137, EOpenFailure::Failed}})
+    EXPECT_EQ(Utils::openerExitFailure(status), failure) << status;
+
+  TestKit::TempDir dir;
+  ASSERT_TRUE(std::filesystem::create_directory(dir.file("My Files")));
+  struct Case {
+    std::string FTarget;
+    std::string FFolder;
+    bool FMissing;
+  };
+  for (const Case& c : {Case{dir.file("My Files"), "", false}, Case{dir.file("gone"), "", true},
+                        Case{"My Files", dir.path(), false}, Case{"gone", dir.path(), true},
+                        Case{"file://" + dir.path() + "/My%20Files#top", "", false},
+                        Case{"file://localhost" + dir.path() + "/My%20Files", "", false},
+                        Case{"file://" + dir.path() + "/help/index.html", "", true},
+                        Case{"https://example.org/nowhere", "", false}, Case{"", "", true}})
+    EXPECT_EQ(Utils::localTargetMissing(c.FTarget, c.FFolder), c.FMissing) << c.FTarget;
 }
 
 TEST(CurrentThreadIdTest, IsTheKernelsThreadNumber) {

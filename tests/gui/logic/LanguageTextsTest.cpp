@@ -48,7 +48,8 @@ const std::vector<Sample>& samples() {
         {"Encrypted", "true"}, {"VolumeLabel", ""}, {"HardwareVendor", ""}, {"HardwareModel", ""},
         {"FileName", "/home/ann/card.img"}, {"Filename", "IMG_0001.JPG"}, {"FailedFile", "IMG_0002.JPG"},
         {"Folder", "/home/ann/Recovered Files"}, {"ResourceURL", "file:///usr/share/vx5"},
-        {"DeviceName", "card.img"}, {"UniquePath", "/dev/sdb"}, {"VendorID", ""}, {"ProductID", ""}},
+        {"DeviceName", "card.img"}, {"UniquePath", "/dev/sdb"}, {"VendorID", ""}, {"ProductID", ""},
+        {"Reason", "NoOpener"}, {"Target", "/home/ann/Recovered Files"}},
        "1"},
       {"Many",
        {{"ErrorCode", "resOutOfSpace"}, {"Error", "resIOError"}, {"FailedCode", "resAccessDenied"},
@@ -58,7 +59,8 @@ const std::vector<Sample>& samples() {
         {"HardwareModel", "Card Reader"}, {"FileName", "/home/ann/card.img"}, {"Filename", "MOV_0001.MOV"},
         {"FailedFile", "MOV_0002.MOV"}, {"Folder", "/media/ann/USB/Recovered Files"},
         {"ResourceURL", "file:///usr/share/vx5"}, {"DeviceName", "VX5EVAL"}, {"UniquePath", "/dev/sdb1"},
-        {"VendorID", "ACME"}, {"ProductID", "DVD-RW"}},
+        {"VendorID", "ACME"}, {"ProductID", "DVD-RW"}, {"Reason", "NoHandler"},
+        {"Target", "file:///usr/share/vx5/help/index.html"}},
        "2"},
   };
   return all;

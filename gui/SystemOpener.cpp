@@ -1,0 +1,42 @@
+#include "SystemOpener.h"
+
+#include "Foundation/Log.h"
+#include "MessageButtons.h"
+#include "VXController.h"
+#include "WindowMain.h"
+
+#include <wx/app.h>
+
+namespace {
+
+void tell(Utils::EOpenFailure failure, const std::string& target, wxWindow* parent) {
+  VXController* c = VXController::instance();
+  if (!c) return;
+  LOGG_WARNING << "Could not open " << target << ": " << Utils::openFailureName(failure);
+  Translation::VariableSet variables;
+  variables.add("Target", target);
+  variables.add("Reason", Utils::openFailureName(failure));
+  c->messageBox(c->expandw("OpenFailed.Message", variables), c->expandw("OpenFailed.Title", variables), mfOk,
+                parent ? parent : static_cast<wxWindow*>(c->mainWindow()));
+}
+
+}  // namespace
+
+void openAndTell(const std::string& target, const std::string& folder, wxWindow* parent,
+                 const Utils::Launcher& launcher) {
+  if (!launcher && Utils::localTargetMissing(target, folder)) {
+    tell(Utils::EOpenFailure::TargetMissing, target, parent);
+    return;
+  }
+  const Utils::Launcher real = [target](const std::vector<std::string>& argv, const std::string& workDir) {
+    // On the reaping thread: only a queued call reaches the GUI.
+    const Utils::EarlyEnd ended = [target](int status) {
+      const Utils::EOpenFailure failure = Utils::openerExitFailure(status);
+      if (failure == Utils::EOpenFailure::None || !wxTheApp) return;
+      wxTheApp->CallAfter([target, failure] { tell(failure, target, nullptr); });
+    };
+    return Utils::spawnWatched(argv, workDir, ended, openerWatchMs);
+  };
+  if (!Utils::openWithSystem(target, folder, launcher ? launcher : real))
+    tell(Utils::EOpenFailure::NoOpener, target, parent);
+}
