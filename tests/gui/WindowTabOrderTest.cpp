@@ -13,6 +13,8 @@
 #include "WizardKit.h"
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -125,6 +127,30 @@ TEST(WindowTabOrder, ReturnOnAnAboutLinkOpensIt) {
   EXPECT_EQ(std::count_if(journal.begin(), journal.end(),
                           [](const std::string& line) { return line.rfind("open ", 0) == 0; }),
             1);
+}
+
+// The Options window's texts are the toolkit's own labels: Alt and the
+// underlined letter reach their controls (the language list, the debug
+// log's tick, the log file's Choose button).
+TEST(WindowTabOrder, OptionsMnemonicsReachTheirControls) {
+  FocusedWizard f;
+  GuiTestKit::ScriptedChooser chooser;
+  chooser.answer("");  // the chooser is cancelled
+  bool ticked = false;
+  OnModal<WindowOptions> options([&](WindowOptions& window) {
+    window.CBDebugLog->SetValue(false);
+    TabOrderKit::press('W', wxMOD_ALT);
+    GuiTestKit::pumpUntil([&] { return window.CBDebugLog->GetValue(); });
+    ticked = window.CBDebugLog->GetValue();
+    GuiTestKit::pumpUntil([&] { return window.ButtonDebugLogFile->IsEnabled(); });
+    TabOrderKit::press('C', wxMOD_ALT);
+    GuiTestKit::pumpUntil([&] { return !chooser.requests().empty(); });
+    window.EndModal(WindowOptions::resultCancel);
+  });
+  f.w.controller->showOptions(true);
+  EXPECT_TRUE(options.seen);
+  EXPECT_TRUE(ticked) << "Alt+W ticks the debug log";
+  EXPECT_EQ(chooser.requests().size(), 1u) << "Alt+C presses Choose";
 }
 
 }  // namespace
