@@ -8,6 +8,8 @@ ScanStatus chooseScanStatus(const ScanStatusFacts& facts) {
   if (facts.done) {
     if (facts.endCode == ErrorCodes::resOK) return {"ScanCompleted", 100};
     if (facts.endCode == ErrorCodes::resCancelled) return {"ScanCanceled", facts.progressPercent};
+    // The device was read; the work disk is what failed.
+    if (facts.writeFailed) return {"ScanWriteFailed", facts.progressPercent};
     return {"ScanFailed", facts.progressPercent};
   }
   if (!facts.paused) return {"ScanActive", facts.progressPercent};

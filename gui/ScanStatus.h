@@ -21,11 +21,13 @@ struct ScanStatusFacts {
   bool paused = false;         // the thread exists and is suspended
   VXApp::EScanSuspendReason pauseReason = VXApp::EScanSuspendReason::none;  // the last one shown
   int progressPercent = 0;     // the controller's progressPercent
+  bool writeFailed = false;    // done: a found file could not be written to the work folder
 };
 
 struct ScanStatus {
   // "ScanInactive", "ScanCompleted", "ScanCanceled", "ScanFailed",
-  // "ScanActive", "ScanPausedAccess", "ScanPausedSpace" or "ScanPaused".
+  // "ScanWriteFailed", "ScanActive", "ScanPausedAccess", "ScanPausedSpace"
+  // or "ScanPaused".
   std::string stateName;
   int percent = 0;
 };

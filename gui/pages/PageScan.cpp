@@ -414,6 +414,7 @@ void PageScan::updateState() {
     facts.paused = FScanController->isPaused();
     facts.pauseReason = FScanController->lastPauseReason();
     facts.progressPercent = FScanController->progressPercent();
+    facts.writeFailed = controller().scanEndedByWriteFailure();
   }
   const ScanStatus status = chooseScanStatus(facts);
   showProgress(status.percent, status.stateName);

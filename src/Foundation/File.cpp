@@ -187,7 +187,8 @@ std::uint32_t File::write(const void* data, std::uint32_t length) {
   std::clearerr(FHandle);
   errno = 0;
   const std::size_t count = std::fwrite(data, 1, length, FHandle);
-  if (count != 0 || length == 0)
+  // A short count is a failure too (a full disk part-way): its reason is kept.
+  if (count == length)
     FLastError = 0;
   else
     FLastError = errnoOr(EIO);

@@ -1,5 +1,7 @@
 #include "VXApp/FileWriter.h"
 
+#include <cerrno>
+
 namespace VXApp {
 
 FileWriter::FileWriter(Files::File* file) : FFile(file), FFileName(file != nullptr ? file->name() : std::string()) {
@@ -8,10 +10,22 @@ FileWriter::FileWriter(Files::File* file) : FFile(file), FFileName(file != nullp
 
 FileWriter::~FileWriter() { abort(); }
 
+ErrorCodes::EResult FileWriter::resultOfError(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return ErrorCodes::resOutOfSpace;
+    case EROFS: return ErrorCodes::resReadOnly;
+    case EACCES:
+    case EPERM: return ErrorCodes::resAccessDenied;
+    default: return ErrorCodes::resIOError;
+  }
+}
+
 bool FileWriter::write(const void* data, std::uint32_t length) {
   if (FFile == nullptr) return false;
   if (FFile->write(data, length) == length) return true;
-  FWriteFailed = true;
+  failWith(FFile->lastError());
   return false;
 }
 
@@ -25,7 +39,7 @@ void FileWriter::abort() {
 
 void FileWriter::finish() {
   if (FFile == nullptr) return;
-  if (!FFile->flush()) FWriteFailed = true;
+  if (!FFile->flush()) failWith(FFile->lastError());
 }
 
 Files::File* FileWriter::detachFile() {

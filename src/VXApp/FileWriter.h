@@ -21,6 +21,9 @@ class FileWriter : public VX::FileWriter {
   FileWriter& operator=(const FileWriter&) = delete;
 
   bool write(const void* data, std::uint32_t length) override;
+  // Why the last write or the final flush failed (resOutOfSpace for a full
+  // disk, resReadOnly, resAccessDenied, resIOError); resOK before that.
+  ErrorCodes::EResult writeError() const override { return FWriteError; }
   void abort() override;
   // Hands the buffered bytes to the system; a failure there (a full disk) is
   // kept in writeFailed, since the engine takes no answer from finish.
@@ -30,12 +33,19 @@ class FileWriter : public VX::FileWriter {
   Files::File* detachFile();
   const std::string& fileName() const { return FFileName; }
   // True when a write or the final flush failed: the work file is incomplete.
-  bool writeFailed() const { return FWriteFailed; }
+  bool writeFailed() const { return FWriteError != ErrorCodes::resOK; }
+
+  // The result a failed write or flush with this errno stands for.
+  static ErrorCodes::EResult resultOfError(int error);
+
+ protected:
+  // Records a failure of the work file with the errno that says why.
+  void failWith(int error) { FWriteError = resultOfError(error); }
 
  private:
   Files::File* FFile;
   std::string FFileName;
-  bool FWriteFailed = false;
+  ErrorCodes::EResult FWriteError = ErrorCodes::resOK;
 };
 
 }  // namespace VXApp

@@ -80,10 +80,13 @@ ErrorCodes::EResult ScanThread::scanDevice() {
   if (device == nullptr) return ErrorCodes::resNotFound;
   FScanThreadId = std::this_thread::get_id();
   FEngine->setEventHandler(this);
-  const ErrorCodes::EResult result = FEngine->scan(device);
+  ErrorCodes::EResult result = FEngine->scan(device);
   FEngine->setEventHandler(nullptr);
   // Every completed file's event is queued before the thread counts as ended.
   FInformation.finish(terminated());
+  // A work file whose last bytes did not reach the disk canceled the scan:
+  // the reason is the write's, not a cancel by the user.
+  if (FWriteFailure != ErrorCodes::resOK) return FWriteFailure;
   return result;
 }
 
@@ -144,7 +147,7 @@ bool ScanThread::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::Fil
     Files::File* file = FWorkDirectories.createFile(info->getSize(), result);
     FWorkDirectories.unlock();
     if (file != nullptr) {
-      writer = new FileWriter(file);
+      writer = createWriter(file);
       const std::string& name = file->name();
       if (info->isContentRecognized())
         FEvents.push(new ScanThreadEventFileRecoverableContent(*info, name));
@@ -167,8 +170,16 @@ bool ScanThread::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo*, VX::Fi
   waitWhileSuspended();
   std::unique_ptr<FileWriter> owned(dynamic_cast<FileWriter*>(writer));
   if (terminated()) return false;
-  // A work file whose last bytes never reached the disk is no recovered file.
+  // A work file whose last bytes never reached the disk is no recovered file,
+  // and the next ones would fail alike: the scan ends with the reason (the
+  // engine learns of a failed final flush only from its cancel).
   if (owned == nullptr || owned->writeFailed()) {
+    if (owned != nullptr) {
+      LOG_ERROR << "Could not write work file " << owned->fileName() << ": "
+                << ErrorCodes::resultAsString(owned->writeError());
+      if (FWriteFailure == ErrorCodes::resOK) FWriteFailure = owned->writeError();
+      (void)FEngine->cancelScan();  // resInactive only once the scan is over
+    }
     FEvents.push(new ScanThreadEventFileRecoveryCanceled(owned != nullptr ? owned->fileName() : std::string()));
     return true;
   }
@@ -188,6 +199,14 @@ bool ScanThread::handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo*, VX::Fil
   // Deleting the writer deletes the work file.
   return true;
 }
+
+bool ScanThread::handleFileWriteFailedEvent(VX::RecoveredFileInfo*, ErrorCodes::EResult result) {
+  LOG_ERROR << "Could not write a work file: " << ErrorCodes::resultAsString(result);
+  if (FWriteFailure == ErrorCodes::resOK) FWriteFailure = result;
+  return false;
+}
+
+FileWriter* ScanThread::createWriter(Files::File* workFile) { return new FileWriter(workFile); }
 
 void ScanThread::pause() {
   Threads::MutexLock lock(FStateMutex);

@@ -15,6 +15,10 @@
 #include "VXApp/FileInformationThread.h"
 #include "VXApp/ScanThreadEvent.h"
 
+namespace Files {
+class File;
+}
+
 namespace Log {
 class ObjectLogger;
 }
@@ -25,6 +29,7 @@ class Korvex;
 
 namespace VXApp {
 
+class FileWriter;
 class WorkDirectories;
 
 // Scans one device on a thread of its own. It registers itself as the engine's
@@ -71,6 +76,9 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   bool handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) override;
   bool handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
   bool handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
+  // A work file could not be written (a full or read-only work disk, an I/O
+  // error): the scan ends with that reason, the files found before stay.
+  bool handleFileWriteFailedEvent(VX::RecoveredFileInfo* info, ErrorCodes::EResult result) override;
 
   void pause();
   // Ends a pause and both suspensions, and the engine's pause.
@@ -93,11 +101,18 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   std::uint32_t scanErrorBlocks() const;
   // Read only after the thread has ended.
   ErrorCodes::EResult scanResult() const { return FResult; }
+  // True when the scan ended because a work file could not be written; its
+  // reason is scanResult. Read only after the thread has ended.
+  bool endedByWriteFailure() const { return FWriteFailure != ErrorCodes::resOK; }
 
   // Popped by the GUI thread with a time-out of 0; the popper deletes the event.
   Threads::ThreadQueue<ScanThreadEvent*>& events() { return FEvents; }
 
   void log(Log::ObjectLogger& logger) const;
+
+ protected:
+  // The writer of one found file's work file; tests put a failing one here.
+  virtual FileWriter* createWriter(Files::File* workFile);
 
  private:
   ErrorCodes::EResult scanDevice();
@@ -135,6 +150,8 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   std::function<void()> FEndNotice;
   std::atomic<bool> FEnded{false};
   mutable std::atomic<std::uint64_t> FHeldChecks{0};
+  // Set on the engine's scan thread (its callbacks), read after it ended.
+  ErrorCodes::EResult FWriteFailure = ErrorCodes::resOK;
 };
 
 }  // namespace VXApp

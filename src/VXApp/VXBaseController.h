@@ -197,6 +197,9 @@ class VXBaseController : public Application::GUIController {
   std::uint32_t scanBPSTotal() const;
   std::uint64_t scanSector() const;
   std::uint64_t scanErrorBlocks() const;
+  // True when the last scan ended because a found file could not be written
+  // to the work folder (its reason is the scan result's error code).
+  bool scanEndedByWriteFailure() const { return FLastScanWriteFailed; }
   const std::string& sessionFolder() const { return FSessionFolder; }
 
   // Save: every kept item is moved (or copied) into the destination, by
@@ -256,6 +259,9 @@ class VXBaseController : public Application::GUIController {
   // The save thread of the next save; tests give one over injected file
   // operations.
   virtual std::unique_ptr<SaveThread> createSaveThread();
+  // The scan thread of the next scan, not started; tests give one whose
+  // work files fail.
+  virtual std::unique_ptr<ScanThread> createScanThread();
   // The clock that names the session folder.
   virtual Utils::SystemTime currentTime() const { return Utils::SystemTime(true); }
   ScanThread* scanThread() const { return FScanThread.get(); }
@@ -315,6 +321,7 @@ class VXBaseController : public Application::GUIController {
   int FOtherFileSystems = 0;
   std::uint64_t FLastScanErrorBlocks = 0;
   float FLastScanProgress = 0.0f;
+  bool FLastScanWriteFailed = false;
   std::unique_ptr<ScanThread> FScanThread;
   ErrorCodes::EResult FSaveStopCode = ErrorCodes::resOK;
   bool FSavePaused = false;

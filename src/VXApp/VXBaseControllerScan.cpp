@@ -88,6 +88,7 @@ void VXBaseController::collectScanThread() {
   FLastScanErrorBlocks = FScanThread->scanErrorBlocks();
   // What the scan reached stays for the page's last word on it.
   FLastScanProgress = FScanThread->scanProgress();
+  FLastScanWriteFailed = FScanThread->endedByWriteFailure();
   FScanThread.reset();
   endDeferredWrites();
 }
@@ -305,11 +306,16 @@ void VXBaseController::applyScanModeToEngine() {
   LOG_DEBUG << "Scan Mode " << scanModeNames[logged];
 }
 
+std::unique_ptr<ScanThread> VXBaseController::createScanThread() {
+  return std::make_unique<ScanThread>(FEngine.get(), selectedDeviceID(), FWorkDirectories);
+}
+
 void VXBaseController::startScan() {
   if (isBusy()) return;
   FScanStartTime = currentTime();
   FLastScanErrorBlocks = 0;
   FLastScanProgress = 0.0f;
+  FLastScanWriteFailed = false;
   nameSessionFolder();
   logFileTypes();
   disableWorkDirectoriesOnScanDevice();
@@ -319,7 +325,7 @@ void VXBaseController::startScan() {
   applyScanModeToEngine();
   // Settings and the debug log may live on the device about to be read.
   beginDeferredWrites([this](const std::string& path) { return isOnScannedDevice(path); });
-  FScanThread = std::make_unique<ScanThread>(FEngine.get(), selectedDeviceID(), FWorkDirectories);
+  FScanThread = createScanThread();
   // The end is taken at once, not up to a tick (50 ms) later.
   FScanThread->setEndNotice([this] { requestTick(); });
   if (!FScanThread->start()) {

@@ -92,9 +92,12 @@ TEST(FileWriterTest, AFullDiskIsAFailureNeverASuccess) {
     EXPECT_EQ(writer.write(piece.data(), static_cast<std::uint32_t>(piece.size())), c.writeAnswers);
     if (c.writeAnswers) {
       EXPECT_FALSE(writer.writeFailed());
+      EXPECT_EQ(writer.writeError(), ErrorCodes::resOK);
       writer.finish();
     }
     EXPECT_TRUE(writer.writeFailed());
+    // The engine's write-error event, and the wizard, get the reason.
+    EXPECT_EQ(writer.writeError(), ErrorCodes::resOutOfSpace);
     writer.abort();
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
     EXPECT_TRUE(std::filesystem::exists("/dev/full"));

@@ -237,6 +237,13 @@ TEST_F(ShippedTextsTest, AnEndedScanSaysHowFarItGot) {
        "Could not read /dev/sdb: this device needs administrator rights. Go back to the device list to start VX5 "
        "again with administrator rights."},
       {"ScanFailed", 0, 0, ErrorCodes::resNotReady, "Could not read /dev/sdb: The device is not ready."},
+      // The device was read: the work disk failed, and the text says so.
+      {"ScanWriteFailed", 0, 0, ErrorCodes::resOutOfSpace,
+       "The search stopped at 0 % with 0 files found: the found files could not be written to the disk for working "
+       "files. There is not enough free space."},
+      {"ScanWriteFailed", 61, 1, ErrorCodes::resReadOnly,
+       "The search stopped at 61 % with 1 file found: the found files could not be written to the disk for working "
+       "files. The device or folder is read-only."},
   };
   for (const Row& row : rows) {
     VariableSet vars;
@@ -251,7 +258,7 @@ TEST_F(ShippedTextsTest, AnEndedScanSaysHowFarItGot) {
 // The scan page's progress text in each state, the scan page's header, and
 // the save page's status, list and progress texts.
 TEST_F(ShippedTextsTest, ScanAndSaveTextsAreCompleteInEveryState) {
-  for (const char* state : {"ScanInactive", "ScanCompleted", "ScanCanceled", "ScanFailed", "ScanActive",
+  for (const char* state : {"ScanInactive", "ScanCompleted", "ScanCanceled", "ScanFailed", "ScanWriteFailed", "ScanActive",
                             "ScanPausedAccess", "ScanPausedSpace", "ScanPaused"})
     for (const auto& [code, blocks] : {std::pair{ErrorCodes::resOK, 0ull}, std::pair{ErrorCodes::resIOError, 12ull}}) {
       VariableSet vars;

@@ -68,6 +68,10 @@ class MachineController : public VXApp::VXBaseController {
     FSaveThread = thread.get();
     return thread;
   }
+  std::unique_ptr<VXApp::ScanThread> createScanThread() override {
+    return FMakeScanThread ? FMakeScanThread(engine(), selectedDeviceID(), *workDirectories())
+                           : VXBaseController::createScanThread();
+  }
   Utils::SystemTime currentTime() const override { return FNow ? *FNow : VXBaseController::currentTime(); }
   using VXBaseController::scanThread;
 
@@ -75,6 +79,8 @@ class MachineController : public VXApp::VXBaseController {
   VXApp::SaveFileOperations* FOperations = nullptr;
   VXApp::SaveThread* FSaveThread = nullptr;  // the last one made; owned by the controller
   std::optional<Utils::SystemTime> FNow;
+  std::function<std::unique_ptr<VXApp::ScanThread>(VX::Korvex*, const std::string&, VXApp::WorkDirectories&)>
+      FMakeScanThread;
 };
 
 // "started NAME", "completed NAME", "failed NAME resX", "askSpace",

@@ -26,6 +26,8 @@ TEST(ScanStatusTest, StateAndPercentFollowTheControllerAndTheEndCode) {
       {"done ok with a pause flag left", {true, true, resOK, true, space, 12}, "ScanCompleted", 100},
       {"done cancelled", {true, true, resCancelled, false, none, 100}, "ScanCanceled", 100},
       {"done with another code", {true, true, resIOError, false, none, 100}, "ScanFailed", 100},
+      {"done: a work file not written", {true, true, resOutOfSpace, false, none, 37, true}, "ScanWriteFailed", 37},
+      {"done ok, write flag left", {true, true, resOK, false, none, 12, true}, "ScanCompleted", 100},
       {"running", {true, false, resOK, false, none, 42}, "ScanActive", 42},
       {"running with a stale reason", {true, false, resOK, false, space, 42}, "ScanActive", 42},
       {"paused by the user", {true, false, resOK, true, none, 42}, "ScanPaused", 42},
