@@ -160,7 +160,9 @@ bool DefragContentAnalyzerQuickTime::assembleAnchoredOnMdat(FilePtr file, EAncho
 
     const std::uint64_t mdatLogical = head ? file->layout().logicalLength() : tailMdatLogical;
     if (!file->hasSampleCollection() && !file->createSampleCollection()) {
-      LOG_WARNING << std::hex << texts.FNoSamples << Label("File") << file;
+      // One refused candidate of many: a dump of the file each time made the
+      // log most of the scan's work.
+      if (verboseDebug()) LOG_TRACE << std::hex << texts.FNoSamples << Label("File") << file;
       continue;
     }
     const std::uint64_t begin = file->samples()->beginOfSamples();

@@ -16,19 +16,25 @@ const Log::ObjectLogLineOptionalSpace kSpace;
 }  // namespace
 
 bool DefragContentAnalyzerQuickTime::canAppendFileTailAtom(FilePtr file, AtomPtr atom) {
+  // Each refusal is where a tail ends, the usual end of the walk: traced
+  // only when asked (a dump of the file each time, once per candidate tail,
+  // was most of a scan's work on a disk of many movies).
   const std::uint32_t type = atom->type();
   if (isUniqueTopLevelType(type) && file->containsAtomOfType(type)) {
-    LOG_WARNING << std::hex << "Already have atom of same type, cannot append atom information: " << Label("Info")
+    if (verboseDebug())
+      LOG_TRACE << std::hex << "Already have atom of same type, cannot append atom information: " << Label("Info")
                 << atom << kSpace << Label("File") << file;
     return false;
   }
   if (type == qtType("ftyp")) {
-    LOG_WARNING << std::hex << "ftyp should be first, cannot append atom information: " << Label("Info") << atom
+    if (verboseDebug())
+      LOG_TRACE << std::hex << "ftyp should be first, cannot append atom information: " << Label("Info") << atom
                 << kSpace << Label("File") << file;
     return false;
   }
   if (type == qtType("mdat")) {
-    LOG_WARNING << std::hex << "mdat cannot be appended as tail: " << Label("Info") << atom << kSpace
+    if (verboseDebug())
+      LOG_TRACE << std::hex << "mdat cannot be appended as tail: " << Label("Info") << atom << kSpace
                 << Label("File") << file;
     return false;
   }
