@@ -393,6 +393,9 @@ void PageScan::applyOEM() {
 void PageScan::updateFromLNG() {
   for (const auto& row : FMetaInfoLabels) row.first->SetLabel(wxString());
   FLabelInfoHeader->SetLabel(wxString());
+  // The progress line in the language now chosen, and never the control's
+  // own name on a page that has not had its first state yet.
+  updateState();
 }
 
 void PageScan::updateButtons() {

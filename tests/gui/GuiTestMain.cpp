@@ -13,18 +13,23 @@
 #include <cstdlib>
 #include <string>
 #include "VX5BuildPaths.h"
+#include "ShownTexts.h"
 #include "VXController.h"
 
 namespace {
 
 // The tests drive the event loop themselves; the application only has to
 // exist, and hands key events to the wizard's key sequences as the
-// program's own application does.
+// program's own application does. When idle it has every shown window
+// looked at for a raw key or markup (ShownTexts), whatever the test.
 class GuiTestApp : public wxApp {
 public:
     bool OnInit() override { return true; }
     int FilterEvent(wxEvent& event) override
     {
+        // At idle only: a page being built (behind a frozen area) shows
+        // its controls' own names until its texts are set.
+        if (event.GetEventType() == wxEVT_IDLE) ShownTexts::watch();
         VXController* controller = VXController::instance();
         return controller ? controller->handleHotKeyEvent(event) : Event_Skip;
     }

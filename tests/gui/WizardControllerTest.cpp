@@ -5,6 +5,7 @@
 #include "FileInfo/FileInformation.h"
 #include "MessageButtons.h"
 #include "MessageWindow.h"
+#include "ShownTexts.h"
 #include "VXApp/ScanResult.h"
 #include "WindowMain.h"
 
@@ -54,6 +55,9 @@ TEST(WizardControllerTest, TheVariantIsProfessionalOnlyWithTheCompanionInABundle
       {"OutsideABundle", "companion", "companion", "Standard"},
       {"NoneNamed", "", nullptr, "Standard"},
   };
+  // These installs have no language folder: every text is a placeholder, and
+  // only the variant is looked at here.
+  const ShownTexts::Pause noTexts;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     Install install;
