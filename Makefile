@@ -5,7 +5,8 @@
 # make screenshots  runs the GUI tests with a screenshot folder set: one PNG per
 #   window they show, in $(BUILD)/screenshots/ (never committed); the layout
 #   tests add every wizard page at two sizes, without and under each window
-#   manager (Layout-<manager>-<size>-<page>.png).
+#   manager (Layout-<manager>-<size>-<page>.png); the Tab-order tests add each
+#   page and window with the keyboard focus on a control (TabFocus-*.png).
 # make gui-sanitize  builds only the GUI tests under AddressSanitizer and UBSan
 #   (build-san/) and runs them, leak checks on; not part of make test.
 # make install [PREFIX=/usr/local] [DESTDIR=...]  builds, then installs the

@@ -25,15 +25,20 @@ void WXPushButtonController::attach(wxAnyButton* button) {
     FButton->Unbind(wxEVT_LEFT_DOWN, &WXPushButtonController::OnLeftDown, this);
     FButton->Unbind(wxEVT_LEFT_UP, &WXPushButtonController::OnLeftUp, this);
     FButton->Unbind(wxEVT_LEAVE_WINDOW, &WXPushButtonController::OnLeaveWindow, this);
+    FButton->Unbind(wxEVT_SET_FOCUS, &WXPushButtonController::OnFocusChanged, this);
+    FButton->Unbind(wxEVT_KILL_FOCUS, &WXPushButtonController::OnFocusChanged, this);
     FButton = nullptr;
   }
   FState.reset();
   FButton = button;
   if (!FButton)
     return;
+  FFocused = FButton->HasFocus();
   FButton->Bind(wxEVT_LEFT_DOWN, &WXPushButtonController::OnLeftDown, this);
   FButton->Bind(wxEVT_LEFT_UP, &WXPushButtonController::OnLeftUp, this);
   FButton->Bind(wxEVT_LEAVE_WINDOW, &WXPushButtonController::OnLeaveWindow, this);
+  FButton->Bind(wxEVT_SET_FOCUS, &WXPushButtonController::OnFocusChanged, this);
+  FButton->Bind(wxEVT_KILL_FOCUS, &WXPushButtonController::OnFocusChanged, this);
   render();
 }
 
@@ -104,7 +109,8 @@ void WXPushButtonController::render() {
   // The theme draws no focus around a borderless picture: the picture shows it.
   if (const wxBitmap& picture = FDisplay[roles[brFocus]]; picture.IsOk())
     FButton->SetBitmapFocus(withFocusFrame(picture));
-  if (const wxBitmap& picture = FDisplay[roles[brHover]]; picture.IsOk()) FButton->SetBitmapCurrent(picture);
+  if (const wxBitmap& picture = FDisplay[roles[brHover]]; picture.IsOk())
+    FButton->SetBitmapCurrent(FFocused ? withFocusFrame(picture) : picture);
   if (const wxBitmap& picture = FDisplay[roles[brDisabled]]; picture.IsOk()) FButton->SetBitmapDisabled(picture);
 }
 
@@ -128,6 +134,12 @@ void WXPushButtonController::OnLeaveWindow(wxMouseEvent& event) {
   event.Skip();
   if (FState.release())
     render();
+}
+
+void WXPushButtonController::OnFocusChanged(wxFocusEvent& event) {
+  event.Skip();
+  FFocused = event.GetEventType() == wxEVT_SET_FOCUS;
+  render();
 }
 
 }  // namespace WXUtils

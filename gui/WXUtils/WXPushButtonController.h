@@ -46,6 +46,8 @@ private:
   void OnLeftDown(wxMouseEvent& event);
   void OnLeftUp(wxMouseEvent& event);
   void OnLeaveWindow(wxMouseEvent& event);
+  // The focused button's hover picture carries the focus frame too.
+  void OnFocusChanged(wxFocusEvent& event);
 
   wxAnyButton* FButton = nullptr;
   wxBitmap FSource[4];   // normal, hover, pushing, disabled
@@ -55,6 +57,7 @@ private:
   int FCentreY = 0;
   PushButtonState FState;
   bool FComposePending = false;
+  bool FFocused = false;
   std::wstring FLabel;
 };
 

@@ -21,14 +21,19 @@ void WXToggleButtonController::attach(wxAnyButton* button) {
     FButton->Unbind(wxEVT_LEFT_DOWN, &WXToggleButtonController::OnLeftDown, this);
     FButton->Unbind(wxEVT_LEFT_UP, &WXToggleButtonController::OnLeftUp, this);
     FButton->Unbind(wxEVT_LEAVE_WINDOW, &WXToggleButtonController::OnLeaveWindow, this);
+    FButton->Unbind(wxEVT_SET_FOCUS, &WXToggleButtonController::OnFocusChanged, this);
+    FButton->Unbind(wxEVT_KILL_FOCUS, &WXToggleButtonController::OnFocusChanged, this);
     FButton = nullptr;
   }
   FButton = button;
   if (!FButton)
     return;
+  FFocused = FButton->HasFocus();
   FButton->Bind(wxEVT_LEFT_DOWN, &WXToggleButtonController::OnLeftDown, this);
   FButton->Bind(wxEVT_LEFT_UP, &WXToggleButtonController::OnLeftUp, this);
   FButton->Bind(wxEVT_LEAVE_WINDOW, &WXToggleButtonController::OnLeaveWindow, this);
+  FButton->Bind(wxEVT_SET_FOCUS, &WXToggleButtonController::OnFocusChanged, this);
+  FButton->Bind(wxEVT_KILL_FOCUS, &WXToggleButtonController::OnFocusChanged, this);
   FComposePending = true;
   render();
 }
@@ -88,7 +93,8 @@ void WXToggleButtonController::render() {
   // The theme draws no focus around a borderless picture: the picture shows it.
   if (const wxBitmap& picture = FDisplay[roles[brFocus]]; picture.IsOk())
     FButton->SetBitmapFocus(withFocusFrame(picture));
-  if (const wxBitmap& picture = FDisplay[roles[brHover]]; picture.IsOk()) FButton->SetBitmapCurrent(picture);
+  if (const wxBitmap& picture = FDisplay[roles[brHover]]; picture.IsOk())
+    FButton->SetBitmapCurrent(FFocused ? withFocusFrame(picture) : picture);
   if (const wxBitmap& picture = FDisplay[roles[brDisabled]]; picture.IsOk()) FButton->SetBitmapDisabled(picture);
 }
 
@@ -119,5 +125,11 @@ void WXToggleButtonController::OnLeaveWindow(wxMouseEvent& event) {
 }
 
 void WXToggleButtonController::log(Log::ObjectLogger&) const {}
+
+void WXToggleButtonController::OnFocusChanged(wxFocusEvent& event) {
+  event.Skip();
+  FFocused = event.GetEventType() == wxEVT_SET_FOCUS;
+  render();
+}
 
 }  // namespace WXUtils

@@ -52,6 +52,8 @@ private:
   void OnLeftDown(wxMouseEvent& event);
   void OnLeftUp(wxMouseEvent& event);
   void OnLeaveWindow(wxMouseEvent& event);
+  // The focused button's hover picture carries the focus frame too.
+  void OnFocusChanged(wxFocusEvent& event);
 
   static constexpr int stateCount = ToggleButtonState::pictureCount;
 
@@ -63,6 +65,7 @@ private:
   std::wstring FLabel;
   ToggleButtonState FState;
   bool FComposePending = false;
+  bool FFocused = false;
   int FLabelOffsetX = 0;
   int FLabelOffsetY = 0;
 };

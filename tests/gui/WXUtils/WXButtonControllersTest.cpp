@@ -8,6 +8,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/settings.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -110,6 +111,35 @@ TEST_F(PushButtonControllerTest, ShowsThePushingPictureOnlyWhileHeld) {
   EXPECT_EQ(centreOf(FButton->GetBitmapLabel()), 0xC80000u);
 }
 
+// The keyboard focus shows on the drawn button: its focus picture has a frame
+// in the highlight colour along the edge, and so has its hover picture while
+// it has the focus (the pointer may rest on the focused button).
+TEST_F(PushButtonControllerTest, TheFocusedButtonShowsAFrameAlsoUnderThePointer) {
+  // Where no window manager gives the focus, the pointer over the frame does.
+  moveTo(centre(FOther));
+  FOther->SetFocus();
+  ASSERT_TRUE(pumpUntil([&] { return FOther->HasFocus(); }));
+  WXUtils::WXPushButtonController controller;
+  controller.setBitmaps(solid(80, 40, red), solid(80, 40, green), solid(80, 40, blue), solid(80, 40, grey),
+                        *wxBLACK, *wxBLACK, *wxBLACK, *wxBLACK, 40, 20);
+  controller.attach(FButton);
+  const wxColour h = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+  const std::uint32_t highlight = (std::uint32_t(h.Red()) << 16) | (std::uint32_t(h.Green()) << 8) | h.Blue();
+  const auto corner = [](const wxBitmap& bitmap) { return pixelAt(bitmap.ConvertToImage(), 0, 0); };
+  const wxImage focus = FButton->GetBitmapFocus().ConvertToImage();
+  EXPECT_EQ(pixelAt(focus, 0, 0), highlight);
+  EXPECT_EQ(pixelAt(focus, 79, 39), highlight);
+  EXPECT_EQ(pixelAt(focus, 2, 20), 0xC80000u) << "two pixels wide";
+  EXPECT_EQ(centreOf(FButton->GetBitmapFocus()), 0xC80000u);
+  EXPECT_EQ(corner(FButton->GetBitmapCurrent()), 0x00C800u);
+
+  FButton->SetFocus();
+  EXPECT_TRUE(pumpUntil([&] { return corner(FButton->GetBitmapCurrent()) == highlight; }));
+  EXPECT_EQ(centreOf(FButton->GetBitmapCurrent()), 0x00C800u);
+  FOther->SetFocus();
+  EXPECT_TRUE(pumpUntil([&] { return corner(FButton->GetBitmapCurrent()) == 0x00C800u; }));
+}
+
 TEST_F(PushButtonControllerTest, DefaultPictureServesEveryStateFromTheOEMGroup) {
   OEM::Group group;
   addPicture(group, "Default", 80, 40, blue);
@@ -118,9 +148,11 @@ TEST_F(PushButtonControllerTest, DefaultPictureServesEveryStateFromTheOEMGroup) 
   controller.attach(FButton);
   controller.setLabel(L"HHHH");
   controller.applyOEM(group);
-  // "Default" stands in for the missing normal, hover and disabled pictures.
+  // "Default" stands in for the missing normal, hover and disabled pictures
+  // (inside the focus frame the hover picture gets while the button has the
+  // focus, which the frame's first button has).
   for (const wxBitmap& role : {FButton->GetBitmapLabel(), FButton->GetBitmapCurrent(), FButton->GetBitmapDisabled()})
-    EXPECT_EQ(pixelAt(role.ConvertToImage(), 1, 1), 0x0000C8u);
+    EXPECT_EQ(pixelAt(role.ConvertToImage(), 4, 4), 0x0000C8u);
   // The hover picture carries the label in light grey; the normal one in black.
   const wxImage hover = FButton->GetBitmapCurrent().ConvertToImage();
   const wxImage normal = FButton->GetBitmapLabel().ConvertToImage();
