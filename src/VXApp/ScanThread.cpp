@@ -25,7 +25,8 @@ ScanThread::ScanThread(VX::Korvex* engine, const std::string& deviceIdentifier, 
       FDeviceIdentifier(deviceIdentifier),
       FWorkDirectories(workDirectories),
       FEvents(queueCapacity),
-      FInformation(FEvents) {}
+      FInformation(FEvents),
+      FSpareWorkFiles(workDirectories) {}
 
 ScanThread::~ScanThread() {
   // The body uses this object's fields, so it must end before they go. It
@@ -79,9 +80,12 @@ ErrorCodes::EResult ScanThread::scanDevice() {
   if (device == nullptr) device = FEngine->findVirtualDevice(identifier);
   if (device == nullptr) return ErrorCodes::resNotFound;
   FScanThreadId = std::this_thread::get_id();
+  // Without it every work file is made when needed, as before.
+  if (!FSpareWorkFiles.start()) LOG_WARNING << "Work files are not made ahead";
   FEngine->setEventHandler(this);
   ErrorCodes::EResult result = FEngine->scan(device);
   FEngine->setEventHandler(nullptr);
+  FSpareWorkFiles.stop();
   // Every completed file's event is queued before the thread counts as ended.
   FInformation.finish(terminated());
   // A work file whose last bytes did not reach the disk canceled the scan:
@@ -146,6 +150,7 @@ bool ScanThread::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::Fil
     FWorkDirectories.lock();
     Files::File* file = FWorkDirectories.createFile(info->getSize(), result);
     FWorkDirectories.unlock();
+    FSpareWorkFiles.wake();
     if (file != nullptr) {
       writer = createWriter(file);
       const std::string& name = file->name();

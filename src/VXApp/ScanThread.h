@@ -14,6 +14,7 @@
 #include "Foundation/ThreadQueue.h"
 #include "VXApp/FileInformationThread.h"
 #include "VXApp/ScanThreadEvent.h"
+#include "VXApp/SpareWorkFiles.h"
 
 namespace Files {
 class File;
@@ -128,6 +129,7 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   Threads::ThreadQueue<ScanThreadEvent*> FEvents;
   // Declared after the queue it pushes into.
   FileInformationThread FInformation;
+  SpareWorkFiles FSpareWorkFiles;
 
   mutable Threads::Mutex FProgressMutex;
   ErrorCodes::EResult FResult = ErrorCodes::resOK;

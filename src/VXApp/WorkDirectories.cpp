@@ -15,6 +15,7 @@
 #include "Foundation/ErrorCodes.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Log.h"
+#include "Foundation/MutexLock.h"
 #include "Foundation/PathNames.h"
 #include "Foundation/Random.h"
 #include "Foundation/StringUtils.h"
@@ -37,6 +38,21 @@ void WorkDirectories::log(Log::ObjectLogger& logger) const {
 namespace {
 
 std::string utf8(const std::wstring& text) { return Utils::wideToUtf8(text); }
+
+// A new, empty work file of a random name in the folder, created exclusively
+// and private; closed when it could not be made.
+std::unique_ptr<Files::File> newWorkFile(const std::wstring& folder) {
+  std::unique_ptr<Files::File> file;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    char name[24];
+    std::snprintf(name, sizeof name, "/VX%016llX", Utils::random64());
+    std::wstring widePath = folder + Utils::utf8ToWide(name);
+    Files::normalizeSeparators(widePath);
+    file = std::make_unique<Files::File>(Utils::wideToUtf8(widePath));
+    if (file->createExclusive(0600) || file->lastError() != EEXIST) break;
+  }
+  return file;
+}
 
 void dropTrailingSeparator(std::wstring& path) {
   if (!path.empty() && (path.back() == L'/' || path.back() == L'\\')) path.pop_back();
@@ -222,6 +238,19 @@ std::wstring WorkDirectories::workFolder(int index) const {
   return folder;
 }
 
+bool WorkDirectories::usableWorkFolder(int index, std::wstring& folder) {
+  Volume& volume = FVolumes[static_cast<std::size_t>(index)];
+  folder = workFolder(index);
+  const std::string folder8 = utf8(folder);
+  struct stat info {};
+  if (prepareWorkFolder(folder) && ::stat(folder8.c_str(), &info) == 0 && info.st_dev == volume.Device) return true;
+  // Also refused: a work folder that leads onto another file system, which
+  // may be the scanned one.
+  LOG_DEBUG << "Does not exist: " << folder8;
+  volume.Enabled = false;
+  return false;
+}
+
 bool WorkDirectories::prepareWorkFolder(const std::wstring& wideFolder) const {
   const std::string folder = utf8(wideFolder);
   struct stat info {};
@@ -257,19 +286,13 @@ Files::File* WorkDirectories::createFile(std::uint64_t size, int& result) {
     const std::size_t start = static_cast<std::size_t>(Utils::random64() % count);
     for (std::size_t k = 0; k < count; ++k) {
       const int index = indices[(start + k) % count];
-      Volume& volume = FVolumes[static_cast<std::size_t>(index)];
-      if (!volume.Enabled) continue;
-      const std::wstring folder = workFolder(index);
-      const std::string folder8 = utf8(folder);
-      struct stat info {};
-      if (!prepareWorkFolder(folder) || ::stat(folder8.c_str(), &info) != 0 || info.st_dev != volume.Device) {
-        // Also refused: a work folder that leads onto another file system,
-        // which may be the scanned one.
-        LOG_DEBUG << "Does not exist: " << folder8;
+      if (!FVolumes[static_cast<std::size_t>(index)].Enabled) continue;
+      std::wstring folder;
+      if (!usableWorkFolder(index, folder)) {
         result = ErrorCodes::resAccessDenied;
-        volume.Enabled = false;
         continue;
       }
+      const std::string folder8 = utf8(folder);
       const std::optional<std::uint64_t> free = FFreeSpace(folder8);
       if (!free || *free < minimumFreeSpace) {
         result = ErrorCodes::resOutOfSpace;
@@ -279,17 +302,9 @@ Files::File* WorkDirectories::createFile(std::uint64_t size, int& result) {
         result = ErrorCodes::resAccessDenied;
         continue;
       }
-      std::unique_ptr<Files::File> file;
-      std::string path;
-      for (int attempt = 0; attempt < 64; ++attempt) {
-        char name[24];
-        std::snprintf(name, sizeof name, "/VX%016llX", Utils::random64());
-        std::wstring widePath = folder + Utils::utf8ToWide(name);
-        Files::normalizeSeparators(widePath);
-        path = utf8(widePath);
-        file = std::make_unique<Files::File>(path);
-        if (file->createExclusive(0600) || file->lastError() != EEXIST) break;
-      }
+      std::unique_ptr<Files::File> file = takeSpareFile(index);
+      if (file == nullptr) file = newWorkFile(folder);
+      const std::string path = file->name();
       if (!file->isOpen()) {
         LOG_ERROR << "Could not create " << path << ": " << file->lastError();
         result = ErrorCodes::resAccessDenied;
@@ -316,6 +331,58 @@ Files::File* WorkDirectories::createFile(std::uint64_t size, int& result) {
     }
   }
   return nullptr;
+}
+
+std::unique_ptr<Files::File> WorkDirectories::takeSpareFile(int index) {
+  for (auto spare = FSpares.begin(); spare != FSpares.end(); ++spare) {
+    if (spare->Volume != index) continue;
+    std::unique_ptr<Files::File> file = std::move(spare->File);
+    FSpares.erase(spare);
+    return file;
+  }
+  return nullptr;
+}
+
+bool WorkDirectories::makeSpareFile() {
+  std::wstring folder;
+  int chosen = -1;
+  {
+    Threads::MutexLock lock(FMutex);
+    // The fault switch is for createFile's own road.
+    if (FPretendErrors) return false;
+    for (const auto& group : FVolumeByPriority) {
+      for (const int index : group.second) {
+        if (FVolumes[static_cast<std::size_t>(index)].Enabled && usableWorkFolder(index, folder)) {
+          chosen = index;
+          break;
+        }
+      }
+      if (chosen >= 0) break;
+    }
+    if (chosen < 0) return false;
+    ++FSparesBeingMade;
+  }
+  // Made without the lock: the scan thread's createFile goes on meanwhile.
+  std::unique_ptr<Files::File> file = newWorkFile(folder);
+  Threads::MutexLock lock(FMutex);
+  --FSparesBeingMade;
+  if (!file->isOpen()) return false;
+  FSpares.push_back(SpareFile{chosen, std::move(file)});
+  return true;
+}
+
+std::size_t WorkDirectories::spareFileCount() const {
+  Threads::MutexLock lock(FMutex);
+  return FSpares.size() + static_cast<std::size_t>(FSparesBeingMade);
+}
+
+void WorkDirectories::dropSpareFiles() {
+  Threads::MutexLock lock(FMutex);
+  for (SpareFile& spare : FSpares) {
+    spare.File->close();
+    spare.File->remove();
+  }
+  FSpares.clear();
 }
 
 void WorkDirectories::createWorkDirectories() {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@ namespace VXApp {
 // fixed-disk volume, never on the volume being scanned. Volumes are told apart
 // by device id (st_dev), not by path text, so the root volume is recognised
 // whatever spelling a mount point has. createFile runs on the scan thread
-// between lock and unlock; everything else runs while no scan thread exists.
+// between lock and unlock, the spare files' three calls on any thread (they
+// lock themselves); everything else runs while no scan thread exists.
 class WorkDirectories {
  public:
   struct Volume {
@@ -63,6 +65,17 @@ class WorkDirectories {
   // An open work file of `size` bytes, owned by the caller, or null; `result`
   // receives an ErrorCodes::EResult.
   Files::File* createFile(std::uint64_t size, int& result);
+  // Spare work files: empty ones made ahead on another thread, so that the
+  // scan thread need not create each (an exclusive create costs about 60 µs
+  // to 0.2 ms). createFile hands out a spare of the volume it chose, after
+  // its checks, and reserves its blocks as for a new one. makeSpareFile
+  // makes one on the first usable volume of the first priority; false when
+  // none is usable. spareFileCount counts one being made too, so the work
+  // folder never holds more spares than it says. dropSpareFiles deletes
+  // those left.
+  bool makeSpareFile();
+  std::size_t spareFileCount() const;
+  void dropSpareFiles();
   void createWorkDirectories();
   void removeWorkDirectories();
 
@@ -93,8 +106,19 @@ class WorkDirectories {
   void applyDefaults(Volume& volume, const std::wstring& tempFolder, std::optional<dev_t> tempDevice) const;
   // An existing work folder must be a real directory of ours, closed to others.
   bool prepareWorkFolder(const std::wstring& folder) const;
+  // The folder of a volume that can take work files now, else nothing; a
+  // volume whose folder cannot be used is disabled.
+  bool usableWorkFolder(int index, std::wstring& folder);
+  std::unique_ptr<Files::File> takeSpareFile(int index);
 
-  Threads::Mutex FMutex;
+  struct SpareFile {
+    int Volume = 0;
+    std::unique_ptr<Files::File> File;
+  };
+
+  mutable Threads::Mutex FMutex;
+  std::vector<SpareFile> FSpares;
+  int FSparesBeingMade = 0;
   std::wstring FScratchDir;
   std::deque<Volume> FVolumes;
   std::map<int, std::vector<int>> FVolumeByPriority;

@@ -176,12 +176,16 @@ TEST(ScanEventPumpTest, ATickTakesTheWaitingEventsAlsoWhileSuspendedEachOnce) {
   c.setScanMode(VXApp::smContentNonOverlapping);
   c.startScan();
 
-  // Each work file is made just before its found file's first event, and
-  // nothing is taken yet: once the queue is full the scan is held, and it
-  // cannot end before events are taken.
+  // Each work file is handed out just before its found file's first event
+  // (besides the spares made ahead), and nothing is taken yet: once the
+  // queue is full the scan is held, and it cannot end before events are
+  // taken.
   const std::size_t held = VXApp::ScanThread::queueCapacity / 2 + 1;
-  ASSERT_TRUE(VXAppTest::waitUntil([&] { return VXAppTest::folderEntries(m.workFolder()).size() >= held; }))
-      << "the scan does not fill its queue";
+  VXApp::WorkDirectories& workDirectories = *c.workDirectories();
+  const auto handedOut = [&] {
+    return VXAppTest::folderEntries(m.workFolder()).size() - workDirectories.spareFileCount();
+  };
+  ASSERT_TRUE(VXAppTest::waitUntil([&] { return handedOut() >= held; })) << "the scan does not fill its queue";
   ASSERT_TRUE(c.isScanning()) << "the scan ended before the queue was full";
   // One tick takes what waits (within its time budget), not ten.
   c.onTimer();
@@ -218,6 +222,9 @@ TEST(ScanEventPumpTest, ATickTakesTheWaitingEventsAlsoWhileSuspendedEachOnce) {
     std::sort(names.begin(), names.end());
     return names;
   };
+  // The spares taken before the pause are made again meanwhile.
+  ASSERT_TRUE(VXAppTest::waitUntil(
+      [&] { return workDirectories.spareFileCount() == VXApp::SpareWorkFiles::spares; }));
   const std::vector<std::string> workFiles = sortedWorkFiles();
   for (int look = 0; look < 3; ++look) ASSERT_TRUE(tickAfterNextLook());
   EXPECT_EQ(counter.events, previous) << "the paused scan went on";
@@ -225,7 +232,7 @@ TEST(ScanEventPumpTest, ATickTakesTheWaitingEventsAlsoWhileSuspendedEachOnce) {
   EXPECT_TRUE(c.isScanSuspended());
   // Every file found so far is in the result, whole: its data came from
   // what the analysis had read, so the engine wrote it out and reported it.
-  ASSERT_EQ(c.scanResult()->count(), workFiles.size());
+  ASSERT_EQ(c.scanResult()->count(), workFiles.size() - VXApp::SpareWorkFiles::spares);
   for (std::size_t i = 0; i < c.scanResult()->count(); ++i)
     EXPECT_EQ(c.scanResult()->item(i)->recoveryState(), VXApp::irsRecovered) << i;
 

@@ -100,6 +100,49 @@ TEST_F(WorkDirectoriesTest, WorkFileIsPrivateAllocatedAndOnTheWorkVolume) {
   EXPECT_EQ(folder.st_mode & 0777, 0700u);
 }
 
+// Spare work files made ahead go out only once createFile's checks passed,
+// with their blocks reserved then; those left are deleted.
+TEST_F(WorkDirectoriesTest, SpareFilesGoOutAfterTheChecksAndTheRestAreDropped) {
+  WorkDirectories dirs;
+  init(dirs);
+  std::uint64_t free = GiB;
+  dirs.setFreeSpaceQuery([&](const std::string&) { return std::optional<std::uint64_t>(free); });
+  ASSERT_TRUE(dirs.makeSpareFile());
+  ASSERT_TRUE(dirs.makeSpareFile());
+  EXPECT_EQ(dirs.spareFileCount(), 2u);
+  const std::set<std::string> spares = listing(workFolder());
+  ASSERT_EQ(spares.size(), 2u);
+  for (const std::string& name : spares) EXPECT_TRUE(WorkDirectories::isWorkFileName(name)) << name;
+
+  free = GiB - 1;
+  int result = -1;
+  EXPECT_EQ(dirs.createFile(10, result), nullptr);
+  EXPECT_EQ(result, ErrorCodes::resOutOfSpace);
+  EXPECT_EQ(dirs.spareFileCount(), 2u);
+
+  free = GiB;
+  std::unique_ptr<Files::File> file(dirs.createFile(200000, result));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(result, ErrorCodes::resOK);
+  const std::string name = std::filesystem::path(file->name()).filename();
+  EXPECT_EQ(spares.count(name), 1u) << name << " is no spare";
+  EXPECT_EQ(dirs.spareFileCount(), 1u);
+  struct stat info {};
+  ASSERT_EQ(::stat(file->name().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(info.st_size, 200000);
+  EXPECT_GE(info.st_blocks * 512, 200000);
+  file->close();
+
+  dirs.dropSpareFiles();
+  EXPECT_EQ(dirs.spareFileCount(), 0u);
+  EXPECT_EQ(listing(workFolder()), std::set<std::string>{name});
+  // No volume to take one: none is made.
+  dirs.setEnabled(0, false);
+  EXPECT_FALSE(dirs.makeSpareFile());
+  EXPECT_EQ(listing(workFolder()), std::set<std::string>{name});
+}
+
 TEST_F(WorkDirectoriesTest, FreeSpaceThresholdAndPriorities) {
   TestKit::TempDir other;
   WorkDirectories dirs;

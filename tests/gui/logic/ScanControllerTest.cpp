@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -310,7 +311,11 @@ TEST_F(ScanControllerTest, WhilePausedEveryFileFoundSoFarIsInTheStrip) {
   for (const bool space : {false, true}) {
     SCOPED_TRACE(space ? "out of work space" : "paused by the user");
     VXAppTest::Machine machine;
-    const auto machineWorkFiles = [&] { return VXAppTest::folderEntries(machine.workFolder()).size(); };
+    // The work files handed out: spares made ahead are not counted.
+    const auto machineWorkFiles = [&] {
+      return VXAppTest::folderEntries(machine.workFolder()).size() -
+             machine.controller->workDirectories()->spareFileCount();
+    };
     // Room for ten work files while the space runs out.
     std::atomic<bool> spaceRunsOut{space};
     machine.controller->workDirectories()->setFreeSpaceQuery([&](const std::string&) {
@@ -338,14 +343,22 @@ TEST_F(ScanControllerTest, WhilePausedEveryFileFoundSoFarIsInTheStrip) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the scan does not wait";
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    // Ticks until nothing more arrives.
-    std::size_t previous = 0;
-    for (int quietTicks = 0; quietTicks < 5; ++quietTicks) {
+    // Ticks until nothing more arrives: no file found and none completed (a
+    // completed file's event follows once its type has been read) for 200
+    // ms, two of the paused scan's looks at whether it may go on.
+    const auto arrived = [&] {
+      std::size_t completed = 0;
+      for (std::size_t i = 0; i < result.count(); ++i)
+        if (result.item(i)->recoveryState() == VXApp::irsRecovered) ++completed;
+      return std::make_pair(result.count(), completed);
+    };
+    std::pair<std::size_t, std::size_t> previous{0, 0};
+    for (int quietTicks = 0; quietTicks < 10; ++quietTicks) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "files keep coming while paused";
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       tick();
-      if (result.count() != previous) quietTicks = 0;
-      previous = result.count();
+      if (arrived() != previous) quietTicks = 0;
+      previous = arrived();
     }
     EXPECT_TRUE(c.isPaused());
     EXPECT_FALSE(c.isDone());

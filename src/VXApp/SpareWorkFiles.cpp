@@ -1,0 +1,39 @@
+#include "VXApp/SpareWorkFiles.h"
+
+#include "VXApp/WorkDirectories.h"
+
+namespace VXApp {
+
+SpareWorkFiles::SpareWorkFiles(WorkDirectories& workDirectories) : FWorkDirectories(workDirectories) {}
+
+SpareWorkFiles::~SpareWorkFiles() { stop(); }
+
+int SpareWorkFiles::execute() {
+  setName("SpareWorkFiles");
+  while (!terminated()) {
+    while (!terminated() && FWorkDirectories.spareFileCount() < spares) {
+      if (!FWorkDirectories.makeSpareFile()) break;
+    }
+    std::unique_lock<std::mutex> lock(FMutex);
+    FWake.wait(lock, [this] { return FWoken; });
+    FWoken = false;
+  }
+  return 0;
+}
+
+void SpareWorkFiles::wake() {
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FWoken = true;
+  }
+  FWake.notify_one();
+}
+
+void SpareWorkFiles::stop() {
+  terminate();
+  wake();
+  join();
+  FWorkDirectories.dropSpareFiles();
+}
+
+}  // namespace VXApp
