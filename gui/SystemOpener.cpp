@@ -7,7 +7,14 @@
 
 #include <wx/app.h>
 
+#include <mutex>
+
 namespace {
+
+// Held while a reaping thread queues its report, and while the application
+// says it is ending: a report is queued on a living application or not at all.
+std::mutex reportLock;
+bool reportsWanted = true;
 
 void tell(Utils::EOpenFailure failure, const std::string& target, wxWindow* parent) {
   VXController* c = VXController::instance();
@@ -22,6 +29,11 @@ void tell(Utils::EOpenFailure failure, const std::string& target, wxWindow* pare
 
 }  // namespace
 
+void stopTellingOpenerFailures() {
+  const std::lock_guard<std::mutex> hold(reportLock);
+  reportsWanted = false;
+}
+
 void openAndTell(const std::string& target, const std::string& folder, wxWindow* parent,
                  const Utils::Launcher& launcher) {
   if (!launcher && Utils::localTargetMissing(target, folder)) {
@@ -32,8 +44,9 @@ void openAndTell(const std::string& target, const std::string& folder, wxWindow*
     // On the reaping thread: only a queued call reaches the GUI.
     const Utils::EarlyEnd ended = [target](int status) {
       const Utils::EOpenFailure failure = Utils::openerExitFailure(status);
-      if (failure == Utils::EOpenFailure::None || !wxTheApp) return;
-      wxTheApp->CallAfter([target, failure] { tell(failure, target, nullptr); });
+      if (failure == Utils::EOpenFailure::None) return;
+      const std::lock_guard<std::mutex> hold(reportLock);
+      if (reportsWanted && wxTheApp) wxTheApp->CallAfter([target, failure] { tell(failure, target, nullptr); });
     };
     return Utils::spawnWatched(argv, workDir, ended, openerWatchMs);
   };

@@ -18,3 +18,8 @@ void openAndTell(const std::string& target, const std::string& folder, wxWindow*
 
 // How long an opener that fails is taken to fail "at once".
 constexpr int openerWatchMs = 4000;
+
+// From now on an opener's failure is no longer told: the application is
+// ending, and a reaping thread must not queue calls on it. Called from the
+// application's OnExit.
+void stopTellingOpenerFailures();

@@ -1,6 +1,7 @@
 #include "VX5App.h"
 
 #include "QuitSignals.h"
+#include "SystemOpener.h"
 #include "WindowMain.h"
 #include "Application/CommandLine.h"
 #include "Foundation/Log.h"
@@ -91,6 +92,7 @@ void VX5App::quitOnSignal() {
 }
 
 int VX5App::OnExit() {
+  stopTellingOpenerFailures();
   delete FSignalSource;
   FSignalSource = nullptr;
   QuitSignals::uninstall();
