@@ -15,7 +15,7 @@
 #                 that begins with a real sample file (random bytes after it)
 #   card-N.img    an N MiB camera card: FAT32, DCIM folders of camera-sized
 #                 photos (real photos' metadata) and movies, some of them
-#                 stored in pieces by the file system, filled to 90%; with
+#                 stored in pieces by the file system, most of it filled; with
 #                 card-N.img.files listing its files
 #                 (tools/fixtures/make-camera-card.py: needs ffmpeg)
 # Sizes default to 1024 and 2048 (dense, sparse); BLANK_SIZES (default

@@ -28,8 +28,8 @@
 //              (default: the cluster size of the image's FAT or exFAT
 //              volume when below 16384, else 16384): gaps are searched in
 //              steps of it
-//   --cache-mib  the read cache's memory limit (the engine's default: 1024;
-//              the application sets 128)
+//   --cache-mib  the read cache's memory limit (default 128, the engine's
+//              and the application's)
 //   --verbose  log at debug level (slow: one line per file and more)
 //   --no-output  copies every found file as usual but only counts its bytes:
 //              no OUTDIR, nothing written (images whose files claim more
