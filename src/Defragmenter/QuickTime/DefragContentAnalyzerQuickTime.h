@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ContentRecognition {
@@ -15,6 +16,7 @@ namespace ContentRecognition::QuickTime {
 
 class AtomInformation;
 class LogicalFile;
+class IndexVerdicts;
 
 // One candidate QuickTime/MP4 file at an atom the handler found (offset 0 of
 // this view). assembleFile reads the head, the run of top-level atoms that
@@ -38,6 +40,10 @@ class DefragContentAnalyzerQuickTime : public DefragContentAnalyzer {
   // The major brand's file type: "isom", "iso2", "avc1" and "mp4…" MP4,
   // "3gp…" 3GP, "3g2…" 3G2, "crx…" CR3 (Canon raw), anything else MOV. Four bytes.
   static FileInf::EFileType fileTypeOfBrand(const std::uint8_t* brand);
+
+  // The scan's record of indexes without sample tables, which the
+  // mdat-anchored search then skips; none by default.
+  void setIndexVerdicts(std::shared_ptr<IndexVerdicts> indexes) { FIndexVerdicts = std::move(indexes); }
 
  private:
   // The tests' window onto the head and tail builders.
@@ -84,6 +90,7 @@ class DefragContentAnalyzerQuickTime : public DefragContentAnalyzer {
                              std::uint64_t size, bool warnOnFailure);
 
   FileInf::EFileType FFileType = FileInf::ftMP4;
+  std::shared_ptr<IndexVerdicts> FIndexVerdicts;
 };
 
 }  // namespace ContentRecognition::QuickTime

@@ -10,9 +10,11 @@
 #include "Defragmenter/QuickTime/Impl/LogicalFile.h"
 #include "Defragmenter/QuickTime/Impl/SampleAnalyzer.h"
 #include "Defragmenter/QuickTime/Impl/SampleCollection.h"
+#include "Defragmenter/QuickTime/IndexVerdicts.h"
 #include "Foundation/Log.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace ContentRecognition::QuickTime {
 
@@ -62,6 +64,14 @@ constexpr FormTexts kTailTexts{"Scan for tail atoms: ",
                                "TailPositionInSource",
                                "TailPositionInLogicalFile"};
 
+// The checks below that a candidate's samples fit the media data, from what
+// an earlier search learnt of the candidate.
+bool samplesMayFit(const IndexVerdicts::Verdict& known, std::uint64_t mdatLogical, std::uint64_t mdatSize) {
+  if (!known.hasSamples) return false;
+  if (static_cast<double>(mdatSize) * 0.95 > static_cast<double>(known.coveredLength)) return false;
+  return known.beginOfSamples >= mdatLogical && known.endOfSamples <= mdatLogical + mdatSize;
+}
+
 }  // namespace
 
 bool DefragContentAnalyzerQuickTime::assembleFileReverseOrder(FilePtr file) {
@@ -82,6 +92,14 @@ bool DefragContentAnalyzerQuickTime::assembleAnchoredOnMdat(FilePtr file, EAncho
   const std::uint64_t scanEnd = maxGapLength() < viewSize - mdatEnd ? mdatEnd + maxGapLength() : viewSize;
   std::uint64_t scan = mdatEnd;
   std::shared_ptr<LogicalFile> saved;
+  // Each candidate starts from this file: what an index gives is
+  // remembered for the scan when the file holds nothing else it depends on.
+  const bool remembered = FIndexVerdicts && !file->hasMoov() && file->trackCount() == 0 &&
+                          !file->hasSampleCollection();
+  IndexVerdicts::Key key;
+  key.head = head;
+  key.fileLength = head ? file->layout().logicalLength() : 0;
+  for (const AtomPtr& atom : *file) key.fileTypes.push_back(atom->type());
 
   for (;;) {
     if (saved) {
@@ -119,6 +137,16 @@ bool DefragContentAnalyzerQuickTime::assembleAnchoredOnMdat(FilePtr file, EAncho
       if (verboseDebug())
         LOG_TRACE << std::hex << "ftyp atoms should be at front: " << Label(texts.FAtom) << header << kSpace
                   << Label("File") << file;
+      continue;
+    }
+
+    key.position = beginOffset() + candidate;
+    const IndexVerdicts::Verdict* known = remembered ? FIndexVerdicts->find(key) : nullptr;
+    if (known && !samplesMayFit(*known, head ? known->fileLength : file->layout().logicalLength(), mdatSize)) {
+      if (verboseDebug())
+        LOG_TRACE << std::hex << "Known index, samples do not fit: " << Label(texts.FBeginPos) << candidate << kSpace
+                  << Label("File") << file;
+      scan = std::max(scan, known->listEnd - beginOffset());
       continue;
     }
 
@@ -163,10 +191,15 @@ bool DefragContentAnalyzerQuickTime::assembleAnchoredOnMdat(FilePtr file, EAncho
       // One refused candidate of many: a dump of the file each time made the
       // log most of the scan's work.
       if (verboseDebug()) LOG_TRACE << std::hex << texts.FNoSamples << Label("File") << file;
+      if (remembered && !known) FIndexVerdicts->add(key, {beginOffset() + listSource});
       continue;
     }
     const std::uint64_t begin = file->samples()->beginOfSamples();
     const std::uint64_t end = file->samples()->endOfSamples();
+    if (remembered && !known) {
+      FIndexVerdicts->add(key, {beginOffset() + listSource, true, file->layout().logicalLength(),
+                                file->samples()->coveredLength(), begin, end});
+    }
     // Sound tracks of a few bytes a sample (PCM) are not collected; their
     // chunks still fill the media data.
     if (static_cast<double>(mdatSize) * 0.95 > static_cast<double>(file->samples()->coveredLength())) {

@@ -2,6 +2,7 @@
 
 #include "Defragmenter/DefragContentHandler.h"
 #include "Defragmenter/DefragHandlerFactory.h"
+#include "Defragmenter/QuickTime/IndexVerdicts.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,10 @@ class DefragContentHandlerQuickTime : public DefragContentHandler {
   // "mdat", "moov", "ftyp", "pnot" and "wide": the analyzer searches some
   // of them too.
   void registerSearchPatterns(std::shared_ptr<Utils::DataViewSearchDb> db) override;
+
+ private:
+  // Shared by this run's analyzers: each movie index is judged once.
+  std::shared_ptr<IndexVerdicts> FIndexVerdicts = std::make_shared<IndexVerdicts>();
 };
 
 // The entry of the program's list of reassembly formats.

@@ -10,14 +10,17 @@
 #include "Defragmenter/DefragBlockSize.h"
 #include "Defragmenter/QuickTime/AtomBytes.h"
 #include "Defragmenter/QuickTime/DefragContentAnalyzerQuickTime.h"
+#include "Defragmenter/QuickTime/IndexVerdicts.h"
 #include "Defragmenter/QuickTime/SampleAnalysisKit.h"
 #include "TestKit/Damage.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ContentRecognition::QuickTime {
@@ -181,6 +184,36 @@ TEST(DefragContentAnalyzerQuickTimeTest, EachStrategyRebuildsTheMovie) {
     ASSERT_EQ(a.FResult, 0);
     EXPECT_EQ(a.FType, c.FType);
     EXPECT_TRUE(a.FRebuilt == c.FMovie) << a.FRebuilt.size() << " bytes rebuilt of " << c.FMovie.size();
+  }
+}
+
+// Each movie behind a media data without its index (whose search tries the
+// movie's indexes first, for a media data of another size) and searched
+// twice: what the earlier searches learnt of the indexes changes nothing.
+TEST(DefragContentAnalyzerQuickTimeTest, IndexVerdictsOfEarlierSearchesChangeNoResult) {
+  ScopedUnit unit;
+  ScopedLogLevel quiet(Log::llError + 1);
+  const Bytes stray = atom("mdat", noise(3000, 4));
+  const std::uint64_t movieOffset = kDeviceOffset + 2 * kUnit;
+  for (const StrategyCase& c : strategyCases()) {
+    SCOPED_TRACE(c.FName);
+    const Bytes device = concat({Bytes(kDeviceOffset, 0), stray, Bytes(2 * kUnit - stray.size(), 0), c.FSource});
+    Utils::MemoryDataView view(device);
+    const auto verdicts = std::make_shared<IndexVerdicts>();
+    const auto run = [&](std::uint64_t offset, bool shared) {
+      DefragContentAnalyzerQuickTime analyzer(view, offset, 0x40000000);
+      if (shared) analyzer.setIndexVerdicts(verdicts);
+      const std::uint8_t result = analyzer.assembleFile();
+      Utils::ExtentList extents;
+      if (result == 0) analyzer.layout().extents(offset, extents);
+      return std::make_pair(result, extents);
+    };
+    const auto strayAlone = run(kDeviceOffset, false);
+    const auto movieAlone = run(movieOffset, false);
+    ASSERT_EQ(movieAlone.first, 0);
+    EXPECT_EQ(run(kDeviceOffset, true), strayAlone);
+    EXPECT_EQ(run(movieOffset, true), movieAlone);
+    EXPECT_EQ(run(movieOffset, true), movieAlone);
   }
 }
 
