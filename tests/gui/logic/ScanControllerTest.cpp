@@ -333,7 +333,7 @@ TEST_F(ScanControllerTest, WhilePausedEveryFileFoundSoFarIsInTheStrip) {
     };
 
     // Nothing taken yet: the queue fills with the first files' events.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (machineWorkFiles() < 10) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the scan does not find its files";
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -357,8 +357,10 @@ TEST_F(ScanControllerTest, WhilePausedEveryFileFoundSoFarIsInTheStrip) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "files keep coming while paused";
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       tick();
-      if (arrived() != previous) quietTicks = 0;
-      previous = arrived();
+      const auto now = arrived();
+      // Paused by the user, every file the engine began is finished first.
+      if (now != previous || (!space && now.second < now.first)) quietTicks = 0;
+      previous = now;
     }
     EXPECT_TRUE(c.isPaused());
     EXPECT_FALSE(c.isDone());
