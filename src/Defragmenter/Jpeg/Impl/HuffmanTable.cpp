@@ -52,14 +52,21 @@ bool HuffmanTable::define(std::uint16_t bitCount, std::uint16_t bitString, std::
 
   // The walk stops at the first node with a value, so a short code covers
   // every prefix that begins with it, whatever was defined below it before.
-  if (FPrefixes.empty()) FPrefixes.resize(std::size_t{1} << kPrefixBits);
+  if (FPrefixes.empty()) {
+    FPrefixes.resize(std::size_t{1} << kPrefixBits);
+    FShortCodes.resize(std::size_t{1} << kPrefixBits);
+  }
   if (bitCount == 0) return true;  // the root's value is never reached
   if (bitCount <= kPrefixBits) {
     const std::uint32_t spare = kPrefixBits - bitCount;
-    for (std::uint32_t i = prefix << spare; i < (prefix + 1) << spare; ++i)
-      FPrefixes[i] = {0, code, static_cast<std::uint8_t>(bitCount)};
+    const auto length = static_cast<std::uint8_t>(bitCount);
+    for (std::uint32_t i = prefix << spare; i < (prefix + 1) << spare; ++i) {
+      FPrefixes[i] = {0, code, length};
+      FShortCodes[i] = {length, static_cast<std::uint8_t>(length + (code & 0x0F)), code};
+    }
   } else {
     FPrefixes[prefix] = {prefixNode, 0, 0};
+    FShortCodes[prefix] = {};
   }
   return true;
 }

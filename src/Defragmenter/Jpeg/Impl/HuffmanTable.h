@@ -60,6 +60,19 @@ class HuffmanTable {
     return entry.node != 0 && walkLongCode(entry.node, bits, length, symbol);
   }
 
+  // A code of at most kShortCodeBits bits, as lookup finds it, with the
+  // bits it takes together with its extra bits (length + the symbol's low 4
+  // bits); length 0 when the first kShortCodeBits bits begin a longer code
+  // or none. Indexed by those bits; null for a table without codes. The
+  // scan decoding's one step for most values.
+  struct ShortCode {
+    std::uint8_t length = 0;
+    std::uint8_t withExtraBits = 0;
+    std::uint16_t symbol = 0;
+  };
+  static constexpr std::uint32_t kShortCodeBits = 9;
+  const ShortCode* shortCodes() const { return FShortCodes.empty() ? nullptr : FShortCodes.data(); }
+
   bool empty() const { return FNodes.empty(); }
   bool verboseDebug() const { return FVerboseDebug; }
   void setVerboseDebug(bool verbose) { FVerboseDebug = verbose; }
@@ -67,7 +80,7 @@ class HuffmanTable {
   void log(Log::ObjectLogger&) const {}
 
  private:
-  static constexpr std::uint32_t kPrefixBits = 9;
+  static constexpr std::uint32_t kPrefixBits = kShortCodeBits;
   // A code of at most kPrefixBits bits (length, symbol), or the trie node
   // that the prefix reaches (node, length 0), or neither (all 0).
   struct PrefixEntry {
@@ -81,6 +94,8 @@ class HuffmanTable {
   std::vector<TrieNode> FNodes;
   // Indexed by the first kPrefixBits bits; empty until the first code.
   std::vector<PrefixEntry> FPrefixes;
+  // FPrefixes' short codes, packed for the scan decoding.
+  std::vector<ShortCode> FShortCodes;
   bool FVerboseDebug = false;
 };
 

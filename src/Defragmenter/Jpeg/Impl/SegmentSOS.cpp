@@ -41,16 +41,17 @@ std::int32_t extendSign(std::uint32_t raw, std::uint32_t size) {
   return static_cast<std::int32_t>(raw) - static_cast<std::int32_t>((1u << size) - 1);
 }
 
-// Decodes one data unit from the bit stream's position when all its bits lie
-// in data bytes of the loaded window (stuffed FF 00 ones too), and moves past
-// it. False, moving nothing, when it meets a marker, fill bytes or the
-// window's end, a bit string that is no code, or more than 64 coefficients:
-// the code-by-code road then decodes the unit and tells what it met. Most
-// units of a scan take this road.
-bool decodePlainUnit(JpegBitStream& bits, const HuffmanTable& dc, const HuffmanTable& ac) {
+// Decodes data units from the bit stream's position, the tables of unit i at
+// tables[2i] (DC) and tables[2i + 1] (AC), while all their bits lie in data
+// bytes of the loaded window (stuffed FF 00 ones too), and moves past the
+// units decoded; how many. It stops, before the unit, at a marker, fill
+// bytes or the window's end, a bit string that is no code, or more than 64
+// coefficients: the code-by-code road then decodes that unit and tells what
+// it met. Most units of a scan take this road, a whole MCU at a time.
+std::size_t decodePlainUnits(JpegBitStream& bits, const HuffmanTable* const* tables, std::size_t units) {
   std::uint32_t available = 0;
   const std::uint8_t* bytes = bits.windowFromPosition(available);
-  if (bytes == nullptr) return false;
+  if (bytes == nullptr) return 0;
   // The word holds `count` data bytes, the first one highest; data byte i
   // begins at window offset base + i when the word has no stuffed byte, else
   // at offsets[i], and offsets[count] follows the last. `used` of its bits
@@ -61,10 +62,12 @@ bool decodePlainUnit(JpegBitStream& bits, const HuffmanTable& dc, const HuffmanT
   std::uint32_t count = 0;
   std::uint32_t used = bits.bitPosition();
   std::uint64_t word = 0;
-  const auto offset = [&](std::uint32_t i) { return stuffed ? offsets[i] : base + i; };
+  const auto offset = [&](std::uint32_t i) __attribute__((always_inline)) { return stuffed ? offsets[i] : base + i; };
   // A code of up to 16 bits, up to 15 extra bits, and the byte they end in
   // must all lie in the word.
-  const auto load = [&] {
+  // Inlined, so that the word and the bit count stay in registers: most of
+  // a scan's time is this loop.
+  const auto load = [&]() __attribute__((always_inline)) {
     const std::uint32_t begin = offset(used / 8);
     used %= 8;
     if (available >= 8 && begin <= available - 8 && JpegBitStream::loadPlainWord(bytes + begin, word)) {
@@ -95,24 +98,50 @@ bool decodePlainUnit(JpegBitStream& bits, const HuffmanTable& dc, const HuffmanT
     word <<= 8 * (8 - count);
     return used + 31 < 8 * count;
   };
-  const auto next = [&](const HuffmanTable& table, std::uint16_t& symbol) {
+  const auto next = [&](const HuffmanTable& table, const HuffmanTable::ShortCode* shortCodes,
+                        std::uint16_t& symbol) __attribute__((always_inline)) {
     if (used + 31 >= 8 * count && !load()) return false;
+    const std::uint64_t bits = word << used;
+    const HuffmanTable::ShortCode& code = shortCodes[bits >> (64 - HuffmanTable::kShortCodeBits)];
+    if (code.length != 0) {
+      symbol = code.symbol;
+      used += code.withExtraBits;
+      return true;
+    }
     std::uint32_t length = 0;
-    if (!table.lookup(static_cast<std::uint32_t>((word << used) >> 48), length, symbol)) return false;
+    if (!table.lookup(static_cast<std::uint32_t>(bits >> 48), length, symbol)) return false;
     used += length + (symbol & 0x0F);
     return true;
   };
-  std::uint16_t symbol = 0;
-  if (!next(dc, symbol)) return false;
-  std::uint32_t k = 0;
-  while (k < kLastCoefficient) {
-    if (!next(ac, symbol)) return false;
-    if (symbol == 0) break;
-    k += ((symbol >> 4) & 0x0F) + 1u;
+  // Where the last unit decoded ends: window bytes and bit.
+  std::uint32_t doneBytes = 0;
+  std::uint32_t doneBit = 0;
+  std::size_t decoded = 0;
+  for (; decoded < units; ++decoded) {
+    const HuffmanTable& dc = *tables[2 * decoded];
+    const HuffmanTable& ac = *tables[2 * decoded + 1];
+    // A table without codes decodes nothing.
+    const HuffmanTable::ShortCode* dcShort = dc.shortCodes();
+    const HuffmanTable::ShortCode* acShort = ac.shortCodes();
+    if (dcShort == nullptr || acShort == nullptr) break;
+    std::uint16_t symbol = 0;
+    if (!next(dc, dcShort, symbol)) break;
+    std::uint32_t k = 0;
+    bool read = true;
+    while (k < kLastCoefficient) {
+      if (!next(ac, acShort, symbol)) {
+        read = false;
+        break;
+      }
+      if (symbol == 0) break;
+      k += ((symbol >> 4) & 0x0F) + 1u;
+    }
+    if (!read || k > kLastCoefficient) break;
+    doneBytes = offset(used / 8);
+    doneBit = used % 8;
   }
-  if (k > kLastCoefficient) return false;
-  bits.moveInWindow(offset(used / 8), used % 8);
-  return true;
+  if (decoded > 0) bits.moveInWindow(doneBytes, doneBit);
+  return decoded;
 }
 
 }  // namespace
@@ -199,6 +228,10 @@ bool SegmentSOS::readHeader(JpegByteStream& stream, JpegContainer& container) {
     }
     FComponents.push_back(info);
     FComponentTables.push_back({&dcTable(info.dcTableId), &acTable(info.acTableId)});
+    for (std::uint32_t unit = 0; unit < info.dataUnitCount; ++unit) {
+      FUnitTables.push_back(FComponentTables.back().dc);
+      FUnitTables.push_back(FComponentTables.back().ac);
+    }
   }
 
   // No component, or sampling factors of 0 only, leave the MCU grid undefined.
@@ -290,17 +323,30 @@ bool SegmentSOS::parseSegment(JpegByteStream& stream, JpegContainer& container) 
 }
 
 bool SegmentSOS::parseMcu(JpegBitStream& bits) {
+  const std::size_t units = FUnitTables.size() / 2;
+  std::size_t plain = decodePlainUnits(bits, FUnitTables.data(), units);
+  if (plain == units) return true;
+  // The rest unit by unit, from the first one the plain road left.
   for (std::size_t i = 0; i < FComponents.size(); ++i) {
-    if (parseComponent(bits, FComponents[i], FComponentTables[i])) continue;
+    const std::uint32_t count = FComponents[i].dataUnitCount;
+    if (plain >= count) {
+      plain -= count;
+      continue;
+    }
+    const auto first = static_cast<std::uint32_t>(plain);
+    plain = 0;
+    if (parseComponent(bits, FComponents[i], FComponentTables[i], first)) continue;
     if (verboseDebug()) LOG_TRACE << std::hex << "Failing: Could not parse component. " << Label("Stream") << bits;
     return false;
   }
   return true;
 }
 
-bool SegmentSOS::parseComponent(JpegBitStream& bits, const ComponentInfo& component, const ComponentTables& tables) {
+bool SegmentSOS::parseComponent(JpegBitStream& bits, const ComponentInfo& component, const ComponentTables& tables,
+                                std::uint32_t firstUnit) {
   const HuffmanTable& dc = *tables.dc;
   const HuffmanTable& ac = *tables.ac;
+  const HuffmanTable* const pair[2] = {&dc, &ac};
   // A restart marker restarts the component's data units; it is consumed,
   // so the loop advances through the data.
   const auto restartAt = [&](std::uint32_t& unit) {
@@ -314,9 +360,9 @@ bool SegmentSOS::parseComponent(JpegBitStream& bits, const ComponentInfo& compon
     return false;
   };
 
-  std::uint32_t unit = 0;
+  std::uint32_t unit = firstUnit;
   while (unit < component.dataUnitCount) {
-    if (decodePlainUnit(bits, dc, ac)) {
+    if (decodePlainUnits(bits, pair, 1) == 1) {
       ++unit;
       continue;
     }

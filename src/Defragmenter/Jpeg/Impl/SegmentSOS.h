@@ -89,7 +89,9 @@ class SegmentSOS : public Segment {
     const HuffmanTable* ac = nullptr;
   };
 
-  bool parseComponent(JpegBitStream& bits, const ComponentInfo& component, const ComponentTables& tables);
+  // From data unit firstUnit of the component on.
+  bool parseComponent(JpegBitStream& bits, const ComponentInfo& component, const ComponentTables& tables,
+                      std::uint32_t firstUnit);
   EDecode decodeValue(JpegBitStream& bits, const HuffmanTable& table, std::int32_t& value, std::uint32_t& runLength);
   // The stream holds no trial gap when it is called. zerosOnly: only gaps
   // that begin at wiped space before the position.
@@ -116,6 +118,8 @@ class SegmentSOS : public Segment {
   std::vector<std::shared_ptr<SegmentDHT>> FHuffmanSegments;
   std::vector<ComponentInfo> FComponents;
   std::vector<ComponentTables> FComponentTables;
+  // The DC and AC table of each data unit of an MCU, in scan order.
+  std::vector<const HuffmanTable*> FUnitTables;
   std::uint64_t FMaxGapLength = 0;
   std::uint64_t FTotalMcus = 0;
   std::uint64_t FMcusPerLine = 0;
