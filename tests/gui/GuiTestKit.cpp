@@ -10,6 +10,7 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -85,6 +86,12 @@ bool showAndWait(wxWindow* window) {
   window->Update();
   pumpFor(50);
   return shown;
+}
+
+bool focusWindow(wxWindow* window, wxPoint pointerFromBottomRight) {
+  wxUIActionSimulator().MouseMove(window->GetScreenRect().GetBottomRight() - pointerFromBottomRight);
+  window->Raise();
+  return pumpUntil([&] { return window->IsDescendant(wxWindow::FindFocus()); }, 10000);
 }
 
 wxImage renderErase(wxWindow* window, wxSize size) {

@@ -6,6 +6,8 @@
 #include <wx/event.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
 
 #include <cstdint>
 #include <deque>
@@ -35,6 +37,30 @@ void pumpPending();
 void postAndPump(wxWindow* window, wxEvent& event);
 // Shows the window and waits until it is on the screen.
 bool showAndWait(wxWindow* window);
+// Gives the top-level window the keyboard focus as a user would: where no
+// window manager gives it, the pointer over the window does (placed this far
+// from its bottom-right corner). Answers whether the focus came inside it.
+bool focusWindow(wxWindow* window, wxPoint pointerFromBottomRight = wxPoint(10, 10));
+
+// Runs `act` once on the first modal dialog of type T, once it holds the
+// focus, from a timer (the dialog runs its own event loop).
+template <typename T>
+struct OnModal {
+  explicit OnModal(std::function<void(T&)> act) {
+    timer.Bind(wxEVT_TIMER, [this, act](wxTimerEvent&) {
+      for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<T*>(window); dialog && dialog->IsModal() && !seen) {
+          seen = true;
+          focusWindow(dialog);
+          pumpFor(100);
+          act(*dialog);
+        }
+    });
+    timer.Start(50);
+  }
+  wxTimer timer;
+  bool seen = false;
+};
 
 // What the window paints in its erase-background handler, at the given size
 // (default: its client size), rendered into a memory context.

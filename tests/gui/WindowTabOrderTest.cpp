@@ -34,35 +34,12 @@ struct FocusedWizard {
         }) {
     WindowMain* main = w.controller->mainWindow();
     GuiTestKit::pumpUntil([&] { return main->IsShownOnScreen(); });
-    wxUIActionSimulator().MouseMove(main->GetScreenRect().GetBottomRight() - wxPoint(60, 80));
-    main->Raise();
-    GuiTestKit::pumpUntil([&] { return wxWindow::FindFocus() != nullptr; }, 10000);
+    GuiTestKit::focusWindow(main, wxPoint(60, 80));
   }
   WizardKit::Wizard w;
 };
 
-// Runs `act` once on the first modal dialog of type T, once it holds the
-// focus, from a timer (the dialog runs its own event loop).
-template <typename T>
-struct OnModal {
-  explicit OnModal(std::function<void(T&)> act) {
-    timer.Bind(wxEVT_TIMER, [this, act](wxTimerEvent&) {
-      for (wxWindow* window : wxTopLevelWindows)
-        if (auto* dialog = dynamic_cast<T*>(window); dialog && dialog->IsModal() && !seen) {
-          seen = true;
-          // Where no window manager gives the focus, the pointer over the window does.
-          wxUIActionSimulator().MouseMove(dialog->GetScreenRect().GetBottomRight() - wxPoint(10, 10));
-          dialog->Raise();
-          GuiTestKit::pumpUntil([&] { return dialog->IsDescendant(wxWindow::FindFocus()); }, 10000);
-          GuiTestKit::pumpFor(100);
-          act(*dialog);
-        }
-    });
-    timer.Start(50);
-  }
-  wxTimer timer;
-  bool seen = false;
-};
+using GuiTestKit::OnModal;
 
 TEST(WindowTabOrder, OptionsWindowHasOneRoundInReadingOrder) {
   FocusedWizard f;

@@ -39,10 +39,7 @@ struct KeyboardWizard {
     w.controller->FRecordPages = false;
     main = w.controller->mainWindow();
     GuiTestKit::pumpUntil([&] { return main->IsShownOnScreen(); });
-    // Where no window manager gives the focus, the pointer over the frame does.
-    wxUIActionSimulator().MouseMove(main->GetScreenRect().GetBottomRight() - wxPoint(60, 80));
-    main->Raise();
-    GuiTestKit::pumpUntil([&] { return wxWindow::FindFocus() != nullptr; }, 10000);
+    GuiTestKit::focusWindow(main, wxPoint(60, 80));
     GuiTestKit::pumpFor(100);
   }
 
@@ -88,23 +85,7 @@ TEST(WizardKeysTest, KeysAloneDriveTheWizardFromWelcomeToTheScanPage) {
   EXPECT_NE(std::find(c.FJournal.begin(), c.FJournal.end(), "startScan"), c.FJournal.end());
 }
 
-// Runs `act` on the first modal dialog of type T shown, from a timer.
-template <typename T>
-struct OnModal {
-  explicit OnModal(std::function<void(T&)> act) {
-    timer.Bind(wxEVT_TIMER, [this, act](wxTimerEvent&) {
-      for (wxWindow* window : wxTopLevelWindows)
-        if (auto* dialog = dynamic_cast<T*>(window); dialog && dialog->IsModal() && !seen) {
-          seen = true;
-          GuiTestKit::pumpFor(100);
-          act(*dialog);
-        }
-    });
-    timer.Start(50);
-  }
-  wxTimer timer;
-  bool seen = false;
-};
+using GuiTestKit::OnModal;
 
 TEST(WizardKeysTest, CtrlOOpensTheOptionsWindowOfTheButtonAndEscapeClosesIt) {
   KeyboardWizard k;

@@ -43,10 +43,7 @@ struct TabWizard {
     w.controller->FRecordPages = false;
     main = w.controller->mainWindow();
     GuiTestKit::pumpUntil([&] { return main->IsShownOnScreen(); });
-    // Where no window manager gives the focus, the pointer over the frame does.
-    wxUIActionSimulator().MouseMove(main->GetScreenRect().GetBottomRight() - wxPoint(60, 80));
-    main->Raise();
-    GuiTestKit::pumpUntil([&] { return wxWindow::FindFocus() != nullptr; }, 10000);
+    GuiTestKit::focusWindow(main, wxPoint(60, 80));
   }
 
   void enter(EPage page) {

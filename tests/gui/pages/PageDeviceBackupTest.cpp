@@ -96,7 +96,8 @@ TEST(PageDeviceBackupTest, TheImageMadeThroughTheDialogEqualsTheDiskAndBecomesTh
             diskImageWildcard(c.expandw("PageDevice.ImageFiles", {}), c.expandw("PageDevice.AllFiles", {})));
   EXPECT_TRUE(chooser.requests()[0].FStyle & wxFD_SAVE);
   ASSERT_EQ(answerer.FMessages.size(), 1u);
-  EXPECT_EQ(answerer.FMessages[0].FCaption, expected(c, "DialogSave.SaveCompletedTitle", nullptr));
+  EXPECT_EQ(answerer.FMessages[0].FCaption, expected(c, "DialogSave.SaveCompletedTitle", nullptr))
+      << answerer.FMessages[0].FText;
   EXPECT_EQ(sha256(image), before);
   EXPECT_EQ(sha256(volume.path()), before) << "the disk is only read";
   EXPECT_EQ(c.selectedDeviceID(), image) << "the new image is the device to search";
