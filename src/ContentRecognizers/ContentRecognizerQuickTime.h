@@ -10,6 +10,12 @@ namespace ContentRecognition {
 // lie apart (in either order) comes back as one file of two extents in
 // logical order (for media data in front, the head found behind it comes
 // first). One file at most; none when the parser refuses the candidate.
+//
+// A movie with media data but no movie atom in its walk (one the file system
+// stored in pieces, its index in a later piece) is taken up to the end of its
+// mdat, and only up to the first block start inside that where a whole movie
+// begins: the scan does not look for this type again within the file, and a
+// whole movie must not be lost to a broken one's claim.
 class ContentRecognizerQuickTime final : public ContentRecognizer {
  public:
   explicit ContentRecognizerQuickTime(Utils::DataView* view);

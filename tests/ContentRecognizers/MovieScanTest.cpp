@@ -182,3 +182,52 @@ TEST(MovieScan, MovieCutByTheEndOfTheImage) {
     EXPECT_EQ(outcome.files, std::vector<FoundFile>{whole(FileInf::ftMP4, at, kept)});
   }
 }
+
+TEST(MovieScan, WholeMovieInsideTheClaimOfOneStoredInPieces) {
+  // A movie the file system stored in pieces (ffmpeg's plain layout: ftyp,
+  // wide, mdat, then the movie atom, which lies in a later piece), and a
+  // whole movie in the bytes its atoms claim. The broken one keeps what is
+  // its own; the whole one comes back byte for byte.
+  const Bytes broken = movieBytes("mov-plain.mov");
+  const Bytes whole = movieBytes("mp4-plain.mp4");
+  const std::uint64_t mdatEnd = 5743;  // ftyp 20, wide 8, mdat 5715, then moov
+  ASSERT_EQ(std::string(broken.begin() + 5747, broken.begin() + 5751), "moov");
+  const std::uint64_t a = 4 * kSector;
+  struct Row {
+    const char* name;
+    std::uint64_t firstPiece;  // the broken movie's bytes laid at a
+    Bytes atomAfterMdat;       // bytes of another file laid at a + mdatEnd
+    std::uint64_t wholeAt;
+    std::uint64_t brokenEnd;   // where the broken movie is expected to end
+  };
+  // Another file's bytes that pass as an atom with a size to the image's end
+  // (on the camera card: 1.25 GB).
+  constexpr std::uint64_t imageSize = 1u << 20;
+  const std::uint64_t atomSize = imageSize - a - mdatEnd;
+  const Bytes atom = {std::uint8_t(atomSize >> 24), std::uint8_t(atomSize >> 16), std::uint8_t(atomSize >> 8),
+                      std::uint8_t(atomSize), 'K', 'q', '7', 'x'};
+  const Row rows[] = {
+      // The first piece is two sectors; the whole movie lies where the mdat
+      // size says the media data goes on.
+      {"inside the media data", 2 * kSector, {}, a + 2 * kSector, a + 2 * kSector},
+      // The first piece holds all the media data; the index's place holds
+      // another file's bytes, the whole movie lies behind them.
+      {"behind an atom of another file", mdatEnd, atom, roundUpToSector(a + mdatEnd + 8) + 4 * kSector, a + mdatEnd},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ImageBuilder image(imageSize);
+    image.place(a, std::span(broken).first(row.firstPiece));
+    if (!row.atomAfterMdat.empty()) image.place(a + mdatEnd, row.atomAfterMdat);
+    image.place(row.wholeAt, whole);
+    Utils::MemoryDataView view = image.view();
+    const TestKit::ScanOutcome outcome = TestKit::scanView(view);
+    EXPECT_EQ(outcome.result, ErrorCodes::resOK);
+    const std::vector<FoundFile> expected{{kQuickTime, FileInf::ftMOV, {{a, row.brokenEnd}}},
+                                          {kQuickTime, FileInf::ftMP4, {{row.wholeAt, row.wholeAt + whole.size()}}}};
+    EXPECT_EQ(outcome.files, expected);
+    if (outcome.files.size() == 2) {
+      EXPECT_TRUE(image.bytesOf(outcome.files[1]) == whole);
+    }
+  }
+}
