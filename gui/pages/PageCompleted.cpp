@@ -1,5 +1,6 @@
 #include "pages/PageCompleted.h"
 
+#include "Burn/BurnController.h"
 #include "Configuration/OEM/Configuration.h"
 #include "DiscRec/DiscRec.h"
 #include "Foundation/Log.h"
@@ -163,7 +164,9 @@ void PageCompleted::updateFromLNG() {
 }
 
 // The one place that decides whether the saved files can be burnt.
-bool PageCompleted::canBurn() { return DiscRec::isAvailable(); }
+bool PageCompleted::canBurn() {
+  return DiscRec::isAvailable() && !Burn::BurnController::savedFiles(controller()).empty();
+}
 
 void PageCompleted::updateButtons() {
   const bool burn = canBurn();

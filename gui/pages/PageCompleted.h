@@ -38,7 +38,7 @@ class PageCompleted : public BasePage {
 
   void applyOEM() override;
   void updateFromLNG() override;
-  // Enables the Burn column exactly when burning is possible (canBurn).
+  // Enables the Burn column exactly when there is something to burn (canBurn).
   void updateButtons() override;
   void updateState() override {}
   // While kept files are not saved (a run stopped or failed): Back chooses
@@ -46,8 +46,9 @@ class PageCompleted : public BasePage {
   bool isPreviousEnabled() override;
   bool onPrevious() override;
 
-  // Whether the Burn button may be used.
-  static bool canBurn();
+  // Whether the Burn button may be used: discs can be written and at least
+  // one found file has been saved (only saved files go onto a disc).
+  bool canBurn();
 
   // How Open starts the desktop's opener; tests capture it.
   void setLauncher(Utils::Launcher launcher) { FLauncher = std::move(launcher); }

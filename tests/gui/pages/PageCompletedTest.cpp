@@ -4,6 +4,7 @@
 #include "Engine/RecoveredFileInfoImpl.h"
 #include "TestKit/TempDir.h"
 #include "VXApp/ScanResult.h"
+#include "VXApp/ScanResultItem.h"
 #include "VXApp/ScanThreadEvent.h"
 #include "WXUtils/TransparentPanel.h"
 #include "WXUtils/TransparentText.h"
@@ -40,6 +41,18 @@ struct CompletedWizard {
     GuiTestKit::postAndPump(button, event);
   }
 
+  // A found file the save put into the destination, as Burn would take it.
+  void addSavedFile(const TestKit::TempDir& dir) {
+    VXApp::ScanResult& result = *wizard.controller->scanResult();
+    VX::RecoveredFileInfo info(new VX::RecoveredFileInfoImpl(FileInf::ftGIF, 100, ""));
+    VXApp::ScanThreadEventFileRecoverableContent found(info, dir.writeFile("VX2000", std::vector<std::uint8_t>(100, 7)));
+    result.handleEvent(found);
+    VXApp::ScanResultItem* item = result.item(result.count() - 1);
+    item->setRecoveryState(VXApp::irsRecovered);
+    item->setSaved();
+    page()->updateButtons();
+  }
+
   Wizard wizard;
 };
 
@@ -48,7 +61,7 @@ struct SwitchCase {
   bool showOpen, showRestart;
 };
 
-TEST(PageCompletedTest, SwitchesHideOpenAndRestartAndBurnIsOnWhereDiscsCanBeWritten) {
+TEST(PageCompletedTest, SwitchesHideOpenAndRestartAndBurnIsOnOnceAFileIsSavedWhereDiscsCanBeWritten) {
   const SwitchCase cases[] = {{"both", true, true}, {"no open", false, true}, {"no restart", true, false}};
   for (const SwitchCase& row : cases) {
     SCOPED_TRACE(row.name);
@@ -65,8 +78,9 @@ TEST(PageCompletedTest, SwitchesHideOpenAndRestartAndBurnIsOnWhereDiscsCanBeWrit
     EXPECT_EQ(page->ButtonRestart->IsShown(), row.showRestart);
     EXPECT_EQ(page->LabelRestart->IsShown(), row.showRestart);
     EXPECT_TRUE(page->ButtonBurn->IsShown());
-    EXPECT_EQ(page->ButtonBurn->IsEnabled(), DiscRec::isAvailable());
-    EXPECT_EQ(page->LabelBurn->IsEnabled(), DiscRec::isAvailable());
+    // Nothing saved, nothing to burn.
+    EXPECT_FALSE(page->ButtonBurn->IsEnabled());
+    EXPECT_FALSE(page->LabelBurn->IsEnabled());
     EXPECT_FALSE(page->isPreviousEnabled());
     EXPECT_TRUE(page->isNextEnabled());
     EXPECT_EQ(page->PanelLeft->GetSize().GetWidth(), 120);
@@ -76,6 +90,10 @@ TEST(PageCompletedTest, SwitchesHideOpenAndRestartAndBurnIsOnWhereDiscsCanBeWrit
               wxString(w.wizard.controller->expandw("PageCompleted.Outcome.Nothing", none)));
     EXPECT_EQ(page->LabelBurn->GetLabel(), wxString(w.wizard.controller->expandw("PageCompleted.LabelBurn", none)));
     if (row.showOpen && row.showRestart) GuiTestKit::screenshot(w.wizard.controller->mainWindow(), "PageCompleted");
+    TestKit::TempDir dir;
+    w.addSavedFile(dir);
+    EXPECT_EQ(page->ButtonBurn->IsEnabled(), DiscRec::isAvailable());
+    EXPECT_EQ(page->LabelBurn->IsEnabled(), DiscRec::isAvailable());
   }
 }
 
@@ -130,6 +148,9 @@ TEST(PageCompletedTest, BurnRunsTheBurnWindowOverTheMainWindowUntilItIsClosed) {
   CompletedWizard w;
   PageCompleted* page = w.page();
   ASSERT_NE(page, nullptr);
+  TestKit::TempDir dir;
+  w.addSavedFile(dir);
+  ASSERT_TRUE(page->ButtonBurn->IsEnabled()) << "discs can be written here";
   bool shown = false;
   wxTimer timer;
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
