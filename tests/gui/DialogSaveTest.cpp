@@ -60,13 +60,10 @@ class GatedDialog : public DialogSave {
 
 TEST(DialogSaveTest, TheGaugeFollowsTheCopyWhichCannotBeClosedAndACancelEndsInTheFailureMessage) {
   WizardKit::Wizard wizard;
-  EngineTest::FakeDeviceSetup disk;
-  disk.FIdentifier = "IOService:/1-2/sdb";
-  disk.FBytes = std::make_shared<std::vector<std::uint8_t>>(2500 * 512);
-  wizard.devices.addPhysical(disk);
   VXController& c = *wizard.controller;
+  const std::string disk = WizardKit::addCardReader(wizard, 2500 * 512);
   c.updateDeviceList();
-  c.setSelectedDevice(disk.FIdentifier);
+  c.setSelectedDevice(disk);
 
   TestKit::TempDir dir;
   const std::string image = dir.file("Backup.IMG");
@@ -124,13 +121,10 @@ TEST(DialogSaveTest, TheGaugeFollowsTheCopyWhichCannotBeClosedAndACancelEndsInTh
 
 TEST(DialogSaveTest, EscapeStopsTheCopyAsCancelDoesAndTheWindowCloses) {
   WizardKit::Wizard wizard;
-  EngineTest::FakeDeviceSetup disk;
-  disk.FIdentifier = "IOService:/1-2/sdb";
-  disk.FBytes = std::make_shared<std::vector<std::uint8_t>>(2500 * 512);
-  wizard.devices.addPhysical(disk);
   VXController& c = *wizard.controller;
+  const std::string disk = WizardKit::addCardReader(wizard, 2500 * 512);
   c.updateDeviceList();
-  c.setSelectedDevice(disk.FIdentifier);
+  c.setSelectedDevice(disk);
 
   TestKit::TempDir dir;
   TestKit::FakeBlockReader reader(512, 2500);
@@ -169,13 +163,10 @@ TEST(DialogSaveTest, EscapeStopsTheCopyAsCancelDoesAndTheWindowCloses) {
 // The copy's one control, Cancel, keeps the focus through Tab and Shift+Tab.
 TEST(DialogSaveTest, TabOrderKeepsTheFocusOnCancel) {
   WizardKit::Wizard wizard;
-  EngineTest::FakeDeviceSetup disk;
-  disk.FIdentifier = "IOService:/1-2/sdb";
-  disk.FBytes = std::make_shared<std::vector<std::uint8_t>>(2500 * 512);
-  wizard.devices.addPhysical(disk);
   VXController& c = *wizard.controller;
+  const std::string disk = WizardKit::addCardReader(wizard, 2500 * 512);
   c.updateDeviceList();
-  c.setSelectedDevice(disk.FIdentifier);
+  c.setSelectedDevice(disk);
 
   TestKit::TempDir dir;
   TestKit::FakeBlockReader reader(512, 2500);

@@ -31,11 +31,7 @@ using namespace WizardKit;
 // its frame on the screen with the keyboard focus.
 struct KeyboardWizard {
   KeyboardWizard() {
-    EngineTest::FakeDeviceSetup setup;
-    setup.FIdentifier = "IOService:/1-2/sdb";
-    setup.FBytes = std::make_shared<std::vector<std::uint8_t>>(64 * 1024, 0);
-    setup.FReady = true;
-    w.devices.addPhysical(setup);
+    addCardReader(w, 64 * 1024);
     w.controller->FRecordPages = false;
     main = w.controller->mainWindow();
     GuiTestKit::pumpUntil([&] { return main->IsShownOnScreen(); });

@@ -107,4 +107,12 @@ AnswerNextMessage::AnswerNextMessage(int buttonId) {
   timer.Start(20);
 }
 
+std::string addCardReader(Wizard& wizard, std::size_t bytes) {
+  EngineTest::FakeDeviceSetup setup;
+  setup.FIdentifier = "IOService:/1-2/sdb";
+  setup.FBytes = std::make_shared<std::vector<std::uint8_t>>(bytes, 0);
+  wizard.devices.addPhysical(setup);
+  return setup.FIdentifier;
+}
+
 }  // namespace WizardKit

@@ -95,6 +95,10 @@ struct Wizard {
   std::unique_ptr<TestController> controller;
 };
 
+// A ready card reader of `bytes` zero bytes at "IOService:/1-2/sdb", listed
+// by the wizard's fake device manager; answers its identifier.
+std::string addCardReader(Wizard& wizard, std::size_t bytes);
+
 // Presses the button with this id on the next modal message window, once,
 // from a timer (the window runs its own event loop).
 struct AnswerNextMessage {

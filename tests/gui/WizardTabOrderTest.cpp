@@ -35,11 +35,7 @@ struct TabWizard {
       : w([layout](OEM::Configuration& oem) {
           ControllerTestKit::setOEMInteger(oem, "Settings/WindowLayoutType", layout);
         }) {
-    EngineTest::FakeDeviceSetup setup;
-    setup.FIdentifier = "IOService:/1-2/sdb";
-    setup.FBytes = std::make_shared<std::vector<std::uint8_t>>(64 * 1024, 0);
-    setup.FReady = true;
-    w.devices.addPhysical(setup);
+    addCardReader(w, 64 * 1024);
     w.controller->FRecordPages = false;
     main = w.controller->mainWindow();
     GuiTestKit::pumpUntil([&] { return main->IsShownOnScreen(); });
