@@ -5,7 +5,9 @@
 #include "FileInfo/QuickTime/QTParserNew.h"
 #include "Foundation/ByteOrder.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ContentRecognition {
@@ -62,9 +64,12 @@ std::uint64_t firstWholeMovie(Utils::DataView& view, std::uint64_t from, std::ui
     if (to - from <= block - misalignment) return to;
     p += block - misalignment;
   }
-  for (; p < to; p += block) {
+  // A hostile mdat size may claim far past the device: look only where there
+  // are bytes to read.
+  const std::uint64_t last = std::min(to, Utils::satMul(view.blockCount(), block));
+  for (; p < last; p += block) {
     if (isWholeMovieAt(view, p)) return p;
-    if (to - p <= block) break;
+    if (last - p <= block) break;
   }
   return to;
 }
