@@ -62,14 +62,16 @@ class ContentAnalyzer {
   std::uint64_t currentProgress() const;
   std::uint64_t endProgress() const;
   // The lowest view offset the scan may still read or hand out as part of a
-  // found file: the next block, or the start of an open size-unknown file.
+  // found file: the next block, or the start of an open size-unknown file or
+  // of a held file whose size is only claimed.
   // Data below it is not needed again. 0 without a scan, and throughout a
   // scan that reassembles fragmented files (which looks back anywhere).
   std::uint64_t firstOffsetStillNeeded() const;
   // Ends every open size-unknown file at the view offset endPosition, or at
   // its maximum size when that comes first, and makes it a found file (a file
-  // left without bytes is dropped). Works after a failure too: the engine
-  // keeps what lies before unreadable data. resInactive without a scan.
+  // left without bytes is dropped). Held files whose size is only claimed
+  // are found as claimed. Works after a failure too: the engine keeps what
+  // lies before unreadable data. resInactive without a scan.
   ErrorCodes::EResult closeOpenFiles(std::uint64_t endPosition);
   // The oldest found file; false (out unchanged) when there is none.
   bool popRecognizedFile(RecognizedFile& out);

@@ -25,16 +25,38 @@ constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
 void ContentAnalyzerImpl::acceptFiles(const Candidate& c, std::uint64_t p) {
   const ContentTypeDefinition& definition = definitionOf(c.contentType);
   flushAllPending();
+  const auto withinLimits = [&definition](const ContentRecognizer::RecognizedFile& file) {
+    const std::uint64_t size = file.Extents.sum();
+    return size >= definition.MinAllowedSize && size <= definition.MaxAllowedSize;
+  };
+  // A file found here ends the claims that their recognizers could not
+  // vouch for this far.
+  for (std::size_t i = 0; i < c.recognizer->fileCount(); ++i) {
+    if (withinLimits(c.recognizer->file(i))) {
+      endClaimsAt(p);
+      break;
+    }
+  }
   for (std::size_t i = 0; i < c.recognizer->fileCount(); ++i) {
     const ContentRecognizer::RecognizedFile& file = c.recognizer->file(i);
     const std::uint64_t size = file.Extents.sum();
-    if (size < definition.MinAllowedSize || size > definition.MaxAllowedSize) {
+    if (!withinLimits(file)) {
       LOG_WARNING << "Calculated size " << size << " outside min/max range " << definition.MinAllowedSize << "-"
                   << definition.MaxAllowedSize << " of type " << definition.Name;
       continue;
     }
     Utils::ExtentList extents = file.Extents;
     extents.offset(static_cast<std::int64_t>(p));
+    if (file.Verified != ContentRecognizer::verifiedAll) {
+      // Only the verified part counts as recognized data: what lies behind
+      // it is scanned as usual, and the first file found there ends this one.
+      const std::uint64_t verifiedEnd = Utils::satAdd(p, file.Verified);
+      if (holdClaim(c.contentType, file, extents, verifiedEnd)) {
+        raiseEndOfRecognizedData(verifiedEnd);
+        if ((definition.ScanFlags & ctfDisableWithinFile) != 0) tempDisable(c.contentType, verifiedEnd);
+        continue;
+      }
+    }
     const std::uint64_t end = Utils::satAdd(p, size);
     raiseEndOfRecognizedData(end);
     if ((definition.ScanFlags & ctfDisableWithinFile) != 0) tempDisable(c.contentType, end);

@@ -123,6 +123,7 @@ EResult ContentAnalyzerImpl::scanNextBlock() {
     flushPendingAt(scanEnd);
     finishReassembly();
     flushPendingAt(scanEnd);
+    releaseAllClaims();
   }
   return ErrorCodes::resOK;
 }
@@ -144,6 +145,7 @@ EResult ContentAnalyzerImpl::doScanStep() {
     }
   }
   flushPendingUpTo(p, p);
+  releaseClaimsUpTo(p);
   if (FDefragManager) endPendingAtRebuiltData(p);
 
   EResult result = ErrorCodes::resOK;
@@ -163,6 +165,7 @@ EResult ContentAnalyzerImpl::doScanStep() {
       std::unique_ptr<ContentAnalyzerScanView> kept = std::move(FScanView);
       FScanView = kept->clone();
       flushAllPending();
+      endClaimsAt(p);
       raiseEndOfRecognizedData(p);
       const std::uint64_t maxEnd = definition.MaxAllowedSize > std::numeric_limits<std::uint64_t>::max() - p
                                        ? std::numeric_limits<std::uint64_t>::max()
@@ -233,12 +236,16 @@ std::uint64_t ContentAnalyzerImpl::firstOffsetStillNeeded() const {
   if (!FScanView || FDefragManager) return 0;
   std::uint64_t first = FCurrentBlock * FBlockSize;
   for (const auto& entry : FPending) first = std::min(first, entry.second.view->beginOffset());
+  for (const HeldClaim& claim : FClaims) first = std::min(first, claim.begin);
   return first;
 }
 
 EResult ContentAnalyzerImpl::closeOpenFiles(std::uint64_t endPosition) {
   if (!FScanView) return ErrorCodes::resInactive;
   flushPendingAt(endPosition);
+  // A claimed size is kept as the recognizer measured it: what lies past
+  // endPosition is not known to hold another file.
+  releaseAllClaims();
   return ErrorCodes::resOK;
 }
 
@@ -266,6 +273,8 @@ EResult ContentAnalyzerImpl::endScan() {
   FDisableCounts.clear();
   FReenableOffsets.clear();
   FPending.clear();  // open files end without a file
+  FClaims.clear();
+  FClaimsDueAt = ~std::uint64_t{0};
   FView = nullptr;
   FViewSize = 0;
   return ErrorCodes::resOK;
@@ -304,6 +313,7 @@ void ContentAnalyzerImpl::drainReassembly(std::uint64_t position) {
       FReassembled.insert(extent);
       FReassembledByType[file.fileType].insert(extent);
       FRebuiltBegins.insert(extent.begin());
+      endClaimsAt(extent.begin());
     }
     // Files that end at this one's header are queued before it.
     endPendingAtRebuiltData(position);

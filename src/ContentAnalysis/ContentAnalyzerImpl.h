@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockIO/ExtentSet.h"
+#include "ContentAnalysis/ContentRecognizer.h"
 #include "ContentAnalysis/ContentTypeEnableListener.h"
 #include "ContentAnalysis/ReassemblyHook.h"
 #include "ContentAnalysis/RecognizedFile.h"
@@ -28,7 +29,6 @@ class DataView;
 namespace ContentRecognition {
 
 class ContentAnalyzerScanView;
-class ContentRecognizer;
 class ContentType;
 class ContentTypeImpl;
 class ContentTypeRegister;
@@ -40,7 +40,10 @@ struct ContentTypeSignature;
 // tries the matching types in priority order, lets their recognizers confirm
 // and measure the file, checks the size against the type's limits and queues
 // a RecognizedFile. Size-unknown types stay open until the next recognized
-// file or their maximum size.
+// file or their maximum size. A file whose recognizer verified only the
+// start of the size it claims (a header's size field) is held likewise: it
+// ends at the first file found past its verified part inside the claim, or
+// is taken whole once the scan has passed its end.
 //
 // Everything runs on the caller's thread; nothing here takes a lock. The
 // analyzed view and the register belong to the caller and must outlive the
@@ -109,6 +112,16 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
     std::shared_ptr<ContentRecognizer> recognizer;  // kept for its definition only
     std::unique_ptr<ContentAnalyzerScanView> view;  // standing at the file's first byte
   };
+  // A found file held while its size is only claimed (see holdClaim).
+  struct HeldClaim {
+    std::uint64_t begin;        // the candidate position
+    std::uint64_t verifiedEnd;  // what the recognizer's walk vouches for, up to here
+    std::uint64_t end;          // the claim's end (the extents' furthest end)
+    std::uint32_t contentType;
+    FileInf::EFileType fileType;
+    Utils::ExtentList extents;  // absolute
+    std::string name;
+  };
   // A content type that matched at the position, with its recognizer when
   // one was needed to confirm it.
   struct Candidate {
@@ -157,6 +170,19 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
                 std::string_view name);
   // The extents cut at the end of the analyzed view; false when nothing is left.
   bool clipToView(const Utils::ExtentList& extents, Utils::ExtentList& clipped) const;
+
+  // Holds a file that its recognizer verified only up to `verifiedEnd`
+  // (absolute) of a claim that runs further; false when nothing past the
+  // verified part is left to watch (finalize it as it is).
+  bool holdClaim(std::uint32_t type, const ContentRecognizer::RecognizedFile& file, const Utils::ExtentList& extents,
+                 std::uint64_t verifiedEnd);
+  // A file was found at `position`: every held claim whose verified part
+  // ends at or before it, and that runs past it, ends there.
+  void endClaimsAt(std::uint64_t position);
+  // Claims the scan has passed (end at or below position) are found whole.
+  void releaseClaimsUpTo(std::uint64_t position);
+  void releaseAllClaims();
+  void finalizeClaim(const HeldClaim& claim, const Utils::ExtentList& extents);
 
   void flushPending(Pending& entry, std::uint64_t end);
   void flushPendingUpTo(std::uint64_t end, std::uint64_t limit);
@@ -234,6 +260,9 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   std::uint32_t FEndOffsetInBlock = 0;
   ErrorCodes::EResult FScanResult = ErrorCodes::resOK;
   std::multimap<std::uint64_t, Pending> FPending;
+  // Held claims in the order found, and the lowest end among them.
+  std::vector<HeldClaim> FClaims;
+  std::uint64_t FClaimsDueAt = ~std::uint64_t{0};
   std::map<std::uint32_t, std::uint32_t> FDisableCounts;
   std::multimap<std::uint64_t, std::uint32_t> FReenableOffsets;
   std::shared_ptr<ReassemblyHook> FDefragManager;

@@ -57,14 +57,22 @@ ErrorCodes::EResult ContentRecognizer::doAnalyze() { return ErrorCodes::resNotIm
 void ContentRecognizer::addRecognizedFile(FileInf::EFileType fileType, std::uint64_t size,
                                           const std::string& name) {
   if (size == 0) return;
-  RecognizedFile file{{}, fileType, name};
+  RecognizedFile file{{}, fileType, name, verifiedAll};
+  file.Extents.append(0, size);
+  FFiles.push_back(std::move(file));
+}
+
+void ContentRecognizer::addClaimedFile(FileInf::EFileType fileType, std::uint64_t size, std::uint64_t verified,
+                                       const std::string& name) {
+  if (size == 0) return;
+  RecognizedFile file{{}, fileType, name, verified};
   file.Extents.append(0, size);
   FFiles.push_back(std::move(file));
 }
 
 void ContentRecognizer::addRecognizedFile(FileInf::EFileType fileType, const Utils::ExtentList& extents,
                                           const std::string& name) {
-  FFiles.push_back(RecognizedFile{extents, fileType, name});
+  FFiles.push_back(RecognizedFile{extents, fileType, name, verifiedAll});
 }
 
 std::uint64_t ContentRecognizer::findSearchPattern(std::uint8_t index, std::uint64_t from, std::uint64_t to) {

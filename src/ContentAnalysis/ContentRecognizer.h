@@ -32,11 +32,20 @@ struct ScanMemo;
 // it found, with a warning, and the scan goes on.
 class ContentRecognizer {
  public:
+  // Verified value of a file whose every byte the recognizer's measurement
+  // stepped over (the default).
+  static constexpr std::uint64_t verifiedAll = ~std::uint64_t{0};
+
   // One found file as a recognizer reports it.
   struct RecognizedFile {
     Utils::ExtentList Extents;  // relative to the view: 0 = the candidate position
     FileInf::EFileType FileType;
     std::string Name;  // proposed name, possibly empty
+    // Bytes from the candidate position that the recognizer's walk of the
+    // file's structure vouches for. Below the extents' end the size is only
+    // claimed past it (a header's size field): the scan ends such a file at
+    // the first file it finds from there on inside the claim.
+    std::uint64_t Verified = verifiedAll;
   };
 
   using Options = std::map<std::string, std::string>;
@@ -77,6 +86,10 @@ class ContentRecognizer {
   // Adds a file with a copy of the extents, whatever they hold.
   void addRecognizedFile(FileInf::EFileType fileType, const Utils::ExtentList& extents,
                          const std::string& name);
+  // Adds the file [0, size) whose structure was walked over only its first
+  // `verified` bytes; a size of 0 adds nothing.
+  void addClaimedFile(FileInf::EFileType fileType, std::uint64_t size, std::uint64_t verified,
+                      const std::string& name);
 
   // The T stored at offset, copied out (unaligned, no byte-order conversion).
   // Throws Utils::DataAccessError when the bytes are not in the view.

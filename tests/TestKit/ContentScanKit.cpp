@@ -19,6 +19,7 @@ std::vector<int> gAnalyses;
 namespace {
 
 ContentTypeDefinition gSlotDefinitions[kSlots];
+bool gSlotClaims[kSlots];
 
 std::uint32_t le32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
@@ -39,6 +40,10 @@ class SlotRecognizer : public ContentRecognizer {
     const FileInf::EFileType type = definition()->FileTypes[0];
     if (first == kFail) return ErrorCodes::resNotImplemented;
     if (first == kReadPast) udatathrow(std::uint64_t{1} << 40, 1);
+    if (gSlotClaims[Slot]) {
+      addClaimedFile(type, first, second == kAllVerified ? verifiedAll : second, "");
+      return ErrorCodes::resOK;
+    }
     addRecognizedFile(type, first, "");
     addRecognizedFile(type, second, "");
     return ErrorCodes::resOK;
@@ -81,6 +86,7 @@ TypeRegister::~TypeRegister() { gAnalyses.clear(); }
 int TypeRegister::add(const TypeRow& row) {
   const int slot = static_cast<int>(FRegister.count());
   gSlotDefinitions[slot] = makeDefinition(row);
+  gSlotClaims[slot] = row.claims;
   FRegister.add(&gSlotDefinitions[slot], kFactories[slot], row.name);
   return slot;
 }
@@ -88,6 +94,7 @@ int TypeRegister::add(const TypeRow& row) {
 int TypeRegister::addWithoutRecognizer(const TypeRow& row) {
   const int slot = static_cast<int>(FRegister.count());
   gSlotDefinitions[slot] = makeDefinition(row);
+  gSlotClaims[slot] = row.claims;
   FRegister.add(&gSlotDefinitions[slot], &createNothing, row.name);
   return slot;
 }

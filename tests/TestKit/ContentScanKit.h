@@ -6,7 +6,9 @@
 // the planted header itself: at offset 16 + 8 * slot two little-endian u32,
 // the sizes of a first and a second file [0, size) (0: none). Two sizes have
 // a meaning of their own: kFail makes the analysis answer resNotImplemented,
-// kReadPast makes it read far past the view (a DataAccessError).
+// kReadPast makes it read far past the view (a DataAccessError). A type with
+// `claims` set reports one file instead, of the first size, verified over
+// the second (kAllVerified: all of it).
 
 #include "BlockIO/MemoryDataView.h"
 #include "ContentAnalysis/ContentAnalyzer.h"
@@ -26,6 +28,7 @@ namespace ContentScanKit {
 constexpr int kSlots = 48;
 constexpr std::uint32_t kFail = 0xFFFFFFFF;
 constexpr std::uint32_t kReadPast = 0xFFFFFFFE;
+constexpr std::uint32_t kAllVerified = 0xFFFFFFFD;
 constexpr std::uint32_t kBlockSize = 512;
 
 // Slots whose analysis ran, in order; cleared by every TypeRegister.
@@ -46,6 +49,7 @@ struct TypeRow {
   std::uint64_t maxSize = 1 << 20;
   std::vector<Signature> signatures;
   FileInf::EFileType fileType = FileInf::ftBMP;
+  bool claims = false;
 };
 
 // A register of test types; the slot of a type is its content type index.

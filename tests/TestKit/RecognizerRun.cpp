@@ -50,6 +50,7 @@ RecognizerOutcome runRecognizer(RecognizerFactory create, Utils::DataView& view,
     const ContentRecognition::ContentRecognizer::RecognizedFile& file = recognizer->file(i);
     const std::uint64_t size = file.Extents.sum();
     outcome.reportedSizes.push_back(size);
+    outcome.verified.push_back(file.Verified);
     if (size < definition.MinAllowedSize || size > definition.MaxAllowedSize) {
       outcome.refusedSizes.push_back(size);
       continue;

@@ -41,6 +41,8 @@ struct RecognizerOutcome {
   std::vector<std::uint64_t> reportedSizes;
   // Those of them outside [MinAllowedSize, MaxAllowedSize].
   std::vector<std::uint64_t> refusedSizes;
+  // How far the recognizer verified each reported file (verifiedAll: all of it).
+  std::vector<std::uint64_t> verified;
 
   // The recognizer added a file, delivered or refused: the scan then tries no
   // later candidate at the position.
