@@ -4,6 +4,7 @@
 #include "Foundation/ByteOrder.h"
 #include "Foundation/Log.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -34,7 +35,38 @@ constexpr FormType kFormTypes[] = {
     {"DLS ", FileInf::ftDLS}, {"WEBP", FileInf::ftWEBP}, {"QLCM", FileInf::ftQCP},
 };
 
+// Chunks walked at most: real files have a handful at the top level (AVI:
+// hdrl, movi, idx1; WAVE: fmt, data and a few tags). A claim of empty chunks
+// stops here instead of costing a read per 8 bytes of a 4 GiB size field.
+constexpr std::uint32_t kMaxChunks = 1 << 16;
+
+// A chunk id of another file (a RIFF never nests one) or of no chunk.
+bool isChunkId(const std::uint8_t* id) {
+  if (std::memcmp(id, "RIF", 3) == 0 && (id[3] == 'F' || id[3] == 'X')) return false;
+  return std::all_of(id, id + 4, [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; });
+}
+
 }  // namespace
+
+std::uint64_t ContentRecognizerResourceInterchangeFileFormat::verifiedLength(std::uint64_t claimEnd,
+                                                                            bool littleEndian) {
+  const std::uint64_t viewSize = view()->byteSize();
+  std::uint64_t position = 12;
+  for (std::uint32_t step = 0; position < claimEnd; ++step) {
+    // A chunk the view cuts: nothing behind it can be read, so nothing
+    // found there is at stake.
+    if (position >= viewSize || viewSize - position < 8) return ContentRecognizer::verifiedAll;
+    if (step == kMaxChunks) return position;
+    const std::uint8_t* header = view()->data(position, 8);
+    if (header == nullptr || !isChunkId(header)) return position;
+    const std::uint64_t size = littleEndian ? Utils::loadLE32(header + 4) : Utils::loadBE32(header + 4);
+    // Data padded to an even length; a last chunk may lack its pad byte.
+    const std::uint64_t end = position + 8 + size;
+    if (end > claimEnd) return position;
+    position = std::min(end + (size & 1), claimEnd);
+  }
+  return ContentRecognizer::verifiedAll;
+}
 
 ContentRecognizerResourceInterchangeFileFormat::ContentRecognizerResourceInterchangeFileFormat(Utils::DataView* view)
     : ContentRecognizer(view, &contentTypeTable[ctrResourceInterchangeFileFormat]) {}
@@ -60,7 +92,11 @@ ErrorCodes::EResult ContentRecognizerResourceInterchangeFileFormat::doAnalyze() 
   }
   // In 64 bits: a size field near 2^32 must not wrap to a tiny file. A size
   // past the device's end is cut there by the scan.
-  addRecognizedFile(fileType, std::uint64_t{header.size()} + 8, "");
+  const std::uint64_t size = std::uint64_t{header.size()} + 8;
+  const std::uint64_t verified = verifiedLength(size, header.littleEndian());
+  if (verified != ContentRecognizer::verifiedAll)
+    LOG_DEBUG << "RIFF chunks walked to " << verified << " of the " << size << " bytes its header claims";
+  addClaimedFile(fileType, size, verified, "");
   return ErrorCodes::resOK;
 }
 

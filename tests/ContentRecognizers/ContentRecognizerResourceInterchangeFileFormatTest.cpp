@@ -4,12 +4,14 @@
 
 #include "BlockIO/MemoryDataView.h"
 #include "Foundation/Log.h"
+#include "TestKit/Fixtures.h"
 #include "TestKit/LogCapture.h"
 #include "TestKit/RecognizerRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -118,4 +120,89 @@ TEST(ContentRecognizerResourceInterchangeFileFormat, HeaderCutByTheDataIsNoFile)
   const TestKit::RecognizerOutcome outcome = recognize(bytes);
   EXPECT_TRUE(outcome.dataAccessError);
   EXPECT_FALSE(outcome.claimed());
+}
+
+namespace {
+
+using ContentRecognition::ContentRecognizer;
+
+void putLE32(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A chunk: id, little-endian size, data of that size (the pad byte not added).
+Bytes chunk(const std::string& id, std::uint32_t size) {
+  Bytes b(id.begin(), id.end());
+  b.resize(8 + size, 0x11);
+  putLE32(b, 4, size);
+  return b;
+}
+
+Bytes join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+Bytes riffOf(const Bytes& body, std::uint32_t sizeField) {
+  Bytes b = riff("RIFF", {0, 0, 0, 0}, "WAVE", 12);
+  putLE32(b, 4, sizeField);
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+
+}  // namespace
+
+TEST(ContentRecognizerResourceInterchangeFileFormat, RealFilesAreVerifiedToTheirEnd) {
+  for (const std::string& path :
+       {TestKit::fixturePath("recognizers/clip.avi"), TestKit::fixturePath("recognizers/sine.wav"),
+        TestKit::fixturePath("recognizers/rifx.wav"), TestKit::fixturePath("recognizers/picture.webp"),
+        TestKit::samplePath("RIFF.webp")}) {
+    SCOPED_TRACE(path);
+    Bytes bytes = TestKit::readFileBytes(path);
+    const std::size_t size = bytes.size();
+    bytes.resize(size + 4096, 0);  // zeros behind it, as on a wiped disk
+    const TestKit::RecognizerOutcome outcome = recognize(bytes);
+    EXPECT_EQ(outcome.reportedSizes, std::vector<std::uint64_t>{size});
+    EXPECT_EQ(outcome.verified, std::vector<std::uint64_t>{ContentRecognizer::verifiedAll});
+  }
+}
+
+TEST(ContentRecognizerResourceInterchangeFileFormat, ChunksThatStopShortOfTheClaimVerifyOnlyThemselves) {
+  const Bytes fmt = chunk("fmt ", 16);
+  const Bytes data = chunk("data", 100);
+  const Bytes odd = chunk("data", 101);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::uint64_t verified;
+    std::size_t viewSize = 0;  // the view ends here (0: with the bytes)
+  };
+  // The header is 12 bytes; fmt ends at 36, data at 144.
+  Bytes claimsMore = riffOf(join({fmt, data}), 0x7FFFFFF8);
+  claimsMore.resize(8192, 0);
+  Bytes randomBehind = riffOf(join({fmt, data}), 1 << 20);
+  for (std::size_t i = randomBehind.size(); i < 8192; ++i) randomBehind.push_back(static_cast<std::uint8_t>(i * 7919 >> 3));
+  const Case cases[] = {
+      {"the chunks fill the claim", riffOf(join({fmt, data}), 136), ContentRecognizer::verifiedAll},
+      {"an odd last chunk without its pad byte", riffOf(join({fmt, odd}), 137), ContentRecognizer::verifiedAll},
+      {"an odd chunk with its pad byte", riffOf(join({fmt, odd, Bytes{0}, fmt}), 162), ContentRecognizer::verifiedAll},
+      {"a claim of 2 GiB over zeros", claimsMore, 144},
+      {"a claim of 1 MiB over other bytes", randomBehind, 144},
+      {"a chunk that runs past the claim", riffOf(join({fmt, data}), 130), 36},
+      {"a RIFF header inside", riffOf(join({fmt, riff("RIFF", {100, 0, 0, 0}, "WAVE", 108)}), 1 << 20), 36},
+      {"an id that is no text", riffOf(join({fmt, chunk(std::string("d\0ta", 4), 4)}), 1 << 20), 36},
+      {"no chunk at all", riffOf(Bytes(4096, 0), 1 << 20), 12},
+      {"the view ends inside a chunk's header", riffOf(join({fmt, data, Bytes(4, 'x')}), 1 << 20),
+       ContentRecognizer::verifiedAll},
+      // A camera's WAVE whose size field (200) falls 16 bytes short of its
+      // chunks: its second LIST runs past the claim.
+      {"a size field short of the chunks", TestKit::readFileBytes(TestKit::samplePath("RIFF.wav")), 68},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TestKit::RecognizerOutcome outcome = recognize(c.bytes);
+    ASSERT_EQ(outcome.verified.size(), 1u);
+    EXPECT_EQ(outcome.verified[0], c.verified);
+  }
 }
