@@ -20,9 +20,16 @@ ErrorCodes::EResult ContentRecognizerPanasonicRAW::doAnalyze() {
   if (failed(parser.parse())) return ErrorCodes::resOK;
   const FileInf::TiffAnalyzer analyzer(parser, true);
   const FileInf::EFileType type = analyzer.fileType();
+  if (!analyzer.allOK() || (type != FileInf::ftRW2 && type != FileInf::ftLeicaPanasonicRAW)) return ErrorCodes::resOK;
   // A size of 0 adds nothing; the scan holds the size against the limits.
-  if (analyzer.allOK() && (type == FileInf::ftRW2 || type == FileInf::ftLeicaPanasonicRAW))
-    addRecognizedFile(type, analyzer.fileSize(), "");
+  // The raw data's length comes from the picture's dimensions: the file is
+  // only claimed from where it begins.
+  const std::uint64_t size = analyzer.fileSize();
+  const std::uint64_t rawData = analyzer.dimensionSizedFrom();
+  if (rawData != 0 && rawData < size)
+    addClaimedFile(type, size, rawData, "");
+  else
+    addRecognizedFile(type, size, "");
   return ErrorCodes::resOK;
 }
 

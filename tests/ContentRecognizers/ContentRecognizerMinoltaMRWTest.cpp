@@ -47,6 +47,51 @@ TEST(ContentRecognizerMinoltaMRW, RealFileCompletedToItsSize) {
   EXPECT_EQ(outcome.files[0].contentType, "Minolta MRW");
   EXPECT_EQ(outcome.files[0].fileType, FileInf::ftMRW);
   EXPECT_EQ(outcome.files[0].extents, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4096, 4096 + kMRWSize}}));
+  // The header blocks (PRD, TTW, WBG, RIF, PAD) reach the raw data at 2580;
+  // the raw data is sized from the geometry alone.
+  EXPECT_EQ(outcome.verified, std::vector<std::uint64_t>{2580});
+}
+
+TEST(ContentRecognizerMinoltaMRW, HeaderBlocksVerifyTheFileUpToWhereTheyBreak) {
+  // A block: a zero byte, three capital letters, a big-endian length.
+  const auto block = [](const char* tag, std::uint32_t length) {
+    Bytes b{0, std::uint8_t(tag[0]), std::uint8_t(tag[1]), std::uint8_t(tag[2])};
+    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(length >> (24 - 8 * i)));
+    b.resize(8 + length, 0x5A);
+    return b;
+  };
+  // Header blocks from 8 to 108: PRD (rows 10, samples 10, 8 bits) and PAD.
+  const auto mrw = [&](std::uint32_t headerLength, const Bytes& second) {
+    Bytes b = header(headerLength, 10, 10, 8);
+    b.resize(8);
+    Bytes prd = block("PRD", 24);
+    prd[16] = 0;
+    prd[17] = 10;
+    prd[18] = 0;
+    prd[19] = 10;
+    prd[24] = 8;
+    b.insert(b.end(), prd.begin(), prd.end());
+    b.insert(b.end(), second.begin(), second.end());
+    b.resize(4096, 0x33);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::uint64_t verified;
+  };
+  const Case cases[] = {
+      {"blocks up to the raw data", mrw(100, block("PAD", 60)), 108},
+      {"a block past the raw data's start", mrw(100, block("PAD", 61)), 40},
+      {"a tag that is no block", mrw(100, block("P4D", 60)), 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Utils::MemoryDataView view(c.bytes);
+    const TestKit::RecognizerOutcome outcome = TestKit::runRecognizer(&ContentRecognizerMinoltaMRW::create, view);
+    EXPECT_EQ(outcome.reportedSizes, std::vector<std::uint64_t>{108 + 100});
+    EXPECT_EQ(outcome.verified, std::vector<std::uint64_t>{c.verified});
+  }
 }
 
 TEST(ContentRecognizerMinoltaMRW, SizesFromTheHeader) {

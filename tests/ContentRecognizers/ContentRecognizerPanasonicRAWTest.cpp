@@ -52,6 +52,9 @@ TEST(ContentRecognizerPanasonicRAW, RealRW2CompletedToItsSize) {
   EXPECT_EQ(outcome.files[0].contentType, "Panasonic/Leica Raw");
   EXPECT_EQ(outcome.files[0].fileType, FileInf::ftRW2);
   EXPECT_EQ(outcome.files[0].extents, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{8192, 8192 + kRW2Size}}));
+  // Its structure and JPEG preview end where the raw data begins (tag 280):
+  // the rest is sized from the sensor's dimensions alone.
+  EXPECT_EQ(outcome.verified, std::vector<std::uint64_t>{12322});
 }
 
 TEST(ContentRecognizerPanasonicRAW, BothTypesOrNoFile) {
@@ -60,12 +63,14 @@ TEST(ContentRecognizerPanasonicRAW, BothTypesOrNoFile) {
     Bytes bytes;
     FileInf::EFileType type;  // ftNotSet: no file
     std::uint64_t size;
+    std::uint64_t verified = ContentRecognizer::verifiedAll;
   };
   const Case cases[] = {
       // Version 2 with no layout tag: the end of the TIFF data, rounded up to 512.
       {"Version2IsRAW", panasonic("0210", false), FileInf::ftLeicaPanasonicRAW, 1024},
-      // 4096 + 140 x 200 x 8 / 7 rounded up to 16 KiB.
-      {"Version3IsRW2", panasonic("0310", true), FileInf::ftRW2, 4096 + 2 * 16384},
+      // 4096 + 140 x 200 x 8 / 7 rounded up to 16 KiB; the raw data from 4096
+      // is only claimed.
+      {"Version3IsRW2", panasonic("0310", true), FileInf::ftRW2, 4096 + 2 * 16384, 4096},
       {"Version3WithoutRawTags", panasonic("0310", false), FileInf::ftNotSet, 0},
       {"NoTiffStructure", Bytes{'I', 'I', 'U', 0, 0xFF, 0xFF, 0xFF, 0x0F}, FileInf::ftNotSet, 0},
   };
@@ -82,6 +87,7 @@ TEST(ContentRecognizerPanasonicRAW, BothTypesOrNoFile) {
       ASSERT_EQ(outcome.files.size(), 1u);
       EXPECT_EQ(outcome.files[0].fileType, c.type);
       EXPECT_EQ(outcome.reportedSizes, std::vector<std::uint64_t>{c.size});
+      EXPECT_EQ(outcome.verified, std::vector<std::uint64_t>{c.verified});
     }
   }
 }

@@ -383,9 +383,10 @@ TEST_P(DeviceStopsTest, EndsTheScanWithNotReadyAndKeepsWhatWasWritten) {
   // and stay written.
   EXPECT_TRUE(recovered("LNK.lnk"));
   EXPECT_TRUE(recovered("LNK.url"));
-  // Only the Minolta sample, cut short, runs into the gone part: its header
-  // measures it to 12 MB.
-  EXPECT_EQ(FHandler.canceled(), 1);
+  // No file runs into the gone part: the Minolta sample, cut short, claims
+  // 12 MB by its sensor's geometry, but ends at the file found behind its
+  // header blocks.
+  EXPECT_EQ(FHandler.canceled(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Handler, DeviceStopsTest, ::testing::Bool(),

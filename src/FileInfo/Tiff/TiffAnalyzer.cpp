@@ -501,11 +501,14 @@ bool TiffAnalyzer::panasonicRule() {
         return false;
       // 16 bytes for every 14 pixels, in 16 KiB units.
       FFileSize = o + roundUp(std::uint64_t{w} * h * 8 / 7, 16384);
+      FDimensionSizedFrom = o;
     } else if (major == 2) {
       std::uint32_t layout, s, n;
       if (readTagUInt(topTag(45), FParser, layout) && layout == 3 && readTagUInt(topTag(273), FParser, s) &&
-          readTagUInt(topTag(279), FParser, n))
+          readTagUInt(topTag(279), FParser, n)) {
         FFileSize = s + static_cast<std::uint64_t>(n / 1.75);
+        FDimensionSizedFrom = s;
+      }
       if (FModel != "DMC-LX2" && FModel != "DMC-FZ50") FFileSize = roundUp(FFileSize, 512);
     }
   } catch (const Utils::DataAccessError&) {

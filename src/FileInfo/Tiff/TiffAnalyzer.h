@@ -34,6 +34,11 @@ class TiffAnalyzer {
   bool allOK() const { return FHasType && FHasSize; }
   EFileType fileType() const { return FFileType; }
   std::uint64_t fileSize() const { return FFileSize; }
+  // Where the file's last part begins when the size rule counted it from the
+  // picture's dimensions alone (Panasonic's raw data): nothing describes
+  // those bytes, so nothing can confirm them. 0 when the rule took the
+  // size from the structure or from data it found.
+  std::uint64_t dimensionSizedFrom() const { return FDimensionSizedFrom; }
   const std::string& make() const { return FMake; }
   const std::string& model() const { return FModel; }
   const std::string& software() const { return FSoftware; }
@@ -82,6 +87,7 @@ class TiffAnalyzer {
   bool FHasSize = false;
   EFileType FFileType = ftTIFF;
   std::uint64_t FFileSize = 0;
+  std::uint64_t FDimensionSizedFrom = 0;
   bool FTrueTIFFHeader = false;
   std::string FMake;
   std::string FModel;
