@@ -48,6 +48,7 @@
 #include "Engine/FileTypeFunctions.h"
 #include "Engine/FileWriter.h"
 #include "Engine/Korvex.h"
+#include "Engine/OutputBound.h"
 #include "Engine/RecoveredFileInfo.h"
 #include "Foundation/ErrorCodes.h"
 #include "Foundation/LogDispatcher.h"
@@ -771,6 +772,12 @@ int main(int argc, char** argv) {
   }
 
   printSummary(handler, seconds, imageBytes);
+  if (const VX::OutputBoundReport bound = engine.outputBoundReport(); bound.reached()) {
+    std::fprintf(stderr, "output bound reached: %llu files of %llu bytes skipped (the files found would write %llu bytes, "
+                 "a scan of this image writes at most %llu)\n",
+                 static_cast<unsigned long long>(bound.skippedFiles), static_cast<unsigned long long>(bound.skippedBytes),
+                 static_cast<unsigned long long>(bound.foundBytes), static_cast<unsigned long long>(bound.bound));
+  }
   if (const int signal = signals.stopSignal(); signal != 0) {
     std::fprintf(stderr, "scan canceled by %s\n", strsignal(signal));
     return 128 + signal;

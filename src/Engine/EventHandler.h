@@ -8,6 +8,7 @@ namespace VX {
 
 class FileWriter;
 class RecoveredFileInfo;
+struct OutputBoundReport;
 
 // Receives everything a scan reports; set on the engine before a scan.
 // Every callback answers whether the scan may go on, and false cancels it,
@@ -43,6 +44,15 @@ class EventHandler {
     (void)info;
     (void)result;
     return false;
+  }
+  // The files found reached the most the scan writes (Engine/OutputBound.h):
+  // this file and every later one that does not fit are skipped. Once per
+  // scan, at the first skip, with the figures of that moment (the final ones:
+  // Korvex::outputBoundReport). True (the default) goes on with the files
+  // that still fit; false cancels the scan.
+  virtual bool handleOutputBoundEvent(const OutputBoundReport& report) {
+    (void)report;
+    return true;
   }
 };
 

@@ -48,6 +48,8 @@ EResult Korvex::pauseScan() { return FImpl->pauseScan(); }
 EResult Korvex::resumeScan() { return FImpl->resumeScan(); }
 std::uint64_t Korvex::pauseChecks() const { return FImpl->pauseChecks(); }
 
+OutputBoundReport Korvex::outputBoundReport() const { return FImpl->outputBoundReport(); }
+
 EResult Korvex::setCacheMemoryLimit(std::uint32_t bytes) { return FImpl->setCacheMemoryLimit(bytes); }
 std::uint32_t Korvex::getCacheMemoryLimit() const { return FImpl->getCacheMemoryLimit(); }
 EResult Korvex::setIOLimit(std::uint32_t limit) { return FImpl->setIOLimit(limit); }

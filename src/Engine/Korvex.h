@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/EngineTypes.h"
+#include "Engine/OutputBound.h"
 #include "Foundation/ErrorCodes.h"
 
 #include <cstdint>
@@ -89,6 +90,10 @@ class Korvex {
   // (pause) or not paused (resume).
   ErrorCodes::EResult pauseScan();
   ErrorCodes::EResult resumeScan();
+  // What the last scan's files would have written against the most a scan
+  // writes (zeros before the first scan): reached() when files were skipped.
+  // The running scan's first skip comes as handleOutputBoundEvent.
+  OutputBoundReport outputBoundReport() const;
   // How often a paused scan has looked whether it may go on (about every
   // 100 ms): tests wait on it to show that a paused scan stands still.
   std::uint64_t pauseChecks() const;

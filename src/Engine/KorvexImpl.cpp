@@ -152,6 +152,7 @@ EResult KorvexImpl::runScan(Device* device) {
   auto view = std::make_shared<ScanDataView>(cache);
   const std::uint64_t deviceLength = deviceByteLength(*device);
   FViewSize = std::min(view->byteSize(), deviceLength > FBaseOffset ? deviceLength - FBaseOffset : 0);
+  FOutputBudget = OutputBudget(FViewSize);
   setHandles(cache, view);
 
   EResult result = resInternalError;
@@ -176,6 +177,7 @@ EResult KorvexImpl::runScan(Device* device) {
   waitForWriter();
   deliverCacheReports(*cache);
   tellRetriedDefects();
+  finishOutputBound();
   (void)FContentAnalyzer.endScan();  // resInactive when a skip or a failed begin ended it already
 
   FWriterThread->terminate();
@@ -419,6 +421,7 @@ void KorvexImpl::handleRecognizedFile(const ContentRecognition::RecognizedFile& 
     LOG_DEBUG << "Ignoring file of type " << FileInf::fileTypeName(file.fileType) << " - no data on the device";
     return;
   }
+  if (!admitOutput(size)) return;
   std::unique_ptr<RecoveredFileInfo> info(
       new RecoveredFileInfo(new RecoveredFileInfoImpl(file.fileType, size, file.name[0] != '\0' ? file.name : nullptr)));
   FileWriter* writer = nullptr;

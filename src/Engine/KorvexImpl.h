@@ -5,6 +5,7 @@
 #include "BlockIO/ReadCompletionHandler.h"
 #include "ContentAnalysis/ContentAnalyzer.h"
 #include "Engine/EngineTypes.h"
+#include "Engine/OutputBound.h"
 #include "Engine/ReassemblyFormats.h"
 #include "Foundation/ErrorCodes.h"
 #include "Foundation/Mutex.h"
@@ -115,6 +116,8 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   ErrorCodes::EResult cancelScan();
   bool scanning() const;
   std::uint64_t pauseChecks() const { return FPauseChecks; }
+  // Any thread: the last finished scan's account.
+  OutputBoundReport outputBoundReport() const;
   ErrorCodes::EResult pauseScan();
   ErrorCodes::EResult resumeScan();
 
@@ -263,6 +266,17 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   // Bytes of the running scan's view that lie on the device (a partial last
   // block ends there): extents are clipped to it.
   std::uint64_t FViewSize = 0;
+  // What the running scan's files write against its bound; the last
+  // finished scan's account, under FOutputBoundMutex.
+  OutputBudget FOutputBudget;
+  OutputBoundReport FLastOutputBound;
+  mutable std::mutex FOutputBoundMutex;
+  // Counts a file against the bound: false when it is past it (warned once
+  // per scan, in the log and by handleOutputBoundEvent).
+  bool admitOutput(std::uint64_t size);
+  // Keeps the finished scan's account and logs what was skipped.
+  void finishOutputBound();
+
   // Refilled for every found file; a member because building one costs an
   // allocation, and the analysis is asked for files after every block.
   ContentRecognition::RecognizedFile FRecognizedFile;

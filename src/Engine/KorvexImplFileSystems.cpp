@@ -41,11 +41,6 @@ constexpr std::uint64_t scanProgressEnd = 3 * phaseLength;
 constexpr std::uint32_t fileSystemPendingReserve = 16;
 constexpr std::uint32_t maxOutstandingWrites = 5;
 constexpr std::uint64_t sectorSize = 512;
-// The most a file-system scan writes: this many times the device, and a
-// little more for tiny devices. Deleted files may share their clusters with
-// live ones, so a sound card can name more than its size, but not this much.
-constexpr std::uint64_t outputBoundFactor = 4;
-constexpr std::uint64_t outputBoundExtra = 64ull << 20;
 
 // The layout analyzer's options per level: modes and search windows; the
 // sector analysers 1 to 5, 7, 8, 9 and 11 are switched on at every level,
@@ -323,35 +318,16 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
     return a.FKey != b.FKey ? a.FKey < b.FKey : a.FOrder < b.FOrder;
   });
 
-  // What the files would write stays within a bound tied to the device: a
-  // file system of damaged entries can name its data many times over, in
-  // pieces no duplicate test catches. Files past the bound, in device order,
-  // are skipped.
-  const std::uint64_t bound = FViewSize > (std::numeric_limits<std::uint64_t>::max() - outputBoundExtra) / outputBoundFactor
-                                  ? std::numeric_limits<std::uint64_t>::max()
-                                  : FViewSize * outputBoundFactor + outputBoundExtra;
-  if (total > bound) {
-    std::uint64_t kept = 0;
-    std::uint64_t skipped = 0;
-    const auto past = [&](const HandOver& file) {
-      const std::uint64_t size =
-          recoverableExtents(volumes.volume(file.FVolume)->fileSystemInfo(), *file.FObject, extents);
-      if (size > bound - kept) {
-        ++skipped;
-        return true;
-      }
-      kept += size;
-      return false;
-    };
-    std::size_t left = 0;
-    for (const HandOver& file : files)
-      if (!past(file)) files[left++] = file;
-    files.resize(left);
-    LOG_WARNING << "The files found would write " << total << " bytes, more than " << outputBoundFactor
-                << " times the device's " << FViewSize << ": " << skipped << " files past " << bound
-                << " bytes were skipped";
-    total = kept;
-  }
+  // What the files would write stays within a bound tied to the device
+  // (OutputBound.h): a file system of damaged entries can name its data many
+  // times over, in pieces no duplicate test catches. Files past the bound, in
+  // device order, are skipped.
+  std::size_t left = 0;
+  for (const HandOver& file : files)
+    if (admitOutput(recoverableExtents(volumes.volume(file.FVolume)->fileSystemInfo(), *file.FObject, extents)))
+      files[left++] = file;
+  files.resize(left);
+  total = FOutputBudget.report().keptBytes;
   LOG_DEBUG << "Handing over " << files.size() << " files of " << total << " bytes";
 
   // Phase 3: the hand-over.

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+
+namespace VX {
+
+// The most a scan writes, tied to the device it reads: this many times the
+// device, and a little more for tiny devices. Deleted files may share their
+// clusters with live ones, and carved files may overlap, so a sound card can
+// give more than its size, but not this much: past it, damaged entries that
+// name the same data again and again, or headers whose sizes claim far more
+// than is there, would fill the destination.
+inline constexpr std::uint64_t outputBoundFactor = 4;
+inline constexpr std::uint64_t outputBoundExtra = 64ull << 20;
+
+// deviceBytes * outputBoundFactor + outputBoundExtra, at most 2^64 - 1.
+std::uint64_t outputBound(std::uint64_t deviceBytes);
+
+// What one scan's files would have written against the bound. Files past the
+// bound are skipped, in the order they were found; a file that does not fit
+// does not stop a smaller one after it.
+struct OutputBoundReport {
+  std::uint64_t deviceBytes = 0;
+  std::uint64_t bound = 0;
+  std::uint64_t foundBytes = 0;  // every file offered to the bound
+  std::uint64_t keptBytes = 0;   // those that fit
+  std::uint64_t skippedFiles = 0;
+  std::uint64_t skippedBytes = 0;
+
+  bool reached() const { return skippedFiles != 0; }
+};
+
+// The running account of one scan. Thread: the scan's.
+class OutputBudget {
+ public:
+  OutputBudget() = default;
+  explicit OutputBudget(std::uint64_t deviceBytes);
+
+  // True when a file of `size` bytes still fits (it is counted as kept),
+  // false when it is past the bound (counted as skipped).
+  bool take(std::uint64_t size);
+  std::uint64_t bound() const { return FReport.bound; }
+  const OutputBoundReport& report() const { return FReport; }
+
+ private:
+  OutputBoundReport FReport;
+};
+
+}  // namespace VX
