@@ -13,8 +13,8 @@
 #   program, its share folder, converter, launcher, polkit action, menu entry
 #   and icon (cmake --install).
 # make sanitize-parsers  builds the test binaries of the parsers, recognizers,
-#   file systems and text files under AddressSanitizer and UBSan (build-san/)
-#   and runs only their damaged-input cases (truncated, bit-flipped, hostile).
+#   file systems, text files and movie pictures under AddressSanitizer and UBSan
+#   (build-san/) and runs only their damaged-input cases (truncated, bit-flipped, hostile).
 # make fuzz [FUZZ_SECONDS=60]  builds the libFuzzer targets with clang (build-fuzz/)
 #   and runs each for FUZZ_SECONDS; see tests/Fuzz/README.md.
 
@@ -61,10 +61,10 @@ gui-sanitize: deps
 	@cd build-san && ctest -R '^Gui(Logic)?Test$$' --output-on-failure
 
 SANITIZED_PARSER_TESTS = FileInfoTest ContentRecognizersTest FileSystemsTest DefragJpegTest DefragQuickTimeTest \
-  TranslationTest XMLTest
+  TranslationTest XMLTest ImageTest
 sanitize-parsers: deps
 	@cmake -S . -B build-san -G Ninja -DVX5_SANITIZE=address,undefined >/dev/null
-	@cmake --build build-san --target $(SANITIZED_PARSER_TESTS) -j $(JOBS)
+	@cmake --build build-san --target $(SANITIZED_PARSER_TESTS) vx5-movie-frame -j $(JOBS)
 	@cd build-san/tests && for t in $(SANITIZED_PARSER_TESTS); do \
 	  TZ=UTC LC_ALL=C ./$$t --gtest_brief=1 --gtest_filter='*Damaged*:*Hostile*' || exit 1; done
 

@@ -1,7 +1,8 @@
 # make install (cmake --install <build> [--prefix P], DESTDIR honoured): the
 # program as a desktop program, laid out as it finds its files at run time:
-#   <prefix>/bin/vx5, VazArad, vx5-admin   the program, the raw converter and
-#                                          the launcher it runs from its folder
+#   <prefix>/bin/vx5, VazArad, vx5-admin,  the program, the raw converter, the
+#     vx5-movie-frame                      launcher and the movie picture helper
+#                                          it runs from its folder
 #   <prefix>/share/vx5/                    its resource folder (<exe dir>/../share/vx5):
 #                                          VX5.OEM, lng/, help/
 #   <prefix>/share/applications/vx5.desktop, <prefix>/share/icons/hicolor/64x64/apps/vx5.png
@@ -11,7 +12,7 @@ include(GNUInstallDirs)
 set(VX5_POLKIT_ACTIONS_DIR /usr/share/polkit-1/actions CACHE PATH "Where polkit reads its actions")
 set(VX5_INSTALL_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
 
-install(TARGETS vx5 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vx5 vx5-movie-frame RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${VX5_CONVERTER_PATH} ${VX5_LAUNCHER_PATH} DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The program finds its resources only in <exe dir>/../share/vx5.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/share/vx5/ DESTINATION share/vx5)

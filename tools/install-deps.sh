@@ -23,6 +23,8 @@ PACKAGES=(
   libtinyxml-dev liblua5.1-0-dev
   # decoding found pictures (wxImage, no display) and camera raws (dcraw_emu)
   libwxgtk3.2-dev libraw-bin
+  # pictures of found movies (the helper vx5-movie-frame): FFmpeg's libraries
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   # bsdtar checks the RAR archives that the recognizer tests build
   libarchive-tools
   # xorriso reads back the discs that the disc-recording tests write
@@ -57,7 +59,8 @@ PACKAGES=(
 
 if [ "${1:-}" = "--fixtures" ]; then
   PACKAGES+=(
-    # tools/fixtures/make-recognizer-fixtures.sh (ffmpeg also for make-movie-fixtures.sh)
+    # tools/fixtures/make-recognizer-fixtures.sh (ffmpeg also for make-movie-fixtures.sh
+    # and make-movie-frame-fixtures.sh)
     # (graphicsmagick: a version 4 bitmap header, which ImageMagick 6 cannot write)
     netpbm ffmpeg sox abcmidi gcab tar scratch graphicsmagick
     # tools/fixtures/make-more-audio-fixtures.sh: sox writes AMR only with every format library

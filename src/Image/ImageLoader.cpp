@@ -7,6 +7,7 @@
 #include "Foundation/Sleep.h"
 #include "Foundation/StringUtils.h"
 #include "Image/ImageData.h"
+#include "Image/MovieFrameReader.h"
 #include "Image/WxPicture/WxPicture.h"
 
 #include <algorithm>
@@ -155,11 +156,30 @@ ImageLoader::ImageLoader(std::string converterPath) : FConverterPath(std::move(c
 
 void ImageLoader::log(Log::ObjectLogger&) const {}
 
+bool ImageLoader::hasPictures(FileInf::EFileCategory category) {
+  return category == FileInf::fcImage || category == FileInf::fcVideo;
+}
+
+std::string ImageLoader::movieHelperPath(const std::string& converterPath) {
+  const std::size_t slash = converterPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : converterPath.substr(0, slash);
+  return folder + "/" + MovieFrameReader::helperName;
+}
+
 EImageParseResult ImageLoader::load(const std::string& fileName, FileInf::EFileType fileType, ImageData* picture,
                                     int mode) {
   FCanceled = false;
   if (fileType == FileInf::ftUnknown) return iprUnsupported;
-  const bool isImage = FileInf::getFileTypeInfo(fileType).category == FileInf::fcImage;
+  const std::uint32_t category = FileInf::getFileTypeInfo(fileType).category;
+  if (category == FileInf::fcVideo) {
+    lockFile(fileName);
+    const MovieFrameReader reader(movieHelperPath(FConverterPath));
+    const std::uint32_t side = mode == modeThumbnail ? movieThumbnailSide : movieImageSide;
+    const EImageParseResult result = FCanceled ? iprFailed : reader.read(fileName, side, *picture, FCanceled);
+    unlockFile(fileName);
+    return result;
+  }
+  const bool isImage = category == FileInf::fcImage;
   const bool library = isImage && libraryApplies(fileType);
   const bool converter = isImage && converterApplies(fileType);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileInfo/FileTypeEnum.h"
+#include "FileInfo/FileTypes.h"
 #include "Image/ImageParseResult.h"
 
 #include <atomic>
@@ -22,14 +23,25 @@ class ImageData;
 // Decodes the picture of a found file into an ImageData, by its file type either
 // through the picture library (WxPicture) or through the external raw converter
 // "VazArad" (a child process writing a binary PPM or a JPEG stream to its
-// standard output). One loader per producer thread; all loaders of the process
-// share one set of the files being decoded, so no file is decoded twice at once.
+// standard output); a movie's picture comes from the helper vx5-movie-frame
+// beside the converter (MovieFrameReader). One loader per producer thread; all
+// loaders of the process share one set of the files being decoded, so no file
+// is decoded twice at once.
 class ImageLoader {
 public:
   static constexpr int modeImage = 1;
   static constexpr int modeThumbnail = 2;
   // Decoded converter pictures must stay below this many bytes.
   static constexpr std::uint64_t maxConverterBytes = 0x4000000;
+  // The square a movie's picture is fitted into, per mode.
+  static constexpr std::uint32_t movieThumbnailSide = 512;
+  static constexpr std::uint32_t movieImageSide = 2048;
+
+  // Whether files of the category get pictures of their own (pictures and
+  // movies); the others show their category's placeholder.
+  static bool hasPictures(FileInf::EFileCategory category);
+  // The movie helper's path: beside the converter.
+  static std::string movieHelperPath(const std::string& converterPath);
 
   explicit ImageLoader(std::string converterPath);
   ImageLoader(const ImageLoader&) = delete;

@@ -11,6 +11,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/PathNames.h"
 #include "Image/ImageData.h"
+#include "Image/ImageLoader.h"
 #include "VXApp/ScanResult.h"
 #include "VXApp/ScanThreadEvent.h"
 
@@ -198,7 +199,7 @@ void ScanResultItem::handleRecoveryCompletedEvent(ScanThreadEventFileRecoveryCom
     FFileInfo->clear();
   }
   if (FFileInfo->fileType() == FileInf::ftUnknown && !FContentRecovered) FFileInfo->setFileType(FFileType);
-  if (FFileInfo->category() != FileInf::fcImage) {
+  if (!Image::ImageLoader::hasPictures(FFileInfo->category())) {
     setThumbnailState(iisUnsupported);
     setPreviewState(iisUnsupported);
   }

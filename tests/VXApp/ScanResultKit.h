@@ -65,7 +65,9 @@ class Recorder : public VXApp::ScanResultEventHandler {
 
 class ScanResultHarness {
  public:
-  ScanResultHarness() : FResult(std::make_unique<VXApp::ScanResult>(1, 160, 120, 0, 640, 480, "/nonexistent/VazArad")) {
+  // The converter path says where the picture helpers lie.
+  explicit ScanResultHarness(const std::string& converterPath = "/nonexistent/VazArad")
+      : FResult(std::make_unique<VXApp::ScanResult>(1, 160, 120, 0, 640, 480, converterPath)) {
     FResult->setEventHandler(&FListener);
   }
   ~ScanResultHarness() {

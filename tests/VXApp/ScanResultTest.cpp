@@ -203,7 +203,8 @@ TEST_F(ScanResultScanTest, EveryFoundFileBecomesOneRecoveredItemInFoundOrder) {
       ASSERT_NE(item->fileInfo(), nullptr);
       EXPECT_EQ(item->fileInfo()->fileSize(), item->fileSize());
       ++contents[TestKit::readFileBytes(item->workFileName())];
-      const bool picture = item->fileInfo()->category() == FileInf::fcImage;
+      const FileInf::EFileCategory category = item->fileInfo()->category();
+      const bool picture = category == FileInf::fcImage || category == FileInf::fcVideo;
       EXPECT_EQ(item->thumbnailState(), picture ? VXApp::iisIdle : VXApp::iisUnsupported);
     }
     // Deleted files too: every sample's bytes arrived.

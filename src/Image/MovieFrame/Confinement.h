@@ -1,0 +1,20 @@
+#pragma once
+
+namespace Image::MovieFrame {
+
+// Limits the helper puts on itself after opening the movie and before reading
+// a byte of it, so that a decoder fault a hostile movie provokes cannot
+// spread: no core file, no file written, bounded CPU time, no privilege gained
+// through exec; outside the sanitizer builds (whose shadow memory and leak
+// check need more) also bounded address space, no new process or thread, and
+// a system-call filter that lets only reads and writes on open descriptors,
+// non-executable memory, futexes, clocks and the exit through (x86-64 and
+// arm64). False when one of them could not be set: the helper then refuses to
+// run.
+[[nodiscard]] bool confineProcess();
+
+// What confineProcess sets.
+inline constexpr unsigned long confinedCpuSeconds = 20;
+inline constexpr unsigned long long confinedAddressSpace = 1ull << 30;
+
+}  // namespace Image::MovieFrame

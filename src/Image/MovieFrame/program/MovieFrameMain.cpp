@@ -1,0 +1,77 @@
+// vx5-movie-frame [-s SIDE] FILE
+// Writes one picture of the movie FILE to standard output as a binary PPM
+// ("P6", width and height, "255", then the RGB rows, top row first), fitted
+// into a square of SIDE pixels (16 to 4096, 2048 when not given). The picture
+// loader runs it as a child process, killed when it takes too long, so that
+// a damaged or hostile movie can crash or hang only this process.
+// Exit status: 0 with a picture; 1 when the file holds none that can be read
+// (the reason on standard error); 2 for a wrong call or a file that cannot be
+// opened; 3 when the process could not be confined.
+
+#include "Image/MovieFrame/FrameGrabber.h"
+#include "Image/MovieFrame/MovieSource.h"
+#include "Image/MovieFrame/Confinement.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+int usage() {
+  std::fputs("usage: vx5-movie-frame [-s SIDE] FILE\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace Image::MovieFrame;
+  GrabLimits limits;
+  int next = 1;
+  if (argc == 4 && std::strcmp(argv[1], "-s") == 0) {
+    char* end = nullptr;
+    const long side = std::strtol(argv[2], &end, 10);
+    if (*argv[2] == '\0' || *end != '\0' || side < 16 || side > 4096) return usage();
+    limits.maxSide = static_cast<std::uint32_t>(side);
+    next = 3;
+  }
+  if (argc != next + 1) return usage();
+
+  const int fd = ::open(argv[next], O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(stderr, "vx5-movie-frame: cannot open %s: %s\n", argv[next], std::strerror(errno));
+    return 2;
+  }
+  if (!confineProcess()) {
+    std::fprintf(stderr, "vx5-movie-frame: cannot confine the process: %s\n", std::strerror(errno));
+    return 3;
+  }
+  FileMovieSource source(fd);
+  Frame frame;
+  const EGrabResult result = grabFrame(source, limits, frame);
+  if (result != EGrabResult::Grabbed) {
+    std::fprintf(stderr, "vx5-movie-frame: %s\n", grabResultText(result));
+    return 1;
+  }
+  const std::string header = "P6\n" + std::to_string(frame.width) + " " + std::to_string(frame.height) + "\n255\n";
+  if (!writeAll(1, header.data(), header.size()) || !writeAll(1, frame.rgb.data(), frame.rgb.size())) return 1;
+  return 0;
+}
