@@ -18,6 +18,7 @@ ContentType* ContentAnalyzer::contentTypeByName(const char* name) const { return
 ErrorCodes::EResult ContentAnalyzer::setScanRecognizedData(bool scan) { return FImpl->setScanRecognizedData(scan); }
 
 ErrorCodes::EResult ContentAnalyzer::setDefragEnabled(bool enabled) { return FImpl->setDefragEnabled(enabled); }
+ErrorCodes::EResult ContentAnalyzer::setReassemblyUnit(std::uint32_t bytes) { return FImpl->setReassemblyUnit(bytes); }
 
 ErrorCodes::EResult ContentAnalyzer::beginScan(Utils::DataView& view, std::uint64_t firstBlock,
                                                std::uint64_t endBlock, std::uint32_t firstOffsetInBlock,

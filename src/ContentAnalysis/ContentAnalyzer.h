@@ -45,6 +45,10 @@ class ContentAnalyzer {
   // Whether fragmented files are reassembled (default false). resActive while
   // a scan is set up.
   ErrorCodes::EResult setDefragEnabled(bool enabled);
+  // The reassembly unit in bytes of the next scans (default
+  // kDefaultReassemblyUnit), handed to the reassembly factory, whose rules
+  // decide what it becomes. resActive while a scan is set up.
+  ErrorCodes::EResult setReassemblyUnit(std::uint32_t bytes);
 
   // Scans blocks [firstBlock, endBlock) of the view at the byte offsets
   // [firstOffsetInBlock, endOffsetInBlock) of each block. resActive when a

@@ -63,6 +63,12 @@ EResult ContentAnalyzerImpl::setDefragEnabled(bool enabled) {
   return ErrorCodes::resOK;
 }
 
+EResult ContentAnalyzerImpl::setReassemblyUnit(std::uint32_t bytes) {
+  if (FScanView) return ErrorCodes::resActive;
+  FReassemblyUnit = bytes;
+  return ErrorCodes::resOK;
+}
+
 EResult ContentAnalyzerImpl::beginScan(Utils::DataView& view, std::uint64_t firstBlock, std::uint64_t endBlock,
                                        std::uint32_t firstOffsetInBlock, std::uint32_t endOffsetInBlock) {
   if (FScanView) return ErrorCodes::resActive;
@@ -88,7 +94,7 @@ EResult ContentAnalyzerImpl::beginScan(Utils::DataView& view, std::uint64_t firs
   FReassembled.clear();
   FReassembledByType.clear();
   FRebuiltBegins.clear();
-  if (FDefragEnabled && FReassemblyFactory) FDefragManager = FReassemblyFactory(view);
+  if (FDefragEnabled && FReassemblyFactory) FDefragManager = FReassemblyFactory(view, FReassemblyUnit);
 
   FScanView = std::make_unique<ContentAnalyzerScanView>(view, FBeginBlock * blockSize, FEndBlock * blockSize,
                                                         std::make_shared<ScanMemo>());

@@ -67,6 +67,7 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // resActive while a scan is set up.
   ErrorCodes::EResult setScanRecognizedData(bool scan);
   ErrorCodes::EResult setDefragEnabled(bool enabled);
+  ErrorCodes::EResult setReassemblyUnit(std::uint32_t bytes);
 
   // Sets up a scan of blocks [firstBlock, endBlock) of the view, at the byte
   // offsets [firstOffsetInBlock, endOffsetInBlock) of each block.
@@ -233,6 +234,7 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   std::uint64_t FRunReach = 0;
   bool FScanRecognizedData = true;
   bool FDefragEnabled = false;
+  std::uint32_t FReassemblyUnit = kDefaultReassemblyUnit;
   std::vector<std::unique_ptr<ContentTypeImpl>> FContentTypes;
   std::list<RecognizedFile> FRecognizedFiles;
   std::map<std::string, std::uint32_t> FContentTypeIndex;

@@ -32,9 +32,13 @@ class ReassemblyHook {
   virtual RecognizedFile popRecognizedFile() = 0;
 };
 
-// Makes the manager for one scan over the analyzed view; an empty factory, or
-// one that answers null, means that no reassembly is available.
-using ReassemblyFactory = std::function<std::shared_ptr<ReassemblyHook>(Utils::DataView& view)>;
+// The reassembly unit in bytes a scan asks for unless it is given another one.
+inline constexpr std::uint32_t kDefaultReassemblyUnit = 16384;
+
+// Makes the manager for one scan over the analyzed view, in steps of the
+// scan's reassembly unit; an empty factory, or one that answers null, means
+// that no reassembly is available.
+using ReassemblyFactory = std::function<std::shared_ptr<ReassemblyHook>(Utils::DataView& view, std::uint32_t unit)>;
 
 // The factory a content analyzer uses unless it is given another one. Empty
 // until the program has a reassembly manager.

@@ -5,8 +5,8 @@
 namespace ContentRecognition {
 
 DefragContentAnalyzer::DefragContentAnalyzer(Utils::DataView& device, std::uint64_t position,
-                                             std::uint64_t maxGapLength)
-    : Utils::SubsetDataView(device, position, device.byteSize()), FMaxGapLength(maxGapLength) {}
+                                             std::uint64_t maxGapLength, DefragBlockSize unit)
+    : Utils::SubsetDataView(device, position, device.byteSize()), FMaxGapLength(maxGapLength), FUnit(unit) {}
 
 std::uint8_t DefragContentAnalyzer::applyAllocation(const Utils::Extent& relative) {
   if (!FLayout.fixGapsFromAllocation(relative)) return 2;

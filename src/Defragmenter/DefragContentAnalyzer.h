@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockIO/SubsetDataView.h"
+#include "Defragmenter/DefragBlockSize.h"
 #include "Defragmenter/FileLayout.h"
 #include "FileInfo/FileTypes.h"
 
@@ -26,7 +27,9 @@ namespace ContentRecognition {
 class DefragContentAnalyzer : public Utils::SubsetDataView {
  public:
   // The view covers [position, device byte size); the device is not owned.
-  DefragContentAnalyzer(Utils::DataView& device, std::uint64_t position, std::uint64_t maxGapLength);
+  // `unit` is the reassembly unit of the scan.
+  DefragContentAnalyzer(Utils::DataView& device, std::uint64_t position, std::uint64_t maxGapLength,
+                        DefragBlockSize unit);
   ~DefragContentAnalyzer() override = default;
 
   // 0: exact, the layout is complete and is the file; 1: recognised, but
@@ -47,6 +50,7 @@ class DefragContentAnalyzer : public Utils::SubsetDataView {
   void resolveFallback() { FLayout.fixGapsAtEarliestOffset(); }
 
   std::uint64_t maxGapLength() const { return FMaxGapLength; }
+  DefragBlockSize defragBlockSize() const { return FUnit; }
   bool verboseDebug() const { return FVerboseDebug; }
   void setVerboseDebug(bool verbose) { FVerboseDebug = verbose; }
 
@@ -59,6 +63,7 @@ class DefragContentAnalyzer : public Utils::SubsetDataView {
  private:
   bool FVerboseDebug = false;
   std::uint64_t FMaxGapLength;
+  DefragBlockSize FUnit;
 };
 
 }  // namespace ContentRecognition

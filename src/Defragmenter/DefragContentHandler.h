@@ -32,7 +32,7 @@ class DefragContentHandler {
   // patterns, so that the view's search cache answers.
   virtual std::uint64_t findNextHeader(Utils::DataView& view, std::uint64_t begin, std::uint64_t end) = 0;
   // A new analyzer over the manager's view at position, with this handler's
-  // maximum gap length and verbose flag.
+  // maximum gap length and verbose flag and the manager's reassembly unit.
   virtual std::shared_ptr<DefragContentAnalyzer> createAnalyzer(std::uint64_t position) = 0;
   // Registers every pattern findNextHeader searches for; called once.
   virtual void registerSearchPatterns(std::shared_ptr<Utils::DataViewSearchDb> db) = 0;

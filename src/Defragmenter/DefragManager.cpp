@@ -45,7 +45,8 @@ class DispatchGuard {
 
 }  // namespace
 
-DefragManager::DefragManager(Utils::DataView& view, const DefragHandlerFactories& handlers) : FView(view) {
+DefragManager::DefragManager(Utils::DataView& view, const DefragHandlerFactories& handlers, DefragBlockSize unit)
+    : FView(view), FUnit(unit) {
   if (!FView.getSearchDb()) FView.setSearchDb(std::make_shared<Utils::DataViewSearchDb>());
   for (const DefragHandlerFactory& factory : handlers) {
     std::shared_ptr<DefragContentHandler> handler = factory.create ? factory.create(*this) : nullptr;
@@ -306,8 +307,9 @@ void DefragManager::log(Log::ObjectLogger& /*logger*/) const {}
 
 ReassemblyFactory makeReassemblyFactory(DefragHandlerFactories handlers) {
   if (handlers.empty()) return {};
-  return [handlers = std::move(handlers)](Utils::DataView& view) -> std::shared_ptr<ReassemblyHook> {
-    return std::make_shared<DefragManager>(view, handlers);
+  return [handlers = std::move(handlers)](Utils::DataView& view,
+                                          std::uint32_t unit) -> std::shared_ptr<ReassemblyHook> {
+    return std::make_shared<DefragManager>(view, handlers, DefragBlockSize(unit));
   };
 }
 

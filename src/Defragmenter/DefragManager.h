@@ -3,6 +3,7 @@
 #include "BlockIO/Extent.h"
 #include "ContentAnalysis/ReassemblyHook.h"
 #include "ContentAnalysis/RecognizedFile.h"
+#include "Defragmenter/DefragBlockSize.h"
 #include "Defragmenter/DefragHandlerFactory.h"
 
 #include <cstdint>
@@ -36,13 +37,15 @@ class DefragContentHandler;
 class DefragManager : public ReassemblyHook {
  public:
   // The view is not owned and outlives the manager. A search cache is
-  // attached to it when it has none. Handlers are made in list order.
-  DefragManager(Utils::DataView& view, const DefragHandlerFactories& handlers);
+  // attached to it when it has none. Handlers are made in list order; every
+  // analyzer works in the scan's reassembly unit.
+  DefragManager(Utils::DataView& view, const DefragHandlerFactories& handlers, DefragBlockSize unit);
   ~DefragManager() override;
   DefragManager(const DefragManager&) = delete;
   DefragManager& operator=(const DefragManager&) = delete;
 
   Utils::DataView& view() { return FView; }
+  DefragBlockSize defragBlockSize() const { return FUnit; }
 
   bool verboseDebug() const { return FVerboseDebug; }
   // Passed to every handler, and by them to the analyzers made afterwards.
@@ -89,6 +92,7 @@ class DefragManager : public ReassemblyHook {
   AnalyzerPtr waitingAt(std::uint64_t start) const;
 
   Utils::DataView& FView;
+  const DefragBlockSize FUnit;
   std::uint64_t FEndOfScannedRange = 0;
   bool FVerboseDebug = false;
   std::set<Utils::Extent> FKnownAllocations;
@@ -99,8 +103,9 @@ class DefragManager : public ReassemblyHook {
   std::map<std::uint64_t, AnalyzerPtr> FWaitingAnalyzers;
 };
 
-// A factory for the content scan that makes a manager with these handlers;
-// empty (no reassembly) when the list is.
+// A factory for the content scan that makes a manager with these handlers in
+// the scan's unit (DefragBlockSize's rules); empty (no reassembly) when the
+// list is.
 ReassemblyFactory makeReassemblyFactory(DefragHandlerFactories handlers);
 
 }  // namespace ContentRecognition

@@ -41,7 +41,7 @@ void appendShifted(Utils::ExtentList& list, std::uint64_t base, std::uint64_t be
 
 }  // namespace
 
-FileLayoutSection::FileLayoutSection() : FGapAlignment(defragBlockSize()) {}
+FileLayoutSection::FileLayoutSection() : FGapAlignment(DefragBlockSize::kDefault) {}
 
 FileLayoutSection FileLayoutSection::createInvalid() { return FileLayoutSection(); }
 

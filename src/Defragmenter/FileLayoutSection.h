@@ -28,7 +28,9 @@ class FileLayoutSection {
   using Gaps = std::deque<FileLayoutSectionGap>;
   using const_iterator = Gaps::const_iterator;
 
-  // The all-unset section, as createInvalid.
+  // The all-unset section, as createInvalid. Every section starts with the
+  // default reassembly unit as its gap alignment; a reassembler that adds
+  // gaps sets its scan's (setGapAlignment).
   FileLayoutSection();
 
   // Arguments outside a factory's rules give the all-unset section. A span

@@ -271,7 +271,9 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
   // could lose a cancel that arrived meanwhile.
   if (const EResult set = FContentAnalyzer.setScanRecognizedData(FContentOverlapping); set != resOK) return set;
   if (const EResult set = FContentAnalyzer.setDefragEnabled(FFragmentedEnabled); set != resOK) return set;
-  if (FFragmentedEnabled) chooseReassemblyUnit(view);
+  if (FFragmentedEnabled) {
+    if (const EResult set = FContentAnalyzer.setReassemblyUnit(chooseReassemblyUnit(view)); set != resOK) return set;
+  }
   for (unsigned i = 0; i < FContentAnalyzer.contentTypeCount(); ++i) {
     ContentRecognition::ContentType* type = FContentAnalyzer.contentType(i);
     bool enabled = false;
@@ -339,7 +341,7 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
   }
 }
 
-void KorvexImpl::chooseReassemblyUnit(Utils::DataView& view) {
+std::uint32_t KorvexImpl::chooseReassemblyUnit(Utils::DataView& view) {
   // A file system cuts files at its cluster size, counted from the file's
   // first byte. Gaps are tried in steps of the unit, so a card of 4 KiB
   // clusters (what mkfs.vfat and most formatters give cards of 256 MiB to
@@ -351,8 +353,8 @@ void KorvexImpl::chooseReassemblyUnit(Utils::DataView& view) {
     if (const auto cluster = FileSystems::firstVolumeClusterSize(view); cluster && std::has_single_bit(*cluster) && *cluster < unit)
       unit = *cluster;
   }
-  ContentRecognition::setDefragBlockSize(unit);
-  LOG_DEBUG << "Reassembly unit " << ContentRecognition::defragBlockSize();
+  LOG_DEBUG << "Reassembly unit " << ContentRecognition::DefragBlockSize(unit).bytes();
+  return unit;
 }
 
 void KorvexImpl::takeRecognizedFiles() {

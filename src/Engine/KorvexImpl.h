@@ -160,8 +160,8 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   ErrorCodes::EResult runScanBody(Utils::DataView& view);
   ErrorCodes::EResult doContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache);
   // Offers every file the analysis has found so far.
-  // Sets the process's reassembly unit for this scan (see Korvex::setReassemblyUnit).
-  void chooseReassemblyUnit(Utils::DataView& view);
+  // The reassembly unit this scan asks for (see Korvex::setReassemblyUnit).
+  std::uint32_t chooseReassemblyUnit(Utils::DataView& view);
   void takeRecognizedFiles();
   // Ends the files the analysis still holds open (sized until the next file)
   // at the view offset where readable data ended, and offers them: a failed

@@ -70,6 +70,7 @@ struct ReassemblyRun {
   std::vector<std::string> events;
   std::vector<Found> files;
   int managersMade = 0;
+  std::uint32_t unit = 0;  // the unit the last manager was made in
 };
 
 // 600 sectors, block starts only: blocks 0 and 512 lie on 256 KiB boundaries.
@@ -98,8 +99,9 @@ ReassemblyRun run(bool defragEnabled, bool withFactory, std::uint64_t deliverAt 
   ReassemblyRun result;
   ReassemblyFactory factory;
   if (withFactory) {
-    factory = [&result, deliverAt, delivered, more](Utils::DataView&) {
+    factory = [&result, deliverAt, delivered, more](Utils::DataView&, std::uint32_t unit) {
       ++result.managersMade;
+      result.unit = unit;
       return std::make_shared<RecordingHook>(result.events, deliverAt, delivered, more);
     };
   }
@@ -116,6 +118,7 @@ ReassemblyRun run(bool defragEnabled, bool withFactory, std::uint64_t deliverAt 
 TEST(ContentAnalyzerReassembly, ManagerIsDrivenAtBoundariesAndAtTheEnd) {
   const ReassemblyRun r = run(true, true);
   EXPECT_EQ(r.managersMade, 1);
+  EXPECT_EQ(r.unit, kDefaultReassemblyUnit);
   // A header of a reassembled type is offered to the manager first; when it
   // rebuilds nothing there, the type's recognizer takes it.
   EXPECT_EQ(r.events, (std::vector<std::string>{"scanUntil 0", "notify 5120-5220", "scanUntil 10241",
@@ -175,4 +178,23 @@ TEST(ContentAnalyzerReassembly, WithoutAManagerReassembledTypesAreFoundLikeOther
                                            {"Frag", FileInf::ftBMP, {{10240, 10440}}},
                                            {"Sized", FileInf::ftBMP, {{266240, 266540}}}}));
   }
+}
+
+// Each scan's manager is made in the unit set before that scan began.
+TEST(ContentAnalyzerReassembly, ManagerIsMadeInTheScansUnit) {
+  TypeRegister types;
+  Image image(8);
+  Utils::MemoryDataView view = image.view();
+  std::vector<std::uint32_t> units;
+  ContentAnalyzer analyzer(types.reg(), [&units](Utils::DataView&, std::uint32_t unit) {
+    units.push_back(unit);
+    return std::shared_ptr<ReassemblyHook>();
+  });
+  ASSERT_EQ(analyzer.setDefragEnabled(true), ErrorCodes::resOK);
+  for (const std::uint32_t unit : {4096u, 65536u}) {
+    ASSERT_EQ(analyzer.setReassemblyUnit(unit), ErrorCodes::resOK);
+    ASSERT_EQ(analyzer.beginScan(view, 0, 8, 0, kBlockSize), ErrorCodes::resOK);
+    ASSERT_EQ(analyzer.endScan(), ErrorCodes::resOK);
+  }
+  EXPECT_EQ(units, (std::vector<std::uint32_t>{4096, 65536}));
 }

@@ -629,6 +629,7 @@ TEST(ContentAnalyzerLifecycle, ScanStatesAndTheirAnswers) {
   EXPECT_EQ(analyzer.beginScan(view, 0, 8, 0, kBlockSize), ErrorCodes::resActive);
   EXPECT_EQ(analyzer.setScanRecognizedData(false), ErrorCodes::resActive);
   EXPECT_EQ(analyzer.setDefragEnabled(true), ErrorCodes::resActive);
+  EXPECT_EQ(analyzer.setReassemblyUnit(4096), ErrorCodes::resActive);
   EXPECT_EQ(analyzer.endProgress(), 6 * kBlockSize);
   EXPECT_EQ(analyzer.scanNextBlock(), ErrorCodes::resOK);
   EXPECT_EQ(analyzer.currentProgress(), kBlockSize);

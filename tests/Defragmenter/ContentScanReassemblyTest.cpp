@@ -59,9 +59,9 @@ ScanRun scan(bool defragEnabled) {
 
   ScanRun run;
   const ReassemblyFactory make = makeReassemblyFactory(handlers);
-  ContentAnalyzer analyzer(types.reg(), [&](Utils::DataView& v) {
+  ContentAnalyzer analyzer(types.reg(), [&](Utils::DataView& v, std::uint32_t unit) {
     ++run.managersMade;
-    return make(v);
+    return make(v, unit);
   });
   EXPECT_EQ(analyzer.setDefragEnabled(defragEnabled), ErrorCodes::resOK);
   const ScanOutcome outcome = scanAll(analyzer, view, 0, 1);

@@ -37,7 +37,7 @@ FileLayout twoOpenGaps() {
 TEST(DefragContentHandler, MaxGapLengthIsRoundedDownTo4096) {
   Utils::MemoryDataView view(std::vector<std::uint8_t>(16));
   std::vector<std::string> events;
-  DefragManager manager(view, {});
+  DefragManager manager(view, {}, DefragBlockSize());
   FakeHandler handler(manager, "FAKE", {}, events);
   const std::pair<std::uint64_t, std::uint64_t> cases[] = {
       {5000, 4096}, {4095, 0}, {0x2000000000, 0x2000000000}, {~std::uint64_t{0}, ~std::uint64_t{0xFFF}}};
@@ -51,7 +51,7 @@ TEST(DefragContentAnalyzer, ViewRunsFromThePositionToTheDeviceEnd) {
   std::vector<std::uint8_t> bytes(1000);
   bytes[999] = 0xAB;
   Utils::MemoryDataView device(bytes);
-  FakeAnalyzer last(device, 999, 0x5000, Script());
+  FakeAnalyzer last(device, 999, 0x5000, DefragBlockSize(), Script());
   EXPECT_EQ(last.byteSize(), 1u);
   EXPECT_EQ(last.beginOffset(), 999u);
   EXPECT_EQ(last.absoluteOffset(0), 999u);
@@ -60,14 +60,14 @@ TEST(DefragContentAnalyzer, ViewRunsFromThePositionToTheDeviceEnd) {
   EXPECT_EQ(last.data(0, 2), nullptr);
   EXPECT_EQ(last.maxGapLength(), 0x5000u);  // stored as given
 
-  FakeAnalyzer beyond(device, 2000, 0, Script());
+  FakeAnalyzer beyond(device, 2000, 0, DefragBlockSize(), Script());
   EXPECT_EQ(beyond.byteSize(), 0u);
 }
 
 TEST(DefragContentAnalyzer, ApplyAllocationAnswersUnchangedImprovedOrComplete) {
   std::vector<std::uint8_t> bytes(10 * B);
   Utils::MemoryDataView device(bytes);
-  FakeAnalyzer analyzer(device, 0, 0, Script{1, twoOpenGaps()});
+  FakeAnalyzer analyzer(device, 0, 0, DefragBlockSize(), Script{1, twoOpenGaps()});
   ASSERT_EQ(analyzer.assembleFile(), 1);
 
   struct Step {
@@ -94,7 +94,7 @@ TEST(DefragContentAnalyzer, ApplyAllocationAnswersUnchangedImprovedOrComplete) {
 TEST(DefragContentAnalyzer, FallbackAndAdoptedLayouts) {
   std::vector<std::uint8_t> bytes(10 * B);
   Utils::MemoryDataView device(bytes);
-  FakeAnalyzer analyzer(device, 0, 0, Script{1, twoOpenGaps()});
+  FakeAnalyzer analyzer(device, 0, 0, DefragBlockSize(), Script{1, twoOpenGaps()});
   analyzer.assembleFile();
   analyzer.resolveFallback();
   ASSERT_TRUE(analyzer.layout().isComplete());
@@ -109,7 +109,7 @@ TEST(DefragContentAnalyzer, FallbackAndAdoptedLayouts) {
 TEST(DefragContentAnalyzer, DumpShowsTheLayoutAfterTheView) {
   std::vector<std::uint8_t> bytes(10 * B);
   Utils::MemoryDataView device(bytes);
-  FakeAnalyzer analyzer(device, 0, 0, Script{1, twoOpenGaps()});
+  FakeAnalyzer analyzer(device, 0, 0, DefragBlockSize(), Script{1, twoOpenGaps()});
   analyzer.assembleFile();
   TestKit::LogCapture capture;
   LOGG_ERROR << analyzer;

@@ -30,8 +30,9 @@ struct Script {
 
 class FakeAnalyzer : public ContentRecognition::DefragContentAnalyzer {
  public:
-  FakeAnalyzer(Utils::DataView& device, std::uint64_t position, std::uint64_t maxGapLength, Script script)
-      : DefragContentAnalyzer(device, position, maxGapLength), FScript(std::move(script)) {}
+  FakeAnalyzer(Utils::DataView& device, std::uint64_t position, std::uint64_t maxGapLength,
+               ContentRecognition::DefragBlockSize unit, Script script)
+      : DefragContentAnalyzer(device, position, maxGapLength, unit), FScript(std::move(script)) {}
 
   std::uint8_t assembleFile() override {
     FLayout = FScript.layout;
@@ -60,6 +61,7 @@ class FakeHandler : public ContentRecognition::DefragContentHandler {
     FEvents.push_back(FName + " analyze " + std::to_string(position));
     const auto it = FScripts.find(position);
     auto analyzer = std::make_shared<FakeAnalyzer>(manager().view(), position, maxGapLength(),
+                                                   manager().defragBlockSize(),
                                                    it == FScripts.end() ? Script() : it->second);
     analyzer->setVerboseDebug(verboseDebug());
     return analyzer;

@@ -90,8 +90,10 @@ struct Rig {
   Rig(std::vector<std::uint8_t> bytes, std::map<std::uint64_t, Script> qt, std::map<std::uint64_t, Script> jpeg)
       : view(std::move(bytes)),
         manager(std::make_unique<DefragManager>(
-            view, DefragHandlerFactories{fakeHandler("QT", std::move(qt), events, 0x2000000000),
-                                         fakeHandler("JPEG", std::move(jpeg), events)})) {}
+            view,
+            DefragHandlerFactories{fakeHandler("QT", std::move(qt), events, 0x2000000000),
+                                   fakeHandler("JPEG", std::move(jpeg), events)},
+            DefragBlockSize())) {}
 
   std::vector<std::string> events;
   Utils::MemoryDataView view;
@@ -118,7 +120,7 @@ TEST(DefragManager, MakesHandlersInListOrderAndRegistersTheirPatterns) {
   Utils::MemoryDataView view(std::vector<std::uint8_t>(64));
   DefragHandlerFactories list{fakeHandler("MOOV", {}, events), {nullptr, 0}, fakeHandler("JPEG", {}, events)};
   list.push_back({[](DefragManager&) { return std::shared_ptr<DefragContentHandler>(); }, 0});
-  DefragManager manager(view, list);
+  DefragManager manager(view, list, DefragBlockSize());
   EXPECT_EQ(events, (std::vector<std::string>{"MOOV register", "JPEG register"}));
   ASSERT_NE(view.getSearchDb(), nullptr);
   EXPECT_EQ(view.getSearchDb()->patterns().size(), 2u);
@@ -127,11 +129,26 @@ TEST(DefragManager, MakesHandlersInListOrderAndRegistersTheirPatterns) {
   Utils::MemoryDataView other(std::vector<std::uint8_t>(64));
   const auto db = std::make_shared<Utils::DataViewSearchDb>();
   other.setSearchDb(db);
-  DefragManager second(other, {});
+  DefragManager second(other, {}, DefragBlockSize());
   EXPECT_EQ(other.getSearchDb(), db);
 
   EXPECT_TRUE(makeReassemblyFactory({}) == nullptr);
   EXPECT_TRUE(makeReassemblyFactory(list) != nullptr);
+}
+
+// The scan's unit reaches the manager the factory makes and its analyzers.
+TEST(DefragManager, AnalyzersWorkInTheUnitOfTheirScan) {
+  for (const std::uint32_t unit : {4096u, 65536u}) {
+    SCOPED_TRACE(unit);
+    std::vector<std::string> events;
+    Utils::MemoryDataView view(std::vector<std::uint8_t>(64));
+    const std::shared_ptr<ReassemblyHook> hook = makeReassemblyFactory({fakeHandler("QT", {}, events)})(view, unit);
+    auto* manager = dynamic_cast<DefragManager*>(hook.get());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->defragBlockSize().bytes(), unit);
+    FakeHandler handler(*manager, "JPEG", {}, events);
+    EXPECT_EQ(handler.createAnalyzer(8)->defragBlockSize().bytes(), unit);
+  }
 }
 
 // Each handler's next header is kept with the range it was found in; a

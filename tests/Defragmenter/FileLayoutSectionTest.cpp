@@ -43,11 +43,6 @@ void PrintTo(const Positions& p, std::ostream* out) {
   *out << "{" << p.sourceBegin << "," << p.sourceEnd << "," << p.parentBegin << "," << p.logicalLength << "}";
 }
 
-// Restores the process-wide unit however a test ends.
-struct UnitGuard {
-  ~UnitGuard() { setDefragBlockSize(16384); }
-};
-
 // Sets the level for one test and puts it back.
 struct LevelGuard {
   explicit LevelGuard(int level) : saved(Log::globalLevel) { Log::globalLevel = level; }
@@ -57,25 +52,13 @@ struct LevelGuard {
 
 }  // namespace
 
-TEST(DefragBlockSize, SetterTakesZeroOrPowersOfTwoOfAtLeast4096) {
-  UnitGuard guard;
-  struct Case {
-    std::uint32_t before;
-    std::uint32_t value;
-    std::uint32_t expected;
-  };
-  const Case cases[] = {{16384, 2048, 4096}, {16384, 0, 4096},    {16384, 65536, 65536},
-                        {65536, 12288, 65536}, {16384, 1, 4096}, {16384, 0x80000000, 0x80000000}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.value);
-    setDefragBlockSize(c.before);
-    setDefragBlockSize(c.value);
-    EXPECT_EQ(defragBlockSize(), c.expected);
-  }
-  // New sections take the unit of the moment as their gap alignment.
-  setDefragBlockSize(8192);
-  EXPECT_EQ(FileLayoutSection::createFromSourceExtent(0, 10).gapAlignment(), 8192u);
-  setDefragBlockSize(16384);
+TEST(DefragBlockSize, TakesZeroOrPowersOfTwoOfAtLeast4096) {
+  const std::pair<std::uint32_t, std::uint32_t> cases[] = {
+      {2048, 4096}, {0, 4096}, {1, 4096}, {65536, 65536}, {12288, 16384}, {0x80000000, 0x80000000}};
+  for (const auto& [value, expected] : cases) EXPECT_EQ(DefragBlockSize(value).bytes(), expected) << value;
+  EXPECT_EQ(DefragBlockSize().bytes(), 16384u);
+  // A section starts with the default unit; a reassembler sets its scan's.
+  EXPECT_EQ(FileLayoutSection::createFromSourceExtent(0, 10).gapAlignment(), 16384u);
   EXPECT_EQ(FileLayoutSection().gapAlignment(), 16384u);
 }
 

@@ -165,7 +165,7 @@ TEST(FoundFileClippingTest, ARebuiltFilePastTheDeviceEndKeepsItsPartOnTheDevice)
   setup.FIdentifier = "cut-off card";
   setup.FBytes = bytes;
   manager.addVirtual(setup);
-  VX::KorvexImpl engine(&manager, noTypes, [&](Utils::DataView&) {
+  VX::KorvexImpl engine(&manager, noTypes, [&](Utils::DataView&, std::uint32_t) {
     return std::make_shared<DeliveringReassembly>(std::vector<Utils::ExtentList>{crossing, outside});
   });
   engine.setFragmentedEnabled(true);

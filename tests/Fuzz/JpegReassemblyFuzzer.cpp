@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto input = FuzzKit::bytes(data, size);
   for (const std::uint32_t blockSize : {1u, 512u}) {
     Utils::MemoryDataView view(input, blockSize);
-    ContentRecognition::Jpeg::JpegAssembler assembler(view);
+    ContentRecognition::Jpeg::JpegAssembler assembler(view, ContentRecognition::DefragBlockSize());
     assembler.setMaxGapLength(4 * 16384);
     try {
       const auto file = assembler.assembleFile(0);

@@ -40,7 +40,8 @@ void walk(Utils::DataView& view, std::uint64_t size, ContentRecognition::QuickTi
 // longest gap keeps each input quick.
 class FuzzAnalyzer : public ContentRecognition::DefragContentAnalyzer {
  public:
-  explicit FuzzAnalyzer(Utils::DataView& view) : DefragContentAnalyzer(view, 0, 4 * 16384) {}
+  explicit FuzzAnalyzer(Utils::DataView& view)
+      : DefragContentAnalyzer(view, 0, 4 * 16384, ContentRecognition::DefragBlockSize()) {}
   std::uint8_t assembleFile() override { return 2; }
   FileInf::EFileType fileType() const override { return FileInf::ftUnknown; }
 };

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto input = FuzzKit::bytes(data, size);
   for (const std::uint32_t blockSize : {1u, 512u}) {
     Utils::MemoryDataView view(input, blockSize);
-    ContentRecognition::QuickTime::DefragContentAnalyzerQuickTime analyzer(view, 0, 4 * 16384);
+    ContentRecognition::QuickTime::DefragContentAnalyzerQuickTime analyzer(view, 0, 4 * 16384,
+                                                                          ContentRecognition::DefragBlockSize());
     const std::uint8_t result = analyzer.assembleFile();
     if (result > 2) std::abort();
     if (result == 0 && analyzer.layout().sourceEnd() > view.byteSize()) std::abort();

@@ -15,7 +15,7 @@ using Label = Log::ObjectLogLineLabel;
 
 std::uint8_t DefragContentAnalyzerJpeg::assembleFile() {
   try {
-    JpegAssembler assembler(*this);
+    JpegAssembler assembler(*this, defragBlockSize());
     assembler.setMaxGapLength(maxGapLength());
     assembler.setVerboseDebug(verboseDebug());
     const std::shared_ptr<JpegFile> file = assembler.assembleFile(0);

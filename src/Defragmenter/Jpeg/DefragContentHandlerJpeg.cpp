@@ -31,7 +31,8 @@ std::uint64_t DefragContentHandlerJpeg::findNextHeader(Utils::DataView& view, st
 }
 
 std::shared_ptr<DefragContentAnalyzer> DefragContentHandlerJpeg::createAnalyzer(std::uint64_t position) {
-  auto analyzer = std::make_shared<DefragContentAnalyzerJpeg>(manager().view(), position, maxGapLength());
+  auto analyzer = std::make_shared<DefragContentAnalyzerJpeg>(manager().view(), position, maxGapLength(),
+                                                              manager().defragBlockSize());
   analyzer->setVerboseDebug(verboseDebug());
   return analyzer;
 }

@@ -42,7 +42,7 @@ TEST(DefragContentHandlerJpegTest, HeadersCountOnlyAtTheStartOf4KiBUnits) {
     Bytes image(16384, 0);
     for (const std::size_t at : c.FPatterns) put(image, at, {0xFF, 0xD8, 0xFF});
     Utils::MemoryDataView view(image);
-    DefragManager manager(view, {jpegHandlerFactory()});
+    DefragManager manager(view, {jpegHandlerFactory()}, DefragBlockSize());
     DefragContentHandlerJpeg handler(manager);
     EXPECT_EQ(handler.findNextHeader(view, 0, 16384), c.FExpected);
   }
@@ -54,7 +54,7 @@ struct Delivered {
 };
 
 std::vector<Delivered> runManager(Utils::DataView& view, const Bytes& image) {
-  DefragManager manager(view, {jpegHandlerFactory()});
+  DefragManager manager(view, {jpegHandlerFactory()}, DefragBlockSize());
   manager.scanUntil(image.size());
   manager.finalize();
   std::vector<Delivered> out;
@@ -101,7 +101,7 @@ TEST(DefragContentHandlerJpegTest, ReadErrorEndsTheAnalysisOnly) {
   image.resize(4 * kUnit * 2, 0);
   TestKit::FaultyDataView view(image);
   view.failRange(kUnit, kUnit + 1);
-  DefragContentAnalyzerJpeg analyzer(view, 0, DefragContentHandlerJpeg::kMaxGapLength);
+  DefragContentAnalyzerJpeg analyzer(view, 0, DefragContentHandlerJpeg::kMaxGapLength, DefragBlockSize());
   TestKit::LogCapture capture;
   EXPECT_EQ(analyzer.assembleFile(), 2);
   EXPECT_EQ(countLines(capture, "Exception during analysis"), 1u);

@@ -25,9 +25,10 @@ constexpr std::size_t kUnit = 16384;
 const char* const kText = "defrag/changelog-head.txt";
 const char* const kCompressed = "defrag/changelog-head.gz";
 
-std::shared_ptr<JpegFile> assemble(const Bytes& bytes, std::uint64_t maxGap = kMaxGap, bool verbose = false) {
+std::shared_ptr<JpegFile> assemble(const Bytes& bytes, std::uint64_t maxGap = kMaxGap, bool verbose = false,
+                                   DefragBlockSize unit = DefragBlockSize(kUnit)) {
   Utils::MemoryDataView view(bytes);
-  JpegAssembler assembler(view);
+  JpegAssembler assembler(view, unit);
   assembler.setVerboseDebug(verbose);
   assembler.setMaxGapLength(maxGap);
   return assembler.assembleFile(0);
@@ -145,10 +146,6 @@ INSTANTIATE_TEST_SUITE_P(
 // decoding fails only well behind them.
 TEST(JpegAssemblerTest, FindsGapsOfSlackAndWipedClustersAt4KiBUnits) {
   constexpr std::size_t kCluster = 4096;
-  struct Unit {
-    Unit() { setDefragBlockSize(kCluster); }
-    ~Unit() { setDefragBlockSize(kUnit); }
-  } unit;
   Bytes fontRun = sample("Font.afm");
   fontRun.resize(kCluster, 0);
   const Bytes text = block(fixture(kText), 0, kCluster);
@@ -174,7 +171,7 @@ TEST(JpegAssemblerTest, FindsGapsOfSlackAndWipedClustersAt4KiBUnits) {
       shift += foreign.size();
     }
     TestKit::LogCapture quiet;
-    const auto file = assemble(damaged);
+    const auto file = assemble(damaged, kMaxGap, false, DefragBlockSize(kCluster));
     ASSERT_TRUE(file);
     const FileLayout layout = file->layout();
     EXPECT_EQ(gapsOf(layout), expected);

@@ -28,7 +28,7 @@ std::shared_ptr<Segment> segmentFor(std::uint8_t marker, const JpegContainer& co
   if (marker == 0xD9) return std::make_shared<SegmentEOI>(parent, source);
   if (isSofMarker(marker)) return std::make_shared<SegmentSOF>(marker, parent, source, 8);
   if (marker == 0xC4) return std::make_shared<SegmentDHT>(parent, source, 8);
-  if (marker == 0xDA) return std::make_shared<SegmentSOS>(parent, source);
+  if (marker == 0xDA) return std::make_shared<SegmentSOS>(parent, source, DefragBlockSize());
   return std::make_shared<SegmentGeneric>(marker, parent, source, 8);
 }
 

@@ -23,7 +23,7 @@ constexpr std::size_t kUnit = 16384;
 
 std::shared_ptr<JpegFile> assemble(const Bytes& bytes) {
   Utils::MemoryDataView view(bytes);
-  JpegAssembler assembler(view);
+  JpegAssembler assembler(view, DefragBlockSize(kUnit));
   assembler.setMaxGapLength(kMaxGap);
   return assembler.assembleFile(0);
 }
@@ -97,12 +97,12 @@ TEST(JpegHostileTest, GapSearchWorkIsBounded) {
   const Bytes bytes = expensiveScan(64);
   Utils::MemoryDataView view(bytes);
   JpegByteStream stream(view, 0, JpegByteStream::kToEnd);
-  JpegAssembler assembler(view);
+  JpegAssembler assembler(view, DefragBlockSize(kUnit));
   JpegContainer container(0);
   TestKit::LogCapture capture;
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(assembler.tryCreateSegment(stream, container));  // SOI, SOF0, DHT
 
-  SegmentSOS scan(container.parentEnd(), stream.position());
+  SegmentSOS scan(container.parentEnd(), stream.position(), DefragBlockSize(kUnit));
   scan.setMaxGapLength(kMaxGap);
   EXPECT_FALSE(scan.parseSegment(stream, container));
   EXPECT_EQ(countLines(capture, "Failing: Could not find gap. "), 1u);

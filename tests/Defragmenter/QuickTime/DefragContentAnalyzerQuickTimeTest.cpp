@@ -44,18 +44,6 @@ Bytes slice(const Bytes& bytes, std::uint64_t begin, std::uint64_t end) {
   return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(begin), bytes.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
-// Holds the process-wide reassembly unit at 16 KiB for one test.
-class ScopedUnit {
- public:
-  ScopedUnit() : FPrevious(defragBlockSize()) { setDefragBlockSize(kUnit); }
-  ~ScopedUnit() { setDefragBlockSize(FPrevious); }
-  ScopedUnit(const ScopedUnit&) = delete;
-  ScopedUnit& operator=(const ScopedUnit&) = delete;
-
- private:
-  std::uint32_t FPrevious;
-};
-
 struct Assembly {
   std::uint8_t FResult;
   FileInf::EFileType FType;
@@ -67,7 +55,7 @@ struct Assembly {
 Assembly assemble(const Bytes& source) {
   const Bytes device = concat({Bytes(kDeviceOffset, 0), source});
   Utils::MemoryDataView view(device);
-  DefragContentAnalyzerQuickTime analyzer(view, kDeviceOffset, 0x40000000);
+  DefragContentAnalyzerQuickTime analyzer(view, kDeviceOffset, 0x40000000, DefragBlockSize(kUnit));
   Assembly out{analyzer.assembleFile(), analyzer.fileType(), {}};
   if (out.FResult != 0) return out;
   Utils::ExtentList extents;
@@ -110,7 +98,6 @@ std::uint64_t atomAt(const Bytes& movie, const std::string& type) {
 }
 
 TEST(DefragContentAnalyzerQuickTimeTest, WholeMoviesAreTheirHeads) {
-  ScopedUnit unit;
   ScopedLogLevel quiet(Log::llError + 1);
   struct Case {
     const char* FMovie;
@@ -176,7 +163,6 @@ std::vector<StrategyCase> strategyCases() {
 }
 
 TEST(DefragContentAnalyzerQuickTimeTest, EachStrategyRebuildsTheMovie) {
-  ScopedUnit unit;
   ScopedLogLevel quiet(Log::llError + 1);
   for (const StrategyCase& c : strategyCases()) {
     SCOPED_TRACE(c.FName);
@@ -191,7 +177,6 @@ TEST(DefragContentAnalyzerQuickTimeTest, EachStrategyRebuildsTheMovie) {
 // movie's indexes first, for a media data of another size) and searched
 // twice: what the earlier searches learnt of the indexes changes nothing.
 TEST(DefragContentAnalyzerQuickTimeTest, IndexVerdictsOfEarlierSearchesChangeNoResult) {
-  ScopedUnit unit;
   ScopedLogLevel quiet(Log::llError + 1);
   const Bytes stray = atom("mdat", noise(3000, 4));
   const std::uint64_t movieOffset = kDeviceOffset + 2 * kUnit;
@@ -201,7 +186,7 @@ TEST(DefragContentAnalyzerQuickTimeTest, IndexVerdictsOfEarlierSearchesChangeNoR
     Utils::MemoryDataView view(device);
     const auto verdicts = std::make_shared<IndexVerdicts>();
     const auto run = [&](std::uint64_t offset, bool shared) {
-      DefragContentAnalyzerQuickTime analyzer(view, offset, 0x40000000);
+      DefragContentAnalyzerQuickTime analyzer(view, offset, 0x40000000, DefragBlockSize(kUnit));
       if (shared) analyzer.setIndexVerdicts(verdicts);
       const std::uint8_t result = analyzer.assembleFile();
       Utils::ExtentList extents;
@@ -218,7 +203,6 @@ TEST(DefragContentAnalyzerQuickTimeTest, IndexVerdictsOfEarlierSearchesChangeNoR
 }
 
 TEST(DefragContentAnalyzerQuickTimeTest, HeadsNoStrategyTakes) {
-  ScopedUnit unit;
   ScopedLogLevel quiet(Log::llError + 1);
   const Bytes ftyp = atom("ftyp", {'i', 's', 'o', 'm', 0, 0, 2, 0});
   struct Case {
@@ -258,7 +242,6 @@ TEST(DefragContentAnalyzerQuickTimeTest, CompleteHeadOfInlineAtoms) {
 // every variant ends in a result, never in an exception or a read outside
 // the view, and a rebuilt file never reaches past the source.
 TEST(DefragContentAnalyzerQuickTimeTest, DamagedMoviesEndInAResult) {
-  ScopedUnit unit;
   TestKit::QuietLog quiet;
   TestKit::ScatteredDamage damage(20261214);
   for (const StrategyCase& c : strategyCases()) {
@@ -278,7 +261,6 @@ TEST(DefragContentAnalyzerQuickTimeTest, DamagedMoviesEndInAResult) {
 }
 
 TEST(DefragContentAnalyzerQuickTimeTest, AbsurdCountsInTheMoov) {
-  ScopedUnit unit;
   ScopedLogLevel quiet(Log::llError + 1);
   // The moov behind media data that foreign data breaks. A track whose table
   // claims absurd counts is dropped; when the other track's samples still
@@ -318,11 +300,6 @@ TEST(DefragContentAnalyzerQuickTimeTest, AbsurdCountsInTheMoov) {
 TEST(DefragContentAnalyzerQuickTimeTest, GapsBeginOnUnitBoundariesWhateverTheMoviesAlignment) {
   constexpr std::uint64_t kCluster = 4096;
   ScopedLogLevel quiet(Log::llError + 1);
-  struct Unit {
-    std::uint32_t FPrevious = defragBlockSize();
-    Unit() { setDefragBlockSize(kCluster); }
-    ~Unit() { setDefragBlockSize(FPrevious); }
-  } unit;
   struct Case {
     const char* FMovie;
     std::uint64_t FCut;
@@ -340,7 +317,7 @@ TEST(DefragContentAnalyzerQuickTimeTest, GapsBeginOnUnitBoundariesWhateverTheMov
     const Bytes source = cutWith(movie, {cut}, {noise(4 * kCluster, 9)});
     const Bytes device = concat({Bytes(kDeviceOffset, 0), source, noise(kCluster, 10)});
     Utils::MemoryDataView view(device);
-    DefragContentAnalyzerQuickTime analyzer(view, kDeviceOffset, 0x40000000);
+    DefragContentAnalyzerQuickTime analyzer(view, kDeviceOffset, 0x40000000, DefragBlockSize(kCluster));
     ASSERT_LE(analyzer.assembleFile(), 1);
     const FileLayout& layout = analyzer.layout();
     bool found = false;

@@ -74,7 +74,7 @@ TEST(DefragContentHandlerQuickTimeTest, HeadersAreMdatFtypOrMoovAtUnitStarts) {
     for (const auto& [at, type] : c.FTypes) put(image, at, type);
     if (image.size() > c.FSize) image.resize(c.FSize);
     Utils::MemoryDataView view(image);
-    DefragManager manager(view, {quickTimeHandlerFactory()});
+    DefragManager manager(view, {quickTimeHandlerFactory()}, DefragBlockSize());
     DefragContentHandlerQuickTime handler(manager);
     EXPECT_EQ(handler.findNextHeader(view, c.FBegin, c.FEnd), c.FExpected);
   }
@@ -83,7 +83,7 @@ TEST(DefragContentHandlerQuickTimeTest, HeadersAreMdatFtypOrMoovAtUnitStarts) {
 TEST(DefragContentHandlerQuickTimeTest, AnalyzersCarryTheHandlersSettings) {
   Bytes image(8192, 0);
   Utils::MemoryDataView view(image);
-  DefragManager manager(view, {quickTimeHandlerFactory()});
+  DefragManager manager(view, {quickTimeHandlerFactory()}, DefragBlockSize(4096));
   DefragContentHandlerQuickTime handler(manager);
   handler.setMaxGapLength(quickTimeHandlerFactory().maxGapLength);
   for (const bool verbose : {false, true}) {
@@ -92,6 +92,7 @@ TEST(DefragContentHandlerQuickTimeTest, AnalyzersCarryTheHandlersSettings) {
     ASSERT_NE(analyzer, nullptr);
     EXPECT_EQ(analyzer->verboseDebug(), verbose);
     EXPECT_EQ(analyzer->maxGapLength(), 0x40000000u);
+    EXPECT_EQ(analyzer->defragBlockSize().bytes(), 4096u);
     EXPECT_EQ(analyzer->absoluteOffset(0), 4096u);
   }
 }
@@ -130,7 +131,7 @@ struct Delivered {
 
 std::vector<Delivered> runManager(const Bytes& image) {
   Utils::MemoryDataView view(image);
-  DefragManager manager(view, {quickTimeHandlerFactory(), Jpeg::jpegHandlerFactory()});
+  DefragManager manager(view, {quickTimeHandlerFactory(), Jpeg::jpegHandlerFactory()}, DefragBlockSize(16384));
   manager.scanUntil(image.size());
   manager.finalize();
   std::vector<Delivered> out;
@@ -151,8 +152,6 @@ std::vector<Delivered> runManager(const Bytes& image) {
 // movie comes back as a picture of its own.
 TEST(DefragContentHandlerQuickTimeTest, ManagerDeliversRebuiltMovies) {
   ScopedLogLevel quiet(Log::llError + 1);
-  const std::uint32_t unit = defragBlockSize();
-  setDefragBlockSize(16384);
   const Bytes broken = movieBytes("gaps-avc.mp4");
   const Bytes mjpeg = movieBytes("gaps-mjpeg.mov");
   const Bytes last = movieBytes("mp4-plain.mp4");
@@ -165,7 +164,6 @@ TEST(DefragContentHandlerQuickTimeTest, ManagerDeliversRebuiltMovies) {
   put(image, (image.size() + 65535) / 65536 * 65536, last);
 
   const std::vector<Delivered> files = runManager(image);
-  setDefragBlockSize(unit);
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(files[0].FType, FileInf::ftMP4);
   EXPECT_TRUE(files[0].FBytes == broken);

@@ -80,7 +80,7 @@ TEST(HeadTailAtomsTest, HeadRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.FName);
     Utils::MemoryDataView view(c.FSource);
-    DefragContentAnalyzerQuickTime analyzer(view, 0, 0x40000000);
+    DefragContentAnalyzerQuickTime analyzer(view, 0, 0x40000000, DefragBlockSize());
     const auto file = HeadTailProbe::head(analyzer);
     ASSERT_TRUE(file);
     EXPECT_EQ(types(*file), c.FHead);
@@ -93,7 +93,7 @@ TEST(HeadTailAtomsTest, NoHeadWithoutAValidFirstAtom) {
   for (const Bytes& source : {kNoise, Bytes{0, 0, 0, 8, 'f', 't'}, atom("ftyp", zeros(8), 4),
                               atom("moov", zeros(8), 4000)}) {
     Utils::MemoryDataView view(source);
-    DefragContentAnalyzerQuickTime analyzer(view, 0, 0x40000000);
+    DefragContentAnalyzerQuickTime analyzer(view, 0, 0x40000000, DefragBlockSize());
     EXPECT_FALSE(HeadTailProbe::head(analyzer));
   }
 }
@@ -121,7 +121,7 @@ TEST(HeadTailAtomsTest, TailRules) {
     // The head ends with a free atom, so that its mdat is whole.
     const Bytes source = concat({c.FHead, kFree, kNoise, c.FTail});
     Utils::MemoryDataView view(source);
-    DefragContentAnalyzerQuickTime analyzer(view, 0, 0x40000000);
+    DefragContentAnalyzerQuickTime analyzer(view, 0, 0x40000000, DefragBlockSize());
     const auto file = HeadTailProbe::head(analyzer);
     ASSERT_TRUE(file);
     const std::string head = types(*file);

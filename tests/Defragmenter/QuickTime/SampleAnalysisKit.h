@@ -19,11 +19,12 @@
 
 namespace QuickTimeTest {
 
-// Only its view, position and maximum gap length matter here.
+// Only its view, position, maximum gap length and reassembly unit matter here.
 class ViewAnalyzer : public ContentRecognition::DefragContentAnalyzer {
  public:
-  ViewAnalyzer(Utils::DataView& device, std::uint64_t position, std::uint64_t maxGapLength = 0x1000000)
-      : DefragContentAnalyzer(device, position, maxGapLength) {}
+  ViewAnalyzer(Utils::DataView& device, std::uint64_t position, std::uint64_t maxGapLength = 0x1000000,
+               ContentRecognition::DefragBlockSize unit = ContentRecognition::DefragBlockSize())
+      : DefragContentAnalyzer(device, position, maxGapLength, unit) {}
   std::uint8_t assembleFile() override { return 2; }
   FileInf::EFileType fileType() const override { return FileInf::ftUnknown; }
 };

@@ -256,7 +256,7 @@ TEST(SampleAnalyzerTest, GapSizesStartNearThePreviousGap) {
   FileLayoutSection section = FileLayoutSection::createWithUnknownSourceEnd(0, 0, 100 * kUnit);
   ASSERT_TRUE(section.addGap(FileLayoutSectionGap(70 * kUnit, 5000, 5000)));
   // Room for 2000 units beyond the 70 defined.
-  GapSizeIterator sizes(section, 2070 * kUnit);
+  GapSizeIterator sizes(section, DefragBlockSize(kUnit), 2070 * kUnit);
   std::vector<std::uint64_t> expected;
   for (const auto& part : {range(70, 133), range(6, 69), range(134, 197), range(1, 5), range(198, 2000)})
     expected.insert(expected.end(), part.begin(), part.end());
@@ -266,7 +266,7 @@ TEST(SampleAnalyzerTest, GapSizesStartNearThePreviousGap) {
   EXPECT_EQ(unitsOffered(sizes), expected);
 
   // The analyzer's longest gap bounds every candidate.
-  GapSizeIterator bounded(section, 2070 * kUnit, 100 * kUnit + 5);
+  GapSizeIterator bounded(section, DefragBlockSize(kUnit), 2070 * kUnit, 100 * kUnit + 5);
   std::vector<std::uint64_t> first;
   for (const auto& part : {range(70, 100), range(6, 69), range(1, 5)}) first.insert(first.end(), part.begin(), part.end());
   EXPECT_EQ(unitsOffered(bounded), first);
@@ -274,16 +274,16 @@ TEST(SampleAnalyzerTest, GapSizesStartNearThePreviousGap) {
   // The first gap starts at one unit; no room, or room used up, offers none
   // (and never wraps).
   const FileLayoutSection empty = FileLayoutSection::createWithUnknownSourceEnd(0, 0, 100);
-  GapSizeIterator fromOne(empty, 3 * kUnit);
+  GapSizeIterator fromOne(empty, DefragBlockSize(kUnit), 3 * kUnit);
   EXPECT_EQ(unitsOffered(fromOne), range(1, 3));
-  GapSizeIterator none(empty, 0);
+  GapSizeIterator none(empty, DefragBlockSize(kUnit), 0);
   EXPECT_EQ(none.nextValue(), 0u);
-  GapSizeIterator usedUp(section, 70 * kUnit);
+  GapSizeIterator usedUp(section, DefragBlockSize(kUnit), 70 * kUnit);
   EXPECT_EQ(usedUp.nextValue(), 0u);
-  GapSizeIterator below(section, 10 * kUnit);
+  GapSizeIterator below(section, DefragBlockSize(kUnit), 10 * kUnit);
   EXPECT_EQ(below.nextValue(), 0u);
   // The start is lowered to the room left.
-  GapSizeIterator lowered(section, 80 * kUnit);
+  GapSizeIterator lowered(section, DefragBlockSize(kUnit), 80 * kUnit);
   EXPECT_EQ(unitsOffered(lowered), (std::vector<std::uint64_t>{10, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 

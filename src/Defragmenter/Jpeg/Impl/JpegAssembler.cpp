@@ -2,7 +2,6 @@
 
 #include "BlockIO/DataView.h"
 #include "BlockIO/RoundUtils.h"
-#include "Defragmenter/DefragBlockSize.h"
 #include "Defragmenter/Jpeg/Impl/JpegByteStream.h"
 #include "Defragmenter/Jpeg/Impl/JpegContainer.h"
 #include "Defragmenter/Jpeg/Impl/JpegFile.h"
@@ -32,7 +31,7 @@ std::string markerDescription(std::uint8_t code) {
 
 }  // namespace
 
-void JpegAssembler::setMaxGapLength(std::uint64_t bytes) { FMaxGapLength = Utils::roundDown(bytes, defragBlockSize()); }
+void JpegAssembler::setMaxGapLength(std::uint64_t bytes) { FMaxGapLength = Utils::roundDown(bytes, FUnit.bytes()); }
 
 std::shared_ptr<JpegFile> JpegAssembler::assembleFile(std::uint64_t start) {
   const std::uint64_t absolute = FView.absoluteOffset(start);
@@ -116,7 +115,7 @@ bool JpegAssembler::createSegmentInContainer(JpegByteStream& stream, JpegContain
       segment = std::make_shared<SegmentGeneric>(code, parentBegin, begin, length);
     }
   } else if (isSosMarker(code)) {
-    auto scan = std::make_shared<SegmentSOS>(parentBegin, begin);
+    auto scan = std::make_shared<SegmentSOS>(parentBegin, begin, FUnit);
     scan->setMaxGapLength(FMaxGapLength);
     segment = scan;
   } else {

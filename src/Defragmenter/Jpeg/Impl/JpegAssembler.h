@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Defragmenter/DefragBlockSize.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -23,7 +25,8 @@ class JpegFile;
 // for one assembleFile; the view (offset 0 the header) is borrowed.
 class JpegAssembler {
  public:
-  explicit JpegAssembler(Utils::DataView& view) : FView(view) {}
+  // `unit`: the scan's reassembly unit, the step of every gap search.
+  JpegAssembler(Utils::DataView& view, DefragBlockSize unit) : FView(view), FUnit(unit) {}
 
   // Rounded down to the reassembly unit; 0 searches no gap.
   void setMaxGapLength(std::uint64_t bytes);
@@ -47,6 +50,7 @@ class JpegAssembler {
 
  private:
   Utils::DataView& FView;
+  const DefragBlockSize FUnit;
   std::uint64_t FMaxGapLength = 0;
   bool FVerboseDebug = false;
 };

@@ -1,7 +1,6 @@
 #include "Defragmenter/Jpeg/Impl/SegmentSOS.h"
 
 #include "BlockIO/RoundUtils.h"
-#include "Defragmenter/DefragBlockSize.h"
 #include "Defragmenter/FileLayoutSectionGap.h"
 #include "Defragmenter/Jpeg/Impl/HuffmanTable.h"
 #include "Defragmenter/Jpeg/Impl/JpegBitStream.h"
@@ -158,7 +157,13 @@ void SegmentSOS::McuStarts::dropBefore(std::uint64_t bytePosition) {
   }
 }
 
-void SegmentSOS::setMaxGapLength(std::uint64_t length) { FMaxGapLength = Utils::roundDown(length, defragBlockSize()); }
+SegmentSOS::SegmentSOS(std::uint64_t parentBegin, std::uint64_t sourceBegin, DefragBlockSize unit)
+    : Segment(0xDA, parentBegin, sourceBegin, 0), FUnit(unit) {
+  // The gaps found lie on the unit's grid: the resolvers place them by it.
+  mutableSection().setGapAlignment(unit.bytes());
+}
+
+void SegmentSOS::setMaxGapLength(std::uint64_t length) { FMaxGapLength = Utils::roundDown(length, FUnit.bytes()); }
 
 bool SegmentSOS::readHeader(JpegByteStream& stream, JpegContainer& container) {
   for (std::uint64_t n = 0;; ++n) {
@@ -264,7 +269,7 @@ bool SegmentSOS::parseSegment(JpegByteStream& stream, JpegContainer& container) 
 
   JpegBitStream bits(stream);
   McuStarts mcuStarts;
-  const std::uint64_t unit = defragBlockSize();
+  const std::uint64_t unit = FUnit.bytes();
   std::uint64_t i = 0;
   bool result = true;
   while (true) {
@@ -456,8 +461,9 @@ SegmentSOS::EDecode SegmentSOS::decodeValue(JpegBitStream& bits, const HuffmanTa
   return EDecode::Decoded;
 }
 
-std::vector<Utils::Extent> SegmentSOS::zeroRuns(JpegByteStream& stream, std::uint64_t lowest, std::uint64_t before) {
-  const std::uint64_t unit = defragBlockSize();
+std::vector<Utils::Extent> SegmentSOS::zeroRuns(JpegByteStream& stream, std::uint64_t lowest,
+                                                std::uint64_t before) const {
+  const std::uint64_t unit = FUnit.bytes();
   // The slack after a file's last bytes in its cluster, or a wiped cluster.
   const auto zeroUnit = [&](std::uint64_t begin) {
     for (std::uint64_t p = begin + unit - kZeroTail; p < begin + unit; ++p)
@@ -481,7 +487,7 @@ std::vector<Utils::Extent> SegmentSOS::zeroRuns(JpegByteStream& stream, std::uin
 
 bool SegmentSOS::determineGap(JpegByteStream& stream, JpegBitStream& bits, std::uint64_t& mcuIndex,
                               McuStarts& mcuStarts, Utils::Extent& gap, bool zerosOnly) {
-  const std::uint64_t unit = defragBlockSize();
+  const std::uint64_t unit = FUnit.bytes();
   const std::uint64_t failingPosition = bits.bytePosition() + 3;
   const std::uint64_t failingPositionRounded = Utils::roundDown(failingPosition, static_cast<std::uint32_t>(unit));
   if (verboseDebug()) {
@@ -547,7 +553,7 @@ bool SegmentSOS::determineGap(JpegByteStream& stream, JpegBitStream& bits, std::
 
 void SegmentSOS::measureReach(JpegBitStream& bits, McuStarts starts, std::uint64_t mcuIndex, bool& complete,
                               std::uint64_t& reach) {
-  const std::uint64_t unit = defragBlockSize();
+  const std::uint64_t unit = FUnit.bytes();
   // One more gap may follow before the scan ends: a search as the scan's own.
   bool searched = false;
   reach = 0;
@@ -583,7 +589,7 @@ bool SegmentSOS::markerFollows(JpegBitStream& bits) {
 
 bool SegmentSOS::searchGapAt(JpegBitStream& bits, std::uint64_t failingPositionRounded, std::uint64_t leastSize,
                              bool pastFailure, std::uint64_t& mcuIndex, McuStarts& mcuStarts, Utils::Extent& gap) {
-  const std::uint64_t unit = defragBlockSize();
+  const std::uint64_t unit = FUnit.bytes();
   // Foreign data that starts where the last gap ended means that gap was too
   // short: the trial grows it instead of placing a second one behind it.
   std::uint64_t gapBegin = failingPositionRounded;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockIO/Extent.h"
+#include "Defragmenter/DefragBlockSize.h"
 #include "Defragmenter/Jpeg/Impl/Segment.h"
 
 #include <cstdint>
@@ -49,8 +50,9 @@ class SegmentSOS : public Segment {
   static constexpr std::uint64_t kZeroSearchUnits = 32;
   static constexpr std::uint64_t kZeroTail = 256;
 
-  // An open-ended section at sourceBegin, placed at parentBegin.
-  SegmentSOS(std::uint64_t parentBegin, std::uint64_t sourceBegin) : Segment(0xDA, parentBegin, sourceBegin, 0) {}
+  // An open-ended section at sourceBegin, placed at parentBegin, whose gaps
+  // are searched in steps of the scan's reassembly unit.
+  SegmentSOS(std::uint64_t parentBegin, std::uint64_t sourceBegin, DefragBlockSize unit);
 
   bool parseSegment(JpegByteStream& stream, JpegContainer& container) override;
   // Rounded down to the reassembly unit; 0 disables the gap search.
@@ -111,7 +113,7 @@ class SegmentSOS : public Segment {
   static bool markerFollows(JpegBitStream& bits);
   // The runs of units ending in zero bytes among the units before `before`,
   // back to `lowest`, nearest first.
-  static std::vector<Utils::Extent> zeroRuns(JpegByteStream& stream, std::uint64_t lowest, std::uint64_t before);
+  std::vector<Utils::Extent> zeroRuns(JpegByteStream& stream, std::uint64_t lowest, std::uint64_t before) const;
   const HuffmanTable& dcTable(std::uint32_t selector) const;
   const HuffmanTable& acTable(std::uint32_t selector) const;
 
@@ -120,6 +122,7 @@ class SegmentSOS : public Segment {
   std::vector<ComponentTables> FComponentTables;
   // The DC and AC table of each data unit of an MCU, in scan order.
   std::vector<const HuffmanTable*> FUnitTables;
+  const DefragBlockSize FUnit;
   std::uint64_t FMaxGapLength = 0;
   std::uint64_t FTotalMcus = 0;
   std::uint64_t FMcusPerLine = 0;

@@ -1,14 +1,14 @@
 #include "Defragmenter/QuickTime/Impl/GapSizeIterator.h"
 
-#include "Defragmenter/DefragBlockSize.h"
 #include "Defragmenter/FileLayoutSection.h"
 
 #include <algorithm>
 
 namespace ContentRecognition::QuickTime {
 
-GapSizeIterator::GapSizeIterator(const FileLayoutSection& section, std::uint64_t maxGap, std::uint64_t longestGap)
-    : FStep(defragBlockSize()) {
+GapSizeIterator::GapSizeIterator(const FileLayoutSection& section, DefragBlockSize unit, std::uint64_t maxGap,
+                                 std::uint64_t longestGap)
+    : FStep(unit.bytes()) {
   const std::uint64_t defined = section.definedGapSum();
   // No room rather than a wrapped one when the gaps already cover maxGap.
   // Bounded far below 2^64 so that the window ends below never wrap.

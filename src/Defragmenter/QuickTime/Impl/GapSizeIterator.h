@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Defragmenter/DefragBlockSize.h"
+
 #include <cstdint>
 
 namespace ContentRecognition {
@@ -16,7 +18,8 @@ namespace ContentRecognition::QuickTime {
 // near the previous gap's are tried first.
 class GapSizeIterator {
  public:
-  GapSizeIterator(const FileLayoutSection& section, std::uint64_t maxGap,
+  // `unit`: the scan's reassembly unit.
+  GapSizeIterator(const FileLayoutSection& section, DefragBlockSize unit, std::uint64_t maxGap,
                   std::uint64_t longestGap = ~std::uint64_t{0});
 
   // Restarts at the start; answers it (0 when there is no room).

@@ -199,7 +199,7 @@ ESampleAnalyzerResult SampleAnalyzer::validateSamples(std::uint64_t mdatLogicalP
 // SampleAnalyzer: mdat defragmentation
 
 bool SampleAnalyzer::maximumGap(const FileLayoutSection& mdat, std::uint64_t& maxGap) {
-  const std::uint64_t unit = defragBlockSize();
+  const std::uint64_t unit = FView->defragBlockSize().bytes();
   const std::uint64_t begin = mdat.sourceBegin();
   const std::uint64_t length = mdat.logicalLength();
   if (!mdat.isPlacedInParent() || begin == FileLayoutSection::kUnset || length == FileLayoutSection::kUnset) {
@@ -281,7 +281,7 @@ bool SampleAnalyzer::defragmentMdat(FileLayoutSection& mdat) {
   // unit tells nothing more of where its clusters end: a gap may begin at any
   // unit boundary, so the alignment never exceeds the unit.
   const std::uint32_t start = alignmentOf(FView->absoluteOffset(0));
-  const std::uint32_t alignment = mdat.compatibleGapAlignment(std::min(start, defragBlockSize()));
+  const std::uint32_t alignment = mdat.compatibleGapAlignment(std::min(start, FView->defragBlockSize().bytes()));
   mdat.setGapAlignment(alignment);
   narrowGapsByFrameBytes(mdat);
   if (mdat.allGapsFixed())
@@ -302,7 +302,7 @@ bool SampleAnalyzer::determineGap(SampleMapIterationState& cursor, const FileLay
   const std::uint64_t defined = section.definedGapSum();
   // Bounded by the analyzer's longest gap, as every reassembler's search is:
   // otherwise each failing sample could try every unit to the device's end.
-  GapSizeIterator sizes(section, maxGap, FView->maxGapLength());
+  GapSizeIterator sizes(section, FView->defragBlockSize(), maxGap, FView->maxGapLength());
 
   // The sample after the failing one: a gap may split the failing sample
   // itself after the bytes its parser looked at.
