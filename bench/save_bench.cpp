@@ -10,7 +10,7 @@
 //   save_bench [--size-mib N] [--dir DIR]
 
 #include "Foundation/Log.h"
-#include "VXApp/SaveThread.h"
+#include "Recovery/SaveThread.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -22,7 +22,7 @@
 
 #include "Application/SystemInfo.h"
 #include "Foundation/ErrorCodes.h"
-#include "VXApp/SaveEventHandler.h"
+#include "Recovery/SaveEventHandler.h"
 #include "VXApp/ScanResult.h"
 #include "VXApp/ScanResultItem.h"
 #include "VXApp/VXBaseController.h"

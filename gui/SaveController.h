@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SaveUI.h"
-#include "VXApp/SaveEventHandler.h"
+#include "Recovery/SaveEventHandler.h"
 #include "VXApp/ScanResult.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "Foundation/ErrorCodes.h"
 #include "Translation/VariableSet.h"
-#include "VXApp/ScanSuspendReason.h"
+#include "Recovery/ScanSuspendReason.h"
 
 #include <cstdint>
 #include <optional>

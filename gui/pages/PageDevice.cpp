@@ -8,7 +8,7 @@
 #include "MessageButtons.h"
 #include "Translation/VariableSet.h"
 #include "VXApp/BackupController.h"
-#include "VXApp/DeviceVariables.h"
+#include "Recovery/DeviceVariables.h"
 #include "VXController.h"
 #include "WXUtils/FileChooser.h"
 #include "WXUtils/GridFocus.h"

@@ -2,7 +2,7 @@
 
 #include "Engine/Device.h"
 #include "VXApp/BackupThread.h"
-#include "VXApp/DeviceVariables.h"
+#include "Recovery/DeviceVariables.h"
 #include "VXApp/VXBaseController.h"
 
 namespace VXApp {

@@ -6,8 +6,8 @@
 #include "Foundation/Regex.h"
 #include "Image/ImageData.h"
 #include "Translation/VariableSet.h"
-#include "VXApp/DeviceTexts.h"
-#include "VXApp/DeviceVariables.h"
+#include "Recovery/DeviceTexts.h"
+#include "Recovery/DeviceVariables.h"
 #include "VXApp/OEMPicture.h"
 
 namespace VXApp {

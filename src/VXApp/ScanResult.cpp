@@ -10,7 +10,7 @@
 #include "Foundation/UnicodeConversion.h"
 #include "Image/ImageCache.h"
 #include "VXApp/ScanResultItem.h"
-#include "VXApp/ScanThreadEvent.h"
+#include "Recovery/ScanThreadEvent.h"
 
 namespace VXApp {
 

@@ -13,7 +13,7 @@
 #include "Image/ImageData.h"
 #include "Image/ImageLoader.h"
 #include "VXApp/ScanResult.h"
-#include "VXApp/ScanThreadEvent.h"
+#include "Recovery/ScanThreadEvent.h"
 
 namespace VXApp {
 

@@ -15,9 +15,9 @@
 #include "VXApp/BrandDefinition.h"
 #include "VXApp/DeviceIcons.h"
 #include "VXApp/OEMPicture.h"
-#include "VXApp/SaveThread.h"
+#include "Recovery/SaveThread.h"
 #include "VXApp/ScanResult.h"
-#include "VXApp/ScanThread.h"
+#include "Recovery/ScanThread.h"
 
 #include <algorithm>
 #include <cstdlib>

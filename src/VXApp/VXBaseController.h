@@ -6,10 +6,10 @@
 #include "FileInfo/FileInformation.h"
 #include "Foundation/ErrorCodes.h"
 #include "Foundation/SystemTime.h"
-#include "VXApp/ScanSuspendReason.h"
-#include "VXApp/DeviceLists.h"
-#include "VXApp/SaveOutcome.h"
-#include "VXApp/WorkDirectories.h"
+#include "Recovery/ScanSuspendReason.h"
+#include "Recovery/DeviceLists.h"
+#include "Recovery/SaveOutcome.h"
+#include "Recovery/WorkDirectories.h"
 
 #include <cstdint>
 #include <list>

@@ -7,7 +7,7 @@
 #include "Foundation/UnicodeConversion.h"
 #include "Translation/VariableSet.h"
 #include "VXApp/DeviceIcons.h"
-#include "VXApp/DeviceVariables.h"
+#include "Recovery/DeviceVariables.h"
 #include "VXApp/OEMPicture.h"
 
 namespace VXApp {

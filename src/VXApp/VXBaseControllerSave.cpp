@@ -8,8 +8,8 @@
 #include "Engine/FileTypeFunctions.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Log.h"
-#include "VXApp/SaveEventHandler.h"
-#include "VXApp/SaveThread.h"
+#include "Recovery/SaveEventHandler.h"
+#include "Recovery/SaveThread.h"
 #include "VXApp/ScanResult.h"
 #include "VXApp/ScanResultItem.h"
 

@@ -18,9 +18,9 @@
 #include "Foundation/Log.h"
 #include "Foundation/UnicodeConversion.h"
 #include "VXApp/OEMPicture.h"
-#include "VXApp/SaveThread.h"
+#include "Recovery/SaveThread.h"
 #include "VXApp/ScanResult.h"
-#include "VXApp/ScanThread.h"
+#include "Recovery/ScanThread.h"
 
 namespace VXApp {
 

@@ -15,7 +15,7 @@
 #include "TestKit/TempDir.h"
 #include "VXApp/ScanResult.h"
 #include "VXApp/ScanResultItem.h"
-#include "VXApp/ScanThreadEvent.h"
+#include "Recovery/ScanThreadEvent.h"
 #include "VXApp/VXBaseController.h"
 
 #include <gtest/gtest.h>

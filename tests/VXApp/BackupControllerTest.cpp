@@ -14,7 +14,7 @@
 #include "TestKit/WithoutRights.h"
 #include "VXApp/BackupThread.h"
 #include "VXApp/Support/ControllerMachine.h"
-#include "VXApp/Support/DeviceKit.h"
+#include "Recovery/Support/DeviceKit.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "TestKit/RunTool.h"
 #include "TestKit/TempDir.h"
 #include "TestKit/WithoutRights.h"
-#include "VXApp/Support/DeviceKit.h"
+#include "Recovery/Support/DeviceKit.h"
 
 namespace {
 

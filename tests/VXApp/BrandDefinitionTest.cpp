@@ -3,8 +3,8 @@
 #include "Configuration/OEM/Group.h"
 #include "Engine/FileTypeFunctions.h"
 #include "Engine/Korvex.h"
-#include "Support/DeviceKit.h"
-#include "Support/ShippedOEM.h"
+#include "Recovery/Support/DeviceKit.h"
+#include "Recovery/Support/ShippedOEM.h"
 #include "TestKit/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "Configuration/OEM/OEMError.h"
 #include "Engine/Korvex.h"
 #include "Image/ImageData.h"
-#include "Support/DeviceKit.h"
-#include "Support/ShippedOEM.h"
+#include "Recovery/Support/DeviceKit.h"
+#include "Recovery/Support/ShippedOEM.h"
 #include "TestKit/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // Back button, the files offered for burning, and that a second run into
 // another folder saves the rest byte-exact without a new search.
 
-#include "VXApp/SaveOutcome.h"
+#include "Recovery/SaveOutcome.h"
 #include "VXApp/VXBaseController.h"
 
 #include <atomic>

@@ -21,7 +21,7 @@
 #include "TestKit/TempDir.h"
 #include "VXApp/ScanResult.h"
 #include "VXApp/ScanResultItem.h"
-#include "VXApp/ScanThreadEvent.h"
+#include "Recovery/ScanThreadEvent.h"
 
 namespace VXAppTests {
 

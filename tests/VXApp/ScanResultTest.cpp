@@ -23,8 +23,8 @@
 #include "TestKit/TempDir.h"
 #include "VXApp/ScanResultItem.h"
 #include "VXApp/ScanResultKit.h"
-#include "VXApp/ScanThread.h"
-#include "VXApp/WorkDirectories.h"
+#include "Recovery/ScanThread.h"
+#include "Recovery/WorkDirectories.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "Support/ControllerMachine.h"
 #include "TestKit/FatImage.h"
 #include "TestKit/Fixtures.h"
-#include "VXApp/FileWriter.h"
+#include "Recovery/FileWriter.h"
 
 namespace {
 

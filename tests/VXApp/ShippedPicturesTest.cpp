@@ -1,7 +1,7 @@
 #include "Configuration/OEM/Group.h"
 #include "Configuration/OEM/Value.h"
 #include "Image/ImageData.h"
-#include "Support/ShippedOEM.h"
+#include "Recovery/Support/ShippedOEM.h"
 #include "VXApp/OEMPicture.h"
 
 #include <gtest/gtest.h>

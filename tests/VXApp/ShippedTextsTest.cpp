@@ -8,11 +8,11 @@
 #include "Engine/Korvex.h"
 #include "FileInfo/FileInformation.h"
 #include "Foundation/ErrorCodes.h"
-#include "Support/DeviceKit.h"
-#include "Support/ShippedOEM.h"
+#include "Recovery/Support/DeviceKit.h"
+#include "Recovery/Support/ShippedOEM.h"
 #include "Translation/TranslationManager.h"
 #include "Translation/VariableSet.h"
-#include "VXApp/DeviceVariables.h"
+#include "Recovery/DeviceVariables.h"
 
 #include <gtest/gtest.h>
 

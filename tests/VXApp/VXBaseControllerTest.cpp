@@ -7,7 +7,7 @@
 #include "Engine/Korvex.h"
 #include "Foundation/UnicodeConversion.h"
 #include "Image/ImageData.h"
-#include "Support/DeviceKit.h"
+#include "Recovery/Support/DeviceKit.h"
 #include "TestKit/LogCapture.h"
 #include "VXApp/BrandDefinition.h"
 #include "VXApp/ScanResult.h"

@@ -12,7 +12,7 @@
 #include "Engine/RecoveredFileInfoImpl.h"
 #include "MessageButtons.h"
 #include "TestKit/TempDir.h"
-#include "VXApp/ScanThreadEvent.h"
+#include "Recovery/ScanThreadEvent.h"
 
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>

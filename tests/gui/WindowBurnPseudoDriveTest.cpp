@@ -19,7 +19,7 @@
 #include "TestKit/TempDir.h"
 #include "VXApp/ScanResult.h"
 #include "VXApp/ScanResultItem.h"
-#include "VXApp/ScanThreadEvent.h"
+#include "Recovery/ScanThreadEvent.h"
 #include "WizardKit.h"
 
 #include <gtest/gtest.h>

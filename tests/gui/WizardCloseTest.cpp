@@ -9,7 +9,7 @@
 #include "MessageWindow.h"
 #include "TestKit/TempDir.h"
 #include "VXApp/ScanResult.h"
-#include "VXApp/ScanThreadEvent.h"
+#include "Recovery/ScanThreadEvent.h"
 #include "WindowMain.h"
 #include "WindowMainKit.h"
 #include "WizardKit.h"

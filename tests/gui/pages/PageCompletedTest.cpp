@@ -5,7 +5,7 @@
 #include "TestKit/TempDir.h"
 #include "VXApp/ScanResult.h"
 #include "VXApp/ScanResultItem.h"
-#include "VXApp/ScanThreadEvent.h"
+#include "Recovery/ScanThreadEvent.h"
 #include "WXUtils/TransparentPanel.h"
 #include "WXUtils/TransparentText.h"
 #include "WindowMain.h"

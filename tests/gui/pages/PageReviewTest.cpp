@@ -6,7 +6,7 @@
 #include "Image/ImageData.h"
 #include "MessageButtons.h"
 #include "TestKit/TempDir.h"
-#include "VXApp/Support/DeviceKit.h"
+#include "Recovery/Support/DeviceKit.h"
 #include "WXUtils/TransparentText.h"
 #include "WindowMain.h"
 #include "gui/GuiTestKit.h"

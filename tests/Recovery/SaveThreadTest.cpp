@@ -1,4 +1,4 @@
-#include "VXApp/SaveThread.h"
+#include "Recovery/SaveThread.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "VXApp/WorkDirectories.h"
+#include "Recovery/WorkDirectories.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "VXApp/ScanThreadEvent.h"
+#include "Recovery/ScanThreadEvent.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "VXApp/SaveThread.h"
+#include "Recovery/SaveThread.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "VXApp/DeviceKind.h"
+#include "Recovery/DeviceKind.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
-#include "VXApp/DeviceLists.h"
+#include "Recovery/DeviceLists.h"
 
 #include "Configuration/OEM/OEMError.h"
 #include "Engine/Device.h"
 #include "Engine/Korvex.h"
-#include "Support/DeviceKit.h"
-#include "Support/ShippedOEM.h"
+#include "Recovery/Support/DeviceKit.h"
+#include "Recovery/Support/ShippedOEM.h"
 #include "Foundation/Log.h"
 #include "TestKit/LogCapture.h"
 

@@ -1,6 +1,6 @@
-#include "VXApp/SpareWorkFiles.h"
+#include "Recovery/SpareWorkFiles.h"
 
-#include "VXApp/WorkDirectories.h"
+#include "Recovery/WorkDirectories.h"
 
 namespace VXApp {
 

@@ -5,7 +5,7 @@
 
 #include "Foundation/Thread.h"
 #include "Foundation/ThreadQueue.h"
-#include "VXApp/ScanThreadEvent.h"
+#include "Recovery/ScanThreadEvent.h"
 
 namespace VXApp {
 

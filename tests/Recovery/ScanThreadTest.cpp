@@ -1,4 +1,4 @@
-#include "VXApp/ScanThread.h"
+#include "Recovery/ScanThread.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,8 +25,8 @@
 #include "TestKit/LogCapture.h"
 #include "TestKit/ScopedEnv.h"
 #include "TestKit/TempDir.h"
-#include "VXApp/FileWriter.h"
-#include "VXApp/WorkDirectories.h"
+#include "Recovery/FileWriter.h"
+#include "Recovery/WorkDirectories.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "VXApp/ScanThread.h"
+#include "Recovery/ScanThread.h"
 
 #include <memory>
 #include <utility>
@@ -9,8 +9,8 @@
 #include "Foundation/Log.h"
 #include "Foundation/MutexLock.h"
 #include "Foundation/Sleep.h"
-#include "VXApp/FileWriter.h"
-#include "VXApp/WorkDirectories.h"
+#include "Recovery/FileWriter.h"
+#include "Recovery/WorkDirectories.h"
 
 namespace VXApp {
 

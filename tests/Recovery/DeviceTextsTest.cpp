@@ -1,10 +1,10 @@
-#include "VXApp/DeviceTexts.h"
-#include "VXApp/DeviceVariables.h"
+#include "Recovery/DeviceTexts.h"
+#include "Recovery/DeviceVariables.h"
 
 #include "Engine/Device.h"
 #include "Engine/Korvex.h"
 #include "Foundation/StringConversion.h"
-#include "Support/DeviceKit.h"
+#include "Recovery/Support/DeviceKit.h"
 #include "TestKit/LogCapture.h"
 #include "Translation/VariableSet.h"
 

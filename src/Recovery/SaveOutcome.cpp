@@ -1,4 +1,4 @@
-#include "VXApp/SaveOutcome.h"
+#include "Recovery/SaveOutcome.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>

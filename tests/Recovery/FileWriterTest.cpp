@@ -1,4 +1,4 @@
-#include "VXApp/FileWriter.h"
+#include "Recovery/FileWriter.h"
 
 #include <unistd.h>
 

@@ -12,9 +12,9 @@
 #include "Foundation/Mutex.h"
 #include "Foundation/Thread.h"
 #include "Foundation/ThreadQueue.h"
-#include "VXApp/FileInformationThread.h"
-#include "VXApp/ScanThreadEvent.h"
-#include "VXApp/SpareWorkFiles.h"
+#include "Recovery/FileInformationThread.h"
+#include "Recovery/ScanThreadEvent.h"
+#include "Recovery/SpareWorkFiles.h"
 
 namespace Files {
 class File;

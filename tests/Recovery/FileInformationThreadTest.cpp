@@ -1,4 +1,4 @@
-#include "VXApp/FileInformationThread.h"
+#include "Recovery/FileInformationThread.h"
 
 #include <filesystem>
 #include <memory>

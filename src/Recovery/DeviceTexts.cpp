@@ -1,4 +1,4 @@
-#include "VXApp/DeviceTexts.h"
+#include "Recovery/DeviceTexts.h"
 
 #include <array>
 #include <string_view>

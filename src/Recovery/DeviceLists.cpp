@@ -1,4 +1,4 @@
-#include "VXApp/DeviceLists.h"
+#include "Recovery/DeviceLists.h"
 
 #include "Configuration/OEM/Configuration.h"
 #include "Engine/Device.h"
@@ -7,8 +7,8 @@
 #include "Foundation/Log.h"
 #include "Foundation/StringConversion.h"
 #include "Foundation/StringUtils.h"
-#include "VXApp/DeviceTexts.h"
-#include "VXApp/DeviceVariables.h"
+#include "Recovery/DeviceTexts.h"
+#include "Recovery/DeviceVariables.h"
 
 #include <cstdlib>
 #include <map>

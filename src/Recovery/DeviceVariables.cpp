@@ -1,11 +1,11 @@
-#include "VXApp/DeviceVariables.h"
+#include "Recovery/DeviceVariables.h"
 
 #include "Engine/Device.h"
 #include "Foundation/Log.h"
 #include "Foundation/StringUtils.h"
 #include "Translation/VariableSet.h"
-#include "VXApp/DeviceKind.h"
-#include "VXApp/DeviceTexts.h"
+#include "Recovery/DeviceKind.h"
+#include "Recovery/DeviceTexts.h"
 
 #include <string>
 

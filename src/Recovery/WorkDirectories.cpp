@@ -1,4 +1,4 @@
-#include "VXApp/WorkDirectories.h"
+#include "Recovery/WorkDirectories.h"
 
 #include <dirent.h>
 #include <fcntl.h>
