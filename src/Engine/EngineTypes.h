@@ -13,6 +13,19 @@ namespace VX {
 using EFileType = FileInf::EFileType;
 using EFileCategory = FileInf::EFileCategory;
 
+// How a found file is known. Named files (found in a file system): live,
+// deleted (an entry marked deleted whose data still holds what it names), or
+// overwritten (a deleted entry whose clusters now hold something else: never
+// a good file). Files only the content scan found: carved (one run of the
+// device) or rebuilt (reassembled from more than one piece).
+enum ERecoveredState : int {
+  rsLive = 0,
+  rsDeleted = 1,
+  rsOverwritten = 2,
+  rsCarved = 3,
+  rsRebuilt = 4,
+};
+
 enum EDeviceClass : int {
   dcUnknown = 0,
   dcPhysical = 1,

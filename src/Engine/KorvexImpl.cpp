@@ -424,8 +424,8 @@ void KorvexImpl::handleRecognizedFile(const ContentRecognition::RecognizedFile& 
     return;
   }
   if (!admitOutput(size)) return;
-  std::unique_ptr<RecoveredFileInfo> info(
-      new RecoveredFileInfo(new RecoveredFileInfoImpl(file.fileType, size, file.name[0] != '\0' ? file.name : nullptr)));
+  std::unique_ptr<RecoveredFileInfo> info(new RecoveredFileInfo(
+      new RecoveredFileInfoImpl(file.fileType, size, file.name[0] != '\0' ? file.name : nullptr, extents)));
   FileWriter* writer = nullptr;
   if (!notifyHandler("handleFileRecoverableEvent",
                      [&](EventHandler& h) { return h.handleFileRecoverableEvent(info.get(), writer); })) {

@@ -7,6 +7,7 @@
 #include "Engine/EngineTypes.h"
 #include "Engine/OutputBound.h"
 #include "Engine/ReassemblyFormats.h"
+#include "Engine/RecoveredFileInfoImpl.h"
 #include "Foundation/ErrorCodes.h"
 #include "Foundation/Mutex.h"
 #include "Foundation/SystemTime.h"
@@ -30,6 +31,8 @@ class DeviceManager;
 }
 namespace FileSystems {
 struct FileSystemInfo;
+class LayoutAnalyzer;
+class VolumeAnalyzer;
 class VolumeObject;
 }
 namespace Log {
@@ -46,6 +49,7 @@ class RetryingBlockReader;
 class Device;
 class EventHandler;
 class LogicalDevice;
+struct FileSystemFile;
 class PhysicalDevice;
 class ScanDataView;
 class VirtualDevice;
@@ -173,8 +177,23 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   // The file-system scan: layout analysis, volume analysis, hand-over of
   // every file with data in device order (progress 0 to 300000).
   ErrorCodes::EResult doFileSystemScan(Utils::DataView& view);
-  // Offers one file found in a file system and queues it; true when queued.
-  bool handleRecoverable(const FileSystems::FileSystemInfo& fileSystem, const FileSystems::VolumeObject& file);
+  // The layout and the volume analysis at the set levels, their progress
+  // reported within [0, span) of end; resOK also when no file system is found.
+  ErrorCodes::EResult analyzeFileSystems(FileSystems::LayoutAnalyzer& layout, FileSystems::VolumeAnalyzer& volumes,
+                                         std::uint64_t span, std::uint64_t end);
+  // Every file of the volumes with data (only deleted ones when asked), one
+  // per piece of data, in device order; answers the bytes they would write.
+  std::uint64_t listFileSystemFiles(FileSystems::VolumeAnalyzer& volumes, bool deletedOnly,
+                                    std::vector<FileSystemFile>& files);
+  // What a named file is offered with (live or deleted as its entry says).
+  RecoveredFileInfoImpl::Named namedFileInfo(const FileSystems::VolumeObject& file, std::uint32_t volume,
+                                             const FileSystems::FileSystemInfo& fileSystem,
+                                             const std::string& label) const;
+  // Each volume's label, defused as a name.
+  static std::vector<std::string> volumeLabels(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes);
+  // Offers one named file (owning the record) and queues it; true when queued.
+  bool offerNamedFile(RecoveredFileInfoImpl* record,
+                      const std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents);
   // The file's data as device byte ranges, in file order, cut to its size,
   // its file system and the device; answers their total length.
   std::uint64_t recoverableExtents(const FileSystems::FileSystemInfo& fileSystem, const FileSystems::VolumeObject& file,

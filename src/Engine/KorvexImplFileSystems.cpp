@@ -12,6 +12,7 @@
 #include "BlockIO/Device.h"
 #include "Engine/Device.h"
 #include "Engine/EventHandler.h"
+#include "Engine/FileSystemFiles.h"
 #include "Engine/FileWriter.h"
 #include "Engine/RecoveredFileInfo.h"
 #include "Engine/RecoveredFileInfoImpl.h"
@@ -19,6 +20,7 @@
 #include "FileSystems/LayoutAnalyzer.h"
 #include "FileSystems/Volume/VolumeAnalyzer.h"
 #include "FileSystems/Volume/VolumeImpl.h"
+#include "FileSystems/Volume/VolumeLabel.h"
 #include "FileSystems/Volume/VolumeObject.h"
 #include "Foundation/Log.h"
 #include "Foundation/MutexLock.h"
@@ -82,100 +84,6 @@ std::uint64_t phaseProgress(std::uint64_t current, std::uint64_t end, std::uint6
   return phaseStart + static_cast<std::uint64_t>(scaled);
 }
 
-// A name from the device as one harmless part of a path: "/" and control
-// characters become "_", and "." or ".." (which would name the folder itself
-// or its parent) become "_" or "_.". A file system's names come from the
-// device, and a damaged or hostile one must not reach outside the folder the
-// files are written to.
-std::string defusedName(const char* name) {
-  if (name == nullptr) return {};
-  std::string defused(name);
-  for (char& c : defused) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '/' || byte < 0x20 || byte == 0x7F) c = '_';
-  }
-  if (defused == "." || defused == "..") defused[0] = '_';
-  return defused;
-}
-
-// A FAT folder's "." and ".." entries are the folder itself and its parent,
-// not folders of their own. exFAT has no such entries: a folder of that name
-// is a real one (a hostile or damaged card), and so is any file of it; they
-// are written under defused names.
-bool isDotEntry(const FileSystems::FileSystemInfo& fileSystem, const FileSystems::VolumeObject& object) {
-  const char* name = object.name();
-  return fileSystem.FileSystem != FileSystems::fsExFAT && object.isDirectory() && name != nullptr &&
-         (std::string(name) == "." || std::string(name) == "..");
-}
-
-using Extents = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
-
-// One file to hand over: the view offset of its first byte (the hand-over's
-// order), a hash of its extents (to find entries that name the same data)
-// and its place in the walk (equal keys keep it; the first met wins).
-struct HandOver {
-  std::uint64_t FKey;
-  std::uint64_t FHash;
-  const FileSystems::VolumeObject* FObject;
-  std::uint32_t FVolume;
-  std::uint32_t FOrder;
-};
-
-std::uint64_t mixed(std::uint64_t value) {
-  value ^= value >> 30;
-  value *= 0xBF58476D1CE4E5B9ull;
-  value ^= value >> 27;
-  value *= 0x94D049BB133111EBull;
-  return value ^ (value >> 31);
-}
-
-std::uint64_t extentsHash(const Extents& extents) {
-  std::uint64_t hash = extents.size();
-  for (const auto& [offset, length] : extents) hash = mixed(hash ^ mixed(offset) ^ mixed(length + 1) * 3);
-  return hash;
-}
-
-// Entries whose data is the very same bytes (a damaged or hostile folder of
-// 20,000 entries naming one file) give one file, not 20,000 copies: the first
-// live one, else the first one met, in the place of the first one met.
-// `skipped` hears of each entry dropped and the one kept for it. Returns the
-// bytes the files left would write; leaves `files` in no particular order.
-template <typename ExtentsOf, typename Skipped>
-std::uint64_t dropSharedData(std::vector<HandOver>& files, ExtentsOf extentsOf, Skipped skipped) {
-  std::sort(files.begin(), files.end(), [](const HandOver& a, const HandOver& b) {
-    return a.FHash != b.FHash ? a.FHash < b.FHash : a.FOrder < b.FOrder;
-  });
-  std::uint64_t total = 0;
-  Extents first;
-  Extents other;
-  for (std::size_t begin = 0; begin < files.size();) {
-    std::size_t end = begin + 1;
-    while (end < files.size() && files[end].FHash == files[begin].FHash) ++end;
-    // Equal hashes almost always mean equal extents; compared whole anyway.
-    for (std::size_t i = begin; i < end; ++i) {
-      HandOver& kept = files[i];
-      if (kept.FObject == nullptr) continue;  // the same data as an earlier one
-      total += extentsOf(kept, first);
-      for (std::size_t j = i + 1; j < end; ++j) {
-        HandOver& file = files[j];
-        if (file.FObject == nullptr) continue;
-        extentsOf(file, other);
-        if (other != first) continue;
-        skipped(*file.FObject, *kept.FObject);
-        if (kept.FObject->isDeleted() && !file.FObject->isDeleted()) {
-          kept.FObject = file.FObject;
-          kept.FVolume = file.FVolume;
-        }
-        file.FObject = nullptr;
-      }
-    }
-    begin = end;
-  }
-  files.erase(std::remove_if(files.begin(), files.end(), [](const HandOver& file) { return file.FObject == nullptr; }),
-              files.end());
-  return total;
-}
-
 }  // namespace
 
 std::uint64_t KorvexImpl::recoverableExtents(const FileSystems::FileSystemInfo& fileSystem,
@@ -204,19 +112,13 @@ std::uint64_t KorvexImpl::recoverableExtents(const FileSystems::FileSystemInfo& 
   return taken;
 }
 
-EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
-  {
-    Threads::MutexLock lock(FProgressMutex);
-    FStartTime.setToCurrent();
-    FLastReportTime = FStartTime;
-    FForceReport = false;
-    FBytesRead = 0;
-    FBytesReadSinceReport = 0;
-  }
-  FWriterThread->setMaxPendingRequests(fileSystemPendingReserve);
-
-  FileSystems::LayoutAnalyzer layout(&view);
-  updateProgress(0, scanProgressEnd);
+EResult KorvexImpl::analyzeFileSystems(FileSystems::LayoutAnalyzer& layout, FileSystems::VolumeAnalyzer& volumes,
+                                       std::uint64_t span, std::uint64_t end) {
+  const auto report = [&](std::uint64_t current, std::uint64_t phaseEnd, std::uint64_t phase) {
+    const std::uint64_t position = phaseProgress(current, phaseEnd, phase * phaseLength);
+    updateProgress(static_cast<std::uint64_t>(static_cast<unsigned __int128>(position) * span / (2 * phaseLength)), end);
+  };
+  report(0, 1, 0);
   if (FLayoutAnalysisLevel > 2) {
     LOG_DEBUG << "Layout analysis level " << FLayoutAnalysisLevel << " out of range";
     return resInvalidConfiguration;
@@ -234,11 +136,10 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
     result = layout.step();
     if (stopRequested()) result = stopResult();
     if (result != resOK) return result;
-    updateProgress(phaseProgress(layout.currentProgress(), layout.endProgress(), 0), scanProgressEnd);
+    report(layout.currentProgress(), layout.endProgress(), 0);
   }
   if (layout.fileSystemCount() == 0) {
     LOG_DEBUG << "No file system found";
-    finishFileSystemProgress();
     return resOK;
   }
 
@@ -247,7 +148,6 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
     LOG_DEBUG << "Volume analysis level " << FVolumeAnalysisLevel << " out of range";
     return resInvalidConfiguration;
   }
-  FileSystems::VolumeAnalyzer volumes(&view);
   const VolumeLevel& level = volumeLevels[FVolumeAnalysisLevel];
   // setOption takes any index and always answers resOK.
   (void)volumes.setOption(FileSystems::vaoSectorSet, level.sectorSet);
@@ -265,18 +165,22 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
     result = volumes.step();
     if (stopRequested()) result = stopResult();
     if (result != resOK) return result;
-    updateProgress(phaseProgress(volumes.currentProgress(), volumes.endProgress(), phaseLength), scanProgressEnd);
+    report(volumes.currentProgress(), volumes.endProgress(), 1);
   }
+  return resOK;
+}
 
+std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volumes, bool deletedOnly,
+                                             std::vector<FileSystemFile>& files) {
   // The files, in walk order; sorted below into device order by the view
   // offset of their first byte, so the cache reads forward. A flat record per
   // file: a volume of 160,000 files held about 27 MB in tree maps.
-  std::vector<HandOver> files;
+  files.clear();
   std::size_t objects = 0;
   for (unsigned v = 0; v < volumes.volumeCount(); ++v)
     if (const FileSystems::Volume* volume = volumes.volume(v)) objects += volume->fileCount();
   files.reserve(objects);  // the files the volumes hold: room for all, grown once
-  Extents extents;
+  DeviceRuns extents;
   for (unsigned v = 0; v < volumes.volumeCount(); ++v) {
     const FileSystems::Volume* volume = volumes.volume(v);
     if (volume == nullptr) continue;  // a file system the scanners could not take
@@ -295,17 +199,17 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
         }
         continue;
       }
-      if (FDeletedFilesOnly && !object->isDeleted()) continue;
+      if (deletedOnly && !object->isDeleted()) continue;
       recoverableExtents(volume->fileSystemInfo(), *object, extents);
       if (extents.empty()) continue;
-      files.push_back(HandOver{extents.front().first, extentsHash(extents), object, v,
-                               static_cast<std::uint32_t>(files.size())});
+      files.push_back(FileSystemFile{extents.front().first, extentsHash(extents), object, v,
+                                     static_cast<std::uint32_t>(files.size())});
     }
   }
   std::uint64_t duplicates = 0;
   std::uint64_t total = dropSharedData(
       files,
-      [&](const HandOver& file, Extents& out) {
+      [&](const FileSystemFile& file, DeviceRuns& out) {
         return recoverableExtents(volumes.volume(file.FVolume)->fileSystemInfo(), *file.FObject, out);
       },
       [&](const FileSystems::VolumeObject& dropped, const FileSystems::VolumeObject& kept) {
@@ -314,27 +218,77 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
                   << "'";
       });
   if (duplicates != 0) LOG_WARNING << "Skipped " << duplicates << " files whose data is that of another file";
-  std::sort(files.begin(), files.end(), [](const HandOver& a, const HandOver& b) {
+  std::sort(files.begin(), files.end(), [](const FileSystemFile& a, const FileSystemFile& b) {
     return a.FKey != b.FKey ? a.FKey < b.FKey : a.FOrder < b.FOrder;
   });
 
+  return total;
+}
+
+RecoveredFileInfoImpl::Named KorvexImpl::namedFileInfo(const FileSystems::VolumeObject& file, std::uint32_t volume,
+                                                       const FileSystems::FileSystemInfo& fileSystem,
+                                                       const std::string& label) const {
+  RecoveredFileInfoImpl::Named named;
+  named.FileSystem = FileSystems::fileSystemName(fileSystem.FileSystem);
+  named.Name = defusedName(file.name());
+  named.Path = folderPath(file);
+  named.VolumeLabel = label;
+  named.VolumeIndex = volume + 1;
+  named.State = file.isDeleted() ? rsDeleted : rsLive;
+  named.Modified = file.modifyTime();
+  return named;
+}
+
+std::vector<std::string> KorvexImpl::volumeLabels(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes) {
+  std::vector<std::string> labels(volumes.volumeCount());
+  for (unsigned v = 0; v < volumes.volumeCount(); ++v)
+    if (const FileSystems::Volume* volume = volumes.volume(v))
+      labels[v] = defusedName(FileSystems::volumeLabel(view, volume->fileSystemInfo()).c_str());
+  return labels;
+}
+
+EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
+  {
+    Threads::MutexLock lock(FProgressMutex);
+    FStartTime.setToCurrent();
+    FLastReportTime = FStartTime;
+    FForceReport = false;
+    FBytesRead = 0;
+    FBytesReadSinceReport = 0;
+  }
+  FWriterThread->setMaxPendingRequests(fileSystemPendingReserve);
+
+  FileSystems::LayoutAnalyzer layout(&view);
+  FileSystems::VolumeAnalyzer volumes(&view);
+  EResult result = analyzeFileSystems(layout, volumes, 2 * phaseLength, scanProgressEnd);
+  if (result != resOK) return result;
+  if (layout.fileSystemCount() == 0) {
+    finishFileSystemProgress();
+    return resOK;
+  }
+  std::vector<FileSystemFile> files;
+  listFileSystemFiles(volumes, FDeletedFilesOnly, files);
   // What the files would write stays within a bound tied to the device
   // (OutputBound.h): a file system of damaged entries can name its data many
   // times over, in pieces no duplicate test catches. Files past the bound, in
   // device order, are skipped.
+  DeviceRuns extents;
   std::size_t left = 0;
-  for (const HandOver& file : files)
+  for (const FileSystemFile& file : files)
     if (admitOutput(recoverableExtents(volumes.volume(file.FVolume)->fileSystemInfo(), *file.FObject, extents)))
       files[left++] = file;
   files.resize(left);
-  total = FOutputBudget.report().keptBytes;
+  std::uint64_t total = FOutputBudget.report().keptBytes;
   LOG_DEBUG << "Handing over " << files.size() << " files of " << total << " bytes";
+  const std::vector<std::string> labels = volumeLabels(view, volumes);
 
   // Phase 3: the hand-over.
-  for (const HandOver& file : files) {
+  for (const FileSystemFile& file : files) {
     const FileSystems::FileSystemInfo& fileSystem = volumes.volume(file.FVolume)->fileSystemInfo();
     const std::uint64_t size = recoverableExtents(fileSystem, *file.FObject, extents);
-    if (!handleRecoverable(fileSystem, *file.FObject)) total -= std::min(total, size);
+    auto* info = new RecoveredFileInfoImpl(namedFileInfo(*file.FObject, file.FVolume, fileSystem, labels[file.FVolume]),
+                                           size, extents);
+    if (!offerNamedFile(info, extents)) total -= std::min(total, size);
     while (FWriterThread->requestCount() >= maxOutstandingWrites) {
       FWriterThread->waitForCompleted(1);
       collectCompletedRequests();
@@ -371,18 +325,8 @@ void KorvexImpl::finishFileSystemProgress() {
   updateProgress(scanProgressEnd, scanProgressEnd);
 }
 
-bool KorvexImpl::handleRecoverable(const FileSystems::FileSystemInfo& fileSystem,
-                                   const FileSystems::VolumeObject& file) {
-  std::string path;
-  for (const FileSystems::VolumeObject* up = file.parent(); up != nullptr; up = up->parent())
-    if (up->name() != nullptr) path = defusedName(up->name()) + "/" + path;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> extents;
-  const std::uint64_t size = recoverableExtents(fileSystem, file, extents);
-  const std::string name = defusedName(file.name());
-  std::unique_ptr<RecoveredFileInfo> info(new RecoveredFileInfo(
-      new RecoveredFileInfoImpl(FileSystems::fileSystemName(fileSystem.FileSystem), size,
-                                name.c_str(), path.c_str(), file.isDeleted(), file.modifyTime())));
-  if (FDeletedFilesOnly && !file.isDeleted()) return false;
+bool KorvexImpl::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns& extents) {
+  std::unique_ptr<RecoveredFileInfo> info(new RecoveredFileInfo(record));
   if (FEventHandler.load() == nullptr) return false;
   FileWriter* writer = nullptr;
   if (!notifyHandler("handleFileRecoverableEvent",

@@ -9,13 +9,19 @@ RecoveredFileInfo::RecoveredFileInfo(RecoveredFileInfoImpl* impl) : FImpl(impl) 
 RecoveredFileInfo::~RecoveredFileInfo() { delete FImpl; }
 
 bool RecoveredFileInfo::isContentRecognized() const { return FImpl->isContentRecognized(); }
-bool RecoveredFileInfo::isFileSystemRecognized() const { return !FImpl->isContentRecognized(); }
+bool RecoveredFileInfo::isFileSystemRecognized() const { return FImpl->isFileSystemRecognized(); }
 const char* RecoveredFileInfo::getFileNameSuggestion() const { return FImpl->getFileNameSuggestion(); }
 std::uint64_t RecoveredFileInfo::getSize() const { return FImpl->getSize(); }
 EFileType RecoveredFileInfo::getFileType() const { return FImpl->getFileType(); }
 const char* RecoveredFileInfo::getFileSystem() const { return FImpl->getFileSystem(); }
 const char* RecoveredFileInfo::getPath() const { return FImpl->getPath(); }
 bool RecoveredFileInfo::isDeleted() const { return FImpl->isDeleted(); }
+ERecoveredState RecoveredFileInfo::getState() const { return FImpl->getState(); }
+const char* RecoveredFileInfo::getVolumeLabel() const { return FImpl->getVolumeLabel(); }
+std::uint32_t RecoveredFileInfo::getVolumeIndex() const { return FImpl->getVolumeIndex(); }
+const std::vector<std::pair<std::uint64_t, std::uint64_t>>& RecoveredFileInfo::getByteRuns() const {
+  return FImpl->getByteRuns();
+}
 const Utils::SystemTime& RecoveredFileInfo::getModificationTime() const { return FImpl->getModificationTime(); }
 
 }  // namespace VX

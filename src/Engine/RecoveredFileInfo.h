@@ -4,6 +4,8 @@
 #include "Foundation/SystemTime.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace VX {
 
@@ -21,19 +23,35 @@ class RecoveredFileInfo {
   RecoveredFileInfo(const RecoveredFileInfo&) = delete;
   RecoveredFileInfo& operator=(const RecoveredFileInfo&) = delete;
 
+  // Whether the content scan recognized the file's data: every file found
+  // by content, and named files whose data it also found (merged scan).
   bool isContentRecognized() const;
+  // Whether a file system names the file.
   bool isFileSystemRecognized() const;
   // Never null; empty when the engine has no name to propose.
   const char* getFileNameSuggestion() const;
   std::uint64_t getSize() const;
-  // 0 (Unknown) for files found in a file system.
+  // The type the content scan recognized; 0 (Unknown) for named files whose
+  // data it did not recognize.
   EFileType getFileType() const;
   // Null for files found by content.
   const char* getFileSystem() const;
   // Directory path inside the file system, each name followed by "/"; never
   // null, empty for files found by content and for files in a root directory.
   const char* getPath() const;
+  // Every state but live.
   bool isDeleted() const;
+  ERecoveredState getState() const;
+  // The label of the file's volume; never null, "" when it has none and for
+  // files found by content.
+  const char* getVolumeLabel() const;
+  // 1-based, in the order the scan found the volumes; 0 for files found by
+  // content.
+  std::uint32_t getVolumeIndex() const;
+  // Device byte offset and length of each run of the file's data, in file
+  // order: exactly what the writer copies. Empty only for records the engine
+  // did not make.
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>>& getByteRuns() const;
   // The entry's last modification, as the file system stored it (FAT keeps
   // local time without a zone: read as the machine's local time); 0 for
   // files found by content and entries without a time.

@@ -2,24 +2,36 @@
 
 namespace VX {
 
-RecoveredFileInfoImpl::RecoveredFileInfoImpl(EFileType fileType, std::uint64_t size, const char* nameSuggestion)
+RecoveredFileInfoImpl::RecoveredFileInfoImpl(EFileType fileType, std::uint64_t size, const char* nameSuggestion,
+                                             ByteRuns runs)
     : FContentRecognized(true),
+      FFileSystemRecognized(false),
       FNameSuggestion(nameSuggestion ? nameSuggestion : ""),
       FFileSystem(nullptr),
-      FDeleted(true),
+      FState(runs.size() > 1 ? rsRebuilt : rsCarved),
       FSize(size),
-      FFileType(fileType) {}
+      FFileType(fileType),
+      FByteRuns(std::move(runs)) {}
+
+RecoveredFileInfoImpl::RecoveredFileInfoImpl(Named named, std::uint64_t size, ByteRuns runs)
+    : FContentRecognized(named.ContentType != FileInf::ftUnknown),
+      FFileSystemRecognized(true),
+      FNameSuggestion(std::move(named.Name)),
+      FFileSystem(named.FileSystem),
+      FPath(std::move(named.Path)),
+      FVolumeLabel(std::move(named.VolumeLabel)),
+      FVolumeIndex(named.VolumeIndex),
+      FState(named.State),
+      FSize(size),
+      FFileType(named.ContentType),
+      FModificationTime(named.Modified),
+      FByteRuns(std::move(runs)) {}
 
 RecoveredFileInfoImpl::RecoveredFileInfoImpl(const char* fileSystem, std::uint64_t size, const char* name,
                                              const char* path, bool deleted,
                                              const Utils::SystemTime& modificationTime)
-    : FContentRecognized(false),
-      FNameSuggestion(name ? name : ""),
-      FFileSystem(fileSystem),
-      FPath(path ? path : ""),
-      FDeleted(deleted),
-      FSize(size),
-      FFileType(FileInf::ftUnknown),
-      FModificationTime(modificationTime) {}
+    : RecoveredFileInfoImpl(Named{fileSystem, name ? name : "", path ? path : "", "", 0, deleted ? rsDeleted : rsLive,
+                                  modificationTime},
+                            size, {}) {}
 
 }  // namespace VX

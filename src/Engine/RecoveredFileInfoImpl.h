@@ -5,39 +5,73 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace VX {
 
 // The data behind a RecoveredFileInfo. Immutable after construction.
 class RecoveredFileInfoImpl {
  public:
+  // Device byte offset and length of each run of the file, in file order.
+  using ByteRuns = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+  // What a file system tells of a named file.
+  struct Named {
+    // Lives as long as the program; not copied. Null reads as "".
+    const char* FileSystem = nullptr;
+    std::string Name;
+    // Each folder followed by "/"; empty in a root directory.
+    std::string Path;
+    std::string VolumeLabel;
+    // 1-based, in the order the volumes were found.
+    std::uint32_t VolumeIndex = 0;
+    // rsLive, rsDeleted or rsOverwritten.
+    ERecoveredState State = rsLive;
+    // The entry's (0 when it has none).
+    Utils::SystemTime Modified;
+    // The type the content scan recognized in its data; Unknown when it did not.
+    EFileType ContentType = FileInf::ftUnknown;
+  };
+
   // Found by the content scan: no file system, empty path, deleted, no
-  // modification time (0). A null name gives an empty suggestion.
-  RecoveredFileInfoImpl(EFileType fileType, std::uint64_t size, const char* nameSuggestion);
-  // Found in a file system: file type 0 (Unknown). The file-system name must
-  // live as long as the program; it is not copied. A null name or path gives
-  // an empty text. The modification time is the entry's (0 when it has none).
+  // modification time (0), carved or (more than one run) rebuilt. A null
+  // name gives an empty suggestion.
+  RecoveredFileInfoImpl(EFileType fileType, std::uint64_t size, const char* nameSuggestion, ByteRuns runs = {});
+  // Found in a file system.
+  RecoveredFileInfoImpl(Named named, std::uint64_t size, ByteRuns runs);
+  // Found in a file system, live or deleted, without runs or volume: file
+  // type 0 (Unknown). A null name or path gives an empty text.
   RecoveredFileInfoImpl(const char* fileSystem, std::uint64_t size, const char* name, const char* path,
                         bool deleted, const Utils::SystemTime& modificationTime = Utils::SystemTime());
 
   bool isContentRecognized() const { return FContentRecognized; }
+  bool isFileSystemRecognized() const { return FFileSystemRecognized; }
   const char* getFileNameSuggestion() const { return FNameSuggestion.c_str(); }
   std::uint64_t getSize() const { return FSize; }
   EFileType getFileType() const { return FFileType; }
   const char* getFileSystem() const { return FFileSystem; }
   const char* getPath() const { return FPath.c_str(); }
-  bool isDeleted() const { return FDeleted; }
+  bool isDeleted() const { return FState != rsLive; }
+  ERecoveredState getState() const { return FState; }
+  const char* getVolumeLabel() const { return FVolumeLabel.c_str(); }
+  std::uint32_t getVolumeIndex() const { return FVolumeIndex; }
+  const ByteRuns& getByteRuns() const { return FByteRuns; }
   const Utils::SystemTime& getModificationTime() const { return FModificationTime; }
 
  private:
   bool FContentRecognized;
+  bool FFileSystemRecognized;
   std::string FNameSuggestion;
   const char* FFileSystem;
   std::string FPath;
-  bool FDeleted;
+  std::string FVolumeLabel;
+  std::uint32_t FVolumeIndex = 0;
+  ERecoveredState FState;
   std::uint64_t FSize;
   EFileType FFileType;
   Utils::SystemTime FModificationTime;
+  ByteRuns FByteRuns;
 };
 
 }  // namespace VX

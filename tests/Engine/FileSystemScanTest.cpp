@@ -226,9 +226,13 @@ void expectDelivered(const RecordingHandler& handler, const Card& card, bool del
     EXPECT_TRUE(f.FBytes == expected.Data) << f.FBytes.size() << " bytes of " << expected.Data.size();
     EXPECT_EQ(f.FSize, expected.Data.size());
     EXPECT_EQ(f.FDeleted, expected.Deleted);
+    EXPECT_EQ(f.FState, expected.Deleted ? VX::rsDeleted : VX::rsLive);
+    EXPECT_EQ(f.FVolumeIndex, 1u);
     EXPECT_EQ(f.FModifiedUS, expected.ModifiedUS);
     EXPECT_EQ(f.FFileSystem, card.FileSystem);
     EXPECT_EQ(f.FType, FileInf::ftUnknown);
+    EXPECT_TRUE(f.FNamed);
+    EXPECT_FALSE(f.FContent);
     delivered.erase(it);
   }
   for (const auto& [path, f] : delivered) ADD_FAILURE() << "unexpected file " << path;

@@ -66,6 +66,53 @@ INSTANTIATE_TEST_SUITE_P(
                  FileInf::ftUnknown, "FAT12", "", true}),
     [](const auto& i) { return std::string(i.param.FName); });
 
+// How each file is known: content-only files carved or rebuilt by their
+// runs, named ones by their entry and what the merged scan saw; the
+// volume and the runs as given.
+TEST(RecoveredFileInfoStateTest, StateVolumeAndRunsThroughTheFacade) {
+  using Runs = VX::RecoveredFileInfoImpl::ByteRuns;
+  const Runs one{{4096, 700}};
+  const Runs two{{4096, 512}, {16384, 188}};
+  {
+    VX::RecoveredFileInfo carved(new VX::RecoveredFileInfoImpl(FileInf::ftPNG, 700, nullptr, one));
+    EXPECT_EQ(carved.getState(), VX::rsCarved);
+    EXPECT_EQ(carved.getByteRuns(), one);
+    EXPECT_STREQ(carved.getVolumeLabel(), "");
+    EXPECT_EQ(carved.getVolumeIndex(), 0u);
+    EXPECT_TRUE(carved.isDeleted());
+    VX::RecoveredFileInfo rebuilt(new VX::RecoveredFileInfoImpl(FileInf::ftMOV, 700, nullptr, two));
+    EXPECT_EQ(rebuilt.getState(), VX::rsRebuilt);
+  }
+  struct Case {
+    VX::ERecoveredState FState;
+    VX::EFileType FContentType;
+    bool FDeleted;
+  } cases[] = {{VX::rsLive, FileInf::ftUnknown, false},
+               {VX::rsDeleted, FileInf::ftExifJPEG, true},
+               {VX::rsOverwritten, FileInf::ftUnknown, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.FState);
+    VX::RecoveredFileInfoImpl::Named named;
+    named.FileSystem = "FAT32";
+    named.Name = "IMG_0001.JPG";
+    named.Path = "DCIM/100CANON/";
+    named.VolumeLabel = "HOLIDAY";
+    named.VolumeIndex = 2;
+    named.State = c.FState;
+    named.ContentType = c.FContentType;
+    VX::RecoveredFileInfo info(new VX::RecoveredFileInfoImpl(named, 700, two));
+    EXPECT_EQ(info.getState(), c.FState);
+    EXPECT_EQ(info.isDeleted(), c.FDeleted);
+    EXPECT_TRUE(info.isFileSystemRecognized());
+    EXPECT_EQ(info.isContentRecognized(), c.FContentType != FileInf::ftUnknown);
+    EXPECT_EQ(info.getFileType(), c.FContentType);
+    EXPECT_STREQ(info.getVolumeLabel(), "HOLIDAY");
+    EXPECT_EQ(info.getVolumeIndex(), 2u);
+    EXPECT_EQ(info.getByteRuns(), two);
+    EXPECT_STREQ(info.getPath(), "DCIM/100CANON/");
+  }
+}
+
 TEST(FileTypeFunctionsTest, AnswerTheTableAndStayInsideItForOtherValues) {
   EXPECT_STREQ(VX::fileTypeName(FileInf::ftExifJPEG), "ExifJPEG");
   EXPECT_STREQ(VX::fileTypeExtension(FileInf::ftExifJPEG), "jpg");

@@ -2,11 +2,13 @@
 // a FAT32 file system of fixed small geometries (tables from sector 1,
 // clusters of 512 bytes, a FAT16 root region at sector 5, the exFAT and
 // FAT32 root at cluster 2), so every byte is directory or table data the
-// scanners read; then over whatever the layout analysis finds in it.
+// scanners read; then over whatever the layout analysis finds in it. Each
+// file system's label is read too.
 
 #include "FileSystems/LayoutAnalyzer.h"
 #include "FileSystems/Volume/VolumeAnalyzer.h"
 #include "FileSystems/Volume/VolumeImpl.h"
+#include "FileSystems/Volume/VolumeLabel.h"
 #include "FileSystems/Volume/VolumeObject.h"
 #include "Fuzz/FuzzKit.h"
 
@@ -39,7 +41,10 @@ void scan(Utils::DataView& view, const std::vector<FileSystemInfo>& records, std
   VolumeAnalyzer analyzer(&view);
   (void)analyzer.setOption(vaoDataArea, option0);
   (void)analyzer.setOption(vaoSectorSet, option1);
-  for (const FileSystemInfo& r : records) (void)analyzer.addFileSystem(r);
+  for (const FileSystemInfo& r : records) {
+    (void)analyzer.addFileSystem(r);
+    (void)volumeLabel(view, r);
+  }
   if (analyzer.prepare() != ErrorCodes::resOK) return;
   std::uint64_t steps = 0;
   while (analyzer.state() == 1)

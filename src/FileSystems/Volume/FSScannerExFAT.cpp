@@ -131,10 +131,11 @@ void FSScannerExFAT::loadTable(std::uint32_t index) {
   if (!FTables[index]->isValid()) FTables[index].reset();
 }
 
-bool FSScannerExFAT::followChain(std::uint32_t first, std::uint64_t size, std::deque<std::uint32_t>& clusters) {
+bool FSScannerExFAT::followChain(std::uint32_t first, std::uint64_t size, std::deque<std::uint32_t>& clusters,
+                                 std::uint32_t* chainStatus) {
   for (const std::unique_ptr<ExFATTable>& table : FTables) {
     if (table == nullptr) continue;
-    table->chain(first, clusters, size, nullptr, nullptr);
+    table->chain(first, clusters, size, chainStatus, nullptr);
     return true;
   }
   return false;
@@ -249,19 +250,23 @@ std::unique_ptr<VolumeObjectImpl> FSScannerExFAT::buildDirectory(std::uint64_t s
   return directory;
 }
 
-Utils::ExtentList FSScannerExFAT::dataExtents(std::uint32_t first, std::uint64_t length, bool contiguous) {
+Utils::ExtentList FSScannerExFAT::dataExtents(std::uint32_t first, std::uint64_t length, bool contiguous,
+                                              bool* guessed) {
   Utils::ExtentList sectors;
   const std::uint64_t clusterBytes = FFileSystemInfo.BlockSize;
   const std::uint64_t count = length / clusterBytes + (length % clusterBytes != 0 ? 1 : 0);
   const std::uint64_t end = heapEnd();
   const auto firstSector = clusterToSector(first);
+  if (guessed != nullptr) *guessed = !contiguous;
   if (!firstSector || *firstSector >= end) return sectors;  // outside the heap: no data
   std::deque<std::uint32_t> clusters;
-  if (contiguous || !followChain(first, 0, clusters)) {
+  std::uint32_t chainStatus = ecsOutOfRange;
+  if (contiguous || !followChain(first, 0, clusters, &chainStatus)) {
     // Whole clusters from the first on, cut at the heap's end.
     sectors.append(*firstSector, std::min(satAdd(*firstSector, satMul(count, FSectorsPerCluster)), end));
     return sectors;
   }
+  if (guessed != nullptr) *guessed = chainStatus != ecsEndOfChain || clusters.size() != count;
   for (std::uint32_t c : clusters)
     if (const auto sector = clusterToSector(c); sector && *sector < end)
       sectors.append(*sector, std::min(satAdd(*sector, FSectorsPerCluster), end));
@@ -278,7 +283,12 @@ VolumeObjectImpl* FSScannerExFAT::createEntryObject(std::uint64_t containerLocat
   const std::uint32_t first = stream.u32(20);
   if (first != 0 && length != 0) {
     const bool contiguous = (stream.byte(1) & 0x02) != 0;
-    const Utils::ExtentList sectors = dataExtents(first, length, contiguous);
+    bool guessed = false;
+    Utils::ExtentList sectors = dataExtents(first, length, contiguous, &guessed);
+    // A deleted file whose chain is gone is read as one run from its first
+    // cluster, as on FAT, not as the pieces of a chain that ends too soon.
+    if (guessed && !isDirectory && !file.isInUse()) sectors = dataExtents(first, length, true);
+    object->setIsDataGuessed(guessed);
     if (!sectors.empty()) {
       object->setDataLocation(satMul(sectors.front().begin(), 512));
       if (isDirectory) {

@@ -47,8 +47,9 @@ class FSScannerExFAT : public FSScanner {
 
   void loadTable(std::uint32_t index) override;
   // The chain from `first` of the lowest-numbered loaded table; false when
-  // no table is loaded.
-  bool followChain(std::uint32_t first, std::uint64_t size, std::deque<std::uint32_t>& clusters);
+  // no table is loaded. chainStatus, when given: how it ended.
+  bool followChain(std::uint32_t first, std::uint64_t size, std::deque<std::uint32_t>& clusters,
+                   std::uint32_t* chainStatus = nullptr);
   void loadBitmap();
   void scanDirectory(std::uint64_t start) override;
   // Reads and parses the run's clusters until one is no directory data.
@@ -58,8 +59,10 @@ class FSScannerExFAT : public FSScanner {
   VolumeObjectImpl* createEntryObject(std::uint64_t containerLocation, const ExFATDirectoryEntry& file,
                                       const ExFATDirectoryEntry& stream, const std::u16string& name);
   // The clusters of an entry's data as sector extents (whole clusters, runs
-  // of adjacent clusters joined), cut at the heap's end.
-  Utils::ExtentList dataExtents(std::uint32_t first, std::uint64_t length, bool contiguous);
+  // of adjacent clusters joined), cut at the heap's end. guessed, when
+  // given: whether neither the entry's own run nor a whole chain (ended,
+  // of the clusters the length needs) gave them.
+  Utils::ExtentList dataExtents(std::uint32_t first, std::uint64_t length, bool contiguous, bool* guessed = nullptr);
 
   std::vector<std::unique_ptr<ExFATTable>> FTables;
   // Directories stored without allocation chain: start sector -> sectors.

@@ -380,6 +380,7 @@ void FSScannerFAT::assignExtents(VolumeObjectImpl& object, const FATDirectoryEnt
     // One run of the file's size from its first cluster, cut at the heap's end.
     const std::uint64_t begin = satMul(*firstSector, 512);
     extents.append(begin, std::min(satAdd(begin, size), satMul(end, 512)));
+    object.setIsDataGuessed(true);
   }
   object.extentList().append(extents);
 }

@@ -31,6 +31,7 @@ const Utils::SystemTime& VolumeObject::modifyTime() const { return FImpl->modify
 const Utils::SystemTime& VolumeObject::accessTime() const { return FImpl->accessTime(); }
 float VolumeObject::score() const { return FImpl->score(); }
 const Utils::ExtentList& VolumeObject::extentList() const { return FImpl->extentList(); }
+bool VolumeObject::isDataGuessed() const { return FImpl->isDataGuessed(); }
 VolumeObject* VolumeObject::duplicateOf() const { return faceOf(FImpl->duplicateOf()); }
 
 }  // namespace FileSystems

@@ -39,6 +39,11 @@ class VolumeObject {
   float score() const;
   // Byte ranges relative to the file system's first byte, in file order.
   const Utils::ExtentList& extentList() const;
+  // True when the extents are a guess: one run from the first cluster, since
+  // no chain (or, on exFAT, no run of the entry's own) says where the data
+  // lies; a deleted FAT file's freed chain is the usual case. False when a
+  // chain or the entry itself gave them.
+  bool isDataGuessed() const;
   VolumeObject* duplicateOf() const;
 
  private:

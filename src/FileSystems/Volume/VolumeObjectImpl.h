@@ -48,6 +48,8 @@ class VolumeObjectImpl {
   bool isDirectory() const { return FIsDirectory; }
   bool isRegularFile() const { return !FIsDirectory; }
   bool isDeleted() const { return FIsDeleted; }
+  // See VolumeObject::isDataGuessed.
+  bool isDataGuessed() const { return FIsDataGuessed; }
   float score() const { return FScore; }
   std::uint64_t dataLocation() const { return FDataLocation; }
   std::uint64_t containerLocation() const { return FContainerLocation; }
@@ -64,6 +66,7 @@ class VolumeObjectImpl {
   void setDataLocation(std::uint64_t location) { FDataLocation = location; }
   void setContainerLocation(std::uint64_t location) { FContainerLocation = location; }
   void setIsDeleted(bool deleted) { FIsDeleted = deleted; }
+  void setIsDataGuessed(bool guessed) { FIsDataGuessed = guessed; }
   void setScore(float score) { FScore = score; }
   void setDuplicateOf(VolumeObjectImpl* original) { FDuplicateOf = original; }
   // The times from the directory entry, where the file system keeps them.
@@ -87,6 +90,7 @@ class VolumeObjectImpl {
   std::string FAlternativeName;
   bool FIsDirectory;
   bool FIsDeleted = false;
+  bool FIsDataGuessed = false;
   std::uint64_t FSize = 0;
   std::uint64_t FDataLocation = 0;
   std::uint64_t FContainerLocation = 0;

@@ -35,6 +35,15 @@ bool RecordingHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, V
     ++FOffered;
     if (writer != nullptr) FViolations.push_back("writer slot not null on entry");
   }
+  {
+    // The runs are exactly what the writer will copy.
+    std::uint64_t runBytes = 0;
+    for (const auto& run : info->getByteRuns()) runBytes += run.second;
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (runBytes != info->getSize()) FViolations.push_back("byte runs that do not add up to the size");
+    if (info->isFileSystemRecognized() == (info->getState() == VX::rsCarved || info->getState() == VX::rsRebuilt))
+      FViolations.push_back("a state that does not fit how the file was found");
+  }
   if (FOnRecoverable && !FOnRecoverable(*info)) return false;
   if (!FGiveWriters) return true;
   auto* recording = new RecordingWriter();
@@ -48,7 +57,13 @@ bool RecordingHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, V
                              info->getPath(),
                              info->getFileSystem() != nullptr ? info->getFileSystem() : "",
                              info->isDeleted(),
-                             info->getModificationTime().getUnixTimeUS()};
+                             info->getModificationTime().getUnixTimeUS(),
+                             info->getState(),
+                             info->getVolumeLabel(),
+                             info->getVolumeIndex(),
+                             info->getByteRuns(),
+                             info->isFileSystemRecognized(),
+                             info->isContentRecognized()};
   writer = recording;
   return true;
 }
@@ -75,7 +90,8 @@ bool RecordingHandler::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* i
   if (owned->finishes() != 1 || owned->aborts() != 0) FViolations.push_back("completed without exactly one finish");
   if (owned->bytes().size() != out.FSize) FViolations.push_back("completed with a size other than announced");
   FCompleted.push_back(RecoveredFile{out.FType, out.FSize, out.FName, owned->bytes(), out.FPath, out.FFileSystem,
-                                     out.FDeleted, out.FModifiedUS});
+                                     out.FDeleted, out.FModifiedUS, out.FState, out.FVolumeLabel, out.FVolumeIndex,
+                                     out.FRuns, out.FNamed, out.FContent});
   return true;
 }
 

@@ -31,6 +31,12 @@ struct RecoveredFile {
   std::string FFileSystem;
   bool FDeleted = true;
   std::uint64_t FModifiedUS = 0;
+  VX::ERecoveredState FState = VX::rsCarved;
+  std::string FVolumeLabel;
+  std::uint32_t FVolumeIndex = 0;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> FRuns;
+  bool FNamed = false;    // isFileSystemRecognized
+  bool FContent = false;  // isContentRecognized
 };
 
 struct ProgressEvent {
@@ -84,6 +90,12 @@ class RecordingHandler : public VX::EventHandler {
     std::string FFileSystem;
     bool FDeleted;
     std::uint64_t FModifiedUS;
+    VX::ERecoveredState FState;
+    std::string FVolumeLabel;
+    std::uint32_t FVolumeIndex;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> FRuns;
+    bool FNamed;
+    bool FContent;
   };
   bool takeBack(VX::RecoveredFileInfo* info, VX::FileWriter* writer, Outgoing& out);
 

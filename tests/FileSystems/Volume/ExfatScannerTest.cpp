@@ -91,6 +91,10 @@ std::unique_ptr<Card> makeCard(std::uint64_t kibibytes, const std::string& clust
   card->Files["MUSIC"] = {{}, false, true};
   for (int i = 0; i < 3; ++i) add(songs, "MUSIC/", {"SONG" + std::to_string(i) + ".MP3"}, c + 1);
 
+  Entry oldClip{"OLDCLIP.MOV"};
+  oldClip.Chained = oldClip.Fragmented = true;
+  add(root, "", oldClip, 4 * c + 3);
+
   const std::uint32_t old = image.makeDirectory(root, {"OLD"});
   add(old, "OLD/", {"LETTER.DOC"}, 900);
   EXPECT_TRUE(image.remove(old, "LETTER.DOC"));
@@ -101,6 +105,9 @@ std::unique_ptr<Card> makeCard(std::uint64_t kibibytes, const std::string& clust
   card->Files["PHOTO.JPG"].Deleted = true;
   EXPECT_TRUE(image.remove(canon, "holiday picture number 105 of the trip.jpg"));
   card->Files["DCIM/100CANON/holiday picture number 105 of the trip.jpg"].Deleted = true;
+  // A driver keeps a deleted file's chain in the FAT: it is read along it.
+  EXPECT_TRUE(image.remove(root, "OLDCLIP.MOV"));
+  card->Files["OLDCLIP.MOV"].Deleted = true;
   return card;
 }
 
@@ -147,6 +154,8 @@ TEST_P(ExfatCardTest, EveryFileComesBackAtEveryLevel) {
       if (expected.Directory) continue;
       EXPECT_EQ(object.size(), expected.Data.size());
       EXPECT_TRUE(dataOf(bytes, records[0].FirstSector, object) == expected.Data);
+      // The entry's own run or a whole chain: nothing guessed.
+      EXPECT_FALSE(object.isDataGuessed());
     }
     // 2024-06-15 13:45:21.50 at UTC+1 is 12:45:21.50 UTC.
     EXPECT_EQ(byPath.at("TIMED.TXT")->modifyTime().getUnixTimeMS(), 1718455521500u);
@@ -275,6 +284,56 @@ TEST(ExfatHostileTest, LoopsAndRunsPastTheHeap) {
     EXPECT_EQ(byPath.at("TWIN")->duplicateOf(), byPath.at("DCIM/CANON"));
     EXPECT_EQ(byPath.at("TWIN")->childCount(), 0u);
   }
+}
+
+// A deleted file stored in a chain whose FAT entries were cleared (as some
+// drivers do): its data is guessed as one run of its length from the first
+// cluster, and says so; the file that keeps its chain is read along it.
+TEST(ExfatDeletedChainTest, ClearedChainGivesOneGuessedRun) {
+  TestKit::TempDir dir;
+  const std::string path = dir.file("card.img");
+  ASSERT_TRUE(TestKit::formatExfat(path, 8192, "4K"));
+  std::uint32_t cleared = 0;
+  const std::size_t length = 3 * 4096 + 10;
+  {
+    TestKit::ExfatImage image(path);
+    ASSERT_TRUE(image.ok());
+    TestKit::ExfatImage::Entry entry{"CLEARED.MOV"};
+    entry.Chained = entry.Fragmented = true;
+    cleared = image.addFile(image.rootCluster(), entry, noise(length, 1));
+    entry.Name = "KEPT.MOV";
+    image.addFile(image.rootCluster(), entry, noise(length, 2));
+    ASSERT_TRUE(image.remove(image.rootCluster(), "CLEARED.MOV"));
+    ASSERT_TRUE(image.remove(image.rootCluster(), "KEPT.MOV"));
+  }
+  ASSERT_NE(cleared, 0u);
+  std::vector<std::uint8_t> bytes = wholeFile(path);
+  const TestKit::ExfatGeometry g = TestKit::dumpExfatGeometry(path);
+  const std::size_t fat = std::size_t{g.FatOffset} << g.SectorBits;
+  for (std::uint32_t c = cleared; c >= 2 && c < g.ClusterCount + 2;) {
+    const std::size_t at = fat + std::size_t{c} * 4;
+    const std::uint32_t next = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | std::uint32_t{bytes[at + 3]} << 24;
+    put32(bytes, at, 0);
+    c = next;
+  }
+  TestKit::BorrowedDataView device(bytes);
+  const Scan scan = scanAt(device, 1);
+  ASSERT_NE(scan.Result, nullptr);
+  ASSERT_NE(scan.Result->rootDirectory(), nullptr);
+  std::vector<Found> found;
+  collect(scan.Result->rootDirectory(), "", found);
+  std::map<std::string, const VolumeObject*> byPath;
+  for (const Found& f : found) byPath.emplace(f.Path, f.Object);
+  ASSERT_EQ(byPath.count("CLEARED.MOV"), 1u);
+  const VolumeObject& guessed = *byPath.at("CLEARED.MOV");
+  EXPECT_TRUE(guessed.isDataGuessed());
+  ASSERT_EQ(guessed.extentList().size(), 1u);
+  const std::uint64_t heap = std::uint64_t{g.HeapOffset} << g.SectorBits;
+  EXPECT_EQ(guessed.extentList().begin()->begin(), heap + std::uint64_t{cleared - 2} * 4096);
+  EXPECT_EQ(guessed.extentList().begin()->size(), 4u * 4096);
+  ASSERT_EQ(byPath.count("KEPT.MOV"), 1u);
+  EXPECT_FALSE(byPath.at("KEPT.MOV")->isDataGuessed());
+  EXPECT_TRUE(dataOf(bytes, 0, *byPath.at("KEPT.MOV")) == noise(length, 2));
 }
 
 // Cut short anywhere and with single bits flipped in the boot region, the

@@ -186,6 +186,11 @@ void expectCard(const Card& card, const std::vector<std::uint8_t>& bytes, const 
     EXPECT_FLOAT_EQ(object.score(), expected.Deleted ? 0.5f : 1.0f);
     if (expected.Directory) continue;
     EXPECT_EQ(object.size(), expected.Data.size());
+    // A deletion frees the chain: the data is then one run guessed from the
+    // first cluster.
+    if (!expected.Data.empty()) {
+      EXPECT_EQ(object.isDataGuessed(), expected.Deleted);
+    }
     if (expected.CheckData) {
       EXPECT_TRUE(dataOf(bytes, scan.FirstSector, object) == expected.Data);
     }

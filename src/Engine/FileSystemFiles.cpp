@@ -1,0 +1,49 @@
+#include "Engine/FileSystemFiles.h"
+
+#include "FileSystems/FileSystemInfo.h"
+
+namespace VX {
+
+namespace {
+
+std::uint64_t mixed(std::uint64_t value) {
+  value ^= value >> 30;
+  value *= 0xBF58476D1CE4E5B9ull;
+  value ^= value >> 27;
+  value *= 0x94D049BB133111EBull;
+  return value ^ (value >> 31);
+}
+
+}  // namespace
+
+std::string defusedName(const char* name) {
+  if (name == nullptr) return {};
+  std::string defused(name);
+  for (char& c : defused) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '/' || byte < 0x20 || byte == 0x7F) c = '_';
+  }
+  if (defused == "." || defused == "..") defused[0] = '_';
+  return defused;
+}
+
+bool isDotEntry(const FileSystems::FileSystemInfo& fileSystem, const FileSystems::VolumeObject& object) {
+  const char* name = object.name();
+  return fileSystem.FileSystem != FileSystems::fsExFAT && object.isDirectory() && name != nullptr &&
+         (std::string(name) == "." || std::string(name) == "..");
+}
+
+std::string folderPath(const FileSystems::VolumeObject& file) {
+  std::string path;
+  for (const FileSystems::VolumeObject* up = file.parent(); up != nullptr; up = up->parent())
+    if (up->name() != nullptr) path = defusedName(up->name()) + "/" + path;
+  return path;
+}
+
+std::uint64_t extentsHash(const DeviceRuns& extents) {
+  std::uint64_t hash = extents.size();
+  for (const auto& [offset, length] : extents) hash = mixed(hash ^ mixed(offset) ^ mixed(length + 1) * 3);
+  return hash;
+}
+
+}  // namespace VX
