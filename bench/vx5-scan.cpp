@@ -1,5 +1,6 @@
 // vx5-scan IMAGE OUTDIR [--types NAME,NAME...] [--defrag] [--defrag-unit N] [--cache-mib N] [--verbose]
 // vx5-scan IMAGE OUTDIR --fs LEVEL [--deleted-only] [--cache-mib N] [--verbose]
+// vx5-scan IMAGE OUTDIR --merged [--deleted-only] [--types ...] [--defrag] [--defrag-unit N] [--cache-mib N]
 // vx5-scan IMAGE --no-output [options as above]
 //
 // Development tool: runs the engine's content scan over a disk image (a
@@ -41,7 +42,15 @@
 //              LEVEL is one of the application's three scans: 0 quick (from
 //              the root folders), 1 the whole data area, 2 thorough (every
 //              sector: rebuilds file systems whose boot sectors are lost)
-//   --deleted-only  with --fs: only files whose entry is marked deleted
+//   --deleted-only  with --fs or --merged: only files whose entry is marked
+//              deleted
+//   --merged   the file systems first, then the content scan (with
+//              --defrag, reassembly) over the whole image, one result: named
+//              files written as --fs writes them (layout and volume level 1,
+//              the application's), every other file as the content scan
+//              writes it; deleted entries whose clusters hold other data now
+//              are not written (counted as overwritten). The summary adds a
+//              line of counts by state.
 
 #include "Engine/Device.h"
 #include "Engine/EventHandler.h"
@@ -77,6 +86,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -336,6 +346,11 @@ class OutputHandler : public VX::EventHandler {
   bool handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) override {
     // Stop rather than lose files silently once a file could not be created.
     if (FCreateFailed || FStopSignal != 0) return false;
+    // A deleted entry whose clusters hold another file now is no good file.
+    if (info->getState() == VX::rsOverwritten) {
+      ++FOverwritten;
+      return true;
+    }
     FWaiting += info->getSize();
     if (FWaiting > FPeakWaiting) FPeakWaiting = FWaiting;
     if (FFolder.empty()) {
@@ -354,7 +369,6 @@ class OutputHandler : public VX::EventHandler {
       target.renameOnClash = true;
       target.numbers = &FNameNumbers;
       target.modifiedUS = info->getModificationTime().getUnixTimeUS();
-      ++FOffered;
     } else {
       char name[32];
       std::snprintf(name, sizeof name, "f%06llu.", static_cast<unsigned long long>(++FOffered));
@@ -365,6 +379,7 @@ class OutputHandler : public VX::EventHandler {
   }
   bool handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override {
     ++FFiles;
+    if (const auto state = static_cast<std::size_t>(info->getState()); state < std::size(FByState)) ++FByState[state];
     FBytes += info->getSize();
     FWaiting -= info->getSize();
     delete writer;
@@ -379,10 +394,14 @@ class OutputHandler : public VX::EventHandler {
     return true;
   }
 
-  std::uint64_t FOffered;
+  std::uint64_t FOffered;  // the number of the last file found by content
   std::uint64_t FFiles = 0;
   std::uint64_t FBytes = 0;
   std::uint64_t FCanceled = 0;
+  // Files written by state (VX::ERecoveredState), and the overwritten ones
+  // not written.
+  std::uint64_t FByState[5] = {};
+  std::uint64_t FOverwritten = 0;
   // Bytes of the files offered and not yet handed back, and their most.
   std::uint64_t FWaiting = 0;
   std::uint64_t FPeakWaiting = 0;
@@ -458,7 +477,9 @@ class SignalWatcher {
 int usage() {
   std::fprintf(stderr, "usage: vx5-scan IMAGE OUTDIR|--no-output [--types NAME,NAME...] [--defrag] [--defrag-unit N] "
                "[--cache-mib N] [--verbose]\n"
-               "       vx5-scan IMAGE OUTDIR|--no-output --fs 0|1|2 [--deleted-only] [--cache-mib N] [--verbose]\n");
+               "       vx5-scan IMAGE OUTDIR|--no-output --fs 0|1|2 [--deleted-only] [--cache-mib N] [--verbose]\n"
+               "       vx5-scan IMAGE OUTDIR|--no-output --merged [--deleted-only] [--types NAME,NAME...] [--defrag] "
+               "[--defrag-unit N] [--cache-mib N] [--verbose]\n");
   return 2;
 }
 
@@ -622,7 +643,7 @@ std::uint64_t highestFileNumber(const std::string& folder) {
   return highest;
 }
 
-void printSummary(const OutputHandler& handler, double seconds, double imageBytes) {
+void printSummary(const OutputHandler& handler, double seconds, double imageBytes, bool merged) {
   std::printf("files %llu bytes %llu seconds %.3f MB/s %.1f\n", static_cast<unsigned long long>(handler.FFiles),
               static_cast<unsigned long long>(handler.FBytes), seconds,
               seconds > 0 ? imageBytes / seconds / 1e6 : 0.0);
@@ -630,6 +651,12 @@ void printSummary(const OutputHandler& handler, double seconds, double imageByte
               handler.FPeakWaiting / 1048576.0);
   if (handler.FCanceled != 0)
     std::printf("abandoned %llu files\n", static_cast<unsigned long long>(handler.FCanceled));
+  if (merged) {
+    const auto count = [&](VX::ERecoveredState state) { return static_cast<unsigned long long>(handler.FByState[state]); };
+    std::printf("named %llu (live %llu, deleted %llu), overwritten %llu (not written), carved %llu, rebuilt %llu\n",
+                count(VX::rsLive) + count(VX::rsDeleted), count(VX::rsLive), count(VX::rsDeleted),
+                static_cast<unsigned long long>(handler.FOverwritten), count(VX::rsCarved), count(VX::rsRebuilt));
+  }
   std::fflush(stdout);
 }
 
@@ -653,6 +680,7 @@ int main(int argc, char** argv) {
   bool noOutput = false;
   bool deletedOnly = false;
   bool fileSystems = false;
+  bool merged = false;
   std::uint64_t fsLevel = 0;
   std::uint64_t cacheMiB = 0;
   for (int i = 1; i < argc; ++i) {
@@ -681,6 +709,8 @@ int main(int argc, char** argv) {
       ++i;
       if (!parseCount(argv[i], fsLevel) || fsLevel > 2) return usage("--fs takes a level from 0 to 2", argv[i]);
       fileSystems = true;
+    } else if (arg == "--merged") {
+      merged = true;
     } else if (arg == "--deleted-only") {
       deletedOnly = true;
     } else if (!arg.empty() && arg[0] == '-') {
@@ -690,7 +720,8 @@ int main(int argc, char** argv) {
     }
   }
   if (positional.size() != (noOutput ? 1u : 2u)) return usage();
-  if (deletedOnly && !fileSystems) return usage("--deleted-only needs --fs", "--deleted-only");
+  if (deletedOnly && !fileSystems && !merged) return usage("--deleted-only needs --fs or --merged", "--deleted-only");
+  if (fileSystems && merged) return usage("--merged runs the file-system part itself", "--fs");
   if (fileSystems && (typesGiven || defrag)) return usage("--fs finds files by their file system", "--types, --defrag");
   const std::string& image = positional[0];
   const std::string folder = noOutput ? std::string() : positional[1];
@@ -717,6 +748,15 @@ int main(int argc, char** argv) {
             ErrorCodes::resOK &&
         engine.setVolumeAnalysisLevel(static_cast<std::uint32_t>(fsLevel)) == ErrorCodes::resOK;
     if (!taken) return usage("the engine refused the file-system level", std::to_string(fsLevel));
+  }
+  if (merged) {
+    // The application's levels: lost boot sectors near the start, the whole
+    // data areas.
+    const bool taken = engine.setMergedScan(true) == ErrorCodes::resOK &&
+                       engine.setDeletedFilesOnly(deletedOnly) == ErrorCodes::resOK &&
+                       engine.setLayoutAnalysisLevel(1) == ErrorCodes::resOK &&
+                       engine.setVolumeAnalysisLevel(1) == ErrorCodes::resOK;
+    if (!taken) return usage("the engine refused the merged scan", "--merged");
   }
   if (cacheMiB != 0 && engine.setCacheMemoryLimit(static_cast<std::uint32_t>(cacheMiB * 1024u * 1024u)) != ErrorCodes::resOK)
     return usage("the engine refused the cache size", std::to_string(cacheMiB));
@@ -771,7 +811,7 @@ int main(int argc, char** argv) {
                              : static_cast<double>(device->blockCount()) * device->blockSize();
   }
 
-  printSummary(handler, seconds, imageBytes);
+  printSummary(handler, seconds, imageBytes, merged);
   if (const VX::OutputBoundReport bound = engine.outputBoundReport(); bound.reached()) {
     std::fprintf(stderr, "output bound reached: %llu files of %llu bytes skipped (the files found would write %llu bytes, "
                  "a scan of this image writes at most %llu)\n",

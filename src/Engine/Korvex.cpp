@@ -66,6 +66,8 @@ EResult Korvex::setContentOverlapping(bool enabled) { return FImpl->setContentOv
 EResult Korvex::setDeletedFilesOnly(bool enabled) { return FImpl->setDeletedFilesOnly(enabled); }
 EResult Korvex::setLayoutAnalysisLevel(std::uint32_t level) { return FImpl->setLayoutAnalysisLevel(level); }
 EResult Korvex::setVolumeAnalysisLevel(std::uint32_t level) { return FImpl->setVolumeAnalysisLevel(level); }
+EResult Korvex::setMergedScan(bool enabled) { return FImpl->setMergedScan(enabled); }
+bool Korvex::isMergedScan() const { return FImpl->isMergedScan(); }
 
 EResult Korvex::detectFileSystems(const char* identifier, std::int32_t* sureCount, std::int32_t* otherCount) {
   return FImpl->detectFileSystems(identifier, sureCount, otherCount);

@@ -125,6 +125,16 @@ class Korvex {
   // three scans: deleted only with (1, 0); all files with (1, 1) and (2, 2).
   ErrorCodes::EResult setLayoutAnalysisLevel(std::uint32_t level);
   ErrorCodes::EResult setVolumeAnalysisLevel(std::uint32_t level);
+  // Off by default. On, with scan mode 0, a scan gives every file under its
+  // own name where a file system still names it: first the file systems of
+  // the device at the set layout and volume levels, then the content scan
+  // (with reassembly when on) over the whole device, one result. A named file
+  // comes once, with its name, folder, volume and state (live, deleted, or
+  // overwritten when its clusters hold other data now); the content scan's
+  // files inside named files' data are not offered again; the rest come as
+  // carved or rebuilt files. resBusy while scanning.
+  ErrorCodes::EResult setMergedScan(bool enabled);
+  bool isMergedScan() const;
 
   // Counts the file systems on a device: resBusy, resInvalidParameter (null
   // counter), resNotFound, resNotReady, or the analysis's result. Sure file

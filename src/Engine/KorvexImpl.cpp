@@ -157,7 +157,11 @@ EResult KorvexImpl::runScan(Device* device) {
 
   EResult result = resInternalError;
   try {
-    result = FScanMode != 0 ? doFileSystemScan(*view) : doContentScan(*view, *cache);
+    FProgressOffset = 0;
+    if (FScanMode != 0)
+      result = doFileSystemScan(*view);
+    else
+      result = FMergedScan ? doMergedScan(*view, *cache) : doContentScan(*view, *cache);
   } catch (const std::exception& e) {
     LOG_ERROR << "Scan ended by an exception: " << e.what();
   } catch (...) {
@@ -360,6 +364,10 @@ std::uint32_t KorvexImpl::chooseReassemblyUnit(Utils::DataView& view) {
 void KorvexImpl::takeRecognizedFiles() {
   ContentRecognition::RecognizedFile& file = FRecognizedFile;
   while (FContentAnalyzer.popRecognizedFile(file)) {
+    if (FMerge != nullptr) {
+      mergeRecognizedFile(file);
+      continue;
+    }
     if (!isFileTypeEnabled(file.fileType)) {
       LOG_DEBUG << "Ignoring file of type " << FileInf::fileTypeName(file.fileType) << " - not enabled";
       continue;
@@ -368,6 +376,7 @@ void KorvexImpl::takeRecognizedFiles() {
     // scan read those bytes already. Only a cancel abandons them.
     if (!FCancelRequested && FEventHandler.load() != nullptr) handleRecognizedFile(file);
   }
+  if (FMerge != nullptr) offerNamedFilesBefore(FAnalysisBase + FContentAnalyzer.currentProgress());
 }
 
 void KorvexImpl::keepOpenFiles(std::uint64_t end) {

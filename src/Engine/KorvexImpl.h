@@ -50,6 +50,7 @@ class Device;
 class EventHandler;
 class LogicalDevice;
 struct FileSystemFile;
+class MergedScan;
 class PhysicalDevice;
 class ScanDataView;
 class VirtualDevice;
@@ -139,6 +140,8 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   ErrorCodes::EResult setDeletedFilesOnly(bool enabled);
   ErrorCodes::EResult setLayoutAnalysisLevel(std::uint32_t level);
   ErrorCodes::EResult setVolumeAnalysisLevel(std::uint32_t level);
+  ErrorCodes::EResult setMergedScan(bool enabled);
+  bool isMergedScan() const { return FMergedScan; }
 
   // Counts the file systems on a device outside any scan, by a quick layout
   // analysis of its first sector and what it points to: those made from a
@@ -174,6 +177,15 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   // Ends the failed analysis and begins it again at the first readable data
   // after the position it failed at; sets finished when none is left.
   ErrorCodes::EResult skipUnreadable(Utils::DataView& view, bool& finished);
+  // The merged scan (Korvex::setMergedScan): the file systems first, then
+  // the content scan, whose found files go through mergeRecognizedFile.
+  ErrorCodes::EResult doMergedScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache);
+  // One file the content scan found in a merged scan: dropped (a named
+  // file's data), held for a named entry, or offered.
+  void mergeRecognizedFile(const ContentRecognition::RecognizedFile& file);
+  // Offers the named files taken on the file systems' word whose data the
+  // content scan has passed (view offset; all of them for ~0).
+  void offerNamedFilesBefore(std::uint64_t position);
   // The file-system scan: layout analysis, volume analysis, hand-over of
   // every file with data in device order (progress 0 to 300000).
   ErrorCodes::EResult doFileSystemScan(Utils::DataView& view);
@@ -261,6 +273,12 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   std::uint32_t FLayoutAnalysisLevel = 1;
   std::uint32_t FVolumeAnalysisLevel = 0;
   std::uint32_t FScanMode = 0;
+  bool FMergedScan = false;
+  // The running merged scan's state; null outside one.
+  MergedScan* FMerge = nullptr;
+  // Added to every progress report: a merged scan's content pass reports
+  // after its file-system pass.
+  std::atomic<std::uint64_t> FProgressOffset{0};
   std::atomic<bool> FPaused{false};
   std::atomic<std::uint64_t> FPauseChecks{0};
   Threads::Mutex FProgressMutex;

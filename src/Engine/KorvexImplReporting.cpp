@@ -94,8 +94,8 @@ void KorvexImpl::reportProgress() {
     FBytesReadSinceReport = 0;
     FForceReport = false;
   }
-  const std::uint64_t position = FCurrentProgress;
-  const std::uint64_t end = FCurrentProgressEnd;
+  const std::uint64_t position = FProgressOffset + FCurrentProgress;
+  const std::uint64_t end = FProgressOffset + FCurrentProgressEnd;
   if (!notifyHandler("handleProgressEvent",
                      [&](EventHandler& h) { return h.handleProgressEvent(position, end, rateNow, rateTotal); }))
     (void)cancelScan();  // resInactive once the scan is over: nothing to stop

@@ -216,10 +216,13 @@ void ExfatImage::setFatEntry(std::uint32_t cluster, std::uint32_t value) {
   write(FFatOffset + std::uint64_t{cluster} * 4, bytes);
 }
 
-std::vector<std::uint32_t> ExfatImage::allocate(std::uint32_t count, bool fragmented) {
+std::vector<std::uint32_t> ExfatImage::allocate(std::uint32_t count, bool fragmented, bool firstFree) {
   std::vector<std::uint32_t> clusters;
   if (count == 0) return clusters;
-  if (fragmented) {
+  if (firstFree) {
+    for (std::uint32_t c = FFirstMaybeFree; c < FClusterCount + 2 && clusters.size() < count; ++c)
+      if (!bitmapBit(c)) clusters.push_back(c);
+  } else if (fragmented) {
     // Every other free cluster: a chain the FAT must tell.
     bool skip = false;
     for (std::uint32_t c = FFirstMaybeFree; c < FClusterCount + 2 && clusters.size() < count; ++c) {
@@ -243,6 +246,7 @@ std::vector<std::uint32_t> ExfatImage::allocate(std::uint32_t count, bool fragme
   }
   if (clusters.size() != count) clusters.clear();
   for (std::uint32_t c : clusters) setBitmapBit(c, true);
+  FLastClusters = clusters;
   return clusters;
 }
 
@@ -310,7 +314,8 @@ bool ExfatImage::writeEntrySet(std::uint32_t directory, const std::vector<std::u
 std::uint32_t ExfatImage::addFile(std::uint32_t directory, const Entry& entry, const std::vector<std::uint8_t>& data) {
   if (!FOk) return 0;
   const auto count = static_cast<std::uint32_t>((data.size() + FClusterSize - 1) / FClusterSize);
-  const std::vector<std::uint32_t> clusters = allocate(count, entry.Chained && entry.Fragmented);
+  const std::vector<std::uint32_t> clusters =
+      allocate(count, entry.Chained && entry.Fragmented, entry.Chained && entry.FirstFree);
   if (clusters.size() != count) {
     ADD_FAILURE() << "no room for " << entry.Name;
     return 0;

@@ -38,6 +38,9 @@ class ExfatImage {
     std::string Name;                // UTF-8, up to 255 UTF-16 code units
     bool Chained = false;            // clusters linked in the FAT (else NoFatChain, contiguous)
     bool Fragmented = false;         // with Chained: every other free cluster
+    // With Chained: the first free clusters wherever they lie, as a driver
+    // fills the holes deleted files left (in pieces when no hole holds it).
+    bool FirstFree = false;
     std::uint32_t Timestamp = 44u << 25 | 1u << 21 | 1u << 16;  // 2024-01-01 00:00:00, local
     std::uint8_t TenMilliseconds = 0;
     std::uint8_t UtcOffset = 0;      // bit 7: valid; 7-bit signed quarter hours
@@ -48,6 +51,10 @@ class ExfatImage {
   std::uint32_t addFile(std::uint32_t directory, const Entry& entry, const std::vector<std::uint8_t>& data);
   // A folder of `clusters` zeroed clusters; its first cluster, 0 on failure.
   std::uint32_t makeDirectory(std::uint32_t directory, const Entry& entry, std::uint32_t clusters = 1);
+  // The clusters the last addFile or makeDirectory took, in file order, and
+  // where a cluster's bytes lie in the image.
+  const std::vector<std::uint32_t>& lastClusters() const { return FLastClusters; }
+  std::uint64_t clusterOffset(std::uint32_t cluster) const;
   // Deletes a file or folder entry of `directory` by name as a driver does:
   // in-use bits cleared, clusters freed in the bitmap (the FAT is kept).
   bool remove(std::uint32_t directory, const std::string& name);
@@ -55,7 +62,7 @@ class ExfatImage {
  private:
   // Clusters of a directory made here, or of the root (its first cluster).
   std::vector<std::uint32_t> directoryClusters(std::uint32_t directory) const;
-  std::vector<std::uint32_t> allocate(std::uint32_t count, bool fragmented);
+  std::vector<std::uint32_t> allocate(std::uint32_t count, bool fragmented, bool firstFree = false);
   void setFatEntry(std::uint32_t cluster, std::uint32_t value);
   // Writes an entry set into the first run of free slots of the directory.
   bool writeEntrySet(std::uint32_t directory, const std::vector<std::uint8_t>& set);
@@ -65,7 +72,6 @@ class ExfatImage {
   std::map<std::uint32_t, std::vector<std::uint32_t>> FDirectories;
   std::uint64_t FFatOffset = 0;  // bytes
 
-  std::uint64_t clusterOffset(std::uint32_t cluster) const;
   std::vector<std::uint8_t> read(std::uint64_t offset, std::size_t length);
   void write(std::uint64_t offset, const std::vector<std::uint8_t>& bytes);
   bool bitmapBit(std::uint32_t cluster);
@@ -82,6 +88,7 @@ class ExfatImage {
   // Every cluster below it is in use: allocation starts its search here, so
   // thousands of folders are made in linear time.
   std::uint32_t FFirstMaybeFree = 2;
+  std::vector<std::uint32_t> FLastClusters;
 };
 
 }  // namespace TestKit

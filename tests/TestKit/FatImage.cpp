@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -125,6 +126,32 @@ bool FatImage::allocateFromStart() {
   image.write("\xFF\xFF\xFF\xFF", 4);
   EXPECT_TRUE(image.good()) << "cannot write " << FPath;
   return image.good();
+}
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> FatImage::clusterRuns(const std::string& name) const {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+  std::string report;
+  {
+    const ScopedEnv locale("LC_ALL", "C.UTF-8");
+    const int rc = runToolWithIO({"mshowfat", "-i", FPath, "::" + name}, "", report);
+    EXPECT_EQ(rc, 0) << "mshowfat (mtools) failed for " << name;
+    if (rc != 0) return runs;
+  }
+  // The geometry stays; fsck.fat reads the whole table to tell it.
+  if (FGeometry.BytesPerCluster == 0) FGeometry = fsckFatGeometry(FPath);
+  const FatGeometry& geometry = FGeometry;
+  // "::/NAME.EXT <3-10> <15-15>"
+  for (std::size_t open = report.find('<'); open != std::string::npos; open = report.find('<', open + 1)) {
+    unsigned long first = 0;
+    unsigned long last = 0;
+    const int read = std::sscanf(report.c_str() + open, "<%lu-%lu>", &first, &last);
+    if (read == 1) last = first;  // "<682>": one cluster
+    if (read < 1 || first < 2 || last < first) continue;
+    runs.emplace_back(geometry.DataByte + (first - 2) * std::uint64_t{geometry.BytesPerCluster},
+                      (last - first + 1) * std::uint64_t{geometry.BytesPerCluster});
+  }
+  EXPECT_FALSE(runs.empty()) << "mshowfat named no clusters for " << name << ": " << report;
+  return runs;
 }
 
 std::vector<std::uint8_t> FatImage::bytes() const { return readFileBytes(FPath); }

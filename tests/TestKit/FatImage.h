@@ -58,6 +58,11 @@ class FatImage {
   // after the last cluster it handed out).
   bool allocateFromStart();
 
+  // Where the file's clusters lie (mshowfat): image byte offset and length
+  // of each run of whole clusters, in file order; empty (and a test
+  // failure) when the tool refuses.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> clusterRuns(const std::string& name) const;
+
   const std::string& path() const { return FPath; }
   // The whole image as it is now.
   std::vector<std::uint8_t> bytes() const;
@@ -69,6 +74,7 @@ class FatImage {
 
   std::string FPath;
   unsigned FFileNumber = 0;
+  mutable FatGeometry FGeometry;  // read once, by clusterRuns
 };
 
 // Gives a file a new long name of up to 13 UTF-16 units in an image's bytes,

@@ -15,10 +15,21 @@ std::string samplePath(const std::string& name) { return std::string(VX5_SAMPLES
 std::string fixturePath(const std::string& name) { return std::string(VX5_FIXTURES_DIR) + "/" + name; }
 
 std::vector<std::uint8_t> readFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   // Thrown, not answered empty: callers index the bytes they asked for, and
   // the test must end here, naming the file, rather than crash further on.
   if (!in.good()) throw std::runtime_error("cannot read " + path);
+  // In one read where the size is known: card images of hundreds of MiB
+  // took seconds byte by byte.
+  const std::streamoff size = in.tellg();
+  if (size > 0) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    if (in.gcount() != size) throw std::runtime_error("cannot read " + path);
+    return bytes;
+  }
+  in.seekg(0);
   std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) throw std::runtime_error("cannot read " + path);
   return bytes;

@@ -239,7 +239,8 @@ INSTANTIATE_TEST_SUITE_P(Options, BadOptionTest, ::testing::Values(
   BadOptionCase{"FsLevelTooHigh", {"--fs", "3"}},
   BadOptionCase{"FsLevelWithJunk", {"--fs", "1x"}},
   BadOptionCase{"DeletedOnlyWithoutFs", {"--deleted-only"}},
-  BadOptionCase{"FsWithTypes", {"--fs", "1", "--types", "ExifJPEG"}}),
+  BadOptionCase{"FsWithTypes", {"--fs", "1", "--types", "ExifJPEG"}},
+  BadOptionCase{"MergedWithFs", {"--merged", "--fs", "1"}}),
   [](const auto& i) { return std::string(i.param.FName); });
 
 // A file that reaches the end of an image whose size is not a multiple of
@@ -329,6 +330,45 @@ TEST(VX5ScanTest, FileSystemScanWritesFoldersNamesAndTimes) {
   EXPECT_EQ(filesIn(out), (std::vector<std::string>{"DCIM", "KODAK.JPG", "Letter to Anna (2).pdf",
                                                     "Letter to Anna.pdf"}));
   EXPECT_EQ(TestKit::readFileBytes(out + "/Letter to Anna (2).pdf"), letter);
+}
+
+// --merged: the card's named files under their folders and names, the
+// deleted photo written over by another file not written at all, a photo
+// that no entry names as a numbered file of its own; one line of counts.
+TEST(VX5ScanTest, MergedScanWritesNamedAndCarvedFiles) {
+  TestKit::TempDir dir;
+  TestKit::FatImage card(40000, 1);
+  const Bytes canon = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  const Bytes kodak = TestKit::readFileBytes(TestKit::samplePath("Kodak.jpg"));
+  const Bytes google = TestKit::readFileBytes(TestKit::samplePath("Google.jpg"));
+  const Bytes letter = TestKit::readFileBytes(TestKit::samplePath("PDF.pdf"));
+  const Bytes sony = TestKit::readFileBytes(TestKit::samplePath("Sony.jpg"));
+  ASSERT_TRUE(card.makeDirectory("DCIM"));
+  ASSERT_TRUE(card.makeDirectory("DCIM/100CANON"));
+  ASSERT_TRUE(card.makeDirectory("DOCS"));
+  ASSERT_TRUE(card.add("DCIM/100CANON/IMG_0001.JPG", canon));
+  ASSERT_TRUE(card.add("OLD.JPG", google));
+  ASSERT_TRUE(card.add("KODAK.JPG", kodak));
+  ASSERT_TRUE(card.remove("KODAK.JPG"));
+  ASSERT_TRUE(card.remove("OLD.JPG"));
+  // Into OLD.JPG's clusters; in a folder of its own, so that the deleted
+  // entries keep their slots.
+  ASSERT_TRUE(card.allocateFromStart());
+  ASSERT_TRUE(card.add("DOCS/LETTER.PDF", letter));
+  // A photo in free space far behind every file.
+  const TestKit::FatGeometry geometry = TestKit::fsckFatGeometry(card.path());
+  TestKit::patchFile(card.path(), geometry.DataByte + 8 * 1024 * 1024, sony);
+  const std::string out = dir.file("out");
+  const ScanRun run = runScan({card.path(), out, "--merged"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("named 3 (live 2, deleted 1), overwritten 1 (not written), carved 1, rebuilt 0"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(filesIn(out), (std::vector<std::string>{"?ODAK.JPG", "DCIM", "DOCS", "f000001.jpg"}));
+  EXPECT_EQ(TestKit::readFileBytes(out + "/DCIM/100CANON/IMG_0001.JPG"), canon);
+  EXPECT_EQ(TestKit::readFileBytes(out + "/?ODAK.JPG"), kodak);
+  EXPECT_EQ(TestKit::readFileBytes(out + "/DOCS/LETTER.PDF"), letter);
+  EXPECT_EQ(TestKit::readFileBytes(out + "/f000001.jpg"), sony);
 }
 
 // A write that fails (here a file-size limit, as a full disk would) ends the

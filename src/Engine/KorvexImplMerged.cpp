@@ -1,0 +1,316 @@
+// The merged scan: the file systems of the device first (names, folders,
+// exact sizes, chains), then the content scan with reassembly over the whole
+// device, over the one read cache and writer thread, as one result. Files a
+// file system vouches for are handed over as the content scan passes them;
+// the content scan's files inside them are theirs and not listed again;
+// deleted entries whose data is a guess wait for what the content scan finds
+// at their first byte (MergeLedger decides).
+#include "Engine/KorvexImpl.h"
+
+#include "BlockIO/BlockReaderCacheNew.h"
+#include "ContentAnalysis/ContentType.h"
+#include "Engine/FileSystemFiles.h"
+#include "Engine/MergeLedger.h"
+#include "Engine/TypeFamily.h"
+#include "Engine/WriterThread.h"
+#include "FileSystems/LayoutAnalyzer.h"
+#include "FileSystems/Volume/VolumeAnalyzer.h"
+#include "FileSystems/Volume/VolumeImpl.h"
+#include "FileSystems/Volume/VolumeObject.h"
+#include "Foundation/Log.h"
+#include "Foundation/MutexLock.h"
+
+#include <algorithm>
+#include <bit>
+#include <set>
+#include <unordered_map>
+
+namespace VX {
+
+using namespace ErrorCodes;
+
+namespace {
+
+constexpr std::uint32_t namedPendingReserve = 16;
+constexpr std::uint32_t maxOutstandingWrites = 5;
+// A named file is handed over this far behind its first byte (or behind its
+// end, when that comes first): by then the content scan has told what it
+// found there, and the cache, which keeps 64 MiB behind the scan, still holds
+// the file's first chunks for the writer.
+constexpr std::uint64_t namedOfferLag = 0x2000000;
+// Clusters from this size on are multiples of reassembly's default step.
+constexpr std::uint32_t clusterUnitBelow = 0x4000;
+
+}  // namespace
+
+// The running merged scan's files (KorvexImpl::FMerge).
+class MergedScan {
+ public:
+  struct Named {
+    const FileSystems::VolumeObject* FObject;
+    std::uint32_t FVolume;
+    DeviceRuns FRuns;
+    std::uint64_t FSize;
+    EFileType FContentType = FileInf::ftUnknown;
+  };
+
+  explicit MergedScan(FileSystems::VolumeAnalyzer& volumes) : FVolumes(volumes) {}
+
+  FileSystems::VolumeAnalyzer& FVolumes;
+  std::vector<std::string> FLabels;
+  // Taken on the file systems' word, in device order of their first byte;
+  // handed over as the content scan passes them.
+  std::vector<Named> FTrusted;
+  std::size_t FNextTrusted = 0;
+  std::unordered_map<std::uint64_t, std::size_t> FTrustedByStart;
+  // The ledger's entries, by its index.
+  std::vector<Named> FEntries;
+  // The content files held for them, by the ledger's index.
+  std::vector<ContentRecognition::RecognizedFile> FHeld;
+  MergeLedger FLedger;
+};
+
+EResult KorvexImpl::setMergedScan(bool enabled) {
+  if (scanning()) return resBusy;
+  FMergedScan = enabled;
+  return resOK;
+}
+
+namespace {
+
+// Deleted files read along a chain whose data is nobody else's: their runs
+// may overlap neither a live file's nor another such file's (one of the two
+// was written over the other). Answers, per candidate, whether it stands.
+std::vector<bool> standAlone(const std::vector<MergedScan::Named>& candidates, const MergeLedger& ledger) {
+  std::vector<bool> stands(candidates.size(), true);
+  struct Piece {
+    std::uint64_t FBegin;
+    std::uint64_t FEnd;
+    std::size_t FIndex;
+  };
+  std::vector<Piece> pieces;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (ledger.overlapsTrusted(candidates[i].FRuns)) stands[i] = false;
+    for (const auto& [offset, length] : candidates[i].FRuns) pieces.push_back({offset, offset + length, i});
+  }
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.FBegin < b.FBegin; });
+  std::uint64_t reach = 0;
+  std::size_t reacher = 0;
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    if (p > 0 && pieces[p].FBegin < reach && pieces[p].FIndex != reacher) {
+      stands[pieces[p].FIndex] = false;
+      stands[reacher] = false;
+    }
+    if (p == 0 || pieces[p].FEnd > reach) {
+      reach = pieces[p].FEnd;
+      reacher = pieces[p].FIndex;
+    }
+  }
+  return stands;
+}
+
+}  // namespace
+
+EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache) {
+  {
+    Threads::MutexLock lock(FProgressMutex);
+    FStartTime.setToCurrent();
+    FLastReportTime = FStartTime;
+    FForceReport = false;
+    FBytesRead = 0;
+    FBytesReadSinceReport = 0;
+  }
+  FProgressOffset = 0;
+  FWriterThread->setMaxPendingRequests(namedPendingReserve);
+  // Each pass reads the device once: the file-system pass takes the first
+  // half of the progress, the content pass the second.
+  const std::uint64_t span = std::max<std::uint64_t>(FViewSize, 1);
+
+  FileSystems::LayoutAnalyzer layout(&view);
+  FileSystems::VolumeAnalyzer volumes(&view);
+  EResult result = analyzeFileSystems(layout, volumes, span, 2 * span);
+  if (result != resOK) return result;
+
+  MergedScan merge(volumes);
+  if (layout.fileSystemCount() != 0) {
+    merge.FLabels = volumeLabels(view, volumes);
+    // The families of the types the content scan looks for.
+    std::set<std::string> known;
+    for (unsigned i = 0; i < FContentAnalyzer.contentTypeCount(); ++i) {
+      const ContentRecognition::ContentType* type = FContentAnalyzer.contentType(i);
+      bool enabled = false;
+      for (unsigned j = 0; j < type->fileTypeCount() && !enabled; ++j) enabled = isFileTypeEnabled(type->fileType(j));
+      if (!enabled) continue;
+      for (unsigned j = 0; j < type->fileTypeCount(); ++j) known.insert(fileTypeFamily(type->fileType(j)));
+    }
+    std::vector<FileSystemFile> files;
+    listFileSystemFiles(volumes, false, files);
+    std::vector<MergedScan::Named> chainedDeleted;
+    std::vector<MergedScan::Named> guessed;
+    for (const FileSystemFile& file : files) {
+      MergedScan::Named named{file.FObject, file.FVolume, {}, 0};
+      named.FSize = recoverableExtents(volumes.volume(file.FVolume)->fileSystemInfo(), *file.FObject, named.FRuns);
+      if (file.FObject->isDataGuessed()) {
+        guessed.push_back(std::move(named));
+      } else if (!file.FObject->isDeleted()) {
+        merge.FLedger.addTrusted(named.FRuns);
+        merge.FTrusted.push_back(std::move(named));
+      } else {
+        chainedDeleted.push_back(std::move(named));
+      }
+    }
+    const std::vector<bool> stands = standAlone(chainedDeleted, merge.FLedger);
+    const auto addEntry = [&](MergedScan::Named named, bool chained) {
+      MergeLedger::Entry entry;
+      entry.FRuns = named.FRuns;
+      entry.FFamily = typeFamily(nameExtension(named.FObject->name() != nullptr ? named.FObject->name() : ""));
+      entry.FKnowable = !entry.FFamily.empty() && known.count(entry.FFamily) != 0;
+      entry.FChained = chained;
+      entry.FLive = !named.FObject->isDeleted();
+      entry.FModified = named.FObject->modifyTime().getUnixTimeUS();
+      merge.FLedger.addEntry(std::move(entry));
+      merge.FEntries.push_back(std::move(named));
+    };
+    for (std::size_t i = 0; i < chainedDeleted.size(); ++i) {
+      if (!stands[i]) {
+        addEntry(std::move(chainedDeleted[i]), true);
+        continue;
+      }
+      merge.FLedger.addTrusted(chainedDeleted[i].FRuns);
+      merge.FTrusted.push_back(std::move(chainedDeleted[i]));
+    }
+    for (MergedScan::Named& named : guessed) addEntry(std::move(named), false);
+    std::stable_sort(merge.FTrusted.begin(), merge.FTrusted.end(),
+                     [](const MergedScan::Named& a, const MergedScan::Named& b) {
+                       return a.FRuns.front().first < b.FRuns.front().first;
+                     });
+    for (std::size_t i = 0; i < merge.FTrusted.size(); ++i)
+      merge.FTrustedByStart.emplace(merge.FTrusted[i].FRuns.front().first, i);
+    LOG_DEBUG << "Merged scan: " << merge.FTrusted.size() << " named files taken as they are, "
+              << merge.FEntries.size() << " waiting for their content";
+  }
+
+  // The content pass; the hooks in takeRecognizedFiles lead every found file
+  // through mergeRecognizedFile and hand the named files over behind it.
+  struct Hooked {
+    KorvexImpl& FEngine;
+    std::uint32_t FUnit;
+    ~Hooked() {
+      FEngine.FMerge = nullptr;
+      FEngine.FReassemblyUnit = FUnit;
+    }
+  } hooked{*this, FReassemblyUnit};
+  // Reassembly steps by the card's cluster size, which its own look at the
+  // device's first sectors misses when the boot sector is lost; the file
+  // systems found know it.
+  if (!std::has_single_bit(hooked.FUnit)) {
+    for (unsigned v = 0; v < volumes.volumeCount(); ++v) {
+      const FileSystems::Volume* volume = volumes.volume(v);
+      if (volume == nullptr) continue;
+      const std::uint32_t cluster = volume->fileSystemInfo().BlockSize;
+      if (std::has_single_bit(cluster) && cluster < clusterUnitBelow) FReassemblyUnit = cluster;
+      break;
+    }
+  }
+  FMerge = &merge;
+  FProgressOffset = span;
+  result = doContentScan(view, cache);
+  if (FCancelRequested) return stopResult();
+
+  // What the content scan did not reach (it ended at a failure) is still
+  // handed over: the file systems named it.
+  offerNamedFilesBefore(~std::uint64_t{0});
+  std::vector<std::size_t> unclaimed;
+  const std::vector<MergeLedger::Verdict> verdicts = merge.FLedger.decide(unclaimed);
+  for (const MergeLedger::Verdict& verdict : verdicts) {
+    if (stopRequested()) break;
+    const MergedScan::Named& named = merge.FEntries[verdict.FEntry];
+    if (FDeletedFilesOnly && verdict.FState == rsLive) continue;
+    const FileSystems::FileSystemInfo& fileSystem = volumes.volume(named.FVolume)->fileSystemInfo();
+    RecoveredFileInfoImpl::Named info = namedFileInfo(*named.FObject, named.FVolume, fileSystem, merge.FLabels[named.FVolume]);
+    info.State = verdict.FState;
+    if (verdict.FFound >= 0) info.ContentType = merge.FHeld[static_cast<std::size_t>(verdict.FFound)].fileType;
+    std::uint64_t size = 0;
+    for (const auto& run : verdict.FRuns) size += run.second;
+    if (verdict.FState == rsOverwritten)
+      LOG_DEBUG << "'" << info.Path << info.Name << "' was overwritten";
+    (void)offerNamedFile(new RecoveredFileInfoImpl(std::move(info), size, verdict.FRuns), verdict.FRuns);
+    while (FWriterThread->requestCount() >= maxOutstandingWrites && !stopRequested()) {
+      FWriterThread->waitForCompleted(1);
+      collectCompletedRequests();
+    }
+    while (FPaused) standInPause();
+  }
+  // The content files held for entries that were not theirs.
+  for (const std::size_t held : unclaimed) {
+    if (stopRequested()) break;
+    const ContentRecognition::RecognizedFile& file = merge.FHeld[held];
+    if (isFileTypeEnabled(file.fileType) && FEventHandler.load() != nullptr) handleRecognizedFile(file);
+    while (FWriterThread->requestCount() >= maxOutstandingWrites && !stopRequested()) {
+      FWriterThread->waitForCompleted(1);
+      collectCompletedRequests();
+    }
+    while (FPaused) standInPause();
+  }
+  if (stopRequested()) return stopResult();
+  return result;
+}
+
+void KorvexImpl::mergeRecognizedFile(const ContentRecognition::RecognizedFile& file) {
+  MergedScan& merge = *FMerge;
+  // The device runs the file would be written from, as handleRecognizedFile
+  // cuts them.
+  MergeLedger::Found found;
+  for (const Utils::Extent& extent : file.extents) {
+    const std::uint64_t end = std::min(extent.end(), FViewSize);
+    if (extent.begin() < end) found.FRuns.emplace_back(extent.begin() + FBaseOffset, end - extent.begin());
+  }
+  if (found.FRuns.empty()) return;
+  found.FFamily = fileTypeFamily(file.fileType);
+  std::size_t held = 0;
+  switch (merge.FLedger.route(found, &held)) {
+    case MergeLedger::mrDrop: {
+      // The named file's own data: its type is what the content scan found
+      // at its first byte.
+      const auto named = merge.FTrustedByStart.find(found.FRuns.front().first);
+      if (named != merge.FTrustedByStart.end() && merge.FTrusted[named->second].FContentType == FileInf::ftUnknown)
+        merge.FTrusted[named->second].FContentType = file.fileType;
+      return;
+    }
+    case MergeLedger::mrHold:
+      if (merge.FHeld.size() <= held) merge.FHeld.resize(held + 1);
+      merge.FHeld[held] = file;
+      return;
+    case MergeLedger::mrOffer:
+      if (!isFileTypeEnabled(file.fileType)) {
+        LOG_DEBUG << "Ignoring file of type " << FileInf::fileTypeName(file.fileType) << " - not enabled";
+        return;
+      }
+      if (!FCancelRequested && FEventHandler.load() != nullptr) handleRecognizedFile(file);
+      return;
+  }
+}
+
+void KorvexImpl::offerNamedFilesBefore(std::uint64_t position) {
+  MergedScan& merge = *FMerge;
+  const std::uint64_t reached = position > ~std::uint64_t{0} - FBaseOffset ? ~std::uint64_t{0} : position + FBaseOffset;
+  while (merge.FNextTrusted < merge.FTrusted.size() && !stopRequested()) {
+    const MergedScan::Named& named = merge.FTrusted[merge.FNextTrusted];
+    const std::uint64_t start = named.FRuns.front().first;
+    const std::uint64_t lag = std::min(named.FSize, namedOfferLag);
+    if (reached != ~std::uint64_t{0} && (reached < start || reached - start < lag)) return;
+    ++merge.FNextTrusted;
+    if (FDeletedFilesOnly && !named.FObject->isDeleted()) continue;
+    const FileSystems::FileSystemInfo& fileSystem = merge.FVolumes.volume(named.FVolume)->fileSystemInfo();
+    RecoveredFileInfoImpl::Named info =
+        namedFileInfo(*named.FObject, named.FVolume, fileSystem, merge.FLabels[named.FVolume]);
+    info.ContentType = named.FContentType;
+    (void)offerNamedFile(new RecoveredFileInfoImpl(std::move(info), named.FSize, named.FRuns), named.FRuns);
+    while (FWriterThread->requestCount() >= maxOutstandingWrites && !stopRequested()) {
+      FWriterThread->waitForCompleted(1);
+      collectCompletedRequests();
+    }
+  }
+}
+
+}  // namespace VX

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "BlockIO/ExtentSet.h"
+#include "Engine/EngineTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace VX {
+
+// The decisions of a merged scan, without devices, threads or handlers: the
+// device bytes the file systems' trusted files own, the named entries whose
+// data waits for the content scan's word, the content files held back for
+// them, and the verdicts at the end. Offsets are device bytes; every run
+// list is non-empty and in file order. Used by the scan thread only.
+//
+// A content file that begins inside a trusted file's data is that file's
+// (dropped); one that begins inside an entry's runs is held until the end;
+// any other is a file of its own at once. At the end each entry, in device
+// order, is judged by what begins at its first byte:
+// - a held file of its kind: the entry is good (live or deleted as it says),
+//   with the held file's runs when reassembly rebuilt it from pieces and the
+//   entry's runs were a guess, else its own runs; the held files beginning
+//   inside those runs are its bytes and dropped;
+// - a held file of another kind, or nothing where the entry's kind is one
+//   the content scan looks for: overwritten;
+// - nothing, of a kind the content scan cannot recognize: good, unless its
+//   runs reach into a trusted file's data.
+// An entry whose first byte lies in a trusted file, or in the data of an
+// entry judged good by its content before, is overwritten; so is one whose
+// runs reach into trusted data (when the held file does not show other runs).
+class MergeLedger {
+ public:
+  using Runs = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+  // A named file whose data is not taken on the file system's word alone.
+  struct Entry {
+    Runs FRuns;              // the data the entry names, cut to its size
+    std::string FFamily;     // its extension's type family; "" when none
+    bool FKnowable = false;  // the content scan looks for that family
+    // The runs come from a chain or the entry's own run (else one run
+    // guessed from the first cluster).
+    bool FChained = false;
+    bool FLive = false;          // the entry is not marked deleted
+    std::uint64_t FModified = 0; // of two entries at one place the newer is tried first
+  };
+  // A file the content scan found.
+  struct Found {
+    Runs FRuns;
+    std::string FFamily;  // its type's family
+  };
+  enum ERoute { mrDrop, mrHold, mrOffer };
+  struct Verdict {
+    std::size_t FEntry;      // its index (the order entries were added in)
+    ERecoveredState FState;  // rsLive, rsDeleted or rsOverwritten
+    Runs FRuns;              // what to write
+    // The held file that is the entry's data (index as route gave it);
+    // -1 when none.
+    std::ptrdiff_t FFound = -1;
+  };
+
+  // Data of a file taken on the file system's word.
+  void addTrusted(const Runs& runs);
+  bool overlapsTrusted(const Runs& runs) const;
+  // Answers the entry's index. All entries come before the first route.
+  std::size_t addEntry(Entry entry);
+  std::size_t entryCount() const { return FEntries.size(); }
+  // Where a content file goes. A held one is kept under the index `held`
+  // receives (counting from 0 in the order they were held).
+  ERoute route(Found found, std::size_t* held = nullptr);
+  // One verdict per entry, in device order; `unclaimed` receives the held
+  // files that are files of their own, in device order.
+  std::vector<Verdict> decide(std::vector<std::size_t>& unclaimed);
+
+ private:
+  static bool overlaps(const Utils::ExtentSet& set, const Runs& runs);
+  static bool holds(const Utils::ExtentSet& set, std::uint64_t offset);
+  static void insert(Utils::ExtentSet& set, const Runs& runs);
+
+  Utils::ExtentSet FTrusted;
+  Utils::ExtentSet FPending;  // every entry's runs
+  std::vector<Entry> FEntries;
+  std::vector<Found> FHeld;
+  std::multimap<std::uint64_t, std::size_t> FHeldByStart;
+};
+
+}  // namespace VX

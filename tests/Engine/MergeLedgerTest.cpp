@@ -1,0 +1,211 @@
+// The merged scan's decisions on hand-made layouts: where the content scan's
+// files go while it runs, and what each waiting named entry becomes at the
+// end (good with which runs, or overwritten), and which held files remain
+// files of their own.
+
+#include "Engine/MergeLedger.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using VX::MergeLedger;
+using Runs = MergeLedger::Runs;
+
+constexpr std::uint64_t K = 4096;
+
+MergeLedger::Entry entry(Runs runs, const char* family, bool knowable = true, bool chained = false,
+                         bool live = false, std::uint64_t modified = 0) {
+  MergeLedger::Entry e;
+  e.FRuns = std::move(runs);
+  e.FFamily = family;
+  e.FKnowable = knowable;
+  e.FChained = chained;
+  e.FLive = live;
+  e.FModified = modified;
+  return e;
+}
+
+MergeLedger::Found found(Runs runs, const char* family) { return MergeLedger::Found{std::move(runs), family}; }
+
+TEST(MergeLedgerRouteTest, DropsInsideTrustedHoldsInsideEntriesOffersTheRest) {
+  MergeLedger ledger;
+  ledger.addTrusted({{10 * K, 5 * K}, {40 * K, 2 * K}});
+  ledger.addEntry(entry({{20 * K, 8 * K}}, "jpg"));
+  struct Case {
+    const char* FName;
+    std::uint64_t FStart;
+    MergeLedger::ERoute FRoute;
+  } cases[] = {
+      {"AtATrustedFilesStart", 10 * K, MergeLedger::mrDrop},
+      {"InsideItsSecondRun", 41 * K, MergeLedger::mrDrop},
+      {"RightAfterIt", 15 * K, MergeLedger::mrOffer},
+      {"AtAnEntrysStart", 20 * K, MergeLedger::mrHold},
+      {"AtAnEntrysLastByte", 28 * K - 1, MergeLedger::mrHold},
+      {"PastTheEntry", 28 * K, MergeLedger::mrOffer},
+      {"BeforeEverything", 0, MergeLedger::mrOffer},
+  };
+  std::size_t expectedHeld = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.FName);
+    std::size_t held = 99;
+    // A file reaching into a trusted one from before it is a file of its own.
+    EXPECT_EQ(ledger.route(found({{c.FStart, 50 * K}}, "jpg"), &held), c.FRoute);
+    if (c.FRoute == MergeLedger::mrHold) {
+      EXPECT_EQ(held, expectedHeld++);
+    }
+  }
+}
+
+struct Expect {
+  MergeLedger::Runs FRuns;
+  VX::ERecoveredState FState;
+  std::ptrdiff_t FFound;
+};
+
+struct DecideCase {
+  const char* FName;
+  Runs FTrusted;
+  std::vector<MergeLedger::Entry> FEntries;
+  std::vector<MergeLedger::Found> FFound;  // routed in this order, all held
+  std::vector<Expect> FVerdicts;           // per entry, in the order added
+  std::vector<std::size_t> FUnclaimed;
+};
+
+class MergeLedgerDecideTest : public ::testing::TestWithParam<DecideCase> {};
+
+TEST_P(MergeLedgerDecideTest, JudgesEachEntryByWhatBeginsAtItsFirstByte) {
+  const DecideCase& c = GetParam();
+  MergeLedger ledger;
+  ledger.addTrusted(c.FTrusted);
+  for (const MergeLedger::Entry& e : c.FEntries) ledger.addEntry(e);
+  for (const MergeLedger::Found& f : c.FFound) ASSERT_EQ(ledger.route(f), MergeLedger::mrHold);
+  std::vector<std::size_t> unclaimed;
+  const std::vector<MergeLedger::Verdict> verdicts = ledger.decide(unclaimed);
+  ASSERT_EQ(verdicts.size(), c.FEntries.size());
+  std::uint64_t lastStart = 0;
+  for (const MergeLedger::Verdict& v : verdicts) {
+    SCOPED_TRACE(v.FEntry);
+    ASSERT_LT(v.FEntry, c.FVerdicts.size());
+    const Expect& expected = c.FVerdicts[v.FEntry];
+    EXPECT_EQ(v.FState, expected.FState);
+    EXPECT_EQ(v.FRuns, expected.FRuns);
+    EXPECT_EQ(v.FFound, expected.FFound);
+    // Device order of the entries' first bytes.
+    const std::uint64_t start = c.FEntries[v.FEntry].FRuns.front().first;
+    EXPECT_GE(start, lastStart);
+    lastStart = start;
+  }
+  EXPECT_EQ(unclaimed, c.FUnclaimed);
+}
+
+// A deleted photo of 3 clusters at 100 K, a deleted movie at 200 K guessed as
+// 8 clusters that reassembly rebuilt from 200-203 K and 206-210 K (a live
+// photo at 204-206 K between).
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, MergeLedgerDecideTest,
+    ::testing::Values(
+        DecideCase{"SameKindCarvedTakesTheEntrysSize",
+                   {},
+                   {entry({{100 * K, 3 * K - 5}}, "jpg")},
+                   // The photo as carved (its end marker a few bytes early)
+                   // and its thumbnail inside it.
+                   {found({{100 * K, 3 * K - 9}}, "jpg"), found({{100 * K + 600, 4000}}, "jpg")},
+                   {{{{100 * K, 3 * K - 5}}, VX::rsDeleted, 0}},
+                   {}},
+        DecideCase{"SameKindRebuiltTakesTheRebuiltRuns",
+                   {{204 * K, 2 * K}},
+                   {entry({{200 * K, 8 * K}}, "mov")},
+                   // Rebuilt movie; a photo in the guessed run that is not
+                   // the movie's; a piece inside the movie's second run.
+                   {found({{200 * K, 3 * K}, {206 * K, 4 * K}}, "mov"), found({{203 * K, K}}, "jpg"),
+                    found({{207 * K, 100}}, "jpg")},
+                   {{{{200 * K, 3 * K}, {206 * K, 4 * K}}, VX::rsDeleted, 0}},
+                   {1}},
+        // The content scan carved the start as one run too: the rebuilt
+        // one is the file, the carved one its own bytes.
+        DecideCase{"ARebuiltFileBeatsACarvedOneAtTheSameStart",
+                   {{204 * K, 2 * K}},
+                   {entry({{200 * K, 8 * K}}, "mov")},
+                   {found({{200 * K, 8 * K}}, "mov"), found({{200 * K, 3 * K}, {206 * K, 4 * K}}, "mov")},
+                   {{{{200 * K, 3 * K}, {206 * K, 4 * K}}, VX::rsDeleted, 1}},
+                   {}},
+        DecideCase{"FamiliesAliasExtensions",
+                   {},
+                   {entry({{200 * K, 8 * K}}, "mov")},
+                   {found({{200 * K, 8 * K}}, "mov")},
+                   {{{{200 * K, 8 * K}}, VX::rsDeleted, 0}},
+                   {}},
+        DecideCase{"OtherKindAtTheStartIsOverwritten",
+                   {},
+                   {entry({{100 * K, 3 * K}}, "jpg")},
+                   {found({{100 * K, 2 * K}}, "mov")},
+                   {{{{100 * K, 3 * K}}, VX::rsOverwritten, -1}},
+                   {0}},
+        DecideCase{"NothingWhereAKnownKindShouldBeginIsOverwritten",
+                   {},
+                   {entry({{100 * K, 3 * K}}, "jpg")},
+                   {found({{101 * K, K}}, "jpg")},
+                   {{{{100 * K, 3 * K}}, VX::rsOverwritten, -1}},
+                   {0}},
+        DecideCase{"NothingOfAnUnknowableKindStaysDeleted",
+                   {},
+                   {entry({{100 * K, 300}}, "txt", false)},
+                   {},
+                   {{{{100 * K, 300}}, VX::rsDeleted, -1}},
+                   {}},
+        DecideCase{"UnknowableReachingATrustedFileIsOverwritten",
+                   {{101 * K, K}},
+                   {entry({{100 * K, 3 * K}}, "txt", false)},
+                   {},
+                   {{{{100 * K, 3 * K}}, VX::rsOverwritten, -1}},
+                   {}},
+        DecideCase{"StartInsideATrustedFileIsOverwritten",
+                   {{99 * K, 2 * K}},
+                   {entry({{100 * K, 3 * K}}, "txt", false)},
+                   {},
+                   {{{{100 * K, 3 * K}}, VX::rsOverwritten, -1}},
+                   {}},
+        DecideCase{"CarvedSameKindReachingATrustedFileIsOverwritten",
+                   {{102 * K, K}},
+                   {entry({{100 * K, 3 * K}}, "jpg")},
+                   {found({{100 * K, 2 * K + 10}}, "jpg")},
+                   {{{{100 * K, 3 * K}}, VX::rsOverwritten, -1}},
+                   {0}},
+        DecideCase{"ChainedEntryKeepsItsOwnRuns",
+                   {},
+                   {entry({{200 * K, 2 * K}, {300 * K, 2 * K}}, "mov", true, true)},
+                   {found({{200 * K, 2 * K}, {250 * K, 2 * K}}, "mov")},
+                   {{{{200 * K, 2 * K}, {300 * K, 2 * K}}, VX::rsDeleted, 0}},
+                   {}},
+        DecideCase{"ChainedEntryReachingATrustedFileIsOverwritten",
+                   {{301 * K, K}},
+                   {entry({{200 * K, 2 * K}, {300 * K, 2 * K}}, "mov", true, true)},
+                   {found({{200 * K, 2 * K}}, "mov")},
+                   {{{{200 * K, 2 * K}, {300 * K, 2 * K}}, VX::rsOverwritten, -1}},
+                   {0}},
+        DecideCase{"TheNewerOfTwoEntriesAtOnePlaceTakesTheFile",
+                   {},
+                   {entry({{100 * K, 3 * K}}, "jpg", true, false, false, 1000),
+                    entry({{100 * K, 2 * K}}, "jpg", true, false, false, 2000)},
+                   {found({{100 * K, 2 * K}}, "jpg")},
+                   {{{{100 * K, 3 * K}}, VX::rsOverwritten, -1}, {{{100 * K, 2 * K}}, VX::rsDeleted, 0}},
+                   {}},
+        DecideCase{"AnEntryInsideAConfirmedOnesDataIsOverwritten",
+                   {},
+                   {entry({{100 * K, 4 * K}}, "jpg"), entry({{102 * K, K}}, "txt", false)},
+                   {found({{100 * K, 4 * K}}, "jpg")},
+                   {{{{100 * K, 4 * K}}, VX::rsDeleted, 0}, {{{102 * K, K}}, VX::rsOverwritten, -1}},
+                   {}},
+        DecideCase{"ALiveEntryWithABrokenChainStaysLive",
+                   {},
+                   {entry({{100 * K, 3 * K}}, "jpg", true, false, true)},
+                   {found({{100 * K, 3 * K}}, "jpg")},
+                   {{{{100 * K, 3 * K}}, VX::rsLive, 0}},
+                   {}}),
+    [](const auto& info) { return std::string(info.param.FName); });
+
+}  // namespace
