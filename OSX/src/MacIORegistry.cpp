@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 #include "OSX/src/MacIOObject.h"
 
 namespace Devices::OSX::MacIORegistry {
@@ -50,11 +51,13 @@ EntryHandle pathToObject(const std::string& path) {
     std::uint64_t id = 0;
     for (std::size_t i = 3; i < path.size() && path[i] >= '0' && path[i] <= '9'; ++i) {
       const unsigned digit = static_cast<unsigned>(path[i] - '0');
-      if (id > (UINT64_MAX - digit) / 10) {
+      const auto tens = Utils::checkedMul(id, std::uint64_t{10});
+      const auto next = tens ? Utils::checkedAdd(*tens, std::uint64_t{digit}) : std::nullopt;
+      if (!next) {
         id = UINT64_MAX;  // strtoull saturates on overflow
         break;
       }
-      id = id * 10 + digit;
+      id = *next;
     }
     const EntryHandle entry = source->entryFromId(id);
     if (entry == 0) {

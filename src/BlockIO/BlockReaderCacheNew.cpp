@@ -6,6 +6,7 @@
 #include "BlockIO/RoundUtils.h"
 #include "Foundation/Log.h"
 #include "Foundation/StopWatch.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <chrono>
@@ -105,9 +106,7 @@ BlockReaderCacheNew::BlockReaderCacheNew(std::shared_ptr<Utils::BlockReader> rea
   FReadAhead = kDefaultReadAheadBytes / FChunkSize;
   const std::uint64_t blocks = FReader->blockCount();
   const std::uint64_t unit = FReader->blockSize();
-  const std::uint64_t bytes =
-      unit != 0 && blocks > std::numeric_limits<std::uint64_t>::max() / unit ? std::numeric_limits<std::uint64_t>::max()
-                                                                             : blocks * unit;
+  const std::uint64_t bytes = Utils::satMul(blocks, unit);
   FChunkCount = bytes / FChunkSize + (bytes % FChunkSize != 0 ? 1 : 0);
   FSupply = std::make_unique<BlockReaderCacheBufferSupply>(FChunkSize, kSupplyDepth, [this](std::size_t ready) {
     // Ready buffers count against the limit as chunks would, and no more are
@@ -174,10 +173,7 @@ void BlockReaderCacheNew::setScanPosition(std::uint64_t offset) {
 BlockReaderCacheNew::KeptRange BlockReaderCacheNew::keep(std::uint64_t offset, std::uint64_t length) {
   if (length == 0) return KeptRange();
   const std::uint64_t first = offset / FChunkSize;
-  const std::uint64_t last = (length - 1 > std::numeric_limits<std::uint64_t>::max() - offset
-                                  ? std::numeric_limits<std::uint64_t>::max()
-                                  : offset + (length - 1)) /
-                             FChunkSize;
+  const std::uint64_t last = Utils::satAdd(offset, length - 1) / FChunkSize;
   std::lock_guard<std::mutex> lock(FKeptMutex);
   return KeptRange(this, FKept.emplace(first, last + 1));
 }

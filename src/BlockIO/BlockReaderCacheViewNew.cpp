@@ -2,6 +2,7 @@
 
 #include "BlockIO/BlockReaderCacheNew.h"
 #include "BlockIO/RoundUtils.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <cstring>
 #include <limits>
@@ -37,9 +38,7 @@ const std::uint8_t* BlockReaderCacheViewNew::getData(std::uint64_t offset, std::
   }
   // Bytes past the device's last block but inside its last chunk read as zeros.
   const std::uint64_t chunks = FChunkCount;
-  const std::uint64_t total = chunks > std::numeric_limits<std::uint64_t>::max() / FChunkSize
-                                  ? std::numeric_limits<std::uint64_t>::max()
-                                  : chunks * FChunkSize;
+  const std::uint64_t total = Utils::satMul(chunks, FChunkSize);
   if (!rangeFits(offset, length, total)) return nullptr;
   const std::uint64_t bs = FBlockSize;
   const std::uint64_t firstBlock = offset / bs;

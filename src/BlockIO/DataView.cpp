@@ -2,6 +2,7 @@
 
 #include "BlockIO/DataViewSearchDb.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,9 +39,7 @@ const std::uint8_t* DataView::datathrow(std::uint64_t offset, std::uint32_t leng
 std::uint64_t DataView::byteSize() const {
   const std::uint64_t size = blockSize();
   const std::uint64_t count = blockCount();
-  if (size != 0 && count > std::numeric_limits<std::uint64_t>::max() / size)
-    return std::numeric_limits<std::uint64_t>::max();
-  return size * count;
+  return Utils::satMul(size, count);
 }
 
 void DataView::setSearchDb(std::shared_ptr<DataViewSearchDb> db) {
@@ -103,9 +102,7 @@ std::int64_t DataView::linearFind(const void* pattern, std::uint32_t length, std
   // the few starts whose match crosses its end, then go on segment by segment.
   const std::int64_t firstSegment = segmentBegin(begin);
   if (firstSegment < 0) {
-    const std::uint64_t probe = begin > std::numeric_limits<std::uint64_t>::max() - segment
-                                    ? std::numeric_limits<std::uint64_t>::max()
-                                    : begin + segment;
+    const std::uint64_t probe = Utils::satAdd(begin, segment);
     const std::int64_t next = segmentBegin(probe);
     if (next <= 0 || static_cast<std::uint64_t>(next) <= begin) {
       // Segments that do not advance: search the plain way from begin.

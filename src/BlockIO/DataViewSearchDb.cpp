@@ -3,6 +3,7 @@
 #include "BlockIO/DataView.h"
 #include "Foundation/Log.h"
 #include "Foundation/StringConversion.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <array>
@@ -91,8 +92,9 @@ std::int64_t DataViewSearchDb::scanFor(const void* pattern, std::uint32_t length
     if (!FScannedRanges.contains(Extent(c, c + 1))) scanChunk(c);
     auto it = found.lower_bound(begin);
     if (it != found.end() && *it - c < FChunkSize) return *it < end ? static_cast<std::int64_t>(*it) : -1;
-    if (c > std::numeric_limits<std::uint64_t>::max() - FChunkSize) break;
-    c += FChunkSize;
+    const auto next = Utils::checkedAdd(c, FChunkSize);
+    if (!next) break;
+    c = *next;
   }
   return -1;
 }

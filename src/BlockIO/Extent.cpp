@@ -1,6 +1,7 @@
 #include "BlockIO/Extent.h"
 
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <charconv>
 #include <limits>
@@ -34,15 +35,8 @@ void Extent::merge(const Extent& other) {
 namespace {
 
 std::uint64_t movedBy(std::uint64_t position, std::int64_t delta) {
-  if (delta >= 0) {
-    const auto up = static_cast<std::uint64_t>(delta);
-    return position > std::numeric_limits<std::uint64_t>::max() - up
-               ? std::numeric_limits<std::uint64_t>::max()
-               : position + up;
-  }
-  // The magnitude of INT64_MIN does not fit int64_t; unsigned negation does.
-  const std::uint64_t down = std::uint64_t{0} - static_cast<std::uint64_t>(delta);
-  return position < down ? 0 : position - down;
+  const std::uint64_t bound = delta < 0 ? 0 : std::numeric_limits<std::uint64_t>::max();
+  return Utils::checkedAdd<std::uint64_t>(position, delta).value_or(bound);
 }
 
 }  // namespace

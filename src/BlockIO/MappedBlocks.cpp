@@ -1,4 +1,5 @@
 #include "BlockIO/MappedBlocks.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <signal.h>
 #include <sys/mman.h>
@@ -147,10 +148,9 @@ MappedBlocks MappedBlocks::map(int descriptor, std::uint64_t offset, std::size_t
   if (!gHandlerReady) return result;
   const std::uint64_t aligned = offset & ~(std::uint64_t{gPageSize} - 1);
   const std::size_t lead = static_cast<std::size_t>(offset - aligned);
-  if (length > std::numeric_limits<std::size_t>::max() - lead ||
-      aligned > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
-    return result;
-  const std::size_t mapLength = lead + length;
+  const auto mapped = Utils::checkedAdd<std::size_t>(lead, length);
+  if (!mapped || aligned > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return result;
+  const std::size_t mapLength = *mapped;
   void* base = ::mmap(nullptr, mapLength, PROT_READ, MAP_PRIVATE, descriptor, static_cast<off_t>(aligned));
   if (base == MAP_FAILED) return result;
   const auto begin = reinterpret_cast<std::uintptr_t>(base);

@@ -1,4 +1,5 @@
 #include "BlockIO/PointerRandomAccessStream.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,8 +43,8 @@ std::int64_t PointerRandomAccessStream::seek(std::int64_t offset, int origin) {
     case seekEnd: base = static_cast<std::int64_t>(FSize); break;
     default: return static_cast<std::int64_t>(FPosition);
   }
-  std::int64_t target;
-  if (__builtin_add_overflow(base, offset, &target)) target = offset < 0 ? 0 : static_cast<std::int64_t>(FSize);
+  const std::int64_t target =
+      Utils::checkedAdd(base, offset).value_or(offset < 0 ? 0 : static_cast<std::int64_t>(FSize));
   FPosition = static_cast<std::uint64_t>(std::clamp<std::int64_t>(target, 0, static_cast<std::int64_t>(FSize)));
   return static_cast<std::int64_t>(FPosition);
 }

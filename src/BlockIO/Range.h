@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/SaturatingMath.h"
+
 #include <limits>
 #include <type_traits>
 
@@ -40,7 +42,7 @@ public:
 
 private:
   static T clampedSize(T begin, T size) {
-    return size > std::numeric_limits<T>::max() - begin ? std::numeric_limits<T>::max() - begin : size;
+    return static_cast<T>(Utils::checkedAdd<T>(begin, size).value_or(std::numeric_limits<T>::max()) - begin);
   }
 
   T FBegin;

@@ -1,6 +1,7 @@
 #include "BlockIO/SubsetDataView.h"
 
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <bit>
 #include <cstring>
@@ -10,7 +11,6 @@ namespace Utils {
 
 namespace {
 
-constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
 // Zeros assembled past the parent's end in one request. A subset reaches past
 // its parent by less than a block unless its creator trusted a size read from
 // the disk; this keeps such a subset from allocating gigabytes of zeros.
@@ -58,16 +58,16 @@ std::uint64_t SubsetDataView::blockCount() const { return FBlockCount; }
 std::uint32_t SubsetDataView::segmentLength() const { return FView->segmentLength(); }
 
 std::int64_t SubsetDataView::segmentBegin(std::uint64_t offset) const {
-  const std::uint64_t parentOffset = offset > kMaxU64 - FOffset ? kMaxU64 : FOffset + offset;
+  const std::uint64_t parentOffset = Utils::satAdd(FOffset, offset);
   // Two's-complement difference: exact whenever the answer fits 63 bits.
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(FView->segmentBegin(parentOffset)) - FOffset);
 }
 
 std::int64_t SubsetDataView::find(const void* pattern, std::uint32_t length, std::uint64_t begin,
                                   std::uint64_t end) {
-  if (begin > kMaxU64 - FOffset) return -1;
-  const std::uint64_t parentEnd = end > kMaxU64 - FOffset ? kMaxU64 : FOffset + end;
-  const std::int64_t found = FView->find(pattern, length, FOffset + begin, parentEnd);
+  const auto parentBegin = Utils::checkedAdd(FOffset, begin);
+  if (!parentBegin) return -1;
+  const std::int64_t found = FView->find(pattern, length, *parentBegin, Utils::satAdd(FOffset, end));
   if (found < 0) return -1;
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(found) - FOffset);
 }
@@ -84,8 +84,9 @@ void SubsetDataView::log(Log::ObjectLogger& logger) const {
 
 const std::uint8_t* SubsetDataView::getData(std::uint64_t offset, std::uint32_t length) {
   // An offset whose parent position wraps past 2^64 names no byte of the parent.
-  if (offset > kMaxU64 - FOffset) return nullptr;
-  const std::uint64_t b = FOffset + offset;
+  const auto parentOffset = Utils::checkedAdd(FOffset, offset);
+  if (!parentOffset) return nullptr;
+  const std::uint64_t b = *parentOffset;
   if (const std::uint8_t* p = FView->data(b, length)) return p;
 
   if (!rangeFits(offset, length, byteSize())) return nullptr;

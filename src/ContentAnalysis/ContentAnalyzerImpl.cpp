@@ -8,6 +8,7 @@
 #include "ContentAnalysis/ContentTypeImpl.h"
 #include "ContentAnalysis/ContentTypeRegister.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <exception>
@@ -79,7 +80,7 @@ EResult ContentAnalyzerImpl::beginScan(Utils::DataView& view, std::uint64_t firs
   if (endOffsetInBlock > blockSize) return ErrorCodes::resInvalidParameter;
   if (firstOffsetInBlock >= blockSize) return ErrorCodes::resInvalidParameter;
   // Every scan position must have a 64-bit offset.
-  if (endBlock > std::numeric_limits<std::uint64_t>::max() / blockSize) return ErrorCodes::resInvalidParameter;
+  if (!Utils::checkedMul(endBlock, std::uint64_t{blockSize})) return ErrorCodes::resInvalidParameter;
 
   FView = &view;
   FViewSize = view.byteSize();
@@ -173,9 +174,7 @@ EResult ContentAnalyzerImpl::doScanStep() {
       flushAllPending();
       endClaimsAt(p);
       raiseEndOfRecognizedData(p);
-      const std::uint64_t maxEnd = definition.MaxAllowedSize > std::numeric_limits<std::uint64_t>::max() - p
-                                       ? std::numeric_limits<std::uint64_t>::max()
-                                       : p + definition.MaxAllowedSize;
+      const std::uint64_t maxEnd = Utils::satAdd(p, definition.MaxAllowedSize);
       FPending.emplace(maxEnd, Pending{c.contentType, c.recognizer, std::move(kept)});
       LOG_DEBUG << "Queued pending recognized " << definition.Name << " with max size " << definition.MaxAllowedSize
                 << " and max end offset " << maxEnd;

@@ -2,6 +2,7 @@
 
 #include "ContentAnalysis/ContentTypeTable.h"
 #include "Foundation/ByteOrder.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <cstdint>
 #include <limits>
@@ -16,8 +17,9 @@ ContentRecognizer* ContentRecognizerCHM::create(Utils::DataView* view) { return 
 ErrorCodes::EResult ContentRecognizerCHM::doAnalyze() {
   const std::uint64_t section = Utils::lsbtoh(at<std::uint64_t>(56));
   // A wrapped sum would read the length from the start of the data instead.
-  if (section > std::numeric_limits<std::uint64_t>::max() - 8) return ErrorCodes::resOK;
-  const std::uint64_t size = Utils::lsbtoh(at<std::uint64_t>(section + 8));
+  const auto lengthAt = Utils::checkedAdd(section, std::uint64_t{8});
+  if (!lengthAt) return ErrorCodes::resOK;
+  const std::uint64_t size = Utils::lsbtoh(at<std::uint64_t>(*lengthAt));
   addRecognizedFile(definition()->FileTypes[0], size, "");
   return ErrorCodes::resOK;
 }

@@ -82,8 +82,9 @@ std::uint64_t FileLayout::permutationCount() const {
   for (const FileLayoutSection& s : FSections) {
     // A section answering all bits set (too many to count) must not wrap
     // the product back below the cap.
-    if (__builtin_mul_overflow(product, s.permutationCount(), &product)) return kUnset;
-    if (product >= kCandidateCap) return kUnset;
+    const auto next = Utils::checkedMul(product, s.permutationCount());
+    if (!next || *next >= kCandidateCap) return kUnset;
+    product = *next;
   }
   return product;
 }

@@ -121,8 +121,9 @@ std::uint64_t FileLayoutSection::permutationCount() const {
   for (const FileLayoutSectionGap& gap : FGaps) {
     // Checked: one gap's placements times the product so far can pass 2^64
     // before the comparison with the cap would see it.
-    if (__builtin_mul_overflow(product, gap.permutations(FGapAlignment), &product)) return kUnset;
-    if (product > kPermutationCap) return kUnset;
+    const auto next = Utils::checkedMul(product, gap.permutations(FGapAlignment));
+    if (!next || *next > kPermutationCap) return kUnset;
+    product = *next;
   }
   return product;
 }

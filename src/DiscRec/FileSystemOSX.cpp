@@ -12,11 +12,8 @@ namespace {
 
 constexpr std::uint32_t fsMask = fsMaskISO9660 | fsMaskJoliet;
 constexpr std::uint32_t fixedSectors = 32;
-
-std::uint32_t saturatingAdd(std::uint32_t a, std::uint64_t b) {
-  return static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(Utils::satAdd(a, b), std::numeric_limits<std::uint32_t>::max()));
-}
+// Sector counts stop at the largest 32-bit value instead of wrapping to a small one.
+constexpr std::uint32_t kMaxSectors = std::numeric_limits<std::uint32_t>::max();
 
 // Disc paths split at "/" only: on this system a backslash is an ordinary
 // character of a file name. Empty pieces are kept as empty-named elements.
@@ -145,7 +142,9 @@ void FileSystemImpl::log(Log::ObjectLogger& logger) const {
   Log::logField(logger, "FDeviceSectorCount", FDeviceSectorCount);
 }
 
-std::uint32_t FileSystemImpl::usedSectors() const { return saturatingAdd(FUsedSectorCount, fixedSectors); }
+std::uint32_t FileSystemImpl::usedSectors() const {
+  return Utils::checkedAdd<std::uint32_t>(FUsedSectorCount, fixedSectors).value_or(kMaxSectors);
+}
 
 std::uint32_t FileSystemImpl::freeSectors() const {
   const std::uint32_t used = usedSectors();
@@ -172,7 +171,7 @@ ErrorCodes::EResult FileSystemImpl::addFile(const std::string& sourcePath, const
     if (!found) {
       LOG_DEBUG << "AutoCreating " << element << " in " << discPath;
       found = current->addFolder(element);
-      FUsedSectorCount = saturatingAdd(FUsedSectorCount, 1);
+      FUsedSectorCount = Utils::checkedAdd<std::uint32_t>(FUsedSectorCount, 1).value_or(kMaxSectors);
     }
     current = found;
   }
@@ -182,7 +181,8 @@ ErrorCodes::EResult FileSystemImpl::addFile(const std::string& sourcePath, const
     LOG_ERROR << "Could not add " << discPath << " - File " << last << " could not be created";
     return ErrorCodes::resAlreadyExists;
   }
-  FUsedSectorCount = saturatingAdd(FUsedSectorCount, sectorsFor(file->fileSize()));
+  FUsedSectorCount =
+      Utils::checkedAdd<std::uint32_t>(FUsedSectorCount, sectorsFor(file->fileSize())).value_or(kMaxSectors);
   return ErrorCodes::resOK;
 }
 

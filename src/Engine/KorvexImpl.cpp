@@ -21,6 +21,7 @@
 #include "FileSystems/Analyzers/FirstVolumeCluster.h"
 #include "Foundation/Log.h"
 #include "Foundation/MutexLock.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <bit>
@@ -60,9 +61,7 @@ constexpr std::uint32_t fileSystemScanCacheChunks = 8;
 std::uint64_t deviceByteLength(const Device& device) {
   const std::uint64_t blockSize = device.blockSize();
   const std::uint64_t blocks = device.blockCount();
-  const std::uint64_t whole = blocks > std::numeric_limits<std::uint64_t>::max() / blockSize
-                                  ? std::numeric_limits<std::uint64_t>::max()
-                                  : blocks * blockSize;
+  const std::uint64_t whole = Utils::satMul(blocks, blockSize);
   if (device.deviceClass() != dcVirtual || device.endOffset() <= device.beginOffset()) return whole;
   return std::min(whole, device.endOffset() - device.beginOffset());
 }

@@ -4,6 +4,7 @@
 #include "BlockIO/BlockReaderCacheViewNew.h"
 #include "Engine/BlockListIterator.h"
 #include "Engine/FileWriter.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <chrono>
@@ -180,8 +181,9 @@ bool WriterThread::copyExtent(Utils::DataView& view, Request& request, std::uint
   // the arithmetic below from wrapping.
   if (begin < FVirtualOffset) return false;
   std::uint64_t position = begin - FVirtualOffset;
-  if (length > std::numeric_limits<std::uint64_t>::max() - position) return false;
-  const std::uint64_t stop = position + length;
+  const auto end = Utils::checkedAdd(position, length);
+  if (!end) return false;
+  const std::uint64_t stop = *end;
   while (position != stop) {
     view.rangeHint(stop - position);
     const std::uint32_t quarterSegment = view.segmentLength() / 4;

@@ -41,7 +41,7 @@ FileSystemInfo recordOf(const BootSector& b, EFileSystem kind) {
   const std::uint64_t bps = b.bytesPerSector();
   info.FileSystem = kind;
   info.FirstSector = b.sectorRange().begin();
-  const std::uint64_t length = b.sectorCount() > kMax / bps ? kMax / 512 : b.sectorCount() * bps / 512;
+  const std::uint64_t length = Utils::satMul(b.sectorCount(), bps) / 512;
   info.EndSector = satAdd(info.FirstSector, length);
   info.Score = 1.0f;
   info.RelativeDataSector = std::uint64_t{b.dataBeginSector()} * bps / 512;
@@ -160,8 +160,9 @@ EResult LayoutAnalyzerImpl::step() {
 }
 
 const std::uint8_t* LayoutAnalyzerImpl::readSector(std::uint64_t sector, std::array<std::uint8_t, 512>& buffer) {
-  if (sector > kMax / 512) return nullptr;
-  const std::uint8_t* bytes = atpnothrow<std::uint8_t>(sector * 512, 512);
+  const auto offset = Utils::checkedMul(sector, std::uint64_t{512});
+  if (!offset) return nullptr;
+  const std::uint8_t* bytes = atpnothrow<std::uint8_t>(*offset, 512);
   if (bytes == nullptr) return nullptr;
   // The analyzers read on through this view, which may reuse the memory.
   std::memcpy(buffer.data(), bytes, buffer.size());

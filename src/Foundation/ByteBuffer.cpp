@@ -1,4 +1,5 @@
 #include "Foundation/ByteBuffer.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <cstring>
 #include <limits>
@@ -88,8 +89,9 @@ std::uint8_t* ByteBuffer::appendPointer(std::uint64_t n) {
     if (n <= capacity() - size()) {
       moveToFront();
     } else {
-      if (n > std::numeric_limits<std::uint64_t>::max() - size()) throw std::bad_alloc();
-      autogrow(size() + n);
+      const auto wanted = Utils::checkedAdd(size(), n);
+      if (!wanted) throw std::bad_alloc();
+      autogrow(*wanted);
     }
   }
   std::uint8_t* room = FWrite;

@@ -1,4 +1,5 @@
 #include "Foundation/Formatting.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <cmath>
 #include <cstdint>
@@ -15,8 +16,9 @@ const char kUnits[] = " kMGTP";
 std::uint64_t powerOfTen(unsigned exponent) {
   std::uint64_t value = 1;
   for (unsigned i = 0; i < exponent; ++i) {
-    if (value > std::numeric_limits<std::uint64_t>::max() / 10) return std::numeric_limits<std::uint64_t>::max();
-    value *= 10;
+    const auto next = Utils::checkedMul(value, std::uint64_t{10});
+    if (!next) return std::numeric_limits<std::uint64_t>::max();
+    value = *next;
   }
   return value;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <type_traits>
 
 namespace Utils {
 
@@ -21,5 +24,32 @@ constexpr std::uint64_t satMul(std::uint64_t a, std::uint64_t b) {
 
 // a - b, or 0 when b is larger.
 constexpr std::uint64_t satSub(std::uint64_t a, std::uint64_t b) { return b > a ? 0 : a - b; }
+
+// The checked forms, for a caller that must stop (or pick its own bound)
+// rather than go on with a clamped value: the exact result when it fits
+// Result, else nothing. The operands may differ in width and sign; the result
+// is the mathematical one, so a negative delta added to a position is fine as
+// long as the sum fits. Result defaults to the operands' common type;
+// `checkedAdd<std::uint32_t>(a, b).value_or(max)` saturates in 32 bits.
+template <typename Result = void, std::integral A, std::integral B>
+constexpr auto checkedAdd(A a, B b) {
+  using R = std::conditional_t<std::is_void_v<Result>, std::common_type_t<A, B>, Result>;
+  R sum{};
+  return __builtin_add_overflow(a, b, &sum) ? std::optional<R>{} : std::optional<R>{sum};
+}
+
+template <typename Result = void, std::integral A, std::integral B>
+constexpr auto checkedSub(A a, B b) {
+  using R = std::conditional_t<std::is_void_v<Result>, std::common_type_t<A, B>, Result>;
+  R difference{};
+  return __builtin_sub_overflow(a, b, &difference) ? std::optional<R>{} : std::optional<R>{difference};
+}
+
+template <typename Result = void, std::integral A, std::integral B>
+constexpr auto checkedMul(A a, B b) {
+  using R = std::conditional_t<std::is_void_v<Result>, std::common_type_t<A, B>, Result>;
+  R product{};
+  return __builtin_mul_overflow(a, b, &product) ? std::optional<R>{} : std::optional<R>{product};
+}
 
 }  // namespace Utils

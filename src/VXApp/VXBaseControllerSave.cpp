@@ -12,6 +12,7 @@
 #include "Recovery/SaveThread.h"
 #include "VXApp/ScanResult.h"
 #include "VXApp/ScanResultItem.h"
+#include "Foundation/SaturatingMath.h"
 
 namespace VXApp {
 
@@ -79,7 +80,7 @@ ErrorCodes::EResult VXBaseController::checkSaveDestination(const std::string& fo
     if (!isSaveCandidate(item)) continue;
     struct stat work {};
     if (known && ::stat(item.key().c_str(), &work) == 0 && work.st_dev == destination.st_dev) continue;
-    bytesNeeded = item.fileSize() > UINT64_MAX - bytesNeeded ? UINT64_MAX : bytesNeeded + item.fileSize();
+    bytesNeeded = Utils::satAdd(bytesNeeded, item.fileSize());
   }
   return checkDestination(folder, bytesNeeded, FDestinationProbe);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -44,5 +46,77 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.name); });
 
 static_assert(Utils::satAdd(kMax, kMax) == kMax, "usable in constant expressions");
+
+// The checked forms: the exact result or nothing, never a wrapped value.
+struct CheckedCase {
+  const char* name;
+  std::uint64_t a;
+  std::uint64_t b;
+  std::optional<std::uint64_t> sum;
+  std::optional<std::uint64_t> difference;
+  std::optional<std::uint64_t> product;
+};
+
+class CheckedMathTest : public testing::TestWithParam<CheckedCase> {};
+
+TEST_P(CheckedMathTest, FailsInsteadOfWrapping) {
+  const CheckedCase& c = GetParam();
+  EXPECT_EQ(Utils::checkedAdd(c.a, c.b), c.sum);
+  EXPECT_EQ(Utils::checkedAdd(c.b, c.a), c.sum);
+  EXPECT_EQ(Utils::checkedSub(c.a, c.b), c.difference);
+  EXPECT_EQ(Utils::checkedMul(c.a, c.b), c.product);
+  EXPECT_EQ(Utils::checkedMul(c.b, c.a), c.product);
+}
+
+constexpr std::nullopt_t kNone = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckedMathTest,
+    testing::Values(CheckedCase{"Zeros", 0, 0, 0, 0, 0},
+                    CheckedCase{"Small", 7, 3, 10, 4, 21},
+                    CheckedCase{"SubtrahendLarger", 3, 7, 10, kNone, 21},
+                    CheckedCase{"ZeroTimesMax", 0, kMax, kMax, kNone, 0},
+                    CheckedCase{"OneTimesMax", 1, kMax, kNone, kNone, kMax},
+                    CheckedCase{"SumExactlyMax", kMax - 1, 1, kMax, kMax - 2, kMax - 1},
+                    CheckedCase{"SumOneTooFar", kMax, 1, kNone, kMax - 1, kMax},
+                    CheckedCase{"MaxPlusMax", kMax, kMax, kNone, 0, kNone},
+                    // 2^32 x 2^32 is 2^64: one past the largest value.
+                    CheckedCase{"ProductOneTooFar", std::uint64_t{1} << 32, std::uint64_t{1} << 32,
+                                std::uint64_t{1} << 33, 0, kNone},
+                    CheckedCase{"ProductJustFits", (std::uint64_t{1} << 32) - 1, (std::uint64_t{1} << 32) + 1,
+                                std::uint64_t{1} << 33, kNone, kMax},
+                    // A sector number from a damaged boot sector times 512.
+                    CheckedCase{"SectorToBytes", kMax / 512 + 1, 512, kMax / 512 + 513, kMax / 512 - 511, kNone}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// Other widths and signs: the result type decides what fits, and the
+// operands count with their mathematical values.
+TEST(CheckedMathTest, NarrowAndSignedResults) {
+  constexpr std::uint32_t kMax32 = std::numeric_limits<std::uint32_t>::max();
+  constexpr std::int64_t kMaxS64 = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMinS64 = std::numeric_limits<std::int64_t>::min();
+  // A 32-bit table window that would end past the last entry.
+  EXPECT_EQ(Utils::checkedAdd<std::uint32_t>(kMax32 - 127, 128u), std::nullopt);
+  EXPECT_EQ(Utils::checkedAdd<std::uint32_t>(kMax32 - 128, 128u), kMax32);
+  EXPECT_EQ(Utils::checkedAdd<std::uint32_t>(std::uint32_t{5}, std::uint64_t{1} << 32), std::nullopt);
+  // A position moved back by a signed delta: below 0 fails, INT64_MIN included.
+  EXPECT_EQ(Utils::checkedAdd<std::uint64_t>(std::uint64_t{10}, std::int64_t{-10}), 0u);
+  EXPECT_EQ(Utils::checkedAdd<std::uint64_t>(std::uint64_t{10}, std::int64_t{-11}), std::nullopt);
+  EXPECT_EQ(Utils::checkedAdd<std::uint64_t>(kMax, kMinS64), kMax - (std::uint64_t{1} << 63));
+  EXPECT_EQ(Utils::checkedAdd<std::uint64_t>(kMax, std::int64_t{1}), std::nullopt);
+  // Seek targets in signed 64 bits.
+  EXPECT_EQ(Utils::checkedAdd(kMaxS64, std::int64_t{1}), std::nullopt);
+  EXPECT_EQ(Utils::checkedAdd(kMinS64, std::int64_t{-1}), std::nullopt);
+  EXPECT_EQ(Utils::checkedAdd(kMaxS64, kMinS64), std::int64_t{-1});
+  EXPECT_EQ(Utils::checkedSub(std::int64_t{0}, kMinS64), std::nullopt);
+  EXPECT_EQ(Utils::checkedMul(std::int64_t{-1}, kMinS64), std::nullopt);
+  EXPECT_EQ(Utils::checkedMul(std::int64_t{-1}, kMaxS64), -kMaxS64);
+  // A size_t sum for a mapping.
+  EXPECT_EQ(Utils::checkedAdd<std::size_t>(std::size_t{4095}, std::numeric_limits<std::size_t>::max() - 4094),
+            std::nullopt);
+}
+
+static_assert(!Utils::checkedMul(kMax, std::uint64_t{2}), "usable in constant expressions");
+static_assert(!Utils::checkedAdd(std::uint8_t{200}, std::uint8_t{100}), "the operands' own width, not int");
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "FileInfo/FileInformation.h"
 #include "Foundation/ByteOrder.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <limits>
 
@@ -16,8 +17,9 @@ FileTypeHandler* FileTypeCHM::create(Utils::DataView& view, unsigned long long s
 bool FileTypeCHM::analyze() {
   const std::uint64_t section = Utils::lsbtoh(at<std::uint64_t>(56));
   // A wrapped sum would read the length from the start of the file instead.
-  if (section > std::numeric_limits<std::uint64_t>::max() - 8) return false;
-  FInfo.setEstimatedFileSize(Utils::lsbtoh(at<std::uint64_t>(section + 8)));
+  const auto lengthAt = Utils::checkedAdd(section, std::uint64_t{8});
+  if (!lengthAt) return false;
+  FInfo.setEstimatedFileSize(Utils::lsbtoh(at<std::uint64_t>(*lengthAt)));
   FInfo.setFileType(ftCHM);
   return true;
 }

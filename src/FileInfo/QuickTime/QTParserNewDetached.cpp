@@ -175,8 +175,9 @@ bool QTParserNew::isMdatForSamples(std::uint64_t candidatePosition, std::uint64_
     const std::uint64_t d = samples.offsets[k];
     if (d >= headEnd) {
       const std::uint64_t distance = d - headEnd;
-      if (distance > std::numeric_limits<std::uint64_t>::max() - candidatePosition) break;
-      const std::uint8_t* b = data(candidatePosition + distance, 8);
+      const auto at = Utils::checkedAdd(candidatePosition, distance);
+      if (!at) break;
+      const std::uint8_t* b = data(*at, 8);
       if (b == nullptr) break;
       std::uint8_t bytes[8];
       std::copy(b, b + 8, bytes);

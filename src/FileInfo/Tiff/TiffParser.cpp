@@ -6,6 +6,7 @@
 #include "FileInfo/Tiff/TiffTagReaders.h"
 #include "Foundation/ByteOrder.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <array>
@@ -19,7 +20,6 @@ namespace FileInf {
 namespace {
 
 constexpr std::uint64_t kMaxU32 = std::numeric_limits<std::uint32_t>::max();
-constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint16_t kMaxEntriesPerIFD = 2047;
 constexpr std::uint32_t kMaxPlausibleCount = 0x7FFFFFF;
 constexpr std::uint64_t kMaxPointersPerTag = 256;
@@ -545,8 +545,7 @@ std::uint64_t TiffParser::blockCount() const {
 std::uint32_t TiffParser::segmentLength() const { return FParent.segmentLength(); }
 
 std::int64_t TiffParser::segmentBegin(std::uint64_t offset) const {
-  const std::uint64_t parentOffset =
-      offset > kMaxU64 - FStartOfFileOffset ? kMaxU64 : FStartOfFileOffset + offset;
+  const std::uint64_t parentOffset = Utils::satAdd(FStartOfFileOffset, offset);
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(FParent.segmentBegin(parentOffset)) -
                                    FStartOfFileOffset);
 }
@@ -557,8 +556,9 @@ void TiffParser::log(Log::ObjectLogger& logger) const {
 }
 
 const std::uint8_t* TiffParser::getData(std::uint64_t offset, std::uint32_t length) {
-  if (offset > kMaxU64 - FStartOfFileOffset) return nullptr;
-  return FParent.data(FStartOfFileOffset + offset, length);
+  const auto parentOffset = Utils::checkedAdd(FStartOfFileOffset, offset);
+  if (!parentOffset) return nullptr;
+  return FParent.data(*parentOffset, length);
 }
 
 }  // namespace FileInf

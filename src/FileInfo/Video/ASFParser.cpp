@@ -4,6 +4,7 @@
 #include "FileInfo/Video/ASFRecords.h"
 #include "Foundation/ByteOrder.h"
 #include "Foundation/UnicodeConversion.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <limits>
@@ -67,8 +68,7 @@ std::uint64_t ASFParser::objectEnd(std::uint64_t position, std::uint64_t objectS
   // the object's own head would send the walk back or keep it in place.
   constexpr std::uint64_t largest = std::numeric_limits<std::int64_t>::max();
   if (objectSize < ASFHeader::size || objectSize > largest) return 0;
-  if (objectSize > std::numeric_limits<std::uint64_t>::max() - position) return 0;
-  return position + objectSize;
+  return Utils::checkedAdd(position, objectSize).value_or(0);
 }
 
 void ASFParser::stepTo(std::uint64_t& position, std::uint64_t end) {
@@ -85,9 +85,7 @@ ParseResult ASFParser::doParse() {
   // The walk's end lies the Header Object's size beyond its 30-byte fixed part,
   // so it also steps over the first object behind the header (the Data Object).
   std::uint64_t position = ASFObject_Header::size;
-  const std::uint64_t headerEnd =
-      header.objectSize > std::numeric_limits<std::uint64_t>::max() - position ? std::numeric_limits<std::uint64_t>::max()
-                                                                               : position + header.objectSize;
+  const std::uint64_t headerEnd = Utils::satAdd(position, header.objectSize);
   bool complete = true;
   while (position < headerEnd) {
     try {

@@ -2,6 +2,7 @@
 
 #include "Foundation/ByteOrder.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -88,8 +89,10 @@ ParseResult MXFParser::doParse() {
     // A length whose sum wraps around would move the walk back or nowhere:
     // the packet cannot be real, and the file ends in front of it.
     const std::uint64_t header = keyAndLengthByte + lengthBytes;
-    if (length > std::numeric_limits<std::uint64_t>::max() - p - header) break;
-    p += header + length;
+    const auto packetEnd = Utils::checkedAdd(p, header);
+    const auto next = packetEnd ? Utils::checkedAdd(*packetEnd, length) : std::nullopt;
+    if (!next) break;
+    p = *next;
   }
   // A last packet that declares more than the data holds ends with the data.
   setFileSize(std::min(p, FDataLength));

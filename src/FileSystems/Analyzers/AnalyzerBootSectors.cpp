@@ -6,6 +6,7 @@
 #include "FileSystems/Analyzers/ComponentFAT32BootSector.h"
 #include "FileSystems/FAT32TableParser.h"
 #include "FileSystems/FATTableEntries.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <array>
 #include <cstring>
@@ -27,8 +28,9 @@ bool isClusterSectorCount(std::uint32_t sectorsPerCluster) {
 
 // Sector `base` + `delta` in 512-byte sectors, or false when it does not fit.
 bool addSectors(std::uint64_t base, std::uint64_t delta, std::uint64_t& result) {
-  if (delta > std::numeric_limits<std::uint64_t>::max() - base) return false;
-  result = base + delta;
+  const auto sum = Utils::checkedAdd(base, delta);
+  if (!sum) return false;
+  result = *sum;
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include "FileSystems/Analyzers/ComponentTables.h"
 #include "FileSystems/FATDirectoryEntryChecks.h"
 #include "FileSystems/FATTableEntries.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <limits>
 
@@ -11,8 +12,9 @@ namespace FileSystems {
 namespace {
 
 const std::uint8_t* sectorAt(Utils::DataView* view, std::uint64_t sectorIndex, std::uint64_t offset) {
-  if (view == nullptr || offset > std::numeric_limits<std::uint64_t>::max() - sectorIndex) return nullptr;
-  return FATTable::readSector(*view, sectorIndex + offset);
+  const auto sector = Utils::checkedAdd(sectorIndex, offset);
+  if (view == nullptr || !sector) return nullptr;
+  return FATTable::readSector(*view, *sector);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "FileSystems/Analyzers/BootSectorRecords.h"
 #include "Foundation/ByteOrder.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <limits>
 
@@ -22,8 +23,9 @@ bool isExtendedType(std::uint32_t type) { return type == 0x05 || type == 0x0F; }
 // The sector's 512 bytes, or null when they are unavailable or the byte
 // offset would not fit in 64 bits.
 const std::uint8_t* readSector(Utils::DataView* view, std::uint64_t sector) {
-  if (view == nullptr || sector > std::numeric_limits<std::uint64_t>::max() / kSectorBytes) return nullptr;
-  return view->atpnothrow<std::uint8_t>(sector * kSectorBytes, kSectorBytes);
+  const auto offset = Utils::checkedMul(sector, std::uint64_t{kSectorBytes});
+  if (view == nullptr || !offset) return nullptr;
+  return view->atpnothrow<std::uint8_t>(*offset, kSectorBytes);
 }
 
 }  // namespace
@@ -124,8 +126,9 @@ void AnalyzerMBRPartitionScheme::analyzeExtendedBootRecord(ComponentMasterBootRe
   const std::uint64_t mbrSector = mbr.sectorRange().begin();
 
   auto open = [&](const Utils::Extent& range) {
-    if (range.begin() > std::numeric_limits<std::uint64_t>::max() - mbrSector) return;
-    const std::uint64_t ebrSector = mbrSector + range.begin();
+    const auto sector = Utils::checkedAdd(mbrSector, range.begin());
+    if (!sector) return;
+    const std::uint64_t ebrSector = *sector;
     if (visited.size() > kMaxExtendedBootRecords || !visited.insert(ebrSector).second) return;
     const std::uint8_t* bytes = readSector(view, ebrSector);
     if (bytes == nullptr) return;

@@ -2,6 +2,7 @@
 
 #include "FileSystems/Analyzers/ComponentTables.h"
 #include "FileSystems/FATTableEntries.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <limits>
@@ -18,10 +19,10 @@ bool isErased(const std::uint8_t* sector) {
 
 // Sector base + k × length, or false past the 64-bit range.
 bool copySector(std::uint64_t base, std::uint64_t k, std::uint64_t length, std::uint64_t& sector) {
-  if (length != 0 && k > std::numeric_limits<std::uint64_t>::max() / length) return false;
-  const std::uint64_t distance = k * length;
-  if (distance > std::numeric_limits<std::uint64_t>::max() - base) return false;
-  sector = base + distance;
+  const auto distance = Utils::checkedMul(k, length);
+  const auto result = distance ? Utils::checkedAdd(base, *distance) : std::nullopt;
+  if (!result) return false;
+  sector = *result;
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "FileSystems/Analyzers/ComponentTables.h"
 
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <limits>
 #include <ostream>
@@ -11,8 +12,7 @@ namespace {
 
 // [begin, begin + length), the end held at the 64-bit limit.
 Utils::Extent rangeOf(std::uint64_t begin, std::uint64_t length) {
-  const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - begin;
-  return Utils::Extent(begin, begin + (length < room ? length : room));
+  return Utils::Extent(begin, Utils::satAdd(begin, length));
 }
 
 }  // namespace

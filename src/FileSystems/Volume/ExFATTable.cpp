@@ -1,6 +1,7 @@
 #include "FileSystems/Volume/ExFATTable.h"
 
 #include "BlockIO/RangeSet.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <limits>
@@ -35,7 +36,7 @@ std::uint32_t ExFATTable::limit() const {
 std::uint32_t ExFATTable::entry(std::uint32_t cluster) {
   if (cluster < FWindowBegin || cluster - FWindowBegin >= FWindow.size()) {
     const std::uint32_t begin = cluster / 128 * 128;
-    const std::uint32_t end = begin > 0xFFFFFFFFu - kWindowEntries ? 0xFFFFFFFFu : begin + kWindowEntries;
+    const std::uint32_t end = Utils::checkedAdd<std::uint32_t>(begin, kWindowEntries).value_or(0xFFFFFFFFu);
     ExFATTableParser::loadEntryWindow(*this, firstSector(), sectorCount(), begin, end, FWindow);
     FWindowBegin = begin;
   }

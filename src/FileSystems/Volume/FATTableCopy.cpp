@@ -3,6 +3,7 @@
 #include "BlockIO/RangeSet.h"
 #include "FileSystems/FAT12TableParser.h"
 #include "FileSystems/FAT16TableParser.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <limits>
@@ -73,7 +74,7 @@ std::uint32_t FATTableCopy::entry(std::uint32_t cluster) {
   if (cluster >= FWindowBegin && cluster - FWindowBegin < FWindow.size()) return FWindow[cluster - FWindowBegin];
   if (FFAT32Parser == nullptr) return 0;
   const std::uint32_t begin = cluster / 128 * 128;
-  const std::uint32_t end = begin > 0xFFFFFFFFu - kWindowEntries ? 0xFFFFFFFFu : begin + kWindowEntries;
+  const std::uint32_t end = Utils::checkedAdd<std::uint32_t>(begin, kWindowEntries).value_or(0xFFFFFFFFu);
   FAT32TableParser::loadEntryWindow(*this, firstSector(), sectorCount(), begin, end, FWindow);
   FWindowBegin = begin;
   if (cluster >= FWindowBegin && cluster - FWindowBegin < FWindow.size()) return FWindow[cluster - FWindowBegin];

@@ -14,10 +14,8 @@ using ErrorCodes::EResult;
 
 namespace {
 
-constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-
 using Utils::satAdd;
-std::uint64_t sectorToByte(std::uint64_t sector) { return sector > kMax / 512 ? kMax : sector * 512; }
+std::uint64_t sectorToByte(std::uint64_t sector) { return Utils::satMul(sector, 512); }
 
 }  // namespace
 

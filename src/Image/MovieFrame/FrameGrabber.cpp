@@ -1,4 +1,5 @@
 #include "Image/MovieFrame/FrameGrabber.h"
+#include "Foundation/SaturatingMath.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -128,7 +129,11 @@ public:
     const AVStream* s = stream();
     if (s->time_base.num <= 0 || s->time_base.den <= 0) return false;
     std::int64_t target = av_rescale_q(micros, AVRational{1, 1000000}, s->time_base);
-    if (s->start_time != AV_NOPTS_VALUE && __builtin_add_overflow(target, s->start_time, &target)) return false;
+    if (s->start_time != AV_NOPTS_VALUE) {
+      const auto shifted = Utils::checkedAdd(target, s->start_time);
+      if (!shifted) return false;
+      target = *shifted;
+    }
     if (avformat_seek_file(FFormat, FStream, target, target, INT64_MAX, 0) < 0) return false;
     avcodec_flush_buffers(FDecoder);
     return true;

@@ -1,4 +1,5 @@
 #include "Image/MovieFrame/MovieSource.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,9 +22,8 @@ std::int64_t seekTarget(std::int64_t position, std::int64_t size, std::int64_t o
     case SEEK_END: base = size; break;
     default: return -1;
   }
-  std::int64_t target = 0;
-  if (__builtin_add_overflow(base, offset, &target) || target < 0) return -1;
-  return target;
+  const auto target = Utils::checkedAdd(base, offset);
+  return target && *target >= 0 ? *target : -1;
 }
 
 }  // namespace

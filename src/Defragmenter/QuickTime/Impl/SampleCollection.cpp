@@ -2,6 +2,7 @@
 
 #include "Defragmenter/QuickTime/Impl/TrackInformation.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <iterator>
@@ -40,7 +41,7 @@ bool SampleCollection::addTrack(const std::shared_ptr<TrackInformation>& track, 
     sampleCount += (last - first + 1) * run->second.SamplesPerChunk;
     if (sampleCount > kMaxSamples) break;
   }
-  const std::uint64_t room = kMaxSamples - std::min<std::uint64_t>(kMaxSamples, FSamples.size());
+  const std::uint64_t room = Utils::satSub(kMaxSamples, FSamples.size());
   if (sampleCount > sizes.sampleCount() || sampleCount > room) {
     LOG_WARNING << std::hex << "Corrupted data. " << Label("SampleCount") << sampleCount << kSpace << Label("Track")
                 << track;
