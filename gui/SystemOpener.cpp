@@ -42,13 +42,13 @@ void openAndTell(const std::string& target, const std::string& folder, wxWindow*
   }
   const Utils::Launcher real = [target](const std::vector<std::string>& argv, const std::string& workDir) {
     // On the reaping thread: only a queued call reaches the GUI.
-    const Utils::EarlyEnd ended = [target](int status) {
+    const Utils::EndReport ended = [target](int status, bool early) {
       const Utils::EOpenFailure failure = Utils::openerExitFailure(status);
-      if (failure == Utils::EOpenFailure::None) return;
+      if (!Utils::openerEndWorthTelling(failure, early)) return;
       const std::lock_guard<std::mutex> hold(reportLock);
       if (reportsWanted && wxTheApp) wxTheApp->CallAfter([target, failure] { tell(failure, target, nullptr); });
     };
-    return Utils::spawnWatched(argv, workDir, ended, openerWatchMs);
+    return Utils::spawnReported(argv, workDir, ended, openerWatchMs);
   };
   if (!Utils::openWithSystem(target, folder, launcher ? launcher : real))
     tell(Utils::EOpenFailure::NoOpener, target, parent);

@@ -9,7 +9,8 @@ class wxWindow;
 // Hands a file, folder or address to the desktop's opener, and says in a
 // message why when it cannot: the target is not there, there is no opener,
 // or the opener gives up at once (no program set up for that kind of target,
-// or that program failed). The opener's early end is told later, on the GUI
+// or that program failed), or finds no program at all however long it takes
+// (see openerEndWorthTelling). The opener's end is told later, on the GUI
 // thread, over the main window. `launcher` stands in for the real start in
 // tests, which hands it any target as it is (nothing is checked, no early
 // end told); empty: the real one. GUI thread only.

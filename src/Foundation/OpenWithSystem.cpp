@@ -23,6 +23,16 @@ bool spawnDetached(const std::vector<std::string>& argv, const std::string& work
 
 bool spawnWatched(const std::vector<std::string>& argv, const std::string& workDir, const EarlyEnd& onEarlyEnd,
                   int watchMs) {
+  EndReport report;
+  if (onEarlyEnd)
+    report = [onEarlyEnd](int status, bool early) {
+      if (early) onEarlyEnd(status);
+    };
+  return spawnReported(argv, workDir, report, watchMs);
+}
+
+bool spawnReported(const std::vector<std::string>& argv, const std::string& workDir, const EndReport& onEnd,
+                   int watchMs) {
   if (argv.empty()) return false;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -42,24 +52,32 @@ bool spawnWatched(const std::vector<std::string>& argv, const std::string& workD
   }
   // The opener may stay until the application it started ends; reap it then.
   // Within the watch time it is polled, so that an early end can be told.
-  std::thread([child, onEarlyEnd, watchMs] {
+  std::thread([child, onEnd, watchMs] {
+    const auto statusOf = [](int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); };
     int status = 0;
-    if (onEarlyEnd && watchMs > 0) {
+    if (onEnd && watchMs > 0) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(watchMs);
       while (std::chrono::steady_clock::now() < deadline) {
         const pid_t ended = ::waitpid(child, &status, WNOHANG);
         if (ended == child) {
-          onEarlyEnd(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+          onEnd(statusOf(status), true);
           return;
         }
         if (ended < 0 && errno != EINTR) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     }
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    pid_t ended = -1;
+    while ((ended = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (onEnd && ended == child) onEnd(statusOf(status), false);
   }).detach();
   return true;
+}
+
+bool openerEndWorthTelling(EOpenFailure failure, bool early) {
+  if (failure == EOpenFailure::None) return false;
+  return early || failure == EOpenFailure::NoHandler;
 }
 
 EOpenFailure openerExitFailure(int status) {

@@ -24,6 +24,12 @@ bool spawnDetached(const std::vector<std::string>& argv, const std::string& work
 // The same, telling `onEarlyEnd` when the program ends within `watchMs`.
 bool spawnWatched(const std::vector<std::string>& argv, const std::string& workDir, const EarlyEnd& onEarlyEnd,
                   int watchMs);
+// Told how a started program ended, whenever it did, and whether that was
+// within the watch time; from the thread that reaps it.
+using EndReport = std::function<void(int status, bool early)>;
+// The same as spawnWatched, telling every end.
+bool spawnReported(const std::vector<std::string>& argv, const std::string& workDir, const EndReport& onEnd,
+                   int watchMs);
 
 // Why the desktop's opener could not open something.
 enum class EOpenFailure {
@@ -37,6 +43,12 @@ enum class EOpenFailure {
 // The failure an exit status of xdg-open stands for (its manual: 1 bad
 // arguments, 2 no such file, 3 a tool it needs is missing, 4 the action failed).
 EOpenFailure openerExitFailure(int status);
+// Whether the user is told of the opener's end: any failure within the watch
+// time; after it only "nothing can open this" (xdg-open tries one program
+// after another and may take long to find none, on a loaded machine well
+// over the watch), never another late status, which may be that of a
+// program the user has just closed.
+bool openerEndWorthTelling(EOpenFailure failure, bool early);
 // "TargetMissing" ...: the language file's key suffix.
 const char* openFailureName(EOpenFailure failure);
 // A local target that is not there: a path, or a file:// address (the

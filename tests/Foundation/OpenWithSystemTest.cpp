@@ -103,6 +103,31 @@ TEST(OpenWithSystemTest, AnEarlyEndIsToldWithItsStatusALateOneIsNot) {
   EXPECT_EQ(statuses, std::vector<int>{3});
 }
 
+// A late end is reported too, marked late; only "nothing can open it" is
+// worth telling then (xdg-open took 24 s to find no browser on a loaded machine).
+TEST(OpenWithSystemTest, ALateEndIsReportedAndOnlyNoHandlerIsToldLate) {
+  std::mutex lock;
+  std::condition_variable told;
+  std::vector<std::pair<int, bool>> ends;
+  const Utils::EndReport report = [&](int status, bool early) {
+    const std::lock_guard<std::mutex> hold(lock);
+    ends.emplace_back(status, early);
+    told.notify_all();
+  };
+  ASSERT_TRUE(Utils::spawnReported({"sh", "-c", "sleep 0.3; exit 3"}, "", report, 20));
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(told.wait_for(hold, std::chrono::seconds(20), [&] { return !ends.empty(); }));
+    EXPECT_EQ(ends, (std::vector<std::pair<int, bool>>{{3, false}}));
+  }
+  using Utils::EOpenFailure;
+  EXPECT_TRUE(Utils::openerEndWorthTelling(EOpenFailure::NoHandler, false));
+  EXPECT_TRUE(Utils::openerEndWorthTelling(EOpenFailure::HandlerFailed, true));
+  EXPECT_FALSE(Utils::openerEndWorthTelling(EOpenFailure::HandlerFailed, false));
+  EXPECT_FALSE(Utils::openerEndWorthTelling(EOpenFailure::Failed, false));
+  EXPECT_FALSE(Utils::openerEndWorthTelling(EOpenFailure::None, true));
+}
+
 TEST(OpenWithSystemTest, ExitStatusesAndMissingTargetsSayWhyNothingOpened) {
   using Utils::EOpenFailure;
   for (const auto& [status, failure] : std::vector<std::pair<int, EOpenFailure>>{
