@@ -36,9 +36,24 @@ TEST(InstallTest, InstallsEveryFileAndTheInstalledProgramFindsItsShareFolderAndC
   for (const char* program : {"vx5", "VazArad", "vx5-admin", "vx5-movie-frame"})
     EXPECT_TRUE(isExecutableFile(prefix + "/bin/" + program)) << program;
   for (const char* file : {"share/vx5/VX5.OEM", "share/vx5/lng/en.lng", "share/vx5/lng/functions.lua",
-                           "share/vx5/help/index.html", "share/vx5/help/License.html",
-                           "share/icons/hicolor/64x64/apps/vx5.png"})
+                           "share/vx5/help/index.html", "share/vx5/help/License.html", "share/vx5/icons/vx5-256.png"})
     EXPECT_TRUE(Files::isFile(prefix + "/" + file)) << file;
+  // The menu's icon at every size of the theme from 16 to 256.
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+    EXPECT_TRUE(Files::isFile(prefix + "/share/icons/hicolor/" + folder + "/apps/vx5.png")) << folder;
+  }
+  // The program without its debug information, which lies beside, split off
+  // and linked, where gdb finds it for a /usr prefix.
+  std::string sections;
+  ASSERT_EQ(TestKit::runToolWithIO({"readelf", "-S", "-W", prefix + "/bin/vx5"}, "", sections), 0);
+  EXPECT_EQ(sections.find(".debug_info"), std::string::npos) << "the installed program carries its debug information";
+  EXPECT_NE(sections.find(".gnu_debuglink"), std::string::npos);
+  const std::string debugFile = prefix + "/lib/debug/usr/local/bin/vx5.debug";
+  std::string debugSections;
+  ASSERT_EQ(TestKit::runToolWithIO({"readelf", "-S", "-W", debugFile}, "", debugSections), 0) << debugFile;
+  EXPECT_NE(debugSections.find(".debug_info"), std::string::npos);
+  EXPECT_LT(Files::fileSize(prefix + "/bin/vx5") * 3, Files::fileSize(VX5_PROGRAM_PATH));
   const std::string desktop = readText(prefix + "/share/applications/vx5.desktop");
   EXPECT_NE(desktop.find("\nExec=/usr/local/bin/vx5\n"), std::string::npos) << desktop;
   EXPECT_NE(desktop.find("\nIcon=vx5\n"), std::string::npos) << desktop;
