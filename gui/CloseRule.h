@@ -10,6 +10,9 @@ enum class CloseQuestion {
   LeaveUnsaved,  // "Quit and leave N found files unsaved?" (Quit, Cancel)
   StopScan,      // a search runs (or is paused): stop it and quit, or go on
   StopSave,      // files are being saved: stop and quit, or go on
+  // Only while a question is up: what it asked about is over and nothing
+  // is at stake any more, yet quitting is still the user's to confirm.
+  Quit,          // "Quit?" (Quit, Cancel)
 };
 
 enum class CloseAction {
@@ -30,6 +33,21 @@ struct CloseFacts {
 
 // Work in progress comes first: its files would be lost with it.
 CloseQuestion closeQuestion(const CloseFacts& facts);
+// The question a question already on the screen becomes when the facts
+// changed behind it (a scan ended, a save finished): as closeQuestion, but
+// never None.
+CloseQuestion closeQuestionWhileAsked(const CloseFacts& facts);
+
+// The language keys of a question's text and of its two buttons; the
+// FileCount variable of the text is CloseFacts::FUnsavedFiles. Its
+// confirming button is the Ok flag, Cancel the other, and Cancel is the
+// default: Return never throws found files away.
+struct CloseQuestionTexts {
+  const char* FMessageKey;
+  const char* FConfirmKey;
+  const char* FCancelKey;
+};
+CloseQuestionTexts closeQuestionTexts(CloseQuestion question);
 // The answer: `confirmed` is Quit or Stop-and-quit, false Cancel or Go on
 // (also the window closed without an answer).
 CloseAction closeAction(CloseQuestion question, bool confirmed);

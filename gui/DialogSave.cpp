@@ -3,6 +3,7 @@
 #include "Configuration/OEM/Configuration.h"
 #include "Foundation/Log.h"
 #include "MessageButtons.h"
+#include "ProgramIcon.h"
 #include "Translation/VariableSet.h"
 #include "VXApp/BackupThread.h"
 #include "VXController.h"
@@ -52,6 +53,7 @@ bool DialogSave::Create(wxWindow* parent, wxWindowID id, const wxString& caption
                         const wxSize& size, long style) {
   SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
   wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
+  useProgramIcon(*this);
   CreateControls();
   // Escape would otherwise end the modal loop behind the copy's back.
   SetEscapeId(wxID_NONE);

@@ -12,6 +12,9 @@ enum EMessageFlag : unsigned {
   mfNo = 0x08,
   mfCancel = 0x10,
   mfNoDefault = 0x80,  // the No button takes the keyboard focus
+  // The Cancel button takes the keyboard focus: Return keeps what a
+  // confirming answer would throw away.
+  mfCancelDefault = 0x80000000u,
 };
 
 // The window id the wizard controller gives every message window, inside
@@ -23,10 +26,12 @@ struct MessageButton {
   int FId;
   EMessageFlag FFlag;
   const char* FLabelKey;  // "MessageBox.Yes" ...
-  bool FFocused;
+  bool FFocused;  // the default: it has the keyboard focus, Return presses it
+  bool FEscape;   // Escape presses it
 };
 
 // The buttons that `flags` asks for, left to right as Yes, No, Ok, Cancel,
 // their ids consecutive from 30000 among those present. Flags without a
-// button give none: only the close box then ends the window.
+// button give none: only the close box then ends the window. Escape presses
+// the answer that changes nothing: Cancel, else No, else a lone Ok.
 std::vector<MessageButton> messageButtons(unsigned flags);

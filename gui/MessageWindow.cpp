@@ -2,8 +2,11 @@
 
 #include "MessageButtons.h"
 #include "MessageLayout.h"
+#include "ProgramIcon.h"
 #include "VXController.h"
+#include "WXUtils/GuardedHandler.h"
 #include "WXUtils/TextWrap.h"
+#include "WXUtils/TransparentText.h"
 
 #include <wx/button.h>
 #include <wx/dcmemory.h>
@@ -19,36 +22,10 @@ namespace {
 // Room kept free between the window and the edges of the screen.
 constexpr int screenMargin = 32;
 
-// Each character's width in the font, measured line by line: a line feed
-// takes no room.
-std::vector<int> messageCharacterWidths(wxDC& dc, const wxString& text) {
-  std::vector<int> widths;
-  widths.reserve(text.length());
-  wxString line;
-  auto flush = [&] {
-    wxArrayInt prefix;
-    if (!line.empty()) dc.GetPartialTextExtents(line, prefix);
-    const std::vector<int> own = WXUtils::characterWidths(std::vector<int>(prefix.begin(), prefix.end()));
-    widths.insert(widths.end(), own.begin(), own.end());
-    widths.resize(widths.size() + (line.length() - std::min(line.length(), own.size())), 0);
-    line.clear();
-  };
-  for (const wxUniChar c : text) {
-    if (c == '\n') {
-      flush();
-      widths.push_back(0);
-    } else {
-      line += c;
-    }
-  }
-  flush();
-  return widths;
-}
-
 }  // namespace
 
 static_assert(mfCentre == static_cast<unsigned>(wxCENTRE) && mfYes == wxYES && mfOk == wxOK && mfNo == wxNO && mfCancel == wxCANCEL &&
-                  mfNoDefault == wxNO_DEFAULT,
+                  mfNoDefault == wxNO_DEFAULT && mfCancelDefault == static_cast<unsigned>(wxCANCEL_DEFAULT),
               "message flags are the toolkit's message box flags");
 
 wxIMPLEMENT_DYNAMIC_CLASS(MessageWindow, wxDialog);
@@ -66,6 +43,8 @@ bool MessageWindow::Create(wxWindow* parent, wxWindowID id, const wxString& capt
                            const wxSize& size, long style) {
   SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
   if (!wxDialog::Create(parent, id, caption, pos, size, style, "dialog")) return false;
+  useProgramIcon(*this);
+  Bind(wxEVT_CHAR_HOOK, &MessageWindow::OnCharHook, this);
   CreateControls();
   if (GetSizer()) GetSizer()->SetSizeHints(this);
   return true;
@@ -88,22 +67,77 @@ int MessageWindow::show(const wxString& message, const wxString& caption, unsign
   VXController* controller = VXController::instance();
   controller->applyStyle(this, "Main");
   controller->applyStyle(FMessageText, "Main");
+  buildButtons(flags);
+  SetTitle(caption);
+  setMessage(message);
+  FShown = MessageContent{message.ToStdWstring(), caption.ToStdWstring(), flags, FButtonLabels};
+  Fit();
+  Centre(wxBOTH);
+  if (FFollower) {
+    FFollowTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, &MessageWindow::OnFollowTimer, this, FFollowTimer.GetId());
+    FFollowTimer.Start(followIntervalMs);
+  }
+  const int answer = ShowModal();
+  FFollowTimer.Stop();
+  return answer;
+}
+
+void MessageWindow::buildButtons(unsigned flags) {
+  VXController* controller = VXController::instance();
+  FButtonSizer->Clear(true);
+  FButtonFlags.clear();
+  // Escape presses nothing unless a button says so (OnCharHook); the close
+  // box keeps answering wxID_CANCEL.
+  SetEscapeId(wxID_NONE);
+  FEscapeButtonId = wxID_NONE;
   const Translation::VariableSet noVariables;
-  for (const MessageButton& b : messageButtons(flags)) {
+  const std::vector<MessageButton> buttons = messageButtons(flags);
+  // Without a default the first button has the focus, as when the window opened.
+  const bool anyFocused = std::any_of(buttons.begin(), buttons.end(), [](const MessageButton& b) { return b.FFocused; });
+  for (const MessageButton& b : buttons) {
     const auto own = FButtonLabels.find(b.FFlag);
-    const wxString label = own != FButtonLabels.end() ? own->second : wxString(controller->expandw(b.FLabelKey, noVariables));
+    const wxString label(own != FButtonLabels.end() ? own->second : controller->expandw(b.FLabelKey, noVariables));
     auto* button = new wxButton(this, b.FId, label, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
     FButtonSizer->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    if (b.FFocused) button->SetFocus();
+    if (b.FFocused) button->SetDefault();
+    if (b.FFocused || (!anyFocused && b.FId == buttons.front().FId)) button->SetFocus();
+    if (b.FEscape) FEscapeButtonId = b.FId;
     button->Bind(wxEVT_BUTTON, &MessageWindow::onButton, this);
     FButtonFlags[b.FId] = b.FFlag;
     controller->applyStyle(button, "TextButton");
   }
-  SetTitle(caption);
-  setMessage(message);
+}
+
+void MessageWindow::OnCharHook(wxKeyEvent& event) {
+  wxWindow* button = FEscapeButtonId == wxID_NONE ? nullptr : FindWindow(FEscapeButtonId);
+  if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers() || button == nullptr || !button->IsEnabled()) {
+    event.Skip();
+    return;
+  }
+  wxCommandEvent click(wxEVT_BUTTON, FEscapeButtonId);
+  click.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(click);
+}
+
+void MessageWindow::OnFollowTimer(wxTimerEvent& /*event*/) {
+  if (!FFollower || !IsModal()) return;
+  MessageFollowUp next;
+  WXUtils::runGuarded("MessageWindow::OnFollowTimer", [&] { next = FFollower(); });
+  if (next.FEndAnswer) {
+    FFollowTimer.Stop();
+    EndModal(*next.FEndAnswer);
+    return;
+  }
+  if (!next.FContent || *next.FContent == FShown) return;
+  FShown = *next.FContent;
+  // The window keeps its place; the focus goes to the new default button.
+  FButtonLabels = next.FContent->FButtonLabels;
+  buildButtons(next.FContent->FFlags);
+  SetTitle(wxString(next.FContent->FCaption));
+  setMessage(wxString(next.FContent->FMessage));
   Fit();
-  Centre(wxBOTH);
-  return ShowModal();
+  Layout();
 }
 
 // The message wraps at a readable width and never makes the window wider or
@@ -120,7 +154,7 @@ void MessageWindow::setMessage(const wxString& message) {
   wxMemoryDC dc(bitmap);
   dc.SetFont(FMessageText->GetFont());
   const MessageLayout layout =
-      layoutMessage(message.ToStdWstring(), messageCharacterWidths(dc, message), dc.GetCharWidth(),
+      layoutMessage(message.ToStdWstring(), WXUtils::textCharacterWidths(dc, message), dc.GetCharWidth(),
                     screen.width - around.x - 2 * screenMargin, dc.GetCharHeight(),
                     screen.height - around.y - 2 * screenMargin);
   wxString wrapped;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "MessageContent.h"
+
 #include <wx/dialog.h>
+#include <wx/timer.h>
 
 #include <map>
 
@@ -10,10 +13,15 @@ class wxStaticText;
 // The program's own modal message box, styled from the OEM file and
 // translated like every other window. VXController::messageBox creates one,
 // calls show once and destroys it. The answer is the flag of the pressed
-// button (EMessageFlag); the close box or Escape answers wxID_CANCEL (5101),
-// which equals no flag.
+// button (EMessageFlag); the close box answers wxID_CANCEL (5101), which
+// equals no flag; Escape presses the button messageButtons marks for it.
+// A follower (setFollower) keeps a question true to a state that changes
+// behind it.
 class MessageWindow : public wxDialog {
  public:
+  // How often a follower is asked.
+  static constexpr int followIntervalMs = 100;
+
   MessageWindow() { Init(); }
   MessageWindow(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
                 long style) {
@@ -29,7 +37,10 @@ class MessageWindow : public wxDialog {
   int show(const wxString& message, const wxString& caption, unsigned flags);
   // A label of its own for the button of `flag` (instead of "MessageBox.*");
   // set before show.
-  void setButtonLabel(unsigned flag, const wxString& label) { FButtonLabels[flag] = label; }
+  void setButtonLabel(unsigned flag, const std::wstring& label) { FButtonLabels[flag] = label; }
+  // Asked every followIntervalMs while the window is up (see MessageFollowUp);
+  // set before show.
+  void setFollower(MessageFollower follower) { FFollower = std::move(follower); }
 
   void onButton(wxCommandEvent& event);
 
@@ -45,12 +56,21 @@ class MessageWindow : public wxDialog {
   void CreateControls();
   void OnCreate(wxWindowCreateEvent& event) { event.Skip(); }
   void setMessage(const wxString& message);
+  // The buttons of `flags` in place of those shown, the default one focused.
+  void buildButtons(unsigned flags);
+  void OnFollowTimer(wxTimerEvent& event);
+  // Escape presses the button messageButtons marks for it.
+  void OnCharHook(wxKeyEvent& event);
 
   wxStaticText* FMessageText;
   wxBoxSizer* FButtonSizer;
   std::map<int, int> FButtonFlags;
-  std::map<unsigned, wxString> FButtonLabels;
+  std::map<unsigned, std::wstring> FButtonLabels;
   wxString FMessage;
+  int FEscapeButtonId = wxID_NONE;
+  MessageFollower FFollower;
+  MessageContent FShown;
+  wxTimer FFollowTimer;
 
   wxDECLARE_DYNAMIC_CLASS(MessageWindow);
   wxDECLARE_EVENT_TABLE();

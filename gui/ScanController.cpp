@@ -70,7 +70,10 @@ void ScanController::stop() {
   const bool wasSuspended = FBase.isScanSuspended();
   FBase.pauseScan();
   FHost.updateButtons();
-  const int answer = FHost.askUser("Scan.MessageConfirmCancel", "Scan.CaptionConfirmCancel", stopQuestionFlags);
+  // A scan that ends while asked has nothing left to stop.
+  const QuestionGrounds scanRuns{[this] { return FBase.isScanning(); }, mfNo};
+  const int answer =
+      FHost.askUser("Scan.MessageConfirmCancel", "Scan.CaptionConfirmCancel", stopQuestionFlags, scanRuns);
   if (answer == mfYes) {
     FBase.cancelScan();
     // The thread must run on to its end to notice the cancel.
@@ -93,17 +96,20 @@ void ScanController::onTimer() {
     const VXApp::EScanSuspendReason reason = FBase.scanSuspendReason();
     // Set before the modal box: ticks keep coming while it is open. The page
     // behind the box already says why the scan waits.
+    // A message about a pause goes once the scan no longer waits for that.
+    const QuestionGrounds stillWaiting{
+        [this, reason] { return FBase.isScanning() && FBase.scanSuspendReason() == reason; }, mfOk};
     if (reason == VXApp::EScanSuspendReason::outOfWorkSpace && FPauseReason == VXApp::EScanSuspendReason::none) {
       FPauseReason = reason;
       FHost.updateButtons();
       FHost.updateState();
-      FHost.askUser("Scan.MessagePausedOutOfSpace", "Scan.CaptionPausedOutOfSpace", pauseMessageFlags);
+      FHost.askUser("Scan.MessagePausedOutOfSpace", "Scan.CaptionPausedOutOfSpace", pauseMessageFlags, stillWaiting);
     } else if (reason == VXApp::EScanSuspendReason::workFileNotCreated &&
                FPauseReason == VXApp::EScanSuspendReason::none) {
       FPauseReason = reason;
       FHost.updateButtons();
       FHost.updateState();
-      FHost.askUser("Scan.MessagePausedAccess", "Scan.CaptionPausedAccess", pauseMessageFlags);
+      FHost.askUser("Scan.MessagePausedAccess", "Scan.CaptionPausedAccess", pauseMessageFlags, stillWaiting);
     }
   }
   FHost.updateState();
@@ -157,7 +163,7 @@ void ScanController::selectionChanged(int index) {
   }
   // Still being written: asked for once it is complete.
   if (item->recoveryState() == VXApp::irsRecovering) FPreviewKey = item->key();
-  FUI->setPreview(item->previewBitmap());
+  FUI->setPreview(item->previewBitmap(), item->previewState() == VXApp::iisLoaded);
 }
 
 void ScanController::checkToggled(int index) {
@@ -196,7 +202,7 @@ void ScanController::itemRecoveryStateChanged(VXApp::ScanResultItem* item) {
   }
   if (recovered && item->key() == FPreviewKey) {
     item->requestPreview();
-    FUI->setPreview(item->previewBitmap());
+    FUI->setPreview(item->previewBitmap(), item->previewState() == VXApp::iisLoaded);
   }
 }
 
@@ -207,7 +213,7 @@ void ScanController::itemThumbnailStateChanged(VXApp::ScanResultItem* item) {
 
 void ScanController::itemPreviewStateChanged(VXApp::ScanResultItem* item) {
   if (FPreviewKey.empty() || item->key() != FPreviewKey) return;
-  FUI->setPreview(item->previewBitmap());
+  FUI->setPreview(item->previewBitmap(), item->previewState() == VXApp::iisLoaded);
   FPreviewKey.clear();
 }
 

@@ -61,14 +61,17 @@ IndexRange thumbnailRequestRange(int first, int last, int count, const ScanLookA
   return {begin, static_cast<int>(std::max<std::int64_t>(end, 0))};
 }
 
-std::optional<PreviewSize> fitPreview(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight) {
+std::optional<PreviewSize> fitPreview(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight,
+                                      bool mayEnlarge) {
   if (pictureWidth <= 0 || pictureHeight <= 0 || areaWidth < 10 || areaHeight < 10) return std::nullopt;
-  if (pictureWidth <= areaWidth && pictureHeight <= areaHeight) return PreviewSize{pictureWidth, pictureHeight, false};
-  const float scale = std::min(static_cast<float>(areaHeight) / static_cast<float>(pictureHeight),
-                               static_cast<float>(areaWidth) / static_cast<float>(pictureWidth));
-  const int width = std::max(1, static_cast<int>(static_cast<float>(pictureWidth) * scale));
-  const int height = std::max(1, static_cast<int>(static_cast<float>(pictureHeight) * scale));
-  return PreviewSize{width, height, true};
+  const bool fits = pictureWidth <= areaWidth && pictureHeight <= areaHeight;
+  if (fits && !mayEnlarge) return PreviewSize{pictureWidth, pictureHeight, false};
+  const double scale = std::min(static_cast<double>(areaHeight) / pictureHeight,
+                                static_cast<double>(areaWidth) / pictureWidth);
+  const int width = std::clamp(static_cast<int>(pictureWidth * scale), 1, areaWidth);
+  const int height = std::clamp(static_cast<int>(pictureHeight * scale), 1, areaHeight);
+  const bool same = width == pictureWidth && height == pictureHeight;
+  return PreviewSize{width, height, !same};
 }
 
 ScanButtons scanButtons(bool hasController, bool done, bool paused) {

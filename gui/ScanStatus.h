@@ -74,15 +74,18 @@ struct IndexRange {
 };
 IndexRange thumbnailRequestRange(int first, int last, int count, const ScanLookAhead& margins);
 
-// The size a w x h picture is shown at in a W x H preview area: unscaled when
-// it fits, else shrunk keeping its aspect, never below 1 x 1, never enlarged.
-// None for an empty picture or an area narrower or lower than 10 pixels.
+// The size a w x h picture is shown at in a W x H preview area: the largest
+// that fits, keeping its aspect, never below 1 x 1. A file's own picture
+// (mayEnlarge) fills the area also when it is smaller; a placeholder is never
+// enlarged, only shrunk. None for an empty picture or an area narrower or
+// lower than 10 pixels.
 struct PreviewSize {
   int width = 0;
   int height = 0;
   bool scaled = false;
 };
-std::optional<PreviewSize> fitPreview(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight);
+std::optional<PreviewSize> fitPreview(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight,
+                                      bool mayEnlarge);
 
 // Which of Pause, Resume and Stop are enabled.
 struct ScanButtons {

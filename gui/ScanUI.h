@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace Image {
@@ -55,8 +56,19 @@ class ScanUI {
   // The details of this found file, or none (null).
   virtual void showItemInfo(VXApp::ScanResultItem* item) = 0;
   // A new picture for the preview area; drawn on the page's next tick.
-  virtual void setPreview(const Image::Picture& picture) = 0;
+  // filePicture: the found file's own picture, scaled to the area; else a
+  // placeholder (generating, failed, unsupported), never enlarged.
+  virtual void setPreview(const Image::Picture& picture, bool filePicture) = 0;
   virtual ScanStrip* thumbnails() = 0;
+};
+
+// What a question of the scan rests on: the scan goes on (or ends) behind
+// it. `stands` is asked while the question is up; once it answers false the
+// question is over and closes, answering `overAnswer` (the answer that
+// changes nothing).
+struct QuestionGrounds {
+  std::function<bool()> stands;
+  int overAnswer = 0;
 };
 
 // What the scan controller needs of the wizard controller besides the
@@ -66,7 +78,8 @@ class ScanHost {
   virtual ~ScanHost() = default;
   // Translates both keys (no variables) and asks modally on the top window;
   // the answer is the flag of the pressed button.
-  virtual int askUser(const std::string& messageKey, const std::string& captionKey, unsigned flags) = 0;
+  virtual int askUser(const std::string& messageKey, const std::string& captionKey, unsigned flags,
+                      const QuestionGrounds& grounds) = 0;
   virtual void updateButtons() = 0;
   virtual void updateState() = 0;
   // Width of the whole screen in pixels.

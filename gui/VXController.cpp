@@ -6,6 +6,7 @@
 #include "Engine/Korvex.h"
 #include "FileInfo/FileInformation.h"
 #include "GUIControllerWX.h"
+#include "Foundation/FileSystem.h"
 #include "Foundation/FileURL.h"
 #include "Foundation/Log.h"
 #include "Foundation/OpenWithSystem.h"
@@ -118,12 +119,55 @@ void VXController::initialize() {
   FMainWindow->applyOEM();
   FMainWindow->updateFromLNG();
   setPage(pgWelcome);
+  resumeAfterRestart();
   // Ctrl stands for the Command key of the original platform.
   addHotKey(Application::KeySequence("Options", wxMOD_CONTROL, 'O'));
   addHotKey(Application::KeySequence("OptionsWithDebug", wxMOD_CONTROL | wxMOD_ALT, 'D'));
   addHotKey(Application::KeySequence("ToggleHDD", wxMOD_CONTROL, 'H'));
   addHotKey(Application::KeySequence("ToggleHDD2", wxMOD_CONTROL, 'U'));
   FMainWindow->Show(true);
+}
+
+Application::RestartState VXController::placeForRestart() {
+  Application::RestartState state;
+  state.FPage = pageName(page());
+  unsigned categories = 0;
+  for (int category = 0; category < categoryCount; ++category)
+    if (isCategoryEnabled(category)) categories |= 1u << category;
+  state.FCategories = categories;
+  state.FFragmented = isFragmentedEnabled();
+  state.FBrand = selectedBrandName();
+  state.FDevice = selectedDeviceID();
+  state.FDestination = saveDirectory();
+  return state;
+}
+
+void VXController::resumeAfterRestart() {
+  if (const std::optional<Application::RestartState>& state = restartState()) {
+    LOG_DEBUG << "Resuming at page " << state->FPage << " after a restart";
+    if (state->FCategories)
+      for (int category = 0; category < categoryCount; ++category)
+        setCategoryEnabled(category, (*state->FCategories >> category) & 1u);
+    if (state->FFragmented) setFragmentedEnabled(*state->FFragmented);
+    if (!state->FBrand.empty() && findBrand(state->FBrand)) setSelectedBrand(state->FBrand);
+    if (!state->FDestination.empty()) setSaveDirectory(state->FDestination);
+    if (!state->FDevice.empty()) {
+      // An image file is listed only once it is registered again.
+      if (state->FDevice.front() == '/' && Files::isFile(state->FDevice)) addImageFileDevice(state->FDevice);
+      setSelectedDevice(state->FDevice);
+    }
+    setPage(resumePage(state->FPage));
+  }
+  // Once the window is up, over the page the user came back to.
+  if (adminRefusal() != Application::AdminRefusal::None) CallAfter(&VXController::tellAdminRefusal);
+}
+
+void VXController::tellAdminRefusal() {
+  const std::string key = Application::adminRefusalTextKey(adminRefusal());
+  if (key.empty() || !FMainWindow) return;
+  LOG_WARNING << "Running without administrator rights: " << key;
+  const Translation::VariableSet none;
+  messageBox(expandw(key, none), expandw("AdminRights.Title", none), mfOk, FMainWindow);
 }
 
 void VXController::onMainWindowDestroyed(wxWindowDestroyEvent& event) {
@@ -188,10 +232,15 @@ int VXController::messageBox(const std::wstring& message, const std::wstring& ca
 
 int VXController::messageBox(const std::wstring& message, const std::wstring& caption, unsigned flags,
                              wxWindow* parent, const std::map<unsigned, std::wstring>& buttonLabels) {
+  return messageBox(MessageContent{message, caption, flags, buttonLabels}, parent, MessageFollower());
+}
+
+int VXController::messageBox(const MessageContent& content, wxWindow* parent, const MessageFollower& follower) {
   auto* window = new MessageWindow(parent, messageWindowId, wxGetTranslation("MessageWindow"), wxPoint(0, 0),
                                    wxSize(400, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
-  for (const auto& [flag, label] : buttonLabels) window->setButtonLabel(flag, label);
-  const int answer = window->show(message, caption, flags);
+  for (const auto& [flag, label] : content.FButtonLabels) window->setButtonLabel(flag, label);
+  window->setFollower(follower);
+  const int answer = window->show(wxString(content.FMessage), wxString(content.FCaption), content.FFlags);
   window->Destroy();
   delete window;
   return answer;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Application/ControllerEventHandler.h"
+#include "MessageContent.h"
 #include "VXApp/VXBaseController.h"
 #include "WizardFlow.h"
 
@@ -99,6 +100,12 @@ class VXController : public VXApp::VXBaseController, public wxEvtHandler {
   // The same with labels of their own for some buttons (flag to text).
   int messageBox(const std::wstring& message, const std::wstring& caption, unsigned flags, wxWindow* parent,
                  const std::map<unsigned, std::wstring>& buttonLabels);
+  // A question that follows a state changing behind it (see MessageFollowUp).
+  int messageBox(const MessageContent& content, wxWindow* parent, const MessageFollower& follower);
+
+  // The wizard's place now, for a restart with administrator rights: the
+  // page, the categories, the brand, the device and the destination.
+  Application::RestartState placeForRestart();
 
   bool canRunJQZ();
   bool runJQZ();
@@ -136,6 +143,10 @@ class VXController : public VXApp::VXBaseController, public wxEvtHandler {
 
  private:
   void construct();
+  // Takes up the place the run before a restart left (its choices, then
+  // its page), and says why rights were refused when they were.
+  void resumeAfterRestart();
+  void tellAdminRefusal();
   void onMainWindowDestroyed(wxWindowDestroyEvent& event);
   // The companion program's path (empty when not found) and the end of its
   // last ".app" (npos when it lies outside an application bundle).

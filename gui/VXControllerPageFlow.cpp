@@ -63,6 +63,8 @@ void VXController::previous() {
 void VXController::updateButtons() {
   if (FMainWindow) FMainWindow->updateButtons();
   if (FCurrentPage) FCurrentPage->updateButtons();
+  // A scan or save that ends disables the Stop button that may hold the focus.
+  if (FMainWindow) FMainWindow->keepFocusReachable();
 }
 
 void VXController::updateState() {

@@ -3,6 +3,7 @@
 #include "Configuration/OEM/Configuration.h"
 #include "Configuration/OEM/Value.h"
 #include "Foundation/UnicodeConversion.h"
+#include "ProgramIcon.h"
 #include "VXController.h"
 #include "WXUtils/EscapeKey.h"
 #include "WXUtils/GuardedHandler.h"
@@ -42,6 +43,7 @@ bool AboutDialog::Create(wxWindow* parent, wxWindowID id, const wxString& captio
                          const wxSize& size, long style) {
   SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
   wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
+  useProgramIcon(*this);
   // Escape presses the button that closes the window.
   WXUtils::pressOnEscape(this, idButtonClose);
   createControls();

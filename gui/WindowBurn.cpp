@@ -8,6 +8,7 @@
 #include "Foundation/SystemTime.h"
 #include "GridCellRendererRecorder.h"
 #include "MessageButtons.h"
+#include "ProgramIcon.h"
 #include "VXController.h"
 #include "WXUtils/EscapeKey.h"
 #include "WXUtils/GradientPanel.h"
@@ -98,6 +99,7 @@ bool WindowBurn::Create(wxWindow* parent, wxWindowID id, const wxString& caption
                         const wxSize& size, long style) {
   SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
   wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
+  useProgramIcon(*this);
   // Escape presses the button that closes the window.
   WXUtils::pressOnEscape(this, WindowBurn::idButtonCancel);
   // Return presses Start, once a recorder is chosen.

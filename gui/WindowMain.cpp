@@ -1,5 +1,7 @@
 #include "WindowMain.h"
 
+#include "ProgramIcon.h"
+#include "WXUtils/EscapeKey.h"
 #include "WXUtils/GuardedHandler.h"
 
 #include "Configuration/OEM/Configuration.h"
@@ -12,6 +14,7 @@
 #include "WXUtils/PlainPanel.h"
 #include "WXUtils/TransparentButton.h"
 #include "WXUtils/TransparentText.h"
+#include "FocusRule.h"
 #include "MessageButtons.h"
 #include "SystemOpener.h"
 #include "VXApp/ScanResult.h"
@@ -22,6 +25,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/iconbndl.h>
 #include <wx/intl.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -77,6 +81,7 @@ bool WindowMain::Create(wxWindow* parent, wxWindowID id, const wxString& title, 
                         const wxSize& size, long style) {
   SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
   wxFrame::Create(parent, id, title, pos, size, style, "frame");
+  useProgramIcon(*this);
   // Every page is laid out for the size the window is built with: it may
   // grow (the window manager's or the user's choice), never shrink below it.
   SetMinSize(size);
@@ -339,11 +344,8 @@ void WindowMain::OnCharHook(wxKeyEvent& event) {
   if ((key != WXK_RETURN && key != WXK_NUMPAD_ENTER) || event.HasAnyModifiers()) return;
   // A text that takes several lines or its own Enter, and a button with the
   // focus, keep the key.
-  wxWindow* focus = FindFocus();
-  if (auto* textField = dynamic_cast<wxTextCtrl*>(focus);
-      textField && (textField->IsMultiLine() || textField->HasFlag(wxTE_PROCESS_ENTER)))
-    return;
-  if (focus != nullptr && focus != buttonNext && dynamic_cast<wxButton*>(focus)) return;
+  const bool usable = buttonNext->IsShownOnScreen() && buttonNext->IsEnabled();
+  if (!WXUtils::returnPressesDefault(WXUtils::returnFocusOf(FindFocus(), buttonNext), usable)) return;
   if (pressDefaultButton()) event.Skip(false);
 }
 
@@ -369,10 +371,14 @@ void WindowMain::OnMainPanelSize(wxSizeEvent& event) {
 }
 
 void WindowMain::updateStep() {
-  const EPage page = controller().page();
-  const WindowMainStep step = WindowMainStep::forPage(page, pageName(page));
-  labelPageName->SetLabel(step.pageNameKey.empty() ? wxString() : text(step.pageNameKey));
-  labelPageDescription->SetLabel(step.pageDescriptionKey.empty() ? wxString() : text(step.pageDescriptionKey));
+  VXController& c = controller();
+  const EPage page = c.page();
+  const unsigned filesLeft = c.lastSaveOutcome().left;
+  const WindowMainStep step = WindowMainStep::forPage(page, pageName(page), filesLeft);
+  Translation::VariableSet left;
+  left.add("FilesLeft", filesLeft);
+  labelPageName->SetLabel(step.pageNameKey.empty() ? wxString() : text(step.pageNameKey, left));
+  labelPageDescription->SetLabel(step.pageDescriptionKey.empty() ? wxString() : text(step.pageDescriptionKey, left));
   labelNextFinish->SetLabel(text(step.nextKey));
 
   buttonPrevious->Show(step.previousShown);
@@ -420,6 +426,8 @@ void WindowMain::fitStepIndicator() {
   // when asked for again.
   labelStep->InvalidateBestSize();
   stepPanel->Layout();
+  // The tile follows the indicator's width, the icon the Welcome page.
+  stepPanel->Refresh();
   labelStep->Refresh();
 }
 
@@ -429,6 +437,15 @@ void WindowMain::updateButtons() {
   buttonPrevious->Enable(page != nullptr && page->isPreviousEnabled());
   buttonNext->Enable(page != nullptr && page->isNextEnabled());
   buttonOptions->Enable(!c.isBusy());
+}
+
+void WindowMain::keepFocusReachable() {
+  wxWindow* focus = FindFocus();
+  FocusFacts facts;
+  facts.FAnywhere = focus != nullptr;
+  facts.FInFrame = focus != nullptr && (focus == this || IsDescendant(focus));
+  facts.FUsable = focus != nullptr && focus->IsShownOnScreen() && focus->IsEnabled();
+  if (focusNeedsHome(facts)) focusPage();
 }
 
 void WindowMain::focusPage() {
@@ -466,7 +483,7 @@ void WindowMain::optionsAccepted() {
 
 // ---- Handlers ---------------------------------------------------------------
 
-CloseAction WindowMain::askBeforeClosing() {
+CloseFacts WindowMain::closeFacts() const {
   VXController& c = controller();
   CloseFacts facts;
   facts.FScanning = c.isScanning();
@@ -474,24 +491,38 @@ CloseAction WindowMain::askBeforeClosing() {
   const auto* result = c.scanResult();
   facts.FUnsavedFiles = result ? unsavedFiles(result->keptCount(), c.filesSaved()) : 0;
   facts.FQuitChosen = FQuitChosen;
-  const CloseQuestion question = closeQuestion(facts);
-  if (question == CloseQuestion::None) return CloseAction::Quit;
+  return facts;
+}
 
+MessageContent WindowMain::closeQuestionContent(CloseQuestion question, const CloseFacts& facts) const {
+  VXController& c = controller();
   Translation::VariableSet variables;
   variables.add("FileCount", facts.FUnsavedFiles);
-  const char* messageKey = question == CloseQuestion::LeaveUnsaved ? "WindowMain.QuitUnsavedMessage"
-                           : question == CloseQuestion::StopScan   ? "WindowMain.QuitScanMessage"
-                                                                   : "WindowMain.QuitSaveMessage";
-  std::map<unsigned, std::wstring> labels;
-  if (question == CloseQuestion::LeaveUnsaved) {
-    labels[mfOk] = c.expandw("WindowMain.ButtonQuit", variables);
-  } else {
-    labels[mfOk] = c.expandw("WindowMain.ButtonStopAndQuit", variables);
-    labels[mfCancel] = c.expandw("WindowMain.ButtonGoOn", variables);
-  }
-  // Cancel (or Go on) has the focus: Return does not throw work away.
-  const int answer = c.messageBox(c.expandw(messageKey, variables), c.expandw("WindowMain.QuitCaption", variables),
-                                  mfOk | mfCancel, this, labels);
+  const CloseQuestionTexts texts = closeQuestionTexts(question);
+  MessageContent content;
+  content.FMessage = c.expandw(texts.FMessageKey, variables);
+  content.FCaption = c.expandw("WindowMain.QuitCaption", variables);
+  content.FFlags = mfOk | mfCancel | mfCancelDefault;
+  content.FButtonLabels[mfOk] = c.expandw(texts.FConfirmKey, variables);
+  content.FButtonLabels[mfCancel] = c.expandw(texts.FCancelKey, variables);
+  return content;
+}
+
+CloseAction WindowMain::askBeforeClosing() {
+  VXController& c = controller();
+  CloseQuestion question = closeQuestion(closeFacts());
+  if (question == CloseQuestion::None) return CloseAction::Quit;
+  // A scan or save goes on behind the question: the question follows it
+  // (the found files it counts, a scan that ends), and the answer counts
+  // for the question as it stands when given.
+  const auto follow = [this, &question]() {
+    const CloseFacts now = closeFacts();
+    question = closeQuestionWhileAsked(now);
+    MessageFollowUp next;
+    next.FContent = closeQuestionContent(question, now);
+    return next;
+  };
+  const int answer = c.messageBox(closeQuestionContent(question, closeFacts()), this, follow);
   return closeAction(question, answer == mfOk);
 }
 
@@ -586,27 +617,67 @@ void WindowMain::OnButtonnextClick(wxCommandEvent& event) {
   controller().next();
 }
 
-bool WindowMain::stepPictureDrawable() const {
-  return FStepImage.IsOk() && FStepImage.GetWidth() > 0 && FStepImage.GetHeight() > 0;
+wxBitmap WindowMain::stepAreaPicture() const {
+  const wxSize client = stepPanel->GetClientSize();
+  // The Welcome page has no step: the program's own icon stands there
+  // instead of an empty tile.
+  if (labelStep->GetLabel().empty()) {
+    if (programIcons().IsEmpty()) return wxNullBitmap;
+    const int side = std::min(client.x, client.y) - 2 * stepTextMargin;
+    const wxIcon icon = programIcons().GetIcon(wxSize(side, side), wxIconBundle::FALLBACK_NEAREST_LARGER);
+    if (!icon.IsOk()) return wxNullBitmap;
+    wxBitmap bitmap;
+    bitmap.CopyFromIcon(icon);
+    if (bitmap.GetWidth() <= side) return bitmap;
+    wxImage image = bitmap.ConvertToImage();
+    image.Rescale(side, side, wxIMAGE_QUALITY_HIGH);
+    return wxBitmap(image);
+  }
+  if (!FStepImage.IsOk() || FStepImage.GetWidth() <= 0 || FStepImage.GetHeight() <= 0) return wxNullBitmap;
+  // The tile as wide as the indicator, so that the step text stands on it.
+  const StepTileSlices slices = stepTileSlices(FStepImage.GetWidth(), client.x);
+  if (slices.middleTo == slices.middleFrom) return FStepImage;
+  const int height = FStepImage.GetHeight();
+  wxImage source = FStepImage.ConvertToImage();
+  if (!source.HasAlpha()) source.InitAlpha();
+  wxImage tile(client.x, height);
+  tile.InitAlpha();
+  const auto copyColumns = [&](const wxImage& from, int fromX, int toX, int width) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        tile.SetRGB(toX + x, y, from.GetRed(fromX + x, y), from.GetGreen(fromX + x, y), from.GetBlue(fromX + x, y));
+        tile.SetAlpha(toX + x, y, from.GetAlpha(fromX + x, y));
+      }
+  };
+  copyColumns(source, 0, 0, slices.ends);
+  if (slices.middleFrom > 0) {
+    const wxImage middle =
+        source.GetSubImage(wxRect(slices.ends, 0, slices.middleFrom, height)).Scale(slices.middleTo, height);
+    copyColumns(middle, 0, slices.ends, slices.middleTo);
+  }
+  copyColumns(source, FStepImage.GetWidth() - slices.ends, slices.ends + slices.middleTo, slices.ends);
+  return wxBitmap(tile);
 }
 
-wxPoint WindowMain::stepPictureOrigin() const {
+void WindowMain::drawStepArea(wxDC& dc) const {
+  const wxBitmap picture = stepAreaPicture();
+  if (!picture.IsOk()) return;
   const wxSize client = stepPanel->GetClientSize();
-  return wxPoint((client.x - FStepImage.GetWidth()) / 2, (client.y - FStepImage.GetHeight()) / 2);
+  dc.DrawBitmap(picture, (client.x - picture.GetWidth()) / 2, (client.y - picture.GetHeight()) / 2, true);
 }
 
 void WindowMain::OnStepPaint(wxPaintEvent& /*event*/) {
   wxPaintDC dc(stepPanel);
-  if (stepPictureDrawable()) dc.DrawBitmap(FStepImage, stepPictureOrigin(), false);
+  drawStepArea(dc);
 }
 
 void WindowMain::OnStepEraseBackground(wxEraseEvent& event) {
   // Not skipped: the toolkit's own erasing would paint over the picture.
   event.StopPropagation();
   wxDC* dc = event.GetDC();
-  if (dc == nullptr || !IsShown() || !stepPictureDrawable()) return;
+  if (dc == nullptr || !IsShown()) return;
   dc->SetBrush(wxBrush(stepPanel->GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
   dc->SetPen(*wxTRANSPARENT_PEN);
   dc->DrawRectangle(stepPanel->GetClientRect());
-  dc->DrawBitmap(FStepImage, stepPictureOrigin(), false);
+  drawStepArea(*dc);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CloseRule.h"
+#include "MessageContent.h"
 #include "Foundation/OpenWithSystem.h"
 #include "WXUtils/WXPushButtonController.h"
 
@@ -11,6 +12,7 @@
 
 class BasePage;
 class wxBitmapButton;
+class wxDC;
 class wxBoxSizer;
 class wxPanel;
 class wxStaticBitmap;
@@ -81,6 +83,9 @@ class WindowMain : public wxFrame {
   // Gives the keyboard focus to Next when it is enabled (Return then goes
   // on), else to the page's first control. Called after every page switch.
   void focusPage();
+  // focusPage when the focus was left nowhere or on a control that has just
+  // been disabled or hidden (focusNeedsHome); after every button update.
+  void keepFocusReachable();
   // Presses Next (or Finish) when it is shown and enabled, as Return does;
   // false when it is not. For controls that take Return before the frame.
   bool pressDefaultButton();
@@ -158,12 +163,17 @@ class WindowMain : public wxFrame {
   // Widens the step indicator (picture centred) until the step text fits on
   // one line in the step font.
   void fitStepIndicator();
-  bool stepPictureDrawable() const;
-  wxPoint stepPictureOrigin() const;
+  // What the step indicator shows behind its text: the step picture widened
+  // to the indicator (stepTileSlices), or on the Welcome page, which has no
+  // step, the program's icon; null when there is none.
+  wxBitmap stepAreaPicture() const;
+  void drawStepArea(wxDC& dc) const;
 
   // The close box's question (unsaved files, a scan or save in progress)
   // and what the answer asks for.
   CloseAction askBeforeClosing();
+  CloseFacts closeFacts() const;
+  MessageContent closeQuestionContent(CloseQuestion question, const CloseFacts& facts) const;
   void OnCloseWindow(wxCloseEvent& event);
   void OnIdle(wxIdleEvent& event);
   void OnBitmapbuttonoptionsClick(wxCommandEvent& event);

@@ -21,7 +21,10 @@ struct WindowMainStep {
 
   // page: the wizard's page number (0 Welcome .. 6 Completed; anything else is
   // no page); pageName: the controller's name of it ("Welcome", "TypeBrand", ...).
-  static WindowMainStep forPage(int page, const std::string& pageName);
+  // filesLeft: kept files the last save did not save; on the Completed page
+  // the header then says they are not saved yet ("...NotSaved" keys, whose
+  // texts read the FilesLeft variable) instead of "Done".
+  static WindowMainStep forPage(int page, const std::string& pageName, unsigned filesLeft = 0);
 };
 
 struct StepIndicatorSize {
@@ -38,6 +41,18 @@ StepIndicatorSize stepIndicatorSize(int pictureWidth, int pictureHeight, int hea
 // text and its margin on either side is widened to it (the picture stays
 // centred); a wider one keeps its width.
 int stepIndicatorWidth(int indicatorWidth, int widestStepTextWidth, int textMargin);
+
+// The step picture drawn `width` wide as the indicator's tile, so that the
+// step text never stands beyond it: `ends` columns on either side kept as
+// they are (the rounded corners), the `middleFrom` columns between stretched
+// to `middleTo`. A picture as wide or wider is drawn as it is (ends 0,
+// middleFrom = middleTo = its width).
+struct StepTileSlices {
+  int ends;
+  int middleFrom;
+  int middleTo;
+};
+StepTileSlices stepTileSlices(int pictureWidth, int width);
 
 // The widest step number there is ("PageIndex" of the TypeBrand .. Completed
 // pages), so the indicator keeps one width on every page.

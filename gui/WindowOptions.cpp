@@ -2,6 +2,7 @@
 
 #include "Foundation/PathNames.h"
 #include "Foundation/UnicodeConversion.h"
+#include "ProgramIcon.h"
 #include "Translation/Translation.h"
 #include "Translation/TranslationManager.h"
 #include "VXController.h"
@@ -47,8 +48,11 @@ bool WindowOptions::Create(wxWindow* parent, wxWindowID id, const wxString& capt
                            const wxSize& size, long style) {
   SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
   wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
-  // Escape presses the button that closes the window.
+  useProgramIcon(*this);
+  // Escape presses the button that closes the window, Return the one that
+  // accepts it (also from the check box, which would toggle).
   WXUtils::pressOnEscape(this, WindowOptions::idButtonCancel);
+  WXUtils::pressOnReturn(this, WindowOptions::idButtonOK);
   createControls();
   Centre(wxBOTH);
   return true;

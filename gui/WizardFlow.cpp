@@ -54,3 +54,9 @@ WizardFlow::Move WizardFlow::previous() const {
   if (FPage - 1 < 0) return {MoveKind::Stay, FPage};
   return {MoveKind::Switch, static_cast<EPage>(FPage - 1)};
 }
+
+EPage resumePage(const std::string& name) {
+  for (const EPage page : {pgTypeBrand, pgDevice})
+    if (name == pageName(page)) return page;
+  return pgWelcome;
+}

@@ -34,6 +34,10 @@ struct PageSpec {
 const PageSpec* pageSpec(EPage page);
 // "Welcome" .. "Completed"; "None" for any other number.
 std::string pageName(EPage page);
+// The page a restart with administrator rights resumes at, from the page
+// name it was asked on: Type and brand or Device; Welcome for any other
+// name (the later pages need a scan that the restart does not keep).
+EPage resumePage(const std::string& name);
 
 // The work the first idle event after a page switch must do. A flag is
 // taken even when its page has been left meanwhile; the work then does not

@@ -1,6 +1,9 @@
 #include "WXUtils/EscapeKey.h"
 
+#include "WXUtils/ReturnKeyRule.h"
+
 #include <wx/anybutton.h>
+#include <wx/textctrl.h>
 #include <wx/event.h>
 #include <wx/toplevel.h>
 
@@ -20,13 +23,22 @@ void pressOnEscape(wxTopLevelWindow* window, int buttonId) {
   });
 }
 
+ReturnFocus returnFocusOf(wxWindow* focus, wxWindow* defaultButton) {
+  if (focus == nullptr) return ReturnFocus::None;
+  if (focus == defaultButton) return ReturnFocus::DefaultButton;
+  if (dynamic_cast<wxAnyButton*>(focus)) return ReturnFocus::OtherButton;
+  if (auto* text = dynamic_cast<wxTextCtrl*>(focus); text && (text->IsMultiLine() || text->HasFlag(wxTE_PROCESS_ENTER)))
+    return ReturnFocus::OwnEnter;
+  return ReturnFocus::Other;
+}
+
 void pressOnReturn(wxTopLevelWindow* window, int buttonId) {
   window->Bind(wxEVT_CHAR_HOOK, [window, buttonId](wxKeyEvent& event) {
     wxWindow* button = window->FindWindow(buttonId);
-    wxWindow* focus = wxWindow::FindFocus();
     const bool enter = event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER;
-    if (!enter || event.HasAnyModifiers() || button == nullptr || !button->IsShownOnScreen() ||
-        !button->IsEnabled() || (focus != button && dynamic_cast<wxAnyButton*>(focus))) {
+    const bool usable = button != nullptr && button->IsShownOnScreen() && button->IsEnabled();
+    if (!enter || event.HasAnyModifiers() ||
+        !returnPressesDefault(returnFocusOf(wxWindow::FindFocus(), button), usable)) {
       event.Skip();
       return;
     }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "WXUtils/ReturnKeyRule.h"
+
 class wxTopLevelWindow;
+class wxWindow;
 
 namespace WXUtils {
 
@@ -10,7 +13,9 @@ namespace WXUtils {
 // alone, which would press the button too.
 void pressOnEscape(wxTopLevelWindow* window, int buttonId);
 // Return (without modifiers) presses the window's default button in the same
-// way, unless another button has the focus (Return presses that one).
+// way, unless returnPressesDefault says the focused control keeps the key.
 void pressOnReturn(wxTopLevelWindow* window, int buttonId);
+// The focused window as returnPressesDefault sees it.
+ReturnFocus returnFocusOf(wxWindow* focus, wxWindow* defaultButton);
 
 }  // namespace WXUtils

@@ -4,6 +4,10 @@
 
 namespace WXUtils {
 
+namespace {
+bool isBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+}  // namespace
+
 bool isWrapBreakCharacter(wchar_t c) {
   switch (c) {
     case L'\t':
@@ -43,8 +47,13 @@ std::vector<std::wstring> wrapText(const std::wstring& text, const std::vector<i
       continue;
     } else {
       const std::size_t cut = isWrapBreakCharacter(c) ? i : (breakAt != 0 ? breakAt : i);
-      lines.push_back(text.substr(start, cut - start));
+      // The blanks where a line wraps belong to neither line: a centred
+      // line would stand off centre, the next one would start with a gap.
+      std::size_t end = cut;
+      while (end > start + 1 && isBlank(text[end - 1])) --end;
+      lines.push_back(text.substr(start, end - start));
       i = cut;
+      while (i < text.size() && isBlank(text[i])) ++i;
     }
     start = i;
     lineWidth = 0;

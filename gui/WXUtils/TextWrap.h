@@ -16,7 +16,9 @@ bool isWrapBreakCharacter(wchar_t c);
 // (and is dropped); a break character seen once the line is more than half
 // full is remembered and stays at the end of its line; without one the line
 // is cut where it overflows, and a break character that overflows begins the
-// next line. The first character of a line always fits. An empty label
+// next line. Spaces and tabs where a line wraps are dropped from both lines
+// (not after a line feed: a paragraph may be indented). The first character
+// of a line always fits. An empty label
 // gives no line, a final line feed no empty line. Widths beyond the text are
 // ignored; missing ones count as 0.
 std::vector<std::wstring> wrapText(const std::wstring& text, const std::vector<int>& widths, int maxWidth);

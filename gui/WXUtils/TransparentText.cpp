@@ -93,10 +93,32 @@ void TransparentText::wrapLines(wxDC& dc, int width, std::vector<wxString>& line
     lines.push_back(label);
     return;
   }
-  wxArrayInt prefixWidths;
-  if (!label.empty()) dc.GetPartialTextExtents(label, prefixWidths);
-  const std::vector<int> widths = characterWidths(std::vector<int>(prefixWidths.begin(), prefixWidths.end()));
+  const std::vector<int> widths = textCharacterWidths(dc, label);
   for (const std::wstring& line : wrapText(label.ToStdWstring(), widths, width)) lines.emplace_back(line);
+}
+
+std::vector<int> textCharacterWidths(wxDC& dc, const wxString& text) {
+  std::vector<int> widths;
+  widths.reserve(text.length());
+  wxString line;
+  const auto flush = [&] {
+    wxArrayInt prefix;
+    if (!line.empty()) dc.GetPartialTextExtents(line, prefix);
+    const std::vector<int> own = characterWidths(std::vector<int>(prefix.begin(), prefix.end()));
+    widths.insert(widths.end(), own.begin(), own.end());
+    widths.resize(widths.size() + (line.length() - std::min(line.length(), own.size())), 0);
+    line.clear();
+  };
+  for (const wxUniChar c : text) {
+    if (c == '\n') {
+      flush();
+      widths.push_back(0);
+    } else {
+      line += c;
+    }
+  }
+  flush();
+  return widths;
 }
 
 wxSize TransparentText::blockExtent(wxDC& dc, const std::vector<wxString>& lines) const {

@@ -14,6 +14,12 @@ namespace WXUtils {
 // right (0x200) aligned. Unless the style has 0x1 (no automatic resize),
 // every change of label, font or switch resizes the window to its best
 // size. The text colour is the foreground colour, the font the window's.
+// Each character's width in the DC's font, measured line by line: a line
+// feed takes no room. (Measured as one text, the toolkit starts every line
+// after a line feed at 0 again, and the widths that follow would come out
+// short or negative: wrapped lines then ran past the window's edge.)
+std::vector<int> textCharacterWidths(wxDC& dc, const wxString& text);
+
 class TransparentText : public wxWindow {
  public:
   // The style bit of a text that takes the keyboard focus (Tab traversal).

@@ -13,6 +13,7 @@
 #include "WXUtils/FileChooser.h"
 #include "WXUtils/GridFocus.h"
 #include "WXUtils/GuardedHandler.h"
+#include "WXUtils/ListKeys.h"
 #include "WXUtils/OEMStyling.h"
 #include "WXUtils/TransparentBitmap.h"
 #include "WXUtils/TransparentText.h"
@@ -125,7 +126,15 @@ void PageDevice::CreateControls() {
   listRow->Add(gridDevices, 1, wxEXPAND | wxALL, 5);
   WXUtils::keyboardFocusOnCells(*gridDevices);
   gridDevices->Bind(wxEVT_SIZE, &PageDevice::OnGridSize, this);
-  gridDevices->Bind(wxEVT_KEY_DOWN, &PageDevice::OnGridKeyDown, this);
+  WXUtils::ListKeyHooks keys;
+  keys.chosenRow = [this] { return chosenDeviceRow(); };
+  keys.choose = [this](int row) { chooseDevice(row); };
+  keys.nextEnabled = [this] { return isNextEnabled(); };
+  // The list takes Return before the frame sees it: it presses Next here.
+  keys.pressNext = [] {
+    if (WindowMain* main = controller().mainWindow()) main->pressDefaultButton();
+  };
+  WXUtils::chooseRowsWithKeys(*gridDevices, keys);
 
   auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
   column->Add(buttonRow, 0, wxALIGN_RIGHT, 0);
@@ -256,7 +265,7 @@ bool PageDevice::onNext() {
   const int answer = c.messageBox(c.expandw("PageDevice.NeedsRightsMessage", variables),
                                   c.expandw("PageDevice.NeedsRightsTitle", variables), mfYes | mfNo,
                                   wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
-  if (answer == mfYes) c.restartAsAdmin();
+  if (answer == mfYes) c.restartAsAdmin(c.placeForRestart());
   return false;
 }
 
@@ -286,23 +295,19 @@ void PageDevice::OnGridSize(wxSizeEvent& event) {
     gridDevices->SetColSize(0, gridDevices->GetClientSize().GetWidth());
 }
 
-void PageDevice::OnGridKeyDown(wxKeyEvent& event) {
-  // The list takes Return before the frame sees it: it presses Next here.
-  const bool enter = event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER;
-  if (enter && !event.HasAnyModifiers() && controller().mainWindow() &&
-      controller().mainWindow()->pressDefaultButton())
-    return;
-  const int row = gridDevices->GetGridCursorRow();
-  if (event.GetKeyCode() != WXK_SPACE || event.HasAnyModifiers() || row < 0 || row >= gridDevices->GetNumberRows()) {
-    event.Skip();
-    return;
-  }
-  WXUtils::runGuarded("PageDevice::OnGridKeyDown", [&] {
-    const wxString id = gridDevices->GetCellValue(row, 0);
-    if (id.empty()) return;
-    gridDevices->SelectRow(row, false);
-    controller().setSelectedDevice(id.ToStdString(wxConvUTF8));
-  });
+int PageDevice::chosenDeviceRow() const {
+  const wxString selected = wxString::FromUTF8(controller().selectedDeviceID());
+  for (int row = 0; row < gridDevices->GetNumberRows(); ++row)
+    if (!selected.empty() && gridDevices->GetCellValue(row, 0) == selected) return row;
+  return -1;
+}
+
+void PageDevice::chooseDevice(int row) {
+  if (row < 0 || row >= gridDevices->GetNumberRows()) return;
+  const wxString id = gridDevices->GetCellValue(row, 0);
+  if (id.empty()) return;
+  gridDevices->SelectRow(row, false);
+  controller().setSelectedDevice(id.ToStdString(wxConvUTF8));
 }
 
 void PageDevice::OnGridSelectCell(wxGridEvent& event) {

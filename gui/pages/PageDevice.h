@@ -77,9 +77,10 @@ class PageDevice : public BasePage {
   void OnIdle(wxIdleEvent& event);
   void OnGridSelectCell(wxGridEvent& event);
   void OnGridSize(wxSizeEvent& event);
-  // Space chooses the device in the row of the list's cursor: with one row
-  // the arrow keys move nothing, and the keyboard must still choose it.
-  void OnGridKeyDown(wxKeyEvent& event);
+  // The row of the controller's device, -1 when none is listed; Space and
+  // Return choose the cursor's row (ListKeyRule.h).
+  int chosenDeviceRow() const;
+  void chooseDevice(int row);
   void OnButtonShowAllDevicesClick(wxCommandEvent& event);
   void OnButtonOpenFileClick(wxCommandEvent& event);
   void OnButtonSaveFileClick(wxCommandEvent& event);

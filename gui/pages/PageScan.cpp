@@ -35,6 +35,8 @@
 
 namespace {
 
+constexpr int previewBorder = 5;
+
 constexpr int idPage = 10500;
 constexpr int idThumbnails = 10501;
 constexpr int idPanelPreview = 10502;
@@ -118,11 +120,18 @@ class PageScan::Strip : public ScanStrip, public WXUtils::WXThumbnailsEventHandl
 // The wizard controller as the scan controller sees it.
 class PageScan::Host : public ScanHost {
  public:
-  int askUser(const std::string& messageKey, const std::string& captionKey, unsigned flags) override {
+  int askUser(const std::string& messageKey, const std::string& captionKey, unsigned flags,
+              const QuestionGrounds& grounds) override {
     VXController& c = controller();
     const Translation::VariableSet none;
-    return c.messageBox(c.translations().expandw(messageKey, none), c.translations().expandw(captionKey, none), flags,
-                        wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    const MessageContent content{c.translations().expandw(messageKey, none),
+                                 c.translations().expandw(captionKey, none), flags, {}};
+    const MessageFollower follow = [grounds] {
+      MessageFollowUp next;
+      if (grounds.stands && !grounds.stands()) next.FEndAnswer = grounds.overAnswer;
+      return next;
+    };
+    return c.messageBox(content, wxTheApp ? wxTheApp->GetTopWindow() : nullptr, follow);
   }
   void updateButtons() override { controller().updateButtons(); }
   void updateState() override { controller().updateState(); }
@@ -208,7 +217,12 @@ void PageScan::CreateControls() {
   previewSizer->Add(1, 1, 1, wxALIGN_CENTER_VERTICAL, 5);
   FBitmapPreview = new wxStaticBitmap(FPanelPreview, wxID_STATIC, wxNullBitmap, wxDefaultPosition, wxDefaultSize, 0,
                                       "staticBitmap");
-  previewSizer->Add(FBitmapPreview, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  previewSizer->Add(FBitmapPreview, 0, wxALIGN_CENTER_VERTICAL | wxALL, previewBorder);
+  // The picture follows the area's size (a maximised window, a smaller one).
+  FPanelPreview->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    if (FPreviewBitmap.IsOk()) FPreviewChanged = true;
+  });
   previewSizer->Add(1, 1, 1, wxALIGN_CENTER_VERTICAL, 5);
 
   FPanelProgress =
@@ -485,8 +499,9 @@ void PageScan::showItemInfo(VXApp::ScanResultItem* item) {
   Layout();
 }
 
-void PageScan::setPreview(const Image::Picture& picture) {
+void PageScan::setPreview(const Image::Picture& picture, bool filePicture) {
   FPreviewBitmap = WXUtils::bitmapFromPicture(picture);
+  FPreviewIsFilePicture = filePicture;
   FPreviewChanged = true;
 }
 
@@ -494,14 +509,15 @@ ScanStrip* PageScan::thumbnails() { return FStrip.get(); }
 
 void PageScan::updatePreview() {
   FPreviewChanged = false;
-  const wxSize area = FPanelPreview->GetClientSize();
-  const auto size = FPreviewBitmap.IsOk()
-                        ? fitPreview(FPreviewBitmap.GetWidth(), FPreviewBitmap.GetHeight(), area.x, area.y)
-                        : std::nullopt;
+  // The picture's border in the panel's sizer stays free.
+  const wxSize area = FPanelPreview->GetClientSize() - wxSize(2 * previewBorder, 2 * previewBorder);
+  const auto size = FPreviewBitmap.IsOk() ? fitPreview(FPreviewBitmap.GetWidth(), FPreviewBitmap.GetHeight(), area.x,
+                                                       area.y, FPreviewIsFilePicture)
+                                          : std::nullopt;
   if (size) {
     if (size->scaled) {
       wxImage image = FPreviewBitmap.ConvertToImage();
-      image.Rescale(size->width, size->height, wxIMAGE_QUALITY_NORMAL);
+      image.Rescale(size->width, size->height, wxIMAGE_QUALITY_HIGH);
       FBitmapPreview->SetBitmap(wxBitmap(image));
     } else {
       FBitmapPreview->SetBitmap(FPreviewBitmap);

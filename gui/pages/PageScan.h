@@ -53,7 +53,7 @@ class PageScan : public BasePage, public ScanUI {
 
   // ScanUI
   void showItemInfo(VXApp::ScanResultItem* item) override;
-  void setPreview(const Image::Picture& picture) override;
+  void setPreview(const Image::Picture& picture, bool filePicture) override;
   ScanStrip* thumbnails() override;
 
   // For tests and screenshots.
@@ -101,6 +101,7 @@ class PageScan : public BasePage, public ScanUI {
   wxBitmapButton* FButtonStop;
   ScanController* FScanController;
   bool FPreviewChanged;
+  bool FPreviewIsFilePicture = false;
   wxBitmap FPreviewBitmap;
   int FProgress;
   WXUtils::WXPushButtonController FPauseButtonController;

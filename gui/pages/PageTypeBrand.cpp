@@ -6,8 +6,10 @@
 #include "MessageButtons.h"
 #include "VXApp/BrandDefinition.h"
 #include "VXController.h"
+#include "WindowMain.h"
 #include "WXUtils/GridFocus.h"
 #include "WXUtils/GuardedHandler.h"
+#include "WXUtils/ListKeys.h"
 #include "WXUtils/TransparentText.h"
 
 #include <wx/app.h>
@@ -138,6 +140,14 @@ void PageTypeBrand::CreateControls() {
   GridBrands->CreateGrid(1, 1, wxGrid::wxGridSelectCells);
   listRow->Add(GridBrands, 30, wxEXPAND, 5);
   WXUtils::keyboardFocusOnCells(*GridBrands);
+  WXUtils::ListKeyHooks keys;
+  keys.chosenRow = [this] { return chosenBrandRow(); };
+  keys.choose = [this](int row) { chooseBrand(row); };
+  keys.nextEnabled = [this] { return isNextEnabled(); };
+  keys.pressNext = [] {
+    if (WindowMain* main = controller().mainWindow()) main->pressDefaultButton();
+  };
+  WXUtils::chooseRowsWithKeys(*GridBrands, keys);
   // The column spans the list also after the window was resized; fitted
   // once the grid has handled its new size.
   GridBrands->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
@@ -324,15 +334,24 @@ void PageTypeBrand::OnCheckFragmentedClick(wxCommandEvent& event) {
 
 void PageTypeBrand::OnGridSelectCell(wxGridEvent& event) {
   event.Skip();
-  // The grid updates its row selection after announcing the new cell: read
-  // the selection once this event is over.
-  CallAfter(&PageTypeBrand::selectBrandFromList);
+  // The event's row: a moving key clears the grid's selection and sets the
+  // new cell only after this event, and the choice follows the cursor.
+  const int row = event.GetRow();
+  CallAfter([this, row] { chooseBrand(row); });
 }
 
-void PageTypeBrand::selectBrandFromList() {
-  WXUtils::runGuarded("PageTypeBrand::selectBrandFromList", [this] {
-    const wxArrayInt rows = GridBrands->GetSelectedRows();
-    if (rows.size() != 1 || rows[0] < 0) return;
-    controller().setSelectedBrand(Utils::wideToUtf8(GridBrands->GetCellValue(rows[0], 0).ToStdWstring()));
+int PageTypeBrand::chosenBrandRow() {
+  const std::string selected = controller().selectedBrandName();
+  for (int i = 0; i < GridBrands->GetNumberRows(); ++i)
+    if (!selected.empty() && Utils::wideToUtf8(GridBrands->GetCellValue(i, 0).ToStdWstring()) == selected) return i;
+  return -1;
+}
+
+void PageTypeBrand::chooseBrand(int row) {
+  WXUtils::runGuarded("PageTypeBrand::chooseBrand", [this, row] {
+    if (row < 0 || row >= GridBrands->GetNumberRows()) return;
+    // Shown chosen whichever way the row was reached.
+    GridBrands->SelectRow(row, false);
+    controller().setSelectedBrand(Utils::wideToUtf8(GridBrands->GetCellValue(row, 0).ToStdWstring()));
   });
 }

@@ -84,7 +84,9 @@ class PageTypeBrand : public BasePage {
   void OnButtonOtherClick(wxCommandEvent& event);
   void OnCheckFragmentedClick(wxCommandEvent& event);
   void OnGridSelectCell(wxGridEvent& event);
-  void selectBrandFromList();
+  // The row of the controller's brand, -1 when none is chosen.
+  int chosenBrandRow();
+  void chooseBrand(int row);
 
   WXUtils::WXToggleButtonController FImageToggle;
   WXUtils::WXToggleButtonController FVideoToggle;

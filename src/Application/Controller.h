@@ -138,9 +138,15 @@ public:
   // or without the launcher.
   std::string adminRestartProgram() const;
   // The user asked for administrator rights: saves the settings, lets go of
-  // the single-instance lock and runs the launcher in place of this process.
-  // Returns (false) only when that cannot happen; the program goes on.
-  bool restartAsAdmin();
+  // the single-instance lock and runs the launcher in place of this process,
+  // handing it the wizard's place (the program started again, with rights
+  // or without, gets it as its "--restart=" argument). Returns (false) only
+  // when that cannot happen; the program goes on.
+  bool restartAsAdmin(const RestartState& state);
+  // Why this run has no administrator rights after a restart that asked for
+  // them (None otherwise), and the place the run before it left.
+  AdminRefusal adminRefusal() const { return FFacts.adminRefusal; }
+  const std::optional<RestartState>& restartState() const { return FFacts.restartState; }
 
   void addToSearchPath(const std::string& folder);
   void addToSearchPath(const std::wstring& folder);
@@ -199,8 +205,9 @@ private:
   // (beside the executable) unless we are root, there is no launcher, or the
   // user already declined; returns when the program goes on as it is.
   void restartAsAdminIfNeeded();
-  // execv of [program, executablePath()]; returns after logging its failure.
-  void replaceWithAdminRestart(const std::string& program);
+  // execv of [program, executablePath(), the state's "--restart=" argument
+  // when there is one]; returns after logging its failure.
+  void replaceWithAdminRestart(const std::string& program, const std::optional<RestartState>& state);
   std::string oemString(const std::string& path) const;
   // OEM "Settings/ConfigFile" with a leading "~" as the home folder; empty
   // when there is no home folder to put there.

@@ -37,8 +37,9 @@ std::string Controller::adminRestartProgram() const {
   return program;
 }
 
-void Controller::replaceWithAdminRestart(const std::string& program) {
-  const std::vector<std::string> argv{program, executablePath()};
+void Controller::replaceWithAdminRestart(const std::string& program, const std::optional<RestartState>& state) {
+  std::vector<std::string> argv{program, executablePath()};
+  if (state) argv.push_back(restartArgument(*state));
   const int error = FFacts.replaceProcess ? FFacts.replaceProcess(program, argv) : execvProcess(program, argv);
   // The user gets the program without rights rather than no program at all.
   LOG_ERROR << "execv error:" << error << " " << std::strerror(error);
@@ -54,10 +55,11 @@ void Controller::restartAsAdminIfNeeded() {
   }
   LOG_DEBUG << "Requesting administrator privileges";
   const std::string program = adminRestartProgram();
-  if (!program.empty()) replaceWithAdminRestart(program);
+  // A place handed to us goes on to the program with rights.
+  if (!program.empty()) replaceWithAdminRestart(program, FFacts.restartState);
 }
 
-bool Controller::restartAsAdmin() {
+bool Controller::restartAsAdmin(const RestartState& state) {
   const std::string program = adminRestartProgram();
   if (program.empty()) return false;
   LOG_DEBUG << "Requesting administrator privileges";
@@ -66,7 +68,7 @@ bool Controller::restartAsAdmin() {
   saveConfiguration();
   const bool hadSingleInstance = hasSingleInstance();
   releaseSingleInstance();
-  replaceWithAdminRestart(program);
+  replaceWithAdminRestart(program, state);
   if (hadSingleInstance) initSingleInstance();
   return false;
 }

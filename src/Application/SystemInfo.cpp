@@ -1,5 +1,7 @@
 #include "Application/SystemInfo.h"
 
+#include "Application/CommandLine.h"
+
 #include "Foundation/FileSystem.h"
 #include "Foundation/PathNames.h"
 
@@ -53,7 +55,9 @@ SystemFacts currentSystemFacts() {
   facts.home = environment("HOME", &facts.homeSet);
   facts.xdgDataHome = environment("XDG_DATA_HOME");
   facts.effectiveUserId = ::geteuid();
-  facts.adminRestartDeclined = environment("VX5_ADMIN_RESTART") == "declined";
+  facts.adminRefusal = adminRefusalFromEnvironment(::getenv("VX5_ADMIN_RESTART"));
+  facts.adminRestartDeclined = facts.adminRefusal != AdminRefusal::None;
+  facts.restartState = restartStateFromCommandLine(argc, argv);
   return facts;
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Application/AdminRefusal.h"
+#include "Application/RestartState.h"
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,9 +23,12 @@ struct SystemFacts {
   bool homeSet = false;
   std::string xdgDataHome;        // $XDG_DATA_HOME; empty when unset
   unsigned effectiveUserId = 0;
-  // VX5_ADMIN_RESTART=declined: the restart launcher started us again after
-  // the user refused administrator rights, so we must not ask again.
+  // VX5_ADMIN_RESTART set: the restart launcher started us again without
+  // administrator rights, so we must not ask again; adminRefusal says why.
   bool adminRestartDeclined = false;
+  AdminRefusal adminRefusal = AdminRefusal::None;
+  // The wizard's place before the restart (the "--restart=" argument).
+  std::optional<RestartState> restartState;
   // Replaces the process image (execv of program with argv); returns only
   // when that fails, with the error number. Empty: the real execv.
   std::function<int(const std::string& program, const std::vector<std::string>& argv)> replaceProcess;

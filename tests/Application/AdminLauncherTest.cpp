@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +45,20 @@ int run(const std::vector<std::string>& argv, const std::vector<std::string>& en
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// As run, with the standard error written to the file `errors`.
+int runWithErrors(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                  const std::string& errors) {
+  const int saved = ::dup(2);
+  const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (saved < 0 || file < 0) return -1;
+  ::dup2(file, 2);
+  const int status = run(argv, env);
+  ::dup2(saved, 2);
+  ::close(saved);
+  ::close(file);
+  return status;
+}
+
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
@@ -71,20 +86,24 @@ class AdminLauncherTest : public ::testing::Test {
     std::filesystem::create_directories(FDir.file("path"));
     std::filesystem::copy_file(VX5_LAUNCHER_PATH, launcher());
     ASSERT_EQ(::chmod(launcher().c_str(), 0755), 0);
-    writeScript(program(), "{ echo \"args=$#\"; /usr/bin/env; } > \"$(dirname \"$0\")/vx5.record\"\nexit 3\n");
+    writeScript(program(), "{ echo \"args=$#\"; for a in \"$@\"; do echo \"arg=$a\"; done; /usr/bin/env; } > "
+                           "\"$(dirname \"$0\")/vx5.record\"\nexit 3\n");
     std::filesystem::create_directories(runtimeDir());
     for (const char* tool : {"dirname", "basename", "env", "stat"})
       std::filesystem::create_symlink(std::string("/usr/bin/") + tool, FDir.file("path/") + tool);
   }
 
-  // A pkexec that records its arguments, then ends with `status`, or with
-  // status 0 runs its arguments in a clean environment as the real one does.
-  void fakePkexec(int status) {
+  // A pkexec that records its arguments, then says `message` on its standard
+  // error and ends with `status`, or with status 0 runs its arguments in a
+  // clean environment as the real one does.
+  void fakePkexec(int status, const std::string& message = "") {
     const std::string record = "for a in \"$@\"; do echo \"$a\"; done > " + FDir.file("pkexec.args") + "\n";
+    const std::string say = message.empty() ? "" : "printf '%s\\n' '" + message + "' >&2\n";
     writeScript(FDir.file("path/pkexec"),
-                record + (status == 0 ? "exec /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root PKEXEC_UID=" +
-                                          std::to_string(::getuid()) + " \"$@\"\n"
-                                      : "exit " + std::to_string(status) + "\n"));
+                record + say +
+                    (status == 0 ? "exec /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root PKEXEC_UID=" +
+                                       std::to_string(::getuid()) + " \"$@\"\n"
+                                 : "exit " + std::to_string(status) + "\n"));
   }
 
   std::string launcher() const { return FDir.file("bin/vx5-admin"); }
@@ -129,19 +148,73 @@ TEST_F(AdminLauncherTest, X11WithoutXauthorityPassesTheCookieOfTheUsersHome) {
   EXPECT_EQ(programEnvironment().at("XAUTHORITY"), FDir.file("home/.Xauthority"));
 }
 
-// Dismissed (126), not authorised or no agent (127), no pkexec at all: the
-// program starts again as the user, told not to ask again.
-TEST_F(AdminLauncherTest, WithoutRightsTheProgramStartsAgainAsTheUserWithoutAskingAgain) {
-  for (int status : {126, 127, -1}) {
-    SCOPED_TRACE(status);
-    std::filesystem::remove(FDir.file("bin/vx5.record"));
-    std::filesystem::remove(FDir.file("path/pkexec"));
-    if (status > 0) fakePkexec(status);
-    EXPECT_EQ(run({launcher(), program()}, userEnvironment()), 3);
-    const auto env = programEnvironment();
-    EXPECT_EQ(env.at("VX5_ADMIN_RESTART"), "declined");
-    EXPECT_EQ(env.at("HOME"), FDir.file("home")) << "the user's own environment";
-    EXPECT_EQ(env.at("DISPLAY"), ":7");
+// Every way pkexec refuses, as pkexec 122 says it: the program starts again
+// as the user, told not to ask again and why, at the place it asked from;
+// pkexec's own words reach our standard error.
+TEST_F(AdminLauncherTest, WithoutRightsTheProgramStartsAgainAsTheUserWithTheReasonAndItsPlace) {
+  struct Case {
+    const char* name;
+    int status;  // -1: no pkexec at all
+    const char* message;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"dismissed", 126, "Error executing command as another user: Request dismissed", "dismissed"},
+      {"not authorised", 127, "Error executing command as another user: Not authorized", "not-authorised"},
+      {"no agent", 127, "Error executing command as another user: No authentication agent found.", "no-agent"},
+      {"no polkit", 127,
+       "Error getting authority: Error initializing authority: Could not connect: No such file or directory",
+       "no-agent"},
+      {"no pkexec", -1, "", "no-pkexec"},
+  };
+  const std::string place = "--restart=page=Device&device=IOService%3A%2F1-2%2Fsdb&destination=%2Fhome%2Fann%2F%24%28x%29";
+  for (const Case& c : cases) {
+    for (const bool withPlace : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (withPlace ? " with its place" : ""));
+      std::filesystem::remove(FDir.file("bin/vx5.record"));
+      std::filesystem::remove(FDir.file("path/pkexec"));
+      if (c.status > 0) fakePkexec(c.status, c.message);
+      std::vector<std::string> argv{launcher(), program()};
+      if (withPlace) argv.push_back(place);
+      const std::string errors = FDir.file("stderr");
+      EXPECT_EQ(runWithErrors(argv, userEnvironment(), errors), 3);
+      const auto env = programEnvironment();
+      EXPECT_EQ(env.at("VX5_ADMIN_RESTART"), c.reason);
+      EXPECT_EQ(env.at("HOME"), FDir.file("home")) << "the user's own environment";
+      EXPECT_EQ(env.at("DISPLAY"), ":7");
+      const std::string record = readText(FDir.file("bin/vx5.record"));
+      EXPECT_EQ(record.rfind(withPlace ? "args=1\narg=" + place + "\n" : "args=0\n", 0), 0u) << record;
+      if (*c.message) {
+        EXPECT_NE(readText(errors).find(c.message), std::string::npos) << readText(errors);
+      }
+    }
+  }
+}
+
+TEST_F(AdminLauncherTest, TheRootSideStartsTheProgramAtThePlaceItWasGiven) {
+  fakePkexec(0);
+  const std::string place = "--restart=page=Device&brand=Canon";
+  EXPECT_EQ(run({launcher(), program(), place}, userEnvironment()), 3);
+  const std::vector<std::string> pkexecArgs = lines(readText(FDir.file("pkexec.args")));
+  ASSERT_FALSE(pkexecArgs.empty());
+  EXPECT_EQ(pkexecArgs.back(), place);
+  EXPECT_EQ(readText(FDir.file("bin/vx5.record")).rfind("args=1\narg=" + place + "\n", 0), 0u);
+  EXPECT_EQ(programEnvironment().count("VX5_ADMIN_RESTART"), 0u);
+}
+
+// Anything but one place after the program is refused on both sides.
+TEST_F(AdminLauncherTest, OnlyOnePlaceIsPassedOn) {
+  fakePkexec(0);
+  for (const std::vector<std::string>& extra :
+       std::vector<std::vector<std::string>>{{"-x"}, {"--restart=a=1", "--restart=b=2"}, {"--gtk-module=evil"}}) {
+    SCOPED_TRACE(extra.front());
+    std::vector<std::string> argv{launcher(), program()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    EXPECT_EQ(run(argv, userEnvironment()), 2);
+    std::vector<std::string> rootArgv{launcher(), "--as-root"};
+    rootArgv.insert(rootArgv.end(), extra.begin(), extra.end());
+    EXPECT_EQ(run(rootArgv, {"PATH=" + FDir.file("path")}), 2);
+    EXPECT_FALSE(std::filesystem::exists(FDir.file("bin/vx5.record")));
   }
 }
 

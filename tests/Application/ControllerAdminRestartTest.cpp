@@ -70,4 +70,33 @@ TEST(ControllerAdminRestart, RestartsAnOrdinaryUserThroughTheLauncherBesideThePr
   }
 }
 
+// The place travels as the launcher's last argument: from the Device page's
+// restart, and on from a start-up restart that was handed one.
+TEST(ControllerAdminRestart, TheWizardsPlaceGoesToTheLauncherAsOneArgument) {
+  Install install;
+  install.writeOEM(install.sharedOEM());
+  ControllerTestKit::writeText(install.bin + "/vx5-admin", "#!/bin/sh\n");
+  install.facts.effectiveUserId = 1000;
+  Application::RestartState place;
+  place.FPage = "Device";
+  place.FDevice = "IOService:/1-2/sdb";
+  place.FDestination = "/home/ann/My Files; $(rm -rf ~)";
+  install.facts.restartState = place;
+  std::vector<std::vector<std::string>> calls;
+  install.facts.replaceProcess = [&](const std::string&, const std::vector<std::string>& argv) {
+    calls.push_back(argv);
+    return ENOEXEC;
+  };
+  Controller controller("", "VX5.OEM", true, install.facts);
+  Application::RestartState later = place;
+  later.FBrand = "Canon";
+  EXPECT_FALSE(controller.restartAsAdmin(later)) << "the exec failed: the program goes on";
+  ASSERT_EQ(calls.size(), 2u);
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    ASSERT_EQ(calls[i].size(), 3u);
+    EXPECT_EQ(calls[i][1], install.bin + "/vx5");
+    EXPECT_EQ(Application::parseRestartArgument(calls[i][2]), i == 0 ? place : later);
+  }
+}
+
 }  // namespace

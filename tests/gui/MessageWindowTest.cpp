@@ -158,11 +158,19 @@ TEST(MessageWindowTest, ALongMessageWrapsInsideTheScreen) {
           if (r.message.size() > 150) {
             EXPECT_GT(lines, 1);
           }
+          // Only line feeds and the blanks where lines wrap go.
           wxString unwrapped = shown;
           unwrapped.Replace("\n", "");
+          unwrapped.Replace(" ", "");
+          wxString message(r.message);
+          message.Replace(" ", "");
           if (!r.cut) {
-            EXPECT_EQ(unwrapped.ToStdWstring(), r.message) << "an ampersand is text, not a mnemonic";
+            EXPECT_EQ(unwrapped, message) << "an ampersand is text, not a mnemonic";
           }
+          for (const wxString& line : wxSplit(shown, '\n', '\0'))
+            if (!line.empty()) {
+              EXPECT_NE(line[0], ' ') << "a wrapped line starts with a blank";
+            }
           for (int id : {messageFirstButtonId, messageFirstButtonId + 1}) {
             wxWindow* button = window.FindWindow(id);
             ASSERT_NE(button, nullptr);

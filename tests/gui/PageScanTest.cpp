@@ -104,21 +104,36 @@ TEST_F(PageScanTest, TheDetailsScrollOnlyWhenTheirRowsDoNotFit) {
 TEST_F(PageScanTest, APreviewIsShownAtMostAtTheAreaSizeOnTheNextTick) {
   page->SetSize(wxSize(760, 400));
   page->Layout();
-  const wxSize area = page->previewControl()->GetParent()->GetClientSize();
+  const wxSize area = page->previewControl()->GetParent()->GetClientSize() - wxSize(10, 10);
   ASSERT_GE(area.x, 10);
   ASSERT_GE(area.y, 10);
-  page->setPreview(picture(4, 3));
+  page->setPreview(picture(4, 3), false);
   EXPECT_FALSE(page->previewControl()->IsShown()) << "drawn on the next tick only";
   page->onTimer();
   EXPECT_TRUE(page->previewControl()->IsShown());
-  EXPECT_EQ(page->previewControl()->GetBitmap().GetWidth(), 4);
-  page->setPreview(picture(static_cast<std::uint32_t>(area.x) * 4, static_cast<std::uint32_t>(area.y) * 2));
+  EXPECT_EQ(page->previewControl()->GetBitmap().GetWidth(), 4) << "a placeholder is never enlarged";
+  page->setPreview(picture(static_cast<std::uint32_t>(area.x) * 4, static_cast<std::uint32_t>(area.y) * 2), true);
   page->onTimer();
-  const wxBitmap shown = page->previewControl()->GetBitmap();
+  wxBitmap shown = page->previewControl()->GetBitmap();
   EXPECT_LE(shown.GetWidth(), area.x);
   EXPECT_LE(shown.GetHeight(), area.y);
   EXPECT_GE(shown.GetWidth(), area.x - 1);
-  page->setPreview(Image::Picture());
+  // A file's small picture fills the area; a larger area, after the window
+  // grew, is filled again.
+  page->setPreview(picture(40, 30), true);
+  page->onTimer();
+  shown = page->previewControl()->GetBitmap();
+  EXPECT_TRUE(shown.GetWidth() >= area.x - 1 || shown.GetHeight() >= area.y - 1)
+      << shown.GetWidth() << "x" << shown.GetHeight() << " in " << area.x << "x" << area.y;
+  page->SetSize(wxSize(1100, 600));
+  page->Layout();
+  GuiTestKit::pumpFor(50);
+  page->onTimer();
+  const wxSize larger = page->previewControl()->GetParent()->GetClientSize() - wxSize(10, 10);
+  shown = page->previewControl()->GetBitmap();
+  EXPECT_TRUE(shown.GetWidth() >= larger.x - 1 || shown.GetHeight() >= larger.y - 1)
+      << shown.GetWidth() << "x" << shown.GetHeight() << " in " << larger.x << "x" << larger.y;
+  page->setPreview(Image::Picture(), false);
   page->onTimer();
   EXPECT_FALSE(page->previewControl()->IsShown());
 }

@@ -2,6 +2,7 @@
 
 #include "Configuration/OEM/Configuration.h"
 #include "MessageButtons.h"
+#include "ProgramIcon.h"
 #include "Translation/Translation.h"
 #include "WXUtils/GradientPanel.h"
 #include "WXUtils/TransparentButton.h"
@@ -11,6 +12,8 @@
 #include "pages/BasePage.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/iconbndl.h>
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
 #include <wx/dcmemory.h>
@@ -22,6 +25,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "VX5BuildPaths.h"
 
 namespace {
 
@@ -166,22 +170,48 @@ TEST(WindowMainTest, TheStepIndicatorIsAtLeastTheHeaderAreaHigh) {
       WindowMainKit::setOEMValue(oem, "UI/Config/MainWindow/HeaderAreaHeight", Utils::StaticVariant(std::int32_t{r.headerHeight}));
     });
     WindowMain& m = w.shown();
+    w.controller->setPage(pgTypeBrand);
+    GuiTestKit::pumpFor(20);
     // As high as the rule says; wider than the picture only where the step
     // text needs it.
     const wxSize size = m.stepPanel->GetSize();
     EXPECT_EQ(size.y, r.expected.y);
     EXPECT_GE(size.x, r.expected.x);
-    // The picture is painted centred; the rest is the panel's background.
+    // The picture is painted centred and as wide as the indicator, so the
+    // step text stands on it; above and below is the panel's background.
     const wxImage drawn = GuiTestKit::renderErase(m.stepPanel);
     ASSERT_TRUE(drawn.IsOk());
     EXPECT_EQ(GuiTestKit::pixelAt(drawn, size.x / 2, r.expected.y / 2), 0x0000FFu);
-    EXPECT_EQ(GuiTestKit::pixelAt(drawn, (size.x - 60) / 2, r.expected.y / 2), 0x0000FFu);
+    EXPECT_EQ(GuiTestKit::pixelAt(drawn, 0, r.expected.y / 2), 0x0000FFu);
+    EXPECT_EQ(GuiTestKit::pixelAt(drawn, size.x - 1, r.expected.y / 2), 0x0000FFu);
     if (r.expected.y > 60) {
       const wxColour bg = m.stepPanel->GetBackgroundColour();
       const std::uint32_t background = (bg.Red() << 16) | (bg.Green() << 8) | bg.Blue();
       EXPECT_EQ(GuiTestKit::pixelAt(drawn, size.x / 2, 2), background);
     }
   }
+}
+
+// The program's own icon: on the frame at every size, and in the step
+// indicator's place on the Welcome page, which has no step and showed an
+// empty tile there.
+TEST(WindowMainTest, TheProgramsIconIsTheWindowsAndStandsInTheWelcomeHeader) {
+  Wizard w;
+  ASSERT_EQ(::symlink(VX5_SHARE_DIR "/icons", (w.install.share + "/icons").c_str()), 0);
+  WindowMain& m = w.shown();
+  useProgramIcon(m);
+  EXPECT_EQ(m.GetIcons().GetIconCount(), 8u);
+  EXPECT_TRUE(m.GetIcons().GetIcon(wxSize(16, 16), wxIconBundle::FALLBACK_NONE).IsOk());
+  EXPECT_TRUE(m.GetIcons().GetIcon(wxSize(256, 256), wxIconBundle::FALLBACK_NONE).IsOk());
+  ASSERT_EQ(w.controller->page(), pgWelcome);
+  m.stepPanel->Refresh();
+  const wxImage drawn = GuiTestKit::renderErase(m.stepPanel);
+  ASSERT_TRUE(drawn.IsOk());
+  const wxSize size = m.stepPanel->GetClientSize();
+  // The icon's deep blue disc below its name, centred.
+  const int side = std::min(size.x, size.y);
+  EXPECT_EQ(GuiTestKit::pixelAt(drawn, size.x / 2, size.y / 2 + side / 4), 0x1B3A5Cu);
+  GuiTestKit::screenshot(&m, "WindowMain-Welcome-Icon");
 }
 
 // The shipped step picture is narrower than "Step 4 of 6" in the shipped

@@ -18,8 +18,10 @@
 #include <wx/button.h>
 #include <wx/timer.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+#include <wx/uiaction.h>
 
 namespace {
 
@@ -51,6 +53,36 @@ struct Answerer {
   std::string text;
   std::vector<std::string> labels;
 };
+
+// Runs `act` once on the first modal message window, once it has the focus;
+// a message window still open after the deadline fails the test and is
+// closed, so that a key that went astray ends the test instead of hanging it.
+struct OnQuestion {
+  explicit OnQuestion(std::function<void(MessageWindow&)> act) : modal(std::move(act)) {
+    failSafe.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+      for (wxWindow* window : wxTopLevelWindows)
+        if (auto* message = dynamic_cast<MessageWindow*>(window); message && message->IsModal()) {
+          ADD_FAILURE() << "the question is still open: " << message->message().utf8_string();
+          message->EndModal(wxID_CANCEL);
+        }
+    });
+    failSafe.StartOnce(30000);
+  }
+  GuiTestKit::OnModal<MessageWindow> modal;
+  wxTimer failSafe;
+};
+
+std::string focusedLabel() {
+  wxWindow* focus = wxWindow::FindFocus();
+  return focus ? focus->GetLabel().utf8_string() : std::string("(nothing)");
+}
+
+std::vector<std::string> buttonLabels(MessageWindow& window) {
+  std::vector<std::string> labels;
+  for (wxWindow* child : window.GetChildren())
+    if (auto* button = dynamic_cast<wxButton*>(child)) labels.push_back(button->GetLabel().utf8_string());
+  return labels;
+}
 
 struct CloseWizard {
   CloseWizard() {
@@ -108,8 +140,12 @@ TEST(WizardCloseTest, AScanOrSaveAsksToStopAndQuitOrGoOn) {
     const char* message;
   };
   const Case cases[] = {
-      {"scan", true, "A search is running. Stop it and quit, or go on searching?"},
-      {"save", false, "Files are being saved. Stop saving and quit, or go on saving?"},
+      {"scan", true,
+       "A search is running and has found 2 files so far. Quitting now loses the 2 found files that are not saved "
+       "yet. Stop it and quit, or go on searching?"},
+      {"save", false,
+       "Files are being saved. Quitting now loses the 2 found files that are not saved yet. Stop saving and quit, "
+       "or go on saving?"},
   };
   for (const Case& c : cases) {
     for (const char* answer : {"Go on", "Stop and quit"}) {
@@ -136,6 +172,105 @@ TEST(WizardCloseTest, AScanOrSaveAsksToStopAndQuitOrGoOn) {
       EXPECT_EQ(w.closed(), quit);
       EXPECT_FALSE(second.asked);
     }
+  }
+}
+
+// Return and Escape keep the found files: Cancel is the default, Escape
+// presses it.
+TEST(WizardCloseTest, ReturnAndEscapeOnTheQuitQuestionKeepTheFoundFiles) {
+  for (const int key : {WXK_RETURN, WXK_ESCAPE}) {
+    SCOPED_TRACE(key == WXK_RETURN ? "Return" : "Escape");
+    CloseWizard w;
+    w.find(3);
+    std::string focused;
+    wxUIActionSimulator keys;
+    OnQuestion question([&](MessageWindow&) {
+      focused = focusedLabel();
+      keys.Char(key);
+    });
+    w.pressCloseBox();
+    EXPECT_TRUE(question.modal.seen);
+    EXPECT_EQ(focused, "Cancel");
+    GuiTestKit::pumpFor(100);
+    EXPECT_FALSE(w.closed());
+  }
+}
+
+// The scan ends while its question is up: the question follows, from "stop
+// and quit" to "leave the found files", and Return still keeps them.
+TEST(WizardCloseTest, AQuestionFollowsAScanThatEndsBehindIt) {
+  CloseWizard w;
+  w.find(2);
+  WindowMainKit::Controller& controller = *w.wizard.controller;
+  controller.FScanThread = true;
+  std::vector<std::string> texts;
+  std::vector<std::string> labels;
+  std::string focused;
+  wxUIActionSimulator keys;
+  OnQuestion question([&](MessageWindow& window) {
+    texts.push_back(window.message().utf8_string());
+    controller.FScanThread = false;  // the scan ends behind the question
+    GuiTestKit::pumpUntil([&] { return window.message().utf8_string() != texts[0]; }, 10000);
+    texts.push_back(window.message().utf8_string());
+    labels = buttonLabels(window);
+    focused = focusedLabel();
+    keys.Char(WXK_RETURN);
+  });
+  w.pressCloseBox();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0],
+            "A search is running and has found 2 files so far. Quitting now loses the 2 found files that are not "
+            "saved yet. Stop it and quit, or go on searching?");
+  EXPECT_EQ(texts[1], "Quit and leave 2 found files unsaved?");
+  EXPECT_EQ(labels, (std::vector<std::string>{"Quit", "Cancel"}));
+  EXPECT_EQ(focused, "Cancel") << "the new default has the focus";
+  GuiTestKit::pumpFor(100);
+  EXPECT_FALSE(w.closed());
+}
+
+// "Stop and quit" says how many found files it throws away; reached with
+// Shift+Tab from the default, Return presses it.
+TEST(WizardCloseTest, StopAndQuitSaysHowManyFoundFilesAreLost) {
+  struct Case {
+    const char* name;
+    bool scan;
+    int found;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"scan, 3", true, 3,
+       "A search is running and has found 3 files so far. Quitting now loses the 3 found files that are not saved "
+       "yet. Stop it and quit, or go on searching?"},
+      {"scan, 1", true, 1,
+       "A search is running and has found 1 file so far. Quitting now loses the found file that is not saved yet. "
+       "Stop it and quit, or go on searching?"},
+      {"scan, none", true, 0, "A search is running. Stop it and quit, or go on searching?"},
+      {"save, 4", false, 4,
+       "Files are being saved. Quitting now loses the 4 found files that are not saved yet. Stop saving and quit, "
+       "or go on saving?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseWizard w;
+    w.find(c.found);
+    WindowMainKit::Controller& controller = *w.wizard.controller;
+    (c.scan ? controller.FScanThread : controller.FSaveThread) = true;
+    std::string text;
+    std::string focused;
+    wxUIActionSimulator keys;
+    OnQuestion question([&](MessageWindow& window) {
+      text = window.message().utf8_string();
+      keys.Char(WXK_TAB, wxMOD_SHIFT);
+      GuiTestKit::pumpUntil([&] { return focusedLabel() == "Stop and quit"; });
+      focused = focusedLabel();
+      keys.Char(WXK_RETURN);
+    });
+    w.pressCloseBox();
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(focused, "Stop and quit");
+    EXPECT_TRUE(w.wizard.mainWindow().quitChosen());
+    controller.FScanThread = controller.FSaveThread = false;
+    EXPECT_TRUE(GuiTestKit::pumpUntil([&] { return w.closed(); }));
   }
 }
 

@@ -57,6 +57,27 @@ TEST(TransparentText, OnlyARealChangeRelaysTheText) {
   EXPECT_EQ(fixed->GetSize(), wxSize(50, 10));
 }
 
+// Paragraphs after a line feed wrap to the width too: measured as one text
+// their characters' widths came out short, and at 1200 pixels the Welcome
+// text's second paragraph ran past the window's edge.
+TEST(TransparentText, EveryParagraphWrapsWithinTheWidth) {
+  TextFrame f;
+  const wxString paragraph = "VX5 only reads the device it searches and never writes to it at all";
+  auto* text = new WXUtils::TransparentText(f.panel, wxID_ANY, paragraph + "\n\n" + paragraph + "\n" + paragraph);
+  wxBitmap bitmap(1, 1);
+  wxMemoryDC dc(bitmap);
+  for (const int width : {120, 200, 333}) {
+    SCOPED_TRACE(width);
+    std::vector<wxString> lines;
+    text->wrapLines(dc, width, lines);
+    EXPECT_GT(lines.size(), 6u);
+    for (const wxString& line : lines) {
+      EXPECT_LE(dc.GetTextExtent(line).x, width) << line;
+      EXPECT_FALSE(line.StartsWith(" ")) << line;
+    }
+  }
+}
+
 TEST(TransparentText, FitToWidthWrapsAndPinsTheSize) {
   TextFrame f;
   auto* text = new WXUtils::TransparentText(f.panel, wxID_ANY, "one two three four five six seven eight");

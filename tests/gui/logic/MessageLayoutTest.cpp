@@ -52,9 +52,16 @@ TEST(MessageLayoutTest, LinesWrapAtAReadableWidthThatTheScreenHolds) {
     if (r.cut) {
       EXPECT_EQ(layout.lines.back(), L"\u2026");
     } else {
+      // Nothing but line feeds and the blanks where lines wrap is dropped.
       std::wstring expected = r.text;
       std::erase(expected, L'\n');
-      EXPECT_EQ(joined, expected) << "nothing but line feeds is dropped";
+      std::erase(expected, L' ');
+      std::erase(joined, L' ');
+      EXPECT_EQ(joined, expected);
+      for (const std::wstring& line : layout.lines)
+        if (!line.empty()) {
+          EXPECT_NE(line.front(), L' ') << "a wrapped line starts with a blank";
+        }
     }
   }
 }

@@ -85,7 +85,7 @@ struct FakeUI : ScanUI {
   void showItemInfo(VXApp::ScanResultItem* item) override {
     shown.push_back(item ? item->targetFileName() : std::string("-"));
   }
-  void setPreview(const Image::Picture& picture) override { previews.push_back(picture); }
+  void setPreview(const Image::Picture& picture, bool) override { previews.push_back(picture); }
   ScanStrip* thumbnails() override { return &strip; }
 
   FakeStrip strip;
@@ -95,10 +95,16 @@ struct FakeUI : ScanUI {
 
 // Answers the questions in order (No once they run out) and writes them down.
 struct FakeHost : ScanHost {
-  int askUser(const std::string& messageKey, const std::string&, unsigned flags) override {
+  int askUser(const std::string& messageKey, const std::string&, unsigned flags,
+              const QuestionGrounds& grounds) override {
     asked.push_back(messageKey);
     askFlags.push_back(flags);
     if (onAsk) onAsk();
+    // What the question rests on, as the box asks while it is up.
+    if (grounds.stands && !grounds.stands()) {
+      overAnswers.push_back(grounds.overAnswer);
+      return grounds.overAnswer;
+    }
     if (answers.empty()) return mfNo;
     const int answer = answers.front();
     answers.pop_front();
@@ -111,6 +117,8 @@ struct FakeHost : ScanHost {
   std::deque<int> answers;
   std::vector<std::string> asked;
   std::vector<unsigned> askFlags;
+  // The answers of questions that closed because their grounds went away.
+  std::vector<int> overAnswers;
   std::function<void()> onAsk;
   int buttons = 0;
   int states = 0;
@@ -476,6 +484,25 @@ TEST_F(ScanControllerTest, StopAnsweredYesCancelsTheScan) {
   EXPECT_EQ(status(c).percent, static_cast<int>(m.controller->scanProgress() * 100.0f));
   EXPECT_LT(status(c).percent, 100);
   EXPECT_FALSE(c.isPaused());
+}
+
+// The question is up while the scan ends behind it (here: cancelled from
+// elsewhere, as a termination signal does): it closes with No, and nothing
+// is resumed or stopped twice.
+TEST_F(ScanControllerTest, AStopQuestionWhoseScanEndsBehindItClosesWithNo) {
+  ScanController c(&ui, *m.controller, host);
+  host.onAsk = [&] {
+    m.controller->cancelScan();
+    m.controller->resumeScan();
+    EXPECT_TRUE(m.pumpUntil([&] { return !m.controller->isScanning(); }));
+  };
+  host.answers = {mfYes};  // what a user would answer, had the box stayed
+  c.stop();
+  EXPECT_EQ(host.overAnswers, std::vector<int>{mfNo});
+  EXPECT_EQ(host.answers.size(), 1u) << "the question ended before an answer";
+  ASSERT_TRUE(tickUntil(c, [&] { return c.isDone(); }));
+  EXPECT_FALSE(c.isPaused());
+  EXPECT_EQ(status(c).stateName, "ScanCanceled");
 }
 
 TEST_F(ScanControllerTest, AnOutOfSpacePauseShowsItsMessageOncePerPause) {

@@ -135,7 +135,7 @@ TEST(ScanStatusTest, RequestRangeStaysInsideTheStrip) {
   }
 }
 
-TEST(ScanStatusTest, PreviewIsNeverEnlargedAndKeepsItsAspect) {
+TEST(ScanStatusTest, APlaceholderIsNeverEnlargedAndKeepsItsAspect) {
   struct Row {
     int w, h, W, H;
     bool shown;
@@ -157,13 +157,39 @@ TEST(ScanStatusTest, PreviewIsNeverEnlargedAndKeepsItsAspect) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.w << "x" << r.h << " in " << r.W << "x" << r.H);
-    const auto size = fitPreview(r.w, r.h, r.W, r.H);
+    const auto size = fitPreview(r.w, r.h, r.W, r.H, false);
     ASSERT_EQ(size.has_value(), r.shown);
     if (!size) continue;
     EXPECT_EQ(size->width, r.width);
     EXPECT_EQ(size->height, r.height);
     EXPECT_EQ(size->scaled, r.scaled);
   }
+}
+
+// A file's own picture fills the preview area, smaller or larger: at
+// 1280 x 720 a 160 x 120 picture stood no bigger than its thumbnail.
+TEST(ScanStatusTest, AFilesPictureIsScaledToItsArea) {
+  struct Row {
+    int w, h, W, H;
+    int width, height;
+    bool scaled;
+  };
+  const Row rows[] = {
+      {160, 120, 800, 450, 600, 450, true},    // height decides
+      {160, 120, 1000, 900, 1000, 750, true},  // width decides
+      {400, 300, 400, 300, 400, 300, false},   // exactly fitting
+      {800, 600, 400, 300, 400, 300, true},    // larger: shrunk as before
+      {1, 1, 50, 20, 20, 20, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.w << "x" << r.h << " in " << r.W << "x" << r.H);
+    const auto size = fitPreview(r.w, r.h, r.W, r.H, true);
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->width, r.width);
+    EXPECT_EQ(size->height, r.height);
+    EXPECT_EQ(size->scaled, r.scaled);
+  }
+  EXPECT_FALSE(fitPreview(160, 120, 9, 300, true).has_value());
 }
 
 }  // namespace

@@ -44,6 +44,17 @@ INSTANTIATE_TEST_SUITE_P(Pages, WindowMainStepTest, ::testing::Values(
   StepCase{"PastTheEnd", 7,    "None",      "",                       next,   true,  -1}),
   [](const auto& i) { return std::string(i.param.FName); });
 
+// A save that left files behind is no "Done": the header says they are
+// not saved yet, on the Completed page only.
+TEST(WindowMainStepFilesLeft, TheCompletedHeaderSaysFilesAreNotSavedYet) {
+  const auto unsaved = WindowMainStep::forPage(6, "Completed", 3);
+  EXPECT_EQ(unsaved.pageNameKey, "PageCompleted.PageNameNotSaved");
+  EXPECT_EQ(unsaved.pageDescriptionKey, "PageCompleted.PageDescriptionNotSaved");
+  EXPECT_EQ(unsaved.nextKey, "WindowMain.LabelFinish");
+  EXPECT_EQ(WindowMainStep::forPage(6, "Completed", 0).pageNameKey, "PageCompleted.PageName");
+  EXPECT_EQ(WindowMainStep::forPage(5, "Save", 3).pageNameKey, "PageSave.PageName");
+}
+
 TEST(StepIndicatorSizeTest, HeaderAreaHeightRaisesButNeverLowersThePicture) {
   struct Case { int w, h, headerHeight, expectW, expectH; };
   const Case cases[] = {
@@ -59,6 +70,30 @@ TEST(StepIndicatorSizeTest, HeaderAreaHeightRaisesButNeverLowersThePicture) {
     const auto size = stepIndicatorSize(c.w, c.h, c.headerHeight);
     EXPECT_EQ(size.width, c.expectW) << c.w << "x" << c.h << " header " << c.headerHeight;
     EXPECT_EQ(size.height, c.expectH) << c.w << "x" << c.h << " header " << c.headerHeight;
+  }
+}
+
+// "Step 1 of 6" is wider than the shipped 72-pixel tile: the tile is drawn
+// as wide as the indicator, its rounded ends kept, its middle stretched.
+TEST(StepIndicatorSizeTest, TheTileWidensByItsMiddleOnly) {
+  struct Case { int picture, width, ends, from, to; };
+  const Case cases[] = {
+      {72, 110, 16, 40, 78},   // the shipped tile under the step text
+      {72, 72, 0, 72, 72},     // as wide: as it is
+      {72, 60, 0, 72, 72},     // never narrowed
+      {30, 90, 10, 10, 70},    // a narrow picture keeps a third as ends
+      {2, 50, 0, 2, 50},       // too narrow for ends: all of it stretched
+      {0, 50, 0, 0, 0},        // no picture
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.picture) + " to " + std::to_string(c.width));
+    const StepTileSlices s = stepTileSlices(c.picture, c.width);
+    EXPECT_EQ(s.ends, c.ends);
+    EXPECT_EQ(s.middleFrom, c.from);
+    EXPECT_EQ(s.middleTo, c.to);
+    if (c.picture > 0 && c.width > c.picture) {
+      EXPECT_EQ(2 * s.ends + s.middleTo, c.width);
+    }
   }
 }
 

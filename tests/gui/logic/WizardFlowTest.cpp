@@ -123,4 +123,13 @@ TEST(WizardFlowTest, NextAndPreviousMoveOnePageAndStopAtTheEnds) {
   }
 }
 
+// A restart with administrator rights resumes on the page it was asked
+// from, never past the Device page: the scan and its files stay behind.
+TEST(WizardFlowTest, ARestartResumesAtMostAtTheDevicePage) {
+  EXPECT_EQ(resumePage("Device"), pgDevice);
+  EXPECT_EQ(resumePage("TypeBrand"), pgTypeBrand);
+  for (const char* name : {"Welcome", "Review", "Scan", "Save", "Completed", "None", "", "device"})
+    EXPECT_EQ(resumePage(name), pgWelcome) << name;
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "WindowMain.h"
 
 #include "Application/ControllerTestKit.h"
+#include "Application/RestartState.h"
 #include "Engine/Support/FakeDevices.h"
 #include "Foundation/UnicodeConversion.h"
 #include "gui/GuiTestKit.h"
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,17 +34,22 @@ const std::string kImage = "/home/ann/card.img";
 // restart at start-up, the launcher beside
 // the program and the restart recorded instead of made.
 struct RightsWizard {
-  explicit RightsWizard(unsigned userId) {
+  explicit RightsWizard(unsigned userId, const std::function<void(Application::SystemFacts&)>& edit = {},
+                        bool enterDevicePage = true) {
     install.writeOEM(install.sharedOEM());
     if (::symlink(VX5_LNG_DIR, (install.share + "/lng").c_str()) != 0) ADD_FAILURE() << "cannot link " << VX5_LNG_DIR;
     ControllerTestKit::writeText(install.bin + "/vx5-admin", "#!/bin/sh\n");
     install.facts.effectiveUserId = userId;
     // Started again by the launcher after the user said no at start-up.
     install.facts.adminRestartDeclined = true;
-    install.facts.replaceProcess = [this](const std::string& program, const std::vector<std::string>&) {
+    // Its reason is told once the window is up; these tests set their own.
+    install.facts.adminRefusal = Application::AdminRefusal::None;
+    install.facts.replaceProcess = [this](const std::string& program, const std::vector<std::string>& argv) {
       restarts.push_back(program);
+      restartArguments.push_back(argv);
       return ENOEXEC;
     };
+    if (edit) edit(install.facts);
     EngineTest::FakeDeviceSetup reader;
     reader.FIdentifier = kReader;
     reader.FBytes = std::make_shared<std::vector<std::uint8_t>>(64 * 1024, 0);
@@ -56,7 +63,7 @@ struct RightsWizard {
     devices.addVirtual(image);
     controller = std::make_unique<WizardKit::TestController>(install, devices);
     controller->FRecordPages = false;
-    controller->setPage(pgDevice);
+    if (enterDevicePage) controller->setPage(pgDevice);
     controller->handleIdle();
   }
   ~RightsWizard() {
@@ -73,6 +80,7 @@ struct RightsWizard {
   EngineTest::FakeDeviceManager devices;
   std::unique_ptr<WizardKit::TestController> controller;
   std::vector<std::string> restarts;
+  std::vector<std::vector<std::string>> restartArguments;
 };
 
 TEST(PageDeviceRightsTest, NextOnADeviceOnlyRootMayReadOffersTheRestart) {
@@ -92,12 +100,95 @@ TEST(PageDeviceRightsTest, NextOnADeviceOnlyRootMayReadOffersTheRestart) {
     EXPECT_NE(Utils::wideToUtf8(answerer.FMessages[0].FText).find("needs administrator rights"), std::string::npos);
   }
   EXPECT_EQ(w.restarts, std::vector<std::string>{w.install.bin + "/vx5-admin"});
+  // The place goes along: the restarted program comes back to this page.
+  ASSERT_EQ(w.restartArguments.size(), 1u);
+  ASSERT_EQ(w.restartArguments[0].size(), 3u);
+  const auto place = Application::parseRestartArgument(w.restartArguments[0][2]);
+  ASSERT_TRUE(place);
+  EXPECT_EQ(place->FPage, "Device");
+  EXPECT_EQ(place->FDevice, kReader);
+  EXPECT_EQ(place->FDestination, c.saveDirectory());
 
   // A disk image is always read: no question.
   c.setSelectedDevice(kImage);
   MessageAnswerer none;
   EXPECT_TRUE(w.page().onNext());
   EXPECT_TRUE(none.FMessages.empty());
+}
+
+// Started again without rights at the place it asked from: the choices and
+// the page are back, and a message says why there are no rights and what to
+// do, for every way the launcher tells it.
+TEST(PageDeviceRightsTest, RefusedRightsResumeAtThePlaceAndSayWhyAndWhatToDo) {
+  struct Case {
+    Application::AdminRefusal refusal;
+    const char* says;
+  };
+  const Case cases[] = {
+      {Application::AdminRefusal::Dismissed, "request for an administrator password was closed"},
+      {Application::AdminRefusal::NotAuthorised, "Ask an administrator"},
+      {Application::AdminRefusal::NoAgent, "Start VX5 from a terminal window"},
+      {Application::AdminRefusal::NoPkexec, "sudo apt install pkexec"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Application::adminRefusalTextKey(c.refusal));
+    MessageAnswerer answerer;
+    answerer.beforeAnswer = [&](wxWindow* window) {
+      if (auto* box = dynamic_cast<wxTopLevelWindow*>(window))
+        GuiTestKit::screenshot(box, "AdminRights-" + Application::adminRefusalTextKey(c.refusal));
+    };
+    RightsWizard w(
+        1000,
+        [&](Application::SystemFacts& facts) {
+          facts.adminRefusal = c.refusal;
+          Application::RestartState place;
+          place.FPage = "Device";
+          place.FCategories = 0b0101;
+          place.FFragmented = true;
+          place.FBrand = "Nikon";
+          place.FDevice = kReader;
+          place.FDestination = "/home/ann/Recovered here";
+          facts.restartState = place;
+        },
+        false);
+    VXController& c2 = *w.controller;
+    EXPECT_EQ(c2.page(), pgDevice);
+    EXPECT_EQ(c2.selectedDeviceID(), kReader);
+    EXPECT_EQ(c2.selectedBrandName(), "Nikon");
+    EXPECT_EQ(c2.saveDirectory(), "/home/ann/Recovered here");
+    EXPECT_TRUE(c2.isFragmentedEnabled());
+    for (int category = 0; category < 4; ++category) EXPECT_EQ(c2.isCategoryEnabled(category), category % 2 == 0);
+    GuiTestKit::showAndWait(c2.mainWindow());
+    ASSERT_TRUE(GuiTestKit::pumpUntil([&] { return !answerer.FMessages.empty(); }));
+    EXPECT_EQ(Utils::wideToUtf8(answerer.FMessages[0].FCaption), "No administrator rights");
+    EXPECT_NE(Utils::wideToUtf8(answerer.FMessages[0].FText).find(c.says), std::string::npos)
+        << Utils::wideToUtf8(answerer.FMessages[0].FText);
+    // The page shows the device chosen before the restart.
+    auto& page = w.page();
+    EXPECT_EQ(page.gridDevices->GetSelectedRows().size(), 1u);
+  }
+}
+
+// A place that names what this run does not have (a brand no longer in
+// the list, an image file that is gone) gives up only those choices.
+TEST(PageDeviceRightsTest, APlaceIsTakenOnlyAsFarAsItStillHolds) {
+  RightsWizard w(
+      1000,
+      [](Application::SystemFacts& facts) {
+        facts.adminRefusal = Application::AdminRefusal::None;
+        facts.adminRestartDeclined = false;
+        facts.effectiveUserId = 0;  // started with rights: nothing to tell
+        Application::RestartState place;
+        place.FPage = "TypeBrand";
+        place.FBrand = "No such brand";
+        facts.restartState = place;
+      },
+      false);
+  MessageAnswerer answerer;
+  EXPECT_EQ(w.controller->page(), pgTypeBrand);
+  EXPECT_EQ(w.controller->selectedBrandName(), "All") << "the brand of the settings, as before the restart";
+  GuiTestKit::pumpFor(100);
+  EXPECT_TRUE(answerer.FMessages.empty());
 }
 
 TEST(PageDeviceRightsTest, RootIsNeverAskedToRestart) {

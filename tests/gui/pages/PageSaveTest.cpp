@@ -375,6 +375,21 @@ TEST(PageSaveTest, QuestionsAnsweredOnTheBoxesDecideHowTheSaveGoesOn) {
       EXPECT_EQ(w.controller->scanResult()->item(1)->workFileName().rfind(elsewhere, 0), std::string::npos);
     }
     EXPECT_TRUE(nextEnabled(w));
+    // The Completed page's heading: "Done" only when nothing is left unsaved.
+    const unsigned left = w.controller->unsavedFileCount();
+    w.controller->next();
+    ASSERT_EQ(w.controller->page(), pgCompleted);
+    const WindowMain& main = *w.controller->mainWindow();
+    if (left == 0) {
+      EXPECT_EQ(main.labelPageName->GetLabel(), "Done");
+    } else {
+      EXPECT_EQ(main.labelPageName->GetLabel(), "Not saved yet");
+      const std::string files = left == 1 ? "One found file is" : std::to_string(left) + " found files are";
+      EXPECT_EQ(main.labelPageDescription->GetLabel().utf8_string(),
+                files + " not saved yet. Press Back to save " + (left == 1 ? "it" : "them") + " into another folder.");
+      GuiTestKit::pumpFor(50);
+      GuiTestKit::screenshot(w.controller->mainWindow(), std::string("PageCompleted-NotSaved-") + row.what);
+    }
     w.controller->FOperations = nullptr;
   }
 }

@@ -30,10 +30,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The space at width 50 is not past half of 100: the word is cut hard.
         WrapCase{"EarlySpaceIgnored", L"aaaa bbbbbbbbbb", 100, {L"aaaa bbbbb", L"bbbbb"}},
-        // The space at width 70 is remembered and ends the first line.
-        WrapCase{"LateSpaceKept", L"aaaaaa bbbbbbbb", 100, {L"aaaaaa ", L"bbbbbbbb"}},
-        // A space that overflows begins the next line.
-        WrapCase{"OverflowingSpaceStartsLine", L"aaaaaaaaaa bb", 100, {L"aaaaaaaaaa", L" bb"}},
+        // The space at width 70 is remembered and ends the first line; the
+        // blank itself goes, so a centred line stands in the centre.
+        WrapCase{"LateSpaceEndsLine", L"aaaaaa bbbbbbbb", 100, {L"aaaaaa", L"bbbbbbbb"}},
+        // A space that overflows ends the line: the next one starts with text.
+        WrapCase{"OverflowingSpaceDropped", L"aaaaaaaaaa bb", 100, {L"aaaaaaaaaa", L"bb"}},
+        WrapCase{"SeveralBlanksDropped", L"aaaaaaa  \t  bbbbbbbb", 100, {L"aaaaaaa", L"bbbbbbbb"}},
+        WrapCase{"IndentAfterLineFeedKept", L"aa\n  bb", 100, {L"aa", L"  bb"}},
+        WrapCase{"LateSlashAndSpace", L"aaaaaaa/ bbbbbbbb", 100, {L"aaaaaaa/", L"bbbbbbbb"}},
         WrapCase{"CharacterWiderThanLine", L"abc", 5, {L"ab", L"c"}},  // 20 at least: two fit
         WrapCase{"LineFeeds", L"a\n\nb", 100, {L"a", L"", L"b"}},
         WrapCase{"FinalLineFeedAddsNothing", L"ab\n", 100, {L"ab"}},

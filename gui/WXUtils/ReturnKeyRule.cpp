@@ -1,0 +1,10 @@
+#include "WXUtils/ReturnKeyRule.h"
+
+namespace WXUtils {
+
+bool returnPressesDefault(ReturnFocus focus, bool defaultUsable) {
+  if (!defaultUsable) return false;
+  return focus != ReturnFocus::OtherButton && focus != ReturnFocus::OwnEnter;
+}
+
+}  // namespace WXUtils
