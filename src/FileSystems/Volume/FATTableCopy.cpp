@@ -143,4 +143,23 @@ bool FATTableCopy::chain(std::uint32_t first, std::deque<std::uint32_t>& out, st
   return true;
 }
 
+std::vector<std::uint32_t> FATTableCopy::chainHeads() {
+  // Past the entries the copy holds every cluster reads as free.
+  const std::uint64_t held = FFAT32Parser != nullptr ? std::uint64_t{sectorCount()} * 128 : FWindow.size();
+  const auto end = static_cast<std::uint32_t>(std::min<std::uint64_t>(limit(), held));
+  std::vector<bool> inUse(end, false);
+  std::vector<bool> named(end, false);
+  const std::uint32_t bad = FEndOfChainMin - 1;
+  for (std::uint32_t c = 2; c < end; ++c) {
+    const std::uint32_t next = entry(c);
+    if (next == 0 || next == 1 || next == bad) continue;
+    inUse[c] = true;
+    if (next >= 2 && next < end) named[next] = true;
+  }
+  std::vector<std::uint32_t> heads;
+  for (std::uint32_t c = 2; c < end; ++c)
+    if (inUse[c] && !named[c]) heads.push_back(c);
+  return heads;
+}
+
 }  // namespace FileSystems

@@ -46,6 +46,9 @@ class FATTableCopy : public Utils::DataViewDelegate {
   // free clusters after a free first cluster are taken. Always true.
   bool chain(std::uint32_t first, std::deque<std::uint32_t>& out, std::uint64_t size, std::uint32_t& chainStatus,
              std::uint32_t& sizeStatus);
+  // The first clusters of the copy's chains, ascending: the clusters in use
+  // that no cluster names as its next. A loop without a way in has none.
+  std::vector<std::uint32_t> chainHeads();
 
  private:
   std::uint64_t firstSector() const;

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 namespace FileSystems {
 
 namespace {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+constexpr const char* kLostFolders = "Lost folders";
 
 using Utils::satAdd;
 using Utils::satMul;
@@ -195,6 +197,36 @@ std::deque<std::unique_ptr<VolumeObjectImpl>> FSScanner::graftOwnedDirectories(H
   }
   FFoundDirectories.clear();
   return remaining;
+}
+
+void FSScanner::hangLostDirectory(std::unique_ptr<VolumeObjectImpl> directory, VolumeObjectImpl* parent) {
+  if (parent == nullptr && FVolume != nullptr) parent = FVolume->rootDirectory();
+  VolumeObjectImpl*& lost = FLostFolders[parent];
+  if (lost == nullptr) {
+    auto folder = std::make_unique<VolumeObjectImpl>(FVolume, true);
+    folder->setName(kLostFolders);
+    lost = folder.get();
+    if (parent != nullptr) {
+      folder->setContainerLocation(parent->dataLocation());
+      parent->addChild(folder.release());
+    } else if (FVolume != nullptr) {
+      FVolume->addDetachedDirectory(folder.release());
+    } else {
+      lost = nullptr;
+      return;  // no volume to keep it in: nothing to hang it on
+    }
+  }
+  const std::uint64_t sector = directory->dataLocation() / 512;
+  const std::optional<std::uint32_t> cluster = sectorToCluster(sector);
+  directory->setName(cluster ? std::to_string(*cluster) : "sector " + std::to_string(sector));
+  bool live = false;
+  for (unsigned c = 0; c < directory->childCount() && !live; ++c) {
+    const VolumeObjectImpl* child = directory->child(c);
+    live = !child->isDeleted() && !isDotEntry(*child);
+  }
+  directory->setIsDeleted(!live);
+  directory->setContainerLocation(lost->containerLocation());
+  lost->addChild(directory.release());
 }
 
 }  // namespace FileSystems

@@ -129,6 +129,11 @@ class FSScanner : public Utils::DataViewDelegate {
   // Moves each owned directory's children into its owner and the root into
   // the volume; returns the directories left without an owner.
   std::deque<std::unique_ptr<VolumeObjectImpl>> graftOwnedDirectories(HandOver& handOver);
+  // A found directory that no entry names has lost its name with that entry:
+  // it goes into a folder "Lost folders" within `parent` (the root's when
+  // null, a detached one when there is no root either) named by its first
+  // cluster, as other tools keep orphans. Deleted when it holds no live entry.
+  void hangLostDirectory(std::unique_ptr<VolumeObjectImpl> directory, VolumeObjectImpl* parent);
 
   std::uint64_t FSectorsPerCluster = 0;
   std::uint32_t FNextTableIndex = 0;
@@ -137,6 +142,9 @@ class FSScanner : public Utils::DataViewDelegate {
   std::deque<std::unique_ptr<VolumeObjectImpl>> FFoundDirectories;
   std::uint64_t FEndOfScannedArea = 0;
   VolumeImpl* FVolume = nullptr;
+  // The "Lost folders" made so far, by the folder they lie in (null: the
+  // detached one of a volume without root).
+  std::map<const VolumeObjectImpl*, VolumeObjectImpl*> FLostFolders;
   VolumeAnalyzerOptions FOptions;
   FileSystemInfo FFileSystemInfo;
 };

@@ -94,6 +94,7 @@ void FSScannerExFAT::reset() {
   FNextTableIndex = 0;
   FBitmap.reset();
   FBitmapLoaded = false;
+  FLostFolders.clear();
 }
 
 // --- The walk -------------------------------------------------------------------
@@ -318,11 +319,10 @@ EResult FSScannerExFAT::finish() {
   handOver.rootLocation = rootSector ? satMul(*rootSector, 512) : kMax;
   indexFoundDirectories(handOver);
   chooseOwnersWithoutLoops(handOver, {});
-  // Directories no entry owns: deleted, kept detached.
-  for (std::unique_ptr<VolumeObjectImpl>& found : graftOwnedDirectories(handOver)) {
-    found->setIsDeleted(true);
-    if (FVolume != nullptr) FVolume->addDetachedDirectory(found.release());
-  }
+  // Directories no entry owns: exFAT keeps no way up, so they go into the
+  // root's "Lost folders".
+  for (std::unique_ptr<VolumeObjectImpl>& found : graftOwnedDirectories(handOver))
+    hangLostDirectory(std::move(found), nullptr);
   if (FVolume != nullptr) FVolume->debugPrint();
   return ErrorCodes::resOK;
 }

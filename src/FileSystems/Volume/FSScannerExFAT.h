@@ -25,8 +25,8 @@ class VolumeObjectImpl;
 // cluster that is no directory data, and turns its entry sets into file and
 // directory objects, deleted ones included; the clusters of directories so
 // found become pending. finish grafts each scanned directory onto the entry
-// that points to it, makes the one at the root cluster the root, and keeps
-// the others as deleted detached directories. Sectors are 64-bit relative
+// that points to it, makes the one at the root cluster the root, and puts
+// the others into "Lost folders". Sectors are 64-bit relative
 // sectors; extents and locations are bytes from the file system's start.
 class FSScannerExFAT : public FSScanner {
  public:

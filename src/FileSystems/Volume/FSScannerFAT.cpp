@@ -1,6 +1,7 @@
 #include "FileSystems/Volume/FSScannerFAT.h"
 
 #include "FileSystems/FATDirectoryEntryChecks.h"
+#include "FileSystems/Volume/GraftForest.h"
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObjectImpl.h"
 #include "Foundation/SaturatingMath.h"
@@ -19,6 +20,8 @@ namespace {
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint8_t kVolumeLabelBit = 0x08;
 constexpr std::uint8_t kDirectoryBit = 0x10;
+// 65,536 entries of 32 bytes: the most a FAT directory holds.
+constexpr std::uint64_t kMaxDirectorySectors = 65536 * 32 / 512;
 
 using Utils::satAdd;
 using Utils::satMul;
@@ -86,6 +89,10 @@ void FSScannerFAT::reset() {
   FNextTableIndex = 0;
   FFoundDirectories.clear();
   FKnownDirectoryStarts.clear();
+  FNamedClusters.clear();
+  FLostSearchBegun = false;
+  FLostStarts.clear();
+  FLostFolders.clear();
 }
 
 // --- Geometry -------------------------------------------------------------------
@@ -154,6 +161,11 @@ EResult FSScannerFAT::process(std::uint64_t s) {
     scanRootRegion();
   }
   scanPendingDirectories(s);
+  // Once nothing else is left to read, the chains no entry names.
+  if (FPendingSectors.empty() && queueLostDirectoryStarts()) {
+    FEndOfScannedArea = s + 1;
+    scanPendingDirectories(s);
+  }
   return ErrorCodes::resOK;
 }
 
@@ -163,19 +175,21 @@ void FSScannerFAT::loadTable(std::uint32_t index) {
   if (table->isValid()) FTables[index] = std::move(table);
 }
 
-bool FSScannerFAT::followChain(std::uint32_t first, std::uint64_t size, std::deque<std::uint32_t>& chain,
-                               std::uint32_t& chainStatus, std::uint32_t& sizeStatus) {
+FATTableCopy* FSScannerFAT::chainTable() const {
   // A zeroed copy breaks no chain and so passes; it must not hide a later
   // copy that still knows the chains.
   FATTableCopy* chosen = nullptr;
   for (const std::unique_ptr<FATTableCopy>& table : FTables) {
     if (table == nullptr) continue;
     if (chosen == nullptr) chosen = table.get();
-    if (table->holdsChains()) {
-      chosen = table.get();
-      break;
-    }
+    if (table->holdsChains()) return table.get();
   }
+  return chosen;
+}
+
+bool FSScannerFAT::followChain(std::uint32_t first, std::uint64_t size, std::deque<std::uint32_t>& chain,
+                               std::uint32_t& chainStatus, std::uint32_t& sizeStatus) {
+  FATTableCopy* chosen = chainTable();
   if (chosen == nullptr) return false;
   if (!chosen->chain(first, chain, size, chainStatus, sizeStatus)) return false;
   // Where that copy is damaged (unreadable sectors read as free), a later
@@ -208,15 +222,24 @@ void FSScannerFAT::scanRootRegion() {
   FScannedSectors.insert(FRootRegion);
   std::vector<FATDirectoryEntry> entries;
   for (std::uint64_t s = FRootRegion.begin(); s < FRootRegion.end(); ++s) {
+    // An unreadable or overwritten sector costs its own entries only.
     const auto kind = readDirectorySector(s, true);
-    if (!kind) return;  // an unreadable root region gives no root
-    if (*kind == fskNotDirectory || *kind == fskEmpty) continue;
+    if (!kind || *kind == fskNotDirectory || *kind == fskEmpty) continue;
     entries.insert(entries.end(), FDirectoryParser.entries().begin(), FDirectoryParser.entries().end());
   }
   FFoundDirectories.push_back(buildDirectory(FRootRegion.begin(), entries));
 }
 
+bool FSScannerFAT::directoryChain(std::uint32_t first, std::deque<std::uint32_t>& chain) {
+  std::uint32_t chainStatus = fcsOutOfRange;
+  std::uint32_t sizeStatus = fssShort;
+  if (followChain(first, 0, chain, chainStatus, sizeStatus) && chainStatus == fcsEndOfChain) return true;
+  chain.clear();
+  return false;
+}
+
 void FSScannerFAT::scanDirectory(std::uint64_t sector) {
+  FLostStarts.erase(sector);
   const std::uint64_t end = heapEnd();
   if (sector >= end) return;
   const Utils::Extent candidate(sector, std::min(satAdd(sector, FSectorsPerCluster), end));
@@ -225,30 +248,42 @@ void FSScannerFAT::scanDirectory(std::uint64_t sector) {
   const bool isRoot = isFAT32() && first && *first == FFileSystemInfo.FAT32.RootDirectoryCluster;
   bool known = isRoot || FKnownDirectoryStarts.count(sector) != 0;
   auto kind = readDirectorySector(sector, known);
+  const bool blank = !kind || *kind == fskEmpty;
   // A folder begins with "." and "..": with neither left the entry pointed
   // at other data, and that is read as strictly as unknown data.
-  if (known && !isRoot && kind && FDirectoryParser.currentDirectoryIndex() < 0 &&
+  if (known && !isRoot && !blank && FDirectoryParser.currentDirectoryIndex() < 0 &&
       FDirectoryParser.parentDirectoryIndex() < 0) {
     known = false;
     kind = readDirectorySector(sector, false);
   }
+  std::deque<std::uint32_t> chain;
+  // A directory that the boot sector or a live entry names keeps the rest of
+  // its chain when its first sector is lost: zeroed, unreadable or
+  // overwritten. What follows an overwritten one is read as strictly as
+  // unknown data, in case the entry names another file's chain.
+  bool lostStart = false;
+  bool strictRest = false;
+  const bool named = isRoot || FKnownDirectoryStarts.count(sector) != 0;
+  if (named && first && (blank || !kind || *kind == fskNotDirectory) && directoryChain(*first, chain)) {
+    lostStart = true;
+    strictRest = !blank;
+    known = !strictRest;
+  }
   // A sector the search through the data area refused stays open to a
   // second, lenient reading should a live entry point at it later.
-  if (known || (kind && *kind != fskNotDirectory)) FScannedSectors.insert(candidate);
-  if (!kind || *kind == fskNotDirectory || *kind == fskEmpty) return;
-  if (!first) return;
-  if (isRoot && *kind == fskDirectory) kind = fskRootStart;
-  const int dot = FDirectoryParser.currentDirectoryIndex();
-  if (dot >= 0) {
-    if (directoryEntryClusterValue(FDirectoryParser.entries()[static_cast<std::size_t>(dot)]) != *first) return;
-  } else if (*kind != fskRootStart && !known && !option(vaoDirectoryWithoutDot)) {
-    return;
+  if (known || lostStart || (kind && *kind != fskNotDirectory)) FScannedSectors.insert(candidate);
+  if (!lostStart) {
+    if (!kind || *kind == fskNotDirectory || *kind == fskEmpty) return;
+    if (!first) return;
+    if (isRoot && *kind == fskDirectory) kind = fskRootStart;
+    const int dot = FDirectoryParser.currentDirectoryIndex();
+    if (dot >= 0) {
+      if (directoryEntryClusterValue(FDirectoryParser.entries()[static_cast<std::size_t>(dot)]) != *first) return;
+    } else if (*kind != fskRootStart && !known && !option(vaoDirectoryWithoutDot)) {
+      return;
+    }
+    directoryChain(*first, chain);
   }
-
-  std::deque<std::uint32_t> chain;
-  std::uint32_t chainStatus = fcsOutOfRange;
-  std::uint32_t sizeStatus = fssShort;
-  if (!followChain(*first, 0, chain, chainStatus, sizeStatus) || chainStatus != fcsEndOfChain) chain.clear();
 
   std::vector<FATDirectoryEntry> entries;
   std::uint32_t k = chain.empty() ? *first : chain.front();
@@ -261,12 +296,14 @@ void FSScannerFAT::scanDirectory(std::uint64_t sector) {
     bool accepted = true;
     bool allEmpty = true;
     for (std::uint64_t s = cluster.begin(); s < cluster.end() && accepted; ++s) {
+      const bool startSector = k == *first && s == cluster.begin();
+      if (startSector && lostStart) continue;  // its entries are lost
       // The clusters of a chain are the directory's; without a chain the
       // walk guesses, and only directory data may extend it.
-      const bool startSector = k == *first && s == cluster.begin();
-      const auto sectorKind = readDirectorySector(s, startSector ? known : !chain.empty());
+      const auto sectorKind = readDirectorySector(s, startSector ? known : !chain.empty() && !strictRest);
       if (!sectorKind || *sectorKind == fskNotDirectory) {
-        accepted = false;
+        // Along a chain a lost sector costs its own entries only.
+        if (chain.empty()) accepted = false;
       } else if ((*sectorKind == fskRootStart || *sectorKind == fskSubdirectoryStart) && !startSector) {
         accepted = false;  // another directory starts here
       } else {
@@ -282,6 +319,9 @@ void FSScannerFAT::scanDirectory(std::uint64_t sector) {
     FScannedSectors.insert(cluster);
     entries.insert(entries.end(), clusterEntries.begin(), clusterEntries.end());
     ++count;
+    // No directory holds more than 65,536 entries: a longer chain is no
+    // directory's, and reading it would cost its whole length.
+    if (satMul(count, FSectorsPerCluster) >= kMaxDirectorySectors) break;
     if (!chain.empty()) {
       if (count >= chain.size()) break;
       k = chain[count];
@@ -291,6 +331,26 @@ void FSScannerFAT::scanDirectory(std::uint64_t sector) {
     }
   }
   FFoundDirectories.push_back(buildDirectory(sector, entries));
+}
+
+bool FSScannerFAT::queueLostDirectoryStarts() {
+  // The whole data area is searched anyway when that option is set.
+  if (FLostSearchBegun || option(vaoDataArea)) return false;
+  FLostSearchBegun = true;
+  std::vector<std::uint32_t> named;
+  named.swap(FNamedClusters);
+  FATTableCopy* table = chainTable();
+  if (table == nullptr) return false;
+  std::sort(named.begin(), named.end());
+  const std::uint64_t end = heapEnd();
+  for (const std::uint32_t head : table->chainHeads()) {
+    if (std::binary_search(named.begin(), named.end(), head)) continue;
+    const auto sector = clusterToSector(head);
+    if (!sector || *sector >= end || FScannedSectors.contains(Utils::Extent(*sector, *sector + 1))) continue;
+    FLostStarts.insert(*sector);
+    FPendingSectors.insert(Utils::Extent(*sector, *sector + 1));
+  }
+  return !FLostStarts.empty();
 }
 
 // --- Entries ----------------------------------------------------------------------
@@ -331,6 +391,13 @@ VolumeObjectImpl* FSScannerFAT::createEntryObject(std::uint64_t containerLocatio
     std::optional<std::uint64_t> sector;
     if (cluster < satAdd(FFileSystemInfo.BlockCount, 2)) sector = clusterToSector(cluster);
     object->setDataLocation(satMul(sector ? *sector : 0xFFFFFFFFu, 512));
+    if (!entry.isDeleted() && !isDotName(shortName)) {
+      // What live entries name is no lost directory; once the search for
+      // those has begun, a file claims its start from it.
+      if (!FLostSearchBegun) FNamedClusters.push_back(cluster);
+      else if (!isDirectory && sector && FLostStarts.erase(*sector) != 0)
+        FPendingSectors.erase(Utils::Extent(*sector, *sector + 1));
+    }
     if (sector && *sector < heapEnd()) {
       if (isDirectory) {
         if (!entry.isDeleted() && !isDotName(fatShortName(entry))) FKnownDirectoryStarts.insert(*sector);
@@ -459,27 +526,51 @@ std::set<const VolumeObjectImpl*> FSScannerFAT::chooseOwnersFromRoot(HandOver& h
 
 void FSScannerFAT::hangUnownedDirectories(const HandOver& handOver,
                                           std::deque<std::unique_ptr<VolumeObjectImpl>>& remaining) {
-  // Directories no entry points at: deleted, hung under the folder their ".."
-  // names unless that folder lies in their own subtree.
-  for (std::unique_ptr<VolumeObjectImpl>& found : remaining) {
-    found->setIsDeleted(true);
+  // Directories no entry points at go into the "Lost folders" of the folder
+  // their ".." names (cluster 0: the root), unless that folder lies in their
+  // own subtree. Each is the top of a tree of its own here, so the test
+  // asks only whether the top above that folder is the directory itself:
+  // the tops as the grafts left them, then a forest of these hangings.
+  VolumeObjectImpl* root = FVolume != nullptr ? FVolume->rootDirectory() : nullptr;
+  std::map<const VolumeObjectImpl*, const VolumeObjectImpl*> topOf;
+  const auto firstTop = [&topOf](const VolumeObjectImpl* object) {
+    std::vector<const VolumeObjectImpl*> path;
+    const VolumeObjectImpl* top = object;
+    for (; top->parent() != nullptr; top = top->parent()) {
+      const auto known = topOf.find(top);
+      if (known != topOf.end()) {
+        top = known->second;
+        break;
+      }
+      path.push_back(top);
+    }
+    for (const VolumeObjectImpl* step : path) topOf[step] = top;
+    return top;
+  };
+  GraftForest hangings;
+  std::vector<VolumeObjectImpl*> parents(remaining.size(), nullptr);
+  for (std::size_t i = 0; i < remaining.size(); ++i) {
+    const VolumeObjectImpl* found = remaining[i].get();
     VolumeObjectImpl* parent = nullptr;
     for (unsigned c = 0; c < found->childCount(); ++c) {
       const VolumeObjectImpl* child = found->child(c);
       if (child->name() != "..") continue;
-      const auto location = handOver.locations.find(child->dataLocation());
-      if (location != handOver.locations.end()) parent = location->second;
+      if (child->dataLocation() == 0) {
+        parent = root;
+      } else if (const auto location = handOver.locations.find(child->dataLocation());
+                 location != handOver.locations.end()) {
+        parent = location->second;
+      }
       break;
     }
-    for (const VolumeObjectImpl* up = parent; up != nullptr; up = up->parent())
-      if (up == found.get()) parent = nullptr;
-    if (parent != nullptr) {
-      found->setContainerLocation(parent->dataLocation());
-      parent->addChild(found.release());
-    } else if (FVolume != nullptr) {
-      FVolume->addDetachedDirectory(found.release());
-    }
+    if (parent == nullptr) continue;
+    const VolumeObjectImpl* top = firstTop(parent);
+    if (hangings.closesLoop(found, top)) continue;
+    hangings.graft(found, top);
+    parents[i] = parent;
   }
+  for (std::size_t i = 0; i < remaining.size(); ++i) hangLostDirectory(std::move(remaining[i]), parents[i]);
+  remaining.clear();
 }
 
 }  // namespace FileSystems

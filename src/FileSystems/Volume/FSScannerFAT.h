@@ -26,11 +26,15 @@ class VolumeObjectImpl;
 // start (a FAT32 root cluster, a folder an entry points at, or with the
 // wider options any sector that starts directory data) along its chain, or
 // as contiguous clusters where there is none, and turns its entries into
-// file and folder objects, deleted ones included. finish grafts each found
+// file and folder objects, deleted ones included. A directory that the boot
+// sector or a live entry names is read along its chain past a lost sector.
+// When the data area is not searched, the first cluster of each chain that
+// no live entry names is looked at once the walk has nothing else to read:
+// a folder whose entry is lost starts there. finish grafts each found
 // directory onto the entry that points at it, recognises the root by its
-// place, hangs the others under the folder their ".." entry names, or keeps
-// them as deleted detached directories. Sectors are 64-bit relative
-// sectors; extents and locations are bytes from the file system's start.
+// place, and puts the others into "Lost folders" within the folder their
+// ".." entry names. Sectors are 64-bit relative sectors; extents and
+// locations are bytes from the file system's start.
 class FSScannerFAT : public FSScanner {
  public:
   FSScannerFAT(const VolumeAnalyzerOptions& options, Utils::DataView& fileSystemView, const FileSystemInfo& info);
@@ -48,12 +52,21 @@ class FSScannerFAT : public FSScanner {
   std::uint64_t tableLength() const override;
 
   void loadTable(std::uint32_t index) override;
-  // The chain of the lowest-numbered accepted copy that holds chains (else
-  // of the lowest accepted one); false when no copy was accepted.
+  // The lowest-numbered accepted copy that holds chains, else the lowest
+  // accepted one; null when no copy was accepted.
+  FATTableCopy* chainTable() const;
+  // The chain of chainTable (or of a later copy where that one breaks it);
+  // false when no copy was accepted.
   bool followChain(std::uint32_t first, std::uint64_t size, std::deque<std::uint32_t>& chain,
                    std::uint32_t& chainStatus, std::uint32_t& sizeStatus);
   void scanRootRegion();
   void scanDirectory(std::uint64_t start) override;
+  // A directory's whole chain from `first`; false (and empty) when no copy
+  // holds one that ends as a chain should.
+  bool directoryChain(std::uint32_t first, std::deque<std::uint32_t>& chain);
+  // Queues the first sector of each chain that no live entry names (once);
+  // false when there is none.
+  bool queueLostDirectoryStarts();
   // Classifies one 512-byte sector; nothing when it cannot be read. known:
   // a sector of a directory reached through the boot sector, a live entry
   // or a cluster chain, whose bad entries are skipped one by one.
@@ -78,6 +91,12 @@ class FSScannerFAT : public FSScanner {
   FATDirectorySectorParser FDirectoryParser;
   // First sectors of the directories that live entries point at.
   std::set<std::uint64_t> FKnownDirectoryStarts;
+  // The first clusters live entries name, gathered until the search for
+  // lost directories begins.
+  std::vector<std::uint32_t> FNamedClusters;
+  bool FLostSearchBegun = false;
+  // The chain starts that search still has to look at (first sectors).
+  std::set<std::uint64_t> FLostStarts;
 };
 
 // The 8.3 name of a short entry as UTF-8: trimmed, case flags applied, a

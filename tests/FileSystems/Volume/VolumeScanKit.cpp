@@ -1,6 +1,7 @@
 #include "FileSystems/Volume/VolumeScanKit.h"
 
 #include "BlockIO/Extent.h"
+#include "FileSystems/LayoutTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,55 @@ std::map<std::string, const VolumeObject*> byPath(const VolumeObject* root) {
   std::map<std::string, const VolumeObject*> paths;
   for (const Found& f : found) EXPECT_TRUE(paths.emplace(f.Path, f.Object).second) << "twice: " << f.Path;
   return paths;
+}
+
+std::map<std::string, const VolumeObject*> allPaths(const Volume& volume) {
+  std::vector<Found> found;
+  if (volume.rootDirectory() != nullptr) collect(volume.rootDirectory(), "", found);
+  for (unsigned i = 0; i < volume.detachedDirectoryCount(); ++i) {
+    const VolumeObject* detached = volume.detachedDirectory(i);
+    const std::string name = detached->name() != nullptr ? detached->name() : "";
+    found.push_back({detached, name});
+    collect(detached, name + "/", found);
+  }
+  std::map<std::string, const VolumeObject*> paths;
+  for (const Found& f : found) EXPECT_TRUE(paths.emplace(f.Path, f.Object).second) << "twice: " << f.Path;
+  return paths;
+}
+
+void expectAllReachable(const Volume& volume) {
+  unsigned objects = 0;
+  std::vector<const VolumeObject*> stack;
+  if (volume.rootDirectory() != nullptr) stack.push_back(volume.rootDirectory());
+  for (unsigned i = 0; i < volume.detachedDirectoryCount(); ++i) stack.push_back(volume.detachedDirectory(i));
+  while (!stack.empty()) {
+    const VolumeObject* object = stack.back();
+    stack.pop_back();
+    ASSERT_LT(++objects, 1000000u) << "a loop in the tree";
+    for (unsigned i = 0; i < object->childCount(); ++i) {
+      EXPECT_EQ(object->child(i)->parent(), object);
+      stack.push_back(object->child(i));
+    }
+  }
+  EXPECT_EQ(objects, volume.directoryCount() + volume.fileCount());
+}
+
+Scan scanAt(Utils::DataView& device, int level, int layoutLevel) {
+  Scan scan;
+  const std::vector<FileSystemInfo> records = LayoutTestKit::analyzeLayout(device, layoutLevel);
+  if (records.empty()) return scan;
+  scan.FirstSector = records[0].FirstSector;
+  scan.Analyzer = std::make_unique<VolumeAnalyzer>(&device);
+  EXPECT_EQ(scan.Analyzer->setOption(vaoSectorSet, level == 2 ? 1 : 0), ErrorCodes::resOK);
+  EXPECT_EQ(scan.Analyzer->setOption(vaoDataArea, level >= 1 ? 1 : 0), ErrorCodes::resOK);
+  EXPECT_EQ(scan.Analyzer->addFileSystem(records[0]), ErrorCodes::resOK);
+  EXPECT_EQ(scan.Analyzer->prepare(), ErrorCodes::resOK);
+  // One step serves at least one sector: more steps than sectors is a hang.
+  for (std::uint64_t i = 0; i <= scan.Analyzer->endProgress() + 1 && scan.Analyzer->state() == 1; ++i)
+    EXPECT_EQ(scan.Analyzer->step(), ErrorCodes::resOK);
+  EXPECT_EQ(scan.Analyzer->state(), 2u);
+  scan.Result = scan.Analyzer->volume(0);
+  return scan;
 }
 
 std::vector<std::uint8_t> dataOf(const std::vector<std::uint8_t>& image, std::uint64_t first,

@@ -4,11 +4,15 @@
 // tree by path and a file's bytes through its extents; and the noise they
 // fill their files with.
 
+#include "BlockIO/DataView.h"
+#include "FileSystems/Volume/VolumeAnalyzer.h"
+#include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObject.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,24 @@ void collect(const VolumeObject* dir, const std::string& prefix, std::vector<Fou
 // The tree below root by path (none for a null root); a path met twice fails
 // the test.
 std::map<std::string, const VolumeObject*> byPath(const VolumeObject* root);
+
+// Every object of the volume by path: the root's tree as byPath gives it,
+// each detached tree below its own name ("Lost folders/7/IMG1.JPG").
+std::map<std::string, const VolumeObject*> allPaths(const Volume& volume);
+
+// Every object the volume counts hangs in its root or a detached tree, each
+// below its parent, and the walk ends (no loop).
+void expectAllReachable(const Volume& volume);
+
+// The layout analysis (at `layoutLevel`) and the volume scan of the first file
+// system it finds at one of the engine's levels: options (SR, data area) =
+// (0, 0), (0, 1), (1, 1). Result is null when no file system is found.
+struct Scan {
+  std::unique_ptr<VolumeAnalyzer> Analyzer;
+  std::uint64_t FirstSector = 0;
+  const Volume* Result = nullptr;
+};
+Scan scanAt(Utils::DataView& device, int level, int layoutLevel = 1);
 
 // The first size() bytes of the object's extents, read from the image, whose
 // file system begins at sector `first`.

@@ -1,0 +1,166 @@
+// FAT cards whose root folder, or a folder below it, lost its first sector:
+// zeroed, or unreadable through a reader that refuses it (the card of
+// TestKit/LostFolderCard.h: a DCIM tree of real photos). At every level the
+// scan gives back every file whose entry survives, with its name, and puts
+// each folder whose entry was lost into "Lost folders/<first cluster>" within
+// the folder its ".." names. Then hostile ".." entries: a folder naming
+// itself, its grandchild, or a lost folder naming it back.
+
+#include "FileSystems/FileSystemInfo.h"
+#include "FileSystems/LayoutTestKit.h"
+#include "FileSystems/Volume/VolumeAnalyzer.h"
+#include "FileSystems/Volume/VolumeImpl.h"
+#include "FileSystems/Volume/VolumeObject.h"
+#include "FileSystems/Volume/VolumeScanKit.h"
+#include "TestKit/BorrowedDataView.h"
+#include "TestKit/FatImage.h"
+#include "TestKit/FatVolume.h"
+#include "TestKit/FaultyDataView.h"
+#include "TestKit/Fixtures.h"
+#include "TestKit/LostFolderCard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace FileSystems {
+namespace {
+
+using LayoutTestKit::wholeFile;
+using VolumeScanKit::allPaths;
+using VolumeScanKit::dataOf;
+using VolumeScanKit::expectAllReachable;
+using VolumeScanKit::scanAt;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes sample(const std::string& name) { return TestKit::readFileBytes(TestKit::samplePath(name)); }
+
+// Where a folder of the root begins (bytes) and its first cluster, by its
+// entry in the root's first sector (FAT16).
+struct FolderPlace {
+  std::uint64_t Byte = 0;
+  std::uint32_t Cluster = 0;
+};
+FolderPlace placeOf(const Bytes& image, const TestKit::FatGeometry& g, const std::string& name) {
+  const std::uint32_t cluster = TestKit::shortEntryCluster(image, g.RootDirByte, name).value_or(2);
+  return {g.DataByte + std::uint64_t{cluster - 2} * g.BytesPerCluster, cluster};
+}
+
+struct LostCase {
+  const char* Name;
+  TestKit::FatFormat Format;
+  const char* Folder;  // whose first sector is lost ("": the root)
+  bool Unreadable;     // else zeroed
+};
+
+class FatLostFolderTest : public ::testing::TestWithParam<LostCase> {};
+
+TEST_P(FatLostFolderTest, EveryFileWhoseEntrySurvivesComesBackNamed) {
+  const LostCase& c = GetParam();
+  const auto card = TestKit::makeLostFolderCard(c.Format);
+  ASSERT_NE(card->Geometry.BytesPerCluster, 0u);
+  Bytes image = wholeFile(card->Image->path());
+  const std::uint64_t lost = card->firstSectorOf(image, c.Folder);
+  ASSERT_NE(lost, 0u);
+  const std::map<std::string, std::string> expected = card->pathsAfterLosing(image, c.Folder);
+  // What the damage costs: the files whose entries lay there.
+  EXPECT_EQ(card->Files.size() - expected.size(), std::string(c.Folder).empty() ? 14u : 12u);
+  if (!c.Unreadable) std::fill_n(image.begin() + static_cast<std::ptrdiff_t>(lost), 512, 0);
+  TestKit::FaultyDataView device(image);
+  if (c.Unreadable) device.failRange(lost, lost + 512);
+  for (int level = 0; level < 3; ++level) {
+    SCOPED_TRACE(level);
+    const VolumeScanKit::Scan scan = scanAt(device, level);
+    ASSERT_NE(scan.Result, nullptr);
+    expectAllReachable(*scan.Result);
+    const auto paths = allPaths(*scan.Result);
+    std::map<std::string, std::string> delivered;  // file paths found, by the path expected
+    for (const auto& [path, object] : paths) {
+      if (object->isDirectory()) continue;
+      delivered[path] = path;
+      EXPECT_FALSE(object->isDeleted()) << path;
+      EXPECT_EQ(dataOf(image, scan.FirstSector, *object).size(), object->size()) << path;
+    }
+    for (const auto& [original, path] : expected) {
+      SCOPED_TRACE(original);
+      const auto it = paths.find(path);
+      ASSERT_NE(it, paths.end()) << path;
+      EXPECT_TRUE(dataOf(image, scan.FirstSector, *it->second) == card->Files.at(original));
+      delivered.erase(path);
+    }
+    for (const auto& [path, unused] : delivered) ADD_FAILURE() << "unexpected " << path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, FatLostFolderTest,
+    ::testing::Values(LostCase{"FAT32RootZeroed", {32, 512, 1, 40000}, "", false},
+                      LostCase{"FAT32RootUnreadable", {32, 512, 1, 40000}, "", true},
+                      LostCase{"FAT32DcimUnreadable", {32, 512, 1, 40000}, "DCIM", true},
+                      LostCase{"FAT16RootZeroed", {16, 512, 4, 16384}, "", false},
+                      LostCase{"FAT16RootUnreadable", {16, 512, 4, 16384}, "", true},
+                      LostCase{"FAT16DcimZeroed", {16, 512, 4, 16384}, "DCIM", false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+void put16(Bytes& b, std::uint64_t at, std::uint32_t v) {
+  b[at] = static_cast<std::uint8_t>(v);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+// The ".." entry of the folder whose data begins at `byte` (FAT16).
+void pointUp(Bytes& image, std::uint64_t byte, std::uint32_t cluster) {
+  ASSERT_EQ(image[byte + 32], '.');
+  ASSERT_EQ(image[byte + 33], '.');
+  put16(image, byte + 32 + 26, cluster);
+}
+
+// Lost folders whose ".." closes a loop: A names its grandchild C, X names
+// itself, Y and Z name each other. Every scan ends with a tree without loop
+// in which each file appears once, below its own folders.
+TEST(FatLostFolderHostileTest, DotDotLoopsEndInTheRootsLostFolders) {
+  TestKit::FatImage image(TestKit::FatFormat{16, 512, 1, 16384});
+  for (const char* folder : {"A", "X", "Y", "Z", "A/B", "A/B/C"}) ASSERT_TRUE(image.makeDirectory(folder));
+  const Bytes picture = sample("Canon.jpg");
+  for (const char* file : {"A/B/C/DEEP.JPG", "X/SELF.JPG", "Y/PAIR1.JPG", "Z/PAIR2.JPG"}) ASSERT_TRUE(image.add(file, picture));
+  const TestKit::FatGeometry g = TestKit::fsckFatGeometry(image.path());
+  Bytes bytes = image.bytes();
+  const FolderPlace a = placeOf(bytes, g, "A"), x = placeOf(bytes, g, "X");
+  const FolderPlace y = placeOf(bytes, g, "Y"), z = placeOf(bytes, g, "Z");
+  const std::uint64_t b = g.DataByte + std::uint64_t{TestKit::shortEntryCluster(bytes, a.Byte, "B").value_or(2) - 2} * g.BytesPerCluster;
+  const std::uint32_t c = TestKit::shortEntryCluster(bytes, b, "C").value_or(0);
+  ASSERT_NE(c, 0u);
+  pointUp(bytes, a.Byte, c);
+  pointUp(bytes, x.Byte, x.Cluster);
+  pointUp(bytes, y.Byte, z.Cluster);
+  pointUp(bytes, z.Byte, y.Cluster);
+  std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(g.RootDirByte), 512, 0);
+  TestKit::BorrowedDataView device(bytes);
+  for (int level = 0; level < 3; ++level) {
+    SCOPED_TRACE(level);
+    const VolumeScanKit::Scan scan = scanAt(device, level);
+    ASSERT_NE(scan.Result, nullptr);
+    expectAllReachable(*scan.Result);
+    std::map<std::string, std::string> files;  // name -> path
+    for (const auto& [path, object] : allPaths(*scan.Result))
+      if (!object->isDirectory()) {
+        EXPECT_TRUE(files.emplace(object->name(), path).second) << path;
+      }
+    const std::string lost = "Lost folders/";
+    EXPECT_EQ(files["DEEP.JPG"], lost + std::to_string(a.Cluster) + "/B/C/DEEP.JPG");
+    EXPECT_EQ(files["SELF.JPG"], lost + std::to_string(x.Cluster) + "/SELF.JPG");
+    // One of the pair hangs in the other's "Lost folders".
+    const std::string yz = lost + std::to_string(y.Cluster) + "/" + lost + std::to_string(z.Cluster) + "/";
+    const std::string zy = lost + std::to_string(z.Cluster) + "/" + lost + std::to_string(y.Cluster) + "/";
+    EXPECT_TRUE((files["PAIR1.JPG"] == zy + "PAIR1.JPG" && files["PAIR2.JPG"] == lost + std::to_string(z.Cluster) + "/PAIR2.JPG") ||
+                (files["PAIR2.JPG"] == yz + "PAIR2.JPG" && files["PAIR1.JPG"] == lost + std::to_string(y.Cluster) + "/PAIR1.JPG"))
+        << files["PAIR1.JPG"] << " " << files["PAIR2.JPG"];
+    EXPECT_EQ(files.size(), 4u);
+  }
+}
+
+}  // namespace
+}  // namespace FileSystems
