@@ -95,6 +95,8 @@ void FSScannerExFAT::reset() {
   FBitmap.reset();
   FBitmapLoaded = false;
   FLostFolders.clear();
+  FNamedSectors.clear();
+  FLostSearchBegun = false;
 }
 
 // --- The walk -------------------------------------------------------------------
@@ -123,6 +125,11 @@ EResult FSScannerExFAT::process(std::uint64_t s) {
     loadBitmap();
   }
   scanPendingDirectories(s);
+  // Once nothing else is left to read, the clusters in use no entry names.
+  if (FPendingSectors.empty() && queueLostDirectoryArea()) {
+    FEndOfScannedArea = s + 1;
+    scanPendingDirectories(s);
+  }
   return ErrorCodes::resOK;
 }
 
@@ -147,9 +154,8 @@ void FSScannerExFAT::loadBitmap() {
   if (!rootSector) return;
   const std::uint64_t length = std::min(satMul(FSectorsPerCluster, 512), kPieceBytes);
   const std::uint8_t* bytes = atpnothrow<std::uint8_t>(satMul(*rootSector, 512), static_cast<std::uint32_t>(length));
-  if (bytes == nullptr) return;
   std::deque<ExFATDirectoryEntry> entries;
-  FDirectoryParser.parse(bytes, length, entries);
+  if (bytes != nullptr) FDirectoryParser.parse(bytes, length, entries);
   for (const ExFATDirectoryEntry& e : entries) {
     if (e.type() != 0x81) continue;
     std::deque<std::uint32_t> clusters;
@@ -163,6 +169,73 @@ void FSScannerExFAT::loadBitmap() {
     extents.compact();
     FBitmap = std::make_unique<ExFATBitmap>(*this, FFileSystemInfo, extents);
   }
+  if (FBitmap != nullptr) return;
+  // Its entry lost with the root's first sector: formatters put the bitmap
+  // in the heap's first clusters. It is taken when it marks its own first
+  // cluster and the root's in use.
+  const auto first = clusterToSector(2);
+  if (!first) return;
+  Utils::ExtentList guess;
+  guess.append(satMul(*first, 512), satAdd(satMul(*first, 512), (FFileSystemInfo.BlockCount + 7) / 8));
+  FBitmap = std::make_unique<ExFATBitmap>(*this, FFileSystemInfo, guess);
+  const Utils::ExtentSet inUse = sectorsInUse();
+  const auto root = clusterToSector(FFileSystemInfo.FAT32.RootDirectoryCluster);
+  if (!root || !inUse.contains(Utils::Extent(*first, *first + 1)) || !inUse.contains(Utils::Extent(*root, *root + 1)))
+    FBitmap.reset();
+}
+
+Utils::ExtentSet FSScannerExFAT::sectorsInUse() {
+  Utils::ExtentSet inUse;
+  if (FBitmap == nullptr) return inUse;
+  // No more bits than the heap has clusters, whatever the record claims.
+  const std::uint64_t end = heapEnd();
+  const std::uint64_t data = FFileSystemInfo.RelativeDataSector;
+  const std::uint64_t clusters =
+      std::min<std::uint64_t>(FFileSystemInfo.BlockCount, end > data ? (end - data) / FSectorsPerCluster : 0);
+  std::uint64_t cluster = 0;  // bit index: cluster 2 is bit 0
+  std::uint64_t runBegin = 0;
+  bool inRun = false;
+  const auto close = [&](std::uint64_t stop) {
+    const auto begin = clusterToSector(runBegin + 2);
+    const auto finish = clusterToSector(stop + 2);
+    if (begin && finish && *begin < end) inUse.insert(*begin, std::min(*finish, end));
+    inRun = false;
+  };
+  for (const Utils::Extent& extent : FBitmap->extents()) {
+    for (std::uint64_t offset = extent.begin(); offset < extent.end() && cluster < clusters; offset += kPieceBytes) {
+      const std::uint64_t length = std::min(kPieceBytes, extent.end() - offset);
+      const std::uint8_t* bytes = atpnothrow<std::uint8_t>(offset, static_cast<std::uint32_t>(length));
+      for (std::uint64_t i = 0; i < length && cluster < clusters; ++i) {
+        const std::uint8_t byte = bytes != nullptr ? bytes[i] : 0;  // unreadable: taken as free
+        for (unsigned bit = 0; bit < 8 && cluster < clusters; ++bit, ++cluster) {
+          const bool used = (byte >> bit & 1) != 0;
+          if (used && !inRun) {
+            runBegin = cluster;
+            inRun = true;
+          } else if (!used && inRun) {
+            close(cluster);
+          }
+        }
+      }
+    }
+  }
+  if (inRun) close(cluster);
+  return inUse;
+}
+
+bool FSScannerExFAT::queueLostDirectoryArea() {
+  // The whole data area is searched anyway when that option is set.
+  if (FLostSearchBegun || option(vaoDataArea)) return false;
+  FLostSearchBegun = true;
+  std::vector<Utils::Extent> named;
+  named.swap(FNamedSectors);
+  std::sort(named.begin(), named.end(), [](const Utils::Extent& a, const Utils::Extent& b) { return a.begin() < b.begin(); });
+  Utils::ExtentSet known(FScannedSectors);
+  known.insert(named.begin(), named.end());
+  Utils::ExtentSet lost;
+  sectorsInUse().subtract(known, lost);
+  FPendingSectors.insert(lost.begin(), lost.end());
+  return !lost.empty();
 }
 
 void FSScannerExFAT::scanDirectory(std::uint64_t start) {
@@ -199,10 +272,17 @@ void FSScannerExFAT::readRun(const Utils::ExtentList& run, std::deque<ExFATDirec
       bool directoryData = true;
       for (std::uint64_t offset = 0; offset < sectors.size() * 512 && directoryData; offset += kPieceBytes) {
         const std::uint64_t length = std::min(kPieceBytes, sectors.size() * 512 - offset);
-        const std::uint8_t* bytes =
-            atpnothrow<std::uint8_t>(satAdd(satMul(sectors.begin(), 512), offset), static_cast<std::uint32_t>(length));
-        if (bytes == nullptr) break;  // unreadable: skipped
-        directoryData = FDirectoryParser.parse(bytes, length, entries) != eckNotDirectory;
+        const std::uint64_t at = satAdd(satMul(sectors.begin(), 512), offset);
+        const std::uint8_t* bytes = atpnothrow<std::uint8_t>(at, static_cast<std::uint32_t>(length));
+        if (bytes != nullptr) {
+          directoryData = FDirectoryParser.parse(bytes, length, entries) != eckNotDirectory;
+          continue;
+        }
+        // An unreadable sector costs its own entries only.
+        for (std::uint64_t sector = 0; sector < length && directoryData; sector += 512) {
+          const std::uint8_t* one = atpnothrow<std::uint8_t>(satAdd(at, sector), 512);
+          if (one != nullptr) directoryData = FDirectoryParser.parse(one, 512, entries) != eckNotDirectory;
+        }
       }
       if (!directoryData) return;
     }
@@ -302,6 +382,11 @@ VolumeObjectImpl* FSScannerExFAT::createEntryObject(std::uint64_t containerLocat
         }
       }
       for (const Utils::Extent& extent : sectors) object->extentList().append(satMul(extent.begin(), 512), satMul(extent.end(), 512));
+      // What live entries name is no lost directory; once the search for
+      // those has begun, a file takes its data out of it.
+      if (file.isInUse() && !FLostSearchBegun) FNamedSectors.insert(FNamedSectors.end(), sectors.begin(), sectors.end());
+      else if (file.isInUse() && !isDirectory)
+        for (const Utils::Extent& extent : sectors) FPendingSectors.erase(extent);
     }
   }
   settleEntry(*object, !file.isInUse(), containerLocation);

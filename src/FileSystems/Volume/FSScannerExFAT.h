@@ -24,9 +24,12 @@ class VolumeObjectImpl;
 // directory start as a run of clusters, a cluster at a time up to the first
 // cluster that is no directory data, and turns its entry sets into file and
 // directory objects, deleted ones included; the clusters of directories so
-// found become pending. finish grafts each scanned directory onto the entry
-// that points to it, makes the one at the root cluster the root, and puts
-// the others into "Lost folders". Sectors are 64-bit relative
+// found become pending. When the data area is not searched, the clusters
+// the allocation bitmap marks in use and no live entry names are searched
+// the same way once nothing else is pending: a folder whose entry is lost
+// lies there. finish grafts each scanned directory onto the entry that
+// points to it, makes the one at the root cluster the root, and puts the
+// others into "Lost folders". Sectors are 64-bit relative
 // sectors; extents and locations are bytes from the file system's start.
 class FSScannerExFAT : public FSScanner {
  public:
@@ -51,6 +54,12 @@ class FSScannerExFAT : public FSScanner {
   bool followChain(std::uint32_t first, std::uint64_t size, std::deque<std::uint32_t>& clusters,
                    std::uint32_t* chainStatus = nullptr);
   void loadBitmap();
+  // The heap's sectors in clusters the bitmap marks in use; empty without
+  // a bitmap.
+  Utils::ExtentSet sectorsInUse();
+  // Queues the sectors in use that no live entry names (once); false when
+  // there are none.
+  bool queueLostDirectoryArea();
   void scanDirectory(std::uint64_t start) override;
   // Reads and parses the run's clusters until one is no directory data.
   void readRun(const Utils::ExtentList& run, std::deque<ExFATDirectoryEntry>& entries);
@@ -70,6 +79,10 @@ class FSScannerExFAT : public FSScanner {
   bool FBitmapLoaded = false;
   ExFATDirectorySectorParser FDirectoryParser{0};
   std::unique_ptr<ExFATBitmap> FBitmap;
+  // The data of live entries (sectors), gathered until the search for lost
+  // directories begins.
+  std::vector<Utils::Extent> FNamedSectors;
+  bool FLostSearchBegun = false;
 };
 
 // An exFAT time stamp (local date and time in 32 bits, a 10-ms part and a UTC

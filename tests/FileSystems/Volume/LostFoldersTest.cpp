@@ -4,7 +4,9 @@
 // scan gives back every file whose entry survives, with its name, and puts
 // each folder whose entry was lost into "Lost folders/<first cluster>" within
 // the folder its ".." names. Then hostile ".." entries: a folder naming
-// itself, its grandchild, or a lost folder naming it back.
+// itself, its grandchild, or a lost folder naming it back. Last, an exFAT
+// card whose root lost its first sector, and with it the entry of the
+// allocation bitmap.
 
 #include "FileSystems/FileSystemInfo.h"
 #include "FileSystems/LayoutTestKit.h"
@@ -13,11 +15,13 @@
 #include "FileSystems/Volume/VolumeObject.h"
 #include "FileSystems/Volume/VolumeScanKit.h"
 #include "TestKit/BorrowedDataView.h"
+#include "TestKit/ExfatImage.h"
 #include "TestKit/FatImage.h"
 #include "TestKit/FatVolume.h"
 #include "TestKit/FaultyDataView.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/LostFolderCard.h"
+#include "TestKit/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +165,85 @@ TEST(FatLostFolderHostileTest, DotDotLoopsEndInTheRootsLostFolders) {
     EXPECT_EQ(files.size(), 4u);
   }
 }
+
+// The position of the entry set whose name (ASCII, at most 15 characters)
+// lies in the root cluster at `root`: its file entry, two entries before the
+// name entry.
+std::uint64_t entrySetOf(const Bytes& image, std::uint64_t root, std::uint64_t clusterSize, const std::string& name) {
+  std::string units;
+  for (const char ch : name) units += std::string{ch, '\0'};
+  const auto from = image.begin() + static_cast<std::ptrdiff_t>(root);
+  const auto it = std::search(from, from + static_cast<std::ptrdiff_t>(clusterSize), units.begin(), units.end());
+  EXPECT_NE(it, from + static_cast<std::ptrdiff_t>(clusterSize)) << name;
+  return static_cast<std::uint64_t>(it - image.begin()) / 32 * 32 - 64;
+}
+
+class ExfatLostFolderTest : public ::testing::TestWithParam<bool> {};
+
+// DCIM (100CANON and pictures of its own) and MISC come right after the
+// root's bitmap and up-case entries, then 20 files: zeroing or failing the
+// root's first sector loses the bitmap's entry, the two folders' entries and
+// the first files'.
+TEST_P(ExfatLostFolderTest, FoldersWhoseEntriesAreLostComeBackInLostFolders) {
+  const bool unreadable = GetParam();
+  TestKit::TempDir dir;
+  const std::string path = dir.file("card.img");
+  ASSERT_TRUE(TestKit::formatExfat(path, 32768, "4K"));
+  std::map<std::string, Bytes> files;
+  std::uint32_t dcim = 0, misc = 0;
+  {
+    TestKit::ExfatImage image(path);
+    ASSERT_TRUE(image.ok());
+    const std::uint32_t root = image.rootCluster();
+    dcim = image.makeDirectory(root, {"DCIM"});
+    misc = image.makeDirectory(root, {"MISC"});
+    const std::uint32_t canon = image.makeDirectory(dcim, {"100CANON"});
+    const char* photos[] = {"Canon.jpg", "Nikon.jpg", "Pentax.jpg", "Sony.jpg"};
+    auto add = [&](std::uint32_t folder, const std::string& prefix, const std::string& name, const std::string& from) {
+      files[prefix + name] = sample(from);
+      image.addFile(folder, {name}, files[prefix + name]);
+    };
+    for (int i = 1; i <= 8; ++i) add(canon, "DCIM/100CANON/", "IMG_100" + std::to_string(i) + ".JPG", photos[i % 4]);
+    for (int i = 1; i <= 4; ++i) add(dcim, "DCIM/", "DSC0000" + std::to_string(i) + ".JPG", photos[i % 4]);
+    for (int i = 1; i <= 3; ++i) add(misc, "MISC/", "Letter " + std::to_string(i) + ".rtf", "RTF.rtf");
+    for (int i = 10; i < 30; ++i) add(root, "", "ROOT" + std::to_string(i) + ".TXT", "Text1.txt");
+  }
+  const TestKit::ExfatGeometry g = TestKit::dumpExfatGeometry(path);
+  Bytes image = wholeFile(path);
+  const std::uint64_t clusterSize = std::uint64_t{512} << g.ClusterBits;
+  const std::uint64_t root = std::uint64_t{g.HeapOffset} * 512 + std::uint64_t{g.RootCluster - 2} * clusterSize;
+  std::map<std::string, std::string> expected;
+  for (const auto& [original, data] : files) {
+    if (original.rfind("DCIM/", 0) == 0) expected[original] = "Lost folders/" + std::to_string(dcim) + original.substr(4);
+    else if (original.rfind("MISC/", 0) == 0) expected[original] = "Lost folders/" + std::to_string(misc) + original.substr(4);
+    else if (entrySetOf(image, root, clusterSize, original) >= root + 512) expected[original] = original;
+  }
+  EXPECT_GE(expected.size(), files.size() - 5);
+  if (!unreadable) std::fill_n(image.begin() + static_cast<std::ptrdiff_t>(root), 512, 0);
+  TestKit::FaultyDataView device(image);
+  if (unreadable) device.failRange(root, root + 512);
+  for (int level = 0; level < 3; ++level) {
+    SCOPED_TRACE(level);
+    const VolumeScanKit::Scan scan = scanAt(device, level);
+    ASSERT_NE(scan.Result, nullptr);
+    expectAllReachable(*scan.Result);
+    const auto paths = allPaths(*scan.Result);
+    std::map<std::string, const VolumeObject*> delivered;
+    for (const auto& [found, object] : paths)
+      if (!object->isDirectory()) delivered[found] = object;
+    for (const auto& [original, found] : expected) {
+      SCOPED_TRACE(original);
+      const auto it = delivered.find(found);
+      ASSERT_NE(it, delivered.end()) << found;
+      EXPECT_TRUE(dataOf(image, scan.FirstSector, *it->second) == files.at(original));
+      delivered.erase(it);
+    }
+    for (const auto& [found, object] : delivered) ADD_FAILURE() << "unexpected " << found;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, ExfatLostFolderTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "RootUnreadable" : "RootZeroed"); });
 
 }  // namespace
 }  // namespace FileSystems
