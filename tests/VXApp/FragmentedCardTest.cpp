@@ -81,11 +81,12 @@ TEST(FragmentedCardTest, TheWizardsDefaultScanSavesEveryMovieAndPhotoByteExact) 
   c.setScanMode(VXApp::smContentOverlapping);
   c.applyFileTypeSelection();
   c.startScan();
-  ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }));
+  // About a second alone; ten times that while the whole suite runs beside it.
+  ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }, std::chrono::seconds(120)));
   EXPECT_EQ(c.scanResult()->errorCode(), ErrorCodes::resOK);
   for (std::size_t i = 0; i < c.scanResult()->count(); ++i) c.scanResult()->item(i)->setKeep(true);
   c.startSave();
-  ASSERT_TRUE(m.pumpUntil([&] { return m.listener.ended(); }));
+  ASSERT_TRUE(m.pumpUntil([&] { return m.listener.ended(); }, std::chrono::seconds(120)));
   EXPECT_EQ(m.listener.FNotes.back(), "saveCompleted");
 
   std::map<std::vector<std::uint8_t>, std::string> saved;

@@ -232,9 +232,10 @@ struct Machine {
 
   std::string workFolder() const { return tmp + "/" + controller->oem()("Settings/ScratchDir")->value().getString(); }
 
-  // Ticks the 50 ms timer (faster) until the condition holds; false after 10 s.
-  bool pumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Ticks the 50 ms timer (faster) until the condition holds; false after
+  // `limit` (more for a scan of a whole card on a loaded machine).
+  bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       controller->onTimer();
