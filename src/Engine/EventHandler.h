@@ -26,7 +26,9 @@ class EventHandler {
   // content scan); rates in bytes per second.
   virtual bool handleProgressEvent(std::uint64_t position, std::uint64_t end, std::uint64_t bytesPerSecondNow,
                                    std::uint64_t bytesPerSecondTotal) = 0;
-  // Blocks of the scanned reader that could not be read.
+  // Sectors (the device's blocks) that could not be read: each is told once
+  // per scan, and every found file that holds it has zeros there. A device
+  // that stopped answering is told with the blocks of the read that failed.
   virtual bool handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) = 0;
   virtual bool handleReadCompletedEvent(std::uint64_t firstBlock, std::uint32_t blockCount) = 0;
   // `writer` is null on entry; leave it null to skip the file. The info belongs

@@ -69,6 +69,8 @@ EResult Korvex::setVolumeAnalysisLevel(std::uint32_t level) { return FImpl->setV
 EResult Korvex::setMergedScan(bool enabled) { return FImpl->setMergedScan(enabled); }
 bool Korvex::isMergedScan() const { return FImpl->isMergedScan(); }
 
+std::vector<UnreadableRange> Korvex::getUnreadableRanges() const { return FImpl->getUnreadableRanges(); }
+
 EResult Korvex::detectFileSystems(const char* identifier, std::int32_t* sureCount, std::int32_t* otherCount) {
   return FImpl->detectFileSystems(identifier, sureCount, otherCount);
 }

@@ -2,6 +2,7 @@
 
 #include "Engine/EngineTypes.h"
 #include "Engine/OutputBound.h"
+#include "Engine/UnreadableReport.h"
 #include "Foundation/ErrorCodes.h"
 
 #include <cstdint>
@@ -135,6 +136,12 @@ class Korvex {
   // carved or rebuilt files. resBusy while scanning.
   ErrorCodes::EResult setMergedScan(bool enabled);
   bool isMergedScan() const;
+
+  // The sectors the last scan could not read, each range once, ascending, in
+  // the device's blocks, with the recovered files whose data they touch
+  // (written with zeros there). Complete once scan has returned; empty before
+  // the first scan; also while a scan runs, with what it has found so far.
+  std::vector<UnreadableRange> getUnreadableRanges() const;
 
   // Counts the file systems on a device: resBusy, resInvalidParameter (null
   // counter), resNotFound, resNotReady, or the analysis's result. Sure file

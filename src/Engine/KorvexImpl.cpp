@@ -2,10 +2,12 @@
 // content scan, and the wind-down that waits for every queued file.
 #include "Engine/KorvexImpl.h"
 
+#include "BlockIO/BadSectorMap.h"
 #include "BlockIO/BlockReader.h"
 #include "BlockIO/BlockReaderCacheNew.h"
 #include "BlockIO/LogicalDevice.h"
 #include "BlockIO/PhysicalDevice.h"
+#include "BlockIO/RescueBlockReader.h"
 #include "BlockIO/VirtualDevice.h"
 #include "ContentAnalysis/ContentType.h"
 #include "Defragmenter/DefragBlockSize.h"
@@ -15,7 +17,6 @@
 #include "Engine/RecoveredFileInfo.h"
 #include "Engine/RecoveredFileInfoImpl.h"
 #include "Engine/ScanDataView.h"
-#include "Engine/RetryingBlockReader.h"
 #include "Engine/ScanRangeReader.h"
 #include "Engine/WriterThread.h"
 #include "FileSystems/Analyzers/FirstVolumeCluster.h"
@@ -117,15 +118,18 @@ EResult KorvexImpl::runScan(Device* device) {
   FFailed = false;
   FFailureResult.store(resOK);
 
-  std::shared_ptr<Utils::BlockReader> reader = deviceReader;
+  // One map of bad sectors for the whole scan, under every pass: a sector
+  // that failed is zeros from then on and is not read again.
+  FBadSectors = std::make_shared<Utils::BadSectorMap>();
+  FUnreadable.begin(FBadSectors, device->blockSize());
+  auto rescue = std::make_shared<Utils::RescueBlockReader>(deviceReader, FBadSectors);
+  rescue->setStopCheck([this] { return FCancelRequested.load(); });
+  std::shared_ptr<Utils::BlockReader> reader = rescue;
   FBaseOffset = 0;
   if (scanRangeSet()) {
     FBaseOffset = FNativeBeginBlock * device->blockSize();
-    reader = std::make_shared<ScanRangeReader>(deviceReader, FVirtualBlockSize, FNativeBeginBlock, FNativeEndBlock);
+    reader = std::make_shared<ScanRangeReader>(rescue, FVirtualBlockSize, FNativeBeginBlock, FNativeEndBlock);
   }
-  // A few bad sectors cost themselves only, not the cache chunk around them.
-  FRetryingReader = std::make_shared<RetryingBlockReader>(reader);
-  reader = FRetryingReader;
 
   auto cache = std::make_shared<DeviceUtils::BlockReaderCacheNew>(reader, chunkSizeFor(reader->blockSize()));
   FBlockSize = cache->blockSize();
@@ -179,7 +183,7 @@ EResult KorvexImpl::runScan(Device* device) {
   if (FCancelRequested) cancelWriter();
   waitForWriter();
   deliverCacheReports(*cache);
-  tellRetriedDefects();
+  tellNewDefects();
   finishOutputBound();
   (void)FContentAnalyzer.endScan();  // resInactive when a skip or a failed begin ended it already
 
@@ -193,7 +197,7 @@ EResult KorvexImpl::runScan(Device* device) {
   setHandles(nullptr, nullptr);  // the engine is idle again
   cache.reset();
   reader.reset();
-  FRetryingReader.reset();
+  rescue.reset();
   deviceReader.reset();
 
   FVirtualBlockSize = 0;
@@ -208,11 +212,19 @@ EResult KorvexImpl::runScan(Device* device) {
   return result;
 }
 
-void KorvexImpl::tellRetriedDefects() {
-  if (FRetryingReader == nullptr) return;
-  std::vector<RetryingBlockReader::BadRun> runs;
-  FRetryingReader->takeDefects(runs);
-  for (const RetryingBlockReader::BadRun& run : runs) handleDefect(run.result, run.first, run.count);
+void KorvexImpl::tellNewDefects() {
+  if (FBadSectors == nullptr) return;
+  for (Utils::BadSectorMap::Range range : FBadSectors->takeNew()) {
+    while (range.count != 0) {
+      const auto count = static_cast<std::uint32_t>(
+          std::min<std::uint64_t>(range.count, std::numeric_limits<std::uint32_t>::max()));
+      if (!notifyHandler("handleDefectEvent",
+                         [&](EventHandler& h) { return h.handleDefectEvent(range.first, count); }))
+        (void)cancelScan();  // resInactive once the scan is over: nothing to stop
+      range.first += count;
+      range.count -= count;
+    }
+  }
 }
 
 void KorvexImpl::deliverCacheReports(DeviceUtils::BlockReaderCacheNew& cache) {
@@ -441,6 +453,7 @@ void KorvexImpl::handleRecognizedFile(const ContentRecognition::RecognizedFile& 
     return;
   }
   if (writer == nullptr) return;
+  FUnreadable.noteFile(extents, {});
   FWriterThread->addWriteRequest(extents, info.release(), writer);
 }
 

@@ -8,6 +8,7 @@
 #include "Engine/OutputBound.h"
 #include "Engine/ReassemblyFormats.h"
 #include "Engine/RecoveredFileInfoImpl.h"
+#include "Engine/UnreadableReport.h"
 #include "Foundation/ErrorCodes.h"
 #include "Foundation/Mutex.h"
 #include "Foundation/SystemTime.h"
@@ -39,12 +40,11 @@ namespace Log {
 class ObjectLogger;
 }
 namespace Utils {
+class BadSectorMap;
 class DataView;
 }
 
 namespace VX {
-
-class RetryingBlockReader;
 
 class Device;
 class EventHandler;
@@ -154,6 +154,10 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
 
   // FCacheMemoryLimit, FIOLimit, FCurrentProgress, FCurrentProgressEnd.
   void log(Log::ObjectLogger& logger) const;
+
+  // The last scan's unreadable sectors with the files they touch (see
+  // UnreadableReport); any thread, also while a scan runs.
+  std::vector<UnreadableRange> getUnreadableRanges() const { return FUnreadable.ranges(); }
 
  private:
   void construct(Devices::DeviceManager* deviceManager);
@@ -290,10 +294,11 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   std::uint64_t FBytesReadSinceReport = 0;
   Threads::Mutex FWriterMutex;
   WriterThread* FWriterThread = nullptr;
-  // The scan's reader that retries failed reads by halves; its bad sectors
-  // are told before the read completion of the chunk that held them.
-  std::shared_ptr<RetryingBlockReader> FRetryingReader;
-  void tellRetriedDefects();
+  // The scan's bad sectors, found by the reader under its cache: each is told
+  // once, before the read completion of the chunk that held it.
+  std::shared_ptr<Utils::BadSectorMap> FBadSectors;
+  UnreadableReport FUnreadable;
+  void tellNewDefects();
 
   // Device byte offset of the first byte the running scan's cache delivers.
   std::uint64_t FBaseOffset = 0;

@@ -326,6 +326,8 @@ void KorvexImpl::finishFileSystemProgress() {
 }
 
 bool KorvexImpl::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns& extents) {
+  // Taken now: once queued, the record is the writer's.
+  const std::string shownName = std::string(record->getPath()) + record->getFileNameSuggestion();
   std::unique_ptr<RecoveredFileInfo> info(new RecoveredFileInfo(record));
   if (FEventHandler.load() == nullptr) return false;
   FileWriter* writer = nullptr;
@@ -346,6 +348,7 @@ bool KorvexImpl::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns&
     }
     if (FWriterThread->tryAddWriteRequest(extents, info.get(), writer)) {
       info.release();
+      FUnreadable.noteFile(extents, shownName);
       return true;
     }
     reportProgress();

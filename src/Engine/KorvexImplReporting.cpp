@@ -4,7 +4,6 @@
 
 #include "Engine/EventHandler.h"
 #include "Engine/FileWriter.h"
-#include "Engine/RetryingBlockReader.h"
 #include "Engine/RecoveredFileInfo.h"
 #include "Engine/WriterThread.h"
 #include "Foundation/Log.h"
@@ -50,7 +49,7 @@ bool KorvexImpl::notifyHandler(const char* event, const std::function<bool(Event
 }
 
 void KorvexImpl::handleReadCompletion(std::uint64_t firstBlock, std::uint32_t blockCount) {
-  tellRetriedDefects();
+  tellNewDefects();
   {
     Threads::MutexLock lock(FProgressMutex);
     const std::uint64_t bytes = std::uint64_t{blockCount} * FBlockSize;

@@ -334,11 +334,12 @@ struct OpenFileCase {
   std::uint64_t FFaultEnd;  // reads of blocks [2048, FFaultEnd) fail
   EResult FFault;
   EResult FExpected;  // what the scan answers
+  std::uint64_t FFileEnd;  // the block where the file ends
 };
 
 class OpenFileAtAFailureTest : public ScanFixture, public ::testing::WithParamInterface<OpenFileCase> {};
 
-TEST_P(OpenFileAtAFailureTest, IsWrittenUpToTheFailedRange) {
+TEST_P(OpenFileAtAFailureTest, RunsOverBadSectorsAndEndsWhereTheDeviceStops) {
   const OpenFileCase& c = GetParam();
   // Font.pfa is sized until the next file, and none follows before the
   // failed range at 1 MiB: the file is still open when the reads fail.
@@ -348,18 +349,19 @@ TEST_P(OpenFileAtAFailureTest, IsWrittenUpToTheFailedRange) {
   ASSERT_EQ(scan(device), c.FExpected);
   expectCleanHandOver();
   ASSERT_EQ(FHandler.completed().size(), 1u);
-  const std::vector<std::uint8_t> expected(bytes->begin() + 100 * 512, bytes->begin() + 2048 * 512);
+  const std::vector<std::uint8_t> expected(bytes->begin() + 100 * 512, bytes->begin() + c.FFileEnd * 512);
   EXPECT_EQ(FHandler.completed().front().FType, FileInf::ftPFB);
   EXPECT_TRUE(FHandler.completed().front().FBytes == expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, OpenFileAtAFailureTest,
-    // Past the unreadable range the analysis starts again and finds nothing
-    // more. The gone device is reported by the read-ahead, often before the
-    // analysis reaches 1 MiB: the file must still run to that point.
-    ::testing::Values(OpenFileCase{"UnreadableRange", 4096, ErrorCodes::resIOError, ErrorCodes::resOK},
-                      OpenFileCase{"DeviceGone", 8192, ErrorCodes::resNotReady, ErrorCodes::resNotReady}),
+    // Bad sectors read as zeros (these are zeros anyway): the file runs on
+    // over them to the device's end, as it would over any other data. The
+    // gone device is reported by the read-ahead, often before the analysis
+    // reaches 1 MiB: the file must still run to that point.
+    ::testing::Values(OpenFileCase{"UnreadableRange", 4096, ErrorCodes::resIOError, ErrorCodes::resOK, 8192},
+                      OpenFileCase{"DeviceGone", 8192, ErrorCodes::resNotReady, ErrorCodes::resNotReady, 2048}),
     [](const auto& i) { return std::string(i.param.FName); });
 
 class DeviceStopsTest : public ScanFixture, public ::testing::WithParamInterface<bool> {};

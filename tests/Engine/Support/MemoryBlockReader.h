@@ -1,10 +1,11 @@
 #pragma once
 
 // A device's bytes in memory, read in whole blocks (the last block padded with
-// zeros), with block ranges that can be made to fail: the fault-injecting
-// reader of the engine tests. Thread-safe.
+// zeros), with block ranges that can be made to fail and a ledger of the
+// reads: the fault-injecting reader of the engine tests. Thread-safe.
 
 #include "BlockIO/BlockReader.h"
+#include "TestKit/ReadLedger.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,15 +28,24 @@ struct BlockFaults {
     std::lock_guard<std::mutex> lock(FMutex);
     FRanges.push_back(Range{begin, end, result});
   }
-  ErrorCodes::EResult check(std::uint64_t first, std::uint64_t count) const {
-    std::lock_guard<std::mutex> lock(FMutex);
-    for (const Range& r : FRanges)
-      if (first < r.FEnd && first + count > r.FBegin) return r.FResult;
-    return ErrorCodes::resOK;
+  // What a read of the blocks answers; enters it in the ledger.
+  ErrorCodes::EResult check(std::uint64_t first, std::uint64_t count, std::uint32_t blockSize) {
+    ErrorCodes::EResult result = ErrorCodes::resOK;
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      for (const Range& r : FRanges)
+        if (first < r.FEnd && first + count > r.FBegin) {
+          if (result == ErrorCodes::resOK) result = r.FResult;
+          FLedger.touchFaulty(std::max(first, r.FBegin), std::min(first + count, r.FEnd));
+        }
+    }
+    FLedger.record(count, blockSize, result != ErrorCodes::resOK);
+    return result;
   }
   mutable std::mutex FMutex;
   std::vector<Range> FRanges;
   std::atomic<std::uint64_t> FReads{0};
+  TestKit::ReadLedger FLedger;
 };
 
 class MemoryBlockReader : public Utils::BlockReader {
@@ -50,7 +60,7 @@ class MemoryBlockReader : public Utils::BlockReader {
   ErrorCodes::EResult read(std::uint64_t firstBlock, std::uint32_t count, void* buffer) override {
     ++FFaults->FReads;
     if (firstBlock > blockCount() || count > blockCount() - firstBlock) return ErrorCodes::resOutOfBounds;
-    if (const auto result = FFaults->check(firstBlock, count); result != ErrorCodes::resOK) return result;
+    if (const auto result = FFaults->check(firstBlock, count, FBlockSize); result != ErrorCodes::resOK) return result;
     const std::uint64_t begin = firstBlock * FBlockSize;
     const std::uint64_t length = std::uint64_t{count} * FBlockSize;
     const std::uint64_t available = std::min<std::uint64_t>(length, FBytes->size() - begin);

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Utils {
+class BadSectorMap;
+}
+
+namespace VX {
+
+// A recovered file that an unreadable range touches.
+struct UnreadableFile {
+  // The device byte offset of the file's first byte: how a caller finds it
+  // among the files it was offered.
+  std::uint64_t firstByte = 0;
+  // Its folder path and name in its file system ("DCIM/100CANON/IMG_0001.JPG");
+  // empty for a file found by its content.
+  std::string name;
+};
+
+// Sectors a scan could not read; every file that holds them was written with
+// zeros there, exactly there.
+struct UnreadableRange {
+  // In the device's own blocks.
+  std::uint64_t firstSector = 0;
+  std::uint64_t sectorCount = 0;
+  // The files queued for writing whose data it touches, in the order queued.
+  std::vector<UnreadableFile> files;
+};
+
+// The unreadable ranges of one scan, each once, with the files they touch.
+// The scan notes every file it queues; the list is made when asked, from the
+// scan's bad-sector map as it is then (complete once the scan has returned).
+// Thread-safe.
+class UnreadableReport {
+ public:
+  // Forgets the last scan; the map is shared with the scan's reader.
+  void begin(std::shared_ptr<const Utils::BadSectorMap> map, std::uint32_t sectorSize);
+  // A file queued for writing: its data as device byte ranges (offset,
+  // length), in file order.
+  void noteFile(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents, std::string name);
+  // Ascending.
+  std::vector<UnreadableRange> ranges() const;
+
+ private:
+  struct Extent {
+    std::uint64_t begin;
+    std::uint64_t end;
+    std::uint32_t file;
+  };
+
+  mutable std::mutex FMutex;
+  std::shared_ptr<const Utils::BadSectorMap> FMap;
+  std::uint32_t FSectorSize = 512;
+  std::vector<Extent> FExtents;
+  std::vector<UnreadableFile> FFiles;
+};
+
+}  // namespace VX
