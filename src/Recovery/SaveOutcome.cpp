@@ -29,6 +29,7 @@ void addSaveOutcomeVariables(const SaveOutcome& outcome, Translation::VariableSe
   variables.add("FilesSaved", outcome.saved);
   variables.add("FilesFailed", outcome.failed);
   variables.add("FilesLeft", outcome.left);
+  variables.add("FilesRenamed", outcome.renamed);
   variables.add("Folder", outcome.folder);
   variables.add("ErrorCode", outcome.endCode);
   variables.add("FailedFile", outcome.failedFile);

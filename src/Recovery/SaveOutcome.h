@@ -20,6 +20,7 @@ struct SaveOutcome {
   unsigned saved = 0;
   unsigned failed = 0;  // given up one by one, the run went on
   unsigned left = 0;    // kept files still not saved after the run
+  unsigned renamed = 0;  // saved under another name than their own: the destination refused it
   std::string folder;
   // resOK: the run went through every file; resCancelled: the user stopped
   // it; anything else ended it (a full or unwritable destination).
@@ -31,8 +32,8 @@ struct SaveOutcome {
 // "PageCompleted.Outcome." + Nothing (no file to save), AllSaved, SomeFailed,
 // Stopped or Failed.
 std::string saveOutcomeKey(const SaveOutcome& outcome);
-// FileCount, FilesSaved, FilesFailed, FilesLeft, Folder, ErrorCode,
-// FailedFile, FailedCode.
+// FileCount, FilesSaved, FilesFailed, FilesLeft, FilesRenamed, Folder,
+// ErrorCode, FailedFile, FailedCode.
 void addSaveOutcomeVariables(const SaveOutcome& outcome, Translation::VariableSet& variables);
 
 // What a destination folder must offer before any file is moved into it.

@@ -6,13 +6,13 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <string_view>
 #include <vector>
 
 #include "Foundation/Log.h"
 #include "Foundation/MutexLock.h"
 #include "Foundation/Random.h"
 #include "Foundation/Sleep.h"
+#include "Recovery/TargetNames.h"
 
 namespace VXApp {
 
@@ -181,16 +181,7 @@ void SaveThread::doSave(const std::string& source, const std::string& destinatio
   FEvents.push(new SaveThreadEventFileSaveFailed(source, destination, result));
 }
 
-std::string SaveThread::portableFileName(const std::string& name) {
-  std::string portable = name;
-  for (char& c : portable) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || std::string_view("\"*:<>?|\\").find(c) != std::string_view::npos) c = '_';
-  }
-  for (auto i = portable.size(); i > 0 && (portable[i - 1] == '.' || portable[i - 1] == ' '); --i)
-    portable[i - 1] = '_';
-  return portable;
-}
+std::string SaveThread::portableFileName(const std::string& name) { return destinationFileName(name); }
 
 ErrorCodes::EResult SaveThread::saveFile(const std::string& source, const std::string& destination,
                                          std::string& savedName, bool fakeOutOfSpace, bool fakeAccessDenied,
@@ -205,18 +196,8 @@ ErrorCodes::EResult SaveThread::saveFile(const std::string& source, const std::s
   }
   if (name.size() > maxNameBytes) return ErrorCodes::resNameTooLong;
 
-  ErrorCodes::EResult result = moveOrCopy(source, destination, fakeOutOfSpace, fakeAccessDenied, fakeOther);
+  const ErrorCodes::EResult result = moveOrCopy(source, destination, fakeOutOfSpace, fakeAccessDenied, fakeOther);
   if (result == ErrorCodes::resOK) savedName = destination;
-  if (result != ErrorCodes::resInvalidParameter) return result;
-
-  // FAT and exFAT refuse some characters that deleted or foreign names hold
-  // (a deleted short name starts with "?"): save under the portable name.
-  const std::string portable = portableFileName(name);
-  if (portable == name) return result;
-  const std::string fallback = destination.substr(0, destination.size() - name.size()) + portable;
-  LOG_WARNING << "Destination refused " << destination << ", saving as " << fallback;
-  result = moveOrCopy(source, fallback, fakeOutOfSpace, fakeAccessDenied, fakeOther);
-  if (result == ErrorCodes::resOK) savedName = fallback;
   return result;
 }
 
@@ -278,7 +259,8 @@ ErrorCodes::EResult SaveThread::doCopyAndDelete(const std::string& source, const
     FOps.close(input);
     LOG_ERROR << "Could not create file " << destination << ": " << error;
     if (error == EEXIST) return ErrorCodes::resAlreadyExists;  // a planted entry, a symlink too
-    if (error == EINVAL) return ErrorCodes::resInvalidParameter;  // the name is refused
+    if (error == ENAMETOOLONG) return ErrorCodes::resNameTooLong;
+    if (isNameRefusal(error)) return ErrorCodes::resInvalidParameter;  // the file system refuses the name
     if (isOutOfSpace(error)) return ErrorCodes::resOutOfSpace;
     return ErrorCodes::resAccessDenied;
   }

@@ -74,8 +74,7 @@ class SaveThreadEventFileSaveCompleted : public SaveThreadEvent {
  public:
   SaveThreadEventFileSaveCompleted(std::string sourceName, std::string destName, std::string savedName)
       : SaveThreadEvent(completed, std::move(sourceName), std::move(destName)), FSavedName(std::move(savedName)) {}
-  // Where the file really went: the queued destination, unless the
-  // destination's file system refused that name (see SaveThread).
+  // Where the file really went: the queued destination.
   const std::string& savedName() const { return FSavedName; }
 
  private:
@@ -135,13 +134,13 @@ class SaveThread : public Threads::Thread {
   bool isSavingPaused() const { return FPaused; }
 
   // Saves one job on the calling thread and answers its result; the
-  // destination actually written is stored in savedName.
+  // destination written is stored in savedName. A name the destination's
+  // file system refuses answers resInvalidParameter or resNameTooLong, and
+  // leaves nothing behind: the caller may try another name.
   ErrorCodes::EResult saveFile(const std::string& source, const std::string& destination, std::string& savedName,
                                bool fakeOutOfSpace = false, bool fakeAccessDenied = false, bool fakeOther = false);
 
-  // The name with every character a FAT or exFAT volume refuses ("*:<>?|\"
-  // and control characters) replaced by "_"; trailing dots and blanks, which
-  // those volumes drop, become "_" too.
+  // The name as every destination takes it: destinationFileName (TargetNames.h).
   static std::string portableFileName(const std::string& name);
 
   void log(Log::ObjectLogger& logger) const;

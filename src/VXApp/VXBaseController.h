@@ -297,7 +297,14 @@ class VXBaseController : public Application::GUIController {
                                const std::string& savedName);
   void handleFileSaveFailed(const std::string& source, const std::string& destination, ErrorCodes::EResult result);
   void countFileFailed(const std::string& source, const std::string& destination, ErrorCodes::EResult result);
+  void recordFileSaved(const std::string& source, const std::string& saved);
   void queueNextFileSave();
+  // The item's target name as every destination takes it, numbered on when
+  // this run gave that name in the folder already.
+  std::string destinationNameIn(const std::string& folder, const std::string& targetName);
+  // A "File001"-style name free in the folder, for a file whose own name the
+  // destination refused.
+  std::string generatedNameIn(const std::string& folder, const std::string& refusedName);
   // The destination folder of a found file of that key; created with every
   // missing parent.
   std::string destinationFolder(const std::string& key);
@@ -333,6 +340,11 @@ class VXBaseController : public Application::GUIController {
   unsigned FFilesSaved = 0;
   unsigned FFilesTotal = 0;
   unsigned FFilesFailed = 0;
+  unsigned FFilesRenamed = 0;
+  // The destinations this run gave (name keys), and the files that got a
+  // generated name after a refusal (keys): a second refusal fails them.
+  std::set<std::string> FGivenDestinations;
+  std::set<std::string> FGeneratedNameKeys;
   SaveOutcome FSaveOutcome;
   DestinationProbe FDestinationProbe = systemDestinationProbe();
   Utils::SystemTime FScanStartTime;

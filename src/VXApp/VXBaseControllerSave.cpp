@@ -3,13 +3,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "Engine/FileTypeFunctions.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Log.h"
+#include "Foundation/PathNames.h"
 #include "Recovery/SaveEventHandler.h"
 #include "Recovery/SaveThread.h"
+#include "Recovery/TargetNames.h"
 #include "VXApp/ScanResult.h"
 #include "VXApp/ScanResultItem.h"
 #include "Foundation/SaturatingMath.h"
@@ -90,6 +93,7 @@ void VXBaseController::recordOutcome(ErrorCodes::EResult endCode) {
   FSaveOutcome.saved = FFilesSaved;
   FSaveOutcome.failed = FFilesFailed;
   FSaveOutcome.left = unsavedFileCount();
+  FSaveOutcome.renamed = FFilesRenamed;
   FSaveOutcome.endCode = endCode;
 }
 
@@ -101,6 +105,9 @@ void VXBaseController::startSave() {
   FFilesQueued = 0;
   FFilesSaved = 0;
   FFilesFailed = 0;
+  FFilesRenamed = 0;
+  FGivenDestinations.clear();
+  FGeneratedNameKeys.clear();
   FFilesTotal = unsavedFileCount();
   if (isOnScannedDevice(targetDirectory(-1))) {
     LOG_ERROR << "Not saving onto the searched device: " << targetDirectory(-1);
@@ -165,9 +172,11 @@ void VXBaseController::queueNextFileSave() {
     if (!isSaveCandidate(*item)) continue;
     const std::string key = item->key();
     const std::string folder = destinationFolder(key);
-    const std::string destination = folder + "/" + item->targetFileName();
+    const std::string name =
+        item->targetFileName().empty() ? std::string() : destinationNameIn(folder, item->targetFileName());
+    const std::string destination = folder + "/" + name;
     // Failed here, before its work file is let go: it stays with the item.
-    if (const ErrorCodes::EResult refused = checkTargetName(item->targetFileName()); refused != ErrorCodes::resOK) {
+    if (const ErrorCodes::EResult refused = checkTargetName(name); refused != ErrorCodes::resOK) {
       LOG_WARNING << "Not saving " << key << " as " << destination << ": " << ErrorCodes::resultAsString(refused);
       countFileFailed(key, destination, refused);
       continue;
@@ -180,6 +189,27 @@ void VXBaseController::queueNextFileSave() {
     ++FFilesQueued;
   }
   if (FSaveThread && FFilesInFlight == 0) finishSave();
+}
+
+std::string VXBaseController::destinationNameIn(const std::string& folder, const std::string& targetName) {
+  const std::string mapped = destinationFileName(targetName);
+  std::string name = mapped;
+  // Two names may map to one ("a?.jpg", "a*.jpg"): the later gets a number.
+  for (unsigned number = 2; !FGivenDestinations.insert(ScanResult::nameKey(folder + "/" + name)).second; ++number)
+    name = numberedFileName(mapped, number);
+  return name;
+}
+
+std::string VXBaseController::generatedNameIn(const std::string& folder, const std::string& refusedName) {
+  const std::string extension = Files::extension(refusedName);
+  for (;;) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%03i", FScanResult->getNextFileIndex("File", extension));
+    const std::string name = destinationFileName(std::string("File") + number + (extension.empty() ? "" : ".") + extension);
+    struct stat existing {};
+    if (FScanResult->isTargetNameUsed(name) || ::lstat((folder + "/" + name).c_str(), &existing) == 0) continue;
+    if (FGivenDestinations.insert(ScanResult::nameKey(folder + "/" + name)).second) return name;
+  }
 }
 
 void VXBaseController::processSaveEvents() {
@@ -225,14 +255,19 @@ void VXBaseController::handleFileSaveCompleted(const std::string& source, const 
   LOG_DEBUG << "handleFileSaveCompleted " << source << " -> " << destination;
   // The destination's file system may have refused the name as queued.
   const std::string& saved = savedName.empty() ? destination : savedName;
+  recordFileSaved(source, saved);
+  if (FSaveEventHandler) FSaveEventHandler->fileSaveCompleted(source, saved);
+  queueNextFileSave();
+}
+
+void VXBaseController::recordFileSaved(const std::string& source, const std::string& saved) {
   ++FFilesSaved;
   if (FFilesInFlight > 0) --FFilesInFlight;
   if (ScanResultItem* item = FScanResult->findItem(source)) {
+    if (lastComponent(saved) != item->targetFileName()) ++FFilesRenamed;
     item->setWorkFileName(saved);
     item->setSaved();
   }
-  if (FSaveEventHandler) FSaveEventHandler->fileSaveCompleted(source, saved);
-  queueNextFileSave();
 }
 
 void VXBaseController::countFileFailed(const std::string& source, const std::string& destination,
@@ -248,6 +283,16 @@ void VXBaseController::countFileFailed(const std::string& source, const std::str
 void VXBaseController::handleFileSaveFailed(const std::string& source, const std::string& destination,
                                             ErrorCodes::EResult result) {
   LOG_DEBUG << "handleFileSaveFailed " << destination << " Result " << ErrorCodes::resultAsString(result);
+  // A name the destination's file system still refuses: once more under a
+  // generated name, and the save goes on.
+  const bool nameRefused = result == ErrorCodes::resInvalidParameter || result == ErrorCodes::resNameTooLong;
+  if (nameRefused && FScanResult->findItem(source) != nullptr && FGeneratedNameKeys.insert(source).second) {
+    const std::string folder = Files::directoryOf(destination);
+    const std::string fallback = folder + "/" + generatedNameIn(folder, lastComponent(destination));
+    LOG_WARNING << "The destination refused " << destination << ", saving as " << fallback;
+    FSaveThread->queueSave(source, fallback);
+    return;
+  }
   const bool outOfSpace = result == ErrorCodes::resOutOfSpace;
   if ((outOfSpace || result == ErrorCodes::resAccessDenied) && FScanResult->findItem(source) != nullptr) {
     bool retry = false;
@@ -293,12 +338,7 @@ void VXBaseController::endSaveThread() {
     if (completed == nullptr) continue;
     const std::string& saved = completed->savedName().empty() ? completed->destName() : completed->savedName();
     LOG_DEBUG << "Saved while stopping: " << completed->sourceName() << " -> " << saved;
-    ++FFilesSaved;
-    if (FFilesInFlight > 0) --FFilesInFlight;
-    if (ScanResultItem* item = FScanResult->findItem(completed->sourceName())) {
-      item->setWorkFileName(saved);
-      item->setSaved();
-    }
+    recordFileSaved(completed->sourceName(), saved);
   }
   FSaveThread.reset();
   endDeferredWrites();

@@ -44,21 +44,21 @@ class InjectedOperations : public SaveFileOperations {
   int writeErrorAfter = -1;   // writes that succeed before ENOSPC
   int writeError = ENOSPC;
   int closeError = 0;
-  bool refuseQuestionMark = false;  // like a FAT volume: EINVAL for names with "?"
+  int refuseQuestionMark = 0;  // like a FAT volume: this error for names with "?"
   std::function<void(const std::string&)> beforeCreate;  // a racing writer
 
   int renameNoReplace(const std::string& from, const std::string& to) override {
-    if (refuseQuestionMark && to.find('?') != std::string::npos) return EINVAL;
+    if (refuseQuestionMark != 0 && to.find('?') != std::string::npos) return refuseQuestionMark;
     if (renameError != 0) return renameError;
     if (beforeCreate) beforeCreate(to);
     return SaveFileOperations::renameNoReplace(from, to);
   }
   int link(const std::string& from, const std::string& to) override {
-    if (refuseQuestionMark) return EPERM;  // FAT has no hard links
+    if (refuseQuestionMark != 0) return EPERM;  // FAT has no hard links
     return SaveFileOperations::link(from, to);
   }
   int createExclusive(const std::string& path, int& fd) override {
-    if (refuseQuestionMark && path.find('?') != std::string::npos) return EINVAL;
+    if (refuseQuestionMark != 0 && path.find('?') != std::string::npos) return refuseQuestionMark;
     if (beforeCreate) beforeCreate(path);
     return SaveFileOperations::createExclusive(path, fd);
   }
@@ -249,23 +249,27 @@ TEST(SaveThread, NamesThatWouldLeaveTheFolderFailTheFile) {
   EXPECT_TRUE(fs::is_empty(bench.dest));
 }
 
-TEST(SaveThread, NameRefusedByTheDestinationIsSavedUnderItsPortableForm) {
-  // A deleted FAT short name keeps "?" in its first place; FAT and exFAT
-  // destinations refuse it.
-  SaveBench bench;
-  InjectedOperations ops;
-  ops.refuseQuestionMark = true;
-  const std::string work = bench.workFile("PDF.pdf");
-  SaveThread thread(false, &ops);
-  std::string savedName;
-  EXPECT_EQ(thread.saveFile(work, bench.dest + "/?DF.pdf", savedName), ErrorCodes::resOK);
-  EXPECT_EQ(savedName, bench.dest + "/_DF.pdf");
-  expectSample(bench.dest + "/_DF.pdf", "PDF.pdf");
-  EXPECT_FALSE(exists(work));
-
-  EXPECT_EQ(SaveThread::portableFileName("a:b*c|d<e>f\"g?h.txt"), "a_b_c_d_e_f_g_h.txt");
-  EXPECT_EQ(SaveThread::portableFileName("name. "), "name__");
-  EXPECT_EQ(SaveThread::portableFileName("Ünïcode.jpg"), "Ünïcode.jpg");
+TEST(SaveThread, ANameTheDestinationRefusesFailsThatFileAndLeavesNothing) {
+  // A deleted FAT short name keeps "?" in its first place; FAT, exFAT and
+  // NTFS with Windows names refuse it. The caller then tries another name.
+  struct Case {
+    int error;
+    EResult expected;
+  };
+  for (const Case c : {Case{EINVAL, ErrorCodes::resInvalidParameter}, Case{EILSEQ, ErrorCodes::resInvalidParameter},
+                       Case{ENAMETOOLONG, ErrorCodes::resNameTooLong}}) {
+    SCOPED_TRACE(c.error);
+    SaveBench bench;
+    InjectedOperations ops;
+    ops.refuseQuestionMark = c.error;
+    const std::string work = bench.workFile("PDF.pdf");
+    SaveThread thread(false, &ops);
+    std::string savedName;
+    EXPECT_EQ(thread.saveFile(work, bench.dest + "/?DF.pdf", savedName), c.expected);
+    EXPECT_TRUE(savedName.empty());
+    expectSample(work, "PDF.pdf");
+    EXPECT_TRUE(fs::is_empty(bench.dest));
+  }
 }
 
 TEST(SaveThread, EmptyAndMissingSources) {

@@ -177,6 +177,32 @@ INSTANTIATE_TEST_SUITE_P(
                    "the one they came from."}),
     [](const auto& info) { return std::string(info.param.FName); });
 
+// Files saved under another name than the list shows are counted in the text.
+TEST(SaveOutcomeTextTest, SaysHowManyFilesGotAnotherName) {
+  Translation::TranslationManager texts(nullptr);
+  ASSERT_TRUE(texts.startup(std::string(VX5_LNG_DIR), false));
+  ASSERT_TRUE(texts.setLanguage("en"));
+  const auto text = [&](const VXApp::SaveOutcome& outcome) {
+    Translation::VariableSet variables;
+    VXApp::addSaveOutcomeVariables(outcome, variables);
+    return texts.expand(VXApp::saveOutcomeKey(outcome), variables);
+  };
+  VXApp::SaveOutcome outcome;
+  outcome.total = outcome.saved = 3;
+  outcome.folder = "/media/stick";
+  const std::string rest = "\n\nOpen the folder";
+  outcome.renamed = 0;
+  EXPECT_EQ(text(outcome).substr(0, text(outcome).find(rest)), "All 3 files are saved into /media/stick.");
+  outcome.renamed = 1;
+  EXPECT_EQ(text(outcome).substr(0, text(outcome).find(rest)),
+            "All 3 files are saved into /media/stick. One file is saved under another name, as the destination does "
+            "not allow its own.");
+  outcome.renamed = 2;
+  EXPECT_EQ(text(outcome).substr(0, text(outcome).find(rest)),
+            "All 3 files are saved into /media/stick. 2 files are saved under other names, as the destination does "
+            "not allow their own.");
+}
+
 // The destination is checked before anything moves: a folder that exists or
 // can be made, writable, with room for the files that must be copied.
 TEST(DestinationCheckTest, RefusesAFolderThatCannotTakeTheFiles) {

@@ -1,5 +1,6 @@
 #include "VXApp/VXBaseController.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -322,3 +323,76 @@ TEST(SaveOrchestrationTest, AnotherFilesFailureKeepsTheQuestionsPause) {
 }
 
 }  // namespace
+
+// A destination with Windows name rules (a USB stick, NTFS with
+// windows_names) whose names are short as on an encrypted home (143 bytes):
+// it refuses what such a file system refuses, with the errors it gives.
+class WindowsNamesOperations : public VXAppTest::InjectedOperations {
+ public:
+  static int nameError(const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    if (name.size() > 143) return ENAMETOOLONG;
+    if (name.find_first_of("?*:\"<>|\\") != std::string::npos) return EINVAL;
+    if (name.back() == '.' || name.back() == ' ') return EINVAL;
+    std::string stem = name.substr(0, name.find('.'));
+    for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (stem == "CON" || stem == "NUL" || stem == "AUX" || stem == "PRN") return EINVAL;
+    return 0;
+  }
+  int renameNoReplace(const std::string& from, const std::string& to) override {
+    if (const int error = nameError(to); error != 0) return error;
+    return InjectedOperations::renameNoReplace(from, to);
+  }
+  int link(const std::string& from, const std::string& to) override {
+    if (const int error = nameError(to); error != 0) return error;
+    return InjectedOperations::link(from, to);
+  }
+  int createExclusive(const std::string& path, int& fd) override {
+    if (const int error = nameError(path); error != 0) return error;
+    return InjectedOperations::createExclusive(path, fd);
+  }
+};
+
+TEST(SaveRoadTest, NamesTheDestinationRefusesAreSavedUnderNamesItTakes) {
+  const std::string longName = std::string(200, 'L') + ".jpg";
+  struct Row {
+    std::string FTarget;
+    std::string FSaved;  // "File###.jpg": a generated name
+  };
+  const Row rows[] = {
+      {"plain.jpg", "plain.jpg"},       {"Report June?.jpg", "Report June_.jpg"},
+      {"CON.jpg", "_CON.jpg"},          {"a*b.jpg", "a_b.jpg"},
+      {"a?b.jpg", "a_b (2).jpg"},       {"trailing.jpg.", "trailing.jpg_"},
+      {longName, "File###.jpg"},
+  };
+  for (const bool copy : {false, true}) {
+    SCOPED_TRACE(copy ? "copied" : "moved");
+    Machine m;
+    auto& c = *m.controller;
+    WindowsNamesOperations operations;
+    if (copy) operations.FRenameError = EXDEV;
+    c.FOperations = &operations;
+    std::vector<VXApp::ScanResultItem*> items;
+    for (const Row& row : rows) {
+      items.push_back(m.found("Canon.jpg", FileInf::ftExifJPEG));
+      ASSERT_TRUE(items.back()->setTargetFileName(row.FTarget)) << row.FTarget;
+    }
+    c.startSave();
+    ASSERT_TRUE(m.pumpUntil([&] { return !c.isSaving(); }));
+    EXPECT_EQ(m.listener.FNotes.back(), "saveCompleted");
+    EXPECT_EQ(c.filesSaved(), std::size(rows)) << "every file is saved, none asked about";
+    EXPECT_EQ(c.filesFailed(), 0u);
+    EXPECT_EQ(c.lastSaveOutcome().renamed, std::size(rows) - 1);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      SCOPED_TRACE(rows[i].FTarget);
+      ASSERT_TRUE(items[i]->saved());
+      const std::string saved = items[i]->workFileName();
+      EXPECT_EQ(saved.rfind(c.targetDirectory(0) + "/", 0), 0u) << saved;
+      std::string name = saved.substr(saved.rfind('/') + 1);
+      if (rows[i].FSaved == "File###.jpg" && name.size() == 11 && name.rfind("File", 0) == 0) name.replace(4, 3, "###");
+      EXPECT_EQ(name, rows[i].FSaved);
+      EXPECT_TRUE(holdsSample(saved, "Canon.jpg"));
+    }
+    EXPECT_EQ(VXAppTest::folderEntries(c.targetDirectory(0)).size(), std::size(rows));
+  }
+}

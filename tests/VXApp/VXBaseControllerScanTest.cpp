@@ -100,10 +100,11 @@ TEST_F(ScanAndSaveTest, EveryFoundSampleLandsByteExactInItsCategoryFolder) {
       {"content scan, saved by rename", VXApp::smNone, 0,
        {{"Canon.jpg", 0, nullptr}, {"PNG.png", 0, nullptr}, {"GIF.gif", 0, nullptr}, {"BMP.bmp", 0, nullptr},
         {"PDF.pdf", 3, nullptr}}},
-      // A deleted short name keeps the "?" the file system put in its place.
+      // A deleted short name's lost first letter ("?") is saved as "_":
+      // destinations with Windows name rules refuse "?".
       {"file-system scan, saved by copy", VXApp::smFileSystemNormal, EXDEV,
        {{"Canon.jpg", 0, "Canon.jpg"}, {"PNG.png", 0, "PNG.png"}, {"GIF.gif", 0, "GIF.gif"},
-        {"BMP.bmp", 0, "BMP.bmp"}, {"PDF.pdf", 3, "?DF.pdf"}}},
+        {"BMP.bmp", 0, "BMP.bmp"}, {"PDF.pdf", 3, "_DF.pdf"}}},
   };
   const std::vector<std::uint8_t> imageBefore = TestKit::readFileBytes(FImage->path());
   for (const Row& row : rows) {
