@@ -364,16 +364,19 @@ void PageSave::showPicture(const Image::Picture& picture) {
   BitmapThumbnail->Refresh(true);
 }
 
-bool PageSave::ask(const char* messageKey, const char* captionKey, unsigned flags, unsigned yes) {
+bool PageSave::ask(const char* messageKey, const char* captionKey, unsigned flags, unsigned yes,
+                   const Translation::VariableSet& variables) {
   VXController& c = controller();
   const Translation::VariableSet none;
-  const int answer = c.messageBox(c.expandw(messageKey, none), c.expandw(captionKey, none), flags,
+  const int answer = c.messageBox(c.expandw(messageKey, variables), c.expandw(captionKey, none), flags,
                                   wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
   return answer == static_cast<int>(yes);
 }
 
 bool PageSave::askRetryOutOfSpace() {
-  return ask("PageSave.MessageOutOfSpace", "PageSave.CaptionOutOfSpace", retryQuestionFlags, mfOk);
+  Translation::VariableSet variables;
+  variables.add("FilesLeftOut", controller().filesLeftOut());
+  return ask("PageSave.MessageOutOfSpace", "PageSave.CaptionOutOfSpace", retryQuestionFlags, mfOk, variables);
 }
 
 bool PageSave::askRetryWriteError() {

@@ -2,6 +2,7 @@
 
 #include "SaveStatus.h"
 #include "SaveUI.h"
+#include "Translation/VariableSet.h"
 #include "WXUtils/WXPushButtonController.h"
 #include "pages/BasePage.h"
 
@@ -101,7 +102,8 @@ class PageSave : public BasePage, public SaveUI {
   // widens any other that the row's text overflows.
   void fitColumns(long row, int fitted);
   void fitColumn(int column);
-  bool ask(const char* messageKey, const char* captionKey, unsigned flags, unsigned yes);
+  bool ask(const char* messageKey, const char* captionKey, unsigned flags, unsigned yes,
+           const Translation::VariableSet& variables = Translation::VariableSet());
 
   void OnButtonStopClick(wxCommandEvent& event);
   void OnProgressPaint(wxPaintEvent& event);

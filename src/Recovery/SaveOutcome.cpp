@@ -17,6 +17,8 @@ std::string saveOutcomeKey(const SaveOutcome& outcome) {
     kind = "Nothing";
   else if (outcome.endCode == ErrorCodes::resCancelled)
     kind = "Stopped";
+  else if (outcome.endCode == ErrorCodes::resOutOfSpace && outcome.leftOut > 0 && outcome.saved > 0)
+    kind = "NoRoom";
   else if (outcome.endCode != ErrorCodes::resOK)
     kind = "Failed";
   else if (outcome.failed > 0)
@@ -29,6 +31,7 @@ void addSaveOutcomeVariables(const SaveOutcome& outcome, Translation::VariableSe
   variables.add("FilesSaved", outcome.saved);
   variables.add("FilesFailed", outcome.failed);
   variables.add("FilesLeft", outcome.left);
+  variables.add("FilesLeftOut", outcome.leftOut);
   variables.add("FilesRenamed", outcome.renamed);
   variables.add("Folder", outcome.folder);
   variables.add("ErrorCode", outcome.endCode);

@@ -20,6 +20,7 @@ struct SaveOutcome {
   unsigned saved = 0;
   unsigned failed = 0;  // given up one by one, the run went on
   unsigned left = 0;    // kept files still not saved after the run
+  unsigned leftOut = 0;  // found no room at the destination (counted in left too)
   unsigned renamed = 0;  // saved under another name than their own: the destination refused it
   std::string folder;
   // resOK: the run went through every file; resCancelled: the user stopped
@@ -30,9 +31,9 @@ struct SaveOutcome {
 };
 
 // "PageCompleted.Outcome." + Nothing (no file to save), AllSaved, SomeFailed,
-// Stopped or Failed.
+// Stopped, NoRoom (what fits is saved, the rest found no room) or Failed.
 std::string saveOutcomeKey(const SaveOutcome& outcome);
-// FileCount, FilesSaved, FilesFailed, FilesLeft, FilesRenamed, Folder,
+// FileCount, FilesSaved, FilesFailed, FilesLeft, FilesLeftOut, FilesRenamed, Folder,
 // ErrorCode, FailedFile, FailedCode.
 void addSaveOutcomeVariables(const SaveOutcome& outcome, Translation::VariableSet& variables);
 

@@ -176,8 +176,9 @@ void SaveThread::doSave(const std::string& source, const std::string& destinatio
     FEvents.push(new SaveThreadEventFileSaveCompleted(source, destination, savedName));
     return;
   }
-  // Paused before the event goes out, so the GUI sees the pause with it.
-  if (result == ErrorCodes::resOutOfSpace || result == ErrorCodes::resAccessDenied) pauseSaving();
+  // Paused before the event goes out, so the GUI sees the pause with it. A
+  // file without room pauses nothing: the smaller ones after it may fit.
+  if (result == ErrorCodes::resAccessDenied) pauseSaving();
   FEvents.push(new SaveThreadEventFileSaveFailed(source, destination, result));
 }
 
@@ -249,6 +250,17 @@ ErrorCodes::EResult SaveThread::doCopyAndDelete(const std::string& source, const
     return ErrorCodes::resIOError;
   }
   const auto size = static_cast<std::uint64_t>(sourceInfo.st_size);
+  if (size >= FRoomBelow) {
+    FOps.close(input);
+    LOG_WARNING << "Leaving out " << source << " (" << size << " bytes): a file of " << FRoomBelow.load()
+                << " bytes found no room";
+    return ErrorCodes::resOutOfSpace;
+  }
+  // A real lack of room (not a faked one) leaves out the bigger files after it.
+  const auto noRoom = [&] {
+    if (size < FRoomBelow) FRoomBelow = size;
+    return ErrorCodes::resOutOfSpace;
+  };
 
   int output = -1;
   if (fakeAccessDenied) {
@@ -261,7 +273,7 @@ ErrorCodes::EResult SaveThread::doCopyAndDelete(const std::string& source, const
     if (error == EEXIST) return ErrorCodes::resAlreadyExists;  // a planted entry, a symlink too
     if (error == ENAMETOOLONG) return ErrorCodes::resNameTooLong;
     if (isNameRefusal(error)) return ErrorCodes::resInvalidParameter;  // the file system refuses the name
-    if (isOutOfSpace(error)) return ErrorCodes::resOutOfSpace;
+    if (isOutOfSpace(error)) return noRoom();
     return ErrorCodes::resAccessDenied;
   }
 
@@ -276,7 +288,7 @@ ErrorCodes::EResult SaveThread::doCopyAndDelete(const std::string& source, const
   if (size > 0) {
     // Reserving the whole size first makes a full destination fail at once.
     const int error = FOps.allocate(output, size);
-    if (isOutOfSpace(error)) return fail(ErrorCodes::resOutOfSpace);
+    if (isOutOfSpace(error)) return fail(noRoom());
     if (error != 0 && error != EOPNOTSUPP && error != EINVAL) return fail(ErrorCodes::resIOError);
   }
 
@@ -296,7 +308,7 @@ ErrorCodes::EResult SaveThread::doCopyAndDelete(const std::string& source, const
       const int error = FOps.write(output, buffer.data() + written, got - written, put);
       if (error != 0 || put == 0) {
         LOG_ERROR << "Could not write " << destination << ": " << error;
-        if (error == 0 || isOutOfSpace(error)) return fail(ErrorCodes::resOutOfSpace);
+        if (error == 0 || isOutOfSpace(error)) return fail(noRoom());
         if (error == EACCES || error == EPERM || error == EROFS) return fail(ErrorCodes::resAccessDenied);
         return fail(ErrorCodes::resIOError);
       }
@@ -313,7 +325,7 @@ ErrorCodes::EResult SaveThread::doCopyAndDelete(const std::string& source, const
     LOG_ERROR << "Could not close " << destination << ": " << error;
     FOps.close(input);
     FOps.remove(destination);
-    return isOutOfSpace(error) ? ErrorCodes::resOutOfSpace : ErrorCodes::resIOError;
+    return isOutOfSpace(error) ? noRoom() : ErrorCodes::resIOError;
   }
   FOps.close(input);
   if (FOps.remove(source) != 0) LOG_WARNING << "Could not remove " << source;

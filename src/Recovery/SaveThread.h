@@ -104,8 +104,11 @@ class SaveFileOperations {
 // Moves the work files of kept items to their places in the destination, one
 // job at a time on a thread of its own: by rename on one volume, otherwise by
 // copying into a new file and deleting the work file. An existing destination
-// entry is never replaced and never followed. A destination that is full or
-// refuses the file pauses the thread until the GUI resumes it.
+// entry is never replaced and never followed. A destination that refuses the
+// file pauses the thread until the GUI resumes it. A copy that finds no room
+// is left out (resOutOfSpace, nothing of it stays) and the jobs go on: every
+// later copy at least as big is left out at once, smaller ones are tried, so
+// that what fits is saved.
 //
 // Threads: execute and the saving run on this thread; queueSave, resumeSaving,
 // the queue's pop and the destructor come from the GUI thread.
@@ -128,6 +131,9 @@ class SaveThread : public Threads::Thread {
   // hand is finished. Answers how many were dropped.
   std::size_t dropQueuedJobs();
   Threads::ThreadQueue<SaveThreadEvent*>& events() { return FEvents; }
+
+  // Lets every copy try again, whatever its size (the user freed space).
+  void forgetRoom() { FRoomBelow = noRoomLimit; }
 
   void pauseSaving() { FPaused = true; }
   void resumeSaving() { FPaused = false; }
@@ -159,6 +165,9 @@ class SaveThread : public Threads::Thread {
   Threads::Mutex FJobsMutex;
   std::deque<std::pair<std::string, std::string>> FJobs;
   std::atomic<bool> FPaused{false};
+  // Copies of this size or more found no room; set on the save thread.
+  static constexpr std::uint64_t noRoomLimit = UINT64_MAX;
+  std::atomic<std::uint64_t> FRoomBelow{noRoomLimit};
 };
 
 }  // namespace VXApp

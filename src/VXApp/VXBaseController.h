@@ -238,6 +238,8 @@ class VXBaseController : public Application::GUIController {
   unsigned filesTotal() const { return FFilesTotal; }
   unsigned filesSaved() const { return FFilesSaved; }
   unsigned filesFailed() const { return FFilesFailed; }
+  // Files of this run that found no room at the destination.
+  unsigned filesLeftOut() const { return FFilesLeftOut; }
   float saveProgress() const;
 
   // Typed access to this class's user settings (see the class comment).
@@ -299,6 +301,9 @@ class VXBaseController : public Application::GUIController {
   void countFileFailed(const std::string& source, const std::string& destination, ErrorCodes::EResult result);
   void recordFileSaved(const std::string& source, const std::string& saved);
   void queueNextFileSave();
+  // Every file was tried: the files that found no room are offered again
+  // (once the user freed space) or the run ends.
+  void endOfQueue();
   // The item's target name as every destination takes it, numbered on when
   // this run gave that name in the folder already.
   std::string destinationNameIn(const std::string& folder, const std::string& targetName);
@@ -341,6 +346,8 @@ class VXBaseController : public Application::GUIController {
   unsigned FFilesTotal = 0;
   unsigned FFilesFailed = 0;
   unsigned FFilesRenamed = 0;
+  unsigned FFilesLeftOut = 0;
+  std::vector<std::pair<std::string, std::string>> FLeftOut;  // key, destination name
   // The destinations this run gave (name keys), and the files that got a
   // generated name after a refusal (keys): a second refusal fails them.
   std::set<std::string> FGivenDestinations;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "Engine/FileTypeFunctions.h"
 #include "Foundation/FileSystem.h"
@@ -15,7 +17,6 @@
 #include "Recovery/TargetNames.h"
 #include "VXApp/ScanResult.h"
 #include "VXApp/ScanResultItem.h"
-#include "Foundation/SaturatingMath.h"
 
 namespace VXApp {
 
@@ -44,7 +45,7 @@ std::unique_ptr<SaveThread> VXBaseController::createSaveThread() {
 
 float VXBaseController::saveProgress() const {
   if (FFilesTotal == 0) return 0.0f;
-  return static_cast<float>(static_cast<double>(FFilesSaved + FFilesFailed) / FFilesTotal);
+  return static_cast<float>(static_cast<double>(FFilesSaved + FFilesFailed + FFilesLeftOut) / FFilesTotal);
 }
 
 std::string VXBaseController::destinationFolder(const std::string& key) {
@@ -73,8 +74,10 @@ unsigned VXBaseController::unsavedFileCount() const {
 }
 
 ErrorCodes::EResult VXBaseController::checkSaveDestination(const std::string& folder) {
-  // A move within one file system takes no room; a copy takes the file's size.
-  std::uint64_t bytesNeeded = 0;
+  // A move within one file system takes no room; a copy takes the file's
+  // size. What fits is saved: a folder is refused only when not even the
+  // smallest copy fits.
+  std::optional<std::uint64_t> bytesNeeded;
   struct stat destination {};
   const std::string existing = nearestExistingFolder(folder);
   const bool known = !existing.empty() && ::stat(existing.c_str(), &destination) == 0;
@@ -83,9 +86,9 @@ ErrorCodes::EResult VXBaseController::checkSaveDestination(const std::string& fo
     if (!isSaveCandidate(item)) continue;
     struct stat work {};
     if (known && ::stat(item.key().c_str(), &work) == 0 && work.st_dev == destination.st_dev) continue;
-    bytesNeeded = Utils::satAdd(bytesNeeded, item.fileSize());
+    bytesNeeded = std::min(bytesNeeded.value_or(UINT64_MAX), item.fileSize());
   }
-  return checkDestination(folder, bytesNeeded, FDestinationProbe);
+  return checkDestination(folder, bytesNeeded.value_or(0), FDestinationProbe);
 }
 
 void VXBaseController::recordOutcome(ErrorCodes::EResult endCode) {
@@ -94,6 +97,7 @@ void VXBaseController::recordOutcome(ErrorCodes::EResult endCode) {
   FSaveOutcome.failed = FFilesFailed;
   FSaveOutcome.left = unsavedFileCount();
   FSaveOutcome.renamed = FFilesRenamed;
+  FSaveOutcome.leftOut = FFilesLeftOut;
   FSaveOutcome.endCode = endCode;
 }
 
@@ -106,6 +110,8 @@ void VXBaseController::startSave() {
   FFilesSaved = 0;
   FFilesFailed = 0;
   FFilesRenamed = 0;
+  FFilesLeftOut = 0;
+  FLeftOut.clear();
   FGivenDestinations.clear();
   FGeneratedNameKeys.clear();
   FFilesTotal = unsavedFileCount();
@@ -188,7 +194,36 @@ void VXBaseController::queueNextFileSave() {
     ++FFilesInFlight;
     ++FFilesQueued;
   }
-  if (FSaveThread && FFilesInFlight == 0) finishSave();
+  if (FSaveThread && FFilesInFlight == 0) endOfQueue();
+}
+
+void VXBaseController::endOfQueue() {
+  if (FFilesLeftOut == 0) {
+    finishSave();
+    return;
+  }
+  // All that fits is saved; the rest waits for the user's word.
+  const bool retry = FSaveEventHandler != nullptr && FSaveEventHandler->askRetryOutOfSpace();
+  // The save may have ended while the question was open.
+  if (!FSaveThread) return;
+  if (!retry) {
+    abortSave(ErrorCodes::resOutOfSpace);
+    return;
+  }
+  FSaveThread->forgetRoom();
+  FFilesLeftOut = 0;
+  for (const auto& [key, name] : std::exchange(FLeftOut, {})) {
+    const ScanResultItem* item = FScanResult->findItem(key);
+    if (item == nullptr || !isSaveCandidate(*item)) continue;
+    // The folder is computed afresh: the user may have chosen another
+    // destination meanwhile.
+    const std::string destination = destinationFolder(key) + "/" + name;
+    FGivenDestinations.insert(ScanResult::nameKey(destination));
+    LOG_DEBUG << "queueSave " << key << " -> " << destination;
+    FSaveThread->queueSave(key, destination);
+    ++FFilesInFlight;
+  }
+  if (FFilesInFlight == 0) finishSave();
 }
 
 std::string VXBaseController::destinationNameIn(const std::string& folder, const std::string& targetName) {
@@ -293,11 +328,18 @@ void VXBaseController::handleFileSaveFailed(const std::string& source, const std
     FSaveThread->queueSave(source, fallback);
     return;
   }
-  const bool outOfSpace = result == ErrorCodes::resOutOfSpace;
-  if ((outOfSpace || result == ErrorCodes::resAccessDenied) && FScanResult->findItem(source) != nullptr) {
-    bool retry = false;
-    if (FSaveEventHandler)
-      retry = outOfSpace ? FSaveEventHandler->askRetryOutOfSpace() : FSaveEventHandler->askRetryAccessDenied();
+  if (result == ErrorCodes::resOutOfSpace && FScanResult->findItem(source) != nullptr) {
+    // Left out, its partial copy gone; the smaller files after it are still
+    // tried, and the user is asked once every file was.
+    if (FFilesInFlight > 0) --FFilesInFlight;
+    ++FFilesLeftOut;
+    FLeftOut.emplace_back(source, lastComponent(destination));
+    if (FSaveEventHandler) FSaveEventHandler->fileSaveFailed(source, destination, result);
+    queueNextFileSave();
+    return;
+  }
+  if (result == ErrorCodes::resAccessDenied && FScanResult->findItem(source) != nullptr) {
+    const bool retry = FSaveEventHandler != nullptr && FSaveEventHandler->askRetryAccessDenied();
     // The save may have ended while the question was open.
     if (!FSaveThread) return;
     if (!retry) {
@@ -313,9 +355,9 @@ void VXBaseController::handleFileSaveFailed(const std::string& source, const std
     return;
   }
   // A file whose item is gone is simply given up; the save thread paused
-  // itself for it on a full or unwritable destination. Any other failure
-  // leaves the thread's pause alone: it may belong to a later file.
-  if (outOfSpace || result == ErrorCodes::resAccessDenied) FSaveThread->resumeSaving();
+  // itself for it on an unwritable destination. Any other failure leaves
+  // the thread's pause alone: it may belong to a later file.
+  if (result == ErrorCodes::resAccessDenied) FSaveThread->resumeSaving();
   if (FFilesInFlight > 0) --FFilesInFlight;
   countFileFailed(source, destination, result);
   queueNextFileSave();

@@ -44,6 +44,7 @@ class InjectedOperations : public SaveFileOperations {
   int writeErrorAfter = -1;   // writes that succeed before ENOSPC
   int writeError = ENOSPC;
   int closeError = 0;
+  int allocateCalls = 0;
   int refuseQuestionMark = 0;  // like a FAT volume: this error for names with "?"
   std::function<void(const std::string&)> beforeCreate;  // a racing writer
 
@@ -63,6 +64,7 @@ class InjectedOperations : public SaveFileOperations {
     return SaveFileOperations::createExclusive(path, fd);
   }
   int allocate(int fd, std::uint64_t size) override {
+    ++allocateCalls;
     return allocateError != 0 ? allocateError : SaveFileOperations::allocate(fd, size);
   }
   int read(int fd, char* buffer, std::size_t size, std::size_t& done) override {
@@ -287,33 +289,40 @@ TEST(SaveThread, EmptyAndMissingSources) {
   EXPECT_FALSE(exists(bench.dest + "/gone.bin"));
 }
 
-TEST(SaveThread, OutOfSpacePausesUntilResumedAndOtherFailuresDoNot) {
+TEST(SaveThread, AFileWithoutRoomIsLeftOutAndOnlySmallerOnesAreTriedAfterIt) {
   SaveBench bench;
   InjectedOperations ops;
   ops.renameError = EXDEV;
   ops.allocateError = ENOSPC;
   SaveThread thread(false, &ops);
-  const std::string first = bench.workFile("Canon.jpg");
-  const std::string second = bench.workFile("GIF.gif");
-  thread.queueSave(first, bench.dest + "/Canon.jpg");
-  thread.queueSave(second, bench.dest + "/GIF.gif");
+  const std::string canon = bench.workFile("Canon.jpg");  // 2697 bytes
+  const std::string pdf = bench.workFile("PDF.pdf");      // 8907: bigger, not even begun
+  const std::string gif = bench.workFile("GIF.gif");      // 2321: smaller, tried
+  thread.queueSave(canon, bench.dest + "/Canon.jpg");
+  thread.queueSave(pdf, bench.dest + "/PDF.pdf");
+  thread.queueSave(gif, bench.dest + "/GIF.gif");
   ASSERT_TRUE(thread.start());
-  auto events = collect(thread, 1);
-  ASSERT_EQ(events.size(), 2u);
-  ASSERT_EQ(events[1]->type(), SaveThreadEvent::failed);
-  EXPECT_EQ(static_cast<VXApp::SaveThreadEventFileSaveFailed&>(*events[1]).result(), ErrorCodes::resOutOfSpace);
-  EXPECT_TRUE(thread.isSavingPaused());
-  // Paused: the second job does not start.
-  EXPECT_FALSE(thread.events().pop(200).first);
+  auto events = collect(thread, 3);
+  ASSERT_EQ(events.size(), 6u);
+  for (const std::size_t failed : {1, 3, 5}) {
+    ASSERT_EQ(events[failed]->type(), SaveThreadEvent::failed);
+    EXPECT_EQ(static_cast<VXApp::SaveThreadEventFileSaveFailed&>(*events[failed]).result(),
+              ErrorCodes::resOutOfSpace);
+  }
+  EXPECT_EQ(ops.allocateCalls, 2) << "the bigger file was begun all the same";
+  EXPECT_FALSE(thread.isSavingPaused()) << "a full destination stops nothing";
+  EXPECT_TRUE(fs::is_empty(bench.dest)) << "a partial copy was left behind";
+  expectSample(canon, "Canon.jpg");
+  expectSample(pdf, "PDF.pdf");
+
+  // Room again (the user freed some): every size is tried.
   ops.allocateError = 0;
-  thread.queueSave(first, bench.dest + "/Canon (2).jpg");
-  thread.resumeSaving();
-  events = collect(thread, 2);
-  ASSERT_EQ(events.size(), 4u);
+  thread.forgetRoom();
+  thread.queueSave(pdf, bench.dest + "/PDF.pdf");
+  events = collect(thread, 1);
+  ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1]->type(), SaveThreadEvent::completed);
-  EXPECT_EQ(events[3]->type(), SaveThreadEvent::completed);
-  expectSample(bench.dest + "/GIF.gif", "GIF.gif");
-  expectSample(bench.dest + "/Canon (2).jpg", "Canon.jpg");
+  expectSample(bench.dest + "/PDF.pdf", "PDF.pdf");
 
   ops.readError = EIO;
   const std::string third = bench.workFile("BMP.bmp");

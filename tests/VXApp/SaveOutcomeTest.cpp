@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                      };
                    },
                    2,
-                   "Saving stopped after 2 of 4 files, saved into FOLDER: There is not enough free space.\n\nThe "
+                   "2 of 4 files are saved into FOLDER. 2 files do not fit: There is not enough free space.\n\nThe "
                    "other 2 files are kept until you close VX5. Press Back to choose another folder and save "
                    "them there."},
         // Stopped while the second file is in hand: that one is finished.

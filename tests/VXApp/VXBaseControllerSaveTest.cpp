@@ -1,7 +1,12 @@
 #include "VXApp/VXBaseController.h"
 
+#include <sys/mount.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <map>
+#include <cstring>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -55,13 +60,15 @@ TEST(SaveRoadTest, EachWayASaveCanFailIsHandledAsTheUserExpects) {
          o.FOnce = true;
        },
        true, true, {},
-       {"started NAME", "askSpace", "started NAME", "completed NAME", "saveCompleted"}, 1, 0, atNewDestination},
+       {"started NAME", "failed NAME resOutOfSpace", "askSpace", "started NAME", "completed NAME", "saveCompleted"},
+       1, 0, atNewDestination},
       {"full mid-copy, refused",
        [](auto& o) {
          o.FRenameError = EXDEV;
          o.FWriteErrorAfter = 2;
        },
-       false, true, {}, {"started NAME", "askSpace", "aborted resOutOfSpace"}, 0, 0, inWork},
+       false, true, {}, {"started NAME", "failed NAME resOutOfSpace", "askSpace", "aborted resOutOfSpace"}, 0, 0,
+       inWork},
       {"full, nobody to ask",
        [](auto& o) {
          o.FRenameError = EXDEV;
@@ -286,8 +293,8 @@ TEST(SaveOrchestrationTest, APauseHoldsBackTheEndUntilResumed) {
   EXPECT_FALSE(c.isSaving());
 }
 
-// The save thread pauses itself on a full destination until the user has
-// answered. An earlier file's unrelated failure, reported after that pause,
+// The save thread pauses itself on a destination that refuses a file until
+// the user has answered. An earlier file's unrelated failure, reported after that pause,
 // must not let the thread go on saving meanwhile.
 TEST(SaveOrchestrationTest, AnotherFilesFailureKeepsTheQuestionsPause) {
   Machine m;
@@ -296,7 +303,7 @@ TEST(SaveOrchestrationTest, AnotherFilesFailureKeepsTheQuestionsPause) {
   operations.FRenameError = EXDEV;
   operations.FOnCreate = [](VXAppTest::InjectedOperations& o, const std::string& destination) {
     o.FReadError = destination.ends_with(".gif") ? EIO : 0;
-    o.FAllocateError = destination.ends_with(".bmp") ? ENOSPC : 0;
+    o.FCreateError = destination.ends_with(".bmp") ? EACCES : 0;
   };
   c.FOperations = &operations;
   const std::string gif = m.found("GIF.gif", FileInf::ftGIF)->targetFileName();
@@ -305,7 +312,7 @@ TEST(SaveOrchestrationTest, AnotherFilesFailureKeepsTheQuestionsPause) {
   const std::string thirdWork = third->workFileName();
   bool pausedWhileAsked = false;
   bool savedWhileAsked = false;
-  m.listener.FOnAskSpace = [&] {
+  m.listener.FOnAskAccess = [&] {
     pausedWhileAsked = c.FSaveThread->isSavingPaused();
     savedWhileAsked = pathExists(c.targetDirectory(0) + "/" + third->targetFileName());
     return false;
@@ -315,8 +322,8 @@ TEST(SaveOrchestrationTest, AnotherFilesFailureKeepsTheQuestionsPause) {
   // pauses itself at the second.
   ASSERT_TRUE(VXAppTest::waitUntil([&] { return c.FSaveThread->isSavingPaused(); }));
   ASSERT_TRUE(m.pumpUntil([&] { return !c.isSaving(); }));
-  EXPECT_EQ(m.listener.FNotes, (Notes{"started " + gif, "failed " + gif + " resIOError", "started " + bmp, "askSpace",
-                                      "aborted resOutOfSpace"}));
+  EXPECT_EQ(m.listener.FNotes, (Notes{"started " + gif, "failed " + gif + " resIOError", "started " + bmp, "askAccess",
+                                      "aborted resAccessDenied"}));
   EXPECT_TRUE(pausedWhileAsked) << "the other failure resumed the thread";
   EXPECT_FALSE(savedWhileAsked) << "saving went on while the user was asked";
   EXPECT_TRUE(holdsSample(thirdWork, "PNG.png"));
@@ -395,4 +402,142 @@ TEST(SaveRoadTest, NamesTheDestinationRefusesAreSavedUnderNamesItTakes) {
     }
     EXPECT_EQ(VXAppTest::folderEntries(c.targetDirectory(0)).size(), std::size(rows));
   }
+}
+
+// A destination that holds `FRoom` bytes: each copy reserves its size and a
+// removed copy gives it back, as a real file system does.
+class LimitedRoomOperations : public VXAppTest::InjectedOperations {
+ public:
+  explicit LimitedRoomOperations(std::uint64_t room) : FRoom(room) { FRenameError = EXDEV; }
+  int createExclusive(const std::string& path, int& fd) override {
+    FTried.push_back(path.substr(path.rfind('/') + 1));
+    const int error = InjectedOperations::createExclusive(path, fd);
+    if (error == 0) FPaths[fd] = path;
+    return error;
+  }
+  int allocate(int fd, std::uint64_t size) override {
+    if (FUsed + size > FRoom) return ENOSPC;
+    FUsed += size;
+    FSizes[FPaths[fd]] = size;
+    return InjectedOperations::allocate(fd, size);
+  }
+  int remove(const std::string& path) override {
+    if (const auto at = FSizes.find(path); at != FSizes.end()) {
+      FUsed -= at->second;
+      FSizes.erase(at);
+    }
+    return InjectedOperations::remove(path);
+  }
+
+  std::uint64_t FRoom;
+  std::uint64_t FUsed = 0;
+  std::vector<std::string> FTried;  // names whose copy was begun
+
+ private:
+  std::map<int, std::string> FPaths;
+  std::map<std::string, std::uint64_t> FSizes;
+};
+
+// The files of a save into a destination too small for all, in list order.
+struct RoomSample {
+  const char* FSample;
+  std::uint64_t FSize;
+};
+const RoomSample kRoomSamples[] = {{"Canon.jpg", 2697},     {"Google.jpg", 41417}, {"Minolta.jpg", 13501},
+                                   {"ExifTool.jpg", 26106}, {"XMP.jpg", 10314},    {"Google.jpg", 41417},
+                                   {"Kodak.jpg", 3375},     {"Nikon.jpg", 1703}};
+
+std::vector<VXApp::ScanResultItem*> findRoomSamples(Machine& m) {
+  std::vector<VXApp::ScanResultItem*> items;
+  for (const RoomSample& sample : kRoomSamples) {
+    items.push_back(m.found(sample.FSample, FileInf::ftExifJPEG));
+    EXPECT_EQ(items.back()->fileSize(), sample.FSize) << sample.FSample;
+  }
+  return items;
+}
+
+std::vector<std::string> savedSamples(const std::vector<VXApp::ScanResultItem*>& items) {
+  std::vector<std::string> saved;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i]->saved()) {
+      EXPECT_TRUE(holdsSample(items[i]->workFileName(), kRoomSamples[i].FSample)) << items[i]->workFileName();
+      saved.push_back(kRoomSamples[i].FSample);
+    }
+  return saved;
+}
+
+TEST(SaveRoadTest, AFullDestinationTakesWhatFitsInListOrderAndTheRestLater) {
+  for (const bool freeSpace : {false, true}) {
+    SCOPED_TRACE(freeSpace ? "the user frees space" : "the user stops");
+    Machine m;
+    auto& c = *m.controller;
+    // Room for Canon, Minolta and Kodak: each file too big for what is left
+    // is left out, and every later file at least as big is not even begun.
+    LimitedRoomOperations operations(20000);
+    c.FOperations = &operations;
+    const std::vector<VXApp::ScanResultItem*> items = findRoomSamples(m);
+    unsigned leftOutWhenAsked = 0;
+    m.listener.FOnAskSpace = [&] {
+      leftOutWhenAsked = c.filesLeftOut();
+      if (freeSpace) operations.FRoom = UINT64_MAX;
+      return freeSpace;
+    };
+    c.startSave();
+    ASSERT_TRUE(m.pumpUntil([&] { return !c.isSaving(); }));
+
+    EXPECT_EQ(leftOutWhenAsked, 5u);
+    std::vector<std::string> firstTries;
+    for (const std::size_t i : {0, 1, 2, 3, 4, 6, 7}) firstTries.push_back(items[i]->targetFileName());
+    EXPECT_EQ(std::vector<std::string>(operations.FTried.begin(),
+                                       operations.FTried.begin() + std::min(operations.FTried.size(), firstTries.size())),
+              firstTries)
+        << "the second Google.jpg is left out without a try";
+    EXPECT_EQ(std::count(m.listener.FNotes.begin(), m.listener.FNotes.end(), "askSpace"), 1)
+        << "asked once, after every file was tried";
+    if (freeSpace) {
+      EXPECT_EQ(m.listener.FNotes.back(), "saveCompleted");
+      EXPECT_EQ(savedSamples(items).size(), std::size(kRoomSamples));
+      EXPECT_EQ(c.lastSaveOutcome().leftOut, 0u);
+    } else {
+      EXPECT_EQ(m.listener.FNotes.back(), "aborted resOutOfSpace");
+      EXPECT_EQ(savedSamples(items), (std::vector<std::string>{"Canon.jpg", "Minolta.jpg", "Kodak.jpg"}));
+      EXPECT_EQ(c.lastSaveOutcome().saved, 3u);
+      EXPECT_EQ(c.lastSaveOutcome().leftOut, 5u);
+      EXPECT_EQ(c.lastSaveOutcome().left, 5u);
+      EXPECT_EQ(c.filesFailed(), 0u);
+      EXPECT_FLOAT_EQ(c.saveProgress(), 1.0f);
+      // No partial copy stays; the files left out stay whole in their work files.
+      EXPECT_EQ(VXAppTest::folderEntries(c.targetDirectory(0)).size(), 3u);
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!items[i]->saved()) {
+          EXPECT_TRUE(holdsSample(items[i]->workFileName(), kRoomSamples[i].FSample));
+        }
+      }
+    }
+  }
+}
+
+// The same on a real file system of 28 KiB (7 pages of tmpfs): mounting one
+// needs root, so elsewhere the injected destination above stands for it.
+TEST(SaveRoadTest, ASmallTmpfsTakesWhatFitsInListOrder) {
+  Machine m;
+  const std::string mountPoint = m.disk.path() + "/stick";
+  ASSERT_TRUE(Files::createPath(mountPoint));
+  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=28k,mode=0755") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{mountPoint};
+  auto& c = *m.controller;
+  c.setSaveDirectory(mountPoint);
+  const std::vector<VXApp::ScanResultItem*> items = findRoomSamples(m);
+  m.listener.FOnAskSpace = [&] { return false; };
+  c.startSave();
+  ASSERT_TRUE(m.pumpUntil([&] { return !c.isSaving(); }));
+  EXPECT_EQ(m.listener.FNotes.back(), "aborted resOutOfSpace");
+  // In pages: Canon 1, Minolta 4, Kodak 1, Nikon 1 fit; XMP (3) no longer.
+  EXPECT_EQ(savedSamples(items), (std::vector<std::string>{"Canon.jpg", "Minolta.jpg", "Kodak.jpg", "Nikon.jpg"}));
+  EXPECT_EQ(c.lastSaveOutcome().leftOut, 4u);
+  EXPECT_EQ(VXAppTest::folderEntries(c.targetDirectory(0)).size(), 4u) << "no partial copy stays";
 }
