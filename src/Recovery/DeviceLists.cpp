@@ -181,4 +181,26 @@ VX::Device* DeviceLists::findDevice(const std::string& id) const {
   return nullptr;
 }
 
+namespace {
+
+bool hasDeviceFile(const VX::Device& device) {
+  const VX::EDeviceClass kind = device.deviceClass();
+  return (kind == VX::dcLogical || kind == VX::dcPhysical) && device.uniquePath() != nullptr &&
+         *device.uniquePath() != '\0';
+}
+
+}  // namespace
+
+std::string DeviceLists::storedName(const std::string& id) const {
+  const VX::Device* device = findDevice(id);
+  return device != nullptr && hasDeviceFile(*device) ? std::string(device->uniquePath()) : id;
+}
+
+std::string DeviceLists::idOfStoredName(const std::string& stored) const {
+  if (stored.empty()) return stored;
+  for (const VX::Device* device : FAll)
+    if (hasDeviceFile(*device) && stored == device->uniquePath()) return text(device->identifier());
+  return stored;
+}
+
 }  // namespace VXApp

@@ -37,6 +37,16 @@ class DeviceLists {
   // list, else null.
   VX::Device* findDevice(const std::string& id) const;
 
+  // The name a device is kept under in the settings: a disk's or volume's
+  // device file ("/dev/sdb"), the name a user knows and that names the same
+  // device after a restart; an image file (or a device not listed) by its
+  // identifier.
+  std::string storedName(const std::string& id) const;
+  // The identifier of the listed disk or volume of that device file; any
+  // other text is taken as an identifier itself, as older settings stored
+  // it ("IOService:/vda").
+  std::string idOfStoredName(const std::string& stored) const;
+
   // Whether the device page lists the device; see the rules in the source.
   // A device that is not ready needs the OEM bool
   // "Settings/Devices/NotReadyVisible" (checked at start-up), whose absence

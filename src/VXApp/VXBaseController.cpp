@@ -341,12 +341,20 @@ std::string VXBaseController::saveDirectory() const {
     LOG_ERROR << "Customer name '" << customer << "' is not a folder name; saving to the default folder";
     return self->defaultSaveDirectory();
   }
+  if (FChosenSaveDirectory) return *FChosenSaveDirectory;
   const std::string stored = stringUserSetting("SaveDir");
   return stored.empty() ? self->defaultSaveDirectory() : stored;
 }
 
 void VXBaseController::setSaveDirectory(const std::string& path) {
-  setUserSetting("SaveDir", path == defaultSaveDirectory() ? std::string() : path);
+  FChosenSaveDirectory = path;
+  // A full disk may have room again next time; a folder that refuses files
+  // would only be refused again.
+  const ErrorCodes::EResult usable = checkDestination(path, 0, FDestinationProbe);
+  if (usable == ErrorCodes::resOK || usable == ErrorCodes::resOutOfSpace)
+    setUserSetting("SaveDir", path == defaultSaveDirectory() ? std::string() : path);
+  else
+    LOG_WARNING << "Not keeping " << path << " in the settings: " << ErrorCodes::resultAsString(usable);
   saveDirectoryChanged();
 }
 

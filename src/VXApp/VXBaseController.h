@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -138,6 +139,9 @@ class VXBaseController : public Application::GUIController {
 
   // Destination folder.
   std::string saveDirectory() const;
+  // The folder is the destination from now on; the settings keep it for the
+  // next start only when it can take files (a read-only folder, or one that
+  // cannot be made or written to, is not remembered).
   void setSaveDirectory(const std::string& path);
   std::string defaultSaveDirectory();
   std::string categorySaveDirectory(int category);
@@ -353,6 +357,7 @@ class VXBaseController : public Application::GUIController {
   std::set<std::string> FGivenDestinations;
   std::set<std::string> FGeneratedNameKeys;
   SaveOutcome FSaveOutcome;
+  std::optional<std::string> FChosenSaveDirectory;  // this run's, when set
   DestinationProbe FDestinationProbe = systemDestinationProbe();
   Utils::SystemTime FScanStartTime;
   bool FSaveEventPumpBusy = false;

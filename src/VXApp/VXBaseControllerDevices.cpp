@@ -39,11 +39,13 @@ void VXBaseController::updateDeviceList() {
   FWorkDirectories.applySettings(Utils::utf8ToWide(stringUserSetting("WorkDirectories")));
 }
 
-std::string VXBaseController::selectedDeviceID() const { return stringUserSetting("SelectedDevice"); }
+std::string VXBaseController::selectedDeviceID() const {
+  return FDeviceLists.idOfStoredName(stringUserSetting("SelectedDevice"));
+}
 
 void VXBaseController::setSelectedDevice(const std::string& id) {
   if (scanThreadExists() || id == selectedDeviceID()) return;
-  setUserSetting("SelectedDevice", id);
+  setUserSetting("SelectedDevice", FDeviceLists.storedName(id));
   FSureFileSystems = 0;
   FOtherFileSystems = 0;
   selectedDeviceChanged();

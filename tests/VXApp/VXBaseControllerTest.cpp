@@ -9,12 +9,15 @@
 #include "Image/ImageData.h"
 #include "Recovery/Support/DeviceKit.h"
 #include "TestKit/LogCapture.h"
+#include "TestKit/TempDir.h"
 #include "VXApp/BrandDefinition.h"
 #include "VXApp/ScanResult.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -211,6 +214,52 @@ TEST(VXBaseControllerTest, TheBrandAndTheExclusionsDecideTheEnabledTypes) {
   c.setUserSetting("SelectedBrand", std::string("Minolta"));
   EXPECT_EQ(c.selectedBrandName(), "");
   EXPECT_EQ(c.stringUserSetting("SelectedBrand"), "");
+}
+
+// The settings file keeps what names the same thing after a restart: a
+// device by its device file, and only a destination that can take files.
+TEST(VXBaseControllerTest, TheSettingsKeepADeviceByItsFileAndOnlyAUsableFolder) {
+  Fixture f;
+  auto& c = *f.controller;
+  VXAppTest::addDisk(f.manager, {.FIdentifier = "IOService:/vda", .FVolumes = {"IOService:/vda/vda1"}, .FNode = "/dev/vda"});
+  VXAppTest::addVolume(f.manager, {.FIdentifier = "IOService:/vda/vda1", .FDisks = {"IOService:/vda"}, .FNode = "/dev/vda1"});
+  c.updateDeviceList();
+  struct Row {
+    const char* FChosen;
+    const char* FStored;
+  };
+  for (const Row row : {Row{"IOService:/vda", "/dev/vda"}, Row{"IOService:/vda/vda1", "/dev/vda1"}}) {
+    c.setSelectedDevice(row.FChosen);
+    EXPECT_EQ(c.stringUserSetting("SelectedDevice"), row.FStored);
+    EXPECT_EQ(c.selectedDeviceID(), row.FChosen);
+    ASSERT_NE(c.selectedDevice(), nullptr);
+    EXPECT_STREQ(c.selectedDevice()->identifier(), row.FChosen);
+  }
+  // What older versions stored is still read; an image file stays its path.
+  c.setUserSetting("SelectedDevice", std::string("IOService:/vda"));
+  ASSERT_NE(c.selectedDevice(), nullptr);
+  EXPECT_STREQ(c.selectedDevice()->identifier(), "IOService:/vda");
+  c.setSelectedDevice("/home/ann/card.img");
+  EXPECT_EQ(c.stringUserSetting("SelectedDevice"), "/home/ann/card.img");
+  EXPECT_EQ(c.selectedDeviceID(), "/home/ann/card.img");
+
+  TestKit::TempDir disk;
+  const std::string usable = disk.path() + "/Recovered";
+  c.setSaveDirectory(usable);
+  EXPECT_EQ(c.stringUserSetting("SaveDir"), usable);
+  for (const int refusal : {EROFS, EACCES}) {
+    VXApp::DestinationProbe probe = VXApp::systemDestinationProbe();
+    probe.writable = [refusal](const std::string&) { return refusal; };
+    c.setDestinationProbe(probe);
+    const std::string refused = disk.path() + "/ReadOnly";
+    c.setSaveDirectory(refused);
+    EXPECT_EQ(c.saveDirectory(), refused) << "the user's choice for this run";
+    EXPECT_EQ(c.stringUserSetting("SaveDir"), usable) << "never kept for the next start";
+  }
+  c.setDestinationProbe(VXApp::systemDestinationProbe());
+  disk.writeFile("file", std::vector<std::uint8_t>{1});
+  c.setSaveDirectory(disk.path() + "/file/below");  // a file stands in the way: no folder can be made
+  EXPECT_EQ(c.stringUserSetting("SaveDir"), usable);
 }
 
 TEST(VXBaseControllerTest, TheDestinationTakesTheCustomerNameAndCategoryFolders) {

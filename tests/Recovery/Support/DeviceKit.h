@@ -24,6 +24,7 @@ struct DiskSpec {
   std::string FVendor = "Generic";
   std::string FModel = "Card Reader";
   std::string FSerial = "000001";
+  std::string FNode{};  // the device file; the identifier when empty
 };
 
 struct VolumeSpec {
@@ -36,6 +37,7 @@ struct VolumeSpec {
   // Folders of file systems built on this volume without a mount point of its
   // own (LVM, LUKS, RAID on a partition): paths below them lie on it.
   std::vector<std::string> FHolds{};
+  std::string FNode{};  // the device file; the identifier when empty
 };
 
 class SpecDisk : public EngineTest::FakePhysicalDevice {
@@ -48,6 +50,9 @@ class SpecDisk : public EngineTest::FakePhysicalDevice {
   const char* hardwareVendor() const override { return FSpec.FVendor.c_str(); }
   const char* hardwareModel() const override { return FSpec.FModel.c_str(); }
   const char* hardwareSerial() const override { return FSpec.FSerial.c_str(); }
+  const char* uniquePath() const override {
+    return FSpec.FNode.empty() ? FakePhysicalDevice::uniquePath() : FSpec.FNode.c_str();
+  }
 
  private:
   static EngineTest::FakeDeviceSetup setupOf(const DiskSpec& spec) {
@@ -66,8 +71,9 @@ class SpecDisk : public EngineTest::FakePhysicalDevice {
 class SpecVolume : public EngineTest::FakeLogicalDevice {
  public:
   explicit SpecVolume(const VolumeSpec& spec)
-      : FakeLogicalDevice(setupOf(spec)), FType(spec.FType), FHolds(spec.FHolds) {}
+      : FakeLogicalDevice(setupOf(spec)), FType(spec.FType), FHolds(spec.FHolds), FNode(spec.FNode) {}
   Devices::ELogicalDeviceType deviceType() const override { return FType; }
+  const char* uniquePath() const override { return FNode.empty() ? FakeLogicalDevice::uniquePath() : FNode.c_str(); }
   bool isFileOnDevice(const char* path) const override {
     if (FakeLogicalDevice::isFileOnDevice(path)) return true;
     const std::string text = path != nullptr ? path : "";
@@ -90,6 +96,7 @@ class SpecVolume : public EngineTest::FakeLogicalDevice {
   }
   Devices::ELogicalDeviceType FType;
   std::vector<std::string> FHolds;
+  std::string FNode;
 };
 
 inline void addDisk(EngineTest::FakeDeviceManager& manager, const DiskSpec& spec) {
