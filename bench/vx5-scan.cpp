@@ -14,7 +14,8 @@
 // The image is checked first, then OUTDIR (created when missing), before
 // anything is scanned; an OUTDIR on the block device to be scanned (on it, a
 // partition of it, or a volume built on either) is refused before either is
-// opened or made. SIGINT or SIGTERM cancels the scan: the file being
+// opened or made. Unfinished files (".vx5-*.part") that a killed run left
+// in OUTDIR or below are removed first. SIGINT or SIGTERM cancels the scan: the file being
 // written is removed, the summary is printed and the exit code is 128 + the
 // signal's number. A file that cannot be created or written (a full
 // destination) ends the scan: its path and the reason go to stderr, the
@@ -62,6 +63,7 @@
 #include "Foundation/ErrorCodes.h"
 #include "Foundation/LogDispatcher.h"
 #include "Foundation/LogLevel.h"
+#include "Recovery/LeftoverFiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -188,9 +190,7 @@ class OutputFileWriter : public VX::FileWriter {
     for (int attempt = 0; FDirFd >= 0 && FFd < 0 && attempt < 16; ++attempt) {
       std::uint64_t random = 0;
       if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) random ^= ::getpid() + attempt;
-      char part[40];
-      std::snprintf(part, sizeof part, ".vx5-%016llx.part", static_cast<unsigned long long>(random));
-      FPartName = part;
+      FPartName = VXApp::temporaryPartName(random);
       FFd = ::openat(FDirFd, FPartName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
       if (FFd < 0 && errno != EEXIST) break;
     }
@@ -772,6 +772,11 @@ int main(int argc, char** argv) {
       outputOnScannedDevice(folder, imageStatus.st_rdev)) {
     std::fprintf(stderr, "%s lies on the scanned device: refusing to write there\n", folder.c_str());
     return 1;
+  }
+  // A killed run left its file in hand under a temporary name: gone now.
+  if (!noOutput) {
+    if (const std::size_t removed = VXApp::removeLeftoverPartFiles(folder); removed > 0)
+      std::fprintf(stderr, "removed %zu unfinished file%s of an earlier run\n", removed, removed == 1 ? "" : "s");
   }
   if (!checkImage(image, regularFile, fileSize)) return 1;
   // An empty image file holds nothing to find, like one of a single byte: the

@@ -295,6 +295,24 @@ TEST(VX5ScanTest, NumbersOnAfterTheFilesAlreadyInTheFolder) {
   EXPECT_TRUE(fs::exists(out + "/f000127.jpg"));
 }
 
+// What a killed run left under its temporary names goes when the next run
+// starts there; the user's own files stay, whatever their names.
+TEST(VX5ScanTest, TheNextRunRemovesTheUnfinishedFilesOfAKilledOne) {
+  TestKit::TempDir dir;
+  const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  const std::string image = plantedImage(dir, jpeg, 1, 16384, 65536);
+  const std::string out = dir.file("out");
+  fs::create_directories(out + "/DCIM");
+  writeBytes(out + "/.vx5-00000000deadbeef.part", Bytes{'c', 'u', 't'});
+  writeBytes(out + "/DCIM/.vx5-0123456789abcdef.part", Bytes{'c', 'u', 't'});
+  writeBytes(out + "/notes.part", Bytes{'m', 'i', 'n', 'e'});
+  const ScanRun run = runScan({image, out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("removed 2 unfinished files of an earlier run"), std::string::npos) << run.err;
+  EXPECT_EQ(filesIn(out), (std::vector<std::string>{"DCIM", "f000001.jpg", "notes.part"}));
+  EXPECT_TRUE(fs::is_empty(out + "/DCIM"));
+}
+
 // --fs: the files of a FAT card come back under their folders and names, with
 // their times; a second run into the same folder keeps what is there and
 // gives the newcomer another name; --deleted-only writes deleted files alone.
