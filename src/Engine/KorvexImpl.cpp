@@ -2,6 +2,7 @@
 // content scan, and the wind-down that waits for every queued file.
 #include "Engine/KorvexImpl.h"
 
+#include "BlockIO/BadSectorFile.h"
 #include "BlockIO/BadSectorMap.h"
 #include "BlockIO/BlockReader.h"
 #include "BlockIO/BlockReaderCacheNew.h"
@@ -122,6 +123,7 @@ EResult KorvexImpl::runScan(Device* device) {
   // that failed is zeros from then on and is not read again.
   FBadSectors = std::make_shared<Utils::BadSectorMap>();
   FUnreadable.begin(FBadSectors, device->blockSize());
+  if (device->deviceClass() == dcVirtual) readCopiedBadSectors(*device);
   auto rescue = std::make_shared<Utils::RescueBlockReader>(deviceReader, FBadSectors);
   rescue->setStopCheck([this] { return FCancelRequested.load(); });
   std::shared_ptr<Utils::BlockReader> reader = rescue;
@@ -210,6 +212,17 @@ EResult KorvexImpl::runScan(Device* device) {
   FFailed = false;
   FFailureResult.store(resOK);
   return result;
+}
+
+void KorvexImpl::readCopiedBadSectors(const Device& image) {
+  // A device copied by the backup lists beside its image the sectors it
+  // could not read (zeros in the image): the scan tells them as its own.
+  if (image.fileName() == nullptr) return;
+  const std::string list = Utils::badSectorFilePath(image.fileName());
+  const EResult read =
+      Utils::readBadSectorFile(list, image.beginOffset(), image.blockSize(), image.blockCount(), *FBadSectors);
+  if (read != resOK && read != resNotFound) LOG_WARNING << "Unreadable sectors of the copy not taken from " << list
+                                                        << ": " << resultAsString(read);
 }
 
 void KorvexImpl::tellNewDefects() {

@@ -299,6 +299,7 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   std::shared_ptr<Utils::BadSectorMap> FBadSectors;
   UnreadableReport FUnreadable;
   void tellNewDefects();
+  void readCopiedBadSectors(const Device& image);
 
   // Device byte offset of the first byte the running scan's cache delivers.
   std::uint64_t FBaseOffset = 0;

@@ -1,5 +1,6 @@
 #include "VXApp/BackupController.h"
 
+#include "BlockIO/BadSectorFile.h"
 #include "Engine/Device.h"
 #include "VXApp/BackupThread.h"
 #include "Recovery/DeviceVariables.h"
@@ -49,6 +50,7 @@ void BackupController::tick() {
   if (!FThread->isFinished()) return;
   FThread->join();
   FResult = FThread->result();
+  FUnreadableSectors = FThread->unreadableSectors();
   FState = FResult == ErrorCodes::resOK ? EBackupState::Completed : EBackupState::Failed;
   FThread.reset();
 }
@@ -77,6 +79,10 @@ std::string BackupController::outcomeKey() const {
 Translation::VariableSet BackupController::outcomeVariables(const VX::Device* device) const {
   Translation::VariableSet variables;
   if (device != nullptr) fillInDeviceVars(*device, variables);
+  if (FState == EBackupState::Completed) {
+    variables.add("UnreadableSectors", FUnreadableSectors);
+    variables.add("BadSectorsFile", Utils::badSectorFilePath(FTargetPath));
+  }
   if (FState == EBackupState::Failed) variables.add("Error", FResult);
   return variables;
 }

@@ -71,8 +71,12 @@ class BackupController {
   // "DialogSave.SaveCompleted" or "DialogSave.SaveFailed"; empty before the
   // run has ended.
   std::string outcomeKey() const;
-  // The device's variables (none for a null device) and, after a failure,
-  // "Error" with the result's name.
+  // The device's sectors the copy could not read (zeros in the image, listed
+  // beside it); 0 before the run has ended.
+  std::uint64_t unreadableSectors() const { return FUnreadableSectors; }
+  // The device's variables (none for a null device); after a complete copy
+  // "UnreadableSectors" with their count and "BadSectorsFile" with the
+  // list's path; after a failure "Error" with the result's name.
   Translation::VariableSet outcomeVariables(const VX::Device* device) const;
 
   // After a complete copy: registers the image as an image-file device and
@@ -88,6 +92,7 @@ class BackupController {
   EBackupState FState = EBackupState::Idle;
   ErrorCodes::EResult FResult = ErrorCodes::resOK;
   int FPercent = 0;
+  std::uint64_t FUnreadableSectors = 0;
   bool FCancelRequested = false;
   std::string FTargetPath;
 };

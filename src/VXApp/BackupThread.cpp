@@ -8,7 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "BlockIO/BadSectorFile.h"
+#include "BlockIO/BadSectorMap.h"
 #include "BlockIO/HandleBlockReader.h"
+#include "BlockIO/RescueBlockReader.h"
 #include "Engine/Device.h"
 #include "Foundation/File.h"
 #include "Foundation/MutexLock.h"
@@ -66,6 +69,11 @@ ErrorCodes::EResult BackupThread::result() {
   return FResult;
 }
 
+std::uint64_t BackupThread::unreadableSectors() {
+  Threads::MutexLock lock(FMutex);
+  return FUnreadableSectors;
+}
+
 int BackupThread::execute() {
   if (FSource != nullptr) {
     FResult = copy(*FSource);
@@ -86,9 +94,19 @@ int BackupThread::execute() {
   return 0;
 }
 
-ErrorCodes::EResult BackupThread::copy(Utils::BlockReader& reader) {
+ErrorCodes::EResult BackupThread::copy(Utils::BlockReader& source) {
   Files::File target(FTargetPath);
   if (!target.createPrivate()) return Utils::mapOSError(target.lastError());
+  // A list left by an earlier copy to this name would tell a scan of this
+  // one of sectors it may well hold.
+  const std::string listPath = Utils::badSectorFilePath(FTargetPath);
+  if (Files::File stale(listPath); !stale.remove() && stale.lastError() != ENOENT)
+    return Utils::mapOSError(stale.lastError());
+
+  auto badSectors = std::make_shared<Utils::BadSectorMap>();
+  Utils::RescueBlockReader reader(std::shared_ptr<Utils::BlockReader>(&source, [](Utils::BlockReader*) {}),
+                                  badSectors);
+  reader.setStopCheck([this] { return terminated(); });
 
   const std::uint64_t runBytes = std::uint64_t{FBlockSize} * runBlocks;
   std::vector<std::uint8_t> buffer(runBytes);
@@ -112,6 +130,13 @@ ErrorCodes::EResult BackupThread::copy(Utils::BlockReader& reader) {
   // A full disk may show only when the buffered tail is written: the copy is
   // complete only once the file has been closed without an error.
   if (!target.close()) return Utils::mapOSError(target.lastError());
+  if (const ErrorCodes::EResult listed = Utils::writeBadSectorFile(listPath, badSectors->ranges(), FBlockSize);
+      listed != ErrorCodes::resOK)
+    return listed;
+  {
+    Threads::MutexLock lock(FMutex);
+    FUnreadableSectors = badSectors->sectorCount();
+  }
   setPercent(100);
   return ErrorCodes::resOK;
 }

@@ -22,6 +22,13 @@ namespace VXApp {
 // device that only raw-device rights could read. A failed or cancelled copy
 // leaves the partial file where it is.
 //
+// A dying device is read as a scan reads it (Utils::RescueBlockReader): its
+// unreadable sectors are zeros in the image, each read at most twice, and a
+// complete copy lists them beside it in "<image>.badsectors" (see
+// BadSectorFile.h; an empty list when every sector was read), which a scan
+// of the image reads, so the copy tells what the card could not. Only a
+// device that stops answering ends the copy (resNotReady).
+//
 // Threads: execute runs on the backup thread; percent, result, isFinished,
 // terminate and the destructor come from the owner's thread. The owner joins
 // (or waits for isFinished) before deleting.
@@ -45,12 +52,15 @@ class BackupThread : public Threads::Thread {
   bool isFinished() { return !isRunning(); }
   // resBusy while the copy runs; afterwards the outcome.
   ErrorCodes::EResult result();
+  // The device's sectors the copy could not read (zeros in the image).
+  std::uint64_t unreadableSectors();
 
  private:
   ErrorCodes::EResult copy(Utils::BlockReader& reader);
 
   Threads::Mutex FMutex;
   int FPercent = 0;
+  std::uint64_t FUnreadableSectors = 0;
   std::uint64_t FBlockCount;
   std::uint32_t FBlockSize;
   ErrorCodes::EResult FResult = ErrorCodes::resOK;

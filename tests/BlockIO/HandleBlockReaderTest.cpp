@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,39 @@ TEST(HandleBlockReaderTest, ReadErrorsAreMappedAndTheDescriptorIsClosed) {
     EXPECT_EQ(reader.read(0, 1, buffer.data()), ErrorCodes::resUnhandledOSError);
   }
   EXPECT_EQ(::fcntl(dirFd, F_GETFD), -1) << "the reader's destructor closes its descriptor";
+}
+
+// The single sectors a rescue reads must not be read through the page cache,
+// which reads (and fails) whole pages. Here on an image file, whose pages the
+// cache keeps just the same: the bytes must be the file's, whichever way each
+// part of a read goes.
+TEST(HandleBlockReaderTest, PartsOfPagesReadPastTheCacheGiveTheFilesBytes) {
+  TestKit::TempDir dir;
+  const auto bytes = pattern(65536);
+  const auto openDescriptors = [] {
+    int count = 0;
+    for (int fd = 0; fd < 1024; ++fd) count += ::fcntl(fd, F_GETFD) != -1;
+    return count;
+  };
+  const int before = openDescriptors();
+  {
+    const int fd = ::open(dir.writeFile("disk.img", bytes).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    HandleBlockReader reader(fd, 512, 128, 64);
+    reader.setDirectPartialPages(true);
+    struct Read {
+      std::uint64_t First;
+      std::uint32_t Count;
+    };
+    //   one sector  across a page's end  head, a page, tail  one whole page  all
+    for (const Read& r : {Read{3, 1}, Read{7, 2}, Read{5, 12}, Read{8, 8}, Read{0, 128}, Read{127, 1}}) {
+      SCOPED_TRACE(testing::Message() << r.First << "+" << r.Count);
+      std::vector<std::uint8_t> buffer(std::size_t{r.Count} * 512, 0xEE);
+      ASSERT_EQ(reader.read(r.First, r.Count, buffer.data()), resOK);
+      EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), bytes.begin() + r.First * 512));
+    }
+  }
+  EXPECT_EQ(openDescriptors(), before) << "both descriptors closed";
 }
 
 }  // namespace

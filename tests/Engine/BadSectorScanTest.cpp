@@ -4,7 +4,10 @@
 // file must be the original with exactly its bad sectors zeroed, each bad
 // sector read at most twice, every unreadable range told once and listed
 // once with the files it touches, and the failed reads, at 20 ms each, must
-// not double the time the same scan takes on a sound card.
+// not double the time the same scan takes on a sound card. And the card's
+// copy, scanned with the list of sectors the copy could not read, tells the
+// same.
+#include "BlockIO/BadSectorFile.h"
 #include "Engine/Korvex.h"
 #include "Support/ScanFixture.h"
 #include "TestKit/FatImage.h"
@@ -62,7 +65,7 @@ const Card& card() {
                               "whitenoise"},
                              sound)},
     };
-    TestKit::FatImage image(65536);
+    TestKit::FatImage image(40000);
     EXPECT_TRUE(image.makeDirectory("DCIM"));
     EXPECT_TRUE(image.makeDirectory("DCIM/100CAMRA"));
     for (const CardFile& f : c.Files) {
@@ -125,7 +128,7 @@ struct FaultCase {
   std::vector<std::uint64_t> InFreeSpace;
 };
 
-class BadSectorScanTest : public ScanFixture, public ::testing::WithParamInterface<FaultCase> {
+class CardScanTest : public ScanFixture {
  protected:
   struct Result {
     std::vector<RecoveredFile> Files;
@@ -149,6 +152,8 @@ class BadSectorScanTest : public ScanFixture, public ::testing::WithParamInterfa
   }
 };
 
+class BadSectorScanTest : public CardScanTest, public ::testing::WithParamInterface<FaultCase> {};
+
 TEST_P(BadSectorScanTest, SavesEveryFileWithExactlyItsBadSectorsZeroedAndReportsEachRangeOnce) {
   const FaultCase& c = GetParam();
   const Card& sd = card();
@@ -167,7 +172,7 @@ TEST_P(BadSectorScanTest, SavesEveryFileWithExactlyItsBadSectorsZeroedAndReports
     SCOPED_TRACE(scan.Name);
     faults(0).FLedger.reset();
     faults(1).FLedger.reset();
-    (void)scanWith(sound, scan);
+    if (scan.ReadsTheWholeCard) (void)scanWith(sound, scan);
     const Result result = scanWith(failing, scan);
 
     // Every file, whole, with zeros exactly where its sectors failed: by
@@ -204,7 +209,9 @@ TEST_P(BadSectorScanTest, SavesEveryFileWithExactlyItsBadSectorsZeroedAndReports
     std::uint64_t told = 0;
     for (std::size_t i = 0; i < defects.size(); ++i) {
       told += defects[i].second;
-      if (i > 0) EXPECT_LE(defects[i - 1].first + defects[i - 1].second, defects[i].first);
+      if (i > 0) {
+        EXPECT_LE(defects[i - 1].first + defects[i - 1].second, defects[i].first);
+      }
     }
     EXPECT_EQ(told, knownSectors);
 
@@ -225,6 +232,52 @@ TEST_P(BadSectorScanTest, SavesEveryFileWithExactlyItsBadSectorsZeroedAndReports
   }
 }
 
+// The backup copies a dying card once: zeros where it could not read, and
+// the list beside the image. A scan of the image tells those sectors as
+// unreadable, with the files they touch, and does not read them.
+TEST_F(CardScanTest, AScanOfACardsCopyTellsWhatTheCardCouldNotRead) {
+  const Card& sd = card();
+  ASSERT_FALSE(sd.Image.empty());
+  const std::vector<BadRange> bad = {{sd.file("DCIM/100CAMRA/IMG_0001.JPG").FirstSector + 180, 1},
+                                     {sd.file("SOUND.WAV").FirstSector + 2100, 2048}};
+  auto copy = std::make_shared<Bytes>(sd.Image);
+  for (const BadRange& r : bad) std::fill(copy->begin() + r.First * 512, copy->begin() + (r.First + r.Count) * 512, 0);
+  TestKit::TempDir dir;
+  const std::string image = dir.file("card.img");
+  std::vector<Utils::BadSectorMap::Range> list;
+  for (const BadRange& r : bad) list.push_back({r.First, r.Count});
+  ASSERT_EQ(Utils::writeBadSectorFile(Utils::badSectorFilePath(image), list, 512), ErrorCodes::resOK);
+  FakeDeviceSetup setup;
+  setup.FIdentifier = image;
+  setup.FBytes = copy;
+  // Were the listed sectors read, the ledger would show it.
+  for (const BadRange& r : bad) setup.FFaults->add(r.First, r.First + r.Count, ErrorCodes::resIOError);
+  FFakes.push_back(FManager.addVirtual(setup));
+  ASSERT_EQ(FEngine.refreshDevices(), ErrorCodes::resOK);
+  VX::Device* device = FEngine.findVirtualDevice(image.c_str());
+  ASSERT_NE(device, nullptr);
+
+  for (const Scan& scan : {kScans[0], kScans[2]}) {
+    SCOPED_TRACE(scan.Name);
+    const Result result = scanWith(device, scan);
+    EXPECT_EQ(FFakes.back()->FSetup.FFaults->FLedger.readsOfFaulty(bad[0].First), 0u);
+    EXPECT_EQ(FFakes.back()->FSetup.FFaults->FLedger.mostReadsOfAFaultyBlock(), 0u);
+    std::uint64_t told = 0;
+    for (const auto& [first, count] : result.Defects) told += count;
+    EXPECT_EQ(told, 2049u);
+    ASSERT_EQ(result.Unreadable.size(), 2u);
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+      EXPECT_EQ(result.Unreadable[i].firstSector, bad[i].First);
+      EXPECT_EQ(result.Unreadable[i].sectorCount, bad[i].Count);
+      ASSERT_EQ(result.Unreadable[i].files.size(), 1u);
+    }
+    EXPECT_EQ(result.Unreadable[1].files.front().firstByte, sd.file("SOUND.WAV").FirstSector * 512);
+    const Bytes sound = withZeros(sd.file("SOUND.WAV"), bad);
+    EXPECT_TRUE(std::any_of(result.Files.begin(), result.Files.end(),
+                            [&](const RecoveredFile& r) { return r.FBytes == sound; }));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, BadSectorScanTest,
     ::testing::Values(
@@ -236,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"DCIM/100CAMRA/IMG_0003.JPG", 20},
                    {"SOUND.WAV", 3000}},
                   1,
-                  {130000}},
+                  {78000}},
         // 1 MiB of the sound file, from its second MiB on.
         FaultCase{"OneMiB", {{"SOUND.WAV", 2100}}, 2048, {}}),
     [](const auto& i) { return std::string(i.param.Name); });

@@ -65,8 +65,8 @@ TEST_F(BackupControllerTest, ProgressFollowsTheCopyAndTheCompleteImageBecomesThe
   EXPECT_EQ(FBackup.start(FDevice.get(), image), ErrorCodes::resActive);
   EXPECT_FALSE(FBackup.adoptImage(*machine.controller)) << "nothing to adopt while copying";
 
-  FReader.permit(1);
-  ASSERT_TRUE(FReader.waitForReads(1));
+  FReader.permit(16);  // the first run's 32 KiB pieces
+  ASSERT_TRUE(FReader.waitForReads(16));
   ASSERT_TRUE(FReader.waitForWaiting(1));  // the first run is written, the second waits
   FBackup.tick();
   EXPECT_EQ(FBackup.percent(), 40);
@@ -98,8 +98,8 @@ TEST_F(BackupControllerTest, ACancelEndsTheRunAsFailedAndKeepsThePartialImageOut
   const std::string image = FDir.file("Backup.IMG");
   FReader.closeGate();
   ASSERT_EQ(FBackup.start(FDevice.get(), image), ErrorCodes::resOK);
-  FReader.permit(1);
-  ASSERT_TRUE(FReader.waitForReads(1));
+  FReader.permit(16);  // the first run's 32 KiB pieces
+  ASSERT_TRUE(FReader.waitForReads(16));
   ASSERT_TRUE(FReader.waitForWaiting(1));
 
   FBackup.cancel();
@@ -117,7 +117,7 @@ TEST_F(BackupControllerTest, ACancelEndsTheRunAsFailedAndKeepsThePartialImageOut
   EXPECT_TRUE(FBackup.mayClose());
   EXPECT_EQ(FBackup.outcomeKey(), "DialogSave.SaveFailed");
   EXPECT_EQ(FBackup.outcomeVariables(nullptr).get("Error"), "resCancelled");
-  EXPECT_EQ(FReader.reads().size(), 2u);
+  EXPECT_EQ(FReader.reads().size(), 17u) << "the piece that waited, then no more";
   EXPECT_EQ(fileSize(image), 1024u * 512) << "the partial image stays where it is";
   EXPECT_FALSE(FBackup.adoptImage(*machine.controller));
   EXPECT_EQ(machine.controller->selectedDeviceID(), before);

@@ -55,6 +55,14 @@ int openDescriptorsOf(const std::string& path) {
   return count;
 }
 
+std::string textOf(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = TestKit::readFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+constexpr const char* kListHeader =
+    "# Sectors the copy could not read (zeros in the image): first and count, in 512-byte sectors\n";
+
 EResult runToEnd(VXApp::BackupThread& thread) {
   EXPECT_TRUE(thread.start());
   thread.join();
@@ -163,18 +171,20 @@ TEST(BackupThreadTest, ANodeOnlyRootMayReadFailsAsAccessDenied) {
   EXPECT_EQ(faults, "");
 }
 
+// The device is read in 32 KiB pieces (as a scan reads it, so that a bad
+// sector costs itself only); the image is written and the percentage
+// published once per run of 1024 blocks.
 TEST(BackupThreadTest, CopiesInRunsOf1024BlocksAndPublishesEachNewPercentage) {
   struct Case {
     const char* FName;
     std::uint64_t FBlocks;
-    std::vector<FakeBlockReader::Read> FReads;
-    std::vector<int> FPercents;  // seen at the gate before each read, then at the end
+    std::vector<int> FPercents;  // published by each run, then at the end
   };
   const Case cases[] = {
-      {"Empty", 0, {}, {100}},
-      {"OneShortRun", 300, {{0, 300, {}}}, {0, 100}},
-      {"ExactRun", 1024, {{0, 1024, {}}}, {0, 100}},
-      {"ThreeRuns", 2500, {{0, 1024, {}}, {1024, 1024, {}}, {2048, 452, {}}}, {0, 40, 81, 100}},
+      {"Empty", 0, {100}},
+      {"OneShortRun", 300, {0, 100}},
+      {"ExactRun", 1024, {0, 100}},
+      {"ThreeRuns", 2500, {0, 40, 81, 100}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.FName);
@@ -184,10 +194,15 @@ TEST(BackupThreadTest, CopiesInRunsOf1024BlocksAndPublishesEachNewPercentage) {
     const std::string image = dir.file("Backup.IMG");
     VXApp::BackupThread thread(reader, image);
     ASSERT_TRUE(thread.start());
+    // Pieces of 64 blocks, in order, none across a run's end.
+    std::vector<FakeBlockReader::Read> expected;
     std::vector<int> percents;
-    for (std::size_t i = 0; i < c.FReads.size(); ++i) {
+    for (std::uint64_t run = 0; run < c.FBlocks; run += 1024)
+      for (std::uint64_t at = run; at < std::min(run + 1024, c.FBlocks); at += 64)
+        expected.push_back({at, static_cast<std::uint32_t>(std::min<std::uint64_t>(64, std::min(run + 1024, c.FBlocks) - at)), {}});
+    for (std::size_t i = 0; i < expected.size(); ++i) {
       ASSERT_TRUE(reader.waitForWaiting(1));
-      percents.push_back(thread.percent());
+      if (expected[i].FFirstBlock % 1024 == 0) percents.push_back(thread.percent());
       reader.permit(1);
       ASSERT_TRUE(reader.waitForReads(i + 1));
     }
@@ -195,44 +210,98 @@ TEST(BackupThreadTest, CopiesInRunsOf1024BlocksAndPublishesEachNewPercentage) {
     percents.push_back(thread.percent());
     EXPECT_EQ(thread.result(), ErrorCodes::resOK);
     EXPECT_EQ(percents, c.FPercents);
-    EXPECT_EQ(reader.reads(), c.FReads);
+    EXPECT_EQ(reader.reads(), expected);
     ASSERT_EQ(fileSize(image), c.FBlocks * 512);
     const std::vector<std::uint8_t> bytes = TestKit::readFileBytes(image);
     bool same = true;
     for (std::size_t i = 0; i < bytes.size() && same; ++i) same = bytes[i] == FakeBlockReader::byteAt(i);
     EXPECT_TRUE(same);
+    EXPECT_EQ(textOf(image + ".badsectors"), std::string(kListHeader));
   }
 }
 
-TEST(BackupThreadTest, ACancelStopsBeforeTheNextWriteAndKeepsThePartialFile) {
+TEST(BackupThreadTest, ACancelStopsBeforeTheNextReadAndKeepsThePartialFile) {
   TestKit::TempDir dir;
   FakeBlockReader reader(512, 5000);
   reader.closeGate();
   const std::string image = dir.file("Backup.IMG");
   VXApp::BackupThread thread(reader, image);
   ASSERT_TRUE(thread.start());
-  reader.permit(1);
-  ASSERT_TRUE(reader.waitForReads(1));
+  reader.permit(16);
+  ASSERT_TRUE(reader.waitForReads(16));
   ASSERT_TRUE(reader.waitForWaiting(1));  // the first run is written
   EXPECT_EQ(thread.result(), ErrorCodes::resBusy);
   thread.terminate();
   reader.permit(1);
   thread.join();
   EXPECT_EQ(thread.result(), ErrorCodes::resCancelled);
-  EXPECT_EQ(reader.reads().size(), 2u);
-  EXPECT_EQ(fileSize(image), 1024u * 512) << "the second run was read, not written";
+  EXPECT_EQ(reader.reads().size(), 17u) << "the piece under way, then no more";
+  EXPECT_EQ(fileSize(image), 1024u * 512) << "the second run was begun, not written";
+  EXPECT_EQ(fileSize(image + ".badsectors"), ~std::uint64_t{0}) << "no list for an incomplete copy";
 }
 
-TEST(BackupThreadTest, AReadFailureStopsTheCopyWithTheReadersCode) {
+// A dying card copied once: every sector it still reads is in the image, each
+// bad one is zeros there, read at most twice, and listed beside the image.
+TEST(BackupThreadTest, BadSectorsAreZerosInTheImageAndListedBesideIt) {
+  struct Case {
+    const char* FName;
+    std::uint32_t FSectorSize;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> FBad;  // device sectors: first, count
+    std::string FList;  // in 512-byte sectors
+  };
+  const Case cases[] = {
+      {"SingleSectors", 512, {{10, 1}, {1500, 1}, {5999, 1}}, "10 1\n1500 1\n5999 1\n"},
+      {"OneMiB", 512, {{2100, 2048}}, "2100 2048\n"},
+      {"FourKiBSectors", 4096, {{300, 1}, {500, 2}}, "2400 8\n4000 16\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.FName);
+    TestKit::TempDir dir;
+    const std::uint64_t blocks = 6000;
+    FakeBlockReader reader(c.FSectorSize, blocks);
+    std::uint64_t badCount = 0;
+    for (const auto& [first, count] : c.FBad) {
+      reader.failBlocks(first, first + count, ErrorCodes::resIOError);
+      badCount += count;
+    }
+    const std::string image = dir.file("Backup.IMG");
+    // A list of an earlier copy to this name goes.
+    dir.writeFile("Backup.IMG.badsectors", std::vector<std::uint8_t>{'1', ' ', '1', '\n'});
+    VXApp::BackupThread thread(reader, image);
+    ASSERT_EQ(runToEnd(thread), ErrorCodes::resOK);
+    EXPECT_EQ(thread.unreadableSectors(), badCount);
+    EXPECT_LE(reader.ledger().mostReadsOfAFaultyBlock(), 2u);
+    const std::vector<std::uint8_t> bytes = TestKit::readFileBytes(image);
+    ASSERT_EQ(bytes.size(), blocks * c.FSectorSize);
+    std::uint64_t wrong = 0;
+    for (std::uint64_t sector = 0; sector < blocks; ++sector) {
+      const bool bad = std::any_of(c.FBad.begin(), c.FBad.end(),
+                                   [&](const auto& r) { return sector >= r.first && sector < r.first + r.second; });
+      for (std::uint64_t i = sector * c.FSectorSize; i < (sector + 1) * c.FSectorSize; ++i)
+        if (bytes[i] != (bad ? 0 : FakeBlockReader::byteAt(i))) {
+          ++wrong;
+          break;
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(textOf(image + ".badsectors"), std::string(kListHeader) + c.FList);
+    struct stat info {};
+    ASSERT_EQ(::stat((image + ".badsectors").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+  }
+}
+
+TEST(BackupThreadTest, ADeviceThatStopsAnsweringEndsTheCopy) {
   TestKit::TempDir dir;
   FakeBlockReader reader(512, 2500);
-  reader.failBlocks(1500, 1501, ErrorCodes::resIOError);
+  reader.failBlocks(1500, 2500, ErrorCodes::resNotReady);
   const std::string image = dir.file("Backup.IMG");
   VXApp::BackupThread thread(reader, image);
-  EXPECT_EQ(runToEnd(thread), ErrorCodes::resIOError);
-  EXPECT_EQ(reader.reads().size(), 2u) << "no read after the failing one";
+  EXPECT_EQ(runToEnd(thread), ErrorCodes::resNotReady);
+  EXPECT_EQ(reader.ledger().failedReads(), 1u) << "no read after the failing one";
   EXPECT_EQ(fileSize(image), 1024u * 512) << "nothing written after the failure";
   EXPECT_EQ(thread.percent(), 40);
+  EXPECT_EQ(fileSize(image + ".badsectors"), ~std::uint64_t{0});
 }
 
 TEST(BackupThreadTest, ATailThatCannotBeWrittenOnCloseIsAFailure) {

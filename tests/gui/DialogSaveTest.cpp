@@ -83,13 +83,13 @@ TEST(DialogSaveTest, TheGaugeFollowsTheCopyWhichCannotBeClosedAndACancelEndsInTh
       return;
     }
     switch (step) {
-      case 0:  // the first run passes the gate; the second waits there
+      case 0:  // the first run's 32 KiB pieces pass the gate; the second run waits there
         if (!dialog.IsModal()) return;
-        reader.permit(1);
+        reader.permit(16);
         ++step;
         return;
       case 1:
-        if (reader.reads().size() != 1 || !reader.waitForWaiting(1, std::chrono::milliseconds(0))) return;
+        if (reader.reads().size() != 16 || !reader.waitForWaiting(1, std::chrono::milliseconds(0))) return;
         if (dialog.gauge()->GetValue() != 40) return;  // the next 100 ms tick shows it
         gaugeAt40 = true;
         GuiTestKit::screenshot(&dialog, "DialogSave");
@@ -114,7 +114,7 @@ TEST(DialogSaveTest, TheGaugeFollowsTheCopyWhichCannotBeClosedAndACancelEndsInTh
   VX::Device* device = c.selectedDevice();
   EXPECT_EQ(answerer.FMessages[0].FCaption, expected(c, "DialogSave.SaveFailedTitle", device, "resCancelled"));
   EXPECT_EQ(answerer.FMessages[0].FText, expected(c, "DialogSave.SaveFailedMessage", device, "resCancelled"));
-  EXPECT_EQ(reader.reads().size(), 2u);
+  EXPECT_EQ(reader.reads().size(), 17u);
   EXPECT_EQ(fileSize(image), 1024u * 512) << "the partial image stays";
   EXPECT_EQ(dialog.headerText()->GetLabel().ToStdWstring(), expected(c, "DialogSave.LabelHeader", device));
 }

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace EngineTest {
@@ -40,12 +42,16 @@ struct BlockFaults {
         }
     }
     FLedger.record(count, blockSize, result != ErrorCodes::resOK);
+    if (result != ErrorCodes::resOK && FFailureDelay.count() != 0) std::this_thread::sleep_for(FFailureDelay);
     return result;
   }
   mutable std::mutex FMutex;
   std::vector<Range> FRanges;
   std::atomic<std::uint64_t> FReads{0};
   TestKit::ReadLedger FLedger;
+  // Slept on every failed read, as a dying card takes its time: for
+  // benchmarks only; tests count the failures in the ledger instead.
+  std::chrono::milliseconds FFailureDelay{0};
 };
 
 class MemoryBlockReader : public Utils::BlockReader {
