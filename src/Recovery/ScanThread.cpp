@@ -82,6 +82,10 @@ ErrorCodes::EResult ScanThread::scanDevice() {
   FScanThreadId = std::this_thread::get_id();
   // Without it every work file is made when needed, as before.
   if (!FSpareWorkFiles.start()) LOG_WARNING << "Work files are not made ahead";
+  if (FEngine->isMergedScan())
+    FNamedFiles.emplace(*FEngine);
+  else
+    FNamedFiles.reset();
   FEngine->setEventHandler(this);
   ErrorCodes::EResult result = FEngine->scan(device);
   FEngine->setEventHandler(nullptr);
@@ -140,6 +144,10 @@ bool ScanThread::handleReadCompletedEvent(std::uint64_t firstBlock, std::uint32_
 }
 
 bool ScanThread::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) {
+  if (FNamedFiles && info->isFileSystemRecognized() && !FNamedFiles->wants(*info)) {
+    writer = nullptr;  // not asked for: the engine skips it
+    return true;
+  }
   for (;;) {
     waitWhileSuspended();
     if (terminated() || FCanceled) {
@@ -154,10 +162,12 @@ bool ScanThread::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::Fil
     if (file != nullptr) {
       writer = createWriter(file);
       const std::string& name = file->name();
-      if (info->isContentRecognized())
-        FEvents.push(new ScanThreadEventFileRecoverableContent(*info, name));
-      else
+      // A named file is the file system's, also when the content scan
+      // recognized its data too (merged scan).
+      if (info->isFileSystemRecognized())
         FEvents.push(new ScanThreadEventFileRecoverableFileSystem(*info, name));
+      else
+        FEvents.push(new ScanThreadEventFileRecoverableContent(*info, name));
       return true;
     }
     // The same file is tried again once the user has made room or changed the

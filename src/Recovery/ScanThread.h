@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "Foundation/Thread.h"
 #include "Foundation/ThreadQueue.h"
 #include "Recovery/FileInformationThread.h"
+#include "Recovery/NamedFileFilter.h"
 #include "Recovery/ScanThreadEvent.h"
 #include "Recovery/SpareWorkFiles.h"
 
@@ -130,6 +132,9 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   // Declared after the queue it pushes into.
   FileInformationThread FInformation;
   SpareWorkFiles FSpareWorkFiles;
+  // Set for a merged scan, which hands over every named file: the type
+  // choice picks among them.
+  std::optional<NamedFileFilter> FNamedFiles;
 
   mutable Threads::Mutex FProgressMutex;
   ErrorCodes::EResult FResult = ErrorCodes::resOK;

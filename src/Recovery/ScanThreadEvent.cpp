@@ -18,7 +18,11 @@ ScanThreadEventFileRecoverable::ScanThreadEventFileRecoverable(std::uint32_t typ
     : ScanThreadEvent(type),
       FFileNameSuggestion(textOrEmpty(info.getFileNameSuggestion())),
       FSize(info.getSize()),
-      FWorkFileName(std::move(workFileName)) {}
+      FWorkFileName(std::move(workFileName)),
+      FState(info.getState()),
+      FVolumeLabel(textOrEmpty(info.getVolumeLabel())),
+      FVolumeIndex(info.getVolumeIndex()),
+      FByteRuns(info.getByteRuns()) {}
 
 ScanThreadEventFileRecoverableContent::ScanThreadEventFileRecoverableContent(const VX::RecoveredFileInfo& info,
                                                                              std::string workFileName)
@@ -30,7 +34,8 @@ ScanThreadEventFileRecoverableFileSystem::ScanThreadEventFileRecoverableFileSyst
     : ScanThreadEventFileRecoverable(stetFileRecoverableFileSystem, info, std::move(workFileName)),
       FFileSystem(textOrEmpty(info.getFileSystem())),
       FOriginalPath(textOrEmpty(info.getPath())),
-      FDeleted(info.isDeleted()) {}
+      FDeleted(info.isDeleted()),
+      FContentFileType(info.isContentRecognized() ? static_cast<std::uint32_t>(info.getFileType()) : 0) {}
 
 ScanThreadEventFileRecoveryCompleted::ScanThreadEventFileRecoveryCompleted(Files::File* workFile,
                                                                            FileInf::FileInformation* fileInfo)

@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "Engine/EngineTypes.h"
 #include "Foundation/File.h"
 #include "FileInfo/FileInformation.h"
 
@@ -44,6 +47,15 @@ class ScanThreadEventFileRecoverable : public ScanThreadEvent {
   std::uint64_t size() const { return FSize; }
   // Empty when the engine proposes no name.
   const std::string& fileNameSuggestion() const { return FFileNameSuggestion; }
+  // Live, deleted or overwritten for a file a file system names; carved or
+  // rebuilt for one found by its content only.
+  VX::ERecoveredState state() const { return FState; }
+  // The volume of a named file: its label ("" when none) and its number
+  // (1-based, in the order the scan found the volumes; 0 when not named).
+  const std::string& volumeLabel() const { return FVolumeLabel; }
+  std::uint32_t volumeIndex() const { return FVolumeIndex; }
+  // Device byte offset and length of each run of the file's data, in file order.
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>>& byteRuns() const { return FByteRuns; }
 
  protected:
   ScanThreadEventFileRecoverable(std::uint32_t type, const VX::RecoveredFileInfo& info, std::string workFileName);
@@ -52,6 +64,10 @@ class ScanThreadEventFileRecoverable : public ScanThreadEvent {
   std::string FFileNameSuggestion;
   std::uint64_t FSize = 0;
   std::string FWorkFileName;
+  VX::ERecoveredState FState = VX::rsCarved;
+  std::string FVolumeLabel;
+  std::uint32_t FVolumeIndex = 0;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> FByteRuns;
 };
 
 // Found by its content.
@@ -65,18 +81,22 @@ class ScanThreadEventFileRecoverableContent : public ScanThreadEventFileRecovera
   std::uint32_t FFileType = 0;
 };
 
-// Found in a file system.
+// Named by a file system (its name is the suggestion).
 class ScanThreadEventFileRecoverableFileSystem : public ScanThreadEventFileRecoverable {
  public:
   ScanThreadEventFileRecoverableFileSystem(const VX::RecoveredFileInfo& info, std::string workFileName);
   const std::string& fileSystem() const { return FFileSystem; }
   const std::string& originalPath() const { return FOriginalPath; }
   bool isDeleted() const { return FDeleted; }
+  // The type the content scan recognized in the file's data (merged scan);
+  // 0 when it recognized none.
+  std::uint32_t contentFileType() const { return FContentFileType; }
 
  private:
   std::string FFileSystem;
   std::string FOriginalPath;
   bool FDeleted = false;
+  std::uint32_t FContentFileType = 0;
 };
 
 // Every byte of the file is in its work file. The event owns the open work

@@ -113,7 +113,12 @@ ScanResultItem::ScanResultItem(ScanResult& owner, const ScanThreadEventFileRecov
     : FKey(event.workFileName()),
       FWorkFileName(event.workFileName()),
       FFileNameSuggestion(event.fileNameSuggestion()),
+      FRecoveredState(event.state()),
+      FByteRuns(event.byteRuns()),
       FFileSize(event.size()),
+      // A deleted entry whose clusters hold other data now is no good file:
+      // the user ticks it only on purpose.
+      FKeep(event.state() != VX::rsOverwritten),
       FFileInfo(std::make_unique<FileInf::FileInformation>()),
       FOwner(owner) {
   FFileInfo->clear();
@@ -125,8 +130,19 @@ ScanResultItem::ScanResultItem(ScanResult& owner, const ScanThreadEventFileRecov
   } else if (const auto* found = dynamic_cast<const ScanThreadEventFileRecoverableFileSystem*>(&event)) {
     FFileSystem = found->fileSystem();
     FOriginalPath = found->originalPath();
+    FOriginalName = FFileNameSuggestion;
+    FVolumeLabel = found->volumeLabel();
+    FVolumeIndex = found->volumeIndex();
     FOriginalDeleted = found->isDeleted();
-    FFileType = FileInf::fileTypeFromExtension(Files::extension(FFileNameSuggestion));
+    // The content's type where the content scan recognized the data (merged
+    // scan), else the name's.
+    if (found->contentFileType() != 0) {
+      FFileType = static_cast<FileInf::EFileType>(found->contentFileType());
+      FExtension = VX::fileTypeExtension(FFileType);
+      FContentRecovered = true;
+    } else {
+      FFileType = FileInf::fileTypeFromExtension(Files::extension(FFileNameSuggestion));
+    }
   }
   FTargetFileName = chooseTargetFileName();
   FOwner.registerTargetName(FTargetFileName, this);

@@ -4,7 +4,10 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "Engine/EngineTypes.h"
 #include "FileInfo/FileTypeEnum.h"
 #include "Image/ImageParseResult.h"
 #include "Image/Picture.h"
@@ -73,7 +76,20 @@ class ScanResultItem {
   const std::string& fileNameSuggestion() const { return FFileNameSuggestion; }
   const std::string& extension() const { return FExtension; }
   const std::string& fileSystem() const { return FFileSystem; }
+  // A file a file system names: its name there (a deleted FAT entry's first
+  // letter is "?"), its folder path ("DCIM/100CANON/", "" in the root), its
+  // volume's label ("" when none) and number (1-based; 0 when not named).
+  // Empty and 0 for files found by their content only.
+  bool isNamed() const { return FVolumeIndex != 0; }
+  const std::string& originalName() const { return FOriginalName; }
   const std::string& originalPath() const { return FOriginalPath; }
+  const std::string& volumeLabel() const { return FVolumeLabel; }
+  std::uint32_t volumeIndex() const { return FVolumeIndex; }
+  // Live, deleted, overwritten (its clusters hold other data now: starts
+  // unticked), carved or rebuilt.
+  VX::ERecoveredState recoveredState() const { return FRecoveredState; }
+  // Device byte offset and length of each run of the file's data, in file order.
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>>& byteRuns() const { return FByteRuns; }
   std::uint64_t fileSize() const { return FFileSize; }
   bool contentRecovered() const { return FContentRecovered; }
   bool originalDeleted() const { return FOriginalDeleted; }
@@ -161,6 +177,11 @@ class ScanResultItem {
   std::string FExtension;
   std::string FFileSystem;
   std::string FOriginalPath;
+  std::string FOriginalName;
+  std::string FVolumeLabel;
+  std::uint32_t FVolumeIndex = 0;
+  VX::ERecoveredState FRecoveredState = VX::rsCarved;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> FByteRuns;
   std::uint64_t FFileSize = 0;
   bool FContentRecovered = false;
   bool FOriginalDeleted = false;

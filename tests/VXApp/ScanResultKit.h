@@ -95,6 +95,24 @@ class ScanResultHarness {
     return FResult->findItem(event.workFileName());
   }
 
+  // A named file as the merged scan offers it: its volume, its state, one
+  // run of data, and the content's type.
+  VXApp::ScanResultItem* foundNamed(const std::string& name, VX::ERecoveredState state,
+                                    FileInf::EFileType contentType, const std::vector<std::uint8_t>& bytes = {}) {
+    VX::RecoveredFileInfoImpl::Named named;
+    named.FileSystem = "FAT32";
+    named.Name = name;
+    named.Path = "DCIM/100CANON/";
+    named.VolumeLabel = "HOLIDAY";
+    named.VolumeIndex = 1;
+    named.State = state;
+    named.ContentType = contentType;
+    VX::RecoveredFileInfo info(new VX::RecoveredFileInfoImpl(named, bytes.size(), {{1048576, bytes.size()}}));
+    VXApp::ScanThreadEventFileRecoverableFileSystem event(info, workFile(bytes));
+    FResult->handleEvent(event);
+    return FResult->findItem(event.workFileName());
+  }
+
   // The completion the scan thread sends: the open work file and the file's
   // information as identification gives it. Deleted afterwards as the pump does.
   void complete(const std::string& workFileName) {

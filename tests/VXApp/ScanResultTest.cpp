@@ -80,6 +80,35 @@ TEST(ScanResultTest, NumbersAndNamesAreKeptPerResult) {
   EXPECT_EQ(result.getNextFileIndex("File", "jpg"), 1);
 }
 
+// A named file of the merged scan keeps what the file system and the
+// content scan told of it; one whose clusters hold other data now starts
+// unticked.
+TEST(ScanResultTest, NamedFilesKeepTheirVolumeStateAndRuns) {
+  ScanResultHarness h;
+  const std::vector<std::uint8_t> bytes(700, 0x5A);
+  ScanResultItem* live = h.foundNamed("IMG_0001.JPG", VX::rsLive, FileInf::ftExifJPEG, bytes);
+  ScanResultItem* overwritten = h.foundNamed("?MG_0002.JPG", VX::rsOverwritten, FileInf::ftUnknown, bytes);
+  ASSERT_NE(live, nullptr);
+  ASSERT_NE(overwritten, nullptr);
+  EXPECT_TRUE(live->isNamed());
+  EXPECT_EQ(live->originalName(), "IMG_0001.JPG");
+  EXPECT_EQ(live->targetFileName(), "IMG_0001.JPG");
+  EXPECT_EQ(live->originalPath(), "DCIM/100CANON/");
+  EXPECT_EQ(live->volumeLabel(), "HOLIDAY");
+  EXPECT_EQ(live->volumeIndex(), 1u);
+  EXPECT_EQ(live->recoveredState(), VX::rsLive);
+  EXPECT_FALSE(live->originalDeleted());
+  EXPECT_EQ(live->fileType(), FileInf::ftExifJPEG);
+  EXPECT_TRUE(live->contentRecovered());
+  EXPECT_TRUE(live->keep());
+  EXPECT_EQ(live->byteRuns(), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{1048576, 700}}));
+  EXPECT_EQ(overwritten->recoveredState(), VX::rsOverwritten);
+  EXPECT_TRUE(overwritten->originalDeleted());
+  EXPECT_FALSE(overwritten->keep());
+  EXPECT_FALSE(overwritten->contentRecovered());
+  EXPECT_EQ(h.FResult->keptCount(), 1u);
+}
+
 TEST(ScanResultTest, PlaceholdersAreFittedToTheThumbnailSize) {
   ScanResultHarness h;  // thumbnails 160 x 120
   Image::Picture small(100, 50);
@@ -169,17 +198,25 @@ TEST_F(ScanResultScanTest, EveryFoundFileBecomesOneRecoveredItemInFoundOrder) {
   struct Case {
     const char* what;
     std::uint32_t mode;                 // the engine's: 0 content, 1 file system
+    bool merged;                        // with mode 0: the file systems first
     std::map<std::string, bool> names;  // every item's target name: deleted?
   };
   const Case cases[] = {
-      {"by content", 0, {{"File001.jpg", true}, {"File001.pdf", true}, {"File001.gif", true}, {"File001.bmp", true}}},
+      {"by content", 0, false,
+       {{"File001.jpg", true}, {"File001.pdf", true}, {"File001.gif", true}, {"File001.bmp", true}}},
       // A deleted long name survives whole; a deleted short name lost its
       // first letter, and a valid name keeps the "?".
-      {"in the file system", 1, {{"GIF.gif", false}, {"BMP.bmp", false}, {"Canon.jpg", true}, {"?DF.pdf", true}}},
+      {"in the file system", 1, false,
+       {{"GIF.gif", false}, {"BMP.bmp", false}, {"Canon.jpg", true}, {"?DF.pdf", true}}},
+      // Named as the file system names them, each once, the content's type
+      // with it.
+      {"merged", 0, true, {{"GIF.gif", false}, {"BMP.bmp", false}, {"Canon.jpg", true}, {"?DF.pdf", true}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(FEngine.setScanMode(c.mode), ErrorCodes::resOK);
+    ASSERT_EQ(FEngine.setMergedScan(c.merged), ErrorCodes::resOK);
+    ASSERT_EQ(FEngine.setVolumeAnalysisLevel(c.merged ? 1 : 0), ErrorCodes::resOK);
     ScanResultHarness h;
     ScanResult& result = *h.FResult;
     const std::vector<std::string> found = scanInto(result);
@@ -198,6 +235,17 @@ TEST_F(ScanResultScanTest, EveryFoundFileBecomesOneRecoveredItemInFoundOrder) {
       const auto expected = c.names.find(item->targetFileName());
       ASSERT_NE(expected, c.names.end()) << "unexpected name";
       EXPECT_EQ(item->originalDeleted(), expected->second);
+      const bool named = c.mode == 1 || c.merged;
+      EXPECT_EQ(item->isNamed(), named);
+      EXPECT_EQ(item->volumeIndex(), named ? 1u : 0u);
+      EXPECT_EQ(item->volumeLabel(), named ? "VX5TEST" : "");
+      EXPECT_EQ(item->originalName(), named ? item->targetFileName() : "");
+      EXPECT_EQ(item->recoveredState(),
+                !named ? VX::rsCarved : expected->second ? VX::rsDeleted : VX::rsLive);
+      EXPECT_TRUE(item->keep());
+      std::uint64_t runBytes = 0;
+      for (const auto& run : item->byteRuns()) runBytes += run.second;
+      EXPECT_EQ(runBytes, item->fileSize());
       EXPECT_TRUE(names.insert(ScanResult::nameKey(item->targetFileName())).second) << "name twice";
       EXPECT_TRUE(ScanResultItem::isSafeTargetName(item->targetFileName()));
       ASSERT_NE(item->fileInfo(), nullptr);
