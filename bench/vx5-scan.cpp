@@ -64,6 +64,7 @@
 #include "Foundation/LogDispatcher.h"
 #include "Foundation/LogLevel.h"
 #include "Recovery/LeftoverFiles.h"
+#include "Recovery/ScanOptions.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -728,38 +729,27 @@ int main(int argc, char** argv) {
   Log::globalLevel = verbose ? Log::llDebug : Log::llWarning;
 
   VX::Korvex engine;
+  // Set up as the application sets it up (the same function).
+  VXApp::ScanOptions options;
+  // The application's three file-system scans: (layout, volume) levels (1, 0), (1, 1), (2, 2).
+  const int fileSystemModes[] = {VXApp::smFileSystemUndelete, VXApp::smFileSystemNormal, VXApp::smFileSystemExtended};
+  options.FMode = fileSystems ? fileSystemModes[fsLevel] : VXApp::smContentOverlapping;
+  options.FFileSystems = merged;
+  options.FDeletedOnly = deletedOnly;
+  options.FReassembly = defrag;
+  options.FReassemblyUnit = defragUnit;
+  options.FCacheBytes = static_cast<std::uint32_t>(cacheMiB * 1024u * 1024u);
   if (typesGiven) {
     std::set<std::string> known;
     for (std::uint32_t i = 0; i < engine.getFileTypeCount(); ++i) known.insert(VX::fileTypeName(engine.getFileType(i)));
     for (const std::string& name : types)
       if (!known.count(name)) return usage("no recoverable file type is named", name);
-    for (std::uint32_t i = 0; i < engine.getFileTypeCount(); ++i) {
-      const VX::EFileType type = engine.getFileType(i);
-      engine.setFileTypeEnabled(type, types.count(VX::fileTypeName(type)) != 0);
-    }
+    options.FEnabledTypes.emplace();
+    for (std::uint32_t i = 0; i < engine.getFileTypeCount(); ++i)
+      if (types.count(VX::fileTypeName(engine.getFileType(i))) != 0) options.FEnabledTypes->insert(engine.getFileType(i));
   }
-  engine.setFragmentedEnabled(defrag);
-  engine.setReassemblyUnit(defragUnit);
-  if (fileSystems) {
-    // The application's three scans: (layout, volume) levels (1, 0), (1, 1), (2, 2).
-    const bool taken =
-        engine.setScanMode(1) == ErrorCodes::resOK && engine.setDeletedFilesOnly(deletedOnly) == ErrorCodes::resOK &&
-        engine.setLayoutAnalysisLevel(static_cast<std::uint32_t>(std::max<std::uint64_t>(fsLevel, 1))) ==
-            ErrorCodes::resOK &&
-        engine.setVolumeAnalysisLevel(static_cast<std::uint32_t>(fsLevel)) == ErrorCodes::resOK;
-    if (!taken) return usage("the engine refused the file-system level", std::to_string(fsLevel));
-  }
-  if (merged) {
-    // The application's levels: lost boot sectors near the start, the whole
-    // data areas.
-    const bool taken = engine.setMergedScan(true) == ErrorCodes::resOK &&
-                       engine.setDeletedFilesOnly(deletedOnly) == ErrorCodes::resOK &&
-                       engine.setLayoutAnalysisLevel(1) == ErrorCodes::resOK &&
-                       engine.setVolumeAnalysisLevel(1) == ErrorCodes::resOK;
-    if (!taken) return usage("the engine refused the merged scan", "--merged");
-  }
-  if (cacheMiB != 0 && engine.setCacheMemoryLimit(static_cast<std::uint32_t>(cacheMiB * 1024u * 1024u)) != ErrorCodes::resOK)
-    return usage("the engine refused the cache size", std::to_string(cacheMiB));
+  if (const ErrorCodes::EResult refused = VXApp::applyScanOptions(engine, options); refused != ErrorCodes::resOK)
+    return usage("the engine refused the options", ErrorCodes::resultAsString(refused));
 
   SignalWatcher signals(engine);
 

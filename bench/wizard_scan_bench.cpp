@@ -12,10 +12,12 @@
 // the copy are deleted unless --keep. The user's settings and logs go to a
 // private home folder that is removed at the end.
 //
-//   wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-thumbnails] [--no-reassembly] [--keep]
+//   wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-file-systems] [--no-thumbnails] [--no-reassembly] [--keep]
 //
 // --mode is the wizard's scan mode: 0 or 1 content scans (1, overlapping, is
 // what the wizard offers first), 2 to 4 the file-system scans.
+// --no-file-systems turns the Options window's file-system part off (the
+// content scan only; the shipped OEM file starts with it on).
 // --no-reassembly turns reassembly off, as the type page's check box does
 // (the shipped OEM file starts with it on); compare with vx5-scan without
 // --defrag then.
@@ -139,7 +141,7 @@ std::uint64_t folderBytes(const fs::path& folder, std::size_t& files) {
 }
 
 int usage(const char* why) {
-  std::fprintf(stderr, "wizard_scan_bench: %s\nusage: wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-thumbnails] [--no-reassembly] [--keep]\n",
+  std::fprintf(stderr, "wizard_scan_bench: %s\nusage: wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-file-systems] [--no-thumbnails] [--no-reassembly] [--keep]\n",
                why);
   return 2;
 }
@@ -154,6 +156,7 @@ int main(int argc, char** argv) {
   bool thumbnails = true;
   bool keep = false;
   bool reassembly = true;
+  bool fileSystems = true;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--mode" && i + 1 < argc) {
@@ -161,6 +164,8 @@ int main(int argc, char** argv) {
       if (mode < 0 || mode > 4) return usage("--mode takes 0 to 4");
     } else if (arg == "--no-thumbnails") {
       thumbnails = false;
+    } else if (arg == "--no-file-systems") {
+      fileSystems = false;
     } else if (arg == "--no-reassembly") {
       reassembly = false;
     } else if (arg == "--keep") {
@@ -207,6 +212,7 @@ int main(int argc, char** argv) {
     controller.setSelectedDevice(image);
     controller.setScanMode(mode);
     if (!reassembly) controller.setFragmentedEnabled(false);
+    controller.setFileSystemScanEnabled(fileSystems);
     controller.applyFileTypeSelection();
 
     const Clock::time_point scanStart = Clock::now();
@@ -233,6 +239,18 @@ int main(int argc, char** argv) {
     const std::size_t found = result != nullptr ? result->count() : 0;
     std::printf("scan: %.3f s, %zu files, %zu thumbnails asked, result %s, peak RSS %ld MiB\n", scanSeconds, found,
                 asked, result != nullptr ? ErrorCodes::resultAsString(result->errorCode()) : "none", peakRSSMiB());
+    std::size_t named = 0;
+    std::size_t deleted = 0;
+    std::size_t overwritten = 0;
+    for (std::size_t i = 0; i < found; ++i) {
+      const VXApp::ScanResultItem& item = *result->item(i);
+      if (!item.isNamed()) continue;
+      ++named;
+      if (item.recoveredState() == VX::rsDeleted) ++deleted;
+      if (item.recoveredState() == VX::rsOverwritten) ++overwritten;
+    }
+    std::printf("named %zu (deleted %zu, overwritten %zu), found by content only %zu\n", named, deleted, overwritten,
+                found - named);
 
     for (std::size_t i = 0; i < found; ++i) result->item(i)->setKeep(true);
     const Clock::time_point saveStart = Clock::now();

@@ -71,6 +71,14 @@ void WindowOptions::createControls() {
   ChoiceLanguage = new wxChoice(this, idChoiceLanguage, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0);
   SizerLanguage->Add(ChoiceLanguage, 20, rowFlags, 5);
 
+  auto* fileSystemsRow = new wxBoxSizer(wxHORIZONTAL);
+  top->Add(fileSystemsRow, 0, wxEXPAND | wxALL, 5);
+  LabelFileSystems = new wxStaticText(this, wxID_STATIC, wxGetTranslation("LabelFileSystems"));
+  fileSystemsRow->Add(LabelFileSystems, 10, rowFlags, 5);
+  CBFileSystems = new wxCheckBox(this, idCBFileSystems, wxGetTranslation("CBFileSystems"));
+  CBFileSystems->SetValue(true);
+  fileSystemsRow->Add(CBFileSystems, 20, rowFlags, 5);
+
   auto* debugRow = new wxBoxSizer(wxHORIZONTAL);
   top->Add(debugRow, 0, wxEXPAND | wxALL, 5);
   LabelDebugLog = new wxStaticText(this, wxID_STATIC, wxGetTranslation("LabelDebugLog"));
@@ -111,7 +119,7 @@ bool WindowOptions::runModal(bool withDebug) {
   for (wxWindow* button : {static_cast<wxWindow*>(ButtonOK), static_cast<wxWindow*>(ButtonCancel),
                            static_cast<wxWindow*>(ButtonDebugLogFile)})
     controller->applyStyle(button, "TextButton");
-  for (wxWindow* label : {LabelLanguage, LabelDebugLog, LabelDebugLogFilePrefix, LabelDebugLogFileValue})
+  for (wxWindow* label : {LabelLanguage, LabelFileSystems, LabelDebugLog, LabelDebugLogFilePrefix, LabelDebugLogFileValue})
     controller->applyStyle(label, "GenericText");
   if (!withDebug) {
     LabelDebugLog->Hide();
@@ -135,6 +143,7 @@ bool WindowOptions::runModal(bool withDebug) {
     if (id == language) ChoiceLanguage->SetSelection(static_cast<int>(ChoiceLanguage->GetCount()) - 1);
   }
   CBDebugLog->SetValue(logOn);
+  CBFileSystems->SetValue(controller->isFileSystemScanEnabled());
   LabelDebugLogFileValue->SetLabel(wxString(Utils::utf8ToWide(logFile)));
   if (ids.size() < 2) {
     LabelLanguage->Hide();
@@ -150,6 +159,7 @@ bool WindowOptions::runModal(bool withDebug) {
   controller->setDebugLog(false);
   controller->setDebugLogFile(Utils::wideToUtf8(LabelDebugLogFileValue->GetLabel().ToStdWstring()));
   controller->setDebugLog(CBDebugLog->GetValue());
+  controller->setFileSystemScanEnabled(CBFileSystems->GetValue());
   const int selected = ChoiceLanguage->GetSelection();
   if (selected != wxNOT_FOUND) {
     auto* id = static_cast<wxStringClientData*>(ChoiceLanguage->GetClientObject(static_cast<unsigned>(selected)));
@@ -171,6 +181,8 @@ void WindowOptions::updateFromLNG() {
   VXController* controller = VXController::instance();
   auto text = [&](const char* id) { return wxString(controller->expandw(id, noVariables)); };
   LabelLanguage->SetLabel(text("WindowOptions.LabelLanguage"));
+  LabelFileSystems->SetLabel(text("WindowOptions.LabelFileSystems"));
+  CBFileSystems->SetLabel(wxEmptyString);
   LabelDebugLog->SetLabel(text("WindowOptions.LabelDebugLog"));
   CBDebugLog->SetLabel(wxEmptyString);
   LabelDebugLogFilePrefix->SetLabel(text("WindowOptions.LabelDebugLogFile"));

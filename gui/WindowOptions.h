@@ -9,8 +9,9 @@ class wxChoice;
 class wxPanel;
 class wxStaticText;
 
-// The modal options dialog: the user interface's language and, when opened
-// with the debug options, the debug log switch and file. Nothing is stored
+// The modal options dialog: the user interface's language, whether a scan
+// reads the file systems for the files' names and, when opened with the debug
+// options, the debug log switch and file. Nothing is stored
 // before OK; the caller refreshes the main window when runModal answers true.
 class WindowOptions : public wxDialog {
  public:
@@ -20,6 +21,7 @@ class WindowOptions : public wxDialog {
   static constexpr int idButtonDebugLogFile = 10804;
   static constexpr int idButtonOK = 10805;
   static constexpr int idButtonCancel = 10806;
+  static constexpr int idCBFileSystems = 10807;
   // What the modal loop answers for OK and for Cancel.
   static constexpr int resultOK = 4;
   static constexpr int resultCancel = 16;
@@ -45,6 +47,8 @@ class WindowOptions : public wxDialog {
   wxBoxSizer* SizerLanguage = nullptr;
   wxStaticText* LabelLanguage = nullptr;
   wxChoice* ChoiceLanguage = nullptr;
+  wxStaticText* LabelFileSystems = nullptr;
+  wxCheckBox* CBFileSystems = nullptr;
   wxStaticText* LabelDebugLog = nullptr;
   wxCheckBox* CBDebugLog = nullptr;
   wxStaticText* LabelDebugLogFilePrefix = nullptr;

@@ -261,6 +261,9 @@ void VXBaseController::applyFileTypeSelection() {
 void VXBaseController::setFragmentedEnabled(bool on) { FEngine->setFragmentedEnabled(on); }
 bool VXBaseController::isFragmentedEnabled() const { return FEngine->isFragmentedEnabled(); }
 
+void VXBaseController::setFileSystemScanEnabled(bool on) { setUserSetting("EnabledFileSystemScan", on ? 1 : 0); }
+bool VXBaseController::isFileSystemScanEnabled() const { return integerUserSetting("EnabledFileSystemScan") != 0; }
+
 void VXBaseController::setCategoryEnabled(int category, bool on) {
   const auto bit = std::uint32_t{1} << (static_cast<unsigned>(category) % 32);
   auto value = static_cast<std::uint32_t>(integerUserSetting("EnabledDataTypeCategories"));

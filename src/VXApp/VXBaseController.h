@@ -9,6 +9,7 @@
 #include "Recovery/ScanSuspendReason.h"
 #include "Recovery/DeviceLists.h"
 #include "Recovery/SaveOutcome.h"
+#include "Recovery/ScanOptions.h"
 #include "Recovery/WorkDirectories.h"
 
 #include <cstdint>
@@ -41,16 +42,6 @@ class SaveThread;
 class ScanResult;
 class ScanResultItem;
 class ScanThread;
-
-// How the next scan looks for files.
-enum EScanMode : int {
-  smNone = -1,
-  smContentNonOverlapping = 0,
-  smContentOverlapping = 1,
-  smFileSystemUndelete = 2,
-  smFileSystemNormal = 3,
-  smFileSystemExtended = 4,
-};
 
 // Appends "/" to a path that does not end in "/" or a backslash; an empty
 // path stays empty.
@@ -121,6 +112,11 @@ class VXBaseController : public Application::GUIController {
   void applyFileTypeSelection();
   void setFragmentedEnabled(bool on);
   bool isFragmentedEnabled() const;
+  // Whether a scan in a content mode reads the device's file systems first
+  // and gives their files under their names ("EnabledFileSystemScan"; the
+  // OEM's default is on). Off: the content scan only.
+  void setFileSystemScanEnabled(bool on);
+  bool isFileSystemScanEnabled() const;
   void setCategoryEnabled(int category, bool on);
   bool isCategoryEnabled(int category) const;
   bool anyCategoryEnabled() const;
@@ -178,6 +174,9 @@ class VXBaseController : public Application::GUIController {
   // scan result and collects the thread once its scan has ended.
   void setScanMode(int mode);
   int scanMode() const { return FScanMode; }
+  // What the next scan looks for: the mode, the file-system setting,
+  // reassembly. startScan sets the engine up with them.
+  ScanOptions scanOptions() const;
   // A scan thread exists (running, or ended and not yet collected).
   bool isScanning() const { return scanThreadExists(); }
   bool isSaving() const { return saveThreadExists(); }

@@ -266,44 +266,22 @@ void VXBaseController::disableWorkDirectoriesOnScanDevice() {
   }
 }
 
+ScanOptions VXBaseController::scanOptions() const {
+  ScanOptions options;
+  options.FMode = FScanMode >= 0 && FScanMode < scanModeCount ? FScanMode : smContentOverlapping;
+  options.FFileSystems = isFileSystemScanEnabled();
+  options.FDeletedOnly = FScanMode == smFileSystemUndelete;
+  options.FReassembly = FEngine->isFragmentedEnabled();
+  return options;
+}
+
 void VXBaseController::applyScanModeToEngine() {
   // The engine takes options only while idle, as it is before a scan; a
   // refusal would scan in another mode than the one chosen, so it is logged.
-  ErrorCodes::EResult refused = ErrorCodes::resOK;
-  auto keep = [&refused](ErrorCodes::EResult result) {
-    if (refused == ErrorCodes::resOK) refused = result;
-  };
-  switch (FScanMode) {
-    case smContentNonOverlapping:
-      keep(FEngine->setScanMode(0));
-      keep(FEngine->setContentOverlapping(false));
-      break;
-    case smFileSystemUndelete:
-      keep(FEngine->setScanMode(1));
-      keep(FEngine->setDeletedFilesOnly(true));
-      keep(FEngine->setLayoutAnalysisLevel(1));
-      keep(FEngine->setVolumeAnalysisLevel(0));
-      break;
-    case smFileSystemNormal:
-      keep(FEngine->setScanMode(1));
-      keep(FEngine->setDeletedFilesOnly(false));
-      keep(FEngine->setLayoutAnalysisLevel(1));
-      keep(FEngine->setVolumeAnalysisLevel(1));
-      break;
-    case smFileSystemExtended:
-      keep(FEngine->setScanMode(1));
-      keep(FEngine->setDeletedFilesOnly(false));
-      keep(FEngine->setLayoutAnalysisLevel(2));
-      keep(FEngine->setVolumeAnalysisLevel(2));
-      break;
-    default:
-      keep(FEngine->setScanMode(0));
-      keep(FEngine->setContentOverlapping(true));
-      break;
-  }
-  if (refused != ErrorCodes::resOK) LOG_WARNING << "Scan mode not applied: " << ErrorCodes::resultAsString(refused);
-  const int logged = FScanMode >= 0 && FScanMode < scanModeCount ? FScanMode : smContentOverlapping;
-  LOG_DEBUG << "Scan Mode " << scanModeNames[logged];
+  const ScanOptions options = scanOptions();
+  if (const ErrorCodes::EResult refused = applyScanOptions(*FEngine, options); refused != ErrorCodes::resOK)
+    LOG_WARNING << "Scan mode not applied: " << ErrorCodes::resultAsString(refused);
+  LOG_DEBUG << "Scan Mode " << scanModeNames[options.FMode] << (isMergedScan(options) ? ", file systems first" : "");
 }
 
 std::unique_ptr<ScanThread> VXBaseController::createScanThread() {

@@ -86,7 +86,7 @@ TEST_F(ShippedTextsTest, TextsWithoutVariablesAreComplete) {
       "PageCompleted.SuggestDefragText", "PageCompleted.SuggestDefragTitle",
       // Dialogs
       "DialogSave.LabelCancel", "DialogSave.Title", "DialogSave.SaveCompletedTitle", "DialogSave.SaveFailedTitle",
-      "WindowOptions.LabelLanguage", "WindowOptions.LabelDebugLog", "WindowOptions.LabelDebugLogFile",
+      "WindowOptions.LabelLanguage", "WindowOptions.LabelFileSystems", "WindowOptions.LabelDebugLog", "WindowOptions.LabelDebugLogFile",
       "WindowOptions.ButtonDebugLogFile", "WindowOptions.ButtonOK", "WindowOptions.ButtonCancel",
       "WindowOptions.Title", "WindowOptions.DebugLogBrowseMessage", "WindowAbout.Title", "WindowAbout.AboutHeader",
       "WindowAbout.AboutTitle", "WindowAbout.AboutBuild", "WindowAbout.AboutCompany", "WindowAbout.AboutAddress",

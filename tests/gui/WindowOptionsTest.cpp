@@ -195,6 +195,42 @@ TEST(WindowOptions, BrowseAsksTheChooserForTheLogFile) {
   });
 }
 
+// The file-system part of the scan: ticked as the shipped OEM file starts
+// it; unticking it is stored only by OK, and the next opening shows it.
+TEST(WindowOptions, TheFileSystemTickIsTheScanSettingAndStoredOnlyByOK) {
+  WizardKit::Wizard w;
+  VXController& c = *w.controller;
+  ASSERT_TRUE(c.hasConfiguration());
+  c.config().removeValue("EnabledFileSystemScan");
+  ASSERT_TRUE(c.isFileSystemScanEnabled()) << "the OEM's default";
+  wxWindow* main = c.mainWindow();
+  EXPECT_FALSE(runOptions(c, false, [&](WindowOptions& window) {
+    EXPECT_TRUE(window.CBFileSystems->IsShown());
+    EXPECT_TRUE(window.CBFileSystems->GetValue());
+    EXPECT_EQ(window.LabelFileSystems->GetLabel(), "&Find original names and folders");
+    // Over the main window at the smallest and a common size.
+    for (const wxSize size : {wxSize(800, 600), wxSize(1280, 720)}) {
+      main->SetSize(size);
+      window.CentreOnParent();
+      GuiTestKit::pumpFor(100);
+      EXPECT_TRUE(main->GetScreenRect().Contains(window.GetScreenRect())) << size.x << "x" << size.y;
+      GuiTestKit::screenshot(dynamic_cast<wxTopLevelWindow*>(main),
+                             "WindowOptions-" + std::to_string(size.x) + "x" + std::to_string(size.y));
+    }
+    window.CBFileSystems->SetValue(false);
+    click(window.ButtonCancel, wxEVT_BUTTON);
+  }));
+  EXPECT_TRUE(c.isFileSystemScanEnabled());
+  EXPECT_EQ(c.config().findValue("EnabledFileSystemScan"), nullptr);
+
+  EXPECT_TRUE(runOptions(c, false, [](WindowOptions& window) {
+    window.CBFileSystems->SetValue(false);
+    click(window.ButtonOK, wxEVT_BUTTON);
+  }));
+  EXPECT_FALSE(c.isFileSystemScanEnabled());
+  runOptions(c, false, [](WindowOptions& window) { EXPECT_FALSE(window.CBFileSystems->GetValue()); });
+}
+
 TEST(WindowOptions, OneTranslationHidesTheLanguageRow) {
   TestKit::TempDir folder;
   writeText(folder.path() + "/en.lng", readText(std::string(VX5_LNG_DIR) + "/en.lng"));

@@ -107,14 +107,19 @@ TEST(WindowTabOrder, ReturnOnAnAboutLinkOpensIt) {
 }
 
 // The Options window's texts are the toolkit's own labels: Alt and the
-// underlined letter reach their controls (the language list, the debug
-// log's tick, the log file's Choose button).
+// underlined letter reach their controls (the language list, the file
+// systems' tick, the debug log's tick, the log file's Choose button).
 TEST(WindowTabOrder, OptionsMnemonicsReachTheirControls) {
   FocusedWizard f;
   GuiTestKit::ScriptedChooser chooser;
   chooser.answer("");  // the chooser is cancelled
   bool ticked = false;
+  bool unticked = false;
   OnModal<WindowOptions> options([&](WindowOptions& window) {
+    window.CBFileSystems->SetValue(true);
+    TabOrderKit::press('F', wxMOD_ALT);
+    GuiTestKit::pumpUntil([&] { return !window.CBFileSystems->GetValue(); });
+    unticked = !window.CBFileSystems->GetValue();
     window.CBDebugLog->SetValue(false);
     TabOrderKit::press('W', wxMOD_ALT);
     GuiTestKit::pumpUntil([&] { return window.CBDebugLog->GetValue(); });
@@ -126,6 +131,7 @@ TEST(WindowTabOrder, OptionsMnemonicsReachTheirControls) {
   });
   f.w.controller->showOptions(true);
   EXPECT_TRUE(options.seen);
+  EXPECT_TRUE(unticked) << "Alt+F unticks the file systems";
   EXPECT_TRUE(ticked) << "Alt+W ticks the debug log";
   EXPECT_EQ(chooser.requests().size(), 1u) << "Alt+C presses Choose";
 }

@@ -1,0 +1,131 @@
+#include "Recovery/ScanOptions.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Engine/Device.h"
+#include "Engine/EventHandler.h"
+#include "Engine/Korvex.h"
+#include "Engine/RecoveredFileInfo.h"
+#include "Engine/RecoveredFileInfoImpl.h"
+#include "Foundation/ErrorCodes.h"
+#include "Recovery/NamedFileFilter.h"
+#include "TestKit/FatImage.h"
+#include "TestKit/FatVolume.h"
+#include "TestKit/Fixtures.h"
+
+namespace {
+
+// What each offered file was; nothing is written.
+struct Offers : VX::EventHandler {
+  bool handleProgressEvent(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) override { return true; }
+  bool handleDefectEvent(std::uint64_t, std::uint32_t) override { return true; }
+  bool handleReadCompletedEvent(std::uint64_t, std::uint32_t) override { return true; }
+  bool handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) override {
+    writer = nullptr;
+    if (!info->isFileSystemRecognized())
+      ++FByContent;
+    else
+      FNamed.insert(std::string(info->getFileNameSuggestion()) + (info->isContentRecognized() ? "+content" : ""));
+    return true;
+  }
+  bool handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo*, VX::FileWriter*) override { return true; }
+  bool handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo*, VX::FileWriter*) override { return true; }
+  std::set<std::string> FNamed;
+  int FByContent = 0;
+};
+
+// One function sets the engine up for every road: the wizard's modes with
+// the file-system setting on and off, as the engine then scans a FAT card
+// of a live and a deleted photo and a photo no entry names.
+TEST(ScanOptionsTest, EachModeAndTheFileSystemSettingScanAsTheySay) {
+  TestKit::FatImage card(40000, 1);
+  ASSERT_TRUE(card.add("KEPT.JPG", TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"))));
+  ASSERT_TRUE(card.add("GONE.JPG", TestKit::readFileBytes(TestKit::samplePath("Kodak.jpg"))));
+  ASSERT_TRUE(card.remove("GONE.JPG"));
+  const TestKit::FatGeometry geometry = TestKit::fsckFatGeometry(card.path());
+  TestKit::patchFile(card.path(), geometry.DataByte + 8 * 1024 * 1024,
+                     TestKit::readFileBytes(TestKit::samplePath("Sony.jpg")));
+  struct Case {
+    const char* FName;
+    int FMode;
+    bool FFileSystems;
+    bool FDeletedOnly;
+    std::set<std::string> FNamed;
+    int FByContent;
+  };
+  const Case cases[] = {
+      {"content, file systems on", VXApp::smContentOverlapping, true, false,
+       {"KEPT.JPG+content", "?ONE.JPG+content"}, 1},
+      {"content only", VXApp::smContentOverlapping, false, false, {}, 3},
+      {"content without overlaps, file systems on", VXApp::smContentNonOverlapping, true, false,
+       {"KEPT.JPG+content", "?ONE.JPG+content"}, 1},
+      {"file systems, normal", VXApp::smFileSystemNormal, true, false, {"KEPT.JPG", "?ONE.JPG"}, 0},
+      {"file systems, undelete", VXApp::smFileSystemUndelete, true, true, {"?ONE.JPG"}, 0},
+      {"file systems, extended", VXApp::smFileSystemExtended, false, false, {"KEPT.JPG", "?ONE.JPG"}, 0},
+  };
+  VX::Korvex engine;
+  ASSERT_EQ(engine.addVirtualDevice(card.path().c_str(), 512, 0, 0), ErrorCodes::resOK);
+  ASSERT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
+  VX::Device* device = engine.findVirtualDevice(card.path().c_str());
+  ASSERT_NE(device, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.FName);
+    VXApp::ScanOptions options;
+    options.FMode = c.FMode;
+    options.FFileSystems = c.FFileSystems;
+    options.FDeletedOnly = c.FDeletedOnly;
+    ASSERT_EQ(VXApp::applyScanOptions(engine, options), ErrorCodes::resOK);
+    EXPECT_EQ(engine.isMergedScan(), VXApp::isMergedScan(options));
+    Offers offers;
+    engine.setEventHandler(&offers);
+    ASSERT_EQ(engine.scan(device), ErrorCodes::resOK);
+    engine.setEventHandler(nullptr);
+    EXPECT_EQ(offers.FNamed, c.FNamed);
+    EXPECT_EQ(offers.FByContent, c.FByContent);
+  }
+  // A file-system mode leaves reassembly as the user set it for the next scan.
+  VXApp::ScanOptions fileSystems;
+  fileSystems.FMode = VXApp::smFileSystemNormal;
+  fileSystems.FReassembly = false;
+  engine.setFragmentedEnabled(true);
+  ASSERT_EQ(VXApp::applyScanOptions(engine, fileSystems), ErrorCodes::resOK);
+  EXPECT_TRUE(engine.isFragmentedEnabled());
+}
+
+// The type choice over named files: by the content's type, else by the
+// name's family; names of no type's family are kept.
+TEST(NamedFileFilterTest, NamedFilesFollowTheTypeChoiceByTheirExtensionsFamily) {
+  VX::Korvex engine;
+  for (std::uint32_t i = 0; i < engine.getFileTypeCount(); ++i) engine.setFileTypeEnabled(engine.getFileType(i), false);
+  engine.setFileTypeEnabled(FileInf::ftExifJPEG, true);
+  const VXApp::NamedFileFilter filter(engine);
+  struct Case {
+    const char* FName;
+    VX::EFileType FContent;
+    bool FWanted;
+  };
+  const Case cases[] = {
+      {"IMG_0001.JPG", FileInf::ftExifJPEG, true},
+      {"IMG_0002.JPEG", FileInf::ftUnknown, true},   // the family of an enabled type
+      {"MVI_0003.MP4", FileInf::ftUnknown, false},   // QuickTime's family, not enabled
+      {"REPORT.PDF", FileInf::ftUnknown, false},
+      {"NOTES.TXT", FileInf::ftUnknown, true},       // no type's family
+      {"README", FileInf::ftUnknown, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.FName);
+    VX::RecoveredFileInfoImpl::Named named;
+    named.FileSystem = "FAT32";
+    named.Name = c.FName;
+    named.VolumeIndex = 1;
+    named.ContentType = c.FContent;
+    const VX::RecoveredFileInfo info(new VX::RecoveredFileInfoImpl(named, 100, {{4096, 100}}));
+    EXPECT_EQ(filter.wants(info), c.FWanted);
+  }
+}
+
+}  // namespace
