@@ -86,6 +86,8 @@ TEST(MovieThumbnailsWizardTest, StripShowsAFrameOfEachMovieAndTheFilmIconForADam
   const std::vector<std::string> extensions = {"flv", "m4v", "avi", "mpg", "wmv", "mov"};
 
   MovieWizard w(card.path());
+  // Found by their contents only, so that each is named by the type found.
+  w.controller->setFileSystemScanEnabled(false);
   WindowMain* main = w.controller->mainWindow();
   ASSERT_TRUE(showAndWait(main));
   w.controller->setPage(pgScan);

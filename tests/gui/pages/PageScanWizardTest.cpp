@@ -430,6 +430,9 @@ TEST_F(PageScanWizardTest, AScanFromTheWizardFillsTheStripWithNamedThumbnailsThe
 // open, no further tick runs the page and the application layer's pumps.
 TEST_F(PageScanWizardTest, PauseMessagesAreShownFromTheTickWithoutFurtherTicksUnderThem) {
   ScanWizard w(FCard->path());
+  // The content scan only: its progress stands at 0 % when the third file
+  // finds the disk full (the file-system part would have read the card first).
+  w.controller->setFileSystemScanEnabled(false);
   w.roomyQueries = w.spaceQueries + 2;  // two files fit, the third finds the disk full
   ASSERT_TRUE(showAndWait(w.controller->mainWindow()));
   TickCounter ticks(*w.controller);
