@@ -52,24 +52,4 @@ void log(Log::ObjectLogger& logger, const QTAtom64& atom) {
   if (atom.atom.size32 == 1) Log::logField(logger, "Size64", atom.size64);
 }
 
-QTDataSTSZ QTDataSTSZ::read(Utils::DataView& view, std::uint64_t offset) {
-  const std::uint8_t* b = view.datathrow(offset, size);
-  return QTDataSTSZ{decodeAtom(b), Utils::loadBE32(b + 8), Utils::loadBE32(b + 12), Utils::loadBE32(b + 16)};
-}
-
-QTDataSTSC QTDataSTSC::read(Utils::DataView& view, std::uint64_t offset) {
-  const std::uint8_t* b = view.datathrow(offset, size);
-  return QTDataSTSC{decodeAtom(b), Utils::loadBE32(b + 8), Utils::loadBE32(b + 12)};
-}
-
-QTDataSTSCEntry QTDataSTSCEntry::read(Utils::DataView& view, std::uint64_t offset) {
-  const std::uint8_t* b = view.datathrow(offset, size);
-  return QTDataSTSCEntry{Utils::loadBE32(b), Utils::loadBE32(b + 4), Utils::loadBE32(b + 8)};
-}
-
-QTDataSTCO_CO64 QTDataSTCO_CO64::read(Utils::DataView& view, std::uint64_t offset) {
-  const std::uint8_t* b = view.datathrow(offset, size);
-  return QTDataSTCO_CO64{decodeAtom(b), Utils::loadBE32(b + 8), Utils::loadBE32(b + 12)};
-}
-
 }  // namespace FileInf

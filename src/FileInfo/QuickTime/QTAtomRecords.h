@@ -46,48 +46,4 @@ struct QTAtom64 {
 void log(Log::ObjectLogger& logger, const QTAtom& atom);
 void log(Log::ObjectLogger& logger, const QTAtom64& atom);
 
-// Head of a sample-size atom (stsz), 20 bytes; when sampleSize is 0 one u32
-// size per sample follows at offset 20.
-struct QTDataSTSZ {
-  static constexpr std::uint32_t size = 20;
-  QTAtom atom;
-  std::uint32_t versionAndFlags = 0;
-  std::uint32_t sampleSize = 0;
-  std::uint32_t sampleCount = 0;
-
-  static QTDataSTSZ read(Utils::DataView& view, std::uint64_t offset);
-};
-
-// Head of a sample-to-chunk atom (stsc), 16 bytes; entryCount QTDataSTSCEntry
-// records follow at offset 16.
-struct QTDataSTSC {
-  static constexpr std::uint32_t size = 16;
-  QTAtom atom;
-  std::uint32_t versionAndFlags = 0;
-  std::uint32_t entryCount = 0;
-
-  static QTDataSTSC read(Utils::DataView& view, std::uint64_t offset);
-};
-
-// One run of chunks with the same number of samples, 12 bytes.
-struct QTDataSTSCEntry {
-  static constexpr std::uint32_t size = 12;
-  std::uint32_t firstChunk = 0;  // counted from 1
-  std::uint32_t samplesPerChunk = 0;
-  std::uint32_t sampleDescriptionIndex = 0;
-
-  static QTDataSTSCEntry read(Utils::DataView& view, std::uint64_t offset);
-};
-
-// Head of a chunk-offset atom (stco with u32 offsets, co64 with u64 offsets),
-// 16 bytes; entryCount offsets follow at offset 16.
-struct QTDataSTCO_CO64 {
-  static constexpr std::uint32_t size = 16;
-  QTAtom atom;
-  std::uint32_t versionAndFlags = 0;
-  std::uint32_t entryCount = 0;
-
-  static QTDataSTCO_CO64 read(Utils::DataView& view, std::uint64_t offset);
-};
-
 }  // namespace FileInf

@@ -5,6 +5,7 @@
 #include "FileInfo/QuickTime/QTParserNew.h"
 
 #include "FileInfo/QuickTime/QTAtomTypes.h"
+#include "FileInfo/QuickTime/SampleTables.h"
 #include "Foundation/Log.h"
 #include "Foundation/SaturatingMath.h"
 
@@ -271,44 +272,37 @@ bool QTParserNew::collectVideoSampleLocations(const QuickTimeFile& file, SampleL
 
 bool QTParserNew::extractSampleLocations(const QuickTimeAtomInfo& stsz, const QuickTimeAtomInfo& stsc,
                                          const QuickTimeAtomInfo& chunkTable, SampleLocations& out) {
-  const QTDataSTSZ sizes = QTDataSTSZ::read(*this, stsz.positionInParserView());
-  const std::uint32_t sampleCount = sizes.sampleCount;
-  if (sampleCount > maxSampleCount) {
+  // The tables' bodies follow an 8-byte header and the version and flags.
+  constexpr std::uint64_t kBodyAt = 12;
+  const auto body = [](const QuickTimeAtomInfo& atom) { return atom.positionInParserView() + kBodyAt; };
+  const auto length = [](const QuickTimeAtomInfo& atom) { return Utils::satSub(atom.size(), kBodyAt); };
+
+  SampleSizeTable sizes;
+  const ESampleTableRead sizesRead = readSampleSizes(*this, body(stsz), length(stsz), maxSampleCount, sizes);
+  const std::uint32_t sampleCount = sizes.count;
+  if (sizesRead == ESampleTableRead::TooManyEntries || sampleCount > maxSampleCount) {
     LOG_WARNING << "Too many samples: " << sampleCount;
     return true;
   }
   // No samples: no last sample to end the media data.
   if (sampleCount == 0) return false;
 
-  // Every table must fit in its atom before anything is sized from its count.
+  // Runs and chunks without samples add nothing: neither table needs more
+  // entries than there are samples.
+  std::vector<SampleToChunkRun> runs;
+  std::vector<std::uint64_t> chunks;
   const bool wide = chunkTable.type() == qtType("co64");
-  const QTDataSTSC runs = QTDataSTSC::read(*this, stsc.positionInParserView());
-  const QTDataSTCO_CO64 chunks = QTDataSTCO_CO64::read(*this, chunkTable.positionInParserView());
-  const std::uint64_t entryWidth = wide ? 8 : 4;
-  if ((sizes.sampleSize == 0 && (stsz.size() - QTDataSTSZ::size) / 4 < sampleCount) ||
-      (stsc.size() - QTDataSTSC::size) / QTDataSTSCEntry::size < runs.entryCount ||
-      (chunkTable.size() - QTDataSTCO_CO64::size) / entryWidth < chunks.entryCount) {
+  if (sizesRead != ESampleTableRead::Read ||
+      readSampleToChunk(*this, body(stsc), length(stsc), maxSampleCount, runs) != ESampleTableRead::Read ||
+      readChunkOffsets(*this, body(chunkTable), length(chunkTable), wide, maxSampleCount, chunks) !=
+          ESampleTableRead::Read) {
     LOG_DEBUG << std::hex << "Sample table larger than its atom " << Label("SampleCount") << sampleCount << kSpace
-              << Label("STSCEntryCount") << runs.entryCount << kSpace << Label("ChunkCount") << chunks.entryCount;
+              << Label("STSCEntryCount") << runs.size() << kSpace << Label("ChunkCount") << chunks.size();
     return false;
   }
 
-  std::vector<std::uint32_t> sampleSizes(sampleCount, sizes.sampleSize);
-  if (sizes.sampleSize == 0) {
-    // In slices: a view hands out a limited window at a time.
-    constexpr std::uint32_t slice = 4096;
-    const std::uint64_t table = stsz.positionInParserView() + QTDataSTSZ::size;
-    for (std::uint32_t i = 0; i < sampleCount; i += slice) {
-      const std::uint32_t n = std::min(slice, sampleCount - i);
-      const std::uint8_t* b = datathrow(table + std::uint64_t{4} * i, 4 * n);
-      for (std::uint32_t j = 0; j < n; ++j) sampleSizes[i + j] = Utils::loadBE32(b + 4 * j);
-    }
-  }
-
-  const std::uint32_t chunkCount = chunks.entryCount;
-  const std::uint32_t stscCount = runs.entryCount;
-  const std::uint64_t chunkBase = chunkTable.positionInParserView() + QTDataSTCO_CO64::size;
-  const std::uint64_t runBase = stsc.positionInParserView() + QTDataSTSC::size;
+  const auto chunkCount = static_cast<std::uint32_t>(chunks.size());
+  const auto stscCount = static_cast<std::uint32_t>(runs.size());
   std::vector<std::uint64_t> offsets(sampleCount);
 
   std::uint32_t i = 0, j = 0, k = 0;
@@ -329,18 +323,15 @@ bool QTParserNew::extractSampleLocations(const QuickTimeAtomInfo& stsz, const Qu
 
   for (;;) {
     if (i >= stscCount) return false;
-    const QTDataSTSCEntry run = QTDataSTSCEntry::read(*this, runBase + std::uint64_t{QTDataSTSCEntry::size} * i);
+    const SampleToChunkRun& run = runs[i];
     begin = run.firstChunk - 1;
-    end = i + 1 < stscCount
-              ? QTDataSTSCEntry::read(*this, runBase + std::uint64_t{QTDataSTSCEntry::size} * (i + 1)).firstChunk - 1
-              : chunkCount;
+    end = i + 1 < stscCount ? runs[i + 1].firstChunk - 1 : chunkCount;
     if (j != begin) return invalidState(true);
     while (j < end) {
       if (k >= sampleCount) return invalidState(true);
       // A run may name chunks past the chunk table: that table entry is missing.
       if (j >= chunkCount) return invalidState(true);
-      const std::uint64_t entry = chunkBase + entryWidth * j;
-      const std::uint64_t base = wide ? be64(entry) : be32(entry);
+      const std::uint64_t base = chunks[j];
       std::uint64_t last = std::uint64_t{k} + run.samplesPerChunk;
       if (last > sampleCount) {
         LOG_WARNING << std::hex << "Clamping EndSamplesInChunk: " << Label("ChunkIndex") << j << kSpace
@@ -353,14 +344,14 @@ bool QTParserNew::extractSampleLocations(const QuickTimeAtomInfo& stsz, const Qu
       std::uint64_t run64 = 0;
       for (; k < last; ++k) {
         offsets[k] = base + run64;
-        run64 += sampleSizes[k];
+        run64 += sizes.sizeOf(k);
       }
       ++j;
     }
     ++i;
     if (k >= sampleCount) {
       if (j != chunkCount) return invalidState(false);
-      out.endOffset = offsets[sampleCount - 1] + sampleSizes[sampleCount - 1];
+      out.endOffset = offsets[sampleCount - 1] + sizes.sizeOf(sampleCount - 1);
       out.offsets = std::move(offsets);
       return true;
     }

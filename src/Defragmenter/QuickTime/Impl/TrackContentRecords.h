@@ -29,10 +29,6 @@ using AtomContentMdhdV0 = ContentRecord<16>;  // time scale 8, duration 12 (32 b
 using AtomContentMdhdV1 = ContentRecord<28>;  // time scale 16, duration 20 (64 bits)
 using AtomContentHdlr = ContentRecord<20>;    // component type 0, subtype 4
 using AtomContentStsd = ContentRecord<4>;     // entry count
-using AtomContentStsc = ContentRecord<4>;     // entry count
-using AtomContentStscEntry = ContentRecord<12>;  // first chunk 0, samples per chunk 4, description 8
-using AtomContentStsz = ContentRecord<8>;     // sample size 0, sample count 4
-using AtomContentStco = ContentRecord<4>;     // entry count (stco and co64)
 // Sample entries of a sample description atom, from their size field.
 using VideoSampleEntry = ContentRecord<86>;    // size 0, format 4, compressor name 50 (32 bytes)
 using AudioSampleEntryV1 = ContentRecord<52>;  // size 0, format 4, version 16, channels 24, sample size 26, rate 32

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Defragmenter/QuickTime/Impl/TrackRecords.h"
+#include "FileInfo/QuickTime/SampleTables.h"
 
 #include <cstdint>
 #include <map>
@@ -97,10 +98,10 @@ class TrackInformation {
   // First byte of a table atom's content: after its 8- or 16-byte header
   // and the version and flags.
   static std::uint64_t tableContent(const AtomInformation& atom);
-  // The table of `count` entries of `width` bytes from `content + skip`
-  // fits inside the atom; else logged.
-  bool tableFits(const AtomPtr& atom, std::uint64_t content, std::uint64_t skip, std::uint64_t count,
-                 std::uint64_t width);
+  // Bytes from tableContent to the atom's end.
+  static std::uint64_t tableLength(const AtomInformation& atom);
+  // True when the shared reader read the table; else logged.
+  bool tableRead(const AtomPtr& atom, FileInf::ESampleTableRead verdict);
   using ChildParser = bool (TrackInformation::*)(AtomPtr);
   // The one child of `type` in `atom`, parsed; false, logged, when it is
   // missing or does not parse.

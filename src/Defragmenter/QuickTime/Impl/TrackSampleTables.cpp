@@ -1,11 +1,13 @@
-// The sample-table members of TrackInformation: sample descriptions,
-// sample-to-chunk runs, sample sizes and chunk offsets.
+// The sample-table members of TrackInformation: sample descriptions here;
+// sample-to-chunk runs, sample sizes and chunk offsets through the reader
+// the content recognizer shares.
 
 #include "BlockIO/DataView.h"
 #include "Defragmenter/QuickTime/Impl/AtomInformation.h"
 #include "Defragmenter/QuickTime/Impl/AtomTypes.h"
 #include "Defragmenter/QuickTime/Impl/TrackContentRecords.h"
 #include "Defragmenter/QuickTime/Impl/TrackInformation.h"
+#include "FileInfo/QuickTime/SampleTables.h"
 #include "Foundation/Log.h"
 #include "Foundation/SaturatingMath.h"
 
@@ -27,14 +29,16 @@ std::uint64_t TrackInformation::tableContent(const AtomInformation& atom) {
   return atom.section().sourceBegin() + (atom.is64Bit() ? 20 : 12);
 }
 
-bool TrackInformation::tableFits(const AtomPtr& atom, std::uint64_t content, std::uint64_t skip, std::uint64_t count,
-                                 std::uint64_t width) {
-  // count is at most 20,000,000 and width 12: no product overflows.
-  const std::uint64_t needed = (content - atom->section().sourceBegin()) + skip + count * width;
-  if (needed <= atom->section().logicalLength()) return true;
-  LOG_WARNING << std::hex << "Data doesn't fit in container: " << Label("Info") << atom << kSpace
-              << Label("NumberOfEntries") << count;
-  return false;
+std::uint64_t TrackInformation::tableLength(const AtomInformation& atom) {
+  return Utils::satSub(atom.section().logicalLength(), tableContent(atom) - atom.section().sourceBegin());
+}
+
+bool TrackInformation::tableRead(const AtomPtr& atom, FileInf::ESampleTableRead verdict) {
+  if (verdict == FileInf::ESampleTableRead::TooManyEntries)
+    LOG_WARNING << std::hex << "Too many entries: " << Label("Info") << atom;
+  else if (verdict == FileInf::ESampleTableRead::LargerThanAtom)
+    LOG_WARNING << std::hex << "Data doesn't fit in container: " << Label("Info") << atom;
+  return verdict == FileInf::ESampleTableRead::Read;
 }
 
 bool TrackInformation::parseUniqueChild(const AtomPtr& atom, const char (&type)[5], ChildParser parse) {
@@ -171,47 +175,29 @@ bool TrackInformation::parseStsdSound(AtomPtr atom) {
 
 bool TrackInformation::parseStsc(AtomPtr atom) {
   if (FVerboseDebug) LOG_TRACE << std::hex << "Parsing " << Label("Info") << atom;
-  const std::uint64_t content = tableContent(*atom);
-  const std::uint32_t count = FView.at<AtomContentStsc>(content).be32(0);
-  if (count > kMaxSampleToChunkEntries) {
-    LOG_WARNING << std::hex << "Too many entries: " << Label("Info") << atom << kSpace << Label("NumberOfEntries")
-                << count;
+  std::vector<FileInf::SampleToChunkRun> runs;
+  if (!tableRead(atom, FileInf::readSampleToChunk(FView, tableContent(*atom), tableLength(*atom),
+                                                  kMaxSampleToChunkEntries, runs)))
     return false;
-  }
-  if (!tableFits(atom, content, 4, count, 12)) return false;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const auto entry = FView.at<AtomContentStscEntry>(content + 4 + std::uint64_t{12} * i);
-    const std::uint32_t firstChunk = entry.be32(0);
-    if (FSampleChunkMap.count(firstChunk) != 0) {
-      LOG_WARNING << std::hex << "Corrupted sample to chunk data, " << Label("FirstChunk") << firstChunk
+  for (const FileInf::SampleToChunkRun& run : runs) {
+    if (FSampleChunkMap.count(run.firstChunk) != 0) {
+      LOG_WARNING << std::hex << "Corrupted sample to chunk data, " << Label("FirstChunk") << run.firstChunk
                   << " already seen";
       return false;
     }
-    FSampleChunkMap[firstChunk] = SampleChunkMapEntry{entry.be32(4), entry.be32(8)};
+    FSampleChunkMap[run.firstChunk] = SampleChunkMapEntry{run.samplesPerChunk, run.descriptionIndex};
   }
   return true;
 }
 
 bool TrackInformation::parseStsz(AtomPtr atom) {
   if (FVerboseDebug) LOG_TRACE << std::hex << "Parsing " << Label("Info") << atom;
-  const std::uint64_t content = tableContent(*atom);
-  const auto head = FView.at<AtomContentStsz>(content);
-  const std::uint32_t fixedSize = head.be32(0);
-  const std::uint32_t count = head.be32(4);
-  if (fixedSize != 0) {
-    FSampleSizes.assign(fixedSize, count);
-    return true;
-  }
-  if (count > kMaxTableEntries) {
-    LOG_WARNING << std::hex << "Too many entries: " << Label("Info") << atom << kSpace << Label("NumberOfEntries")
-                << count;
+  FileInf::SampleSizeTable sizes;
+  if (!tableRead(atom, FileInf::readSampleSizes(FView, tableContent(*atom), tableLength(*atom), kMaxTableEntries,
+                                                sizes)))
     return false;
-  }
-  if (!tableFits(atom, content, 8, count, 4)) return false;
-  std::vector<std::uint32_t> sizes(count);
-  for (std::uint32_t i = 0; i < count; ++i)
-    sizes[i] = FView.at<ContentRecord<4>>(content + 8 + std::uint64_t{4} * i).be32(0);
-  FSampleSizes.assign(std::move(sizes));
+  if (sizes.fixedSize != 0) FSampleSizes.assign(sizes.fixedSize, sizes.count);
+  else FSampleSizes.assign(std::move(sizes.sizes));
   return true;
 }
 
@@ -226,20 +212,8 @@ bool TrackInformation::parseCo64(AtomPtr atom) { return parseChunkOffsets(atom, 
 
 bool TrackInformation::parseChunkOffsets(const AtomPtr& atom, std::uint32_t entryBytes) {
   if (FVerboseDebug) LOG_TRACE << std::hex << "Parsing " << Label("Info") << atom;
-  const std::uint64_t content = tableContent(*atom);
-  const std::uint32_t count = FView.at<AtomContentStco>(content).be32(0);
-  if (count > kMaxTableEntries) {
-    LOG_WARNING << std::hex << "Too many entries: " << Label("Info") << atom << kSpace << Label("NumberOfEntries")
-                << count;
-    return false;
-  }
-  if (!tableFits(atom, content, 4, count, entryBytes)) return false;
-  FChunkOffsets.assign(count, 0);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint64_t at = content + 4 + std::uint64_t{entryBytes} * i;
-    FChunkOffsets[i] = entryBytes == 8 ? FView.at<ContentRecord<8>>(at).be64(0) : FView.at<ContentRecord<4>>(at).be32(0);
-  }
-  return true;
+  return tableRead(atom, FileInf::readChunkOffsets(FView, tableContent(*atom), tableLength(*atom), entryBytes == 8,
+                                                   kMaxTableEntries, FChunkOffsets));
 }
 
 }  // namespace ContentRecognition::QuickTime

@@ -1,0 +1,84 @@
+#include "FileInfo/QuickTime/SampleTables.h"
+
+#include "Foundation/ByteOrder.h"
+
+#include <algorithm>
+
+namespace FileInf {
+
+namespace {
+
+// Entries are fetched in slices: a view hands out a limited window at a time.
+constexpr std::uint32_t kSlice = 4096;
+
+// The table's count (at `countAt` in the body) checked against the cap and
+// against the atom: `head` bytes of fields, then count entries of `width`.
+ESampleTableRead checkTable(std::uint64_t length, std::uint64_t head, std::uint32_t count, std::uint32_t width,
+                            std::uint32_t maxEntries) {
+  if (count > maxEntries) return ESampleTableRead::TooManyEntries;
+  // count is below 2^32 and width at most 12: the product fits 64 bits.
+  if (length < head || (length - head) / width < count) return ESampleTableRead::LargerThanAtom;
+  return ESampleTableRead::Read;
+}
+
+// Appends decode(bytes) of each of `count` entries of `width` bytes from
+// `first` on. The table grows only with the bytes read, so a count that the
+// atom's size allows but the device does not hold costs no memory.
+template <typename T, typename Decode>
+void appendEntries(Utils::DataView& view, std::uint64_t first, std::uint32_t count, std::uint32_t width,
+                   std::vector<T>& out, Decode decode) {
+  out.reserve(std::min(count, kSlice));
+  for (std::uint32_t i = 0; i < count; i += kSlice) {
+    const std::uint32_t n = std::min(kSlice, count - i);
+    const std::uint8_t* bytes = view.datathrow(first + std::uint64_t{width} * i, width * n);
+    for (std::uint32_t j = 0; j < n; ++j) out.push_back(decode(bytes + std::uint64_t{width} * j));
+  }
+}
+
+std::uint32_t be32At(Utils::DataView& view, std::uint64_t offset) {
+  return Utils::loadBE32(view.datathrow(offset, 4));
+}
+
+}  // namespace
+
+ESampleTableRead readSampleSizes(Utils::DataView& view, std::uint64_t body, std::uint64_t length,
+                                 std::uint32_t maxEntries, SampleSizeTable& out) {
+  if (length < 8) return ESampleTableRead::LargerThanAtom;
+  out.fixedSize = be32At(view, body);
+  out.count = be32At(view, body + 4);
+  out.sizes.clear();
+  if (out.fixedSize != 0) return ESampleTableRead::Read;
+  const ESampleTableRead verdict = checkTable(length, 8, out.count, 4, maxEntries);
+  if (verdict != ESampleTableRead::Read) return verdict;
+  appendEntries(view, body + 8, out.count, 4, out.sizes, [](const std::uint8_t* b) { return Utils::loadBE32(b); });
+  return ESampleTableRead::Read;
+}
+
+ESampleTableRead readSampleToChunk(Utils::DataView& view, std::uint64_t body, std::uint64_t length,
+                                   std::uint32_t maxEntries, std::vector<SampleToChunkRun>& out) {
+  out.clear();
+  if (length < 4) return ESampleTableRead::LargerThanAtom;
+  const std::uint32_t count = be32At(view, body);
+  const ESampleTableRead verdict = checkTable(length, 4, count, 12, maxEntries);
+  if (verdict != ESampleTableRead::Read) return verdict;
+  appendEntries(view, body + 4, count, 12, out, [](const std::uint8_t* b) {
+    return SampleToChunkRun{Utils::loadBE32(b), Utils::loadBE32(b + 4), Utils::loadBE32(b + 8)};
+  });
+  return ESampleTableRead::Read;
+}
+
+ESampleTableRead readChunkOffsets(Utils::DataView& view, std::uint64_t body, std::uint64_t length, bool wide,
+                                  std::uint32_t maxEntries, std::vector<std::uint64_t>& out) {
+  out.clear();
+  if (length < 4) return ESampleTableRead::LargerThanAtom;
+  const std::uint32_t count = be32At(view, body);
+  const std::uint32_t width = wide ? 8 : 4;
+  const ESampleTableRead verdict = checkTable(length, 4, count, width, maxEntries);
+  if (verdict != ESampleTableRead::Read) return verdict;
+  appendEntries(view, body + 4, count, width, out, [wide](const std::uint8_t* b) {
+    return wide ? std::uint64_t{Utils::loadBE32(b)} << 32 | Utils::loadBE32(b + 4) : std::uint64_t{Utils::loadBE32(b)};
+  });
+  return ESampleTableRead::Read;
+}
+
+}  // namespace FileInf
