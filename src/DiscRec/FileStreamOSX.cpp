@@ -27,7 +27,7 @@ bool FileStream::measure(std::uint64_t& size) {
     measured = FFile->size();
   } else if (FFile->open(false)) {
     measured = FFile->size();
-    FFile->close();
+    if (!FFile->close()) LOG_DEBUG << "Closing " << FFileName << " after measuring it failed";
   }
   if (measured < 0) {
     size = 0;

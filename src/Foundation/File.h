@@ -25,32 +25,32 @@ class File : public Utils::RandomAccessStream {
   File& operator=(const File&) = delete;
 
   // Opens the existing file for reading, or for reading and writing.
-  bool open(bool writable);
+  [[nodiscard]] bool open(bool writable);
   // Creates the file, or truncates an existing one, for reading and writing.
-  bool create();
+  [[nodiscard]] bool create();
   // Creates a new file for reading and writing with the given permission bits;
   // fails (EEXIST) when anything, a symbolic link included, already has the
   // name. For work and temporary files in shared folders.
-  bool createExclusive(unsigned permissions = 0600);
+  [[nodiscard]] bool createExclusive(unsigned permissions = 0600);
   // Opens the file for reading and writing and empties it, creating it with
   // mode 0600 when missing and setting an existing one to 0600 (what it will
   // hold is private). Never through a symbolic link (ELOOP), and refused
   // (EPERM) before anything is cut when the name holds anything but a regular
   // file owned by the effective user: for a file at a name the user chose,
   // which someone else may have prepared.
-  bool createPrivate();
+  [[nodiscard]] bool createPrivate();
   bool isOpen() const { return FHandle != nullptr; }
   // The descriptor under the stream, or -1 when not open: for mapping the
   // file read-only or reserving its blocks. Reads, writes and seeks go
   // through the object, never through it.
   int descriptor() const;
   // Deletes the file by name; refused (EINVAL) while open.
-  bool remove();
+  [[nodiscard]] bool remove();
   // Hands buffered data to the system. False, with the error kept, when a
   // write that was buffered failed (a full disk shows up here or in close).
-  bool flush();
+  [[nodiscard]] bool flush();
   // False when not open (EINVAL) or when buffered data could not be written.
-  bool close();
+  [[nodiscard]] bool close();
 
   const std::string& name() const { return FName; }
   int lastError() override { return FLastError; }
@@ -62,7 +62,7 @@ class File : public Utils::RandomAccessStream {
   std::int64_t seek(std::int64_t offset, int origin) override;
   // A seek from the beginning; true when the position is then `offset` (also
   // past the end of the file).
-  bool seekTo(std::uint64_t offset);
+  [[nodiscard]] bool seekTo(std::uint64_t offset);
   // The count read; 0 at the end of the file with lastError 0, or 0 with the
   // error number when reading failed.
   std::uint32_t read(void* buffer, std::uint32_t length) override;

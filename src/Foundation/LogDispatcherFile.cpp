@@ -43,17 +43,18 @@ void LogDispatcherFile::dispatch(const Loggable& record) {
   std::lock_guard<std::recursive_mutex> lock(FMutex);
   if (!isWritable()) return;
   FFile->write(line.data(), static_cast<std::uint32_t>(line.size()));
-  if (FAutoFlush) FFile->flush();
+  // A log that cannot be written has nowhere to say so.
+  if (FAutoFlush) (void)FFile->flush();
 }
 
 void LogDispatcherFile::flush() {
   std::lock_guard<std::recursive_mutex> lock(FMutex);
-  if (isWritable()) FFile->flush();
+  if (isWritable()) (void)FFile->flush();  // as in dispatch
 }
 
 void LogDispatcherFile::setFileName(const std::wstring& fileName) {
   if (fileName == FFileName && FFile) return;
-  if (FFile) FFile->close();
+  if (FFile) (void)FFile->close();  // as in dispatch
   FFile.reset();
   FFileName = fileName;
   createFile();
@@ -62,7 +63,7 @@ void LogDispatcherFile::setFileName(const std::wstring& fileName) {
 void LogDispatcherFile::setAutoFlush(bool autoFlush) {
   if (autoFlush == FAutoFlush) return;
   FAutoFlush = autoFlush;
-  if (FAutoFlush && isWritable()) FFile->flush();
+  if (FAutoFlush && isWritable()) (void)FFile->flush();  // as in dispatch
 }
 
 }  // namespace Log

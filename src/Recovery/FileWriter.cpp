@@ -1,11 +1,14 @@
 #include "Recovery/FileWriter.h"
 
+#include "Foundation/PendingRemovals.h"
+
 #include <cerrno>
 
 namespace VXApp {
 
 FileWriter::FileWriter(Files::File* file) : FFile(file), FFileName(file != nullptr ? file->name() : std::string()) {
-  if (FFile != nullptr) FFile->seekTo(0);
+  // A work file that cannot be written from its start fails the first write.
+  if (FFile != nullptr && !FFile->seekTo(0)) failWith(FFile->lastError());
 }
 
 FileWriter::~FileWriter() { abort(); }
@@ -31,8 +34,8 @@ bool FileWriter::write(const void* data, std::uint32_t length) {
 
 void FileWriter::abort() {
   if (FFile == nullptr) return;
-  FFile->close();
-  FFile->remove();
+  // Its data is the user's: a file that cannot go now goes at exit.
+  Files::removeOrRetryAtExit(*FFile);
   delete FFile;
   FFile = nullptr;
 }

@@ -10,6 +10,7 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/MutexLock.h"
+#include "Foundation/PendingRemovals.h"
 #include "Foundation/Random.h"
 #include "Foundation/Sleep.h"
 #include "Recovery/TargetNames.h"
@@ -36,6 +37,15 @@ bool entryExists(const std::string& path) {
 std::string lastComponent(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A saved item's work file: its data is the user's, so one that cannot be
+// deleted now is deleted at exit.
+void removeWorkFile(SaveFileOperations& ops, const std::string& source) {
+  if (const int error = ops.remove(source); error != 0) {
+    LOGG_WARNING << "Could not remove " << source << ": " << error << "; trying again at exit";
+    Files::retryRemovalAtExit(source);
+  }
 }
 
 }  // namespace
@@ -221,7 +231,7 @@ ErrorCodes::EResult SaveThread::moveOrCopy(const std::string& source, const std:
       // anything either.
       error = FOps.link(source, destination);
       if (error == 0) {
-        if (FOps.remove(source) != 0) LOG_WARNING << "Could not remove " << source;
+        removeWorkFile(FOps, source);
         return ErrorCodes::resOK;
       }
       if (error == EEXIST) {
@@ -240,13 +250,17 @@ ErrorCodes::EResult SaveThread::doCopyAndDelete(const std::string& source, const
     return ErrorCodes::resNotFound;
   }
   int input = -1;
+  // Closing what was only read loses nothing.
+  const auto closeInput = [&] {
+    if (FOps.close(input) != 0) LOG_DEBUG << "Closing " << source << " failed";
+  };
   if (const int error = FOps.openForReading(source, input); error != 0) {
     LOG_WARNING << "Could not open " << source << ": " << error;
     return Utils::mapOSError(error);
   }
   struct stat sourceInfo {};
   if (::fstat(input, &sourceInfo) != 0) {
-    FOps.close(input);
+    closeInput();
     return ErrorCodes::resIOError;
   }
   const auto size = static_cast<std::uint64_t>(sourceInfo.st_size);
@@ -264,11 +278,11 @@ ErrorCodes::EResult SaveThread::doCopyAndDelete(const std::string& source, const
 
   int output = -1;
   if (fakeAccessDenied) {
-    FOps.close(input);
+    closeInput();
     return ErrorCodes::resAccessDenied;
   }
   if (const int error = FOps.createExclusive(destination, output); error != 0) {
-    FOps.close(input);
+    closeInput();
     LOG_ERROR << "Could not create file " << destination << ": " << error;
     if (error == EEXIST) return ErrorCodes::resAlreadyExists;  // a planted entry, a symlink too
     if (error == ENAMETOOLONG) return ErrorCodes::resNameTooLong;
@@ -277,11 +291,17 @@ ErrorCodes::EResult SaveThread::doCopyAndDelete(const std::string& source, const
     return ErrorCodes::resAccessDenied;
   }
 
-  // From here the destination is ours: every failure removes it again.
+  // From here the destination is ours: every failure removes it again. A
+  // part-copy that stays behind is told, so the user can find it.
+  const auto removeDestination = [&] {
+    if (const int error = FOps.remove(destination); error != 0)
+      LOG_WARNING << "Could not remove the incomplete copy " << destination << ": " << error;
+  };
   const auto fail = [&](ErrorCodes::EResult result) {
-    FOps.close(output);
-    FOps.close(input);
-    FOps.remove(destination);
+    // What it held is removed next: its close may fail.
+    if (FOps.close(output) != 0) LOG_DEBUG << "Closing " << destination << " failed";
+    closeInput();
+    removeDestination();
     return result;
   };
   if (fakeOutOfSpace) return fail(ErrorCodes::resOutOfSpace);
@@ -323,12 +343,12 @@ ErrorCodes::EResult SaveThread::doCopyAndDelete(const std::string& source, const
   // The work file goes only once its copy is safely on the destination.
   if (const int error = FOps.syncAndClose(output); error != 0) {
     LOG_ERROR << "Could not close " << destination << ": " << error;
-    FOps.close(input);
-    FOps.remove(destination);
+    closeInput();
+    removeDestination();
     return isOutOfSpace(error) ? noRoom() : ErrorCodes::resIOError;
   }
-  FOps.close(input);
-  if (FOps.remove(source) != 0) LOG_WARNING << "Could not remove " << source;
+  closeInput();
+  removeWorkFile(FOps, source);
   return ErrorCodes::resOK;
 }
 

@@ -87,18 +87,18 @@ class SaveFileOperations {
  public:
   virtual ~SaveFileOperations() = default;
   // Never replaces an existing entry (EEXIST); EXDEV across volumes.
-  virtual int renameNoReplace(const std::string& from, const std::string& to);
-  virtual int link(const std::string& from, const std::string& to);
-  virtual int openForReading(const std::string& path, int& fd);
+  [[nodiscard]] virtual int renameNoReplace(const std::string& from, const std::string& to);
+  [[nodiscard]] virtual int link(const std::string& from, const std::string& to);
+  [[nodiscard]] virtual int openForReading(const std::string& path, int& fd);
   // Creates a new file; fails with EEXIST on any existing entry, a symlink too.
-  virtual int createExclusive(const std::string& path, int& fd);
-  virtual int allocate(int fd, std::uint64_t size);
-  virtual int read(int fd, char* buffer, std::size_t size, std::size_t& done);
-  virtual int write(int fd, const char* buffer, std::size_t size, std::size_t& done);
+  [[nodiscard]] virtual int createExclusive(const std::string& path, int& fd);
+  [[nodiscard]] virtual int allocate(int fd, std::uint64_t size);
+  [[nodiscard]] virtual int read(int fd, char* buffer, std::size_t size, std::size_t& done);
+  [[nodiscard]] virtual int write(int fd, const char* buffer, std::size_t size, std::size_t& done);
   // Flushes a written file to its device before closing it.
-  virtual int syncAndClose(int fd);
-  virtual int close(int fd);
-  virtual int remove(const std::string& path);
+  [[nodiscard]] virtual int syncAndClose(int fd);
+  [[nodiscard]] virtual int close(int fd);
+  [[nodiscard]] virtual int remove(const std::string& path);
 };
 
 // Moves the work files of kept items to their places in the destination, one

@@ -4,6 +4,7 @@
 
 #include "Engine/RecoveredFileInfo.h"
 #include "FileInfo/FileIdentification.h"
+#include "Foundation/PendingRemovals.h"
 
 namespace VXApp {
 
@@ -50,8 +51,7 @@ void ScanThreadEventFileRecoveryCompleted::readFileInfo() {
 
 ScanThreadEventFileRecoveryCompleted::~ScanThreadEventFileRecoveryCompleted() {
   if (FWorkFile == nullptr) return;
-  if (FWorkFile->isOpen()) FWorkFile->close();
-  FWorkFile->remove();
+  Files::removeOrRetryAtExit(*FWorkFile);
 }
 
 }  // namespace VXApp

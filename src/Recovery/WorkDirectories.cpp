@@ -17,6 +17,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/MutexLock.h"
 #include "Foundation/PathNames.h"
+#include "Foundation/PendingRemovals.h"
 #include "Foundation/Random.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/UnicodeConversion.h"
@@ -322,8 +323,7 @@ Files::File* WorkDirectories::createFile(std::uint64_t size, int& result) {
       if (error != 0) {
         if (!fakeOutOfSpace) LOG_ERROR << "Could not resize " << path << ": " << error;
         result = ErrorCodes::resOutOfSpace;
-        file->close();
-        file->remove();
+        Files::removeOrRetryAtExit(*file);
         continue;
       }
       result = ErrorCodes::resOK;
@@ -379,8 +379,7 @@ std::size_t WorkDirectories::spareFileCount() const {
 void WorkDirectories::dropSpareFiles() {
   Threads::MutexLock lock(FMutex);
   for (SpareFile& spare : FSpares) {
-    spare.File->close();
-    spare.File->remove();
+    Files::removeOrRetryAtExit(*spare.File);
   }
   FSpares.clear();
 }
@@ -392,6 +391,9 @@ void WorkDirectories::createWorkDirectories() {
 }
 
 void WorkDirectories::removeWorkDirectories() {
+  // Work files whose deletion failed while the program ran, wherever they are.
+  if (const std::size_t left = Files::retryPendingRemovals(); left != 0)
+    LOG_ERROR << left << " work files could not be deleted";
   for (int i = 0; i < volumeCount(); ++i) {
     const std::string folder = utf8(workFolder(i));
     struct stat info {};

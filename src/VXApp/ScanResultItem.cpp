@@ -14,10 +14,18 @@
 #include "Image/ImageLoader.h"
 #include "VXApp/ScanResult.h"
 #include "Recovery/ScanThreadEvent.h"
+#include "Foundation/PendingRemovals.h"
 
 namespace VXApp {
 
 namespace {
+
+// The writer has flushed a work file before its item is told it is
+// recovered: from then on it is only read, so a failed close loses nothing.
+void closeAfterReading(Files::File* file) {
+  if (file != nullptr && file->isOpen() && !file->close()) LOGG_DEBUG << "Closing " << file->name() << " failed";
+}
+
 
 const Image::Picture nullPicture;
 
@@ -220,7 +228,7 @@ void ScanResultItem::handleRecoveryCompletedEvent(ScanThreadEventFileRecoveryCom
     setPreviewState(iisUnsupported);
   }
   setRecoveryState(irsRecovered);
-  if (FWorkFile != nullptr && FWorkFile->isOpen()) FWorkFile->close();
+  closeAfterReading(FWorkFile.get());
 }
 
 void ScanResultItem::handleRecoveryCanceledEvent(const ScanThreadEventFileRecoveryCanceled& event) {
@@ -233,14 +241,12 @@ void ScanResultItem::handleRecoveryCanceledEvent(const ScanThreadEventFileRecove
 
 void ScanResultItem::deleteWorkFile() {
   if (FWorkFile == nullptr) return;
-  if (FWorkFile->isOpen()) FWorkFile->close();
-  FWorkFile->remove();
+  Files::removeOrRetryAtExit(*FWorkFile);
   FWorkFile.reset();
 }
 
 void ScanResultItem::closeWorkFile() {
-  if (FWorkFile == nullptr) return;
-  if (FWorkFile->isOpen()) FWorkFile->close();
+  closeAfterReading(FWorkFile.get());
   FWorkFile.reset();
 }
 

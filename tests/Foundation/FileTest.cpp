@@ -23,7 +23,7 @@ std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(
 
 std::string readAll(File& file) {
   std::string out(static_cast<std::size_t>(file.size()), '\0');
-  file.seekTo(0);
+  EXPECT_TRUE(file.seekTo(0));
   out.resize(file.read(out.data(), static_cast<std::uint32_t>(out.size())));
   return out;
 }
@@ -75,8 +75,8 @@ TEST(FileTest, ClosedFileFailsEveryOperation) {
   };
   for (const auto& [name, failed] : operations) {
     SCOPED_TRACE(name);
-    file.open(false);  // sets the last error to 0 ...
-    file.close();      // ... and so does close
+    ASSERT_TRUE(file.open(false));  // sets the last error to 0 ...
+    ASSERT_TRUE(file.close());      // ... and so does close
     EXPECT_TRUE(failed());
     EXPECT_EQ(file.lastError(), EINVAL);
   }

@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Foundation/PendingRemovals.h"
 #include "TestKit/TempDir.h"
 
 namespace {
@@ -102,6 +104,29 @@ TEST(FileWriterTest, AFullDiskIsAFailureNeverASuccess) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
     EXPECT_TRUE(std::filesystem::exists("/dev/full"));
   }
+}
+
+// A work file that cannot be deleted when its writer gives up is told and
+// kept, and deleted when the program ends: the found data in it is the
+// user's and must not stay in the work folder.
+TEST(FileWriterTest, AWorkFileThatCannotBeDeletedIsDeletedAtExit) {
+  TestKit::TempDir dir;
+  auto writer = std::make_unique<VXApp::FileWriter>(workFile(dir, 4).release());
+  const std::string name = writer->fileName();
+  // A non-empty folder where the file was: its name cannot be unlinked.
+  std::filesystem::remove(name);
+  std::filesystem::create_directory(name);
+  std::ofstream(name + "/inside") << "x";
+  const std::size_t before = Files::pendingRemovalCount();
+  writer->abort();
+  EXPECT_EQ(Files::pendingRemovalCount(), before + 1);
+  EXPECT_EQ(Files::retryPendingRemovals(), before + 1) << "still refused";
+
+  // Once the name can go, the retry at exit takes it.
+  std::filesystem::remove_all(name);
+  std::ofstream(name) << "found data";
+  EXPECT_EQ(Files::retryPendingRemovals(), before);
+  EXPECT_FALSE(std::filesystem::exists(name));
 }
 
 }  // namespace

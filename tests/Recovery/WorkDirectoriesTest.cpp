@@ -93,7 +93,7 @@ TEST_F(WorkDirectoriesTest, WorkFileIsPrivateAllocatedAndOnTheWorkVolume) {
     EXPECT_EQ(static_cast<std::uint64_t>(info.st_size), size);
     // Real blocks, not a sparse hole.
     EXPECT_GE(static_cast<std::uint64_t>(info.st_blocks) * 512, size);
-    file->close();
+    EXPECT_TRUE(file->close());
   }
   struct stat folder {};
   ASSERT_EQ(::stat(workFolder().c_str(), &folder), 0);
@@ -132,7 +132,7 @@ TEST_F(WorkDirectoriesTest, SpareFilesGoOutAfterTheChecksAndTheRestAreDropped) {
   EXPECT_EQ(info.st_mode & 07777, 0600u);
   EXPECT_EQ(info.st_size, 200000);
   EXPECT_GE(info.st_blocks * 512, 200000);
-  file->close();
+  EXPECT_TRUE(file->close());
 
   dirs.dropSpareFiles();
   EXPECT_EQ(dirs.spareFileCount(), 0u);

@@ -85,8 +85,8 @@ CollectionFiles writtenFiles() {
   Files::File samples(dir.file("lng.smp"));
   EXPECT_TRUE(definitions.create() && manager.saveDefinitions(definitions));
   EXPECT_TRUE(samples.create() && manager.saveSamples(samples));
-  definitions.close();
-  samples.close();
+  EXPECT_TRUE(definitions.close());
+  EXPECT_TRUE(samples.close());
   return {TestKit::readFileBytes(dir.file("lng.def")), TestKit::readFileBytes(dir.file("lng.smp"))};
 }
 

@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     std::remove(temp.c_str());
     return 1;
   }
-  check.close();
+  // Only read: a failed close loses nothing.
+  (void)check.close();
   if (std::rename(temp.c_str(), out.c_str()) != 0) {
     std::fprintf(stderr, "vx5-oem-build: cannot rename %s to %s\n", temp.c_str(), out.c_str());
     std::remove(temp.c_str());

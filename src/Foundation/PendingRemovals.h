@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace Files {
+
+class File;
+
+// Files the program made for itself (work files of found data) must not stay
+// behind: the data in them is the user's. When the system refuses to delete
+// one, the failure is logged and its name kept, and retryPendingRemovals,
+// run when the program ends, tries again. Any thread.
+
+// Closes the file and deletes it; false when the deletion failed (the name
+// is then kept for the retry).
+bool removeOrRetryAtExit(File& file);
+
+// Keeps a name whose deletion failed elsewhere (already logged there).
+void retryRemovalAtExit(const std::string& path);
+
+// Tries each kept name again; answers how many still could not be deleted
+// (each logged). A name that no longer exists counts as deleted.
+std::size_t retryPendingRemovals();
+
+// The names still kept, for tests and the log.
+std::size_t pendingRemovalCount();
+
+}  // namespace Files
