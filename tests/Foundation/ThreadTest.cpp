@@ -1,5 +1,6 @@
 #include "Foundation/Thread.h"
 #include "Foundation/ThreadEventHandler.h"
+#include "TestKit/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ public:
 };
 
 void waitUntilNotRunning(Thread& thread) {
-  while (thread.isRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(TestKit::waitUntil([&] { return !thread.isRunning(); })) << "the thread does not end";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Image/FakeConverter.h"
 #include "Image/ImageCacheEventHandler.h"
+#include "TestKit/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -175,7 +176,7 @@ TEST_F(ImageCacheTest, RemovedAndCancelledEntriesAreNeverReported) {
   add("block");
   add("other");
   FCache.requestImageData("block", 0);
-  while (!std::ifstream(FConverter.file("started")).good()) usleep(5000);
+  ASSERT_TRUE(TestKit::waitUntil([&] { return std::ifstream(FConverter.file("started")).good(); }));
   FCache.requestImageData("other", 1);
   FCache.removeImage("block");
   FCache.cancelImageData("other");
@@ -215,7 +216,7 @@ TEST_F(ImageCacheTest, ADecodeThatFailedOnAMovedFileIsDoneAgainOnTheNewName) {
   std::ofstream(before) << "raw";
   FCache.addImage("found", before, FileInf::ftDNG);
   FCache.requestImageData("found", 0);
-  while (!std::ifstream(FConverter.file("started")).good()) usleep(5000);
+  ASSERT_TRUE(TestKit::waitUntil([&] { return std::ifstream(FConverter.file("started")).good(); }));
   ASSERT_EQ(std::rename(before.c_str(), after.c_str()), 0);
   FCache.changeFileName("found", after);
   std::ofstream(FConverter.file("go")) << "go";

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <thread>
 #include "VX5BuildPaths.h"
+#include "TestKit/Wait.h"
 
 namespace {
 
@@ -280,7 +281,7 @@ TEST(ImageLoaderTest, CancelStopsTheConverter) {
     ImageData picture;
     std::atomic<int> result{-1};
     std::thread worker([&] { result = loader.load(converter.file("x.dng"), FileInf::ftDNG, &picture, modeImage); });
-    while (!std::ifstream(converter.file("started")).good()) usleep(10000);
+    ASSERT_TRUE(TestKit::waitUntil([&] { return std::ifstream(converter.file("started")).good(); }));
     loader.cancel();
     worker.join();
     EXPECT_EQ(result, Image::iprFailed);
@@ -306,7 +307,7 @@ TEST(ImageLoaderTest, UnknownTypeDoesNotWaitForAFileBeingDecoded) {
     (void)first.load(file, FileInf::ftDNG, &firstPicture, modeImage);  // only when it ends matters here
     firstDone = true;
   });
-  while (!std::ifstream(converter.file("started")).good()) usleep(10000);
+  ASSERT_TRUE(TestKit::waitUntil([&] { return std::ifstream(converter.file("started")).good(); }));
   ImageLoader second(converter.path());
   ImageData picture;
   EXPECT_EQ(second.load(file, FileInf::ftUnknown, &picture, modeImage), Image::iprUnsupported);

@@ -4,6 +4,7 @@
 #include "Image/ImageProducerRequest.h"
 #include "Image/ImageProducerResponse.h"
 #include "TestKit/Fixtures.h"
+#include "TestKit/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ const char* const blockingBody =
     "printf 'P6\\n2 1\\n255\\nabcdef'";
 
 void waitForFile(const std::string& path) {
-  while (!std::ifstream(path).good()) usleep(5000);
+  ASSERT_TRUE(TestKit::waitUntil([&] { return std::ifstream(path).good(); })) << path << " does not appear";
 }
 
 std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
@@ -53,10 +54,10 @@ std::vector<std::unique_ptr<ImageProducerResponse>> collect(ImageProducer& produ
 
 void settleToOneWorker(ImageProducer& producer) {
   producer.setThreadCount(1);
-  while (producer.workerCount() != 1) {
-    usleep(5000);
+  ASSERT_TRUE(TestKit::waitUntil([&] {
     producer.adjustThreads();
-  }
+    return producer.workerCount() == 1;
+  })) << "the producer keeps more workers";
 }
 
 ImageProducerRequest imageRequest(const std::string& file, FileInf::EFileType type, int priority = 0) {

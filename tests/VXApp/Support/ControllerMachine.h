@@ -43,6 +43,7 @@
 #include "Recovery/ScanThread.h"
 #include "Recovery/ScanThreadEvent.h"
 #include "VXApp/VXBaseController.h"
+#include "TestKit/Wait.h"
 
 namespace VXAppTest {
 
@@ -189,17 +190,10 @@ inline bool pathExists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-// Looks at the condition every 2 ms until it holds; false after 10 s. For
-// states other threads reach; what must not happen is waited for on a count
-// (the engine's pause checks, the scan thread's held checks), not the clock.
-inline bool waitUntil(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+// TestKit's wait: for states other threads reach; what must not happen is
+// waited for on a count (the engine's pause checks, the scan thread's held
+// checks), not the clock.
+using TestKit::waitUntil;
 
 // The names of the entries of a folder, none for a missing folder.
 inline std::vector<std::string> folderEntries(const std::string& folder) {

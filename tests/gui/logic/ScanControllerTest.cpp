@@ -6,6 +6,7 @@
 #include "TestKit/FatImage.h"
 #include "VXApp/ScanResultItem.h"
 #include "VXApp/Support/ControllerMachine.h"
+#include "TestKit/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -341,33 +342,36 @@ TEST_F(ScanControllerTest, WhilePausedEveryFileFoundSoFarIsInTheStrip) {
     };
 
     // Nothing taken yet: the queue fills with the first files' events.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (machineWorkFiles() < 10) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the scan does not find its files";
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ASSERT_TRUE(TestKit::waitUntil([&] { return machineWorkFiles() >= 10; })) << "the scan does not find its files";
     if (!space) c.pause();
-    while (!c.isPaused()) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the scan does not wait";
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    // Ticks until nothing more arrives: no file found and none completed (a
-    // completed file's event follows once its type has been read) for 200
-    // ms, two of the paused scan's looks at whether it may go on.
+    ASSERT_TRUE(TestKit::waitUntil([&] { return c.isPaused(); })) << "the scan does not wait";
+    // Ticks once per look of the held scan at whether it may go on (the
+    // engine's pause checks, the scan thread's held checks), not by the
+    // clock, until three looks bring nothing new: no file found and none
+    // completed (a completed file's event follows once its type has been
+    // read), every file handed out in the result and, paused by the user,
+    // every file the engine began finished.
     const auto arrived = [&] {
       std::size_t completed = 0;
       for (std::size_t i = 0; i < result.count(); ++i)
         if (result.item(i)->recoveryState() == VXApp::irsRecovered) ++completed;
       return std::make_pair(result.count(), completed);
     };
+    VX::Korvex& engine = *machine.controller->engine();
+    const auto looks = [&] {
+      const VXApp::ScanThread* thread = machine.controller->scanThread();
+      return engine.pauseChecks() + (thread != nullptr ? thread->heldChecks() : 0);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + TestKit::kWaitDeadline;
     std::pair<std::size_t, std::size_t> previous{0, 0};
-    for (int quietTicks = 0; quietTicks < 10; ++quietTicks) {
+    for (int quietLooks = 0; quietLooks < 3; ++quietLooks) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "files keep coming while paused";
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const std::uint64_t before = looks();
+      ASSERT_TRUE(TestKit::waitUntil([&] { return looks() > before; })) << "the scan does not stand still";
       tick();
       const auto now = arrived();
-      // Paused by the user, every file the engine began is finished first.
-      if (now != previous || (!space && now.second < now.first)) quietTicks = 0;
+      const bool whole = now.first == machineWorkFiles() && (space || now.second == now.first);
+      if (now != previous || !whole) quietLooks = -1;
       previous = now;
     }
     EXPECT_TRUE(c.isPaused());
