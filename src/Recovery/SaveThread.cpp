@@ -265,7 +265,7 @@ ErrorCodes::EResult SaveThread::doCopyAndDelete(const std::string& source, const
   }
   const auto size = static_cast<std::uint64_t>(sourceInfo.st_size);
   if (size >= FRoomBelow) {
-    FOps.close(input);
+    closeInput();
     LOG_WARNING << "Leaving out " << source << " (" << size << " bytes): a file of " << FRoomBelow.load()
                 << " bytes found no room";
     return ErrorCodes::resOutOfSpace;
