@@ -3,6 +3,7 @@
 #include "Image/Picture.h"
 #include "MessageButtons.h"
 #include "MessageWindow.h"
+#include "Recovery/TargetNames.h"
 #include "SaveController.h"
 #include "ScanController.h"
 #include "TestKit/FatImage.h"
@@ -241,7 +242,8 @@ TEST(PageSaveTest, AScannedCardIsSavedWholeExceptWhatWasUnticked) {
   ASSERT_TRUE(GuiTestKit::pumpUntil([&] { return page->isNextEnabled(); }, 30000));
   GuiTestKit::pumpFor(100);
 
-  // Every kept file under its target name in its category folder, whole.
+  // Every kept file in its category folder, whole, under its target name as
+  // every destination takes it (a deleted entry's lost first letter "?" is not).
   std::set<std::string> savedHashes;
   unsigned kept = 0;
   for (std::size_t i = 0; i < result.count(); ++i) {
@@ -251,7 +253,8 @@ TEST(PageSaveTest, AScannedCardIsSavedWholeExceptWhatWasUnticked) {
     ++kept;
     const VX::EFileCategory category =
         item->fileInfo() ? item->fileInfo()->category() : VX::fileTypeCategory(item->fileType());
-    const std::string target = c.targetDirectory(c.dataTypeCategory(category)) + "/" + item->targetFileName();
+    const std::string target =
+        c.targetDirectory(c.dataTypeCategory(category)) + "/" + VXApp::destinationFileName(item->targetFileName());
     EXPECT_EQ(item->workFileName(), target);
     EXPECT_EQ(sha256Of(target), foundHashes[item->key()]);
     savedHashes.insert(sha256Of(target));
