@@ -17,6 +17,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest
   # libraries
   libboost-dev zlib1g-dev libpcre3-dev
+  # SHA-256 of recovered files in vx5-recover's report
+  nettle-dev
   # disc recording: CD/DVD writers and ISO 9660 + Joliet images
   libburn-dev libisofs-dev
   # language files (XML) and the Lua code inside translated strings

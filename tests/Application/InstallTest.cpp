@@ -33,11 +33,17 @@ TEST(InstallTest, InstallsEveryFileAndTheInstalledProgramFindsItsShareFolderAndC
     ASSERT_EQ(TestKit::runTool({VX5_CMAKE_COMMAND, "--install", VX5_BUILD_DIR, "--prefix", "/usr/local"}), 0);
   }
   const std::string prefix = destdir.path() + "/usr/local";
-  for (const char* program : {"vx5", "VazArad", "vx5-admin", "vx5-movie-frame"})
+  for (const char* program : {"vx5", "VazArad", "vx5-admin", "vx5-movie-frame", "vx5-recover"})
     EXPECT_TRUE(isExecutableFile(prefix + "/bin/" + program)) << program;
   for (const char* file : {"share/vx5/VX5.OEM", "share/vx5/lng/en.lng", "share/vx5/lng/functions.lua",
                            "share/vx5/help/index.html", "share/vx5/help/License.html", "share/vx5/icons/vx5-256.png"})
     EXPECT_TRUE(Files::isFile(prefix + "/" + file)) << file;
+  EXPECT_TRUE(Files::isFile(prefix + "/share/man/man1/vx5-recover.1"));
+  // The recovery without a display loads no GUI library.
+  std::string dynamic;
+  ASSERT_EQ(TestKit::runToolWithIO({"readelf", "-d", "-W", prefix + "/bin/vx5-recover"}, "", dynamic), 0);
+  EXPECT_EQ(dynamic.find("libwx"), std::string::npos) << dynamic;
+  EXPECT_EQ(dynamic.find("libgtk"), std::string::npos) << dynamic;
   // The menu's icon at every size of the theme from 16 to 256.
   for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
     const std::string folder = std::to_string(size) + "x" + std::to_string(size);

@@ -1,0 +1,121 @@
+#include "CommandLine/FoundFileHandler.h"
+
+#include "CommandLine/FoundFileNaming.h"
+#include "Engine/FileTypeFunctions.h"
+#include "Engine/RecoveredFileInfo.h"
+#include "Recovery/NamedFileFilter.h"
+
+#include <cstdio>
+#include <iterator>
+
+namespace CommandLine {
+
+namespace {
+
+// Takes a found file's bytes and only counts them.
+class CountingFileWriter : public VX::FileWriter {
+ public:
+  bool write(const void*, std::uint32_t) override { return true; }
+  void abort() override {}
+  void finish() override {}
+};
+
+}  // namespace
+
+FoundFileHandler::FoundFileHandler(std::string folder, FoundFileNaming& naming, const std::atomic<int>& stopSignal)
+    : FFolder(std::move(folder)), FNaming(naming), FStopSignal(stopSignal) {}
+
+FoundFileHandler::~FoundFileHandler() = default;
+
+void FoundFileHandler::filterNamedFiles(const VX::Korvex& engine) {
+  FNamedFiles = std::make_unique<VXApp::NamedFileFilter>(engine);
+}
+
+std::uint64_t FoundFileHandler::filesInState(VX::ERecoveredState state) const {
+  const auto index = static_cast<std::size_t>(state);
+  return index < std::size(FByState) ? FByState[index] : 0;
+}
+
+// Answering false cancels the scan: a signal that arrived before the scan
+// began (or between the engine's own cancel and the next event) stops it too.
+bool FoundFileHandler::handleProgressEvent(std::uint64_t position, std::uint64_t end, std::uint64_t bytesPerSecondNow,
+                                           std::uint64_t bytesPerSecondTotal) {
+  if (FProgress) FProgress({position, end, bytesPerSecondNow, bytesPerSecondTotal, FFiles});
+  return FStopSignal == 0;
+}
+
+bool FoundFileHandler::handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) {
+  std::fprintf(stderr, "unreadable: blocks %llu..%llu\n", static_cast<unsigned long long>(firstBlock),
+               static_cast<unsigned long long>(firstBlock + blockCount - 1));
+  FUnreadableBlocks += blockCount;
+  return true;
+}
+
+FoundFileRecord FoundFileHandler::recordOf(const VX::RecoveredFileInfo& info) const {
+  FoundFileRecord record;
+  if (info.isFileSystemRecognized()) {
+    record.FOriginalPath = std::string(info.getPath()) + info.getFileNameSuggestion();
+    record.FVolumeLabel = info.getVolumeLabel();
+    record.FVolumeIndex = info.getVolumeIndex();
+  }
+  record.FState = info.getState();
+  if (info.getFileType() != 0) record.FTypeName = VX::fileTypeName(info.getFileType());
+  record.FSize = info.getSize();
+  record.FByteRuns = info.getByteRuns();
+  return record;
+}
+
+bool FoundFileHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) {
+  // Stop rather than lose files silently once a file could not be created.
+  if (FWriteFailed || FStopSignal != 0) return false;
+  if (FNamedFiles && info->isFileSystemRecognized() && !FNamedFiles->wants(*info)) return true;
+  // A deleted entry whose clusters hold another file now is no good file.
+  if (info->getState() == VX::rsOverwritten) {
+    ++FOverwritten;
+    if (FRecordOverwritten) FRecords.push_back(recordOf(*info));
+    return true;
+  }
+  FWaiting += info->getSize();
+  if (FWaiting > FPeakWaiting) FPeakWaiting = FWaiting;
+  if (FFolder.empty()) {
+    writer = new CountingFileWriter;
+    return true;
+  }
+  OutputFileWriter::Target target;
+  target.folder = FFolder;
+  FNaming.place(*info, target);
+  writer = new OutputFileWriter(std::move(target), FWriteFailed);
+  return true;
+}
+
+bool FoundFileHandler::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) {
+  FWaiting -= info->getSize();
+  const auto* output = dynamic_cast<const OutputFileWriter*>(writer);
+  if (output == nullptr || output->saved()) {
+    ++FFiles;
+    if (const auto state = static_cast<std::size_t>(info->getState()); state < std::size(FByState)) ++FByState[state];
+    FBytes += info->getSize();
+    FoundFileRecord record = recordOf(*info);
+    if (output != nullptr) {
+      record.FOutputPath = output->relativePath();
+      record.FSha256 = output->sha256();
+    }
+    FRecords.push_back(std::move(record));
+  }
+  delete writer;
+  return true;
+}
+
+bool FoundFileHandler::handleFileWriteFailedEvent(VX::RecoveredFileInfo*, ErrorCodes::EResult) {
+  FWriteFailed = true;
+  return false;
+}
+
+bool FoundFileHandler::handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) {
+  ++FCanceled;
+  FWaiting -= info->getSize();
+  delete writer;
+  return true;
+}
+
+}  // namespace CommandLine

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "CommandLine/FoundFileRecord.h"
+#include "CommandLine/OutputFileWriter.h"
+#include "Engine/EventHandler.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace VX {
+class Korvex;
+}
+namespace VXApp {
+class NamedFileFilter;
+}
+
+namespace CommandLine {
+
+class FoundFileNaming;
+
+// Where the scan is: the engine's position and end (the merged scan counts
+// the device twice), its rates, and the files written so far.
+struct ScanPosition {
+  std::uint64_t FPosition = 0;
+  std::uint64_t FEnd = 0;
+  std::uint64_t FBytesPerSecondNow = 0;
+  std::uint64_t FBytesPerSecondTotal = 0;
+  std::uint64_t FFiles = 0;
+};
+
+// The engine's event handler of a scan run: gives every found file a writer
+// into the output folder (or one that only counts, without a folder), keeps a
+// record of each, counts, and stops the scan on a stop signal or once a file
+// could not be written. Its callbacks come from the engine's scan thread, the
+// defect one also from its writer thread.
+class FoundFileHandler : public VX::EventHandler {
+ public:
+  // `folder` "" writes nothing. `naming` places the written files.
+  FoundFileHandler(std::string folder, FoundFileNaming& naming, const std::atomic<int>& stopSignal);
+  ~FoundFileHandler() override;
+
+  // Named files of a merged scan are taken only when the engine's choice of
+  // types asks for them (as the wizard takes them).
+  void filterNamedFiles(const VX::Korvex& engine);
+  // Called with each progress event, on the scan thread.
+  void setProgressListener(std::function<void(const ScanPosition&)> listener) { FProgress = std::move(listener); }
+  // Overwritten entries: kept in the records, not written (no good file).
+  void setRecordOverwritten(bool on) { FRecordOverwritten = on; }
+
+  bool handleProgressEvent(std::uint64_t position, std::uint64_t end, std::uint64_t bytesPerSecondNow,
+                           std::uint64_t bytesPerSecondTotal) override;
+  bool handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) override;
+  bool handleReadCompletedEvent(std::uint64_t, std::uint32_t) override { return FStopSignal == 0; }
+  bool handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) override;
+  bool handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
+  // The writer said why on stderr; the files after it would fail alike.
+  bool handleFileWriteFailedEvent(VX::RecoveredFileInfo*, ErrorCodes::EResult) override;
+  bool handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
+
+  std::uint64_t files() const { return FFiles; }
+  std::uint64_t bytes() const { return FBytes; }
+  std::uint64_t canceled() const { return FCanceled; }
+  std::uint64_t overwritten() const { return FOverwritten; }
+  std::uint64_t filesInState(VX::ERecoveredState state) const;
+  std::uint64_t peakWaitingBytes() const { return FPeakWaiting; }
+  std::uint64_t unreadableBlocks() const { return FUnreadableBlocks; }
+  // A file could not be created, written or named.
+  bool writeFailed() const { return FWriteFailed; }
+  // In the order the files were completed (overwritten entries when found).
+  const std::vector<FoundFileRecord>& records() const { return FRecords; }
+
+ private:
+  FoundFileRecord recordOf(const VX::RecoveredFileInfo& info) const;
+
+  std::string FFolder;
+  FoundFileNaming& FNaming;
+  const std::atomic<int>& FStopSignal;
+  std::unique_ptr<VXApp::NamedFileFilter> FNamedFiles;
+  std::function<void(const ScanPosition&)> FProgress;
+  bool FRecordOverwritten = false;
+
+  std::uint64_t FFiles = 0;
+  std::uint64_t FBytes = 0;
+  std::uint64_t FCanceled = 0;
+  std::uint64_t FByState[5] = {};
+  std::uint64_t FOverwritten = 0;
+  // Bytes of the files offered and not yet handed back, and their most.
+  std::uint64_t FWaiting = 0;
+  std::uint64_t FPeakWaiting = 0;
+  std::atomic<bool> FWriteFailed{false};  // set on the writer thread
+  std::atomic<std::uint64_t> FUnreadableBlocks{0};
+  std::vector<FoundFileRecord> FRecords;
+};
+
+}  // namespace CommandLine

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Engine/EngineTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace CommandLine {
+
+// One file a scan found, as a report lists it.
+struct FoundFileRecord {
+  // Where it was written, relative to the output folder; "" when it was not
+  // written (an overwritten entry, or a run without output).
+  std::string FOutputPath;
+  // Its folders and name as its file system names them ("DCIM/100CANON/IMG_0001.JPG");
+  // "" for a file found by its content only.
+  std::string FOriginalPath;
+  std::string FVolumeLabel;
+  std::uint32_t FVolumeIndex = 0;  // 1-based; 0 when not named
+  VX::ERecoveredState FState = VX::rsCarved;
+  // The engine's type name ("ExifJPEG"), "" when the content scan recognized none.
+  std::string FTypeName;
+  std::uint64_t FSize = 0;
+  // Device byte offset and length of each run of its data, in file order.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> FByteRuns;
+  // Of the bytes written; "" when not written.
+  std::string FSha256;
+};
+
+}  // namespace CommandLine

@@ -1,0 +1,225 @@
+#include "CommandLine/OutputFileWriter.h"
+
+#include "Recovery/LeftoverFiles.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace CommandLine {
+
+namespace {
+
+ErrorCodes::EResult resultOf(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return ErrorCodes::resOutOfSpace;
+    case EACCES:
+    case EPERM:
+      return ErrorCodes::resAccessDenied;
+    case ENAMETOOLONG:
+      return ErrorCodes::resNameTooLong;
+    default:
+      return ErrorCodes::resIOError;
+  }
+}
+
+// The folder `name` inside `dir`, made when missing; a file or link of that
+// name makes it "name (2)" and so on, the same for every file. The name
+// entered goes to `entered`.
+int enterFolder(int dir, const std::string& name, std::string& entered) {
+  for (unsigned attempt = 1; attempt != 0; ++attempt) {
+    entered = numberedCandidate(name, attempt, false);
+    if (::mkdirat(dir, entered.c_str(), 0755) != 0 && errno != EEXIST) return -1;
+    const int fd = ::openat(dir, entered.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 || (errno != ENOTDIR && errno != ELOOP)) return fd;
+  }
+  return -1;
+}
+
+// rename without replacing; where the file system cannot promise that, a
+// hard link (which never replaces) and the old name's removal; where it has
+// no links either (FAT), a look first.
+bool renameNoReplace(int dir, const std::string& from, const std::string& to) {
+  if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::linkat(dir, from.c_str(), dir, to.c_str(), 0) == 0) {
+    ::unlinkat(dir, from.c_str(), 0);
+    return true;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP) return false;
+  struct stat st;
+  if (::fstatat(dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::renameat(dir, from.c_str(), dir, to.c_str()) == 0;
+}
+
+}  // namespace
+
+std::string numberedCandidate(const std::string& name, unsigned attempt, bool keepExtension) {
+  std::string base = name.empty() ? "unnamed" : name;
+  std::string extension;
+  const std::size_t dot = base.rfind('.');
+  if (keepExtension && dot != std::string::npos && dot > 0 && base.size() - dot <= 16) {
+    extension = base.substr(dot);
+    base.resize(dot);
+  }
+  const std::string suffix = attempt > 1 ? " (" + std::to_string(attempt) + ")" : "";
+  const std::size_t room = NAME_MAX - suffix.size() - extension.size();
+  if (base.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+    base.resize(cut);
+  }
+  return base + suffix + extension;
+}
+
+bool OutputFileWriter::write(const void* data, std::uint32_t length) {
+  if (!create()) return false;
+  FHash.add(data, length);
+  const auto* bytes = static_cast<const char*>(data);
+  while (length > 0) {
+    const ssize_t written = ::write(FFd, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      failed(written < 0 ? errno : ENOSPC);  // a write of nothing: no room left
+      return false;
+    }
+    bytes += written;
+    length -= static_cast<std::uint32_t>(written);
+  }
+  return true;
+}
+
+void OutputFileWriter::abort() {
+  const bool created = FFd >= 0;
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+  // Only a file this writer made is removed, never one that was there.
+  if (created) ::unlinkat(FDirFd, FPartName.c_str(), 0);
+  closeFile();
+}
+
+// The file was written under a temporary name; only now, complete, does it
+// get its own, never replacing a file there.
+void OutputFileWriter::finish() {
+  if (create()) {
+    if (FTarget.modifiedUS != 0) {
+      const timespec times[2] = {{0, UTIME_OMIT},
+                                 {static_cast<time_t>(FTarget.modifiedUS / 1000000),
+                                  static_cast<long>(FTarget.modifiedUS % 1000000 * 1000)}};
+      ::futimens(FFd, times);
+    }
+    const bool closed = ::close(FFd) == 0;
+    const int closeError = errno;
+    FFd = -1;
+    if (!closed) {
+      failed(closeError);
+      FCreateFailed = true;
+      ::unlinkat(FDirFd, FPartName.c_str(), 0);
+    } else if (!giveName()) {
+      const int error = errno;
+      std::fprintf(stderr, "cannot create %s: %s\n", displayPath().c_str(), std::strerror(error));
+      FCreateFailed = true;
+      ::unlinkat(FDirFd, FPartName.c_str(), 0);
+    } else {
+      FSaved = true;
+      FDigest = FHash.hexDigest();
+    }
+  }
+  closeFile();
+}
+
+std::string OutputFileWriter::relativePath() const {
+  std::string path;
+  for (const std::string& sub : FCreatedFolders) path += sub + "/";
+  return path + (FCreatedName.empty() ? FTarget.name : FCreatedName);
+}
+
+// Opens the folders and a new file of a temporary name in the last one: a
+// scan killed now leaves a ".vx5-*.part" file, never a cut file under a name
+// that looks complete.
+bool OutputFileWriter::create() {
+  if (FFd >= 0) return true;
+  if (FTried) return false;
+  FTried = true;
+  FDirFd = ::open(FTarget.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const std::string& sub : FTarget.subfolders) {
+    if (FDirFd < 0) break;
+    std::string entered;
+    const int next = enterFolder(FDirFd, sub, entered);
+    ::close(FDirFd);
+    FDirFd = next;
+    FCreatedFolders.push_back(entered);
+  }
+  for (int attempt = 0; FDirFd >= 0 && FFd < 0 && attempt < 16; ++attempt) {
+    std::uint64_t random = 0;
+    if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) random ^= ::getpid() + attempt;
+    FPartName = VXApp::temporaryPartName(random);
+    FFd = ::openat(FDirFd, FPartName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (FFd < 0 && errno != EEXIST) break;
+  }
+  if (FFd < 0) {
+    const int error = errno;
+    std::fprintf(stderr, "cannot create %s: %s\n", displayPath().c_str(), std::strerror(error));
+    FCreateFailed = true;
+    FError = resultOf(error);
+    return false;
+  }
+  return true;
+}
+
+// Renames the finished file to its name, or with renameOnClash to the first
+// free "name (N)"; a clash never stops the scan. False (errno set) when no
+// name could be given.
+bool OutputFileWriter::giveName() {
+  std::string key;
+  for (const std::string& sub : FTarget.subfolders) key += sub + "/";
+  key += FTarget.name;
+  unsigned attempt = 1;
+  if (FTarget.renameOnClash && FTarget.numbers != nullptr) {
+    std::lock_guard<std::mutex> lock(FTarget.numbers->mutex);
+    const auto last = FTarget.numbers->last.find(key);
+    if (last != FTarget.numbers->last.end()) attempt = last->second + 1;
+  }
+  for (; attempt != 0; ++attempt) {
+    FCreatedName = numberedCandidate(FTarget.name, attempt);
+    if (renameNoReplace(FDirFd, FPartName, FCreatedName)) break;
+    if (errno != EEXIST || !FTarget.renameOnClash) return false;
+  }
+  if (attempt == 0) return false;
+  if (FTarget.renameOnClash && FTarget.numbers != nullptr) {
+    std::lock_guard<std::mutex> lock(FTarget.numbers->mutex);
+    FTarget.numbers->last[key] = attempt;
+  }
+  return true;
+}
+
+void OutputFileWriter::failed(int error) {
+  std::fprintf(stderr, "cannot write %s: %s\n", displayPath().c_str(), std::strerror(error));
+  FError = resultOf(error);
+}
+
+std::string OutputFileWriter::displayPath() const {
+  return FTarget.folder + "/" + relativePath();
+}
+
+void OutputFileWriter::closeFile() {
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+  if (FDirFd >= 0) ::close(FDirFd);
+  FDirFd = -1;
+}
+
+}  // namespace CommandLine

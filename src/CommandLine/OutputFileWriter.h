@@ -1,0 +1,81 @@
+#pragma once
+
+#include "CommandLine/Sha256.h"
+#include "Engine/FileWriter.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace CommandLine {
+
+// One found file, written straight into its own new file in the output folder
+// or in a folder below it. The file (and its folders) is created on the first
+// write (or at finish, for an empty file), that is on the engine's writer
+// thread: creating 40,000 files on the scan thread cost it a tenth of its
+// time. Folders are entered one by one without following links, so nothing
+// is written outside the output folder whatever the names say. The bytes are
+// written under a temporary ".vx5-*.part" name and renamed, never replacing
+// a file, only when whole. Why a file failed goes to stderr.
+class OutputFileWriter : public VX::FileWriter {
+ public:
+  // The number each name of each folder was last written under: the next
+  // file of that name tries the following one first, so a thousand files of
+  // one name cost no thousand tries each. Shared by the writers of a scan.
+  struct NameNumbers {
+    std::mutex mutex;
+    std::map<std::string, unsigned> last;
+  };
+  struct Target {
+    std::string folder;                   // the output folder
+    std::vector<std::string> subfolders;  // below it, created when missing
+    std::string name;
+    bool renameOnClash = false;           // else an existing name fails the file
+    std::uint64_t modifiedUS = 0;         // set on the file when not 0
+    NameNumbers* numbers = nullptr;       // with renameOnClash
+  };
+  // `createFailed` is set when a file cannot be created or named.
+  OutputFileWriter(Target target, std::atomic<bool>& createFailed) : FTarget(std::move(target)), FCreateFailed(createFailed) {}
+  ~OutputFileWriter() override { closeFile(); }
+
+  bool write(const void* data, std::uint32_t length) override;
+  ErrorCodes::EResult writeError() const override { return FError; }
+  void abort() override;
+  void finish() override;
+
+  // After finish: whether the file is complete under its own name, that name
+  // relative to the output folder ("DCIM/IMG_0001 (2).JPG"), and the SHA-256
+  // of its bytes.
+  bool saved() const { return FSaved; }
+  std::string relativePath() const;
+  const std::string& sha256() const { return FDigest; }
+
+ private:
+  bool create();
+  bool giveName();
+  void failed(int error);
+  std::string displayPath() const;
+  void closeFile();
+
+  Target FTarget;
+  std::atomic<bool>& FCreateFailed;
+  int FFd = -1;
+  int FDirFd = -1;
+  std::string FPartName;     // the name while the file is written
+  std::string FCreatedName;  // its own name, once complete
+  std::vector<std::string> FCreatedFolders;  // the folders as entered (" (2)" where a file had the name)
+  bool FTried = false;
+  bool FSaved = false;
+  ErrorCodes::EResult FError = ErrorCodes::resOK;
+  Sha256 FHash;
+  std::string FDigest;
+};
+
+// "name", then "name (2).ext", "name (3).ext" ...; a name of none becomes
+// "unnamed". Cut to what a file name may hold, at a character's start.
+std::string numberedCandidate(const std::string& name, unsigned attempt, bool keepExtension = true);
+
+}  // namespace CommandLine

@@ -1,0 +1,113 @@
+#include "CommandLine/RecoverOptions.h"
+
+#include <charconv>
+#include <set>
+#include <sstream>
+
+namespace CommandLine {
+
+namespace {
+
+// A whole decimal number from `least` to `most` and nothing else.
+bool parseNumber(const std::string& text, std::uint64_t least, std::uint64_t most, std::uint64_t& value) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && value >= least && value <= most;
+}
+
+}  // namespace
+
+ParsedArguments parseRecoverArguments(const std::vector<std::string>& arguments) {
+  ParsedArguments parsed;
+  RecoverOptions& options = parsed.FOptions;
+  std::vector<std::string> positional;
+  std::set<std::string> seen;
+  const auto fail = [&parsed](const std::string& error) {
+    parsed.FError = error;
+    return parsed;
+  };
+  // Asked for help, the rest does not matter.
+  for (const std::string& argument : arguments) {
+    if (argument == "--") break;
+    if (argument == "-h" || argument == "--help") {
+      options.FAction = RecoverOptions::EAction::help;
+      return parsed;
+    }
+  }
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string argument = arguments[i];
+    if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+      positional.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    // "--name=value" as well as "--name value".
+    std::string value;
+    bool inlineValue = false;
+    if (const std::size_t equals = argument.find('='); argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+      argument.resize(equals);
+      inlineValue = true;
+    }
+    static const std::set<std::string> withValue = {"--types", "-t", "--threads", "--cache-mib", "--report"};
+    const bool takesValue = withValue.count(argument) != 0;
+    if (inlineValue && !takesValue) return fail(argument + " takes no value");
+    if (takesValue && !inlineValue) {
+      if (i + 1 >= arguments.size()) return fail(argument + " needs a value");
+      value = arguments[++i];
+    }
+    const std::string name = argument == "-t" ? "--types" : argument == "-h" ? "--help" : argument == "-q" ? "--quiet"
+                                                                                        : argument;
+    if (!seen.insert(name).second) return fail(name + " is given twice");
+    std::uint64_t number = 0;
+    if (name == "--help") {
+      options.FAction = RecoverOptions::EAction::help;
+    } else if (name == "--list") {
+      options.FAction = RecoverOptions::EAction::listDevices;
+    } else if (name == "--list-types") {
+      options.FAction = RecoverOptions::EAction::listTypes;
+    } else if (name == "--types") {
+      std::stringstream list(value);
+      for (std::string type; std::getline(list, type, ',');)
+        if (!type.empty()) options.FTypes.push_back(type);
+      if (options.FTypes.empty()) return fail("--types names no file type");
+    } else if (name == "--no-file-systems") {
+      options.FFileSystems = false;
+    } else if (name == "--deleted-only") {
+      options.FDeletedOnly = true;
+    } else if (name == "--no-reassembly") {
+      options.FReassembly = false;
+    } else if (name == "--threads") {
+      if (!parseNumber(value, 1, 256, number)) return fail("--threads takes a whole number from 1 to 256: " + value);
+      options.FThreads = static_cast<unsigned>(number);
+    } else if (name == "--cache-mib") {
+      if (!parseNumber(value, 1, 4095, number)) return fail("--cache-mib takes a whole number from 1 to 4095: " + value);
+      options.FCacheMiB = static_cast<std::uint32_t>(number);
+    } else if (name == "--report") {
+      if (value.empty()) return fail("--report needs a file name");
+      options.FReport = value;
+    } else if (name == "--quiet") {
+      options.FQuiet = true;
+    } else {
+      return fail("unknown option " + argument);
+    }
+  }
+  if (options.FAction == RecoverOptions::EAction::help) return parsed;
+  if (options.FAction != RecoverOptions::EAction::scan) {
+    if (!positional.empty() || seen.size() > 1) return fail("--list and --list-types take nothing else");
+    return parsed;
+  }
+  if (positional.size() != 2) return fail(positional.size() < 2 ? "a source and an output folder are needed"
+                                                                : "too many arguments: " + positional[2]);
+  if (positional[0].empty() || positional[1].empty()) return fail("an empty path");
+  if (options.FDeletedOnly && !options.FFileSystems) return fail("--deleted-only needs the file-system part");
+  options.FSource = positional[0];
+  options.FOutput = positional[1];
+  return parsed;
+}
+
+}  // namespace CommandLine

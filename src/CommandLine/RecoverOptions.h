@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace CommandLine {
+
+// What vx5-recover was asked to do, from its arguments.
+struct RecoverOptions {
+  enum class EAction { scan, listDevices, listTypes, help };
+  EAction FAction = EAction::scan;
+  std::string FSource;  // an image file or a block device
+  std::string FOutput;  // the output folder
+  // The DFXML report; "" puts it into the output folder as defaultReportName.
+  std::string FReport;
+  // Engine type names ("ExifJPEG"); empty: every type.
+  std::vector<std::string> FTypes;
+  bool FFileSystems = true;
+  bool FDeletedOnly = false;
+  bool FReassembly = true;
+  unsigned FThreads = 0;       // 0: the program's choice
+  std::uint32_t FCacheMiB = 0;  // 0: the engine's
+  bool FQuiet = false;
+};
+
+inline constexpr const char* defaultReportName = "vx5-report.xml";
+
+// The options, or the reason they are refused (then FError is not empty and
+// the program exits with 2). Values are taken whole: no sign, no junk, no
+// wrap; an option given twice is refused.
+struct ParsedArguments {
+  RecoverOptions FOptions;
+  std::string FError;
+};
+ParsedArguments parseRecoverArguments(const std::vector<std::string>& arguments);
+
+}  // namespace CommandLine

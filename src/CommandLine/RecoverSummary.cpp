@@ -1,0 +1,65 @@
+#include "CommandLine/RecoverSummary.h"
+
+#include "CommandLine/DfxmlReport.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+
+namespace CommandLine {
+
+namespace {
+
+constexpr std::array<VX::ERecoveredState, 5> states = {VX::rsLive, VX::rsDeleted, VX::rsOverwritten, VX::rsCarved,
+                                                       VX::rsRebuilt};
+using Row = std::array<std::uint64_t, states.size() + 1>;  // by state, then the total
+
+std::string rowText(const std::string& name, std::size_t width, const Row& row) {
+  std::string line = name + std::string(width - std::min(width, name.size()), ' ');
+  for (const std::uint64_t count : row) {
+    char cell[24];
+    std::snprintf(cell, sizeof cell, " %11llu", static_cast<unsigned long long>(count));
+    line += cell;
+  }
+  return line + "\n";
+}
+
+}  // namespace
+
+std::string summaryText(const std::vector<FoundFileRecord>& records) {
+  std::map<std::string, Row> rows;
+  Row total{};
+  std::uint64_t written = 0;
+  std::uint64_t writtenBytes = 0;
+  for (const FoundFileRecord& record : records) {
+    const auto column = static_cast<std::size_t>(std::find(states.begin(), states.end(), record.FState) - states.begin());
+    if (column >= states.size()) continue;
+    Row& row = rows[record.FTypeName.empty() ? "other" : record.FTypeName];
+    ++row[column];
+    ++row[states.size()];
+    ++total[column];
+    ++total[states.size()];
+    if (!record.FOutputPath.empty()) {
+      ++written;
+      writtenBytes += record.FSize;
+    }
+  }
+  std::size_t width = 5;  // "total"
+  for (const auto& [name, row] : rows) width = std::max(width, name.size());
+  std::string text = std::string("type") + std::string(width - 4, ' ');
+  for (const VX::ERecoveredState state : states) {
+    char cell[24];
+    std::snprintf(cell, sizeof cell, " %11s", stateText(state));
+    text += cell;
+  }
+  text += "       total\n";
+  for (const auto& [name, row] : rows) text += rowText(name, width, row);
+  text += rowText("total", width, total);
+  char line[128];
+  std::snprintf(line, sizeof line, "%llu file%s written, %llu bytes\n", static_cast<unsigned long long>(written),
+                written == 1 ? "" : "s", static_cast<unsigned long long>(writtenBytes));
+  return text + line;
+}
+
+}  // namespace CommandLine

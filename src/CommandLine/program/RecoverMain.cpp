@@ -1,0 +1,206 @@
+// vx5-recover: the wizard's scan without a display. See `vx5-recover --help`
+// and the manual page (assets/man/vx5-recover.1).
+
+#include "CommandLine/DeviceListing.h"
+#include "CommandLine/DfxmlReport.h"
+#include "CommandLine/FoundFileHandler.h"
+#include "CommandLine/FoundFileNaming.h"
+#include "CommandLine/ProgramResources.h"
+#include "CommandLine/RecoverOptions.h"
+#include "CommandLine/RecoverScanOptions.h"
+#include "CommandLine/RecoverSummary.h"
+#include "CommandLine/ScanProgress.h"
+#include "CommandLine/ScanRun.h"
+#include "CommandLine/StopSignals.h"
+#include "Engine/FileTypeFunctions.h"
+#include "Engine/Korvex.h"
+#include "Foundation/ErrorCodes.h"
+#include "Foundation/LogDispatcher.h"
+#include "Foundation/LogLevel.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The documented exit codes.
+constexpr int exitOk = 0;
+constexpr int exitWriteFailed = 1;
+constexpr int exitUsage = 2;
+constexpr int exitUnreadable = 3;
+constexpr int exitStopped = 130;
+
+const char* const helpText =
+    "Usage: vx5-recover [OPTIONS] SOURCE OUTPUT-FOLDER\n"
+    "       vx5-recover --list | --list-types | --help\n"
+    "\n"
+    "Finds the photos, videos, music and documents on SOURCE (a disk, memory card\n"
+    "or disk image file) and writes every file found into OUTPUT-FOLDER: files a\n"
+    "file system still names under <volume label or \"Volume N\">/<their folders>/,\n"
+    "files found by their content in category folders (Pictures/File001.jpg).\n"
+    "SOURCE is only read. Writes a DFXML report of every file (OUTPUT-FOLDER/\n"
+    "vx5-report.xml) and prints a summary by type and state.\n"
+    "\n"
+    "  -l, --list            list the devices as the wizard shows them\n"
+    "      --list-types      list the file types TYPES may name\n"
+    "  -t, --types TYPES     look only for these types (comma-separated names)\n"
+    "      --no-file-systems the content scan only: no names, folders or states\n"
+    "      --deleted-only    of the files a file system names, only deleted ones\n"
+    "      --no-reassembly   do not rebuild fragmented files\n"
+    "      --threads N       reading threads, 1 to 256 (the scan reads with one today)\n"
+    "      --cache-mib N     the read cache in MiB, 1 to 4095 (default 64)\n"
+    "      --report FILE     write the report there instead\n"
+    "  -q, --quiet           no progress line\n"
+    "  -h, --help            this text\n"
+    "\n"
+    "Progress shows on stderr when it is a terminal. Ctrl+C or SIGTERM stops the\n"
+    "scan: the files written stay whole and the report says it was stopped.\n"
+    "\n"
+    "Exit status: 0 everything read and written; 1 a file or the report could not\n"
+    "be written; 2 bad usage (also a source that cannot be opened, or an output\n"
+    "folder on the scanned device); 3 some ranges of SOURCE could not be read\n"
+    "(listed on stderr and in the report); 130 stopped by the user.\n";
+
+std::string commandLineText(int argc, char** argv) {
+  std::string text;
+  for (int i = 0; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (!text.empty()) text += ' ';
+    const bool quote = argument.empty() || argument.find_first_of(" \t'\"\\$`") != std::string::npos;
+    if (!quote) {
+      text += argument;
+      continue;
+    }
+    text += '\'';
+    for (const char c : argument) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    text += '\'';
+  }
+  return text;
+}
+
+std::string utcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
+
+int usageError(const std::string& problem) {
+  std::fprintf(stderr, "vx5-recover: %s\nTry 'vx5-recover --help'.\n", problem.c_str());
+  return exitUsage;
+}
+
+int listTypes(const VX::Korvex& engine) {
+  for (std::uint32_t i = 0; i < engine.getFileTypeCount(); ++i) {
+    const VX::EFileType type = engine.getFileType(i);
+    std::printf("%-24s %-6s %s\n", VX::fileTypeName(type), VX::fileTypeExtension(type), VX::fileTypeDescription(type));
+  }
+  return exitOk;
+}
+
+// Each unreadable range with the files it touches, on stderr.
+void listUnreadable(const CommandLine::ScanRunOutcome& run) {
+  for (const VX::UnreadableRange& range : run.FUnreadable) {
+    std::fprintf(stderr, "unreadable: bytes %llu..%llu\n",
+                 static_cast<unsigned long long>(range.firstSector * run.FBlockSize),
+                 static_cast<unsigned long long>((range.firstSector + range.sectorCount) * run.FBlockSize - 1));
+    for (const VX::UnreadableFile& file : range.files)
+      if (!file.name.empty()) std::fprintf(stderr, "  touches %s\n", file.name.c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine::StopSignals::blockStopSignals();
+  const CommandLine::ParsedArguments parsed = CommandLine::parseRecoverArguments({argv + 1, argv + argc});
+  if (!parsed.FError.empty()) return usageError(parsed.FError);
+  const CommandLine::RecoverOptions& options = parsed.FOptions;
+  if (options.FAction == CommandLine::RecoverOptions::EAction::help) {
+    std::fputs(helpText, stdout);
+    return exitOk;
+  }
+  Log::globalLevel = Log::llError;
+  VX::Korvex engine;
+  if (options.FAction == CommandLine::RecoverOptions::EAction::listTypes) return listTypes(engine);
+
+  CommandLine::ProgramResources resources;
+  const std::string resourceProblem = resources.load(CommandLine::ProgramResources::defaultFolder());
+  if (options.FAction == CommandLine::RecoverOptions::EAction::listDevices) {
+    if (!resourceProblem.empty()) {
+      std::fprintf(stderr, "vx5-recover: %s\n", resourceProblem.c_str());
+      return exitWriteFailed;
+    }
+    for (const std::string& line : CommandLine::deviceListLines(engine, resources)) std::printf("%s\n", line.c_str());
+    return exitOk;
+  }
+  if (!resourceProblem.empty())
+    std::fprintf(stderr, "vx5-recover: %s: folders get the program's own names\n", resourceProblem.c_str());
+
+  std::string unknownType;
+  const VXApp::ScanOptions scanOptions = CommandLine::scanOptionsOf(engine, options, unknownType);
+  if (!unknownType.empty()) return usageError("no file type is named " + unknownType + " (see --list-types)");
+  if (const ErrorCodes::EResult refused = VXApp::applyScanOptions(engine, scanOptions); refused != ErrorCodes::resOK)
+    return usageError(std::string("the options were refused: ") + ErrorCodes::resultAsString(refused));
+
+  CommandLine::ReportFacts facts;
+  facts.FCommandLine = commandLineText(argc, argv);
+  facts.FStartTime = utcNow();
+  facts.FSource = options.FSource;
+  facts.FOutputFolder = options.FOutput;
+
+  CommandLine::StopSignals signals(engine);
+  CommandLine::SavedNaming naming([&resources](VX::EFileCategory category) { return resources.categoryFolder(category); },
+                                  [&resources](std::uint32_t index) { return resources.unnamedVolume(index); });
+  CommandLine::FoundFileHandler handler(options.FOutput, naming, signals.stopSignal());
+  if (VXApp::isMergedScan(scanOptions)) handler.filterNamedFiles(engine);
+  handler.setRecordOverwritten(true);
+  CommandLine::ProgressLine progress(stderr, !options.FQuiet && ::isatty(STDERR_FILENO) == 1);
+  handler.setProgressListener([&progress](const CommandLine::ScanPosition& position) { progress.show(position); });
+
+  const CommandLine::ScanRunOutcome run =
+      CommandLine::runScan(engine, options.FSource, options.FOutput, handler, signals.stopSignal());
+  progress.finish();
+  if (run.FRefusal == CommandLine::ERunRefusal::outputFolder) {
+    std::fprintf(stderr, "vx5-recover: %s\n", run.FProblem.c_str());
+    return exitWriteFailed;
+  }
+  if (run.FRefusal != CommandLine::ERunRefusal::none) return usageError(run.FProblem);
+
+  const bool stopped = signals.stopSignal() != 0;
+  const bool scanFailed = run.FResult != ErrorCodes::resOK && run.FResult != ErrorCodes::resCancelled;
+  facts.FSourceBytes = run.FDeviceBytes;
+  facts.FBlockSize = run.FBlockSize;
+  facts.FUnreadable = run.FUnreadable;
+  facts.FOutcome = stopped ? "stopped" : handler.writeFailed() ? "write failed" : scanFailed ? "failed" : "completed";
+  const std::string reportPath =
+      options.FReport.empty() ? options.FOutput + "/" + CommandLine::defaultReportName : options.FReport;
+  const std::string reportProblem =
+      CommandLine::writeReportFile(reportPath, CommandLine::dfxmlReport(facts, handler.records()));
+
+  std::fputs(CommandLine::summaryText(handler.records()).c_str(), stdout);
+  if (reportProblem.empty()) std::printf("report: %s\n", reportPath.c_str());
+  if (stopped) std::printf("stopped by the user: the rest of %s was not scanned\n", options.FSource.c_str());
+  std::fflush(stdout);
+  if (!reportProblem.empty()) std::fprintf(stderr, "vx5-recover: %s\n", reportProblem.c_str());
+  if (const VX::OutputBoundReport bound = engine.outputBoundReport(); bound.reached())
+    std::fprintf(stderr, "vx5-recover: %llu files of %llu bytes left out: they would write more than %s holds\n",
+                 static_cast<unsigned long long>(bound.skippedFiles), static_cast<unsigned long long>(bound.skippedBytes),
+                 options.FSource.c_str());
+  listUnreadable(run);
+
+  if (stopped) return exitStopped;
+  if (handler.writeFailed() || !reportProblem.empty()) return exitWriteFailed;
+  if (scanFailed) {
+    std::fprintf(stderr, "vx5-recover: the scan ended with %s\n", ErrorCodes::resultAsString(run.FResult));
+    return exitUnreadable;
+  }
+  if (!run.FUnreadable.empty() || handler.unreadableBlocks() != 0) return exitUnreadable;
+  return exitOk;
+}

@@ -1,0 +1,108 @@
+// vx5-recover's arguments: what each option sets, and what is refused before
+// anything is opened (exit 2).
+
+#include "CommandLine/RecoverOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using CommandLine::RecoverOptions;
+
+struct AcceptedCase {
+  const char* FName;
+  std::vector<std::string> FArguments;
+  std::function<void(const RecoverOptions&)> FCheck;
+};
+void PrintTo(const AcceptedCase& c, std::ostream* out) { *out << c.FName; }
+
+class AcceptedArgumentsTest : public ::testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(AcceptedArgumentsTest, SetTheOptions) {
+  const CommandLine::ParsedArguments parsed = CommandLine::parseRecoverArguments(GetParam().FArguments);
+  ASSERT_EQ(parsed.FError, "");
+  GetParam().FCheck(parsed.FOptions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, AcceptedArgumentsTest, ::testing::Values(
+  AcceptedCase{"TheWizardsScanByDefault", {"card.img", "out"}, [](const RecoverOptions& o) {
+    EXPECT_EQ(o.FAction, RecoverOptions::EAction::scan);
+    EXPECT_EQ(o.FSource, "card.img");
+    EXPECT_EQ(o.FOutput, "out");
+    EXPECT_TRUE(o.FFileSystems);
+    EXPECT_TRUE(o.FReassembly);
+    EXPECT_FALSE(o.FDeletedOnly);
+    EXPECT_TRUE(o.FTypes.empty());
+    EXPECT_EQ(o.FCacheMiB, 0u);
+    EXPECT_EQ(o.FThreads, 0u);
+    EXPECT_FALSE(o.FQuiet);
+    EXPECT_EQ(o.FReport, "");
+  }},
+  AcceptedCase{"EveryOption", {"--types", "ExifJPEG,,PNG", "--no-reassembly", "--deleted-only", "--threads", "4",
+                               "--cache-mib=128", "--report", "r.xml", "-q", "/dev/sdb", "out"},
+               [](const RecoverOptions& o) {
+    EXPECT_EQ(o.FTypes, (std::vector<std::string>{"ExifJPEG", "PNG"}));
+    EXPECT_FALSE(o.FReassembly);
+    EXPECT_TRUE(o.FDeletedOnly);
+    EXPECT_EQ(o.FThreads, 4u);
+    EXPECT_EQ(o.FCacheMiB, 128u);
+    EXPECT_EQ(o.FReport, "r.xml");
+    EXPECT_TRUE(o.FQuiet);
+    EXPECT_EQ(o.FSource, "/dev/sdb");
+  }},
+  AcceptedCase{"ContentOnly", {"--no-file-systems", "-t", "PNG", "a", "b"}, [](const RecoverOptions& o) {
+    EXPECT_FALSE(o.FFileSystems);
+    EXPECT_EQ(o.FTypes, std::vector<std::string>{"PNG"});
+  }},
+  AcceptedCase{"PathsAfterDoubleDash", {"--", "-card.img", "--out"}, [](const RecoverOptions& o) {
+    EXPECT_EQ(o.FSource, "-card.img");
+    EXPECT_EQ(o.FOutput, "--out");
+  }},
+  AcceptedCase{"List", {"--list"}, [](const RecoverOptions& o) {
+    EXPECT_EQ(o.FAction, RecoverOptions::EAction::listDevices);
+  }},
+  AcceptedCase{"HelpWinsOverAnythingElse", {"x", "--help", "--no-such"}, [](const RecoverOptions& o) {
+    EXPECT_EQ(o.FAction, RecoverOptions::EAction::help);
+  }}),
+  [](const auto& i) { return std::string(i.param.FName); });
+
+struct RefusedCase {
+  const char* FName;
+  std::vector<std::string> FArguments;
+  const char* FError;  // a part of the reason
+};
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.FName; }
+
+class RefusedArgumentsTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedArgumentsTest, SayWhy) {
+  const CommandLine::ParsedArguments parsed = CommandLine::parseRecoverArguments(GetParam().FArguments);
+  EXPECT_NE(parsed.FError.find(GetParam().FError), std::string::npos) << parsed.FError;
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, RefusedArgumentsTest, ::testing::Values(
+  RefusedCase{"Nothing", {}, "a source and an output folder are needed"},
+  RefusedCase{"NoOutputFolder", {"card.img"}, "a source and an output folder are needed"},
+  RefusedCase{"ThreePaths", {"a", "b", "c"}, "too many arguments: c"},
+  RefusedCase{"EmptyPath", {"", "out"}, "an empty path"},
+  RefusedCase{"UnknownOption", {"--fast", "a", "b"}, "unknown option --fast"},
+  RefusedCase{"ValueMissing", {"a", "b", "--types"}, "--types needs a value"},
+  RefusedCase{"NoTypes", {"--types", ",", "a", "b"}, "--types names no file type"},
+  RefusedCase{"CacheZero", {"--cache-mib", "0", "a", "b"}, "--cache-mib takes"},
+  RefusedCase{"CacheWraps", {"--cache-mib", "4294967297", "a", "b"}, "--cache-mib takes"},
+  RefusedCase{"CacheWithJunk", {"--cache-mib", "64k", "a", "b"}, "--cache-mib takes"},
+  RefusedCase{"CacheNegative", {"--cache-mib=-1", "a", "b"}, "--cache-mib takes"},
+  RefusedCase{"CacheLeadingSpace", {"--cache-mib", " 64", "a", "b"}, "--cache-mib takes"},
+  RefusedCase{"ThreadsTooMany", {"--threads", "257", "a", "b"}, "--threads takes"},
+  RefusedCase{"GivenTwice", {"-q", "--quiet", "a", "b"}, "--quiet is given twice"},
+  RefusedCase{"ValueOnASwitch", {"--quiet=yes", "a", "b"}, "--quiet takes no value"},
+  RefusedCase{"DeletedOnlyWithoutFileSystems", {"--deleted-only", "--no-file-systems", "a", "b"},
+              "--deleted-only needs the file-system part"},
+  RefusedCase{"ListWithPaths", {"--list", "a"}, "--list and --list-types take nothing else"}),
+  [](const auto& i) { return std::string(i.param.FName); });
+
+}  // namespace

@@ -1,0 +1,422 @@
+// vx5-recover run as a user runs it, as a child process beside the resource
+// folder it reads (the layout make install gives it), on cards made at test
+// time: the report against the written files and the image's bytes, progress
+// on a terminal and off it, stops by signal, and every exit code.
+
+#include "Foundation/Process.h"
+#include "TestKit/CardHistory.h"
+#include "TestKit/Fixtures.h"
+#include "TestKit/RunTool.h"
+#include "TestKit/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <thread>
+#include "VX5BuildPaths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using TestKit::CardHistory;
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program with stdout and stderr on pipes; `whileRunning` gets the
+// running child. A child still running after 60 s is killed (a hang).
+ProgramRun runRecover(const std::vector<std::string>& args, const std::function<void(Utils::Process&)>& whileRunning = {},
+               std::uint64_t fileSizeLimit = 0) {
+  Utils::Process process;
+  process.setExecutable(fileSizeLimit != 0 ? "/usr/bin/prlimit" : VX5_RECOVER_PATH);
+  if (fileSizeLimit != 0)
+    for (const std::string& a : {"--fsize=" + std::to_string(fileSizeLimit), std::string("--"), std::string(VX5_RECOVER_PATH)})
+      process.addArgument(a);
+  for (const std::string& a : args) process.addArgument(a);
+  ProgramRun run;
+  if (!process.start()) {
+    ADD_FAILURE() << "cannot start " << VX5_RECOVER_PATH;
+    return run;
+  }
+  if (whileRunning) whileRunning(process);
+  if (!process.waitFor(60000)) {
+    ADD_FAILURE() << "vx5-recover still running after 60 s";
+    process.kill(SIGKILL);
+    process.waitForExit();
+  }
+  for (std::string line; process.readOutputLine(line);) run.out += line + "\n";
+  for (std::string line; process.readErrorLine(line);) run.err += line + "\n";
+  run.exitCode = process.exitCode();
+  return run;
+}
+
+// Runs the program on a pseudo-terminal (stdout and stderr both): what the
+// terminal received, and the exit code.
+ProgramRun runOnTerminal(const std::vector<std::string>& args) {
+  ProgramRun run;
+  int master = -1;
+  const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (child < 0) {
+    ADD_FAILURE() << "forkpty failed";
+    return run;
+  }
+  if (child == 0) {
+    std::vector<char*> argv{const_cast<char*>(VX5_RECOVER_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(VX5_RECOVER_PATH, argv.data());
+    ::_exit(127);
+  }
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(master, buffer, sizeof buffer);
+    if (got > 0) {
+      run.out.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    break;  // EIO once the child has closed the terminal
+  }
+  ::close(master);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string sha256sum(const std::string& path) {
+  std::string output;
+  if (TestKit::runToolWithIO({"sha256sum", path}, "", output) != 0) return "sha256sum failed on " + path;
+  return output.substr(0, 64);
+}
+
+Bytes imageBytes(const std::string& image, std::uint64_t offset, std::uint64_t length) {
+  std::ifstream in(image, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset));
+  Bytes bytes(length);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
+  if (static_cast<std::uint64_t>(in.gcount()) != length) bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+const char* text(const TiXmlElement* element) { return element && element->GetText() ? element->GetText() : ""; }
+
+// One fileobject of the report.
+struct Reported {
+  std::string filename;
+  std::uint64_t size = 0;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+  std::string sha256;
+  std::string originalPath;
+  std::string state;
+};
+
+struct Report {
+  bool ok = false;
+  std::string outcome;
+  std::vector<Reported> files;
+};
+
+// Reads the report, failing the test on each element DFXML requires that is
+// missing: the version, metadata, the creator's program, the source, and in
+// each fileobject filename, filesize and byte runs with offset and length.
+Report readReport(const std::string& path) {
+  Report report;
+  TiXmlDocument document(path.c_str());
+  if (!document.LoadFile()) {
+    ADD_FAILURE() << "not XML: " << path << ": " << document.ErrorDesc();
+    return report;
+  }
+  const TiXmlElement* root = document.RootElement();
+  EXPECT_STREQ(root->Value(), "dfxml");
+  EXPECT_STREQ(root->Attribute("xmlns"), "http://www.forensicswiki.org/wiki/Category:Digital_Forensics_XML");
+  EXPECT_NE(root->Attribute("version"), nullptr);
+  EXPECT_NE(root->FirstChildElement("metadata"), nullptr);
+  const TiXmlElement* creator = root->FirstChildElement("creator");
+  EXPECT_NE(creator, nullptr);
+  if (creator) {
+    EXPECT_STREQ(text(creator->FirstChildElement("program")), "vx5-recover");
+  }
+  const TiXmlElement* source = root->FirstChildElement("source");
+  EXPECT_NE(source, nullptr);
+  if (source) {
+    EXPECT_STRNE(text(source->FirstChildElement("image_filename")), "");
+  }
+  if (const TiXmlElement* run = root->FirstChildElement("vx5:run")) report.outcome = text(run->FirstChildElement("vx5:outcome"));
+  for (const TiXmlElement* file = root->FirstChildElement("fileobject"); file; file = file->NextSiblingElement("fileobject")) {
+    Reported entry;
+    entry.filename = text(file->FirstChildElement("filename"));
+    EXPECT_NE(entry.filename, "");
+    const TiXmlElement* size = file->FirstChildElement("filesize");
+    EXPECT_NE(size, nullptr) << entry.filename;
+    entry.size = std::stoull(text(size));
+    const TiXmlElement* runs = file->FirstChildElement("byte_runs");
+    EXPECT_NE(runs, nullptr) << entry.filename;
+    for (const TiXmlElement* r = runs ? runs->FirstChildElement("byte_run") : nullptr; r; r = r->NextSiblingElement("byte_run")) {
+      EXPECT_NE(r->Attribute("img_offset"), nullptr);
+      EXPECT_NE(r->Attribute("len"), nullptr);
+      entry.runs.emplace_back(std::stoull(r->Attribute("img_offset")), std::stoull(r->Attribute("len")));
+    }
+    if (const TiXmlElement* hash = file->FirstChildElement("hashdigest")) {
+      EXPECT_STREQ(hash->Attribute("type"), "sha256");
+      entry.sha256 = text(hash);
+    }
+    entry.originalPath = text(file->FirstChildElement("vx5:original_path"));
+    entry.state = text(file->FirstChildElement("vx5:state"));
+    report.files.push_back(entry);
+  }
+  report.ok = true;
+  return report;
+}
+
+// A card the way a camera and its user leave it: photos in DCIM, one deleted
+// and intact, one deleted and written over by the next photo.
+std::unique_ptr<CardHistory> makeCard(bool fat) {
+  auto card = fat ? CardHistory::fat32(260 * 1024, 8) : CardHistory::exfat(16 * 1024, "4K", "HOLIDAY");
+  const Bytes canon = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  const Bytes apple = TestKit::readFileBytes(TestKit::samplePath("Apple.jpg"));
+  const Bytes bmp = TestKit::readFileBytes(TestKit::samplePath("BMP.bmp"));
+  card->makeFolder("DCIM");
+  card->makeFolder("DCIM/100CAMRA");
+  card->write("DCIM/100CAMRA/", "IMG_0001.JPG", canon);
+  card->write("DCIM/100CAMRA/", "IMG_0002.JPG", apple);
+  card->write("DCIM/100CAMRA/", "IMG_0003.JPG", canon);
+  card->write("", "NOTES.BMP", bmp);
+  card->remove("DCIM/100CAMRA/", "IMG_0002.JPG");
+  card->remove("DCIM/100CAMRA/", "IMG_0003.JPG");
+  card->write("DCIM/100CAMRA/", "IMG_0004.JPG", bmp, true);
+  return card;
+}
+
+class CardReportTest : public ::testing::TestWithParam<bool> {};
+
+// Every file the card still holds comes back under its name, once; the
+// report's hashes are the written files', its byte runs hold their bytes on
+// the image, and the image is never written.
+TEST_P(CardReportTest, ListsEveryFileWithItsHashAndBytesOnTheImage) {
+  const std::unique_ptr<CardHistory> card = makeCard(GetParam());
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const std::uint64_t before = card->digest();
+  TestKit::TempDir dir;
+  const std::string out = dir.file("out");
+  const ProgramRun run = runRecover({card->path(), out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find('\r'), std::string::npos) << "progress without a terminal";
+  EXPECT_NE(run.out.find("\ntotal "), std::string::npos) << run.out;
+  EXPECT_EQ(card->digest(), before) << "the scanned image was written to";
+
+  const Report report = readReport(out + "/vx5-report.xml");
+  ASSERT_TRUE(report.ok);
+  EXPECT_EQ(report.outcome, "completed");
+  std::map<std::string, const Reported*> byOriginal;
+  for (const Reported& entry : report.files) {
+    SCOPED_TRACE(entry.filename);
+    if (!entry.originalPath.empty()) {
+      EXPECT_TRUE(byOriginal.emplace(entry.originalPath, &entry).second) << "twice";
+    }
+    std::uint64_t runBytes = 0;
+    for (const auto& [offset, length] : entry.runs) runBytes += length;
+    EXPECT_EQ(runBytes, entry.size);
+    if (entry.state == "overwritten") {
+      EXPECT_EQ(entry.sha256, "");
+      continue;
+    }
+    const std::string written = out + "/" + entry.filename;
+    ASSERT_TRUE(fs::is_regular_file(written));
+    EXPECT_EQ(sha256sum(written), entry.sha256);
+    Bytes onImage;
+    for (const auto& [offset, length] : entry.runs) {
+      const Bytes piece = imageBytes(card->path(), offset, length);
+      onImage.insert(onImage.end(), piece.begin(), piece.end());
+    }
+    EXPECT_EQ(onImage, TestKit::readFileBytes(written));
+  }
+  const std::string volume = GetParam() ? "VX5TEST" : "HOLIDAY";
+  for (const CardHistory::File& file : card->files()) {
+    SCOPED_TRACE(file.Folder + file.Name);
+    const bool intact = card->intact(file);
+    // A deleted FAT entry lost its first letter.
+    std::string original = file.Folder + file.Name;
+    if (GetParam() && file.Deleted) original = file.Folder + "?" + file.Name.substr(1);
+    const auto found = byOriginal.find(original);
+    // An entry whose first cluster a live file took may be left out by the
+    // engine; one that is listed is flagged and not written.
+    if (!intact) {
+      if (found != byOriginal.end()) {
+        EXPECT_EQ(found->second->state, "overwritten");
+      }
+      continue;
+    }
+    ASSERT_NE(found, byOriginal.end());
+    const Reported& entry = *found->second;
+    EXPECT_EQ(entry.state, file.Deleted ? "deleted" : "live");
+    EXPECT_EQ(entry.runs.front().first, file.Clusters.front().first);
+    if (!file.Deleted) {
+      EXPECT_EQ(entry.filename, volume + "/" + file.Folder + file.Name);
+    }
+    EXPECT_EQ(TestKit::readFileBytes(out + "/" + entry.filename), file.Data);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, CardReportTest, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "Fat32" : "Exfat"); });
+
+// On a terminal the progress line redraws itself ("\r"), with the percent,
+// the rate, the files and the time left; --quiet keeps it off.
+TEST(ProgressTest, RedrawsOneLineOnATerminalOnly) {
+  TestKit::TempDir dir;
+  const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  std::string image = dir.writeFile("image.img", jpeg);
+  fs::resize_file(image, 8 << 20);
+  const ProgramRun shown = runOnTerminal({"--no-file-systems", image, dir.file("out")});
+  EXPECT_EQ(shown.exitCode, 0) << shown.out;
+  EXPECT_NE(shown.out.find("\r 100.0%"), std::string::npos) << shown.out;
+  for (const char* part : {" MB/s", " file", " left"}) EXPECT_NE(shown.out.find(part), std::string::npos) << part;
+  const ProgramRun quiet = runOnTerminal({"--quiet", "--no-file-systems", image, dir.file("quiet")});
+  EXPECT_EQ(quiet.exitCode, 0) << quiet.out;
+  EXPECT_EQ(quiet.out.find('\r' + std::string(" ")), std::string::npos) << quiet.out;
+  EXPECT_EQ(quiet.out.find("MB/s"), std::string::npos) << quiet.out;
+}
+
+// SIGINT and SIGTERM stop the scan: exit 130, every file written whole, the
+// report written and saying so.
+class StopSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopSignalTest, LeavesWholeFilesAndAReportThatSaysStopped) {
+  TestKit::TempDir dir;
+  const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  const std::string image = dir.file("image.img");
+  {
+    std::ofstream file(image, std::ios::binary);
+    for (int i = 0; i < 3000; ++i) {
+      file.seekp(static_cast<std::streamoff>(i) * 16384);
+      file.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    }
+  }
+  fs::resize_file(image, std::uint64_t{1} << 30);
+  const std::string out = dir.file("out");
+  const std::string pictures = out + "/Pictures";
+  const ProgramRun stopped = runRecover({"--no-file-systems", image, out}, [&](Utils::Process& p) {
+    // Until the first file is there, or the deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline && (!fs::exists(pictures) || fs::is_empty(pictures)))
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    p.kill(GetParam());
+  });
+  EXPECT_EQ(stopped.exitCode, 130) << stopped.err;
+  EXPECT_NE(stopped.out.find("stopped by the user"), std::string::npos) << stopped.out;
+  const Report report = readReport(out + "/vx5-report.xml");
+  EXPECT_EQ(report.outcome, "stopped");
+  EXPECT_LT(report.files.size(), 3000u) << "the signal came after the scan";
+  std::size_t written = 0;
+  for (const auto& entry : fs::directory_iterator(pictures)) {
+    ++written;
+    EXPECT_EQ(TestKit::readFileBytes(entry.path().string()), jpeg) << entry.path();
+  }
+  EXPECT_EQ(written, report.files.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGINT, SIGTERM));
+
+// The exit codes other than 0 and 130 (above): a failed write, bad usage.
+struct ExitCase {
+  const char* FName;
+  std::function<std::vector<std::string>(const TestKit::TempDir&, const std::string& image)> FArguments;
+  std::uint64_t FFileSizeLimit;
+  int FExitCode;
+  const char* FError;
+};
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.FName; }
+
+class ExitCodeTest : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ExitCodeTest, TellsWhatWentWrong) {
+  const ExitCase& c = GetParam();
+  TestKit::TempDir dir;
+  const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  std::string image = dir.writeFile("image.img", jpeg);
+  fs::resize_file(image, 1 << 20);
+  // A write past the limit fails with EFBIG instead of ending the program
+  // (ignored here, so in the child too).
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  const ProgramRun run = runRecover(c.FArguments(dir, image), {}, c.FFileSizeLimit);
+  sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_EQ(run.exitCode, c.FExitCode) << run.err;
+  EXPECT_NE(run.err.find(c.FError), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ExitCodeTest, ::testing::Values(
+  // The photo is bigger than a file may grow: its write fails.
+  ExitCase{"WriteFailed", [](const TestKit::TempDir& d, const std::string& i) {
+             return std::vector<std::string>{i, d.file("out")}; }, 1000, 1, "File too large"},
+  ExitCase{"OutputFolderCannotBeMade", [](const TestKit::TempDir& d, const std::string& i) {
+             return std::vector<std::string>{i, d.file("no/out")}; }, 0, 1, "No such file or directory"},
+  ExitCase{"UnknownOption", [](const TestKit::TempDir& d, const std::string& i) {
+             return std::vector<std::string>{"--fast", i, d.file("out")}; }, 0, 2, "unknown option --fast"},
+  ExitCase{"UnknownType", [](const TestKit::TempDir& d, const std::string& i) {
+             return std::vector<std::string>{"--types", "ExifJPEG,Nope", i, d.file("out")}; }, 0, 2,
+           "no file type is named Nope"},
+  ExitCase{"NoSource", [](const TestKit::TempDir& d, const std::string&) {
+             return std::vector<std::string>{d.file("missing.img"), d.file("out")}; }, 0, 2,
+           "No such file or directory"},
+  ExitCase{"SourceIsAFolder", [](const TestKit::TempDir& d, const std::string&) {
+             return std::vector<std::string>{d.path(), d.file("out")}; }, 0, 2, "Is a directory"}),
+  [](const auto& i) { return std::string(i.param.FName); });
+
+// Found files written onto the device being scanned would overwrite the
+// deleted ones still to be found: refused (bad usage) before the folder is
+// made. The scanned device is a node of the test folder's own block device
+// (never written); where no such node can be made there is nothing to test.
+TEST(OutputOnScannedDeviceTest, IsRefusedBeforeTheFolderIsMade) {
+  TestKit::TempDir dir;
+  struct stat folder {};
+  ASSERT_EQ(::stat(dir.path().c_str(), &folder), 0);
+  if (major(folder.st_dev) == 0) GTEST_SKIP() << "the test folder lies on no block device";
+  const std::string node = dir.file("disk");
+  if (::mknod(node.c_str(), S_IFBLK | 0400, folder.st_dev) != 0) GTEST_SKIP() << "cannot make a block device node";
+  const std::string out = dir.file("new/out");
+  // Were it not refused, the machine's disk would be scanned: stop that at once.
+  const ProgramRun run = runRecover({"--types", "PNG", node, out}, [](Utils::Process& process) {
+    if (!process.waitFor(5000)) process.kill(SIGKILL);
+  });
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find(out + " lies on the scanned device: refusing to write there"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir.file("new")));
+}
+
+// --list names the devices as the wizard's device page does, from the
+// resource folder beside the program.
+TEST(ListTest, NamesTheDevicesAsTheWizardDoes) {
+  const ProgramRun run = runRecover({"--list"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (std::size_t at = 0; at < run.out.size();) {
+    const std::size_t end = run.out.find('\n', at);
+    const std::string line = run.out.substr(at, end - at);
+    EXPECT_NE(line.find(" (/"), std::string::npos) << line;
+    EXPECT_NE(line.find("): "), std::string::npos) << line;
+    at = end + 1;
+  }
+  const ProgramRun help = runRecover({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+}
+
+}  // namespace
