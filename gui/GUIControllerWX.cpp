@@ -11,6 +11,8 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 
+#include <utility>
+
 namespace Application {
 
 void GUIControllerWXEventHandler::OnTimer(wxTimerEvent& /*event*/) {
@@ -27,7 +29,8 @@ void GUIControllerWXEventHandler::OnCall(std::function<void()> function) {
   WXUtils::runGuarded("GUIControllerWXEventHandler::OnCall", function);
 }
 
-GUIControllerWX::GUIControllerWX(GUIController& controller) : FController(controller), FBridge(controller) {}
+GUIControllerWX::GUIControllerWX(GUIController& controller, SplashPlacer placeSplash)
+    : FController(controller), FBridge(controller), FPlaceSplash(std::move(placeSplash)) {}
 
 GUIControllerWX::~GUIControllerWX() {
   FTimer.Stop();
@@ -80,7 +83,7 @@ void GUIControllerWX::openSplash(const OEM::Value& picture) {
   bitmap->SetBitmap(WXUtils::bitmapFromOEM(picture));
   frame->Fit();
   frame->Centre(wxBOTH);
-  FController.centreOnMainWindow(frame);
+  if (FPlaceSplash) FPlaceSplash(frame);
   // A frame closed from outside (a window manager's close) is forgotten.
   frame->Bind(wxEVT_DESTROY, &GUIControllerWX::onSplashDestroyed, this);
   FSplash = frame;

@@ -9,6 +9,7 @@
 
 class wxFrame;
 class wxLog;
+class wxWindow;
 
 namespace Application {
 
@@ -44,7 +45,11 @@ class GUIControllerWX : public GUIToolkit {
   // The splash frame's window id.
   static constexpr int splashWindowId = 12345;
 
-  explicit GUIControllerWX(GUIController& controller);
+  // Places the splash frame after it is centred on the screen; the wizard
+  // centres it on its main window.
+  using SplashPlacer = std::function<void(wxWindow*)>;
+
+  explicit GUIControllerWX(GUIController& controller, SplashPlacer placeSplash = {});
   ~GUIControllerWX() override;
   GUIControllerWX(const GUIControllerWX&) = delete;
   GUIControllerWX& operator=(const GUIControllerWX&) = delete;
@@ -67,6 +72,7 @@ class GUIControllerWX : public GUIToolkit {
 
   GUIController& FController;
   GUIControllerWXEventHandler FBridge;
+  SplashPlacer FPlaceSplash;
   wxTimer FTimer;
   bool FIdleBound = false;
   wxFrame* FSplash = nullptr;  // owned by the toolkit's window tree

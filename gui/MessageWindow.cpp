@@ -3,7 +3,8 @@
 #include "MessageButtons.h"
 #include "MessageLayout.h"
 #include "ProgramIcon.h"
-#include "VXController.h"
+#include "VXApp/VXBaseController.h"
+#include "WizardHost.h"
 #include "WXUtils/GuardedHandler.h"
 #include "WXUtils/TextWrap.h"
 #include "WXUtils/TransparentText.h"
@@ -64,7 +65,7 @@ void MessageWindow::CreateControls() {
 }
 
 int MessageWindow::show(const wxString& message, const wxString& caption, unsigned flags) {
-  VXController* controller = VXController::instance();
+  WizardHost* controller = WizardHost::instance();
   controller->applyStyle(this, "Main");
   controller->applyStyle(FMessageText, "Main");
   buildButtons(flags);
@@ -84,7 +85,7 @@ int MessageWindow::show(const wxString& message, const wxString& caption, unsign
 }
 
 void MessageWindow::buildButtons(unsigned flags) {
-  VXController* controller = VXController::instance();
+  WizardHost* controller = WizardHost::instance();
   FButtonSizer->Clear(true);
   FButtonFlags.clear();
   // Escape presses nothing unless a button says so (OnCharHook); the close
@@ -97,7 +98,7 @@ void MessageWindow::buildButtons(unsigned flags) {
   const bool anyFocused = std::any_of(buttons.begin(), buttons.end(), [](const MessageButton& b) { return b.FFocused; });
   for (const MessageButton& b : buttons) {
     const auto own = FButtonLabels.find(b.FFlag);
-    const wxString label(own != FButtonLabels.end() ? own->second : controller->expandw(b.FLabelKey, noVariables));
+    const wxString label(own != FButtonLabels.end() ? own->second : controller->application().expandw(b.FLabelKey, noVariables));
     auto* button = new wxButton(this, b.FId, label, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
     FButtonSizer->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     if (b.FFocused) button->SetDefault();

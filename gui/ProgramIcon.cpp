@@ -1,6 +1,6 @@
 #include "ProgramIcon.h"
 
-#include "VXController.h"
+#include "Application/Controller.h"
 
 #include <wx/filefn.h>
 #include <wx/iconbndl.h>
@@ -33,7 +33,7 @@ const wxIconBundle& programIcons() {
   // Read again only for another resource folder (tests start many programs).
   static std::string loadedFrom;
   static wxIconBundle icons;
-  VXController* controller = VXController::instance();
+  const Application::Controller* controller = Application::globalController;
   const std::string folder = controller ? controller->applicationResourcePath() + "/icons/" : std::string();
   // Read again also while none were found: an install may be completed later.
   if (folder != loadedFrom || icons.IsEmpty()) {

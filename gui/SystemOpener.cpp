@@ -2,8 +2,8 @@
 
 #include "Foundation/Log.h"
 #include "MessageButtons.h"
-#include "VXController.h"
-#include "WindowMain.h"
+#include "VXApp/VXBaseController.h"
+#include "WizardHost.h"
 
 #include <wx/app.h>
 
@@ -17,14 +17,15 @@ std::mutex reportLock;
 bool reportsWanted = true;
 
 void tell(Utils::EOpenFailure failure, const std::string& target, wxWindow* parent) {
-  VXController* c = VXController::instance();
+  WizardHost* c = WizardHost::instance();
   if (!c) return;
   LOGG_WARNING << "Could not open " << target << ": " << Utils::openFailureName(failure);
   Translation::VariableSet variables;
   variables.add("Target", target);
   variables.add("Reason", Utils::openFailureName(failure));
-  c->messageBox(c->expandw("OpenFailed.Message", variables), c->expandw("OpenFailed.Title", variables), mfOk,
-                parent ? parent : static_cast<wxWindow*>(c->mainWindow()));
+  VXApp::VXBaseController& application = c->application();
+  c->messageBox(application.expandw("OpenFailed.Message", variables), application.expandw("OpenFailed.Title", variables),
+                mfOk, parent ? parent : c->mainFrame());
 }
 
 }  // namespace

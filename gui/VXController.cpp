@@ -53,16 +53,22 @@ std::string resourceFolderURL(const std::string& folder) {
 
 }  // namespace
 
-VXController::VXController() : VXBaseController(developmentBasePath, oemFileName) { construct(); }
+VXController::VXController()
+    : VXBaseController(developmentBasePath, oemFileName), WizardHost(static_cast<Application::GUIController&>(*this)) {
+  construct();
+}
 
 VXController::VXController(const Application::SystemFacts& facts, EngineFactory engine)
-    : VXBaseController(developmentBasePath, oemFileName, facts), FEngineFactory(std::move(engine)) {
+    : VXBaseController(developmentBasePath, oemFileName, facts),
+      WizardHost(static_cast<Application::GUIController&>(*this)),
+      FEngineFactory(std::move(engine)) {
   construct();
 }
 
 void VXController::construct() {
   // The timer, the idle binding, the splash frame and the fatal-error box.
-  setToolkit(std::make_unique<Application::GUIControllerWX>(*this));
+  setToolkit(std::make_unique<Application::GUIControllerWX>(
+      *this, [this](wxWindow* splash) { centreOnMainWindow(splash); }));
   try {
     initialize();
   } catch (...) {
@@ -86,6 +92,8 @@ VXController::~VXController() {
 }
 
 VXController* VXController::instance() { return dynamic_cast<VXController*>(Application::globalController); }
+
+wxWindow* VXController::mainFrame() const { return FMainWindow; }
 
 std::unique_ptr<VX::Korvex> VXController::createEngine() {
   return FEngineFactory ? FEngineFactory() : VXBaseController::createEngine();

@@ -4,6 +4,7 @@
 #include "MessageContent.h"
 #include "VXApp/VXBaseController.h"
 #include "WizardFlow.h"
+#include "WizardHost.h"
 
 #include <wx/event.h>
 
@@ -43,8 +44,9 @@ class VXControllerEventHandler : public Application::ControllerEventHandler {
 // the wizard: the main window, the current page and its switches, the work
 // that waits for a page to be on screen, and the services windows and pages
 // call (message box, companion program, meta-information labels).
-// Windows and pages reach it through instance(). GUI thread only.
-class VXController : public VXApp::VXBaseController, public wxEvtHandler {
+// Windows and pages reach it through instance(); the windows it creates
+// through WizardHost. GUI thread only.
+class VXController : public VXApp::VXBaseController, public WizardHost, public wxEvtHandler {
  public:
   using EngineFactory = std::function<std::unique_ptr<VX::Korvex>()>;
 
@@ -69,12 +71,14 @@ class VXController : public VXApp::VXBaseController, public wxEvtHandler {
   void selectedDeviceChanged() override;
 
   // Page flow.
-  EPage page() const { return FFlow.page(); }
-  BasePage* currentPage() const { return FCurrentPage; }
+  EPage page() const override { return FFlow.page(); }
+  BasePage* currentPage() const override { return FCurrentPage; }
   WindowMain* mainWindow() const { return FMainWindow; }
-  void setPage(EPage page);
-  void next();
-  void previous();
+  wxWindow* mainFrame() const override;
+  VXApp::VXBaseController& application() override { return *this; }
+  void setPage(EPage page) override;
+  void next() override;
+  void previous() override;
   void updateButtons();
   void updateState();
   void queueDeviceRescan() { FFlow.queueDeviceRescan(); }
@@ -83,32 +87,32 @@ class VXController : public VXApp::VXBaseController, public wxEvtHandler {
 
   // A save runs, or a scan runs that is not suspended (paused or waiting
   // for work space); what the Options button and the key sequences ask.
-  bool isBusy() const;
+  bool isBusy() const override;
 
   // Runs the options dialog over the main window; after OK the main window
   // and the current page take the new language and settings. True on OK.
-  bool showOptions(bool withDebug);
+  bool showOptions(bool withDebug) override;
   // Runs the about window over the main window: the layout type 2 variant
   // when the OEM file asks for that layout.
-  void showAbout();
+  void showAbout() override;
   // Opens a folder or an address with the system's handler, not waiting.
-  virtual void openWithSystem(const std::string& target);
+  void openWithSystem(const std::string& target) override;
 
   // Shows the themed message window (EMessageFlag buttons) modally and
   // answers the flag of the pressed button, 5101 when it was closed.
-  int messageBox(const std::wstring& message, const std::wstring& caption, unsigned flags, wxWindow* parent);
+  int messageBox(const std::wstring& message, const std::wstring& caption, unsigned flags, wxWindow* parent) override;
   // The same with labels of their own for some buttons (flag to text).
   int messageBox(const std::wstring& message, const std::wstring& caption, unsigned flags, wxWindow* parent,
                  const std::map<unsigned, std::wstring>& buttonLabels);
   // A question that follows a state changing behind it (see MessageFollowUp).
-  int messageBox(const MessageContent& content, wxWindow* parent, const MessageFollower& follower);
+  int messageBox(const MessageContent& content, wxWindow* parent, const MessageFollower& follower) override;
 
   // The wizard's place now, for a restart with administrator rights: the
   // page, the categories, the brand, the device and the destination.
   Application::RestartState placeForRestart();
 
-  bool canRunJQZ();
-  bool runJQZ();
+  bool canRunJQZ() override;
+  bool runJQZ() override;
 
   // The machine's disc recorders, read once at start: recorders connected
   // later are listed from the next start on. recorder answers null outside
@@ -126,7 +130,7 @@ class VXController : public VXApp::VXBaseController, public wxEvtHandler {
 
   // Centres the window on the main window, keeping its size; nothing
   // without a main window.
-  void centreOnMainWindow(wxWindow* window) override;
+  void centreOnMainWindow(wxWindow* window);
 
   void issueEventLeavePage(EPage left, EPage entered);
   void issueEventEnterPage(EPage entered, EPage left);

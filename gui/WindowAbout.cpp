@@ -4,7 +4,8 @@
 #include "Configuration/OEM/Value.h"
 #include "Foundation/UnicodeConversion.h"
 #include "ProgramIcon.h"
-#include "VXController.h"
+#include "VXApp/VXBaseController.h"
+#include "WizardHost.h"
 #include "WXUtils/EscapeKey.h"
 #include "WXUtils/GuardedHandler.h"
 #include "WXUtils/OEMStyling.h"
@@ -91,7 +92,7 @@ void AboutDialog::connectLinks() {
 }
 
 void AboutDialog::applyOEM() {
-  VXController* controller = VXController::instance();
+  WizardHost* controller = WizardHost::instance();
   controller->applyStyle(this, "Main");
   controller->applyStyle(LabelAboutHeader, "AboutHeader");
   if (LabelAboutTitle) controller->applyStyle(LabelAboutTitle, "AboutTitle");
@@ -100,13 +101,13 @@ void AboutDialog::applyOEM() {
   controller->applyStyle(LabelClose, "ButtonLabel");
 
   // The four keys are checked at start-up (required keys).
-  const OEM::Configuration& oem = controller->oem();
+  const OEM::Configuration& oem = controller->application().oem();
   BitmapLogo->SetBitmap(WXUtils::bitmapFromOEM(oem("UI/Graphics/WindowAbout/Logo")));
   BitmapIcon->SetBitmap(WXUtils::bitmapFromOEM(oem("UI/Graphics/WindowAbout/Icon")));
   CloseButtonController.applyOEM(*oem["UI/Graphics/WindowAbout/ButtonClose"]);
   CloseButtonController.attach(ButtonClose);
 
-  auto expand = [&](const char* id) { return wxString(controller->expandw(id, noVariables)); };
+  auto expand = [&](const char* id) { return wxString(controller->application().expandw(id, noVariables)); };
   SetTitle(expand("WindowAbout.Title"));
   LabelAboutHeader->SetLabel(expand("WindowAbout.AboutHeader"));
   // A language may leave a line empty (English has no separate build line):
@@ -139,7 +140,7 @@ void AboutDialog::OnIdle(wxIdleEvent& event) {
     PanelLicenseText->SetSizer(fill);
     PanelLicenseText->Layout();
     // Any other payload than a byte blob is an empty page.
-    const Utils::StaticVariant& licence = VXController::instance()->oem()("Settings/License")->value();
+    const Utils::StaticVariant& licence = WizardHost::instance()->application().oem()("Settings/License")->value();
     const char* bytes = licence.getBlobData();
     const std::string document = bytes ? std::string(bytes, licence.getBlobSize()) : std::string();
     HtmlLicenseText->SetPage(wxString(Utils::toWideString(document)));
@@ -160,8 +161,8 @@ void AboutDialog::OnLinkLeftDown(wxMouseEvent& event) {
                      : source == LabelAboutEmail ? "WindowAbout.ClickEMailURL"
                                                  : nullptr;
     if (!id) return;
-    VXController* controller = VXController::instance();
-    controller->openWithSystem(Utils::wideToUtf8(controller->expandw(id, noVariables)));
+    WizardHost* controller = WizardHost::instance();
+    controller->openWithSystem(Utils::wideToUtf8(controller->application().expandw(id, noVariables)));
   });
 }
 

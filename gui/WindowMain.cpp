@@ -8,7 +8,8 @@
 #include "DiscRec/DiscRec.h"
 #include "Foundation/Log.h"
 #include "Foundation/UnicodeConversion.h"
-#include "VXController.h"
+#include "VXApp/VXBaseController.h"
+#include "WizardHost.h"
 #include "WXUtils/GradientPanel.h"
 #include "WXUtils/OEMStyling.h"
 #include "WXUtils/PlainPanel.h"
@@ -47,10 +48,10 @@ constexpr int minimumHeaderTextWidth = 100;
 constexpr int layoutTypeFooterButtons = 2;
 constexpr int stepTextMargin = 5;
 
-VXController& controller() { return *VXController::instance(); }
+WizardHost& controller() { return *WizardHost::instance(); }
 
 wxString text(const std::string& id, const Translation::VariableSet& variables = Translation::VariableSet()) {
-  return wxString(controller().expandw(id, variables));
+  return wxString(controller().application().expandw(id, variables));
 }
 
 }  // namespace
@@ -219,8 +220,8 @@ void WindowMain::moveButtonToFooter(wxBitmapButton* button, WXUtils::Transparent
 }
 
 void WindowMain::applyOEM() {
-  VXController& c = controller();
-  const OEM::Configuration& oem = c.oem();
+  WizardHost& c = controller();
+  const OEM::Configuration& oem = c.application().oem();
 
   if (!c.canRunJQZ()) {
     buttonJQZ->Hide();
@@ -371,9 +372,9 @@ void WindowMain::OnMainPanelSize(wxSizeEvent& event) {
 }
 
 void WindowMain::updateStep() {
-  VXController& c = controller();
+  WizardHost& c = controller();
   const EPage page = c.page();
-  const unsigned filesLeft = c.lastSaveOutcome().left;
+  const unsigned filesLeft = c.application().lastSaveOutcome().left;
   const WindowMainStep step = WindowMainStep::forPage(page, pageName(page), filesLeft);
   Translation::VariableSet left;
   left.add("FilesLeft", filesLeft);
@@ -432,7 +433,7 @@ void WindowMain::fitStepIndicator() {
 }
 
 void WindowMain::updateButtons() {
-  VXController& c = controller();
+  WizardHost& c = controller();
   BasePage* page = c.currentPage();
   buttonPrevious->Enable(page != nullptr && page->isPreviousEnabled());
   buttonNext->Enable(page != nullptr && page->isNextEnabled());
@@ -484,32 +485,32 @@ void WindowMain::optionsAccepted() {
 // ---- Handlers ---------------------------------------------------------------
 
 CloseFacts WindowMain::closeFacts() const {
-  VXController& c = controller();
+  VXApp::VXBaseController& app = controller().application();
   CloseFacts facts;
-  facts.FScanning = c.isScanning();
-  facts.FSaving = c.isSaving();
-  const auto* result = c.scanResult();
-  facts.FUnsavedFiles = result ? unsavedFiles(result->keptCount(), c.filesSaved()) : 0;
+  facts.FScanning = app.isScanning();
+  facts.FSaving = app.isSaving();
+  const auto* result = app.scanResult();
+  facts.FUnsavedFiles = result ? unsavedFiles(result->keptCount(), app.filesSaved()) : 0;
   facts.FQuitChosen = FQuitChosen;
   return facts;
 }
 
 MessageContent WindowMain::closeQuestionContent(CloseQuestion question, const CloseFacts& facts) const {
-  VXController& c = controller();
+  VXApp::VXBaseController& app = controller().application();
   Translation::VariableSet variables;
   variables.add("FileCount", facts.FUnsavedFiles);
   const CloseQuestionTexts texts = closeQuestionTexts(question);
   MessageContent content;
-  content.FMessage = c.expandw(texts.FMessageKey, variables);
-  content.FCaption = c.expandw("WindowMain.QuitCaption", variables);
+  content.FMessage = app.expandw(texts.FMessageKey, variables);
+  content.FCaption = app.expandw("WindowMain.QuitCaption", variables);
   content.FFlags = mfOk | mfCancel | mfCancelDefault;
-  content.FButtonLabels[mfOk] = c.expandw(texts.FConfirmKey, variables);
-  content.FButtonLabels[mfCancel] = c.expandw(texts.FCancelKey, variables);
+  content.FButtonLabels[mfOk] = app.expandw(texts.FConfirmKey, variables);
+  content.FButtonLabels[mfCancel] = app.expandw(texts.FCancelKey, variables);
   return content;
 }
 
 CloseAction WindowMain::askBeforeClosing() {
-  VXController& c = controller();
+  WizardHost& c = controller();
   CloseQuestion question = closeQuestion(closeFacts());
   if (question == CloseQuestion::None) return CloseAction::Quit;
   // A scan or save goes on behind the question: the question follows it
@@ -528,18 +529,19 @@ CloseAction WindowMain::askBeforeClosing() {
 
 void WindowMain::requestQuit() {
   FQuitChosen = true;
-  VXController& c = controller();
-  if (c.isScanning()) c.cancelScan();
-  if (c.isSaving()) {
-    c.stopSave();
-    c.resumeSave();  // a held-back save could not end otherwise
+  VXApp::VXBaseController& app = controller().application();
+  if (app.isScanning()) app.cancelScan();
+  if (app.isSaving()) {
+    app.stopSave();
+    app.resumeSave();  // a held-back save could not end otherwise
   }
   // Otherwise OnIdle closes the window once the threads have ended.
-  if (!c.isScanning() && !c.isSaving() && !FClosing) Close(false);
+  if (!app.isScanning() && !app.isSaving() && !FClosing) Close(false);
 }
 
 void WindowMain::OnCloseWindow(wxCloseEvent& event) {
-  VXController& c = controller();
+  WizardHost& c = controller();
+  VXApp::VXBaseController& app = c.application();
   if (event.CanVeto()) {
     CloseAction action = CloseAction::Quit;
     WXUtils::runGuarded("WindowMain::OnCloseWindow", [&] { action = askBeforeClosing(); });
@@ -550,7 +552,7 @@ void WindowMain::OnCloseWindow(wxCloseEvent& event) {
     }
     // A scan's work files and the files being saved still need their
     // threads: the window closes once they have ended (OnIdle).
-    if (action == CloseAction::Stay || c.isScanning() || c.isSaving()) {
+    if (action == CloseAction::Stay || app.isScanning() || app.isSaving()) {
       event.Veto();
       return;
     }
@@ -574,8 +576,8 @@ void WindowMain::OnIdle(wxIdleEvent& event) {
     // Completed page asks again when it enables its Burn button.
     DiscRec::isAvailable();
   }
-  VXController& c = controller();
-  if (FQuitChosen && !FClosing && !c.isScanning() && !c.isSaving()) Close(false);
+  VXApp::VXBaseController& app = controller().application();
+  if (FQuitChosen && !FClosing && !app.isScanning() && !app.isSaving()) Close(false);
   event.RequestMore(false);
 }
 
@@ -596,11 +598,11 @@ void WindowMain::OnBitmapbuttonaboutClick(wxCommandEvent& event) {
 
 void WindowMain::OnBitmapbuttonhelpClick(wxCommandEvent& event) {
   event.StopPropagation();
-  VXController& c = controller();
-  std::wstring address = c.expandw("WindowMain.HelpURL", Translation::VariableSet());
+  VXApp::VXBaseController& app = controller().application();
+  std::wstring address = app.expandw("WindowMain.HelpURL", Translation::VariableSet());
   std::replace(address.begin(), address.end(), L'\\', L'/');
   const std::string target = Utils::wideToUtf8(address);
-  const std::string& folder = c.applicationResourcePath();
+  const std::string& folder = app.applicationResourcePath();
   LOG_WARNING << "Attempting to open " + target + " from " + folder;
   // A page that is not there, or no browser to show it, is said.
   openAndTell(target, folder, this, FLauncher);

@@ -5,7 +5,8 @@
 #include "ProgramIcon.h"
 #include "Translation/Translation.h"
 #include "Translation/TranslationManager.h"
-#include "VXController.h"
+#include "VXApp/VXBaseController.h"
+#include "WizardHost.h"
 #include "WXUtils/EscapeKey.h"
 #include "WXUtils/FileChooser.h"
 #include "WXUtils/GuardedHandler.h"
@@ -113,7 +114,7 @@ void WindowOptions::createControls() {
 }
 
 bool WindowOptions::runModal(bool withDebug) {
-  VXController* controller = VXController::instance();
+  WizardHost* controller = WizardHost::instance();
   controller->applyStyle(this, "Main");
   controller->applyStyle(PanelDebugLogFile, "Main");
   for (wxWindow* button : {static_cast<wxWindow*>(ButtonOK), static_cast<wxWindow*>(ButtonCancel),
@@ -129,10 +130,10 @@ bool WindowOptions::runModal(bool withDebug) {
     Fit();
   }
 
-  Translation::TranslationManager& translations = controller->translations();
+  Translation::TranslationManager& translations = controller->application().translations();
   const std::string language = translations.currentLanguage();
-  const std::string logFile = controller->debugLogFile();
-  const bool logOn = controller->debugLogEnabled();
+  const std::string logFile = controller->application().debugLogFile();
+  const bool logOn = controller->application().debugLogEnabled();
 
   std::set<std::string> ids;
   translations.getLanguageIDs(ids);
@@ -143,7 +144,7 @@ bool WindowOptions::runModal(bool withDebug) {
     if (id == language) ChoiceLanguage->SetSelection(static_cast<int>(ChoiceLanguage->GetCount()) - 1);
   }
   CBDebugLog->SetValue(logOn);
-  CBFileSystems->SetValue(controller->isFileSystemScanEnabled());
+  CBFileSystems->SetValue(controller->application().isFileSystemScanEnabled());
   LabelDebugLogFileValue->SetLabel(wxString(Utils::utf8ToWide(logFile)));
   if (ids.size() < 2) {
     LabelLanguage->Hide();
@@ -156,14 +157,14 @@ bool WindowOptions::runModal(bool withDebug) {
 
   // The log goes off before its new file is stored, and on again only when
   // ticked; both settings are written even with the debug rows hidden.
-  controller->setDebugLog(false);
-  controller->setDebugLogFile(Utils::wideToUtf8(LabelDebugLogFileValue->GetLabel().ToStdWstring()));
-  controller->setDebugLog(CBDebugLog->GetValue());
-  controller->setFileSystemScanEnabled(CBFileSystems->GetValue());
+  controller->application().setDebugLog(false);
+  controller->application().setDebugLogFile(Utils::wideToUtf8(LabelDebugLogFileValue->GetLabel().ToStdWstring()));
+  controller->application().setDebugLog(CBDebugLog->GetValue());
+  controller->application().setFileSystemScanEnabled(CBFileSystems->GetValue());
   const int selected = ChoiceLanguage->GetSelection();
   if (selected != wxNOT_FOUND) {
     auto* id = static_cast<wxStringClientData*>(ChoiceLanguage->GetClientObject(static_cast<unsigned>(selected)));
-    controller->setLanguage(Utils::wideToUtf8(id->GetData().ToStdWstring()));
+    controller->application().setLanguage(Utils::wideToUtf8(id->GetData().ToStdWstring()));
   }
   return true;
 }
@@ -178,8 +179,8 @@ void WindowOptions::updateButtons() {
 }
 
 void WindowOptions::updateFromLNG() {
-  VXController* controller = VXController::instance();
-  auto text = [&](const char* id) { return wxString(controller->expandw(id, noVariables)); };
+  WizardHost* controller = WizardHost::instance();
+  auto text = [&](const char* id) { return wxString(controller->application().expandw(id, noVariables)); };
   LabelLanguage->SetLabel(text("WindowOptions.LabelLanguage"));
   LabelFileSystems->SetLabel(text("WindowOptions.LabelFileSystems"));
   CBFileSystems->SetLabel(wxEmptyString);
@@ -211,7 +212,7 @@ void WindowOptions::OnButtonDebugLogFileClick(wxCommandEvent& event) {
     const std::string path = Utils::wideToUtf8(LabelDebugLogFileValue->GetLabel().ToStdWstring());
     WXUtils::FileChooserRequest request;
     request.FParent = this;
-    request.FMessage = VXController::instance()->expandw("WindowOptions.DebugLogBrowseMessage", noVariables);
+    request.FMessage = WizardHost::instance()->application().expandw("WindowOptions.DebugLogBrowseMessage", noVariables);
     request.FDefaultDirectory = wxString::FromUTF8(Files::directoryOf(path));
     request.FDefaultFile = wxString::FromUTF8(Files::fileNameOf(path));
     request.FWildcard = "*.LOG";

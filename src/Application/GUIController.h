@@ -11,13 +11,6 @@
 #include <utility>
 #include <vector>
 
-class wxColour;
-class wxEvent;
-class wxFont;
-class wxListCtrl;
-class wxSplitterWindow;
-class wxWindow;
-
 namespace OEM {
 class Group;
 class Value;
@@ -71,9 +64,9 @@ struct WindowGeometry {
 // until the controller is flagged initialised. This class holds no toolkit
 // object, so the layers above it run headless under test: what needs the
 // toolkit goes through the GUIToolkit it is given (setToolkit, before
-// initialize). The members that take toolkit types (styles, geometry, the
-// key-event filter) are defined in gui/ and may be called only from code
-// that links the GUI library. GUI thread only.
+// initialize); what windows ask of it in toolkit types (styles, geometry,
+// the key-event filter) is gui/'s Application::GUIControllerWindows over
+// this class. GUI thread only.
 class GUIController : public Controller {
  public:
   // A registered key sequence and how many of its keys have been typed.
@@ -102,17 +95,10 @@ class GUIController : public Controller {
   std::pair<std::wstring, std::wstring> fatalErrorTexts(const std::string& message, const std::string& textId,
                                                         const Translation::VariableSet& variables);
 
-  // The wizard controller centres the window on its main window.
-  virtual void centreOnMainWindow(wxWindow* /*window*/) {}
-
-  // Named OEM styles ("UI/Styles/" + name). A missing style, or a missing
-  // value that the window's kind requires, raises OEM::OEMError.
+  // Named OEM styles ("UI/Styles/" + name); gui/ applies them to windows
+  // (Application::GUIControllerWindows). A missing "UI/Styles" raises
+  // OEM::OEMError.
   OEM::Group* stylesGroup() const;
-  void applyStyle(wxWindow* window, const std::string& style);  // gui/
-  wxColour styleBackgroundColor(const std::string& style);     // gui/
-  wxColour styleTextColor(const std::string& style);           // gui/
-  wxColour styleBorderColor(const std::string& style);         // gui/
-  wxFont styleFont(const std::string& style);                  // gui/
   // The first time "UI/Styles" holds "OSXAdditionalFontSize", its value (to
   // be stored as the process-wide additional font size); afterwards, and
   // while the value is absent, nothing.
@@ -123,13 +109,8 @@ class GUIController : public Controller {
   // "ForcedFontName", then the same values of "UI/Styles".
   std::vector<std::string> forcedFaceNames();
 
-  // Window geometry under the user settings group "Windows/" + name.
-  void saveWindowGeometry(wxWindow* window, const std::string& name);            // gui/
-  void restoreWindowGeometry(wxWindow* window, const std::string& name);         // gui/
-  void saveSashPosition(wxSplitterWindow* splitter, const std::string& name);    // gui/
-  void restoreSashPosition(wxSplitterWindow* splitter, const std::string& name); // gui/
-  void saveColumnWidths(wxListCtrl* list, const std::string& name);              // gui/
-  void restoreColumnWidths(wxListCtrl* list, const std::string& name);           // gui/
+  // Window geometry under the user settings group "Windows/" + name; gui/
+  // reads and sets the windows (Application::GUIControllerWindows).
   // X, Y, W and H when all four exist as user settings or OEM defaults.
   std::optional<WindowGeometry> storedWindowGeometry(const std::string& name) const;
   // Without a user settings tree nothing is kept.
@@ -153,8 +134,6 @@ class GUIController : public Controller {
   void addHotKey(const KeySequence& sequence);
   void removeHotKey(const std::string& name);
   bool hasHotKey(const std::string& name) const { return FHotKeys.count(name) != 0; }
-  // The toolkit's event filter: -1 lets the event go on, 1 consumes it.
-  int handleHotKeyEvent(wxEvent& event);  // gui/
   // One key-down event: advances every sequence whose modifiers are exactly
   // these and whose next key this is; completed sequences are reset and
   // raised through onKeySequence in name order, and the answer is 1. Keys

@@ -1,4 +1,5 @@
 #include "GUIControllerWX.h"
+#include "GUIControllerWindows.h"
 
 #include "Application/ControllerTestKit.h"
 #include "Configuration/Group.h"
@@ -32,10 +33,13 @@ namespace {
 using ControllerTestKit::Install;
 using Strings = std::vector<std::string>;
 
-// A GUI controller on its own install with the toolkit half of the GUI.
-class TestController : public Application::GUIController {
+// A GUI controller on its own install with the toolkit half of the GUI and
+// its window services.
+class TestController : public Application::GUIController, public Application::GUIControllerWindows {
  public:
-  explicit TestController(const Install& install) : GUIController("", "VX5.OEM", true, install.facts) {
+  explicit TestController(const Install& install)
+      : GUIController("", "VX5.OEM", true, install.facts),
+        GUIControllerWindows(static_cast<Application::GUIController&>(*this)) {
     auto wx = std::make_unique<Application::GUIControllerWX>(*this);
     toolkitWX = wx.get();
     setToolkit(std::move(wx));

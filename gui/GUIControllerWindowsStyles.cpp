@@ -1,4 +1,6 @@
-// Named OEM styles of the GUI controller (declared in Application/GUIController.h).
+// Named OEM styles of the GUI controller's window services.
+#include "GUIControllerWindows.h"
+
 #include "Application/GUIController.h"
 
 #include "Configuration/OEM/Group.h"
@@ -66,12 +68,12 @@ void applyForcedFace(GUIController& controller, wxFont& font) {
 
 }  // namespace
 
-void GUIController::applyStyle(wxWindow* window, const std::string& name) {
-  if (const std::optional<int> size = takeAdditionalFontSize()) WXUtils::setAdditionalFontSize(*size);
-  const OEM::Group& style = *stylesGroup()->group(name);
+void GUIControllerWindows::applyStyle(wxWindow* window, const std::string& name) {
+  if (const std::optional<int> size = FController.takeAdditionalFontSize()) WXUtils::setAdditionalFontSize(*size);
+  const OEM::Group& style = *FController.stylesGroup()->group(name);
   wxFont font = window->GetFont();
   if (style.groupExists("Font")) font = WXUtils::fontFromOEM(style.group("Font"));
-  applyForcedFace(*this, font);
+  applyForcedFace(FController, font);
   window->SetFont(font);
   if (has(style, "BackgroundColor")) window->SetBackgroundColour(colour(style, "BackgroundColor"));
   if (has(style, "TextColor")) window->SetForegroundColour(colour(style, "TextColor"));
@@ -93,22 +95,22 @@ void GUIController::applyStyle(wxWindow* window, const std::string& name) {
   window->Refresh(true);
 }
 
-wxColour GUIController::styleBackgroundColor(const std::string& name) {
-  return colour(*stylesGroup()->group(name), "BackgroundColor");
+wxColour GUIControllerWindows::styleBackgroundColor(const std::string& name) {
+  return colour(*FController.stylesGroup()->group(name), "BackgroundColor");
 }
 
-wxColour GUIController::styleTextColor(const std::string& name) {
-  return colour(*stylesGroup()->group(name), "TextColor");
+wxColour GUIControllerWindows::styleTextColor(const std::string& name) {
+  return colour(*FController.stylesGroup()->group(name), "TextColor");
 }
 
-wxColour GUIController::styleBorderColor(const std::string& name) {
-  return colour(*stylesGroup()->group(name), "BorderColor");
+wxColour GUIControllerWindows::styleBorderColor(const std::string& name) {
+  return colour(*FController.stylesGroup()->group(name), "BorderColor");
 }
 
-wxFont GUIController::styleFont(const std::string& name) {
-  if (const std::optional<int> size = takeAdditionalFontSize()) WXUtils::setAdditionalFontSize(*size);
-  wxFont font = WXUtils::fontFromOEM(stylesGroup()->group(name)->group("Font"));
-  applyForcedFace(*this, font);
+wxFont GUIControllerWindows::styleFont(const std::string& name) {
+  if (const std::optional<int> size = FController.takeAdditionalFontSize()) WXUtils::setAdditionalFontSize(*size);
+  wxFont font = WXUtils::fontFromOEM(FController.stylesGroup()->group(name)->group("Font"));
+  applyForcedFace(FController, font);
   return font;
 }
 
