@@ -182,10 +182,7 @@ TEST(ScanEventPumpTest, ATickTakesTheWaitingEventsAlsoWhileSuspendedEachOnce) {
   // queue is full the scan is held, and it cannot end before events are
   // taken.
   const std::size_t held = VXApp::ScanThread::queueCapacity / 2 + 1;
-  VXApp::WorkDirectories& workDirectories = *c.workDirectories();
-  const auto handedOut = [&] {
-    return VXAppTest::folderEntries(m.workFolder()).size() - workDirectories.spareFileCount();
-  };
+  const auto handedOut = [&] { return m.workFilesHandedOut(); };
   ASSERT_TRUE(VXAppTest::waitUntil([&] { return handedOut() >= held; })) << "the scan does not fill its queue";
   ASSERT_TRUE(c.isScanning()) << "the scan ended before the queue was full";
   // Ticks take what waits, a time budget's worth each: on a loaded machine
@@ -228,7 +225,7 @@ TEST(ScanEventPumpTest, ATickTakesTheWaitingEventsAlsoWhileSuspendedEachOnce) {
   };
   // The spares taken before the pause are made again meanwhile.
   ASSERT_TRUE(VXAppTest::waitUntil(
-      [&] { return workDirectories.spareFileCount() == VXApp::SpareWorkFiles::spares; }));
+      [&] { return c.workDirectories()->spareFileCount() == VXApp::SpareWorkFiles::spares; }));
   const std::vector<std::string> workFiles = sortedWorkFiles();
   for (int look = 0; look < 3; ++look) ASSERT_TRUE(tickAfterNextLook());
   EXPECT_EQ(counter.events, previous) << "the paused scan went on";

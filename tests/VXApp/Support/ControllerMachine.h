@@ -226,6 +226,18 @@ struct Machine {
 
   std::string workFolder() const { return tmp + "/" + controller->oem()("Settings/ScratchDir")->value().getString(); }
 
+  // The work files the scan has been handed: the work folder's entries less
+  // the spares made ahead. A spare being made counts as one before its file
+  // shows in the folder, so the spares can outnumber the entries for a
+  // moment: then none is handed out (a plain difference would wrap round to
+  // a huge count and end a wait for files before any was found). Entries are
+  // read first, so a spare made in between lowers the count, never raises it.
+  std::size_t workFilesHandedOut() const {
+    const std::size_t entries = folderEntries(workFolder()).size();
+    const std::size_t spares = controller->workDirectories()->spareFileCount();
+    return entries > spares ? entries - spares : 0;
+  }
+
   // Ticks the 50 ms timer (faster) until the condition holds; false after
   // `limit` (more for a scan of a whole card on a loaded machine).
   bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(10)) {

@@ -320,11 +320,7 @@ TEST_F(ScanControllerTest, WhilePausedEveryFileFoundSoFarIsInTheStrip) {
   for (const bool space : {false, true}) {
     SCOPED_TRACE(space ? "out of work space" : "paused by the user");
     VXAppTest::Machine machine;
-    // The work files handed out: spares made ahead are not counted.
-    const auto machineWorkFiles = [&] {
-      return VXAppTest::folderEntries(machine.workFolder()).size() -
-             machine.controller->workDirectories()->spareFileCount();
-    };
+    const auto machineWorkFiles = [&] { return machine.workFilesHandedOut(); };
     // Room for ten work files while the space runs out.
     std::atomic<bool> spaceRunsOut{space};
     machine.controller->workDirectories()->setFreeSpaceQuery([&](const std::string&) {
@@ -345,6 +341,9 @@ TEST_F(ScanControllerTest, WhilePausedEveryFileFoundSoFarIsInTheStrip) {
     ASSERT_TRUE(TestKit::waitUntil([&] { return machineWorkFiles() >= 10; })) << "the scan does not find its files";
     if (!space) c.pause();
     ASSERT_TRUE(TestKit::waitUntil([&] { return c.isPaused(); })) << "the scan does not wait";
+    // Handed-out work files stay: fewer now would mean the wait above counted
+    // files that were not there.
+    ASSERT_GE(machineWorkFiles(), 10u);
     // Ticks once per look of the held scan at whether it may go on (the
     // engine's pause checks, the scan thread's held checks), not by the
     // clock, until three looks bring nothing new: no file found and none
