@@ -45,8 +45,9 @@ bool FoundFileHandler::handleProgressEvent(std::uint64_t position, std::uint64_t
 }
 
 bool FoundFileHandler::handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) {
-  std::fprintf(stderr, "unreadable: blocks %llu..%llu\n", static_cast<unsigned long long>(firstBlock),
-               static_cast<unsigned long long>(firstBlock + blockCount - 1));
+  if (FTellDefects)
+    std::fprintf(stderr, "unreadable: blocks %llu..%llu\n", static_cast<unsigned long long>(firstBlock),
+                 static_cast<unsigned long long>(firstBlock + blockCount - 1));
   FUnreadableBlocks += blockCount;
   return true;
 }

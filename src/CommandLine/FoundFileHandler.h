@@ -52,6 +52,8 @@ class FoundFileHandler : public VX::EventHandler {
   void setProgressListener(std::function<void(const ScanPosition&)> listener) { FProgress = std::move(listener); }
   // Overwritten entries: kept in the records, not written (no good file).
   void setRecordOverwritten(bool on) { FRecordOverwritten = on; }
+  // Each unreadable range on stderr as the engine reports it (on by default).
+  void setTellDefects(bool on) { FTellDefects = on; }
 
   bool handleProgressEvent(std::uint64_t position, std::uint64_t end, std::uint64_t bytesPerSecondNow,
                            std::uint64_t bytesPerSecondTotal) override;
@@ -84,6 +86,7 @@ class FoundFileHandler : public VX::EventHandler {
   std::unique_ptr<VXApp::NamedFileFilter> FNamedFiles;
   std::function<void(const ScanPosition&)> FProgress;
   bool FRecordOverwritten = false;
+  bool FTellDefects = true;
 
   std::uint64_t FFiles = 0;
   std::uint64_t FBytes = 0;

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <thread>
 #include "VX5BuildPaths.h"
@@ -255,8 +256,8 @@ TEST_P(CardReportTest, ListsEveryFileWithItsHashAndBytesOnTheImage) {
     std::string original = file.Folder + file.Name;
     if (GetParam() && file.Deleted) original = file.Folder + "?" + file.Name.substr(1);
     const auto found = byOriginal.find(original);
-    // An entry whose first cluster a live file took may be left out by the
-    // engine; one that is listed is flagged and not written.
+    // A deleted entry whose directory slot the next file took is gone; one
+    // that is listed is flagged and not written.
     if (!intact) {
       if (found != byOriginal.end()) {
         EXPECT_EQ(found->second->state, "overwritten");
@@ -380,6 +381,33 @@ INSTANTIATE_TEST_SUITE_P(Runs, ExitCodeTest, ::testing::Values(
   ExitCase{"SourceIsAFolder", [](const TestKit::TempDir& d, const std::string&) {
              return std::vector<std::string>{d.path(), d.file("out")}; }, 0, 2, "Is a directory"}),
   [](const auto& i) { return std::string(i.param.FName); });
+
+// Sectors a copy of a dying card could not read are listed beside it
+// ("<image>.badsectors"): the scan reads zeros there, lists each range with
+// the file it touches, and exits with 3; the file is written all the same.
+TEST(UnreadableRangesTest, AreListedAndExitWith3) {
+  TestKit::TempDir dir;
+  const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  Bytes bytes(1 << 20, 0);
+  std::copy(jpeg.begin(), jpeg.end(), bytes.begin() + 65536);
+  const std::string image = dir.writeFile("copy.img", bytes);
+  // Sectors 130 and 131: bytes 66560 to 67583, inside the photo.
+  std::ofstream(image + ".badsectors") << "# unreadable\n130 2\n";
+  const std::string out = dir.file("out");
+  const ProgramRun run = runRecover({"--no-file-systems", image, out});
+  EXPECT_EQ(run.exitCode, 3) << run.err;
+  EXPECT_NE(run.err.find("unreadable: bytes 66560..67583\n  in Pictures/File001.jpg (zeros there)\n"), std::string::npos)
+      << run.err;
+  Bytes expected = jpeg;
+  std::fill(expected.begin() + 1024, expected.begin() + 2048, 0);
+  EXPECT_EQ(TestKit::readFileBytes(out + "/Pictures/File001.jpg"), expected);
+  const std::string report = [&] {
+    std::ifstream in(out + "/vx5-report.xml");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  EXPECT_NE(report.find("<vx5:unreadable>\n      <byte_run img_offset=\"66560\" len=\"1024\"/>"), std::string::npos)
+      << report;
+}
 
 // Found files written onto the device being scanned would overwrite the
 // deleted ones still to be found: refused (bad usage) before the folder is

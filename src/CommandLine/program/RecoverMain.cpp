@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -104,14 +105,24 @@ int listTypes(const VX::Korvex& engine) {
   return exitOk;
 }
 
-// Each unreadable range with the files it touches, on stderr.
-void listUnreadable(const CommandLine::ScanRunOutcome& run) {
+// Each unreadable range with the files it touches (by their output path
+// where they were written), on stderr.
+void listUnreadable(const CommandLine::ScanRunOutcome& run, const std::vector<CommandLine::FoundFileRecord>& records) {
+  std::map<std::uint64_t, std::string> writtenAt;
+  for (const CommandLine::FoundFileRecord& record : records)
+    if (!record.FOutputPath.empty() && !record.FByteRuns.empty())
+      writtenAt.emplace(record.FByteRuns.front().first, record.FOutputPath);
   for (const VX::UnreadableRange& range : run.FUnreadable) {
     std::fprintf(stderr, "unreadable: bytes %llu..%llu\n",
                  static_cast<unsigned long long>(range.firstSector * run.FBlockSize),
                  static_cast<unsigned long long>((range.firstSector + range.sectorCount) * run.FBlockSize - 1));
-    for (const VX::UnreadableFile& file : range.files)
-      if (!file.name.empty()) std::fprintf(stderr, "  touches %s\n", file.name.c_str());
+    for (const VX::UnreadableFile& file : range.files) {
+      const auto written = writtenAt.find(file.firstByte);
+      const std::string name = written != writtenAt.end() ? written->second
+                               : !file.name.empty()       ? file.name
+                                                          : "the file at byte " + std::to_string(file.firstByte);
+      std::fprintf(stderr, "  in %s (zeros there)\n", name.c_str());
+    }
   }
 }
 
@@ -161,6 +172,8 @@ int main(int argc, char** argv) {
   CommandLine::FoundFileHandler handler(options.FOutput, naming, signals.stopSignal());
   if (VXApp::isMergedScan(scanOptions)) handler.filterNamedFiles(engine);
   handler.setRecordOverwritten(true);
+  // Listed once at the end, with the files they touch.
+  handler.setTellDefects(false);
   CommandLine::ProgressLine progress(stderr, !options.FQuiet && ::isatty(STDERR_FILENO) == 1);
   handler.setProgressListener([&progress](const CommandLine::ScanPosition& position) { progress.show(position); });
 
@@ -193,7 +206,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vx5-recover: %llu files of %llu bytes left out: they would write more than %s holds\n",
                  static_cast<unsigned long long>(bound.skippedFiles), static_cast<unsigned long long>(bound.skippedBytes),
                  options.FSource.c_str());
-  listUnreadable(run);
+  listUnreadable(run, handler.records());
 
   if (stopped) return exitStopped;
   if (handler.writeFailed() || !reportProblem.empty()) return exitWriteFailed;
