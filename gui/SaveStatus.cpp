@@ -36,7 +36,7 @@ Translation::VariableSet saveStatusVariables(SaveStatusKind kind, const SaveCoun
 
 int columnsToFit(int rowCount, bool failed) {
   if (rowCount % 20 != 1) return 0;
-  return failed ? 2 : 5;
+  return failed ? 3 : 6;
 }
 
 int ListColumnWidth::textAdded(int textWidth) {

@@ -32,8 +32,8 @@ Translation::VariableSet saveStatusVariables(SaveStatusKind kind, const SaveCoun
                                              const std::string& destination, ErrorCodes::EResult code);
 
 // How many list columns (from the first) are fitted to their contents once
-// the list holds `rowCount` rows: after rows 1, 21, 41, ... all five for a
-// saved file, the name and status for a failed one; else none. Fitting
+// the list holds `rowCount` rows: after rows 1, 21, 41, ... all six for a
+// saved file, the name, status and origin for a failed one; else none. Fitting
 // measures every row, so it is not done after each one.
 int columnsToFit(int rowCount, bool failed);
 

@@ -2,6 +2,8 @@
 
 #include "Foundation/UnicodeConversion.h"
 #include "MessageButtons.h"
+#include "Recovery/FoundFileOrigin.h"
+#include "Translation/VariableSet.h"
 #include "VXApp/ScanResultItem.h"
 #include "VXApp/VXBaseController.h"
 
@@ -189,7 +191,12 @@ void ScanController::itemAdded(VXApp::ScanResultItem* item) {
   ScanStrip::Handle cell = strip().appendItem(Utils::utf8ToWide(item->targetFileName()), item->key());
   item->setGuiCell(cell);
   const int index = strip().indexOf(cell);
-  if (index >= 0) strip().setImage(index, item->thumbnailBitmap());
+  if (index < 0) return;
+  // An overwritten file comes unticked: the box says so from the start.
+  strip().setChecked(index, item->keep());
+  const std::string badge = VXApp::badgeKey(item->recoveredState());
+  if (!badge.empty()) strip().setBadge(index, FBase.expandw(badge, Translation::VariableSet()));
+  strip().setImage(index, item->thumbnailBitmap());
 }
 
 void ScanController::itemRecoveryStateChanged(VXApp::ScanResultItem* item) {

@@ -45,6 +45,10 @@ class ScanStrip {
   virtual std::string key(int index) const = 0;
   virtual std::wstring label(int index) const = 0;
   virtual bool isChecked(int index) const = 0;
+  // Sets the check box without telling the listener.
+  virtual void setChecked(int index, bool checked) = 0;
+  // The item's mark over its picture ("Deleted"); "" for none.
+  virtual void setBadge(int index, const std::wstring& badge) = 0;
   virtual void setImage(int index, const Image::Picture& picture) = 0;
   virtual void removeItem(int index) = 0;
 };

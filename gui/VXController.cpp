@@ -282,12 +282,12 @@ void VXController::addFileInfoVariables(const VXApp::ScanResultItem* item, Trans
   }
 }
 
-void VXController::showMetaInfo(const VXApp::ScanResultItem* item,
-                                const std::vector<std::pair<wxWindow*, wxWindow*>>& labels) {
-  std::vector<std::pair<std::wstring, std::wstring>> lines;
-  if (item && item->fileInfo()) metaInfo(*item->fileInfo(), lines);
-  // A row without a value says nothing: it is left out, and the rows left
-  // over are hidden instead of standing empty.
+namespace {
+
+// A row without a value says nothing: it is left out, and the rows left over
+// are hidden instead of standing empty.
+void showRows(std::vector<std::pair<std::wstring, std::wstring>> lines,
+              const std::vector<std::pair<wxWindow*, wxWindow*>>& labels) {
   std::erase_if(lines, [](const auto& line) { return line.second.empty(); });
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const bool shown = i < lines.size();
@@ -304,6 +304,22 @@ void VXController::showMetaInfo(const VXApp::ScanResultItem* item,
     scrolled->FitInside();
     scrolled->Layout();
   }
+}
+
+}  // namespace
+
+void VXController::showMetaInfo(const VXApp::ScanResultItem* item,
+                                const std::vector<std::pair<wxWindow*, wxWindow*>>& labels) {
+  std::vector<std::pair<std::wstring, std::wstring>> lines;
+  if (item && item->fileInfo()) metaInfo(*item->fileInfo(), lines);
+  showRows(std::move(lines), labels);
+}
+
+void VXController::showOriginInfo(const VXApp::ScanResultItem* item,
+                                  const std::vector<std::pair<wxWindow*, wxWindow*>>& labels) {
+  std::vector<std::pair<std::wstring, std::wstring>> lines;
+  if (item) originInfo(*item, lines);
+  showRows(std::move(lines), labels);
 }
 
 void VXController::centreOnMainWindow(wxWindow* window) {

@@ -127,6 +127,10 @@ class VXController : public VXApp::VXBaseController, public WizardHost, public w
   // Fills the (label, value) control pairs with the item's meta information;
   // pairs beyond its lines, or all pairs without an item, are blanked.
   void showMetaInfo(const VXApp::ScanResultItem* item, const std::vector<std::pair<wxWindow*, wxWindow*>>& labels);
+  // The rows of where the file came from (name, folder, deleted): shown for
+  // a file a file system names, hidden for others and for none (null).
+  void showOriginInfo(const VXApp::ScanResultItem* item,
+                      const std::vector<std::pair<wxWindow*, wxWindow*>>& labels);
 
   // Centres the window on the main window, keeping its size; nothing
   // without a main window.

@@ -89,6 +89,8 @@ WXThumbnailsLayoutData WXThumbnails::defaultLayout() {
   layout.colorLabelInvalidName = wxColour(255, 0, 0);
   layout.colorBackgroundGradientLeft = wxColour(0, 0, 0);
   layout.colorBackgroundGradientRight = wxColour(255, 255, 255);
+  layout.colorBadgeBackground = wxColour(30, 43, 55);
+  layout.colorBadgeText = wxColour(255, 255, 255);
   return layout;
 }
 
@@ -379,6 +381,20 @@ void WXThumbnails::renderItem(wxDC& dc, int index) {
     dc.SetClippingRegion(picture);
     dc.DrawBitmap(image, picture.x + (FLayout.imageWidth - image.GetWidth()) / 2,
                   picture.y + (FLayout.imageHeight - image.GetHeight()) / 2, false);
+  }
+  if (!shown->badge().empty()) {
+    // Over the picture, cut to it: the mark must not hide the check box.
+    dc.DestroyClippingRegion();
+    dc.SetClippingRegion(itemsArea);
+    dc.SetClippingRegion(picture);
+    const wxString badge(shown->badge());
+    const wxSize badgeExtent = dc.GetTextExtent(badge);
+    constexpr int padding = 3;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(FLayout.colorBadgeBackground));
+    dc.DrawRectangle(picture.x, picture.y, badgeExtent.GetWidth() + 2 * padding, badgeExtent.GetHeight() + 2 * padding);
+    dc.SetTextForeground(FLayout.colorBadgeText);
+    dc.DrawText(badge, picture.x + padding, picture.y + padding);
   }
   dc.DestroyClippingRegion();
 }

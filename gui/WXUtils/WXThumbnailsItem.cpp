@@ -21,6 +21,13 @@ void WXThumbnailsItem::setLabel(const std::wstring& label) {
   refresh();
 }
 
+void WXThumbnailsItem::setBadge(const std::wstring& badge) {
+  if (badge == FBadge)
+    return;
+  FBadge = badge;
+  refresh();
+}
+
 void WXThumbnailsItem::setCheckboxChecked(bool checked) {
   if (checked == FCheckboxChecked)
     return;

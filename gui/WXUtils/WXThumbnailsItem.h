@@ -26,6 +26,10 @@ public:
   int index() const { return FIndex; }
   bool isCheckboxChecked() const { return FCheckboxChecked; }
   void setCheckboxChecked(bool checked);
+  // A short mark drawn over the picture's top left corner ("Deleted"); none
+  // when empty.
+  const std::wstring& badge() const { return FBadge; }
+  void setBadge(const std::wstring& badge);
   // Repaints the strip when this item is in view.
   void refresh();
 
@@ -36,6 +40,7 @@ private:
   wxBitmap FImage;
   WXThumbnails* FOwner;
   std::wstring FLabel;
+  std::wstring FBadge;
   bool FCheckboxChecked = true;
 
   wxDECLARE_ABSTRACT_CLASS(WXThumbnailsItem);

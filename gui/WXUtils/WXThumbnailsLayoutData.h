@@ -23,6 +23,8 @@ struct WXThumbnailsLayoutData : ThumbnailsMetrics {
   wxColour colorLabelInvalidName;      // editor text while the listener refuses the name
   wxColour colorBackgroundGradientLeft;
   wxColour colorBackgroundGradientRight;
+  wxColour colorBadgeBackground;       // an item's mark over its picture
+  wxColour colorBadgeText;
   wxFont font;                         // labels and the editor
 };
 

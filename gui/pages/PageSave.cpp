@@ -34,8 +34,8 @@ constexpr unsigned stopQuestionFlags = mfYes | mfNo | mfNoDefault | mfCentre;   
 
 // Column headings, in column order.
 constexpr const char* columnKeys[PageSave::columnCount] = {
-    "PageSave.FileListColumnFileName", "PageSave.FileListColumnStatus", "PageSave.FileListColumnSize",
-    "PageSave.FileListColumnProperties", "PageSave.FileListColumnDevice"};
+    "PageSave.FileListColumnFileName", "PageSave.FileListColumnStatus", "PageSave.FileListColumnOrigin",
+    "PageSave.FileListColumnSize", "PageSave.FileListColumnProperties", "PageSave.FileListColumnDevice"};
 
 VXController& controller() { return *VXController::instance(); }
 
@@ -301,9 +301,10 @@ void PageSave::fileSaved(VXApp::ScanResultItem* item, const std::string& destina
   FileList->InsertItem(index, Utils::utf8ToWide(Files::fileNameOf(destination)), 0);
   FileList->SetItemPtrData(index, reinterpret_cast<wxUIntPtr>(item));
   FileList->SetItem(index, 1, c.expandw("PageSave.FileListStatusOK", none), -1);
-  FileList->SetItem(index, 2, c.expandw("PageSave.FileListSize", info), -1);
-  FileList->SetItem(index, 3, c.expandw("PageSave.FileListProperties", info), -1);
-  FileList->SetItem(index, 4, c.expandw("PageSave.FileListDevice", info), -1);
+  if (item) FileList->SetItem(index, 2, c.originText(*item), -1);
+  FileList->SetItem(index, 3, c.expandw("PageSave.FileListSize", info), -1);
+  FileList->SetItem(index, 4, c.expandw("PageSave.FileListProperties", info), -1);
+  FileList->SetItem(index, 5, c.expandw("PageSave.FileListDevice", info), -1);
   fitColumns(index, columnsToFit(static_cast<int>(index) + 1, false));
   FileList->EnsureVisible(index);
   updateProgress();
@@ -316,6 +317,7 @@ void PageSave::fileFailed(VXApp::ScanResultItem* item, const std::string& destin
   FileList->InsertItem(index, Utils::utf8ToWide(Files::fileNameOf(destination)), 1);
   FileList->SetItemPtrData(index, reinterpret_cast<wxUIntPtr>(item));
   FileList->SetItem(index, 1, controller().expandw("PageSave.FileStatusError", error), -1);
+  if (item) FileList->SetItem(index, 2, controller().originText(*item), -1);
   fitColumns(index, columnsToFit(static_cast<int>(index) + 1, true));
   FileList->EnsureVisible(index);
   updateProgress();

@@ -34,7 +34,7 @@ class PageSave : public BasePage, public SaveUI {
   static constexpr int idPanelProgress = 10601;
   static constexpr int idFileList = 10602;
   static constexpr int idButtonStop = 10603;
-  static constexpr int columnCount = 5;
+  static constexpr int columnCount = 6;
 
   // Creates no window (creation by class name).
   PageSave();

@@ -21,6 +21,7 @@
 
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
+#include <wx/control.h>
 #include <wx/dcclient.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
@@ -87,6 +88,8 @@ class PageScan::Strip : public ScanStrip, public WXUtils::WXThumbnailsEventHandl
   std::string key(int index) const override { return FStrip.item(index)->key; }
   std::wstring label(int index) const override { return FStrip.item(index)->label(); }
   bool isChecked(int index) const override { return FStrip.item(index)->isCheckboxChecked(); }
+  void setChecked(int index, bool checked) override { FStrip.item(index)->setCheckboxChecked(checked); }
+  void setBadge(int index, const std::wstring& badge) override { FStrip.item(index)->setBadge(badge); }
   void setImage(int index, const Image::Picture& picture) override {
     FStrip.item(index)->setImage(WXUtils::bitmapFromPicture(picture));
   }
@@ -179,6 +182,10 @@ void PageScan::Init() {
     FLabelInfoPrefix[i] = nullptr;
     FLabelInfo[i] = nullptr;
   }
+  for (int i = 0; i < originRowCount; ++i) {
+    FLabelOriginPrefix[i] = nullptr;
+    FLabelOrigin[i] = nullptr;
+  }
   FButtonPause = nullptr;
   FButtonResume = nullptr;
   FButtonStop = nullptr;
@@ -265,6 +272,19 @@ void PageScan::CreateControls() {
   FLabelInfoHeader = new WXUtils::TransparentText(FPanelMetaInfo, wxID_STATIC, "LabelInfoHeader", wxDefaultPosition,
                                                   wxDefaultSize, 0, "staticText");
   metaSizer->Add(FLabelInfoHeader, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+  auto* originGrid = new wxFlexGridSizer(0, 2, 0, 0);
+  originGrid->AddGrowableCol(1);
+  // Its rows bring their own spacing: hidden, the grid takes no room.
+  metaSizer->Add(originGrid, 0, wxEXPAND, 0);
+  for (int i = 0; i < originRowCount; ++i) {
+    const wxString n = wxString::Format("%d", i + 1);
+    FLabelOriginPrefix[i] = new WXUtils::TransparentText(FPanelMetaInfo, wxID_STATIC, "LabelOriginPrefix" + n,
+                                                         wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    originGrid->Add(FLabelOriginPrefix[i], 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+    FLabelOrigin[i] = new WXUtils::TransparentText(FPanelMetaInfo, wxID_STATIC, "LabelOrigin" + n, wxDefaultPosition,
+                                                   wxDefaultSize, 0, "staticText");
+    originGrid->Add(FLabelOrigin[i], 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+  }
   auto* grid = new wxFlexGridSizer(0, 2, 0, 0);
   grid->AddGrowableCol(0);
   grid->AddGrowableCol(1);
@@ -311,10 +331,13 @@ void PageScan::applyOEM() {
   c.applyStyle(this, "Main");
   FMetaInfoLabels.clear();
   for (int i = 0; i < 8; ++i) FMetaInfoLabels.emplace_back(FLabelInfoPrefix[i], FLabelInfo[i]);
-  for (const auto& [prefix, value] : FMetaInfoLabels) {
-    c.applyStyle(prefix, "MetaInfoPrefix");
-    c.applyStyle(value, "MetaInfo");
-  }
+  FOriginLabels.clear();
+  for (int i = 0; i < originRowCount; ++i) FOriginLabels.emplace_back(FLabelOriginPrefix[i], FLabelOrigin[i]);
+  for (const auto* rows : {&FMetaInfoLabels, &FOriginLabels})
+    for (const auto& [prefix, value] : *rows) {
+      c.applyStyle(prefix, "MetaInfoPrefix");
+      c.applyStyle(value, "MetaInfo");
+    }
   c.applyStyle(FLabelInfoHeader, "GenericTitle");
   c.applyStyle(FLabelProgress, "ProgressBar");
   // The text lies over the whole bar: a background colour of its own would
@@ -385,6 +408,8 @@ void PageScan::applyOEM() {
   layout.colorLabelInvalidName = colour("ColorLabelInvalidName");
   layout.colorBackgroundGradientLeft = colour("ColorBackgroundGradientLeft");
   layout.colorBackgroundGradientRight = colour("ColorBackgroundGradientRight");
+  layout.colorBadgeBackground = colour("ColorBadgeBackground");
+  layout.colorBadgeText = colour("ColorBadgeText");
   layout.font = WXUtils::fontFromOEM(oem()[config + "Font"]);
   FThumbnails->setLayoutData(layout);
   FThumbnails->setScrollPixelsPerSecond(oemInteger(config + "ScrollPixelsPerSecond"));
@@ -406,6 +431,7 @@ void PageScan::applyOEM() {
 
 void PageScan::updateFromLNG() {
   for (const auto& row : FMetaInfoLabels) row.first->SetLabel(wxString());
+  for (const auto& row : FOriginLabels) row.first->SetLabel(wxString());
   FLabelInfoHeader->SetLabel(wxString());
   // The progress line in the language now chosen, and never the control's
   // own name on a page that has not had its first state yet.
@@ -495,8 +521,25 @@ void PageScan::showItemInfo(VXApp::ScanResultItem* item) {
   } else {
     FLabelInfoHeader->SetLabel(wxString());
   }
+  c.showOriginInfo(item, FOriginLabels);
+  fitOriginValues();
   c.showMetaInfo(item, FMetaInfoLabels);
   Layout();
+}
+
+void PageScan::fitOriginValues() {
+  const int area = FPanelMetaInfo->GetMinSize().GetWidth();
+  for (const auto& [prefix, value] : FOriginLabels) {
+    const wxString full = value->GetLabel();
+    value->SetToolTip(full);
+    if (!value->IsShown() || full.empty()) continue;
+    // The margins of both cells: 5 on each side.
+    const int room = area - prefix->GetBestSize().GetWidth() - 20;
+    wxClientDC dc(value);
+    dc.SetFont(value->GetFont());
+    if (room > 0 && dc.GetTextExtent(full).GetWidth() > room)
+      value->SetLabel(wxControl::Ellipsize(full, dc, wxELLIPSIZE_MIDDLE, room));
+  }
 }
 
 void PageScan::setPreview(const Image::Picture& picture, bool filePicture) {

@@ -68,6 +68,8 @@ class PageScan : public BasePage, public ScanUI {
   wxBitmapButton* resumeButton() const { return FButtonResume; }
   wxBitmapButton* stopButton() const { return FButtonStop; }
   const std::vector<std::pair<wxWindow*, wxWindow*>>& metaInfoLabels() const { return FMetaInfoLabels; }
+  // Above the meta information: where a named file came from.
+  const std::vector<std::pair<wxWindow*, wxWindow*>>& originLabels() const { return FOriginLabels; }
 
  private:
   class Strip;
@@ -77,6 +79,8 @@ class PageScan : public BasePage, public ScanUI {
   void CreateControls();
   void deleteScanController();
   void updatePreview();
+  // A value wider than its row leaves is cut in the middle, whole in its tip.
+  void fitOriginValues();
 
   void OnDestroy(wxWindowDestroyEvent& event);
   void OnButtonPauseClick(wxCommandEvent& event);
@@ -96,6 +100,9 @@ class PageScan : public BasePage, public ScanUI {
   WXUtils::TransparentText* FLabelInfoHeader;
   WXUtils::TransparentText* FLabelInfoPrefix[8];
   WXUtils::TransparentText* FLabelInfo[8];
+  static constexpr int originRowCount = 3;
+  WXUtils::TransparentText* FLabelOriginPrefix[originRowCount];
+  WXUtils::TransparentText* FLabelOrigin[originRowCount];
   wxBitmapButton* FButtonPause;
   wxBitmapButton* FButtonResume;
   wxBitmapButton* FButtonStop;
@@ -108,6 +115,7 @@ class PageScan : public BasePage, public ScanUI {
   WXUtils::WXPushButtonController FResumeButtonController;
   WXUtils::WXPushButtonController FStopButtonController;
   std::vector<std::pair<wxWindow*, wxWindow*>> FMetaInfoLabels;
+  std::vector<std::pair<wxWindow*, wxWindow*>> FOriginLabels;
   // Read once in applyOEM, not at every paint.
   wxColour FProgressColour;
   std::unique_ptr<Strip> FStrip;

@@ -54,20 +54,20 @@ std::deque<PendingFile> BurnController::savedFiles(const VXApp::VXBaseController
   std::deque<PendingFile> files;
   VXApp::ScanResult* result = controller.scanResult();
   if (!result) return files;
-  // The category folder is the one the save step used; the base controller
+  // The folder is the one the save step used (a named file's volume and
+  // folders, a found-by-content file's category); the base controller
   // answers it from non-const state only.
   auto& base = const_cast<VXApp::VXBaseController&>(controller);
+  const VXApp::VolumeFolders volumes = base.volumeFolders();
   for (std::size_t i = 0; i < result->count(); ++i) {
     const VXApp::ScanResultItem* item = result->item(i);
     // Only files a save put into the destination: a file whose save failed or
     // never ran has no place on a disc yet.
     if (!item->keep() || !item->saved() || item->recoveryState() != VXApp::irsRecovered) continue;
-    const FileInf::EFileCategory category =
-        item->fileInfo() ? item->fileInfo()->category() : VX::fileTypeCategory(item->fileType());
     PendingFile file;
     // After the save this names the saved file; used as it is.
     file.FSourcePath = item->workFileName();
-    file.FFolder = base.categorySaveDirectory(VXApp::VXBaseController::dataTypeCategory(category));
+    file.FFolder = base.itemSaveFolder(*item, volumes);
     file.FSize = item->fileSize();
     files.push_back(std::move(file));
   }

@@ -115,15 +115,21 @@ class ScanResult : public Image::ImageCacheEventHandler {
   // Services of the items.
   void addItem(ScanResultItem* item);
   void removeItem(ScanResultItem* item);
-  bool isTargetNameUsed(const std::string& name) const;
-  void registerTargetName(const std::string& name, ScanResultItem* item);
-  void unregisterTargetName(const std::string& name);
+  // Target names are unique within a scope (ScanResultItem::nameScope): the
+  // files found by content share one, each folder of a named file's volume
+  // has its own. Without a scope: the content scan's.
+  bool isTargetNameUsed(const std::string& name) const { return isTargetNameUsed(std::string(), name); }
+  bool isTargetNameUsed(const std::string& scope, const std::string& name) const;
+  void registerTargetName(const std::string& scope, const std::string& name, ScanResultItem* item);
+  void unregisterTargetName(const std::string& scope, const std::string& name);
   // 1 for the first call with a base and extension, then one more each time.
   int getNextFileIndex(const std::string& base, const std::string& extension);
   // The key under which names are compared: Unicode lower case; a text that is
   // not well-formed UTF-8 is lowered byte by byte in ASCII only, so that no
   // two different names share a key by losing their tails.
   static std::string nameKey(const std::string& name);
+  // The key of a name within its scope.
+  static std::string scopedNameKey(const std::string& scope, const std::string& name);
 
   void notifyThumbnailStateChanged(ScanResultItem* item);
   void notifyPreviewStateChanged(ScanResultItem* item);

@@ -12,6 +12,7 @@
 #include "Foundation/PathNames.h"
 #include "Image/ImageData.h"
 #include "Image/ImageLoader.h"
+#include "Recovery/SavePaths.h"
 #include "VXApp/ScanResult.h"
 #include "Recovery/ScanThreadEvent.h"
 #include "Foundation/PendingRemovals.h"
@@ -53,14 +54,17 @@ std::string cutAtCharacter(const std::string& text, std::size_t limit) {
   return text.substr(0, end);
 }
 
-// base + suffix + "." + extension within the byte limit: the extension keeps
-// what leaves the base at least 4 bytes (one character), then the base gives
-// way. The suffix is never cut, so names with different suffixes differ.
-std::string composeName(const std::string& base, const std::string& suffix, const std::string& extension) {
+// base + suffix + "." + extension within the byte limit (no point without an
+// extension unless asked for): the extension keeps what leaves the base at
+// least 4 bytes (one character), then the base gives way. The suffix is never
+// cut, so names with different suffixes differ.
+std::string composeName(const std::string& base, const std::string& suffix, const std::string& extension,
+                        bool dotWithoutExtension) {
   const std::size_t limit = ScanResultItem::maxTargetNameBytes;
   const std::size_t baseMinimum = 4;
   std::string ext = extension;
   if (suffix.size() + 1 + ext.size() + baseMinimum > limit) ext = cutAtCharacter(ext, limit - baseMinimum - 1 - suffix.size());
+  if (ext.empty() && !dotWithoutExtension) return cutAtCharacter(base, limit - suffix.size()) + suffix;
   return cutAtCharacter(base, limit - suffix.size() - 1 - ext.size()) + suffix + "." + ext;
 }
 
@@ -152,8 +156,11 @@ ScanResultItem::ScanResultItem(ScanResult& owner, const ScanThreadEventFileRecov
       FFileType = FileInf::fileTypeFromExtension(Files::extension(FFileNameSuggestion));
     }
   }
+  if (isNamed())
+    FNameScope = ScanResult::nameKey("v" + std::to_string(FVolumeIndex) + "/" +
+                                     joinFolders(destinationFolders(FOriginalPath)));
   FTargetFileName = chooseTargetFileName();
-  FOwner.registerTargetName(FTargetFileName, this);
+  FOwner.registerTargetName(FNameScope, FTargetFileName, this);
   FOwner.addItem(this);
 }
 
@@ -163,21 +170,25 @@ ScanResultItem::~ScanResultItem() {
 }
 
 std::string ScanResultItem::chooseTargetFileName() const {
+  // A file its file system names is saved under that name: "README" stays
+  // without the point, which a destination would take as a trailing dot.
+  const bool dot = !isNamed();
   const std::string suggestion = acceptSuggestion(FFileNameSuggestion);
   if (suggestion.empty()) {
     int index = FOwner.getNextFileIndex("File", FExtension);
     for (;;) {
       char number[16];
       std::snprintf(number, sizeof number, "%03i", index);
-      const std::string name = composeName(std::string("File") + number, "", FExtension);
-      if (!FOwner.isTargetNameUsed(name)) return name;
+      const std::string name = composeName(std::string("File") + number, "", FExtension, dot);
+      if (!FOwner.isTargetNameUsed(FNameScope, name)) return name;
       ++index;
     }
   }
   const std::string base = Files::baseNameOf(suggestion);
   const std::string extension = Files::extension(suggestion);
-  std::string name = composeName(base, "", extension);
-  for (int n = 1; FOwner.isTargetNameUsed(name); ++n) name = composeName(base, " (" + std::to_string(n) + ")", extension);
+  std::string name = composeName(base, "", extension, dot);
+  for (int n = 1; FOwner.isTargetNameUsed(FNameScope, name); ++n)
+    name = composeName(base, " (" + std::to_string(n) + ")", extension, dot);
   return name;
 }
 
@@ -195,16 +206,27 @@ bool ScanResultItem::isSafeTargetName(const std::string& name) {
 
 bool ScanResultItem::isTargetFileNameAvailable(const std::string& name) const {
   if (ScanResult::nameKey(name) == ScanResult::nameKey(FTargetFileName)) return true;
-  return !FOwner.isTargetNameUsed(name);
+  return !FOwner.isTargetNameUsed(FNameScope, name);
+}
+
+FoundFileOrigin ScanResultItem::origin() const {
+  FoundFileOrigin origin;
+  origin.state = FRecoveredState;
+  if (!isNamedState(FRecoveredState)) return origin;
+  origin.name = FOriginalName;
+  origin.path = FOriginalPath;
+  origin.volumeLabel = FVolumeLabel;
+  origin.volumeIndex = FVolumeIndex;
+  return origin;
 }
 
 bool ScanResultItem::setTargetFileName(const std::string& name) {
   if (name == FTargetFileName) return true;
   if (!name.empty() && !isSafeTargetName(name)) return false;
   if (!isTargetFileNameAvailable(name)) return false;
-  if (!FTargetFileName.empty()) FOwner.unregisterTargetName(FTargetFileName);
+  if (!FTargetFileName.empty()) FOwner.unregisterTargetName(FNameScope, FTargetFileName);
   FTargetFileName = name;
-  if (!FTargetFileName.empty()) FOwner.registerTargetName(FTargetFileName, this);
+  if (!FTargetFileName.empty()) FOwner.registerTargetName(FNameScope, FTargetFileName, this);
   FOwner.notifyItemRenamed(this);
   return true;
 }
@@ -368,6 +390,9 @@ void ScanResultItem::log(Log::ObjectLogger& logger) const {
   Log::logField(logger, "FFileSize", FFileSize);
   Log::logField(logger, "FContentRecovered", FContentRecovered);
   Log::logField(logger, "FOriginalDeleted", FOriginalDeleted);
+  Log::logField(logger, "FRecoveredState", recoveredStateName(FRecoveredState));
+  Log::logField(logger, "FVolumeLabel", FVolumeLabel);
+  Log::logField(logger, "FVolumeIndex", FVolumeIndex);
   Log::logField(logger, "FKeep", FKeep);
   Log::logField(logger, "FFileType", static_cast<std::uint32_t>(FFileType));
   Log::logField(logger, "FThumbnailState", stateText(FThumbnailState, imageStateText));

@@ -11,6 +11,7 @@
 #include "FileInfo/FileTypeEnum.h"
 #include "Image/ImageParseResult.h"
 #include "Image/Picture.h"
+#include "Recovery/FoundFileOrigin.h"
 
 namespace Files {
 class File;
@@ -93,6 +94,12 @@ class ScanResultItem {
   std::uint64_t fileSize() const { return FFileSize; }
   bool contentRecovered() const { return FContentRecovered; }
   bool originalDeleted() const { return FOriginalDeleted; }
+  // The file system's name, folders, volume and state.
+  FoundFileOrigin origin() const;
+  // Where the target name must be unique: "" for the files found by content
+  // (saved by category), the volume and the folders as saved for a named file
+  // (letter case aside, as on destinations that ignore it).
+  const std::string& nameScope() const { return FNameScope; }
   FileInf::EFileType fileType() const { return FFileType; }
   const FileInf::FileInformation* fileInfo() const { return FFileInfo.get(); }
   bool keep() const { return FKeep; }
@@ -185,6 +192,7 @@ class ScanResultItem {
   std::uint64_t FFileSize = 0;
   bool FContentRecovered = false;
   bool FOriginalDeleted = false;
+  std::string FNameScope;
   bool FKeep = true;
   bool FSaved = false;
   FileInf::EFileType FFileType = FileInf::ftUnknown;

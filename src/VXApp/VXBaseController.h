@@ -9,6 +9,7 @@
 #include "Recovery/ScanSuspendReason.h"
 #include "Recovery/DeviceLists.h"
 #include "Recovery/SaveOutcome.h"
+#include "Recovery/SavePaths.h"
 #include "Recovery/ScanOptions.h"
 #include "Recovery/WorkDirectories.h"
 
@@ -142,6 +143,19 @@ class VXBaseController : public Application::GUIController {
   std::string defaultSaveDirectory();
   std::string categorySaveDirectory(int category);
   std::string targetDirectory(int category);
+  // "Volume 2": a volume without a label, in the user's language.
+  std::string unnamedVolumeText(std::uint32_t index);
+  // The folder of every volume a found file of the scan result came from.
+  VolumeFolders volumeFolders();
+  // Where an item is saved, relative to the session folder: a named file's
+  // volume folder and its own folders (made names the destination takes), a
+  // found-by-content file's category folder; "" for the session folder itself.
+  std::string itemSaveFolder(const ScanResultItem& item, const VolumeFolders& volumes);
+  // Where a found file came from, as the information panel shows it: one
+  // (label, value) pair per row, appended; none for files found by content.
+  void originInfo(const ScanResultItem& item, std::vector<std::pair<std::wstring, std::wstring>>& lines);
+  // The same in one line, for the Save page's list.
+  std::wstring originText(const ScanResultItem& item);
 
   // Meta information of a found file: one (label, value) pair per element of
   // its type's list, appended.
@@ -357,6 +371,8 @@ class VXBaseController : public Application::GUIController {
   std::set<std::string> FGeneratedNameKeys;
   SaveOutcome FSaveOutcome;
   std::optional<std::string> FChosenSaveDirectory;  // this run's, when set
+  // The volumes' folders of the running save.
+  VolumeFolders FSaveVolumes{[](std::uint32_t) { return std::string(); }};
   DestinationProbe FDestinationProbe = systemDestinationProbe();
   Utils::SystemTime FScanStartTime;
   bool FSaveEventPumpBusy = false;

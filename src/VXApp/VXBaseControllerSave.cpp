@@ -13,6 +13,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/PathNames.h"
 #include "Recovery/SaveEventHandler.h"
+#include "Recovery/SavePaths.h"
 #include "Recovery/SaveThread.h"
 #include "Recovery/TargetNames.h"
 #include "VXApp/ScanResult.h"
@@ -48,17 +49,42 @@ float VXBaseController::saveProgress() const {
   return static_cast<float>(static_cast<double>(FFilesSaved + FFilesFailed + FFilesLeftOut) / FFilesTotal);
 }
 
-std::string VXBaseController::destinationFolder(const std::string& key) {
-  const ScanResultItem* item = FScanResult->findItem(key);
-  int category = -1;
-  if (item != nullptr) {
+std::string VXBaseController::unnamedVolumeText(std::uint32_t index) {
+  const std::string id = "FoundFile.UnnamedVolume";
+  if (!hasTranslationManager() || !translations().hasString(id)) return "Volume " + std::to_string(index);
+  Translation::VariableSet variables;
+  variables.add("VolumeIndex", index);
+  return expand(id, variables);
+}
+
+VolumeFolders VXBaseController::volumeFolders() {
+  VolumeFolders volumes([this](std::uint32_t index) { return unnamedVolumeText(index); });
+  for (std::size_t i = 0; FScanResult && i < FScanResult->count(); ++i) {
+    const ScanResultItem& item = *FScanResult->item(i);
+    if (item.isNamed()) volumes.add(item.volumeIndex(), item.volumeLabel());
+  }
+  return volumes;
+}
+
+std::string VXBaseController::itemSaveFolder(const ScanResultItem& item, const VolumeFolders& volumes) {
+  if (!item.isNamed()) {
     // A file whose identification gave no record keeps the category of the
     // type it was found as.
     const VX::EFileCategory fileCategory =
-        item->fileInfo() != nullptr ? item->fileInfo()->category() : VX::fileTypeCategory(item->fileType());
-    category = dataTypeCategory(fileCategory);
+        item.fileInfo() != nullptr ? item.fileInfo()->category() : VX::fileTypeCategory(item.fileType());
+    return categorySaveDirectory(dataTypeCategory(fileCategory));
   }
-  const std::string folder = targetDirectory(category);
+  std::vector<std::string> folders = destinationFolders(item.originalPath());
+  folders.insert(folders.begin(), volumes.folder(item.volumeIndex()));
+  return joinFolders(folders);
+}
+
+std::string VXBaseController::destinationFolder(const std::string& key) {
+  const ScanResultItem* item = FScanResult->findItem(key);
+  const std::string relative = item != nullptr ? itemSaveFolder(*item, FSaveVolumes) : std::string();
+  std::string folder = targetDirectory(-1);
+  if (!relative.empty()) folder += "/" + relative;
+  Files::normalizeSeparators(folder);
   // A folder that cannot be made shows up as the file's failure.
   Files::createPath(folder);
   return folder;
@@ -131,6 +157,7 @@ void VXBaseController::startSave() {
   }
   FSaveStopCode = ErrorCodes::resOK;
   FSavePaused = false;
+  FSaveVolumes = volumeFolders();
   Files::createPath(targetDirectory(-1));
   FNextItem = 0;
   // A save may read found files from the searched device itself.

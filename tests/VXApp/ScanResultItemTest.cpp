@@ -137,6 +137,66 @@ TEST(ScanResultItemNamingTest, RenamingKeepsNamesUniqueAndSafe) {
   EXPECT_EQ(h.foundInFileSystem("OTHER.jpg")->targetFileName(), "OTHER.jpg");
 }
 
+// A named file's name need only be unique in its own folder of its own volume
+// (letter case aside, and folders as they are saved); files found by content
+// share one space of names, apart from the named ones.
+TEST(ScanResultItemNamingTest, NamedFilesAreUniqueWithinTheirFolder) {
+  struct Named {
+    std::string name, path;
+    std::uint32_t volume;
+  };
+  const std::vector<std::pair<Named, std::string>> rows = {
+      {{"IMG_0001.JPG", "DCIM/100CANON/", 1}, "IMG_0001.JPG"},
+      {{"IMG_0001.JPG", "DCIM/101CANON/", 1}, "IMG_0001.JPG"},
+      {{"IMG_0001.JPG", "DCIM/100CANON/", 2}, "IMG_0001.JPG"},
+      {{"img_0001.jpg", "dcim/100canon/", 1}, "img_0001 (1).jpg"},
+      {{"IMG_0001.JPG", "/DCIM//100CANON", 1}, "IMG_0001 (2).JPG"},
+      {{"a.jpg", "x?/", 1}, "a.jpg"},
+      {{"a.jpg", "x*/", 1}, "a (1).jpg"},
+      {{"File001.jpg", "", 1}, "File001.jpg"},
+      // Saved as the card has it: a trailing point would be refused or dropped.
+      {{"README", "", 1}, "README"},
+      {{"readme", "", 1}, "readme (1)"},
+  };
+  ScanResultHarness h;
+  std::vector<ScanResultItem*> items;
+  for (const auto& [file, expected] : rows) {
+    ScanResultItem* item = h.foundNamedIn(file.name, file.path, file.volume);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->targetFileName(), expected) << file.path << file.name;
+    items.push_back(item);
+  }
+  EXPECT_EQ(h.foundByContent(FileInf::ftExifJPEG)->targetFileName(), "File001.jpg");
+  // Renaming asks the item's own folder.
+  EXPECT_FALSE(items[3]->setTargetFileName("Img_0001.jpg")) << "the first file of that folder has it";
+  EXPECT_TRUE(items[1]->setTargetFileName("img_0001 (1).jpg")) << "another folder";
+  EXPECT_TRUE(items[2]->setTargetFileName("img_0001 (1).jpg")) << "another volume";
+  EXPECT_TRUE(items[0]->isTargetFileNameAvailable("img_0001 (9).jpg"));
+  EXPECT_FALSE(items[0]->isTargetFileNameAvailable("IMG_0001 (1).JPG"));
+}
+
+TEST(ScanResultItemOriginTest, EachFileTellsWhereItCameFrom) {
+  ScanResultHarness h;
+  ScanResultItem* live = h.foundNamedIn("IMG_0001.JPG", "DCIM/100CANON/", 1, VX::rsLive, "CANON");
+  ScanResultItem* deleted = h.foundNamedIn("IMG_0002.JPG", "DCIM/100CANON/", 1, VX::rsDeleted, "CANON");
+  ScanResultItem* overwritten = h.foundNamedIn("IMG_0003.JPG", "DCIM/", 2, VX::rsOverwritten);
+  ScanResultItem* carved = h.foundByContent(FileInf::ftExifJPEG);
+  EXPECT_TRUE(live->keep());
+  EXPECT_TRUE(deleted->keep());
+  EXPECT_FALSE(overwritten->keep()) << "never saved as a good file unless ticked";
+  EXPECT_TRUE(carved->keep());
+  EXPECT_TRUE(deleted->isNamed());
+  EXPECT_FALSE(carved->isNamed());
+  const VXApp::FoundFileOrigin origin = deleted->origin();
+  EXPECT_EQ(origin.state, VX::rsDeleted);
+  EXPECT_EQ(origin.name, "IMG_0002.JPG");
+  EXPECT_EQ(origin.path, "DCIM/100CANON/");
+  EXPECT_EQ(origin.volumeLabel, "CANON");
+  EXPECT_EQ(origin.volumeIndex, 1u);
+  EXPECT_EQ(carved->origin().state, VX::rsCarved);
+  EXPECT_TRUE(carved->origin().name.empty());
+}
+
 // Ticks the result until the condition holds; fails after 30 s.
 void tickUntil(VXApp::ScanResult& result, const std::function<bool()>& done) {
   const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);

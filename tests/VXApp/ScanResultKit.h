@@ -113,6 +113,22 @@ class ScanResultHarness {
     return FResult->findItem(event.workFileName());
   }
 
+  // A file the merged scan names: its volume, folders and state.
+  VXApp::ScanResultItem* foundNamedIn(const std::string& name, const std::string& path, std::uint32_t volume,
+                                      VX::ERecoveredState state = VX::rsLive, const std::string& label = "") {
+    VX::RecoveredFileInfoImpl::Named named;
+    named.FileSystem = "FAT32";
+    named.Name = name;
+    named.Path = path;
+    named.VolumeLabel = label;
+    named.VolumeIndex = volume;
+    named.State = state;
+    VX::RecoveredFileInfo info(new VX::RecoveredFileInfoImpl(std::move(named), 0, {}));
+    VXApp::ScanThreadEventFileRecoverableFileSystem event(info, workFile());
+    FResult->handleEvent(event);
+    return FResult->findItem(event.workFileName());
+  }
+
   // The completion the scan thread sends: the open work file and the file's
   // information as identification gives it. Deleted afterwards as the pump does.
   void complete(const std::string& workFileName) {

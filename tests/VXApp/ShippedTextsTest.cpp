@@ -13,6 +13,7 @@
 #include "Translation/TranslationManager.h"
 #include "Translation/VariableSet.h"
 #include "Recovery/DeviceVariables.h"
+#include "Recovery/FoundFileOrigin.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +79,8 @@ TEST_F(ShippedTextsTest, TextsWithoutVariablesAreComplete) {
       "PageReview.CategoryMusic", "PageReview.CategoryOther", "PageReview.DestinationDialogTitle",
       "PageScan.DiscardResultsMessage", "PageScan.DiscardResultsTitle", "PageScan.LabelProgressPrefix",
       "PageScan.LabelStatusPrefix", "PageScan.LabelDestinationPrefix", "PageSave.FileListColumnFileName",
-      "PageSave.FileListColumnStatus", "PageSave.FileListColumnSize", "PageSave.FileListColumnProperties",
-      "PageSave.FileListColumnDevice", "PageSave.FileListStatusOK", "PageSave.MessageOutOfSpace",
+      "PageSave.FileListColumnStatus", "PageSave.FileListColumnOrigin", "PageSave.FileListColumnSize",
+      "PageSave.FileListColumnProperties", "PageSave.FileListColumnDevice", "PageSave.FileListStatusOK", "PageSave.MessageOutOfSpace",
       "PageSave.CaptionOutOfSpace", "PageSave.MessageWriteError", "PageSave.CaptionWriteError",
       "PageSave.MessageConfirmCancel", "PageSave.CaptionConfirmCancel", "PageCompleted.LabelOpen",
       "PageCompleted.LabelRestart", "PageCompleted.LabelBurn", "PageCompleted.Outcome.Nothing", "PageSave.LabelSaveStatusWaiting",
@@ -293,6 +294,39 @@ TEST_F(ShippedTextsTest, ScanAndSaveTextsAreCompleteInEveryState) {
   VariableSet failure;
   failure.add("Error", ErrorCodes::resAccessDenied);
   expectComplete("PageSave.FileStatusError", failure);
+}
+
+// Where a found file came from, in each state: the strip's marks, the
+// information panel's rows and the Save list's cell.
+TEST_F(ShippedTextsTest, FoundFileTextsAreCompleteInEveryState) {
+  VariableSet volume;
+  volume.add("VolumeIndex", 2u);
+  expectComplete("FoundFile.UnnamedVolume", volume);
+  EXPECT_EQ(FManager.expand("FoundFile.UnnamedVolume", volume), "Volume 2");
+  for (VX::ERecoveredState state : {VX::rsLive, VX::rsDeleted, VX::rsOverwritten, VX::rsCarved, VX::rsRebuilt}) {
+    VXApp::FoundFileOrigin origin;
+    origin.state = state;
+    if (VXApp::isNamedState(state)) {
+      origin.name = "IMG_0001.JPG";
+      origin.path = "DCIM/100CANON/";
+    }
+    VariableSet vars;
+    VXApp::addOriginVariables(origin, "CANON", vars);
+    const std::string name = VXApp::recoveredStateName(state);
+    if (!VXApp::badgeKey(state).empty()) expectComplete(VXApp::badgeKey(state), vars, name);
+    for (const std::string& row : VXApp::originRowKeys(state)) {
+      expectComplete(row + ".Label", vars, name);
+      expectComplete(row + ".Value", vars, name);
+    }
+    expectComplete(VXApp::originCellKey(state), vars, name);
+  }
+  VXApp::FoundFileOrigin deleted;
+  deleted.state = VX::rsDeleted;
+  deleted.path = "DCIM/100CANON/";
+  VariableSet vars;
+  VXApp::addOriginVariables(deleted, "CANON", vars);
+  EXPECT_EQ(FManager.expand("FoundFile.Origin.Deleted", vars), "Deleted from CANON/DCIM/100CANON");
+  EXPECT_EQ(FManager.expand("FoundFile.Info.State.Value", vars), "Deleted");
 }
 
 // The meta-information lines and the save list's cells, with the 42

@@ -8,7 +8,9 @@
 #include <map>
 #include <cstring>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 #include <functional>
 #include <string>
@@ -540,4 +542,94 @@ TEST(SaveRoadTest, ASmallTmpfsTakesWhatFitsInListOrder) {
   EXPECT_EQ(savedSamples(items), (std::vector<std::string>{"Canon.jpg", "Minolta.jpg", "Kodak.jpg", "Nikon.jpg"}));
   EXPECT_EQ(c.lastSaveOutcome().leftOut, 4u);
   EXPECT_EQ(VXAppTest::folderEntries(c.targetDirectory(0)).size(), 4u) << "no partial copy stays";
+}
+
+namespace {
+
+VX::RecoveredFileInfoImpl::Named named(const std::string& name, const std::string& path, const std::string& label,
+                                       std::uint32_t volume, VX::ERecoveredState state = VX::rsLive) {
+  VX::RecoveredFileInfoImpl::Named file;
+  file.FileSystem = "FAT32";
+  file.Name = name;
+  file.Path = path;
+  file.VolumeLabel = label;
+  file.VolumeIndex = volume;
+  file.State = state;
+  return file;
+}
+
+// Every regular file below the folder, as paths relative to it.
+std::set<std::string> filesBelow(const std::string& folder) {
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files.insert(std::filesystem::relative(entry.path(), folder).string());
+  return files;
+}
+
+}  // namespace
+
+// Files a file system names are saved under their volume's folder and their
+// own folders, whatever a hostile card calls them; files found by content go
+// to their category folder as before; an overwritten file only when ticked.
+// Nothing lands outside the session folder.
+TEST(SaveRoadTest, NamedFilesGoUnderTheirVolumeAndFoldersAndNowhereElse) {
+  Machine m;
+  auto& c = *m.controller;
+  const std::string longName = std::string(300, 'n') + ".jpg";
+  const std::string longFolder(300, 'f');
+  struct Row {
+    const char* sample;
+    VX::RecoveredFileInfoImpl::Named file;
+    std::string expected;  // below the session folder; "" for not saved
+  };
+  const std::vector<Row> rows = {
+      {"Canon.jpg", named("IMG_0001.JPG", "DCIM/100CANON/", "CANON", 1), "CANON/DCIM/100CANON/IMG_0001.JPG"},
+      {"Nikon.jpg", named("IMG_0001.JPG", "DCIM/101CANON/", "CANON", 1, VX::rsDeleted),
+       "CANON/DCIM/101CANON/IMG_0001.JPG"},
+      {"PNG.png", named("img_0001.jpg", "dcim/100canon/", "CANON", 1, VX::rsDeleted),
+       "CANON/dcim/100canon/img_0001 (1).jpg"},
+      {"GIF.gif", named("passwd", "../../etc/", "", 2), "Volume 2/__/__/etc/passwd"},
+      {"BMP.bmp", named("x.bmp", "/abs/olute/", "NO NAME", 2), "Volume 2/abs/olute/x.bmp"},
+      {"Canon.jpg", named("..", "", "../evil", 3), ".._evil/File001"},
+      {"Nikon.jpg", named("a\\b.jpg", "a:b/", "../evil", 3), ".._evil/a_b/a_b.jpg"},
+      {"PNG.png", named(longName, longFolder + "/", "CANON", 4),
+       "CANON (4)/" + std::string(255, 'f') + "/" + std::string(251, 'n') + ".jpg"},
+      {"GIF.gif", named("OLD.JPG", "DCIM/", "CANON", 1, VX::rsOverwritten), ""},
+  };
+  std::vector<VXApp::ScanResultItem*> items;
+  for (const Row& row : rows) items.push_back(m.foundNamed(row.sample, row.file));
+  VXApp::ScanResultItem* carved = m.found("BMP.bmp", FileInf::ftBMP);
+  EXPECT_FALSE(items.back()->keep()) << "an overwritten file starts unticked";
+
+  c.startSave();
+  ASSERT_TRUE(m.pumpUntil([&] { return !c.isSaving(); }));
+  EXPECT_EQ(c.filesFailed(), 0u);
+  std::string session = c.targetDirectory(-1);
+  while (session.ends_with('/')) session.pop_back();
+  std::set<std::string> expected;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].expected);
+    if (rows[i].expected.empty()) {
+      EXPECT_FALSE(items[i]->saved());
+      continue;
+    }
+    expected.insert(rows[i].expected);
+    EXPECT_EQ(items[i]->workFileName(), session + "/" + rows[i].expected);
+    EXPECT_TRUE(holdsSample(session + "/" + rows[i].expected, rows[i].sample));
+  }
+  const std::string carvedPath = c.categorySaveDirectory(0) + "/" + carved->targetFileName();
+  expected.insert(carvedPath);
+  EXPECT_TRUE(holdsSample(session + "/" + carvedPath, "BMP.bmp"));
+  EXPECT_EQ(filesBelow(session), expected);
+  // Beside the destination only what was there before the save.
+  EXPECT_EQ(filesBelow(m.saveFolder).size(), expected.size());
+  std::set<std::string> besides;
+  for (const std::string& entry : VXAppTest::folderEntries(m.disk.path())) besides.insert(entry);
+  EXPECT_EQ(besides, (std::set<std::string>{"Recovered", "found", "tmp"}));
+
+  // Ticked, the overwritten file is saved under its name like the others.
+  items.back()->setKeep(true);
+  c.startSave();
+  ASSERT_TRUE(m.pumpUntil([&] { return !c.isSaving(); }));
+  EXPECT_TRUE(holdsSample(session + "/CANON/DCIM/OLD.JPG", "GIF.gif"));
 }

@@ -62,7 +62,8 @@ std::unique_ptr<TestKit::FatImage> cardImage(const std::vector<std::string>& sam
 }
 
 // The whole road without a display: a card image with deleted files is
-// scanned, every found file kept and saved into the destination by category.
+// scanned, every found file kept and saved into the destination: by category,
+// or under its volume when its file system names it.
 class ScanAndSaveTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -87,13 +88,14 @@ std::multimap<std::vector<std::uint8_t>, std::string> filesByContent(const std::
   return files;
 }
 
-TEST_F(ScanAndSaveTest, EveryFoundSampleLandsByteExactInItsCategoryFolder) {
+TEST_F(ScanAndSaveTest, EveryFoundSampleLandsByteExactInItsFolder) {
   struct Row {
     const char* what;
     int mode;
     int renameError;  // EXDEV: the destination is another volume
-    // Sample, its category folder (0 Image, 3 Other) and, for a file-system
-    // scan, the name it is saved under.
+    // Sample, its folder (category 0 Image, 3 Other; -1 its volume's folder,
+    // where a file the file system names goes) and, for a file-system scan,
+    // the name it is saved under.
     std::vector<std::tuple<const char*, int, const char*>> expected;
   };
   const Row rows[] = {
@@ -103,8 +105,8 @@ TEST_F(ScanAndSaveTest, EveryFoundSampleLandsByteExactInItsCategoryFolder) {
       // A deleted short name's lost first letter ("?") is saved as "_":
       // destinations with Windows name rules refuse "?".
       {"file-system scan, saved by copy", VXApp::smFileSystemNormal, EXDEV,
-       {{"Canon.jpg", 0, "Canon.jpg"}, {"PNG.png", 0, "PNG.png"}, {"GIF.gif", 0, "GIF.gif"},
-        {"BMP.bmp", 0, "BMP.bmp"}, {"PDF.pdf", 3, "_DF.pdf"}}},
+       {{"Canon.jpg", -1, "Canon.jpg"}, {"PNG.png", -1, "PNG.png"}, {"GIF.gif", -1, "GIF.gif"},
+        {"BMP.bmp", -1, "BMP.bmp"}, {"PDF.pdf", -1, "_DF.pdf"}}},
   };
   const std::vector<std::uint8_t> imageBefore = TestKit::readFileBytes(FImage->path());
   for (const Row& row : rows) {
@@ -125,6 +127,9 @@ TEST_F(ScanAndSaveTest, EveryFoundSampleLandsByteExactInItsCategoryFolder) {
     EXPECT_TRUE(c.isScanModeAvailable(VXApp::smFileSystemUndelete));
 
     c.setScanMode(row.mode);
+    // The content road alone: with the file-system part the card's own names
+    // and folders would come first.
+    c.setFileSystemScanEnabled(false);
     c.applyFileTypeSelection();
     c.startScan();
     EXPECT_TRUE(c.isBusy());
@@ -145,10 +150,11 @@ TEST_F(ScanAndSaveTest, EveryFoundSampleLandsByteExactInItsCategoryFolder) {
     EXPECT_EQ(c.targetDirectory(0), m.saveFolder + "/" + c.sessionFolder() + "/Image");
     const auto images = filesByContent(c.targetDirectory(0));
     const auto others = filesByContent(c.targetDirectory(3));
+    const auto volume = filesByContent(m.saveFolder + "/" + c.sessionFolder() + "/VX5TEST");
     for (const auto& [sample, category, name] : row.expected) {
-      const auto& folder = category == 0 ? images : others;
+      const auto& folder = category == 0 ? images : category == 3 ? others : volume;
       const auto found = folder.find(TestKit::readFileBytes(TestKit::samplePath(sample)));
-      ASSERT_NE(found, folder.end()) << sample << " is not in its category folder";
+      ASSERT_NE(found, folder.end()) << sample << " is not in its folder";
       if (name != nullptr) {
         EXPECT_EQ(found->second, name);
       }

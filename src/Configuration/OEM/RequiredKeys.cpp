@@ -70,6 +70,8 @@ constexpr RequiredKey keyTable[] = {
     {"UI/Config/Thumbnails/ColorLabelInvalidName", false, svtInteger},
     {"UI/Config/Thumbnails/ColorBackgroundGradientLeft", false, svtInteger},
     {"UI/Config/Thumbnails/ColorBackgroundGradientRight", false, svtInteger},
+    {"UI/Config/Thumbnails/ColorBadgeBackground", false, svtInteger},
+    {"UI/Config/Thumbnails/ColorBadgeText", false, svtInteger},
     {"UI/Config/Thumbnails/Font", true, svtBool},
     {"UI/Config/DeviceList/ItemHeight", false, svtInteger},
     {"UI/Config/DeviceList/IconWidth", false, svtInteger},

@@ -254,15 +254,33 @@ struct Machine {
   // with its open work file and the file's information. Its work file is a
   // copy of the sample in a folder of the disk.
   VXApp::ScanResultItem* found(const std::string& sample, FileInf::EFileType type) {
+    const std::string work = workCopy(sample);
+    VX::RecoveredFileInfo info(
+        new VX::RecoveredFileInfoImpl(type, std::filesystem::file_size(work), ""));
+    VXApp::ScanThreadEventFileRecoverableContent recoverable(info, work);
+    return report(recoverable, work);
+  }
+
+  // A file a file system names (the name, folders, volume and state of
+  // `named`), reported the same way.
+  VXApp::ScanResultItem* foundNamed(const std::string& sample, VX::RecoveredFileInfoImpl::Named named) {
+    const std::string work = workCopy(sample);
+    VX::RecoveredFileInfo info(new VX::RecoveredFileInfoImpl(std::move(named), std::filesystem::file_size(work), {}));
+    VXApp::ScanThreadEventFileRecoverableFileSystem recoverable(info, work);
+    return report(recoverable, work);
+  }
+
+  std::string workCopy(const std::string& sample) {
     if (!pathExists(foundFolder)) {
       EXPECT_EQ(::mkdir(foundFolder.c_str(), 0700), 0);
     }
     const std::string work = foundFolder + "/VX" + std::to_string(1000000000000000 + nextWorkFile++);
     std::filesystem::copy_file(TestKit::samplePath(sample), work);
     std::filesystem::permissions(work, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    VX::RecoveredFileInfo info(
-        new VX::RecoveredFileInfoImpl(type, std::filesystem::file_size(work), ""));
-    VXApp::ScanThreadEventFileRecoverableContent recoverable(info, work);
+    return work;
+  }
+
+  VXApp::ScanResultItem* report(VXApp::ScanThreadEventFileRecoverable& recoverable, const std::string& work) {
     controller->scanResult()->handleEvent(recoverable);
     auto file = std::make_unique<Files::File>(work);
     EXPECT_TRUE(file->open(true)) << work;

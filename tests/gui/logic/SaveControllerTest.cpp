@@ -276,8 +276,8 @@ TEST(SaveStatusTest, ColumnsAreFittedAfterTheFirstRowOfEachTwenty) {
     bool failed;
     int columns;
   };
-  const Row rows[] = {{1, false, 5}, {1, true, 2}, {2, false, 0}, {20, false, 0},
-                      {21, false, 5}, {21, true, 2}, {22, false, 0}, {41, false, 5}};
+  const Row rows[] = {{1, false, 6}, {1, true, 3}, {2, false, 0}, {20, false, 0},
+                      {21, false, 6}, {21, true, 3}, {22, false, 0}, {41, false, 6}};
   for (const Row& row : rows) EXPECT_EQ(columnsToFit(row.rows, row.failed), row.columns) << row.rows;
 }
 

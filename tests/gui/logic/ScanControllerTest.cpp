@@ -34,6 +34,7 @@ class FakeStrip : public ScanStrip {
     std::wstring label;
     std::string key;
     bool checked = true;
+    std::wstring badge;
     Image::Picture image;
   };
 
@@ -57,6 +58,8 @@ class FakeStrip : public ScanStrip {
   std::string key(int index) const override { return FCells.at(index)->key; }
   std::wstring label(int index) const override { return FCells.at(index)->label; }
   bool isChecked(int index) const override { return FCells.at(index)->checked; }
+  void setChecked(int index, bool checked) override { FCells.at(index)->checked = checked; }
+  void setBadge(int index, const std::wstring& badge) override { FCells.at(index)->badge = badge; }
   void setImage(int index, const Image::Picture& picture) override { FCells.at(index)->image = picture; }
   void removeItem(int index) override {
     FCells.erase(FCells.begin() + index);

@@ -242,8 +242,11 @@ TEST(PageSaveTest, AScannedCardIsSavedWholeExceptWhatWasUnticked) {
   ASSERT_TRUE(GuiTestKit::pumpUntil([&] { return page->isNextEnabled(); }, 30000));
   GuiTestKit::pumpFor(100);
 
-  // Every kept file in its category folder, whole, under its target name as
+  // Every kept file in its folder (its category, or its volume's and its own
+  // folders when named), whole, under its target name as
   // every destination takes it (a deleted entry's lost first letter "?" is not).
+  std::string session = c.targetDirectory(-1);
+  while (session.ends_with('/')) session.pop_back();
   std::set<std::string> savedHashes;
   unsigned kept = 0;
   for (std::size_t i = 0; i < result.count(); ++i) {
@@ -253,8 +256,13 @@ TEST(PageSaveTest, AScannedCardIsSavedWholeExceptWhatWasUnticked) {
     ++kept;
     const VX::EFileCategory category =
         item->fileInfo() ? item->fileInfo()->category() : VX::fileTypeCategory(item->fileType());
-    const std::string target =
-        c.targetDirectory(c.dataTypeCategory(category)) + "/" + VXApp::destinationFileName(item->targetFileName());
+    // A file the card's file system names goes below the card's label and
+    // its own folders.
+    const std::string folder =
+        item->isNamed() ? session + "/VX5TEST" +
+                              (item->originalPath().empty() ? "" : "/" + VXApp::joinFolders(VXApp::destinationFolders(item->originalPath())))
+                        : c.targetDirectory(c.dataTypeCategory(category));
+    const std::string target = folder + "/" + VXApp::destinationFileName(item->targetFileName());
     EXPECT_EQ(item->workFileName(), target);
     EXPECT_EQ(sha256Of(target), foundHashes[item->key()]);
     savedHashes.insert(sha256Of(target));
