@@ -32,6 +32,7 @@ function(vx5_test name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} vx5_testkit GTest::gtest GTest::gmock)
+  vx5_light_test_objects(${name})
   if(ARG_MACHINE)
     add_test(NAME ${name} COMMAND ${name} --gtest_filter=-${ARG_MACHINE})
     add_test(NAME ${name}Machine COMMAND ${name} --gtest_filter=${ARG_MACHINE})
@@ -40,6 +41,19 @@ function(vx5_test name dir)
     add_test(NAME ${name} COMMAND ${name})
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C")
+endfunction()
+
+# vx5_light_test_objects(TARGET)
+# A test's own sources hold no code under test: they build at -O1 with line
+# tables only, and GoogleTest's header is parsed once per test program
+# instead of once per file. Half the cold build's time went into test files
+# (measured on 2 cores), so a first CI run stays within its limit. The
+# libraries under test keep the build type's flags.
+function(vx5_light_test_objects target)
+  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-O1 -g1>)
+  endif()
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
 endfunction()
 
 # vx5_fuzz_target(NAME SOURCE LINKS ...)
