@@ -394,6 +394,7 @@ void BlockReaderCacheNew::run() {
       justWorked = true;
       continue;
     }
+    ++FIdleLooks;
     // Right after work the next request is usually close: watch for it
     // briefly. Later idle rounds only sleep, so an idle cache costs nothing.
     const auto followed = [this, &state] { return followedEnd(FFollowTo.load(), state.FEnd) != 0; };

@@ -142,6 +142,10 @@ class BlockReaderCacheNew {
   std::int32_t pendingRequests() const { return FPendingRequests.load(); }
   // True once destruction has begun (the worker stops after its current step).
   bool stopRequested() const { return FStop.load(); }
+  // How often the worker found nothing to do (about once a millisecond while
+  // idle): once it has grown by two, every read that the calls so far asked
+  // for, read-ahead included, is done. Tests wait on it, not on the clock.
+  std::uint64_t idleLooks() const { return FIdleLooks.load(); }
 
   const Statistics& periodStatistics() const { return FPeriod; }
   const Statistics& totalStatistics() const { return FTotal; }
@@ -239,6 +243,7 @@ class BlockReaderCacheNew {
   const std::uint32_t FChunkSize;
   std::unique_ptr<std::thread> FWorker;
   std::atomic<bool> FStop{false};
+  std::atomic<std::uint64_t> FIdleLooks{0};
   std::vector<Buffer> FSpareBuffers;
   // Chunks taken out of the map, destroyed once its mutex is let go (worker).
   std::vector<std::unique_ptr<BlockReaderCacheChunkStorage>> FRetired;

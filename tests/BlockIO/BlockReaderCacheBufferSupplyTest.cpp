@@ -1,4 +1,5 @@
 #include "BlockIO/BlockReaderCacheBufferSupply.h"
+#include "TestKit/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,6 @@
 using DeviceUtils::BlockReaderCacheBufferSupply;
 
 namespace {
-
-// Polls until `done` holds; the bound only keeps a broken supply from hanging
-// the test run.
-template <typename Done>
-bool eventually(Done done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 // A room answer that allows `allowance` ready buffers and remembers what it
 // was asked.
@@ -55,9 +44,9 @@ TEST(BlockReaderCacheBufferSupplyTest, KeepsTheSmallerOfDepthAndRoomReady) {
     BlockReaderCacheBufferSupply supply(4096, c.depth, [&room](std::size_t ready) { return room(ready); });
     EXPECT_EQ(supply.take(), nullptr);  // nothing is made before the first request
     if (c.expected == c.depth) {
-      ASSERT_TRUE(eventually([&] { return supply.ready() == c.depth; }));
+      ASSERT_TRUE(TestKit::waitUntil([&] { return supply.ready() == c.depth; }));
     } else {
-      ASSERT_TRUE(eventually([&] { return room.FRefused.load(); }));
+      ASSERT_TRUE(TestKit::waitUntil([&] { return room.FRefused.load(); }));
     }
     EXPECT_EQ(supply.ready(), c.expected);
     EXPECT_LE(room.FMostAsked.load(), c.expected);
@@ -80,7 +69,7 @@ TEST(BlockReaderCacheBufferSupplyTest, TakenBuffersAreWholeAndReplaced) {
   constexpr std::uint32_t kSize = 3 * 4096 + 100;
   BlockReaderCacheBufferSupply supply(kSize, 2, [](std::size_t) { return true; });
   EXPECT_EQ(supply.take(), nullptr);
-  ASSERT_TRUE(eventually([&] { return supply.ready() == 2; }));
+  ASSERT_TRUE(TestKit::waitUntil([&] { return supply.ready() == 2; }));
   auto first = supply.take();
   auto second = supply.take();
   ASSERT_NE(first, nullptr);
@@ -90,7 +79,7 @@ TEST(BlockReaderCacheBufferSupplyTest, TakenBuffersAreWholeAndReplaced) {
   std::memset(second.get(), 0x5A, kSize);
   EXPECT_EQ(first[kSize - 1], 0xA5);
   EXPECT_EQ(second[0], 0x5A);
-  ASSERT_TRUE(eventually([&] { return supply.ready() == 2; }));
+  ASSERT_TRUE(TestKit::waitUntil([&] { return supply.ready() == 2; }));
   // Destroyed with two ready buffers: the leak checker of the sanitizer build
   // sees them freed.
 }
@@ -103,9 +92,9 @@ TEST(BlockReaderCacheBufferSupplyTest, WakeLooksAtARoomThatGrew) {
     return ready < allowance.load();
   });
   EXPECT_EQ(supply.take(), nullptr);
-  ASSERT_TRUE(eventually([&] { return calls.load() > 0; }));
+  ASSERT_TRUE(TestKit::waitUntil([&] { return calls.load() > 0; }));
   EXPECT_EQ(supply.ready(), 0u);
   allowance = 2;  // a cache's memory limit raised
   supply.wake();
-  ASSERT_TRUE(eventually([&] { return supply.ready() == 2; }));
+  ASSERT_TRUE(TestKit::waitUntil([&] { return supply.ready() == 2; }));
 }

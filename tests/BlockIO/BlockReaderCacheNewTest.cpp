@@ -4,11 +4,11 @@
 #include "Foundation/Log.h"
 #include "TestKit/FakeBlockReader.h"
 #include "TestKit/LogCapture.h"
+#include "TestKit/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -27,6 +27,18 @@ namespace {
 constexpr std::uint32_t kBlock = 512;
 constexpr std::uint32_t kChunk = 4096;
 constexpr std::uint64_t kBlocks = 83;
+
+// Returns once the worker has read all that the calls so far asked for,
+// read-ahead included: what a test then sees read is all that will be.
+void settle(const BlockReaderCacheNew& cache) {
+  const std::uint64_t looks = cache.idleLooks();
+  ASSERT_TRUE(TestKit::waitUntil([&] { return cache.idleLooks() >= looks + 2; })) << "the worker never goes idle";
+}
+
+// Returns once a request is queued for the worker.
+void waitForRequest(const BlockReaderCacheNew& cache) {
+  ASSERT_TRUE(TestKit::waitUntil([&] { return cache.pendingRequests() > 0; })) << "no request reaches the queue";
+}
 
 struct Report {
   bool defect;
@@ -174,7 +186,7 @@ TEST_F(BlockReaderCacheTest, ReadAheadFollowsAMissAndThenTheReaderInRoundsOfFour
   // last chunk, 10, and no further.
   reader->openGate();
   ASSERT_TRUE(reader->waitForReads(11));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  settle(cache);
   EXPECT_EQ(reader->reads(), readsOf({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
   EXPECT_EQ(total.FMisses.load(), 1u);
 }
@@ -201,14 +213,14 @@ TEST(BlockReaderCacheFollowTest, HitsBehindTheReadAheadWindowDoNotMoveIt) {
   // A writer copying a file behind the scan hits chunks behind the window:
   // it stays where it is.
   for (std::uint64_t c = 1; c <= 4; ++c) ASSERT_TRUE(cache.getChunk(c));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  settle(cache);
   auto expected = chunks(0, 5);
   for (std::uint64_t c : chunks(20, 25)) expected.push_back(c);
   EXPECT_EQ(firstBlocks(), expected);
   // The scan's hit half-way through its window moves it on: 25-28.
   ASSERT_TRUE(cache.getChunk(22));
   ASSERT_TRUE(reader->waitForReads(14));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  settle(cache);
   for (std::uint64_t c : chunks(25, 29)) expected.push_back(c);
   EXPECT_EQ(firstBlocks(), expected);
 }
@@ -222,13 +234,13 @@ TEST_F(BlockReaderCacheTest, ARequestIsServedBetweenTheChunksOfARound) {
   ASSERT_TRUE(first.get());
   ASSERT_TRUE(reader->waitForWaiting(1));  // the round's first chunk, 1, at the gate
   auto second = std::async(std::launch::async, [&] { return cache.getChunk(9) != nullptr; });
-  while (cache.pendingRequests() == 0) std::this_thread::yield();
+  waitForRequest(cache);
   reader->permit(2);  // chunk 1, then the request before chunk 2
   EXPECT_TRUE(second.get());
   reader->openGate();
   ASSERT_TRUE(reader->waitForReads(4));
   // The miss moved the window: 10 is read ahead, the rest of the old round is not.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  settle(cache);
   EXPECT_EQ(reader->reads(), readsOf({0, 1, 9, 10}));
 }
 
@@ -245,7 +257,7 @@ TEST_F(BlockReaderCacheTest, AReaderWaitingForChunksOfTheWindowMovesItOn) {
   for (std::uint64_t c = 1; c <= 2; ++c) {
     ASSERT_TRUE(reader->waitForWaiting(1));  // chunk c of the round at the gate
     auto waiting = std::async(std::launch::async, [&, c] { return cache.getChunk(c) != nullptr; });
-    while (cache.pendingRequests() == 0) std::this_thread::yield();
+    waitForRequest(cache);
     reader->permit(1);
     ASSERT_TRUE(waiting.get()) << c;
   }
@@ -253,7 +265,7 @@ TEST_F(BlockReaderCacheTest, AReaderWaitingForChunksOfTheWindowMovesItOn) {
   // a round of four from 5.
   reader->openGate();
   ASSERT_TRUE(reader->waitForReads(9));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  settle(cache);
   EXPECT_EQ(reader->reads(), readsOf({0, 1, 2, 3, 4, 5, 6, 7, 8}));
   const auto& total = cache.totalStatistics();
   EXPECT_EQ(total.FMisses.load(), 1u);
@@ -274,7 +286,7 @@ TEST_F(BlockReaderCacheTest, ReadAheadStopsAtTheLastChunkAndZeroMeansNone) {
   cache.setMaxReadAheadBytes(16 * kChunk);
   ASSERT_TRUE(cache.getChunk(9));
   ASSERT_TRUE(reader->waitForReads(6));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  settle(cache);
   EXPECT_EQ(reader->reads(), readsOf({5, 8, 0, 2, 9, 10}));  // nothing past chunk 10
 }
 
@@ -315,10 +327,8 @@ TEST_F(BlockReaderCacheTest, ReadAheadEvictedUnusedIsCounted) {
   ASSERT_TRUE(cache.getChunk(8));
   // The request for 8 may be served between the round's last read and its
   // eviction (requests come first), and the eviction then follows it.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (cache.totalStatistics().FReadAheadUnused.load() < 2 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_GE(cache.totalStatistics().FReadAheadUnused.load(), 2u);
+  EXPECT_TRUE(TestKit::waitUntil([&] { return cache.totalStatistics().FReadAheadUnused.load() >= 2; }))
+      << cache.totalStatistics().FReadAheadUnused.load() << " evicted unused";
   EXPECT_EQ(cache.getChunk(0)->data(), held->data());
 }
 
@@ -469,10 +479,11 @@ TEST(BlockReaderCacheLifetimeTest, DestructionAnswersRequestsStillWaiting) {
 
   auto second = std::async(std::launch::async, [&] { return cache->getChunk(7) != nullptr; });
   auto third = std::async(std::launch::async, [&] { return cache->getChunk(9) != nullptr; });
-  while (cache->periodStatistics().FRequests.load() < 3) std::this_thread::yield();
+  ASSERT_TRUE(TestKit::waitUntil([&] { return cache->periodStatistics().FRequests.load() >= 3; }))
+      << "the two requests do not arrive";
   BlockReaderCacheNew* raw = cache.get();
   auto destroyer = std::async(std::launch::async, [&] { cache.reset(); });
-  while (!raw->stopRequested()) std::this_thread::yield();
+  ASSERT_TRUE(TestKit::waitUntil([&] { return raw->stopRequested(); })) << "destruction does not begin";
   reader->openGate();  // the worker ends its round and stops
   destroyer.get();
   EXPECT_FALSE(second.get());
