@@ -34,6 +34,7 @@ public:
       MutexLock lock(FMutex);
       FRing[FWriteIndex] = element;
       FWriteIndex = next(FWriteIndex);
+      ++FCount;
     }
     FUsedSlots.release();
   }
@@ -51,6 +52,11 @@ public:
   }
 
   std::uint64_t capacity() const { return FCapacity; }
+  // Elements queued now; already stale when another thread pushes or pops.
+  std::uint64_t size() const {
+    MutexLock lock(FMutex);
+    return FCount;
+  }
 
 private:
   std::uint64_t next(std::uint64_t index) const { return index + 1 == FCapacity ? 0 : index + 1; }
@@ -62,6 +68,7 @@ private:
       element = FRing[FReadIndex];
       FRing[FReadIndex] = T{};
       FReadIndex = next(FReadIndex);
+      --FCount;
     }
     FFreeSlots.release();
     return element;
@@ -69,11 +76,12 @@ private:
 
   std::uint64_t FCapacity;
   std::vector<T> FRing;
-  Mutex FMutex;  // guards the ring and both indexes, never held while waiting
+  mutable Mutex FMutex;  // guards the ring, both indexes and the count, never held while waiting
   Semaphore FFreeSlots;
   Semaphore FUsedSlots;
   std::uint64_t FReadIndex = 0;
   std::uint64_t FWriteIndex = 0;
+  std::uint64_t FCount = 0;
 };
 
 }  // namespace Threads

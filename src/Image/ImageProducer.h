@@ -45,6 +45,8 @@ public:
   void cancelRequest(const void* handle);
   // Null when none is waiting; without waiting.
   ImageProducerResponse* popResponse();
+  // Responses waiting to be popped now.
+  std::uint64_t waitingResponses() const { return FResponses.size(); }
 
   // Worker side.
   ImageProducerRequest* nextRequest();

@@ -27,6 +27,7 @@ TEST(ThreadQueueTest, FullQueueMakesTheProducerWaitAndKeepsOrderAcrossWraps) {
   EXPECT_EQ(queue.pop(), &items[0]);
   producer.join();
   EXPECT_TRUE(thirdStored);
+  EXPECT_EQ(queue.size(), 2u);
 
   // Keep one or two queued while the indexes wrap many times.
   int next = 3, expected = 1;
@@ -40,6 +41,7 @@ TEST(ThreadQueueTest, FullQueueMakesTheProducerWaitAndKeepsOrderAcrossWraps) {
   EXPECT_EQ(queue.pop(), &items[expected++]);
   EXPECT_EQ(expected, 40);
   EXPECT_EQ(queue.pop(0), std::make_pair(false, static_cast<int*>(nullptr)));
+  EXPECT_EQ(queue.size(), 0u);
 }
 
 TEST(ThreadQueueTest, TimedPopGivesUpOrTakesWhatArrives) {

@@ -2,12 +2,14 @@
 
 #include "Image/FakeConverter.h"
 #include "Image/ImageCacheEventHandler.h"
+#include "TestKit/LogCapture.h"
 #include "TestKit/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -173,6 +175,7 @@ TEST_F(ImageCacheTest, APictureLargerThanTheCapacityIsReadyAndExpiredInOneTick) 
 }
 
 TEST_F(ImageCacheTest, RemovedAndCancelledEntriesAreNeverReported) {
+  TestKit::LogCapture log;
   add("block");
   add("other");
   FCache.requestImageData("block", 0);
@@ -182,11 +185,12 @@ TEST_F(ImageCacheTest, RemovedAndCancelledEntriesAreNeverReported) {
   FCache.cancelImageData("other");
   std::ofstream(FConverter.file("go")) << "go";
   // The removed entry's decode finishes and its response is dropped.
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-  while (std::chrono::steady_clock::now() < guard) {
-    usleep(5000);
-    tick();
-  }
+  const std::string dropped = "No pending request for " + FConverter.file("block.dng");
+  tickUntil([&] {
+    const std::vector<std::string> messages = log.messages();
+    return std::any_of(messages.begin(), messages.end(),
+                       [&](const std::string& m) { return m.find(dropped) != std::string::npos; });
+  });
   EXPECT_TRUE(FListener.events.empty());
   EXPECT_EQ(FConverter.runs(), 1);
   // The cancelled entry is decoded when asked again.

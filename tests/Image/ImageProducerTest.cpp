@@ -11,9 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -39,16 +37,13 @@ void waitForFile(const std::string& path) {
 
 std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// Pops until `count` responses came (or a generous hang guard ran out).
+// Pops until `count` responses came (or the deadline passed).
 std::vector<std::unique_ptr<ImageProducerResponse>> collect(ImageProducer& producer, std::size_t count) {
   std::vector<std::unique_ptr<ImageProducerResponse>> responses;
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (responses.size() < count && std::chrono::steady_clock::now() < guard) {
-    if (ImageProducerResponse* response = producer.popResponse())
-      responses.emplace_back(response);
-    else
-      usleep(5000);
-  }
+  (void)TestKit::waitUntil([&] {
+    while (ImageProducerResponse* response = producer.popResponse()) responses.emplace_back(response);
+    return responses.size() >= count;
+  });
   return responses;
 }
 
@@ -96,20 +91,26 @@ TEST(ImageProducerTest, CancelledRequestsAreDroppedWhenQueuedAndFlaggedWhenInHan
   const void* inHand = producer.addRequest(imageRequest(converter.file("block.dng"), FileInf::ftDNG));
   waitForFile(converter.file("started"));
   const void* queued = producer.addRequest(imageRequest(converter.file("queued.dng"), FileInf::ftDNG));
+  // Served after the queued one, had it stayed: its answer shows the worker
+  // went past where the queued one was.
+  const void* later = producer.addRequest(imageRequest(converter.file("later.dng"), FileInf::ftDNG));
   producer.cancelRequest(queued);
   producer.cancelRequest(inHand);
   std::ofstream(converter.file("go")) << "go";
 
-  auto responses = collect(producer, 1);
-  ASSERT_EQ(responses.size(), 1u);
+  auto responses = collect(producer, 2);
+  ASSERT_EQ(responses.size(), 2u);
   EXPECT_EQ(responses[0]->requestHandle(), inHand);
   EXPECT_TRUE(responses[0]->request().canceled());
   EXPECT_EQ(responses[0]->imageResult(), Image::iprCanceled);
   EXPECT_EQ(responses[0]->imageData(), nullptr);
+  EXPECT_EQ(responses[1]->requestHandle(), later);
+  EXPECT_EQ(responses[1]->imageResult(), Image::iprSuccess);
   // The queued one was never decoded and is never answered.
-  usleep(200000);
   EXPECT_EQ(producer.popResponse(), nullptr);
-  EXPECT_EQ(converter.runs(), 1);
+  std::vector<std::string> runs;
+  for (const auto& name : converter.runNames()) runs.push_back(baseName(name));
+  EXPECT_EQ(runs, (std::vector<std::string>{"block.dng", "later.dng"}));
 }
 
 TEST(ImageProducerTest, ResultsOfTheThumbnailAndPictureSteps) {
@@ -157,8 +158,9 @@ TEST(ImageProducerTest, AFullResponseQueueHoldsWorkersBackWithoutLosingAnything)
   const std::string png = TestKit::fixturePath("decode/rgb24.png");
   std::vector<const void*> handles;
   for (int i = 0; i < 80; ++i) handles.push_back(producer.addRequest(imageRequest(png, FileInf::ftPNG)));
-  // Let the workers fill the 64 places and wait there.
-  usleep(300000);
+  // The workers fill the 64 places and wait there.
+  ASSERT_TRUE(TestKit::waitUntil([&] { return producer.waitingResponses() == ImageProducer::responseCapacity; }))
+      << producer.waitingResponses() << " responses wait";
   auto responses = collect(producer, handles.size());
   ASSERT_EQ(responses.size(), handles.size());
   std::vector<const void*> answered;
@@ -180,12 +182,10 @@ TEST(ImageProducerTest, WorkerCounts) {
   EXPECT_GE(producer.workerCount(), 3u);
   // 0 counts as 1; surplus workers end within an idle sleep and are reaped.
   producer.setThreadCount(0);
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (producer.workerCount() != 1 && std::chrono::steady_clock::now() < guard) {
-    usleep(5000);
+  EXPECT_TRUE(TestKit::waitUntil([&] {
     producer.adjustThreads();
-  }
-  EXPECT_EQ(producer.workerCount(), 1u);
+    return producer.workerCount() == 1;
+  })) << producer.workerCount() << " workers";
 }
 
 TEST(ImageProducerTest, DestructionCancelsADecodeInProgress) {
