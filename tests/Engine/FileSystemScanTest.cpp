@@ -20,16 +20,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <ctime>
 #include <future>
 #include <map>
-#include <thread>
 
 namespace {
 
 using namespace EngineTest;
-using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes sample(const std::string& name) { return TestKit::readFileBytes(TestKit::samplePath(name)); }
@@ -614,13 +611,12 @@ TEST_F(FileSystemPhaseTest, AFileTakenWhileACancelArrivesComesBackCanceled) {
   FHandler.FOnRecoverable = [&](const VX::RecoveredFileInfo&) {
     if (++seen < 2) return true;
     offered = true;
-    for (int i = 0; i < 10000 && !canceled; ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(TestKit::waitUntil([&] { return canceled.load(); }));
     return true;
   };
   FEngine.setEventHandler(&FHandler);
   std::future<ErrorCodes::EResult> result = std::async(std::launch::async, [&] { return FEngine.scan(FDevice); });
-  for (int i = 0; i < 10000 && !offered; ++i) std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(offered);
+  ASSERT_TRUE(TestKit::waitUntil([&] { return offered.load(); }));
   EXPECT_EQ(FEngine.cancelScan(), ErrorCodes::resOK);
   canceled = true;
   EXPECT_EQ(result.get(), ErrorCodes::resCancelled);
@@ -656,12 +652,11 @@ TEST_F(FileSystemPhaseTest, PauseInEachPhaseHoldsTheScanUntilResumed) {
     }
     FEngine.setEventHandler(&handler);
     std::future<ErrorCodes::EResult> result = std::async(std::launch::async, [&] { return FEngine.scan(FDevice); });
-    for (int i = 0; i < 10000 && !paused; ++i) std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(paused);
-    std::this_thread::sleep_for(200ms);  // the step in progress ends, written files come back
+    ASSERT_TRUE(TestKit::waitUntil([&] { return paused.load(); }));
+    EXPECT_TRUE(waitUntilStill(FEngine, handler)) << "the paused scan does not stand still";
     const int reads = handler.readsCompleted();
     const int offered = handler.offered();
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(waitForPauseLooks(FEngine, 3)) << "the paused scan stops looking whether it may go on";
     EXPECT_EQ(handler.readsCompleted(), reads);
     EXPECT_EQ(handler.offered(), offered);
     EXPECT_EQ(offered, phase == 3 ? 1 : 0);

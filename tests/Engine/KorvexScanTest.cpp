@@ -10,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <thread>
 
 namespace {
 
@@ -24,10 +23,8 @@ bool logged(const TestKit::LogCapture& log, const std::string& text) {
                      [&](const std::string& m) { return m.find(text) != std::string::npos; });
 }
 
-// Waits (up to 10 s) until the flag is set.
 bool waitFor(const std::atomic<bool>& flag) {
-  for (int i = 0; i < 10000 && !flag; ++i) std::this_thread::sleep_for(1ms);
-  return flag;
+  return TestKit::waitUntil([&] { return flag.load(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -218,10 +215,10 @@ class PausedScanTest : public ScanFixture {
 
 TEST_F(PausedScanTest, APausedScanReadsNothingUntilResumed) {
   std::future<EResult> result = startPaused();
-  std::this_thread::sleep_for(300ms);  // the block in progress ends, collected writes come in
+  EXPECT_TRUE(waitUntilStill(FEngine, FHandler)) << "the paused scan does not stand still";
   const int reads = FHandler.readsCompleted();
   const int offered = FHandler.offered();
-  std::this_thread::sleep_for(400ms);
+  EXPECT_TRUE(waitForPauseLooks(FEngine, 3)) << "the paused scan stops looking whether it may go on";
   EXPECT_EQ(FHandler.readsCompleted(), reads);
   EXPECT_EQ(FHandler.offered(), offered);
   EXPECT_EQ(FEngine.pauseScan(), ErrorCodes::resInvalidParameter);

@@ -7,6 +7,7 @@
 #include "Engine/Korvex.h"
 #include "Engine/OutputBound.h"
 #include "Support/ScanFixture.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint64_t KiB = 1024;
 constexpr std::uint64_t MiB = 1024 * KiB;
 
-void putLE32(Bytes& bytes, std::uint64_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
+using TestKit::putLE32;
 
 Bytes clip() { return TestKit::readFileBytes(TestKit::fixturePath("recognizers/clip.avi")); }
 

@@ -9,6 +9,7 @@
 #include "FakeDevices.h"
 #include "RecordingHandler.h"
 #include "TestKit/Fixtures.h"
+#include "TestKit/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,22 @@ struct Placement {
   std::string FSample;
   std::uint64_t FBlock;  // 512-byte block where it starts
 };
+
+// A scan paused from one of its callbacks ends the step in progress first.
+// Once it has looked whether it may go on (which it does about every 100 ms)
+// and every file it handed out has come back (which it collects at each
+// look), it stands still: false if that does not happen before the deadline.
+inline bool waitUntilStill(const VX::Korvex& engine, const RecordingHandler& handler) {
+  const std::uint64_t looks = engine.pauseChecks();
+  return TestKit::waitUntil([&] { return engine.pauseChecks() > looks && handler.outstanding() == 0; });
+}
+
+// Waits until a paused scan has looked `times` more times whether it may go
+// on; false if it stops looking (it went on, or it hangs).
+inline bool waitForPauseLooks(const VX::Korvex& engine, std::uint64_t times) {
+  const std::uint64_t looks = engine.pauseChecks();
+  return TestKit::waitUntil([&] { return engine.pauseChecks() >= looks + times; });
+}
 
 class ScanFixture : public ::testing::Test {
  protected:
