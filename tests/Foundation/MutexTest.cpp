@@ -1,5 +1,6 @@
 #include "Foundation/Mutex.h"
 #include "Foundation/MutexLock.h"
+#include "TestKit/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -42,10 +43,10 @@ TEST(MutexTest, TryLockGivesUpAfterItsTimeOutOrTakesTheReleasedMutex) {
   std::thread holder([&] {
     MutexLock lock(mutex);
     held = true;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(TestKit::waitUntil([&] { return release.load(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // a holder still busy: the taker must wait
   });
-  while (!held) std::this_thread::yield();
+  EXPECT_TRUE(TestKit::waitUntil([&] { return held.load(); })) << "the holder does not start";
 
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(mutex.tryLock(100));

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 using Threads::Thread;
@@ -26,11 +24,13 @@ public:
   int execute() override {
     sawTerminateAtStart = terminated();
     ++runs;
-    while (!terminated() && !mayReturn) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!TestKit::waitUntil([this] { return terminated() || mayReturn; })) neverReleased = true;
     return 40 + runs;
   }
 
   std::atomic<bool> mayReturn{false};
+  // Set when the body gave up waiting for a terminate or leave to return.
+  std::atomic<bool> neverReleased{false};
   std::atomic<bool> sawTerminateAtStart{false};
   std::atomic<int> runs{0};
 };
@@ -66,6 +66,7 @@ TEST(ThreadTest, RunsTheBodyAndCanRunItAgain) {
   EXPECT_FALSE(thread.isRunning());
   EXPECT_EQ(thread.runs, 2);
   EXPECT_EQ(thread.result(), 42);
+  EXPECT_FALSE(thread.neverReleased);
 }
 
 namespace {
@@ -79,8 +80,8 @@ class ForgottenThread : public Thread {
 public:
   int execute() override {
     ++bodiesBegun;
-    while (!terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ++cleanExits;
+    // Counted only when asked to stop, not when the wait gave up.
+    if (TestKit::waitUntil([this] { return terminated(); })) ++cleanExits;
     return 0;
   }
 };
@@ -104,7 +105,7 @@ TEST(ThreadTest, DestroyingARunningThreadStopsItCooperatively) {
   bodiesBegun = cleanExits = 0;
   auto* running = new ForgottenThread;
   ASSERT_TRUE(running->start());
-  while (bodiesBegun == 0) std::this_thread::yield();
+  EXPECT_TRUE(TestKit::waitUntil([] { return bodiesBegun > 0; })) << "the body does not begin";
   delete running;
   EXPECT_EQ(cleanExits, 1) << "the body returned on its own before the object went away";
 }

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -25,6 +24,7 @@
 #include "TestKit/LogCapture.h"
 #include "TestKit/ScopedEnv.h"
 #include "TestKit/TempDir.h"
+#include "TestKit/Wait.h"
 #include "Recovery/FileWriter.h"
 #include "Recovery/WorkDirectories.h"
 
@@ -32,19 +32,8 @@ namespace {
 
 using VXApp::ScanThread;
 using VXApp::ScanThreadEvent;
-using namespace std::chrono_literals;
 
 constexpr std::uint64_t GiB = 1073741824ULL;
-
-// Polls until the condition holds or 5 s have passed.
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
 
 std::vector<std::string> workFiles(const std::string& folder) {
   std::vector<std::string> names;
@@ -109,7 +98,7 @@ class EngineCall {
 // and is still held; a call that returns ends the wait at once.
 bool staysHeld(const ScanThread& scan, const EngineCall& call) {
   const std::uint64_t checks = scan.heldChecks();
-  return eventually([&] { return call.returned() || scan.heldChecks() >= checks + 2; }) && !call.returned();
+  return TestKit::waitUntil([&] { return call.returned() || scan.heldChecks() >= checks + 2; }) && !call.returned();
 }
 
 using ScanThreadCallbackTest = ScanThreadFixture;
@@ -142,7 +131,7 @@ TEST_F(ScanThreadCallbackTest, AFailedWorkFileHoldsTheScanUntilResumeOrCancel) {
     VX::FileWriter* writer = nullptr;
     {
       EngineCall call([&] { return scan->handleFileRecoverableEvent(&found.FInfo, writer); });
-      ASSERT_TRUE(eventually([&] { return scan->isSuspended(); }));
+      ASSERT_TRUE(TestKit::waitUntil([&] { return scan->isSuspended(); }));
       EXPECT_EQ(scan->isSpaceSuspended(), c.space);
       EXPECT_EQ(scan->isAccessSuspended(), !c.space);
       EXPECT_TRUE(staysHeld(*scan, call)) << "the engine must be held";
@@ -158,12 +147,12 @@ TEST_F(ScanThreadCallbackTest, AFailedWorkFileHoldsTheScanUntilResumeOrCancel) {
       if (c.mend) {
         c.mend(volume);
         scan->resume();
-        ASSERT_TRUE(eventually([&] { return call.returned(); }));
+        ASSERT_TRUE(TestKit::waitUntil([&] { return call.returned(); }));
         EXPECT_TRUE(call.answer());
       } else {
         scan->cancel();
         EXPECT_FALSE(scan->isSuspended());
-        ASSERT_TRUE(eventually([&] { return call.returned(); }));
+        ASSERT_TRUE(TestKit::waitUntil([&] { return call.returned(); }));
         EXPECT_FALSE(call.answer());
       }
     }
@@ -195,12 +184,12 @@ TEST_F(ScanThreadCallbackTest, CancelDoesNotEndAPause) {
   ScanThread scan(&FEngine, "none", FDirs);
   scan.pause();
   EngineCall call([&] { return scan.handleProgressEvent(5, 10, 1, 1); });
-  ASSERT_TRUE(eventually([&] { return scan.heldChecks() > 0; })) << "the call is held";
+  ASSERT_TRUE(TestKit::waitUntil([&] { return scan.heldChecks() > 0; })) << "the call is held";
   scan.cancel();
   EXPECT_TRUE(staysHeld(scan, call));
   EXPECT_TRUE(scan.isSuspended());
   scan.resume();
-  ASSERT_TRUE(eventually([&] { return call.returned(); }));
+  ASSERT_TRUE(TestKit::waitUntil([&] { return call.returned(); }));
   EXPECT_FLOAT_EQ(scan.scanProgress(), 0.5f);
   // Canceled: the next found file is refused, and with it the scan.
   FoundFile found(10);
@@ -239,12 +228,12 @@ TEST_F(ScanThreadCallbackTest, TheThirtyThirdEventWaitsForAPop) {
     EngineCall call([&] { return scan->handleFileRecoverableEvent(&found.FInfo, last); });
     // Its work file is made just before the push: from here on the call can
     // only wait in the full queue.
-    ASSERT_TRUE(eventually([&] { return workFiles(workFolder()).size() == ScanThread::queueCapacity + 1; }));
+    ASSERT_TRUE(TestKit::waitUntil([&] { return workFiles(workFolder()).size() == ScanThread::queueCapacity + 1; }));
     EXPECT_FALSE(call.returned());
     const auto [popped, event] = scan->events().pop(0);
     ASSERT_TRUE(popped);
     delete event;
-    ASSERT_TRUE(eventually([&] { return call.returned(); }));
+    ASSERT_TRUE(TestKit::waitUntil([&] { return call.returned(); }));
   }
   writers.emplace_back(last);
   // Every event arrived, the last one included: none was dropped.
@@ -454,10 +443,10 @@ TEST_F(ScanThreadScanTest, PausedThenCanceledTheScanEndsOnResumeWithNothingLeft)
     ASSERT_TRUE(scan.start());
     // Paused before the engine's scan began, the scan is held in its first
     // callback.
-    ASSERT_TRUE(eventually([&] { return scan.heldChecks() > 0; }));
+    ASSERT_TRUE(TestKit::waitUntil([&] { return scan.heldChecks() > 0; }));
     scan.cancel();
     const std::uint64_t checks = scan.heldChecks();
-    ASSERT_TRUE(eventually([&] { return !scan.isRunning() || scan.heldChecks() >= checks + 2; }));
+    ASSERT_TRUE(TestKit::waitUntil([&] { return !scan.isRunning() || scan.heldChecks() >= checks + 2; }));
     EXPECT_TRUE(scan.isRunning()) << "a pause holds the engine after cancel";
     EXPECT_TRUE(scan.isSuspended());
     scan.resume();
@@ -472,7 +461,7 @@ TEST_F(ScanThreadScanTest, DestroyedMidScanTheThreadStopsAndLeavesNoWorkFile) {
     ScanThread scan(&FEngine, FImage->path(), FDirs);
     ASSERT_TRUE(scan.start());
     // Nobody pops: the scan stops at a full queue or in the first found file.
-    ASSERT_TRUE(eventually([&] { return !workFiles(workFolder()).empty(); }));
+    ASSERT_TRUE(TestKit::waitUntil([&] { return !workFiles(workFolder()).empty(); }));
     scan.pause();
   }
   EXPECT_FALSE(FEngine.scanning());

@@ -12,6 +12,7 @@
 #include "TestKit/PseudoDrive.h"
 #include "TestKit/RunTool.h"
 #include "TestKit/TempDir.h"
+#include "TestKit/Wait.h"
 #include "linux/discrec/BurnLibrary.h"
 #include "linux/discrec/SysfsRecorders.h"
 
@@ -285,8 +286,9 @@ struct SlowZeros {
     if (message == DiscRec::FileMessages::forkSize) {
       static_cast<DiscRec::ForkSizeInfo*>(parameters)->size = self.size;
     } else if (message == DiscRec::FileMessages::produceData) {
-      while (!self.released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // Never released: fail the read instead of holding the burn for ever.
+      if (!TestKit::waitUntil([&] { return self.released.load(); })) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a slow source
       auto& info = *static_cast<DiscRec::ProductionInfo*>(parameters);
       std::fill_n(static_cast<std::uint8_t*>(info.buffer), info.requestedCount, 0);
       info.actualCount = info.requestedCount;
