@@ -5,6 +5,7 @@
 #include "ContentRecognizers/ContentRecognizerAutocadDrawing.h"
 #include "ContentRecognizers/ContentRecognizerPortableExecutable.h"
 #include "ContentRecognizers/ContentRecognizerUnixArchive.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/RecognizerRun.h"
 
@@ -18,9 +19,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-void le32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using TestKit::putLE32;
 
 // "MZ", "PE\0\0" at 128 (unless `pe` is false), an executable image with one
 // section of raw data [1024, 1024 + 4096) (or PointerToRawData 0).
@@ -28,7 +27,7 @@ Bytes program(std::uint16_t characteristics, bool pe = true, std::uint32_t point
   Bytes b(8192, 0);
   b[0] = 'M';
   b[1] = 'Z';
-  le32(b, 60, 128);
+  putLE32(b, 60, 128);
   if (pe) {
     b[128] = 'P';
     b[129] = 'E';
@@ -36,8 +35,8 @@ Bytes program(std::uint16_t characteristics, bool pe = true, std::uint32_t point
   b[134] = 1;
   b[150] = static_cast<std::uint8_t>(characteristics);
   b[151] = static_cast<std::uint8_t>(characteristics >> 8);
-  le32(b, 152 + 16, 4096);
-  le32(b, 152 + 20, pointer);
+  putLE32(b, 152 + 16, 4096);
+  putLE32(b, 152 + 20, pointer);
   return b;
 }
 
@@ -47,13 +46,13 @@ Bytes drawingWithoutImageEnd() {
   Bytes b(2048, 0);
   const std::string version = "AC1015";
   std::copy(version.begin(), version.end(), b.begin());
-  le32(b, 13, 0x400);
-  le32(b, 21, 1);
-  le32(b, 26, 0x100);
-  le32(b, 30, 0x100);
+  putLE32(b, 13, 0x400);
+  putLE32(b, 21, 1);
+  putLE32(b, 26, 0x100);
+  putLE32(b, 30, 0x100);
   const std::uint8_t start[] = {0x1F, 0x25, 0x6D, 0x07, 0xD4, 0x36, 0x28, 0x28, 0x9D, 0x57, 0xCA, 0x3F, 0x9D, 0x44, 0x10, 0x2B};
   std::copy(start, start + 16, b.begin() + 0x400);
-  le32(b, 0x410, 0x100);
+  putLE32(b, 0x410, 0x100);
   return b;
 }
 

@@ -9,6 +9,7 @@
 // EXE.exe, and drawings built here from the format's header tables (no free
 // tool writes DWG files).
 #include "BlockIO/MemoryDataView.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/ImageBuilder.h"
 #include "TestKit/RecognizerRun.h"
@@ -39,10 +40,7 @@ void put(Bytes& b, std::size_t at, std::initializer_list<std::uint8_t> bytes) {
   std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-void putLE32(Bytes& b, std::size_t at, std::uint32_t v) {
-  put(b, at, {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
-              static_cast<std::uint8_t>(v >> 24)});
-}
+using TestKit::putLE32;
 
 // Bytes that are no signature of any type.
 Bytes filler(std::size_t size) {

@@ -3,6 +3,7 @@
 #include "ContentRecognizers/ContentRecognizerBitmap.h"
 
 #include "BlockIO/MemoryDataView.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/RecognizerRun.h"
 
@@ -16,13 +17,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-void put16(Bytes& b, std::size_t at, std::uint32_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using TestKit::putLE16;
+using TestKit::putLE32;
 
 struct Header {
   char second = 'M';
@@ -41,21 +37,21 @@ struct Header {
     Bytes b(2048, 0x33);
     b[0] = 'B';
     b[1] = static_cast<std::uint8_t>(second);
-    put32(b, 2, fileSize);
-    put32(b, 6, reserved);
-    put32(b, 10, offset);
-    put32(b, 14, headerSize);
+    putLE32(b, 2, fileSize);
+    putLE32(b, 6, reserved);
+    putLE32(b, 10, offset);
+    putLE32(b, 14, headerSize);
     if (headerSize == 12) {
-      put16(b, 18, static_cast<std::uint32_t>(width));
-      put16(b, 20, static_cast<std::uint32_t>(height));
-      put16(b, 22, planes);
-      put16(b, 24, bpp);
+      putLE16(b, 18, static_cast<std::uint32_t>(width));
+      putLE16(b, 20, static_cast<std::uint32_t>(height));
+      putLE16(b, 22, planes);
+      putLE16(b, 24, bpp);
     } else {
-      put32(b, 18, static_cast<std::uint32_t>(width));
-      put32(b, 22, static_cast<std::uint32_t>(height));
-      put16(b, 26, planes);
-      put16(b, 28, bpp);
-      put32(b, 30, compression);
+      putLE32(b, 18, static_cast<std::uint32_t>(width));
+      putLE32(b, 22, static_cast<std::uint32_t>(height));
+      putLE16(b, 26, planes);
+      putLE16(b, 28, bpp);
+      putLE32(b, 30, compression);
     }
     return b;
   }

@@ -11,6 +11,7 @@
 #include "ContentRecognizers/ContentRecognizerCanonCRW.h"
 
 #include "BlockIO/MemoryDataView.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/ImageBuilder.h"
 #include "TestKit/RecognizerRun.h"
@@ -38,7 +39,10 @@ struct Trailer {
 Bytes crw(bool bigEndian, std::size_t size, std::size_t maker, const std::vector<Trailer>& trailers) {
   Bytes b(size, 0);
   const auto put = [&](std::size_t at, std::uint32_t v, int width) {
-    for (int i = 0; i < width; ++i) b[at + i] = std::uint8_t(v >> 8 * (bigEndian ? width - 1 - i : i));
+    if (bigEndian)
+      TestKit::putBE(b, at, v, width);
+    else
+      TestKit::putLE(b, at, v, width);
   };
   b[0] = b[1] = bigEndian ? 'M' : 'I';
   put(2, 26, 4);

@@ -4,6 +4,7 @@
 #include "ContentRecognizers/ContentRecognizerFujifilmRAF.h"
 
 #include "BlockIO/MemoryDataView.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/ImageBuilder.h"
 #include "TestKit/RecognizerRun.h"
@@ -17,9 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-void be32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (24 - 8 * i));
-}
+using TestKit::putBE32;
 
 // A 160-byte header: the magic, the raw data's offset and length, the
 // further length at 132 and, at `jpegAt` (0: nowhere), the bytes FF D8 FF.
@@ -27,9 +26,9 @@ Bytes header(std::uint32_t dataOffset, std::uint32_t dataLength, std::uint32_t f
   Bytes b(160, 0);
   const char magic[] = "FUJIFILMCCD-RAW ";
   std::copy(magic, magic + 16, b.begin());
-  be32(b, 100, dataOffset);
-  be32(b, 104, dataLength);
-  be32(b, 132, further);
+  putBE32(b, 100, dataOffset);
+  putBE32(b, 104, dataLength);
+  putBE32(b, 132, further);
   if (jpegAt != 0) {
     b[jpegAt] = 0xFF;
     b[jpegAt + 1] = 0xD8;

@@ -4,6 +4,7 @@
 
 #include "BlockIO/MemoryDataView.h"
 #include "TestKit/ByteConcat.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/GeneratedDataView.h"
 #include "TestKit/RecognizerRun.h"
 
@@ -18,9 +19,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-void putBE(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
+using TestKit::putBE32;
 
 struct Song {
   std::uint8_t kind = 'P';
@@ -38,18 +37,18 @@ struct Song {
     std::memcpy(b.data(), "KORG", 4);
     b[4] = kind;
     b[5] = one;
-    putBE(b, 20, A);
-    putBE(b, 32, B);
-    putBE(b, 36, C);
-    for (const auto& [i, v] : entries) putBE(b, 40 + 4 * i, v);
+    putBE32(b, 20, A);
+    putBE32(b, 32, B);
+    putBE32(b, 36, C);
+    for (const auto& [i, v] : entries) putBE32(b, 40 + 4 * i, v);
     b[843] = N;
     std::memset(b.data() + 844, 0xFF, 200);
     for (const auto& [i, v] : slots) b[844 + i] = v;
-    putBE(b, 1044, D);
-    putBE(b, 1048, E);
-    putBE(b, 1052, F);
-    putBE(b, 1056, G);
-    putBE(b, 1060, H);
+    putBE32(b, 1044, D);
+    putBE32(b, 1048, E);
+    putBE32(b, 1052, F);
+    putBE32(b, 1056, G);
+    putBE32(b, 1060, H);
     return b;
   }
 };
@@ -64,8 +63,7 @@ Song with(Change change) {
 // A record whose first 96 words (little-endian) are `words`, then zeros.
 Bytes record(std::vector<std::uint32_t> words) {
   Bytes b(484, 0);
-  for (std::size_t i = 0; i < words.size(); ++i)
-    for (int k = 0; k < 4; ++k) b[4 * i + k] = static_cast<std::uint8_t>(words[i] >> (8 * k));
+  for (std::size_t i = 0; i < words.size(); ++i) TestKit::putLE32(b, 4 * i, words[i]);
   return b;
 }
 

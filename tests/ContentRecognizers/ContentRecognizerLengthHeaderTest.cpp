@@ -8,6 +8,7 @@
 
 #include "BlockIO/MemoryDataView.h"
 #include "TestKit/ByteConcat.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/RecognizerRun.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +22,8 @@ using Bytes = std::vector<std::uint8_t>;
 namespace {
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-Bytes be32(std::uint32_t v) {
-  return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
-          static_cast<std::uint8_t>(v)};
-}
-Bytes le32(std::uint32_t v) {
-  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
-          static_cast<std::uint8_t>(v >> 24)};
-}
+using TestKit::be32;
+using TestKit::le32;
 
 Bytes smaf(std::uint32_t n) { return text("MMMD") + be32(n); }
 Bytes director(std::uint32_t n) { return text("XFIR") + le32(n) + text("MV93"); }

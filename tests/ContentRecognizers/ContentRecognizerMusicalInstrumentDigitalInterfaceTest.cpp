@@ -4,6 +4,7 @@
 
 #include "BlockIO/MemoryDataView.h"
 #include "TestKit/ByteConcat.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/RecognizerRun.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ Bytes header(std::uint16_t tracks, std::uint8_t lengthField = 6) {
 
 Bytes chunk(const std::string& type, std::uint32_t length) {
   Bytes b(type.begin(), type.end());
-  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<std::uint8_t>(length >> shift));
+  TestKit::appendBE32(b, length);
   b.resize(b.size() + length, 0x90);
   return b;
 }

@@ -9,6 +9,7 @@
 #include "ContentRecognizers/ContentRecognizerPhotoShopData.h"
 
 #include "BlockIO/MemoryDataView.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/ImageBuilder.h"
 #include "TestKit/RecognizerRun.h"
@@ -24,14 +25,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-void be16(Bytes& b, std::size_t at, std::uint16_t v) {
-  b[at] = std::uint8_t(v >> 8);
-  b[at + 1] = std::uint8_t(v);
-}
-void be32(Bytes& b, std::size_t at, std::uint32_t v) {
-  be16(b, at, std::uint16_t(v >> 16));
-  be16(b, at + 2, std::uint16_t(v));
-}
+using TestKit::putBE16;
+using TestKit::putBE32;
 
 // A header with three empty sections and the compression word at 38; the
 // bytes from 40 on are the image data (zeros, `tail` of them).
@@ -40,13 +35,13 @@ Bytes document(std::uint16_t channels, std::uint32_t height, std::uint32_t width
   Bytes b(40 + tail, 0);
   const char signature[] = "8BPS";
   std::copy(signature, signature + 4, b.begin());
-  be16(b, 4, 1);
-  be16(b, 12, channels);
-  be32(b, 14, height);
-  be32(b, 18, width);
-  be16(b, 22, depth);
-  be16(b, 24, 3);
-  be16(b, 38, compression);
+  putBE16(b, 4, 1);
+  putBE16(b, 12, channels);
+  putBE32(b, 14, height);
+  putBE32(b, 18, width);
+  putBE16(b, 22, depth);
+  putBE16(b, 24, 3);
+  putBE16(b, 38, compression);
   return b;
 }
 
@@ -88,14 +83,14 @@ TEST(ContentRecognizerPhotoShopData, RealDocumentsAreMeasured) {
 
 TEST(ContentRecognizerPhotoShopData, SizesFromTheHeader) {
   Bytes rle = document(2, 3, 100, 8, 1);
-  for (int i = 0; i < 6; ++i) be16(rle, 40 + 2 * i, std::uint16_t(100 * (i + 1)));  // 2100 bytes of rows
+  for (int i = 0; i < 6; ++i) putBE16(rle, 40 + 2 * i, std::uint16_t(100 * (i + 1)));  // 2100 bytes of rows
   Bytes sections = document(3, 50, 100, 8, 0);
-  be32(sections, 26, 4);  // colour mode data of 4 bytes: everything behind moves on by 4
+  putBE32(sections, 26, 4);  // colour mode data of 4 bytes: everything behind moves on by 4
   sections.insert(sections.begin() + 30, 4, 0);
   // A section length of 0xFFFFFFFC must not wrap to a step of 0: the next
   // length then lies 4 GiB on, past the data.
   Bytes hugeSection = document(3, 50, 100, 8, 0);
-  be32(hugeSection, 26, 0xFFFFFFFC);
+  putBE32(hugeSection, 26, 0xFFFFFFFC);
   struct Case {
     const char* name;
     Bytes bytes;
@@ -116,14 +111,14 @@ TEST(ContentRecognizerPhotoShopData, SizesFromTheHeader) {
       // 3 x 2048 x 2048 and a 28-byte section: the size of one Sinar CS1 kind.
       {"CS1", [] {
          Bytes b = document(3, 2048, 2048, 8, 0);
-         be32(b, 26, 28);
+         putBE32(b, 26, 28);
          b.insert(b.begin() + 30, 28, 0);
          return b;
        }(),
        12582980, FileInf::ftCS1},
       {"OneByteMoreThanCS1", [] {
          Bytes b = document(3, 2048, 2048, 8, 0);
-         be32(b, 26, 29);
+         putBE32(b, 26, 29);
          b.insert(b.begin() + 30, 29, 0);
          return b;
        }(),

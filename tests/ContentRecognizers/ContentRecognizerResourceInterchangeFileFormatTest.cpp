@@ -4,6 +4,7 @@
 
 #include "BlockIO/MemoryDataView.h"
 #include "Foundation/Log.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/LogCapture.h"
 #include "TestKit/RecognizerRun.h"
@@ -126,9 +127,7 @@ namespace {
 
 using ContentRecognition::ContentRecognizer;
 
-void putLE32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using TestKit::putLE32;
 
 // A chunk: id, little-endian size, data of that size (the pad byte not added).
 Bytes chunk(const std::string& id, std::uint32_t size) {

@@ -5,6 +5,7 @@
 #include "BlockIO/MemoryDataView.h"
 #include "Foundation/Log.h"
 #include "TestKit/ByteConcat.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/LogCapture.h"
 #include "TestKit/RecognizerRun.h"
@@ -19,10 +20,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-Bytes be32(std::uint32_t v) {
-  return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
-          static_cast<std::uint8_t>(v)};
-}
+using TestKit::be32;
 
 // File header, a section of `section` bytes, the table header for `count`
 // top-level fields, then the fields.

@@ -5,6 +5,7 @@
 #include "ContentRecognizers/ContentRecognizerSinarIA.h"
 
 #include "BlockIO/MemoryDataView.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/ImageBuilder.h"
 #include "TestKit/RecognizerRun.h"
 
@@ -20,22 +21,19 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-void le32(Bytes& b, std::size_t at, std::uint32_t v) {
-  if (b.size() < at + 4) b.resize(at + 4);
-  for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (8 * i));
-}
+using TestKit::putLE32;
 
 // A header naming `count` entries at `directory`, and the given entries
 // (offset, size) written there; the bytes run to at least `size`.
 Bytes sinarIA(std::uint32_t count, std::uint32_t directory, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& entries,
               std::size_t size = 0) {
   Bytes b{'P', 'W', 'A', 'D'};
-  le32(b, 4, count);
-  le32(b, 8, directory);
+  putLE32(b, 4, count);
+  putLE32(b, 8, directory);
   if (!entries.empty()) b.resize(std::max<std::size_t>(b.size(), directory + 16 * entries.size()));
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    le32(b, directory + 16 * i, entries[i].first);
-    le32(b, directory + 16 * i + 4, entries[i].second);
+    putLE32(b, directory + 16 * i, entries[i].first);
+    putLE32(b, directory + 16 * i + 4, entries[i].second);
     const std::string name = "BLK" + std::to_string(i);
     std::copy(name.begin(), name.end(), b.begin() + static_cast<std::ptrdiff_t>(directory + 16 * i + 8));
   }

@@ -9,6 +9,7 @@
 
 #include "BlockIO/MemoryDataView.h"
 #include "TestKit/ByteConcat.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/RecognizerRun.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,8 @@ using Bytes = std::vector<std::uint8_t>;
 namespace {
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-Bytes be32(std::uint32_t v) { return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)}; }
+using TestKit::be32;
+
 Bytes filler(std::size_t n) { return Bytes(n, 0x5A); }
 
 Bytes dss(const Bytes& signature, bool markAt1024, bool markAt1536, unsigned blocks) {

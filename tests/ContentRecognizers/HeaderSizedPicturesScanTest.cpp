@@ -12,6 +12,7 @@
 #include "ContentRecognizers/ContentRecognizerIconCursor.h"
 #include "ContentRecognizers/ContentRecognizerKodakCommonInfoRAW.h"
 #include "ContentRecognizers/ContentRecognizerWindowsMetaFile.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/Damage.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/RecognizerRun.h"
@@ -34,19 +35,11 @@ namespace {
 
 constexpr std::uint64_t kSector = 512;
 
-void putLE16(Bytes& b, std::size_t at, std::uint16_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void putLE32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void putLE64(Bytes& b, std::size_t at, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void putBE32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * (3 - i)));
-}
+using TestKit::putBE32;
+using TestKit::putLE16;
+using TestKit::putLE32;
+using TestKit::putLE64;
+
 void putText(Bytes& b, std::size_t at, const char* text) { std::memcpy(b.data() + at, text, std::strlen(text)); }
 
 // A body of non-zero filler, so that the file's end is not where zeros begin.

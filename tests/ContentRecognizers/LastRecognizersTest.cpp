@@ -13,6 +13,7 @@
 #include "ContentRecognizers/ContentRecognizerPortableNetworkGraphics.h"
 #include "ContentRecognizers/ContentRecognizerRoshalArchive.h"
 #include "ContentRecognizers/ContentRecognizerRTF.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/LastTypesBytes.h"
 #include "TestKit/RecognizerRun.h"
@@ -38,12 +39,8 @@ void put(Bytes& b, std::size_t at, const std::string& s) {
   if (b.size() < at + s.size()) b.resize(at + s.size(), 0);
   std::memcpy(b.data() + at, s.data(), s.size());
 }
-void putLE32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void putBE32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * (3 - i)));
-}
+using TestKit::putBE32;
+using TestKit::putLE32;
 
 // `packets` packets of `length` bytes with the sync byte at `sync`, the rest
 // 0x11, then `tail` zero bytes.

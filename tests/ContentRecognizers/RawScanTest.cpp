@@ -21,6 +21,7 @@
 // - an NDF file of "NDF0", the Exif block and the JPEG stream of Nikon.jpg;
 // - a Sinar IA image built here (no real file exists).
 #include "BlockIO/MemoryDataView.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/ImageBuilder.h"
 #include "TestKit/RecognizerRun.h"
@@ -83,13 +84,10 @@ Bytes ndfFromNikonJpeg() {
 Bytes sinarIA() {
   // Header, directory of three entries (offset, size, name), then the blocks.
   Bytes b = completed({'P', 'W', 'A', 'D', 3, 0, 0, 0, 12, 0, 0, 0}, 30000, 4);
-  const auto le32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> 8 * i);
-  };
   const std::uint32_t blocks[][2] = {{60, 940}, {1000, 3000}, {4000, 26000}};
   for (int i = 0; i < 3; ++i) {
-    le32(12 + 16 * i, blocks[i][0]);
-    le32(16 + 16 * i, blocks[i][1]);
+    TestKit::putLE32(b, 12 + 16 * i, blocks[i][0]);
+    TestKit::putLE32(b, 16 + 16 * i, blocks[i][1]);
     std::copy_n("BLOCK\0\0\0", 8, b.begin() + 20 + 16 * i);
   }
   return b;

@@ -2,6 +2,7 @@
 
 #include "BlockIO/MemoryDataView.h"
 #include "FileInfo/FileTypeHandler.h"
+#include "TestKit/ByteWriters.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,25 @@ Bytes& Bytes::u8(std::size_t at, std::uint8_t v) {
   return *this;
 }
 
-Bytes& Bytes::le16(std::size_t at, std::uint16_t v) { return u8(at, v & 0xFF).u8(at + 1, v >> 8); }
+Bytes& Bytes::le16(std::size_t at, std::uint16_t v) {
+  TestKit::putLE16(FBytes, at, v);
+  return *this;
+}
 
-Bytes& Bytes::le32(std::size_t at, std::uint32_t v) { return le16(at, v & 0xFFFF).le16(at + 2, v >> 16); }
+Bytes& Bytes::le32(std::size_t at, std::uint32_t v) {
+  TestKit::putLE32(FBytes, at, v);
+  return *this;
+}
 
-Bytes& Bytes::be16(std::size_t at, std::uint16_t v) { return u8(at, v >> 8).u8(at + 1, v & 0xFF); }
+Bytes& Bytes::be16(std::size_t at, std::uint16_t v) {
+  TestKit::putBE16(FBytes, at, v);
+  return *this;
+}
 
-Bytes& Bytes::be32(std::size_t at, std::uint32_t v) { return be16(at, v >> 16).be16(at + 2, v & 0xFFFF); }
+Bytes& Bytes::be32(std::size_t at, std::uint32_t v) {
+  TestKit::putBE32(FBytes, at, v);
+  return *this;
+}
 
 Bytes& Bytes::text(std::size_t at, const std::string& s) {
   for (std::size_t i = 0; i < s.size(); ++i) u8(at + i, static_cast<std::uint8_t>(s[i]));

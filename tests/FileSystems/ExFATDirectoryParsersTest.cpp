@@ -3,6 +3,7 @@
 // cluster; single fields changed by hand where no tool writes the case.
 
 #include "FileSystems/ExFATDirectoryParsers.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/ExfatImage.h"
 #include "TestKit/FatVolume.h"
 #include "TestKit/TempDir.h"
@@ -77,13 +78,8 @@ ExFATDirectoryEntry firstOf(EExFATEntryKind kind, bool deleted = false) {
   return {};
 }
 
-void put32(ExFATDirectoryEntry& e, unsigned at, std::uint32_t v) {
-  for (unsigned i = 0; i < 4; ++i) e.FBytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void put64(ExFATDirectoryEntry& e, unsigned at, std::uint64_t v) {
-  put32(e, at, static_cast<std::uint32_t>(v));
-  put32(e, at + 4, static_cast<std::uint32_t>(v >> 32));
-}
+void put32(ExFATDirectoryEntry& e, unsigned at, std::uint32_t v) { TestKit::storeLE32(e.FBytes.data() + at, v); }
+void put64(ExFATDirectoryEntry& e, unsigned at, std::uint64_t v) { TestKit::storeLE64(e.FBytes.data() + at, v); }
 
 struct ExfatEntryCase {
   const char* FName;

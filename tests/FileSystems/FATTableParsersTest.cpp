@@ -8,6 +8,7 @@
 #include "FileSystems/FAT32TableParser.h"
 #include "Foundation/ByteOrder.h"
 #include "TestKit/BorrowedDataView.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/FatVolume.h"
 #include "TestKit/FaultyDataView.h"
 #include "TestKit/RunTool.h"
@@ -27,17 +28,11 @@ std::vector<std::uint8_t> sectorWith(std::initializer_list<std::uint8_t> start) 
   return s;
 }
 
-void storeLE32(std::uint8_t* at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using TestKit::storeLE32;
 
-void put32(std::vector<std::uint8_t>& b, std::size_t entry, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[4 * entry + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void put16(std::vector<std::uint8_t>& b, std::size_t entry, std::uint16_t v) {
-  b[2 * entry] = static_cast<std::uint8_t>(v);
-  b[2 * entry + 1] = static_cast<std::uint8_t>(v >> 8);
-}
+// Table entry `entry` of a FAT32 or FAT16 table.
+void put32(std::vector<std::uint8_t>& b, std::size_t entry, std::uint32_t v) { TestKit::putLE32(b, 4 * entry, v); }
+void put16(std::vector<std::uint8_t>& b, std::size_t entry, std::uint16_t v) { TestKit::putLE16(b, 2 * entry, v); }
 
 enum class Kind { FAT12, FAT16, FAT32, ExFAT };
 

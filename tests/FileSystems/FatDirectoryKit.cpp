@@ -1,5 +1,6 @@
 #include "FatDirectoryKit.h"
 
+#include "TestKit/ByteWriters.h"
 #include "TestKit/FatImage.h"
 #include "TestKit/Fixtures.h"
 
@@ -12,10 +13,7 @@ namespace FileSystems::TestKitFat {
 
 namespace {
 
-void put16(std::uint8_t* at, std::uint16_t v) {
-  at[0] = static_cast<std::uint8_t>(v);
-  at[1] = static_cast<std::uint8_t>(v >> 8);
-}
+using TestKit::storeLE16;
 
 constexpr unsigned kUnitOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
 
@@ -52,15 +50,15 @@ FATDirectoryEntry ShortEntry::bytes() const {
   e.FBytes[11] = FAttributes;
   e.FBytes[12] = FCaseFlags;
   e.FBytes[13] = FTenths;
-  put16(&e.FBytes[14], FCreationTime);
-  put16(&e.FBytes[16], FCreationDate);
-  put16(&e.FBytes[18], FAccessDate);
-  put16(&e.FBytes[20], static_cast<std::uint16_t>(FCluster >> 16));
-  put16(&e.FBytes[22], FWriteTime);
-  put16(&e.FBytes[24], FWriteDate);
-  put16(&e.FBytes[26], static_cast<std::uint16_t>(FCluster));
-  put16(&e.FBytes[28], static_cast<std::uint16_t>(FSize));
-  put16(&e.FBytes[30], static_cast<std::uint16_t>(FSize >> 16));
+  storeLE16(&e.FBytes[14], FCreationTime);
+  storeLE16(&e.FBytes[16], FCreationDate);
+  storeLE16(&e.FBytes[18], FAccessDate);
+  storeLE16(&e.FBytes[20], static_cast<std::uint16_t>(FCluster >> 16));
+  storeLE16(&e.FBytes[22], FWriteTime);
+  storeLE16(&e.FBytes[24], FWriteDate);
+  storeLE16(&e.FBytes[26], static_cast<std::uint16_t>(FCluster));
+  storeLE16(&e.FBytes[28], static_cast<std::uint16_t>(FSize));
+  storeLE16(&e.FBytes[30], static_cast<std::uint16_t>(FSize >> 16));
   return e;
 }
 
@@ -82,7 +80,7 @@ FATDirectoryEntry longNameEntry(std::uint8_t ordinal, std::uint8_t checksum, con
     if (i < units.size()) unit = units[i];
     else if (raw) unit = 0;
     else if (i == units.size()) unit = 0;  // the end mark, then padding
-    put16(&e.FBytes[kUnitOffsets[i]], unit);
+    storeLE16(&e.FBytes[kUnitOffsets[i]], unit);
   }
   return e;
 }

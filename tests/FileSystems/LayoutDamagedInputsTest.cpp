@@ -4,6 +4,7 @@
 // per sector, read nothing out of bounds and keep what it found.
 
 #include "FileSystems/LayoutTestKit.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/FatVolume.h"
 #include "TestKit/TempDir.h"
 
@@ -69,17 +70,15 @@ TEST(LayoutDamagedInputsTest, ImagesCutShort) {
   }
 }
 
-void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using TestKit::putLE32;
 
 // Entry `index` of the partition table in the sector at `sector`.
 void partitionEntry(std::vector<std::uint8_t>& disk, std::uint64_t sector, int index, std::uint8_t type,
                     std::uint32_t start, std::uint32_t count) {
   const std::size_t at = sector * 512 + 446 + 16 * static_cast<std::size_t>(index);
   disk[at + 4] = type;
-  put32(disk, at + 8, start);
-  put32(disk, at + 12, count);
+  putLE32(disk, at + 8, start);
+  putLE32(disk, at + 12, count);
   disk[sector * 512 + 510] = 0x55;
   disk[sector * 512 + 511] = 0xAA;
 }

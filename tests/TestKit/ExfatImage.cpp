@@ -1,5 +1,7 @@
 #include "TestKit/ExfatImage.h"
 
+#include "TestKit/ByteWriters.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -15,18 +17,10 @@ constexpr std::size_t kEntry = 32;
 std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24;
 }
-void put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-  put16(p, static_cast<std::uint16_t>(v));
-  put16(p + 2, static_cast<std::uint16_t>(v >> 16));
-}
-void put64(std::uint8_t* p, std::uint64_t v) {
-  put32(p, static_cast<std::uint32_t>(v));
-  put32(p + 4, static_cast<std::uint32_t>(v >> 32));
-}
+using TestKit::storeLE16;
+using TestKit::storeLE32;
+using TestKit::storeLE64;
+
 std::uint16_t rotateAdd(std::uint16_t sum, std::uint8_t byte) {
   return static_cast<std::uint16_t>(((sum & 1) ? 0x8000 : 0) + (sum >> 1) + byte);
 }
@@ -117,10 +111,10 @@ std::int64_t ExfatImage::addFile(const std::string& name, const std::vector<std:
   const std::uint32_t timestamp = 44u << 25 | 1u << 21 | 1u << 16;  // 2024-01-01 00:00:00
   file[0] = 0x85;
   file[1] = 2;
-  put16(file + 4, 0x20);  // archive
-  put32(file + 8, timestamp);
-  put32(file + 12, timestamp);
-  put32(file + 16, timestamp);
+  storeLE16(file + 4, 0x20);  // archive
+  storeLE32(file + 8, timestamp);
+  storeLE32(file + 12, timestamp);
+  storeLE32(file + 16, timestamp);
   stream[0] = 0xC0;
   stream[1] = needed > 0 ? 0x03 : 0x01;  // allocation possible, no FAT chain
   stream[3] = static_cast<std::uint8_t>(name.size());
@@ -130,16 +124,16 @@ std::int64_t ExfatImage::addFile(const std::string& name, const std::vector<std:
     hash = rotateAdd(hash, static_cast<std::uint8_t>(up));
     hash = rotateAdd(hash, static_cast<std::uint8_t>(up >> 8));
   }
-  put16(stream + 4, hash);
-  put64(stream + 8, data.size());
-  put32(stream + 20, first);
-  put64(stream + 24, data.size());
+  storeLE16(stream + 4, hash);
+  storeLE64(stream + 8, data.size());
+  storeLE32(stream + 20, first);
+  storeLE64(stream + 24, data.size());
   nameEntry[0] = 0xC1;
-  for (std::size_t i = 0; i < name.size(); ++i) put16(nameEntry + 2 + 2 * i, static_cast<unsigned char>(name[i]));
+  for (std::size_t i = 0; i < name.size(); ++i) storeLE16(nameEntry + 2 + 2 * i, static_cast<unsigned char>(name[i]));
   std::uint16_t checksum = 0;
   for (std::size_t i = 0; i < set.size(); ++i)
     if (i != 2 && i != 3) checksum = rotateAdd(checksum, set[i]);
-  put16(file + 2, checksum);
+  storeLE16(file + 2, checksum);
 
   if (needed > 0) {
     std::vector<std::uint8_t> padded(data);
@@ -212,7 +206,7 @@ std::vector<std::uint32_t> ExfatImage::directoryClusters(std::uint32_t directory
 
 void ExfatImage::setFatEntry(std::uint32_t cluster, std::uint32_t value) {
   std::vector<std::uint8_t> bytes(4);
-  put32(bytes.data(), value);
+  storeLE32(bytes.data(), value);
   write(FFatOffset + std::uint64_t{cluster} * 4, bytes);
 }
 
@@ -259,10 +253,10 @@ std::vector<std::uint8_t> ExfatImage::entrySet(const Entry& entry, std::uint16_t
   std::uint8_t* stream = file + kEntry;
   file[0] = 0x85;
   file[1] = static_cast<std::uint8_t>(1 + nameEntries);
-  put16(file + 4, attributes);
-  put32(file + 8, entry.Timestamp);
-  put32(file + 12, entry.Timestamp);
-  put32(file + 16, entry.Timestamp);
+  storeLE16(file + 4, attributes);
+  storeLE32(file + 8, entry.Timestamp);
+  storeLE32(file + 12, entry.Timestamp);
+  storeLE32(file + 16, entry.Timestamp);
   file[20] = entry.TenMilliseconds;
   file[21] = entry.TenMilliseconds;
   file[22] = entry.UtcOffset;
@@ -277,19 +271,19 @@ std::vector<std::uint8_t> ExfatImage::entrySet(const Entry& entry, std::uint16_t
     hash = rotateAdd(hash, static_cast<std::uint8_t>(up));
     hash = rotateAdd(hash, static_cast<std::uint8_t>(up >> 8));
   }
-  put16(stream + 4, hash);
-  put64(stream + 8, length);
-  put32(stream + 20, first);
-  put64(stream + 24, length);
+  storeLE16(stream + 4, hash);
+  storeLE64(stream + 8, length);
+  storeLE32(stream + 20, first);
+  storeLE64(stream + 24, length);
   for (std::size_t k = 0; k < nameEntries; ++k) {
     std::uint8_t* n = set.data() + (2 + k) * kEntry;
     n[0] = 0xC1;
-    for (std::size_t u = 0; u < 15 && k * 15 + u < name.size(); ++u) put16(n + 2 + 2 * u, name[k * 15 + u]);
+    for (std::size_t u = 0; u < 15 && k * 15 + u < name.size(); ++u) storeLE16(n + 2 + 2 * u, name[k * 15 + u]);
   }
   std::uint16_t checksum = 0;
   for (std::size_t i = 0; i < set.size(); ++i)
     if (i != 2 && i != 3) checksum = rotateAdd(checksum, set[i]);
-  put16(file + 2, checksum);
+  storeLE16(file + 2, checksum);
   return set;
 }
 

@@ -4,6 +4,8 @@
 // RAR 4 archive with its CRCs, a Magic Lantern Video file and a Kodak DC2
 // header, each with some payload so that it passes the 512-byte minimum.
 
+#include "TestKit/ByteWriters.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,20 +23,11 @@ inline std::uint32_t crc32Of(const std::uint8_t* p, std::size_t n) {
 }
 
 namespace lasttypes {
-inline void le16(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-inline void le32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  le16(b, v & 0xFFFF);
-  le16(b, v >> 16);
-}
 // Puts the block's header CRC (the low 16 bits of the CRC-32 of the header
 // from its type byte) in its first two bytes.
 inline void sealRarHeader(std::vector<std::uint8_t>& block) {
   const std::uint32_t crc = crc32Of(block.data() + 2, block.size() - 2) & 0xFFFF;
-  block[0] = static_cast<std::uint8_t>(crc);
-  block[1] = static_cast<std::uint8_t>(crc >> 8);
+  storeLE16(block.data(), crc);
 }
 }  // namespace lasttypes
 
@@ -44,33 +37,33 @@ inline std::vector<std::uint8_t> storedRar4(const std::vector<std::pair<std::str
   using namespace lasttypes;
   std::vector<std::uint8_t> out = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
   std::vector<std::uint8_t> main = {0, 0, 0x73};
-  le16(main, 0);
-  le16(main, 13);
-  le16(main, 0);
-  le32(main, 0);
+  appendLE16(main, 0);
+  appendLE16(main, 13);
+  appendLE16(main, 0);
+  appendLE32(main, 0);
   sealRarHeader(main);
   out.insert(out.end(), main.begin(), main.end());
   for (const auto& [name, data] : members) {
     std::vector<std::uint8_t> h = {0, 0, 0x74};
-    le16(h, 0x8000);  // the packed size follows the header
-    le16(h, static_cast<std::uint32_t>(32 + name.size()));
-    le32(h, static_cast<std::uint32_t>(data.size()));  // packed
-    le32(h, static_cast<std::uint32_t>(data.size()));  // unpacked
+    appendLE16(h, 0x8000);  // the packed size follows the header
+    appendLE16(h, static_cast<std::uint32_t>(32 + name.size()));
+    appendLE32(h, static_cast<std::uint32_t>(data.size()));  // packed
+    appendLE32(h, static_cast<std::uint32_t>(data.size()));  // unpacked
     h.push_back(0);                                    // MS-DOS
-    le32(h, crc32Of(data.data(), data.size()));
-    le32(h, 0x58A63000);  // 2024-05-06 06:00:00, DOS time
+    appendLE32(h, crc32Of(data.data(), data.size()));
+    appendLE32(h, 0x58A63000);  // 2024-05-06 06:00:00, DOS time
     h.push_back(20);      // version to extract
     h.push_back(0x30);    // stored
-    le16(h, static_cast<std::uint32_t>(name.size()));
-    le32(h, 0x20);  // archive attribute
+    appendLE16(h, static_cast<std::uint32_t>(name.size()));
+    appendLE32(h, 0x20);  // archive attribute
     h.insert(h.end(), name.begin(), name.end());
     sealRarHeader(h);
     out.insert(out.end(), h.begin(), h.end());
     out.insert(out.end(), data.begin(), data.end());
   }
   std::vector<std::uint8_t> end = {0, 0, 0x7B};
-  le16(end, 0x4000);
-  le16(end, 7);
+  appendLE16(end, 0x4000);
+  appendLE16(end, 7);
   sealRarHeader(end);
   out.insert(out.end(), end.begin(), end.end());
   return out;
@@ -81,18 +74,18 @@ inline std::vector<std::uint8_t> storedRar4(const std::vector<std::pair<std::str
 inline std::vector<std::uint8_t> magicLanternVideo(std::uint32_t frames, std::uint32_t frameBytes) {
   using namespace lasttypes;
   std::vector<std::uint8_t> out = {'M', 'L', 'V', 'I'};
-  le32(out, 52);
+  appendLE32(out, 52);
   out.resize(36, 0);
-  le32(out, frames);  // frame count at 36
+  appendLE32(out, frames);  // frame count at 36
   out.resize(44, 0);
-  le32(out, 25);  // rate numerator and denominator at 44 and 48
-  le32(out, 1);
+  appendLE32(out, 25);  // rate numerator and denominator at 44 and 48
+  appendLE32(out, 1);
   for (std::uint32_t f = 0; f < frames; ++f) {
     const std::size_t at = out.size();
     out.insert(out.end(), {'V', 'I', 'D', 'F'});
-    le32(out, frameBytes);
+    appendLE32(out, frameBytes);
     out.resize(at + 16, 0);
-    le32(out, f);  // frame number at 16
+    appendLE32(out, f);  // frame number at 16
     while (out.size() < at + frameBytes) out.push_back(static_cast<std::uint8_t>(out.size() * 7));
   }
   return out;
@@ -102,7 +95,7 @@ inline std::vector<std::uint8_t> magicLanternVideo(std::uint32_t frames, std::ui
 inline std::vector<std::uint8_t> kodakDC2(std::uint32_t size, std::uint8_t byte29 = 0xFF) {
   using namespace lasttypes;
   std::vector<std::uint8_t> out = {0x01, 0x20, 0x01, 0x00, 0x00, 0x00};
-  le32(out, size);
+  appendLE32(out, size);
   out.resize(28, 0x11);
   out.push_back(0xFF);
   out.push_back(byte29);

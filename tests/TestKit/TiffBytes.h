@@ -3,6 +3,8 @@
 // Builds small TIFF structures byte by byte for tests: a header, IFDs whose
 // entries are written in the chosen byte order, and values at chosen offsets.
 
+#include "TestKit/ByteWriters.h"
+
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -114,10 +116,10 @@ class TiffBytes {
 
  private:
   void store(std::uint8_t* out, std::uint32_t v, int width) const {
-    for (int i = 0; i < width; ++i) {
-      const int shift = FLittle ? 8 * i : 8 * (width - 1 - i);
-      out[i] = static_cast<std::uint8_t>(v >> shift);
-    }
+    if (FLittle)
+      storeLE(out, v, width);
+    else
+      storeBE(out, v, width);
   }
 
   bool FLittle;

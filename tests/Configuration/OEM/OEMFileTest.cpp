@@ -1,6 +1,7 @@
 #include "Configuration/OEM/Configuration.h"
 #include "Configuration/OEM/OEMError.h"
 #include "TestKit/ByteStream.h"
+#include "TestKit/ByteWriters.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,15 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-Bytes u16(unsigned v) { return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)}; }
-Bytes u32(std::uint32_t v) {
-  return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
-          static_cast<std::uint8_t>(v)};
-}
+using TestKit::be16;
+using TestKit::be32;
+
 Bytes cat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
-Bytes counted(const std::string& s) { return cat({u16(static_cast<unsigned>(s.size())), text(s)}); }
+Bytes counted(const std::string& s) { return cat({be16(static_cast<unsigned>(s.size())), text(s)}); }
 
 // A value record: "VB", type, name field, payload, end tag.
 Bytes value(std::uint8_t type, const std::string& name, const Bytes& payload, const std::string& end = "VE") {
@@ -32,15 +31,15 @@ Bytes value(std::uint8_t type, const std::string& name, const Bytes& payload, co
 }
 Bytes group(const std::string& name, const std::vector<Bytes>& values, const std::vector<Bytes>& groups = {},
             const std::string& middle = "QKGM", const std::string& end = "QKGE") {
-  Bytes out = cat({text("QKGB"), counted(name), u16(static_cast<unsigned>(values.size()))});
+  Bytes out = cat({text("QKGB"), counted(name), be16(static_cast<unsigned>(values.size()))});
   for (const auto& v : values) out = cat({out, v});
-  out = cat({out, text(middle), u16(static_cast<unsigned>(groups.size()))});
+  out = cat({out, text(middle), be16(static_cast<unsigned>(groups.size()))});
   for (const auto& g : groups) out = cat({out, g});
   return cat({out, text(end)});
 }
 Bytes file(const Bytes& root, const std::string& end = "QKOEME0") { return cat({text("QKOEMB0"), root, text(end)}); }
 
-Bytes intValue(const std::string& name, std::uint32_t v) { return value(1, name, u32(v)); }
+Bytes intValue(const std::string& name, std::uint32_t v) { return value(1, name, be32(v)); }
 
 struct ReadCase {
   const char* FName;
@@ -96,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"BytesAfterEndIgnored", cat({file(goodRoot), text("garbage")}), true, "A", 7},
         ReadCase{"BoolOne", file(group("", {value(0, "T", {1})})), true},
         ReadCase{"BoolTwo", file(group("", {value(0, "T", {2})})), false},
-        ReadCase{"TypeEight", file(group("", {value(8, "T", u32(1))})), false},
-        ReadCase{"WrongValueEnd", file(group("", {value(1, "T", u32(1), "VX")})), false},
+        ReadCase{"TypeEight", file(group("", {value(8, "T", be32(1))})), false},
+        ReadCase{"WrongValueEnd", file(group("", {value(1, "T", be32(1), "VX")})), false},
         ReadCase{"WrongMiddleTag", file(group("", {intValue("A", 1)}, {}, "QKGX")), false},
         ReadCase{"WrongGroupEnd", file(group("", {intValue("A", 1)}, {}, "QKGM", "QKGX")), false},
         ReadCase{"ValueCutShort", file(group("", {value(1, "T", {0, 0})})), false},
@@ -106,13 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
                  true, 1},
         ReadCase{"EmptyNameGroupDropped", file(group("", {}, {group("|t", {intValue("B", 1)}), group("G", {})})), true,
                  nullptr, 0, true, 0, 1},
-        ReadCase{"ZeroByteEndsName", file(group("", {value(1, std::string("AB\0CD", 5), u32(4))})), true, "AB", 4},
+        ReadCase{"ZeroByteEndsName", file(group("", {value(1, std::string("AB\0CD", 5), be32(4))})), true, "AB", 4},
         ReadCase{"DuplicatesFirstWins", file(group("", {intValue("A", 1), intValue("A", 2)})), true, "A", 1},
-        ReadCase{"StringLongerThanFile", file(group("", {value(5, "S", cat({u16(0xFFFF), text("abc")}))})), false},
-        ReadCase{"BlobLongerThanFile", file(group("", {value(7, "B", cat({u32(0xFFFFFFF0u), text("abc")}))})), false},
-        ReadCase{"ValueCountBeyondFile", cat({text("QKOEMB0QKGB"), u16(0), u16(0xFFFF), text("QKGM")}), false},
-        ReadCase{"GroupCountBeyondFile", cat({text("QKOEMB0QKGB"), u16(0), u16(0), text("QKGM"), u16(0xFFFF)}), false},
-        ReadCase{"EnumCountBeyondFile", file(group("", {value(6, "E", cat({u16(0xFFFF), u16(0)}))})), false}),
+        ReadCase{"StringLongerThanFile", file(group("", {value(5, "S", cat({be16(0xFFFF), text("abc")}))})), false},
+        ReadCase{"BlobLongerThanFile", file(group("", {value(7, "B", cat({be32(0xFFFFFFF0u), text("abc")}))})), false},
+        ReadCase{"ValueCountBeyondFile", cat({text("QKOEMB0QKGB"), be16(0), be16(0xFFFF), text("QKGM")}), false},
+        ReadCase{"GroupCountBeyondFile", cat({text("QKOEMB0QKGB"), be16(0), be16(0), text("QKGM"), be16(0xFFFF)}), false},
+        ReadCase{"EnumCountBeyondFile", file(group("", {value(6, "E", cat({be16(0xFFFF), be16(0)}))})), false}),
     [](const auto& info) { return std::string(info.param.FName); });
 
 // Nested groups are refused past 64 levels, before the reader's stack is at risk.
@@ -132,14 +131,14 @@ TEST(OEMFile, RefusesDeepNesting) {
 }
 
 TEST(OEMFile, ReadsEveryPayloadType) {
-  const Bytes enumPayload = cat({u16(3), counted("a"), counted("b"), counted(std::string("c\0d", 3)), u16(1)});
+  const Bytes enumPayload = cat({be16(3), counted("a"), counted("b"), counted(std::string("c\0d", 3)), be16(1)});
   const Bytes root = group(
       "R|root type",
-      {value(0, "Bool", {1}), value(1, "Int", u32(0xFFFFFFFE)), value(2, "Int64", cat({u32(1), u32(2)})),
-       value(3, "Float", u32(0x3FC00000)), value(4, "Double", cat({u32(0x3FF80000), u32(0)})),
+      {value(0, "Bool", {1}), value(1, "Int", be32(0xFFFFFFFE)), value(2, "Int64", cat({be32(1), be32(2)})),
+       value(3, "Float", be32(0x3FC00000)), value(4, "Double", cat({be32(0x3FF80000), be32(0)})),
        value(5, "String", counted(std::string("ab\0cd", 5))), value(6, "Enum", enumPayload),
-       value(6, "EnumBadIndex", cat({u16(1), counted("x"), u16(5)})), value(6, "EnumEmpty", cat({u16(0), u16(0)})),
-       value(7, "Blob", cat({u32(3), text("xyz")})), value(7, "EmptyBlob", u32(0))});
+       value(6, "EnumBadIndex", cat({be16(1), counted("x"), be16(5)})), value(6, "EnumEmpty", cat({be16(0), be16(0)})),
+       value(7, "Blob", cat({be32(3), text("xyz")})), value(7, "EmptyBlob", be32(0))});
   TestKit::ByteStream stream(file(root));
   OEM::Configuration config;
   ASSERT_TRUE(config.load(stream));

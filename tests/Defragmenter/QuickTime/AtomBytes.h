@@ -5,6 +5,7 @@
 
 #include "Foundation/LogDispatcher.h"
 #include "Foundation/LogLevel.h"
+#include "TestKit/ByteWriters.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -15,9 +16,7 @@ namespace QuickTimeTest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline void appendBE(Bytes& out, std::uint64_t value, int width) {
-  for (int shift = (width - 1) * 8; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
+using TestKit::appendBE;
 
 inline Bytes concat(std::initializer_list<Bytes> parts) {
   Bytes out;

@@ -11,17 +11,8 @@
 
 namespace QuickTimeTest {
 
-inline Bytes be32(std::uint64_t value) {
-  Bytes out;
-  appendBE(out, value, 4);
-  return out;
-}
-
-inline Bytes be64(std::uint64_t value) {
-  Bytes out;
-  appendBE(out, value, 8);
-  return out;
-}
+using TestKit::be32;
+using TestKit::be64;
 
 // Version, 24 flag bits, then the content.
 inline Bytes fullAtom(const std::string& type, std::uint8_t version, const Bytes& content) {

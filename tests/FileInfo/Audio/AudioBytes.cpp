@@ -1,5 +1,6 @@
 #include "FileInfo/Audio/AudioBytes.h"
 
+#include "TestKit/ByteWriters.h"
 #include "TestKit/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -54,10 +55,8 @@ std::uint32_t synchsafe(std::uint32_t v) {
 }
 
 namespace {
-Bytes be32(std::uint32_t v) {
-  return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
-          static_cast<std::uint8_t>(v)};
-}
+using TestKit::be32;
+
 }  // namespace
 
 Bytes id3v2(unsigned major, unsigned revision, unsigned flags, const Bytes& body, bool synchsafeSize) {

@@ -10,6 +10,7 @@
 #include "FileInfo/FileIdentification.h"
 #include "FileInfo/HandlerTestKit.h"
 #include "Foundation/Log.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/LogCapture.h"
 
@@ -22,8 +23,8 @@ using namespace AudioBytes;
 
 namespace {
 
-Bytes be32(std::uint32_t v) { return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)}; }
-Bytes be16(std::uint16_t v) { return {std::uint8_t(v >> 8), std::uint8_t(v)}; }
+using TestKit::be16;
+using TestKit::be32;
 
 // A positive finite number as an 80-bit extended float, big-endian.
 Bytes extended(long double v) {

@@ -9,6 +9,7 @@
 #include "FileInfo/Audio/AudioBytes.h"
 #include "FileInfo/FileIdentification.h"
 #include "FileInfo/HandlerTestKit.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,8 @@ using HandlerTestKit::Outcome;
 
 namespace {
 
-Bytes be32(std::uint32_t v) { return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)}; }
-Bytes be16(std::uint16_t v) { return {std::uint8_t(v >> 8), std::uint8_t(v)}; }
+using TestKit::be16;
+using TestKit::be32;
 
 Bytes midiHeader(std::uint16_t tracks) { return text("MThd") + be32(6) + be16(1) + be16(tracks) + be16(96); }
 Bytes track(std::uint32_t length) { return text("MTrk") + be32(length) + Bytes(length, 0); }

@@ -1,6 +1,7 @@
 #include "FileInfo/CameraRaw/FileTypeCanonCRW.h"
 #include "FileInfo/FileIdentification.h"
 #include "FileInfo/HandlerTestKit.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ Data u16s(std::initializer_list<std::pair<int, std::uint16_t>> values, std::size
   return b.vec();
 }
 
-Data u32(std::uint32_t v) { return Bytes().le32(0, v).vec(); }
+Data u32(std::uint32_t v) { return TestKit::le32(v); }
 
 Rec subheap(std::vector<Rec> records) { return {0x300A, heap(records)}; }
 

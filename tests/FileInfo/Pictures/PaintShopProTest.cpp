@@ -5,6 +5,7 @@
 #include "FileInfo/Pictures/PSPParser.h"
 #include "FileInfo/SparseDataView.h"
 #include "Foundation/Log.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/LogCapture.h"
 
@@ -54,10 +55,7 @@ std::size_t creator(Bytes& b, std::size_t at, const std::vector<Field>& fields) 
   return pos;
 }
 
-std::vector<std::uint8_t> le32Bytes(std::uint32_t v) {
-  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
-          static_cast<std::uint8_t>(v >> 24)};
-}
+using TestKit::le32;
 
 std::vector<std::uint8_t> textBytes(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -85,8 +83,8 @@ PspCase creatorFields() {
   Bytes b = pspHeader();
   attributes(b, 36, 0, 480, 8);
   const std::size_t end = creator(b, 92, {{0, {'A', 'B', 0, 'C', 'D'}},
-                                          {1, le32Bytes(0)},
-                                          {2, le32Bytes(86400)},
+                                          {1, le32(0)},
+                                          {2, le32(86400)},
                                           {9, textBytes("skipped")},
                                           {3, textBytes("Ann")},
                                           {5, textBytes("no terminator")}});

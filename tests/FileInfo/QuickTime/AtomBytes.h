@@ -2,6 +2,8 @@
 
 // Small QuickTime / ISO media files built atom by atom for the parser tests.
 
+#include "TestKit/ByteWriters.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -11,14 +13,9 @@ namespace AtomBytes {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes be16(std::uint16_t v) { return {std::uint8_t(v >> 8), std::uint8_t(v)}; }
-inline Bytes be32(std::uint32_t v) { return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)}; }
-inline Bytes be64(std::uint64_t v) {
-  Bytes b = be32(std::uint32_t(v >> 32));
-  const Bytes low = be32(std::uint32_t(v));
-  b.insert(b.end(), low.begin(), low.end());
-  return b;
-}
+using TestKit::be16;
+using TestKit::be32;
+using TestKit::be64;
 inline Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 inline Bytes zeros(std::size_t n) { return Bytes(n, 0); }
 

@@ -5,11 +5,6 @@ namespace ASFBytes {
 using FileInf::ASFGUID;
 namespace G = FileInf::ASFGUIDs;
 
-void putLE(Data& d, std::size_t at, std::uint64_t value, int bytes) {
-  if (d.size() < at + bytes) d.resize(at + bytes, 0);
-  for (int i = 0; i < bytes; ++i) d[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 namespace {
 void putGUID(Data& d, std::size_t at, const ASFGUID& g) {
   if (d.size() < at + 16) d.resize(at + 16, 0);

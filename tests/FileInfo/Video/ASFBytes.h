@@ -3,6 +3,7 @@
 // ASF files built object by object for the parser and handler tests.
 
 #include "FileInfo/Video/ASFGUID.h"
+#include "TestKit/ByteWriters.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -14,7 +15,7 @@ namespace ASFBytes {
 
 using Data = std::vector<std::uint8_t>;
 
-void putLE(Data& d, std::size_t at, std::uint64_t value, int bytes);
+using TestKit::putLE;
 
 // An object: GUID, size (its real length unless `size` is given), body.
 Data object(const FileInf::ASFGUID& guid, const Data& body, std::optional<std::uint64_t> size = {});

@@ -9,6 +9,7 @@
 #include "FileInfo/Video/MPEGPSParser.h"
 
 #include "BlockIO/MemoryDataView.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/GeneratedDataView.h"
 
@@ -79,7 +80,7 @@ class Stream {
   const Bytes& bytes() const { return FBytes; }
 
  private:
-  void be16(std::uint16_t v) { append({static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)}); }
+  void be16(std::uint16_t v) { TestKit::appendBE16(FBytes, v); }
   bool FMpeg1;
   Bytes FBytes;
 };

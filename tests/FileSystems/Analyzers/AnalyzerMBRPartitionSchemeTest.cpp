@@ -10,6 +10,7 @@
 #include "Foundation/LogDispatcher.h"
 #include "Foundation/LogLevel.h"
 #include "TestKit/BorrowedDataView.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/FatVolume.h"
 #include "TestKit/LogCapture.h"
 #include "TestKit/TempDir.h"
@@ -125,9 +126,7 @@ std::size_t ebr2Entry(int i) {
   return (kExtendedStart + relative) * 512 + 446 + 16 * i;
 }
 
-void putLE32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using TestKit::putLE32;
 
 // A link entry of an EBR: type 5, CHS zero, first sector and count.
 void putLink(std::vector<std::uint8_t>& b, std::size_t entry, std::uint32_t first, std::uint32_t count) {

@@ -6,6 +6,7 @@
 #include "FileSystems/Analyzers/AnalyzerBootSectors.h"
 #include "FileSystems/Analyzers/Component.h"
 #include "Foundation/ByteOrder.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/FatVolume.h"
 #include "TestKit/TempDir.h"
 
@@ -39,10 +40,7 @@ const std::vector<std::uint8_t>& volumePrefix(Base base) {
   return made[base] = TestKit::readFileRange(path, 0, 64 * 1024);
 }
 
-void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
+using TestKit::putLE16;
 
 struct FieldCase {
   const char* FName;
@@ -82,22 +80,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FieldCase{"FAT12AsMade", Base::FAT12, kNoChange, ctFAT12BootSector, 0},
         FieldCase{"FAT12TypePaddedWithNul", Base::FAT12, [](auto& b) { b[59] = b[60] = b[61] = 0; }, 0, 0},
-        FieldCase{"FAT12Cluster8KRefused", Base::FAT12, [](auto& b) { put16(b, 11, 4096), b[13] = 2; }, 0, 0},
-        FieldCase{"FAT16Cluster8KTaken", Base::FAT16, [](auto& b) { put16(b, 11, 4096), b[13] = 2; },
+        FieldCase{"FAT12Cluster8KRefused", Base::FAT12, [](auto& b) { putLE16(b, 11, 4096), b[13] = 2; }, 0, 0},
+        FieldCase{"FAT16Cluster8KTaken", Base::FAT16, [](auto& b) { putLE16(b, 11, 4096), b[13] = 2; },
                   ctFAT16BootSector, 0},
-        FieldCase{"FAT16SectorSize520", Base::FAT16, [](auto& b) { put16(b, 11, 520); }, 0, 0},
+        FieldCase{"FAT16SectorSize520", Base::FAT16, [](auto& b) { putLE16(b, 11, 520); }, 0, 0},
         FieldCase{"FAT16ThreeSectorsPerCluster", Base::FAT16, [](auto& b) { b[13] = 3; }, 0, 0},
-        FieldCase{"FAT16NoReservedSector", Base::FAT16, [](auto& b) { put16(b, 14, 0); }, 0, 0},
-        FieldCase{"FAT16Reserved129", Base::FAT16, [](auto& b) { put16(b, 14, 129); }, 0, 0},
+        FieldCase{"FAT16NoReservedSector", Base::FAT16, [](auto& b) { putLE16(b, 14, 0); }, 0, 0},
+        FieldCase{"FAT16Reserved129", Base::FAT16, [](auto& b) { putLE16(b, 14, 129); }, 0, 0},
         FieldCase{"FAT16NoSignature", Base::FAT16, [](auto& b) { b[511] = 0; }, 0, 0},
         FieldCase{"FAT32AsMade", Base::FAT32, kNoChange, ctFAT32BootSector, 1},
-        FieldCase{"FAT32Reserved129", Base::FAT32, [](auto& b) { put16(b, 14, 129); }, ctFAT32BootSector, 0},
-        FieldCase{"FAT32Reserved32769", Base::FAT32, [](auto& b) { put16(b, 14, 32769); }, 0, 0},
-        FieldCase{"FAT32NoReservedSector", Base::FAT32, [](auto& b) { put16(b, 14, 0); }, 0, 0},
-        FieldCase{"FAT32Cluster128K", Base::FAT32, [](auto& b) { put16(b, 11, 4096), b[13] = 32; }, 0, 0},
+        FieldCase{"FAT32Reserved129", Base::FAT32, [](auto& b) { putLE16(b, 14, 129); }, ctFAT32BootSector, 0},
+        FieldCase{"FAT32Reserved32769", Base::FAT32, [](auto& b) { putLE16(b, 14, 32769); }, 0, 0},
+        FieldCase{"FAT32NoReservedSector", Base::FAT32, [](auto& b) { putLE16(b, 14, 0); }, 0, 0},
+        FieldCase{"FAT32Cluster128K", Base::FAT32, [](auto& b) { putLE16(b, 11, 4096), b[13] = 32; }, 0, 0},
         FieldCase{"FAT32BackupDiffersInOneByte", Base::FAT32, [](auto& b) { b[6 * 512 + 100] ^= 1; },
                   ctFAT32BootSector, 0},
-        FieldCase{"FAT32NoBackupField", Base::FAT32, [](auto& b) { put16(b, 50, 0); }, ctFAT32BootSector, 0},
+        FieldCase{"FAT32NoBackupField", Base::FAT32, [](auto& b) { putLE16(b, 50, 0); }, ctFAT32BootSector, 0},
         FieldCase{"ExFATAsMade", Base::ExFAT, kNoChange, ctExFATBootSector, 1},
         FieldCase{"ExFATByteInZeroRange", Base::ExFAT, [](auto& b) { b[40] = 1; }, 0, 0},
         FieldCase{"ExFATSector8K", Base::ExFAT, [](auto& b) { b[108] = 13; }, 0, 0},

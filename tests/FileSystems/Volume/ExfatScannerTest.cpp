@@ -13,6 +13,7 @@
 #include "FileSystems/Volume/VolumeObject.h"
 #include "FileSystems/Volume/VolumeScanKit.h"
 #include "TestKit/BorrowedDataView.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/ExfatImage.h"
 #include "TestKit/FatVolume.h"
 #include "TestKit/RunTool.h"
@@ -223,9 +224,7 @@ std::size_t streamEntryOf(const std::vector<std::uint8_t>& bytes, const std::str
   return 0;
 }
 
-void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using TestKit::putLE32;
 
 // Folder entries that point at the folder they stand in, or at the root;
 // a NoFatChain file far longer than the heap; a file whose first cluster
@@ -251,13 +250,13 @@ TEST(ExfatHostileTest, LoopsAndRunsPastTheHeap) {
   }
   std::vector<std::uint8_t> bytes = wholeFile(path);
   const TestKit::ExfatGeometry g = TestKit::dumpExfatGeometry(path);
-  put32(bytes, streamEntryOf(bytes, "SELF") + 20, canon);
-  put32(bytes, streamEntryOf(bytes, "UP") + 20, g.RootCluster);
+  putLE32(bytes, streamEntryOf(bytes, "SELF") + 20, canon);
+  putLE32(bytes, streamEntryOf(bytes, "UP") + 20, g.RootCluster);
   const std::size_t longStream = streamEntryOf(bytes, "LONG.MOV");
-  put32(bytes, longStream + 8, 0x40000000), put32(bytes, longStream + 24, 0x40000000);  // 1 GiB
-  put32(bytes, streamEntryOf(bytes, "FAR.MOV") + 20, g.ClusterCount + 10);
+  putLE32(bytes, longStream + 8, 0x40000000), putLE32(bytes, longStream + 24, 0x40000000);  // 1 GiB
+  putLE32(bytes, streamEntryOf(bytes, "FAR.MOV") + 20, g.ClusterCount + 10);
   // A deleted folder entry naming CANON's cluster as well.
-  put32(bytes, streamEntryOf(bytes, "TWIN") + 20, canon);
+  putLE32(bytes, streamEntryOf(bytes, "TWIN") + 20, canon);
   TestKit::BorrowedDataView device(bytes);
   const std::uint64_t heapEnd = (std::uint64_t{g.HeapOffset} + (std::uint64_t{g.ClusterCount} << g.ClusterBits)) * 512;
 
@@ -313,7 +312,7 @@ TEST(ExfatDeletedChainTest, ClearedChainGivesOneGuessedRun) {
   for (std::uint32_t c = cleared; c >= 2 && c < g.ClusterCount + 2;) {
     const std::size_t at = fat + std::size_t{c} * 4;
     const std::uint32_t next = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | std::uint32_t{bytes[at + 3]} << 24;
-    put32(bytes, at, 0);
+    putLE32(bytes, at, 0);
     c = next;
   }
   TestKit::BorrowedDataView device(bytes);

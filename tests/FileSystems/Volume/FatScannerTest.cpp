@@ -16,6 +16,7 @@
 #include "FileSystems/Volume/VolumeObject.h"
 #include "FileSystems/Volume/VolumeScanKit.h"
 #include "TestKit/BorrowedDataView.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/FatImage.h"
 #include "TestKit/FatVolume.h"
 #include "TestKit/RunTool.h"
@@ -303,12 +304,8 @@ TEST(FatDamagedCardTest, ZeroedBootSectorIsRebuiltAtTheFullLevel) {
   expectCard(*card, bytes, scan);
 }
 
-void put32(std::vector<std::uint8_t>& b, std::uint64_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void put16(std::vector<std::uint8_t>& b, std::uint64_t at, std::uint16_t v) {
-  b[at] = static_cast<std::uint8_t>(v), b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
+using TestKit::putLE16;
+using TestKit::putLE32;
 
 // A folder chain that loops onto itself, a subfolder whose entry names its
 // own parent (a cycle through ".."), files whose first cluster lies past the
@@ -333,11 +330,12 @@ TEST(FatHostileTest, LoopsAndRunsPastTheHeap) {
   const std::uint64_t dcimEntry = entryOf("DCIM       ");
   const std::uint16_t dcimCluster = static_cast<std::uint16_t>(bytes[dcimEntry + 26] | bytes[dcimEntry + 27] << 8);
   // UP names DCIM: DCIM -> CANON -> UP -> DCIM.
-  put16(bytes, entryOf("UP         ") + 26, dcimCluster);
-  put16(bytes, entryOf("FAR     MOV") + 26, static_cast<std::uint16_t>(g.DataClusters + 5));
-  put32(bytes, entryOf("LONG    MOV") + 28, 0x40000000);
+  putLE16(bytes, entryOf("UP         ") + 26, dcimCluster);
+  putLE16(bytes, entryOf("FAR     MOV") + 26, static_cast<std::uint16_t>(g.DataClusters + 5));
+  putLE32(bytes, entryOf("LONG    MOV") + 28, 0x40000000);
   // DCIM's chain loops onto itself in both copies.
-  for (std::uint32_t copy = 0; copy < g.FatCount; ++copy) put16(bytes, g.FirstFatByte + copy * g.BytesPerFat + 2u * dcimCluster, dcimCluster);
+  for (std::uint32_t copy = 0; copy < g.FatCount; ++copy)
+    putLE16(bytes, g.FirstFatByte + copy * g.BytesPerFat + 2u * dcimCluster, dcimCluster);
   const std::uint64_t heapEnd = g.DataByte + g.DataClusters * g.BytesPerCluster;
   TestKit::BorrowedDataView device(bytes);
   for (int level : {0, 1, 2}) {

@@ -15,6 +15,7 @@
 #include "FileSystems/Volume/VolumeObject.h"
 #include "FileSystems/Volume/VolumeScanKit.h"
 #include "TestKit/BorrowedDataView.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/ExfatImage.h"
 #include "TestKit/FatImage.h"
 #include "TestKit/FatVolume.h"
@@ -110,16 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
                       LostCase{"FAT16DcimZeroed", {16, 512, 4, 16384}, "DCIM", false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-void put16(Bytes& b, std::uint64_t at, std::uint32_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
+using TestKit::putLE16;
 
 // The ".." entry of the folder whose data begins at `byte` (FAT16).
 void pointUp(Bytes& image, std::uint64_t byte, std::uint32_t cluster) {
   ASSERT_EQ(image[byte + 32], '.');
   ASSERT_EQ(image[byte + 33], '.');
-  put16(image, byte + 32 + 26, cluster);
+  putLE16(image, byte + 32 + 26, cluster);
 }
 
 // Lost folders whose ".." closes a loop: A names its grandchild C, X names
