@@ -148,9 +148,10 @@ double plainRead(const std::string& path, std::uint64_t bytes, std::uint64_t& su
 std::uint64_t gWaits = 0;
 PassTimes gTimes;
 
-// `lend`: the image file is read as the engine reads one (an image-file
-// device's reader, which lends the cache its chunks mapped); otherwise
-// through a descriptor's reader, as a disk is read (every chunk copied).
+// `lend`: the image file's reader lends the cache its chunks mapped (which
+// the engine's image-file devices no longer ask for); otherwise through a
+// descriptor's reader, as a disk and an image file are read (every chunk
+// copied).
 double cacheRead(const std::string& path, std::uint64_t bytes, std::uint32_t maxMemory, bool tellPosition,
                  std::uint64_t& sum, bool lend = false) {
   Files::File file(path);
@@ -159,8 +160,10 @@ double cacheRead(const std::string& path, std::uint64_t bytes, std::uint32_t max
   std::shared_ptr<Utils::BlockReader> reader;
   if (lend) {
     if (!file.open(false)) return 0;
-    reader = std::make_shared<Utils::RandomAccessStreamBlockReader>(file, kBlock, kChunk / kBlock, 0, bytes,
-                                                                    file.descriptor());
+    auto lending = std::make_shared<Utils::RandomAccessStreamBlockReader>(file, kBlock, kChunk / kBlock, 0, bytes,
+                                                                          file.descriptor());
+    lending->setLendMapped(true);
+    reader = lending;
   } else {
     reader = std::make_shared<Utils::HandleBlockReader>(::open(path.c_str(), O_RDONLY), kBlock, bytes / kBlock,
                                                         kChunk / kBlock);

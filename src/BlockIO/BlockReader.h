@@ -26,6 +26,11 @@ class BlockReader {
   // reader cannot lend them: then the caller reads them. A lent stretch lies
   // wholly within the source; read() reports what failing blocks do.
   virtual MappedBlocks lend(std::uint64_t /*firstBlock*/, std::uint32_t /*count*/) { return {}; }
+  // True when the whole blocks [firstBlock, firstBlock + count) are known to
+  // read as zeros without reading them: a hole of a sparse image file, which
+  // the system would otherwise fill with zeros page by page. False when not
+  // known, which says nothing about their bytes.
+  virtual bool readsAsZeros(std::uint64_t /*firstBlock*/, std::uint32_t /*count*/) { return false; }
 };
 
 }  // namespace Utils

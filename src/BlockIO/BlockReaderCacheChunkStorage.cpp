@@ -18,6 +18,10 @@ BlockReaderCacheChunkStorage::BlockReaderCacheChunkStorage(BlockReaderCacheNew& 
       FLent(std::move(lent)),
       FBytes(FLent.data()) {}
 
+BlockReaderCacheChunkStorage::BlockReaderCacheChunkStorage(BlockReaderCacheNew& owner, std::uint32_t size,
+                                                           std::uint64_t index, const std::uint8_t* zeros)
+    : FOwner(owner), FResult(ErrorCodes::resOK), FSize(size), FIndex(index), FBytes(zeros) {}
+
 void BlockReaderCacheChunkStorage::addRef() {
   std::lock_guard<std::mutex> lock(FMutex);
   ++FUseCount;

@@ -22,6 +22,10 @@ class BlockReaderCacheChunkStorage {
   // A chunk whose bytes the reader lent (mapped), read successfully.
   BlockReaderCacheChunkStorage(BlockReaderCacheNew& owner, std::uint32_t size, std::uint64_t index,
                                Utils::MappedBlocks lent);
+  // A chunk known to read as zeros, over the cache's one zero buffer
+  // (borrowed: the cache outlives its chunks).
+  BlockReaderCacheChunkStorage(BlockReaderCacheNew& owner, std::uint32_t size, std::uint64_t index,
+                               const std::uint8_t* zeros);
   BlockReaderCacheChunkStorage(const BlockReaderCacheChunkStorage&) = delete;
   BlockReaderCacheChunkStorage& operator=(const BlockReaderCacheChunkStorage&) = delete;
 
@@ -43,7 +47,7 @@ class BlockReaderCacheChunkStorage {
   const std::uint64_t FIndex;
   ChunkBuffer FData;
   Utils::MappedBlocks FLent;
-  // FData's or FLent's bytes; null when the read failed.
+  // FData's, FLent's or the zero buffer's bytes; null when the read failed.
   const std::uint8_t* const FBytes;
   // Set once a fault in the lent bytes has been reported (under FMutex).
   bool FLossReported = false;

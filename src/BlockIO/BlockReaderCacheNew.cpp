@@ -478,6 +478,14 @@ BlockReaderCacheChunkStorage& BlockReaderCacheNew::readAndAdd(std::uint64_t inde
     if (lent && lent.size() == FChunkSize)
       return add(std::make_unique<BlockReaderCacheChunkStorage>(*this, FChunkSize, index, std::move(lent)),
                  IORecord{ErrorCodes::resOK, firstBlock, blocksPerChunk});
+    if (FReader->readsAsZeros(firstBlock, blocksPerChunk)) {
+      // Fresh anonymous pages read as zeros; never written, they all stay
+      // the system's one zero page, which every reader finds in its caches.
+      if (!FZeros) FZeros = makeChunkBuffer(FChunkSize);
+      return add(std::make_unique<BlockReaderCacheChunkStorage>(*this, FChunkSize, index,
+                                                                static_cast<const std::uint8_t*>(FZeros.get())),
+                 IORecord{ErrorCodes::resOK, firstBlock, blocksPerChunk});
+    }
   }
   Buffer buffer;
   if (!FSpareBuffers.empty()) {

@@ -51,7 +51,9 @@ class ReadCompletionHandler;
 // Where the reader can lend a whole chunk's bytes (a regular image file,
 // mapped read-only), the chunk holds them without a copy and unmaps them when
 // it goes; every other chunk, and every one whose lending fails, is read
-// into a buffer as before.
+// into a buffer as before. A whole chunk the reader knows to read as zeros
+// (a hole of a sparse image file) is not read: it shows one zero buffer that
+// all such chunks share.
 //
 // Reads are reported to the handlers on the thread of a caller that has to
 // wait for a chunk, or that finds its chunk in memory while reports are
@@ -245,6 +247,9 @@ class BlockReaderCacheNew {
   std::atomic<bool> FStop{false};
   std::atomic<std::uint64_t> FIdleLooks{0};
   std::vector<Buffer> FSpareBuffers;
+  // The bytes of every chunk known to read as zeros; made on the worker
+  // when the first one comes, freed with the cache.
+  Buffer FZeros;
   // Chunks taken out of the map, destroyed once its mutex is let go (worker).
   std::vector<std::unique_ptr<BlockReaderCacheChunkStorage>> FRetired;
   // The fewest spares since the last trim, and the evictions since (worker).

@@ -1,9 +1,12 @@
 #include "BlockIO/RandomAccessStreamBlockReader.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "Foundation/RandomAccessStream.h"
 
@@ -33,13 +36,16 @@ RandomAccessStreamBlockReader::RandomAccessStreamBlockReader(RandomAccessStream&
       FEndOffset(rangeEnd(stream, beginOffset, endOffset)),
       FLength(FEndOffset - FBeginOffset) {
   if (FBlockSize != 0) FBlockCount = FLength / FBlockSize + (FLength % FBlockSize != 0 ? 1 : 0);
-  // A device node or a pipe is read, never mapped.
+  // A device node or a pipe is never mapped; a pipe is read as a stream.
   struct stat st;
-  if (descriptor >= 0 && ::fstat(descriptor, &st) == 0 && S_ISREG(st.st_mode)) FDescriptor = descriptor;
+  if (descriptor >= 0 && ::fstat(descriptor, &st) == 0) {
+    if (S_ISREG(st.st_mode)) FDescriptor = descriptor;
+    if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) FReadDescriptor = descriptor;
+  }
 }
 
 MappedBlocks RandomAccessStreamBlockReader::lend(std::uint64_t firstBlock, std::uint32_t count) {
-  if (FDescriptor < 0 || count == 0 || FBlockSize == 0) return {};
+  if (!FLendMapped || FDescriptor < 0 || count == 0 || FBlockSize == 0) return {};
   const unsigned __int128 offset = static_cast<unsigned __int128>(firstBlock) * FBlockSize;
   const std::uint64_t bytes = std::uint64_t{count} * FBlockSize;
   if (offset + bytes > FLength) return {};
@@ -49,6 +55,53 @@ MappedBlocks RandomAccessStreamBlockReader::lend(std::uint64_t firstBlock, std::
       static_cast<unsigned __int128>(start) + bytes > static_cast<std::uint64_t>(st.st_size))
     return {};
   return MappedBlocks::map(FDescriptor, start, static_cast<std::size_t>(bytes));
+}
+
+bool RandomAccessStreamBlockReader::readsAsZeros(std::uint64_t firstBlock, std::uint32_t count) {
+  if (!FHolesKnown || FDescriptor < 0 || count == 0 || FBlockSize == 0) return false;
+  const unsigned __int128 offset = static_cast<unsigned __int128>(firstBlock) * FBlockSize;
+  const std::uint64_t bytes = std::uint64_t{count} * FBlockSize;
+  if (offset + bytes > FLength) return false;
+  const std::uint64_t start = FBeginOffset + static_cast<std::uint64_t>(offset);
+  const std::uint64_t end = start + bytes;
+  if (start >= FHoleBegin && end <= FHoleEnd) return true;
+  if (start >= FDataBegin && start < FDataEnd) return false;
+  constexpr auto maxOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+  if (end > maxOffset) return false;
+  // The position is the stream's: a buffered stream may count on it.
+  const off_t here = ::lseek(FDescriptor, 0, SEEK_CUR);
+  if (here < 0) return false;
+  bool hole = false;
+  const off_t data = ::lseek(FDescriptor, static_cast<off_t>(start), SEEK_DATA);
+  if (data < 0) {
+    // ENXIO: no data from here to the file's end, which may have moved
+    // since the range was set.
+    const int error = errno;
+    struct stat st;
+    if (error == ENXIO && ::fstat(FDescriptor, &st) == 0 && st.st_size >= 0 &&
+        static_cast<std::uint64_t>(st.st_size) >= end) {
+      FHoleBegin = start;
+      FHoleEnd = static_cast<std::uint64_t>(st.st_size);
+      hole = true;
+    } else if (error != ENXIO) {
+      FHolesKnown = false;
+    }
+  } else if (static_cast<std::uint64_t>(data) >= end) {
+    FHoleBegin = start;
+    FHoleEnd = static_cast<std::uint64_t>(data);
+    hole = true;
+  } else {
+    const off_t dataEnd = ::lseek(FDescriptor, data, SEEK_HOLE);
+    FDataBegin = static_cast<std::uint64_t>(data);
+    // At least the one byte SEEK_DATA found: the loop of a caller advances.
+    FDataEnd = dataEnd > data ? static_cast<std::uint64_t>(dataEnd) : FDataBegin + 1;
+  }
+  if (::lseek(FDescriptor, here, SEEK_SET) != here) {
+    // The stream would read elsewhere than it thinks: better never again.
+    FHolesKnown = false;
+    return false;
+  }
+  return hole;
 }
 
 ErrorCodes::EResult RandomAccessStreamBlockReader::read(std::uint64_t firstBlock, std::uint32_t count, void* buffer) {
@@ -65,11 +118,30 @@ ErrorCodes::EResult RandomAccessStreamBlockReader::read(std::uint64_t firstBlock
     return ErrorCodes::resOK;
   }
   const std::uint64_t start = FBeginOffset + offset;
+  std::uint64_t toRead = std::min(bytes, FLength - offset);
+  const std::uint64_t tail = bytes - toRead;
+  if (FReadDescriptor >= 0 && static_cast<unsigned __int128>(start) + toRead <=
+                                  static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    // One system call into the caller's buffer, which a read cache reuses:
+    // no stream buffer, no seek.
+    std::uint64_t at = start;
+    while (toRead != 0) {
+      const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(toRead, 1u << 30));
+      const ssize_t got = ::pread(FReadDescriptor, out, piece, static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      // Short of the range's end (a file cut short): failed, as a short
+      // stream read is.
+      if (got <= 0) return mapOSError(got < 0 ? errno : 0);
+      out += got;
+      at += static_cast<std::uint64_t>(got);
+      toRead -= static_cast<std::uint64_t>(got);
+    }
+    std::memset(out, 0, tail);
+    return ErrorCodes::resOK;
+  }
   if (FStream.seek(static_cast<std::int64_t>(start), RandomAccessStream::seekBegin) != static_cast<std::int64_t>(start))
     return mapOSError(FStream.lastError());
   // Stream reads take 32-bit lengths; a very large request goes in pieces.
-  std::uint64_t toRead = std::min(bytes, FLength - offset);
-  const std::uint64_t tail = bytes - toRead;
   while (toRead != 0) {
     const auto piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(toRead, 1u << 30));
     if (FStream.read(out, piece) != piece) return mapOSError(FStream.lastError());

@@ -16,10 +16,19 @@ class RandomAccessStreamBlockReader : public BlockReader {
  public:
   // An endOffset of 0 means the stream's size. A range that ends before it
   // begins, or a stream whose size cannot be read, gives an empty reader.
-  // `descriptor`, when given, is the stream's own open file: blocks of a
-  // regular file are then lent by mapping it read-only (lend()).
+  // `descriptor`, when given, is the stream's own open file: a regular file
+  // or a block device is then read at explicit offsets (pread, the stream's
+  // position untouched), and a regular file's holes are known
+  // (readsAsZeros()).
   RandomAccessStreamBlockReader(RandomAccessStream& stream, std::uint32_t blockSize, std::uint32_t optimalBlockCount,
                                 std::uint64_t beginOffset, std::uint64_t endOffset, int descriptor = -1);
+
+  // Lends the blocks of a regular file by mapping it read-only (lend());
+  // off by default. On virtual machines whose page tables trap to the
+  // hypervisor a mapping costs about ten times the copy into a buffer the
+  // cache reuses; on others it saved the copy. cache_read_bench measures
+  // both ways.
+  void setLendMapped(bool lend) { FLendMapped = lend; }
 
   std::uint64_t blockCount() const override { return FBlockCount; }
   std::uint32_t blockSize() const override { return FBlockSize; }
@@ -32,6 +41,13 @@ class RandomAccessStreamBlockReader : public BlockReader {
   // on every call: a file cut short lends nothing past its new end); never
   // the final partial block, whose tail read() fills with zeros.
   MappedBlocks lend(std::uint64_t firstBlock, std::uint32_t count) override;
+  // Whole blocks of a regular file that lie in one of its holes now, as the
+  // file system answers SEEK_DATA and SEEK_HOLE (the descriptor's position
+  // is put back). The last hole and data stretch found are remembered, so a
+  // run of chunks costs a system call or two per stretch, not per chunk; a
+  // file written while it is scanned may be seen as it was. False where the
+  // file system cannot tell.
+  bool readsAsZeros(std::uint64_t firstBlock, std::uint32_t count) override;
 
  private:
   RandomAccessStream& FStream;
@@ -43,6 +59,16 @@ class RandomAccessStreamBlockReader : public BlockReader {
   std::uint64_t FLength;
   // -1 unless given and a regular file.
   int FDescriptor = -1;
+  // -1 unless given and a regular file or a block device.
+  int FReadDescriptor = -1;
+  bool FLendMapped = false;
+  // Cleared when the file system does not answer SEEK_DATA.
+  bool FHolesKnown = true;
+  // The latest hole and data stretch found, as file offsets [begin, end).
+  std::uint64_t FHoleBegin = 0;
+  std::uint64_t FHoleEnd = 0;
+  std::uint64_t FDataBegin = 0;
+  std::uint64_t FDataEnd = 0;
 };
 
 }  // namespace Utils

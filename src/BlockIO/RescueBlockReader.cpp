@@ -325,4 +325,10 @@ MappedBlocks RescueBlockReader::lend(std::uint64_t firstBlock, std::uint32_t cou
   return FSource->lend(firstBlock, count);
 }
 
+bool RescueBlockReader::readsAsZeros(std::uint64_t firstBlock, std::uint32_t count) {
+  const BadSectorMap::Range known = FMap->nextFrom(firstBlock);
+  if (known.count != 0 && known.first < firstBlock + std::uint64_t{count}) return false;
+  return FSource->readsAsZeros(firstBlock, count);
+}
+
 }  // namespace Utils

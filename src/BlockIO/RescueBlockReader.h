@@ -51,6 +51,8 @@ class RescueBlockReader : public BlockReader {
   // The source's lending, except for blocks that hold a known bad sector:
   // those are read (and zero-filled) instead.
   MappedBlocks lend(std::uint64_t firstBlock, std::uint32_t count) override;
+  // The source's answer, except for blocks that hold a known bad sector.
+  bool readsAsZeros(std::uint64_t firstBlock, std::uint32_t count) override;
 
   const std::shared_ptr<BadSectorMap>& map() const { return FMap; }
   // Asked before every read of the device; true ends the read at once with

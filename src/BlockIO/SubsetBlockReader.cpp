@@ -67,4 +67,17 @@ ErrorCodes::EResult SubsetBlockReader::read(std::uint64_t firstBlock, std::uint3
   return ErrorCodes::resOK;
 }
 
+bool SubsetBlockReader::readsAsZeros(std::uint64_t firstBlock, std::uint32_t count) {
+  const std::uint32_t parentSize = FParent.blockSize();
+  if (parentSize == 0 || count == 0) return false;
+  const unsigned __int128 position = static_cast<unsigned __int128>(firstBlock) * FBlockSize;
+  const std::uint64_t bytes = std::uint64_t{count} * FBlockSize;
+  if (position % parentSize != 0 || bytes % parentSize != 0) return false;
+  const unsigned __int128 parentBlock = position / parentSize + FFirstParentBlock;
+  const std::uint64_t parentCount = bytes / parentSize;
+  if (parentCount > std::numeric_limits<std::uint32_t>::max() || parentBlock + parentCount > FEndParentBlock)
+    return false;
+  return FParent.readsAsZeros(static_cast<std::uint64_t>(parentBlock), static_cast<std::uint32_t>(parentCount));
+}
+
 }  // namespace Utils

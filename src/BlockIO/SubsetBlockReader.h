@@ -22,6 +22,9 @@ class SubsetBlockReader : public BlockReader {
   // either end goes through a one-block temporary buffer. On failure the
   // parent's result is passed on and bytes already copied stay in `buffer`.
   ErrorCodes::EResult read(std::uint64_t firstBlock, std::uint32_t count, void* buffer) override;
+  // The parent's answer for the same bytes; false where they do not cover
+  // whole parent blocks.
+  bool readsAsZeros(std::uint64_t firstBlock, std::uint32_t count) override;
 
  private:
   BlockReader& FParent;

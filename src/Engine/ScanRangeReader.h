@@ -23,6 +23,9 @@ class ScanRangeReader : public Utils::BlockReader {
   ErrorCodes::EResult read(std::uint64_t firstBlock, std::uint32_t count, void* buffer) override {
     return FSubset.read(firstBlock, count, buffer);
   }
+  bool readsAsZeros(std::uint64_t firstBlock, std::uint32_t count) override {
+    return FSubset.readsAsZeros(firstBlock, count);
+  }
 
  private:
   std::shared_ptr<Utils::BlockReader> FDeviceReader;

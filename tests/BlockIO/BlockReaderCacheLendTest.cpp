@@ -83,6 +83,7 @@ struct FileCache {
     EXPECT_TRUE(file.open(false)) << path;
     auto inner = std::make_unique<Utils::RandomAccessStreamBlockReader>(file, kBlock, 8, 0, 0,
                                                                           lend ? file.descriptor() : -1);
+    inner->setLendMapped(lend);
     reader = std::make_shared<CountingReader>(std::move(inner));
     cache = std::make_unique<BlockReaderCacheNew>(reader, kChunk);
     cache->setMaxReadAheadBytes(0);

@@ -56,6 +56,7 @@ TEST_P(LendTest, LendsWholeBlocksTheFileHoldsAndNothingElse) {
   const auto& c = GetParam();
   PatternFile image(20000);
   RandomAccessStreamBlockReader reader(image.file, 512, 8, c.FBegin, c.FEnd, image.file.descriptor());
+  reader.setLendMapped(true);
   const MappedBlocks lent = reader.lend(c.FFirst, c.FCount);
   ASSERT_EQ(static_cast<bool>(lent), c.FLent);
   if (!c.FLent) return;
@@ -80,13 +81,17 @@ INSTANTIATE_TEST_SUITE_P(Ranges, LendTest, ::testing::Values(
     LendCase{"HugeBlockNumber",       0,     0,     ~std::uint64_t{0} / 2, 8, false}),
     [](const auto& info) { return std::string(info.param.FName); });
 
-TEST(LendRefusalTest, NoDescriptorOrNoRegularFileLendsNothing) {
+TEST(LendRefusalTest, NoDescriptorNoRegularFileOrNoRequestLendsNothing) {
   PatternFile image(20000);
   RandomAccessStreamBlockReader plain(image.file, 512, 8, 0, 0);
+  plain.setLendMapped(true);
   EXPECT_FALSE(plain.lend(0, 8));
+  RandomAccessStreamBlockReader unasked(image.file, 512, 8, 0, 0, image.file.descriptor());
+  EXPECT_FALSE(unasked.lend(0, 8));
   int pipeEnds[2];
   ASSERT_EQ(::pipe(pipeEnds), 0);
   RandomAccessStreamBlockReader piped(image.file, 512, 8, 0, 0, pipeEnds[0]);
+  piped.setLendMapped(true);
   EXPECT_FALSE(piped.lend(0, 8));
   ::close(pipeEnds[0]);
   ::close(pipeEnds[1]);
