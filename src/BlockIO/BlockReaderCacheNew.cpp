@@ -620,9 +620,16 @@ void BlockReaderCacheNew::trimSpares() {
   if (++FTrimRounds < kSpareTrimPeriod) return;
   // The spares no read of the period took go back to the system, coldest
   // first: buffers given back cost page faults when they are needed again,
-  // buffers kept cost memory.
+  // buffers kept cost memory. Those that fit under the memory limit beside
+  // the chunks stay: a scan that holds files open comes back to the limit
+  // again and again, and on a virtual machine the page faults of new
+  // buffers cost more than reading into them.
   const std::size_t count = FSpareBuffers.size();
-  const std::size_t unneeded = std::min(FSparesLow, count > kMaxSpareBuffers ? count - kMaxSpareBuffers : 0);
+  const std::size_t chunks = FChunks.size();  // only this thread changes it
+  const std::uint64_t fit = FMaxMemory.load() / FChunkSize;
+  const std::size_t room = static_cast<std::size_t>(fit > chunks ? fit - chunks : 0);
+  const std::size_t keep = std::max(kMaxSpareBuffers, room);
+  const std::size_t unneeded = std::min(FSparesLow, count > keep ? count - keep : 0);
   FSpareBuffers.erase(FSpareBuffers.begin(), FSpareBuffers.begin() + static_cast<std::ptrdiff_t>(unneeded));
   FSparesLow = FSpareBuffers.size();
   FTrimRounds = 0;
