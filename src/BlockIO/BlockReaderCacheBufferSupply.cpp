@@ -4,6 +4,8 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
+#include <mutex>
 #include <new>
 
 namespace DeviceUtils {
@@ -23,14 +25,62 @@ void touchPages(std::uint8_t* buffer, std::uint32_t size) {
 }  // namespace
 
 void ChunkBufferRelease::operator()(std::uint8_t* buffer) const noexcept {
+  if (FRegion) {
+    FRegion.reset();
+    return;
+  }
   if (buffer != nullptr) ::munmap(buffer, FSize);
 }
 
-ChunkBuffer makeChunkBuffer(std::uint32_t size) {
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// A region of kHugePage bytes aligned to its size and marked for a huge
+// page; null when the system has no room. Unmapped when the last owner goes.
+std::shared_ptr<void> mapHugeRegion() {
+  // Twice the size, to cut an aligned region out of it.
+  void* raw = ::mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto begin = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (begin + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
+  const std::uintptr_t end = begin + 2 * kHugePage;
+  if (aligned > begin) ::munmap(raw, aligned - begin);
+  if (end > aligned + kHugePage) ::munmap(reinterpret_cast<void*>(aligned + kHugePage), end - aligned - kHugePage);
+  void* region = reinterpret_cast<void*>(aligned);
+  // A hint: where the system gives no huge page, small ones serve as before.
+  ::madvise(region, kHugePage, MADV_HUGEPAGE);
+  return std::shared_ptr<void>(region, [](void* base) { ::munmap(base, kHugePage); });
+}
+
+// The region buffers are being cut from, the size of its pieces and the
+// next piece; a region is left once its last piece is handed out.
+std::mutex gRegionMutex;
+std::shared_ptr<void> gRegion;
+std::size_t gPieceSize = 0;
+std::size_t gNextPiece = 0;
+
+}  // namespace
+
+ChunkBuffer makeChunkBuffer(std::uint32_t size, bool huge) {
+  if (huge && size >= kPageSize && size % kPageSize == 0 && kHugePage % size == 0) {
+    std::lock_guard<std::mutex> lock(gRegionMutex);
+    if (!gRegion || gPieceSize != size) {
+      gRegion = mapHugeRegion();
+      gPieceSize = size;
+      gNextPiece = 0;
+    }
+    if (gRegion) {
+      auto* piece = static_cast<std::uint8_t*>(gRegion.get()) + gNextPiece * size;
+      ChunkBuffer buffer(piece, ChunkBufferRelease{size, gRegion});
+      if (++gNextPiece * size == kHugePage) gRegion.reset();
+      return buffer;
+    }
+  }
   const std::size_t bytes = size == 0 ? 1 : size;
   void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (pages == MAP_FAILED) throw std::bad_alloc();
-  return ChunkBuffer(static_cast<std::uint8_t*>(pages), ChunkBufferRelease{bytes});
+  return ChunkBuffer(static_cast<std::uint8_t*>(pages), ChunkBufferRelease{bytes, nullptr});
 }
 
 BlockReaderCacheBufferSupply::BlockReaderCacheBufferSupply(std::uint32_t bufferSize, std::size_t depth, Room room)

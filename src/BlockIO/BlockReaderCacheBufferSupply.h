@@ -14,18 +14,30 @@ namespace DeviceUtils {
 // Frees a chunk buffer's pages.
 struct ChunkBufferRelease {
   std::size_t FSize = 0;
+  // The huge page the buffer was cut from, unmapped with the last buffer
+  // cut from it; null for a buffer mapped on its own.
+  mutable std::shared_ptr<void> FRegion;
   void operator()(std::uint8_t* buffer) const noexcept;
 };
 
-// A read cache's chunk buffer: whole pages mapped for it alone (page-aligned)
-// and given back to the system the moment it is freed, whichever thread made
-// or frees it. From malloc, a freed 1 MiB block stays in the heap of the
-// thread that made it, where another thread's next buffer cannot reuse it: a
-// cache whose buffers come from two threads grew by tens of MiB a GiB scanned.
+// A read cache's chunk buffer: whole pages mapped for it (page-aligned) and
+// given back to the system the moment it is freed, whichever thread made or
+// frees it. From malloc, a freed 1 MiB block stays in the heap of the thread
+// that made it, where another thread's next buffer cannot reuse it: a cache
+// whose buffers come from two threads grew by tens of MiB a GiB scanned.
+//
+// A size that divides 2 MiB is cut from a 2 MiB region aligned for one huge
+// page (the system's transparent huge pages, asked for with MADV_HUGEPAGE),
+// which goes back to the system when its last buffer goes. A cache cycles
+// through a hundred buffers and more; in 4 KiB pages, copying into them cost
+// about three times what copying into a few did (a shared VM: 0.94 against
+// 0.25 s of CPU a GiB), in huge pages the same.
 using ChunkBuffer = std::unique_ptr<std::uint8_t[], ChunkBufferRelease>;
 
 // Contents undefined; throws std::bad_alloc when the system has no memory.
-ChunkBuffer makeChunkBuffer(std::uint32_t size);
+// `huge` false: mapped on its own in small pages (a buffer only ever read
+// then stays the system's zero page, taking no memory).
+ChunkBuffer makeChunkBuffer(std::uint32_t size, bool huge = true);
 
 // Chunk buffers for a read cache, allocated and with every page touched on a
 // thread of their own before the cache's worker reads into them. Until a

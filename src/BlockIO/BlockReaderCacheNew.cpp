@@ -481,7 +481,7 @@ BlockReaderCacheChunkStorage& BlockReaderCacheNew::readAndAdd(std::uint64_t inde
     if (FReader->readsAsZeros(firstBlock, blocksPerChunk)) {
       // Fresh anonymous pages read as zeros; never written, they all stay
       // the system's one zero page, which every reader finds in its caches.
-      if (!FZeros) FZeros = makeChunkBuffer(FChunkSize);
+      if (!FZeros) FZeros = makeChunkBuffer(FChunkSize, false);
       return add(std::make_unique<BlockReaderCacheChunkStorage>(*this, FChunkSize, index,
                                                                 static_cast<const std::uint8_t*>(FZeros.get())),
                  IORecord{ErrorCodes::resOK, firstBlock, blocksPerChunk});

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 using DeviceUtils::BlockReaderCacheBufferSupply;
 
@@ -97,4 +100,57 @@ TEST(BlockReaderCacheBufferSupplyTest, WakeLooksAtARoomThatGrew) {
   allowance = 2;  // a cache's memory limit raised
   supply.wake();
   ASSERT_TRUE(TestKit::waitUntil([&] { return supply.ready() == 2; }));
+}
+
+namespace {
+
+constexpr std::uintptr_t kRegion = std::uintptr_t{2} << 20;
+
+bool mapped(const void* address) {
+  unsigned char state = 0;
+  const auto page = reinterpret_cast<std::uintptr_t>(address) & ~std::uintptr_t{4095};
+  return ::mincore(reinterpret_cast<void*>(page), 4096, &state) == 0;
+}
+
+}  // namespace
+
+// Buffers cut from one huge-page region never overlap, and the region goes
+// back to the system with the last of its buffers, not before. Sizes that
+// do not divide the region are mapped on their own.
+TEST(ChunkBufferTest, BuffersShareARegionUntilTheLastGoes) {
+  constexpr std::uint32_t kSize = 1u << 20;
+  std::vector<DeviceUtils::ChunkBuffer> buffers;
+  for (int i = 0; i < 5; ++i) {
+    buffers.push_back(DeviceUtils::makeChunkBuffer(kSize));
+    std::memset(buffers.back().get(), 0x40 + i, kSize);
+  }
+  for (int i = 0; i < 5; ++i) {
+    const std::uint8_t* bytes = buffers[i].get();
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(bytes) % 4096, 0u) << i;
+    ASSERT_TRUE(std::all_of(bytes, bytes + kSize, [i](std::uint8_t b) { return b == 0x40 + i; })) << i;
+  }
+  // Two of the five were cut from a region made here, one after the other
+  // (an earlier test may have left the first one's region half used).
+  std::size_t first = 0;
+  while (first + 1 < buffers.size() &&
+         reinterpret_cast<std::uintptr_t>(buffers[first].get()) % kRegion != 0)
+    ++first;
+  ASSERT_LT(first + 1, buffers.size());
+  const std::uint8_t* base = buffers[first].get();
+  ASSERT_EQ(buffers[first + 1].get(), base + kSize);
+  buffers[first].reset();
+  EXPECT_TRUE(mapped(base));
+  EXPECT_TRUE(mapped(base + kSize));
+  EXPECT_EQ(buffers[first + 1][kSize - 1], 0x40 + first + 1);
+  buffers[first + 1].reset();
+  EXPECT_FALSE(mapped(base));
+  EXPECT_FALSE(mapped(base + kSize));
+
+  auto odd = DeviceUtils::makeChunkBuffer(3 * 4096);
+  std::memset(odd.get(), 0x11, 3 * 4096);
+  const std::uint8_t* oddBytes = odd.get();
+  odd.reset();
+  EXPECT_FALSE(mapped(oddBytes));
+  auto small = DeviceUtils::makeChunkBuffer(kSize, false);
+  EXPECT_EQ(small[kSize / 2], 0);  // never written: zeros
 }
