@@ -12,7 +12,8 @@
 // the copy are deleted unless --keep. The user's settings and logs go to a
 // private home folder that is removed at the end.
 //
-//   wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-file-systems] [--no-thumbnails] [--no-reassembly] [--keep]
+//   wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-file-systems] [--no-thumbnails] [--no-reassembly]
+//                     [--scan-only] [--keep]
 //
 // --mode is the wizard's scan mode: 0 or 1 content scans (1, overlapping, is
 // what the wizard offers first), 2 to 4 the file-system scans.
@@ -21,6 +22,8 @@
 // --no-reassembly turns reassembly off, as the type page's check box does
 // (the shipped OEM file starts with it on); compare with vx5-scan without
 // --defrag then.
+// --scan-only ends after the scan (no save, no copy), so that a timing of
+// the whole process (bench/compare.sh) is the scan road's.
 
 #include "Application/SystemInfo.h"
 #include "Foundation/ErrorCodes.h"
@@ -140,8 +143,35 @@ std::uint64_t folderBytes(const fs::path& folder, std::size_t& files) {
   return bytes;
 }
 
+// Keeps every found file and saves them all into saveFolder as the Save page
+// does; prints the save's seconds and what it wrote.
+void saveEverything(VXApp::VXBaseController& controller, const SaveWatcher& watcher, const fs::path& saveFolder) {
+  VXApp::ScanResult* result = controller.scanResult();
+  const std::size_t found = result != nullptr ? result->count() : 0;
+  for (std::size_t i = 0; i < found; ++i) result->item(i)->setKeep(true);
+  const Clock::time_point saveStart = Clock::now();
+  controller.startSave();
+  auto tick = Clock::now();
+  while (!watcher.FEnded) {
+    tick += kTimerPeriod;
+    std::this_thread::sleep_until(tick);
+    controller.onTimer();
+  }
+  while (controller.isSaving()) {
+    std::this_thread::sleep_for(kTimerPeriod);
+    controller.onTimer();
+  }
+  const double saveSeconds = secondsSince(saveStart);
+  std::size_t savedFiles = 0;
+  const std::uint64_t savedBytes = folderBytes(saveFolder, savedFiles);
+  std::printf("save: %.3f s, %zu files saved, %zu failed, %zu files of %llu bytes in %s\n", saveSeconds,
+              watcher.FSaved, watcher.FFailed, savedFiles, static_cast<unsigned long long>(savedBytes),
+              saveFolder.c_str());
+}
+
 int usage(const char* why) {
-  std::fprintf(stderr, "wizard_scan_bench: %s\nusage: wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-file-systems] [--no-thumbnails] [--no-reassembly] [--keep]\n",
+  std::fprintf(stderr, "wizard_scan_bench: %s\nusage: wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-file-systems] [--no-thumbnails] [--no-reassembly] "
+               "[--scan-only] [--keep]\n",
                why);
   return 2;
 }
@@ -157,6 +187,7 @@ int main(int argc, char** argv) {
   bool keep = false;
   bool reassembly = true;
   bool fileSystems = true;
+  bool scanOnly = false;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--mode" && i + 1 < argc) {
@@ -168,6 +199,8 @@ int main(int argc, char** argv) {
       fileSystems = false;
     } else if (arg == "--no-reassembly") {
       reassembly = false;
+    } else if (arg == "--scan-only") {
+      scanOnly = true;
     } else if (arg == "--keep") {
       keep = true;
     } else {
@@ -252,27 +285,17 @@ int main(int argc, char** argv) {
     std::printf("named %zu (deleted %zu, overwritten %zu), found by content only %zu\n", named, deleted, overwritten,
                 found - named);
 
-    for (std::size_t i = 0; i < found; ++i) result->item(i)->setKeep(true);
-    const Clock::time_point saveStart = Clock::now();
-    controller.startSave();
-    tick = Clock::now();
-    while (!watcher.FEnded) {
-      tick += kTimerPeriod;
-      std::this_thread::sleep_until(tick);
-      controller.onTimer();
+    if (scanOnly) {
+      if (result == nullptr || result->errorCode() != ErrorCodes::resOK) rc = 1;
+    } else {
+      saveEverything(controller, watcher, saveFolder);
+      if (watcher.FFailed != 0) rc = 1;
     }
-    while (controller.isSaving()) {
-      std::this_thread::sleep_for(kTimerPeriod);
-      controller.onTimer();
-    }
-    const double saveSeconds = secondsSince(saveStart);
-    std::size_t savedFiles = 0;
-    const std::uint64_t savedBytes = folderBytes(saveFolder, savedFiles);
-    std::printf("save: %.3f s, %zu files saved, %zu failed, %zu files of %llu bytes in %s\n", saveSeconds,
-                watcher.FSaved, watcher.FFailed, savedFiles, static_cast<unsigned long long>(savedBytes),
-                saveFolder.c_str());
-    if (watcher.FFailed != 0) rc = 1;
     controller.setSaveEventHandler(nullptr);
+  }
+  if (scanOnly) {
+    fs::remove_all(home, error);
+    return rc;
   }
 
   const Clock::time_point copyStart = Clock::now();

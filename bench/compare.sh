@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# compare.sh IMAGE
+# Times three things side by side in one run, RUNS rounds (default 5):
+#   cat       reading the image (cat IMAGE > /dev/null)
+#   wizard    the scan as the wizard ships it: wizard_scan_bench --scan-only
+#             (the shipped OEM file: reassembly on, file systems first,
+#             thumbnails asked for every file)
+#   photorec  PhotoRec's whole-disk search into a temp folder, when installed
+# Each is timed as a whole process by /usr/bin/time -v (wall seconds and
+# peak resident memory). Prints each round, then the medians, the wizard's
+# time as a multiple of cat's and its speed against PhotoRec's (PhotoRec's
+# time over the wizard's), and the load average before and after.
+# BUILD (default ./build beside bench/) names the build to take the bench
+# from; WIZARD_ARGS adds options to it (e.g. "--no-reassembly").
+set -euo pipefail
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then
+  echo "usage: [RUNS=N] [BUILD=DIR] $0 IMAGE" >&2
+  exit 2
+fi
+image=$(realpath -- "$1")
+runs=${RUNS:-5}
+repo=$(cd "$(dirname "$0")/.." && pwd)
+bench=${BUILD:-$repo/build}/bench/wizard_scan_bench
+[ -x "$bench" ] || { echo "no $bench: cmake --build build --target wizard_scan_bench" >&2; exit 2; }
+read -r -a wizard_args <<< "${WIZARD_ARGS-}"
+tools=(cat wizard)
+command -v photorec > /dev/null && tools+=(photorec)
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vx5-compare-XXXXXX")
+trap 'rm -rf -- "$tmp"' EXIT
+
+# Runs one tool once under /usr/bin/time; appends "wall_seconds peak_kib" to
+# $tmp/<tool>.times.
+measure() {
+  local tool=$1 out=$tmp/out
+  rm -rf -- "$out" && mkdir -- "$out"
+  case $tool in
+    cat) cmd=(cat -- "$image") ;;
+    wizard) cmd=("$bench" "$image" "$out" --scan-only "${wizard_args[@]}") ;;
+    photorec) cmd=(photorec /d "$out/recup" /cmd "$image" search) ;;
+  esac
+  if ! /usr/bin/time -v -o "$tmp/time" "${cmd[@]}" < /dev/null > "$tmp/$tool.log" 2>&1; then
+    echo "$tool failed:" >&2
+    tail -n 20 -- "$tmp/$tool.log" "$tmp/time" >&2
+    exit 1
+  fi
+  # "Elapsed (wall clock) time (h:mm:ss or m:ss): 1:02.31"
+  awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0
+                                          for (i = 1; i <= n; ++i) s = s * 60 + p[i]; wall = s }
+              /Maximum resident set size/ { peak = $2 }
+              END { print wall, peak }' "$tmp/time" >> "$tmp/$tool.times"
+  rm -rf -- "$out"
+}
+
+# The median of column $2 of file $1.
+median() {
+  sort -g -k"$2,$2" -- "$1" | awk -v c="$2" '{ v[NR] = $c }
+    END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+
+echo "image: $image ($(du -h --apparent-size -- "$image" | cut -f1)), $runs rounds, $(nproc) cores"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+cat -- "$image" > /dev/null  # the first round reads from the page cache too
+for ((round = 1; round <= runs; ++round)); do
+  line="round $round:"
+  for tool in "${tools[@]}"; do
+    measure "$tool"
+    line+=" $tool $(tail -n 1 -- "$tmp/$tool.times" | awk '{ printf "%.2f s %d MiB", $1, $2 / 1024 }'),"
+  done
+  echo "${line%,}"
+done
+grep -h '^scan:' -- "$tmp/wizard.log" | sed 's/^/wizard, last round: /'
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+declare -A wall peak
+printf '%-9s %10s %12s\n' "" "median" "peak memory"
+for tool in "${tools[@]}"; do
+  wall[$tool]=$(median "$tmp/$tool.times" 1)
+  peak[$tool]=$(sort -n -k2,2 -- "$tmp/$tool.times" | tail -n 1 | awk '{ printf "%d", $2 / 1024 }')
+  printf '%-9s %8.2f s %8s MiB\n' "$tool" "${wall[$tool]}" "${peak[$tool]}"
+done
+awk -v w="${wall[wizard]}" -v c="${wall[cat]}" 'BEGIN { printf "wizard / cat: %.2f (time)\n", w / c }'
+if [ -n "${wall[photorec]-}" ]; then
+  awk -v w="${wall[wizard]}" -v p="${wall[photorec]}" \
+    'BEGIN { printf "speed against PhotoRec: %.2fx (PhotoRec time / wizard time)\n", p / w }'
+fi
