@@ -28,13 +28,14 @@ class DefragContentHandler {
   DefragContentHandler& operator=(const DefragContentHandler&) = delete;
 
   // The lowest p in [begin, end) where a file of this format may start, all
-  // bits set when there is none. Searches with view.find for the registered
-  // patterns, so that the view's search cache answers.
+  // bits set when there is none. Files start on a grid (findOnGrid): only
+  // the grid's positions are read, not every byte between them.
   virtual std::uint64_t findNextHeader(Utils::DataView& view, std::uint64_t begin, std::uint64_t end) = 0;
   // A new analyzer over the manager's view at position, with this handler's
   // maximum gap length and verbose flag and the manager's reassembly unit.
   virtual std::shared_ptr<DefragContentAnalyzer> createAnalyzer(std::uint64_t position) = 0;
-  // Registers every pattern findNextHeader searches for; called once.
+  // Registers the patterns that searches through the view (view.find: the
+  // analyzers', the scan's recognizers') may ask for; called once.
   virtual void registerSearchPatterns(std::shared_ptr<Utils::DataViewSearchDb> db) = 0;
 
   // Stored rounded down to a multiple of 4096.

@@ -3,8 +3,10 @@
 #include "BlockIO/DataView.h"
 #include "BlockIO/DataViewSearchDb.h"
 #include "Defragmenter/DefragManager.h"
+#include "Defragmenter/GridSearch.h"
 #include "Defragmenter/Jpeg/DefragContentAnalyzerJpeg.h"
 
+#include <algorithm>
 #include <array>
 
 namespace ContentRecognition::Jpeg {
@@ -13,21 +15,14 @@ namespace {
 
 constexpr std::array<std::uint8_t, 3> kHeader{0xFF, 0xD8, 0xFF};
 constexpr std::uint64_t kHeaderAlignment = 4096;
-constexpr std::uint64_t kNone = ~std::uint64_t{0};
 
 }  // namespace
 
 std::uint64_t DefragContentHandlerJpeg::findNextHeader(Utils::DataView& view, std::uint64_t begin,
                                                        std::uint64_t end) {
-  std::uint64_t from = begin;
-  while (from < end) {
-    const std::int64_t found = view.find(kHeader.data(), kHeader.size(), from, end);
-    if (found < 0) return kNone;
-    const auto position = static_cast<std::uint64_t>(found);
-    if (position % kHeaderAlignment == 0) return position;
-    from = position + 1;
-  }
-  return kNone;
+  return findOnGrid(view, begin, end, kHeaderAlignment, kHeader.size(), [](const std::uint8_t* bytes) {
+    return std::equal(kHeader.begin(), kHeader.end(), bytes);
+  });
 }
 
 std::shared_ptr<DefragContentAnalyzer> DefragContentHandlerJpeg::createAnalyzer(std::uint64_t position) {

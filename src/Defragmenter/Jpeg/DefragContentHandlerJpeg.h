@@ -20,6 +20,8 @@ class DefragContentHandlerJpeg : public DefragContentHandler {
 
   std::uint64_t findNextHeader(Utils::DataView& view, std::uint64_t begin, std::uint64_t end) override;
   std::shared_ptr<DefragContentAnalyzer> createAnalyzer(std::uint64_t position) override;
+  // FF D8 FF: a recognizer's search for it (a raw file's preview) goes
+  // through the search cache the manager attaches to the scanned view.
   void registerSearchPatterns(std::shared_ptr<Utils::DataViewSearchDb> db) override;
 };
 

@@ -2,20 +2,20 @@
 
 #include "BlockIO/DataView.h"
 #include "BlockIO/DataViewSearchDb.h"
-#include "BlockIO/RoundUtils.h"
 #include "Defragmenter/DefragManager.h"
+#include "Defragmenter/GridSearch.h"
 #include "Defragmenter/QuickTime/DefragContentAnalyzerQuickTime.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace ContentRecognition::QuickTime {
 
 namespace {
 
-constexpr std::uint64_t kNone = ~std::uint64_t{0};
 constexpr std::uint64_t kHeaderAlignment = 4096;
-constexpr std::uint64_t kSearchWindow = 0x400000;
-// The types a movie may start with, searched in this order.
+// The types a movie may start with.
 constexpr std::array<const char*, 3> kHeaderTypes{"mdat", "ftyp", "moov"};
 constexpr std::array<const char*, 5> kSearchPatterns{"mdat", "moov", "ftyp", "pnot", "wide"};
 
@@ -23,35 +23,11 @@ constexpr std::array<const char*, 5> kSearchPatterns{"mdat", "moov", "ftyp", "pn
 
 std::uint64_t DefragContentHandlerQuickTime::findNextHeader(Utils::DataView& view, std::uint64_t begin,
                                                             std::uint64_t end) {
-  // The type lies 4 bytes into the atom: the search runs over type positions.
-  if (begin >= end || begin > kNone - 4) return kNone;
-  const std::uint64_t from = begin + 4;
-  const std::uint64_t to = end <= kNone - 4 && view.byteSize() >= end + 4 ? end + 4 : end;
-  std::uint64_t position = from;
-  while (position < to) {
-    std::uint64_t windowEnd = to;
-    if (position <= kNone - kSearchWindow) {
-      const std::uint64_t next = Utils::roundDown(position + kSearchWindow, kSearchWindow);
-      if (to >= 4 && next <= to - 4) windowEnd = next + 4;
-    }
-    std::uint64_t best = kNone;
-    for (const char* type : kHeaderTypes) {
-      std::uint64_t at = position;
-      while (at < windowEnd) {
-        const std::int64_t found = view.find(type, 4, at, windowEnd);
-        if (found < 0) break;
-        const auto hit = static_cast<std::uint64_t>(found);
-        if (hit % kHeaderAlignment == 4) {
-          if (hit < best) best = hit;
-          break;
-        }
-        at = hit + 1;
-      }
-    }
-    if (best != kNone) return best - 4;
-    position = windowEnd;
-  }
-  return kNone;
+  // The atom's size, then its type.
+  return findOnGrid(view, begin, end, kHeaderAlignment, 8, [](const std::uint8_t* bytes) {
+    return std::any_of(kHeaderTypes.begin(), kHeaderTypes.end(),
+                       [bytes](const char* type) { return std::memcmp(bytes + 4, type, 4) == 0; });
+  });
 }
 
 std::shared_ptr<DefragContentAnalyzer> DefragContentHandlerQuickTime::createAnalyzer(std::uint64_t position) {

@@ -22,8 +22,8 @@ class DefragContentHandlerQuickTime : public DefragContentHandler {
 
   std::uint64_t findNextHeader(Utils::DataView& view, std::uint64_t begin, std::uint64_t end) override;
   std::shared_ptr<DefragContentAnalyzer> createAnalyzer(std::uint64_t position) override;
-  // "mdat", "moov", "ftyp", "pnot" and "wide": the analyzer searches some
-  // of them too.
+  // "mdat", "moov", "ftyp", "pnot" and "wide", which the analyzers search
+  // for behind a movie's parts.
   void registerSearchPatterns(std::shared_ptr<Utils::DataViewSearchDb> db) override;
 
  private:
