@@ -102,24 +102,51 @@ std::int64_t DataViewSearchDb::scanFor(const void* pattern, std::uint32_t length
 void DataViewSearchDb::scanChunk(std::uint64_t chunkStart) {
   const std::uint64_t size = FView->byteSize();
   if (chunkStart >= size) return;
-  const std::uint64_t want = std::uint64_t{FChunkSize} + FMaxPatternSize - 1;
-  const std::uint64_t n = std::min(want, size - chunkStart);
-  const std::uint8_t* data = FView->data(chunkStart, static_cast<std::uint32_t>(n));
-  // Unreadable now is not unreadable for ever (a retried device read, a view
-  // that fails while a scan is cancelled): the chunk stays unscanned and the
-  // next search that reaches it reads it again.
-  if (!data) return;
-  if (n + 1 > FMaxPatternSize) FScannedRanges.insert(chunkStart, chunkStart + n + 1 - FMaxPatternSize);
+  // The chunk's positions, and the bytes their matches may reach.
+  const std::uint64_t positions = std::min<std::uint64_t>(FChunkSize, size - chunkStart);
+  const std::uint64_t reach = std::min(std::uint64_t{FChunkSize} + FMaxPatternSize - 1, size - chunkStart);
 
+  // Read piece by piece, each inside one segment of the view: a read across
+  // a segment's end makes a cached view copy both segments out (2 MiB for
+  // each chunk). A walk still open at a piece's end goes on in the next
+  // piece; the bytes behind the chunk's positions are read only for such
+  // walks. What is found counts only once every read has succeeded.
   const TrieNode& root = trie();
-  for (std::uint64_t s = 0; s < n; ++s) {
-    const TrieNode* node = root.children[data[s]].get();
-    for (std::uint64_t k = s + 1; node; ++k) {
-      if (node->index >= 0) FPatterns[node->index]->FoundPositions.insert(chunkStart + s);
-      if (k >= n) break;
-      node = node->children[data[k]].get();
+  FHits.clear();
+  FOpenWalks.clear();
+  for (std::uint64_t at = 0; at < positions || (!FOpenWalks.empty() && at < reach);) {
+    std::uint64_t pieceEnd = reach;
+    if (const std::uint32_t segment = FView->segmentLength(); segment != 0) {
+      const std::int64_t segmentBegin = FView->segmentBegin(chunkStart + at);
+      const std::int64_t segmentEnd = segmentBegin + static_cast<std::int64_t>(segment);
+      if (segmentEnd > 0 && static_cast<std::uint64_t>(segmentEnd) > chunkStart + at)
+        pieceEnd = std::min(reach, static_cast<std::uint64_t>(segmentEnd) - chunkStart);
     }
+    const std::uint8_t* data = FView->data(chunkStart + at, static_cast<std::uint32_t>(pieceEnd - at));
+    // Unreadable now is not unreadable for ever (a retried device read, a view
+    // that fails while a scan is cancelled): the chunk stays unscanned and the
+    // next search that reaches it reads it again.
+    if (!data) return;
+    // The trie from `node` over the piece's bytes from k on, for a match
+    // that begins at `position`.
+    const auto walk = [&](std::uint64_t position, const TrieNode* node, std::uint64_t k) {
+      for (; k < pieceEnd; ++k) {
+        node = node->children[data[k - at]].get();
+        if (!node) return;
+        if (node->index >= 0) FHits.emplace_back(node->index, chunkStart + position);
+      }
+      if (pieceEnd < reach) FNextWalks.push_back(OpenWalk{position, node});
+    };
+    FNextWalks.clear();
+    for (const OpenWalk& open : FOpenWalks) walk(open.position, open.node, at);
+    const std::uint64_t startsEnd = std::min(pieceEnd, positions);
+    for (std::uint64_t s = at; s < startsEnd; ++s)
+      if (root.children[data[s - at]]) walk(s, &root, s);
+    FOpenWalks.swap(FNextWalks);
+    at = pieceEnd;
   }
+  for (const auto& [index, position] : FHits) FPatterns[index]->FoundPositions.insert(position);
+  if (reach + 1 > FMaxPatternSize) FScannedRanges.insert(chunkStart, chunkStart + reach + 1 - FMaxPatternSize);
 }
 
 void DataViewSearchDb::log(Log::ObjectLogger& logger) const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace Log {
@@ -16,8 +17,9 @@ namespace Utils {
 class DataView;
 
 // Answers repeated searches for registered byte patterns over one large view:
-// the view is read in 512 KiB chunks, each chunk is walked once for all
-// patterns with a byte trie, and every position found is remembered.
+// the view is read in 512 KiB chunks (never across one of its segments),
+// each chunk is walked once for all patterns with a byte trie, and every
+// position found is remembered.
 // Used by one thread (the content scan) through the one view it is bound to.
 class DataViewSearchDb {
  public:
@@ -67,6 +69,16 @@ class DataViewSearchDb {
   std::unique_ptr<TrieNode> FTrie;
   ExtentSet FScannedRanges;
   std::uint32_t FMaxPatternSize = 0;
+  // Scratch of scanChunk, kept to spare allocations: the matches of the
+  // chunk (pattern index, position), and the trie walks still open at the
+  // end of the piece read (position from the chunk's start, node reached).
+  struct OpenWalk {
+    std::uint64_t position;
+    const TrieNode* node;
+  };
+  std::vector<std::pair<std::int32_t, std::uint64_t>> FHits;
+  std::vector<OpenWalk> FOpenWalks;
+  std::vector<OpenWalk> FNextWalks;
 };
 
 }  // namespace Utils

@@ -67,9 +67,13 @@ std::vector<std::uint8_t>& image() {
 
 }  // namespace
 
-TEST(DataViewSearchDbTest, RegisteredSearchesAgreeWithALinearSearch) {
+// Segments of the chunk's size (the default), smaller ones that split each
+// chunk and patterns across them, and larger ones that chunks share.
+class SegmentedSearchTest : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(SegmentedSearchTest, RegisteredSearchesAgreeWithALinearSearch) {
   const auto& hay = image();
-  Utils::MemoryDataView view(hay);
+  TestKit::FaultyDataView view(hay, 1, GetParam());
   auto db = std::make_shared<DataViewSearchDb>();
   ASSERT_EQ(db->registerPattern(kJpeg.data(), 3), 0);
   ASSERT_EQ(db->registerPattern(kFtyp.data(), 4), 1);
@@ -95,7 +99,14 @@ TEST(DataViewSearchDbTest, RegisteredSearchesAgreeWithALinearSearch) {
   EXPECT_EQ(view.find(kJpeg.data(), 3, kChunk - 1, hay.size()), static_cast<std::int64_t>(kChunk - 1));
   EXPECT_EQ(view.find(kFtyp.data(), 4, 2 * kChunk - 2, hay.size()), static_cast<std::int64_t>(2 * kChunk - 2));
   EXPECT_EQ(view.find(kFtyp.data(), 4, hay.size() - 4, hay.size()), static_cast<std::int64_t>(hay.size() - 4));
+  // No read crosses the end of a segment: a cached view would copy it out.
+  const std::uint64_t segment = view.segmentLength();
+  for (const auto& [offset, length] : view.requests())
+    ASSERT_LE(offset % segment + length, segment) << offset << " + " << length;
 }
+
+INSTANTIATE_TEST_SUITE_P(Segments, SegmentedSearchTest, ::testing::Values(0u, 1000u, 4096u, 1u << 20),
+                         [](const auto& info) { return "Segment" + std::to_string(info.param); });
 
 TEST(DataViewSearchDbTest, AMatchStartingBeforeEndCountsEvenWhenItRunsPast) {
   // Unlike the linear search, which wants the whole match before end.
