@@ -40,6 +40,8 @@ DataViewSearchDb::TrieNode& DataViewSearchDb::trie() {
       }
       node->index = static_cast<std::int32_t>(i);
     }
+    FFirstPairs.reset();
+    for (const auto& info : FPatterns) FFirstPairs.set(info->Pattern[0] | info->Pattern[1] << 8);
   }
   return *FTrie;
 }
@@ -139,8 +141,16 @@ void DataViewSearchDb::scanChunk(std::uint64_t chunkStart) {
     };
     FNextWalks.clear();
     for (const OpenWalk& open : FOpenWalks) walk(open.position, open.node, at);
+    // Every pattern has three bytes at least: a position whose two bytes begin
+    // none is passed with one table lookup (most of them in foreign data).
     const std::uint64_t startsEnd = std::min(pieceEnd, positions);
-    for (std::uint64_t s = at; s < startsEnd; ++s)
+    const std::uint64_t pairsEnd = std::min(startsEnd, pieceEnd - 1);
+    std::uint64_t s = at;
+    for (; s < pairsEnd; ++s) {
+      const std::uint8_t* pair = data + (s - at);
+      if (FFirstPairs[pair[0] | pair[1] << 8]) walk(s, &root, s);
+    }
+    for (; s < startsEnd; ++s)
       if (root.children[data[s - at]]) walk(s, &root, s);
     FOpenWalks.swap(FNextWalks);
     at = pieceEnd;

@@ -2,6 +2,7 @@
 
 #include "BlockIO/ExtentSet.h"
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -67,6 +68,9 @@ class DataViewSearchDb {
   DataView* FView = nullptr;
   std::vector<std::unique_ptr<PatternInfo>> FPatterns;
   std::unique_ptr<TrieNode> FTrie;
+  // Bit (b0 | b1 << 8) is set when a pattern begins with b0 b1; built with
+  // the trie.
+  std::bitset<65536> FFirstPairs;
   ExtentSet FScannedRanges;
   std::uint32_t FMaxPatternSize = 0;
   // Scratch of scanChunk, kept to spare allocations: the matches of the
