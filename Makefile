@@ -15,6 +15,8 @@
 # make sanitize-parsers  builds the test binaries of the parsers, recognizers,
 #   file systems, text files and movie pictures under AddressSanitizer and UBSan
 #   (build-san/) and runs only their damaged-input cases (truncated, bit-flipped, hostile).
+# make bench  builds the benchmarks of bench/ (not part of make build; see
+#   bench/README.md).
 # make fuzz [FUZZ_SECONDS=60]  builds the libFuzzer targets with clang (build-fuzz/)
 #   and runs each for FUZZ_SECONDS; see tests/Fuzz/README.md.
 
@@ -28,7 +30,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test run install fuzz screenshots gui-sanitize sanitize-parsers clean
+.PHONY: all deps configure build test run install bench fuzz screenshots gui-sanitize sanitize-parsers clean
 
 all: build
 
@@ -46,6 +48,9 @@ test: build
 
 run: build
 	@bash tools/run.sh $(BUILD)
+
+bench: configure
+	@cmake --build $(BUILD) --target bench -j $(JOBS)
 
 install: build
 	@DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)

@@ -7,8 +7,8 @@
 set -euo pipefail
 
 PACKAGES=(
-  # toolchain
-  build-essential cmake ninja-build pkg-config
+  # toolchain; lld links faster than the default linker (CMakeLists.txt)
+  build-essential cmake ninja-build pkg-config lld
   # the LayerOrder test (tools/check-layers.py) reads the README and the includes
   python3
   # compiler cache shared by every build folder and clone (see CMakeLists.txt)
