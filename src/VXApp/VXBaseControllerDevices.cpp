@@ -1,63 +1,58 @@
 #include "VXApp/VXBaseController.h"
 
 #include "Configuration/OEM/Configuration.h"
-#include "Engine/Device.h"
-#include "Engine/Korvex.h"
-#include "Foundation/Log.h"
 #include "Foundation/UnicodeConversion.h"
-#include "Translation/VariableSet.h"
-#include "VXApp/DeviceIcons.h"
+#include "Image/ImageData.h"
 #include "Recovery/DeviceVariables.h"
+#include "VXApp/DeviceChoice.h"
 #include "VXApp/OEMPicture.h"
+#include "VXApp/ScanSession.h"
 
+// The device choice, forwarded to DeviceChoice; before initialize there are
+// no devices.
 namespace VXApp {
 
 void VXBaseController::updateDeviceList() {
   // The engine replaces its device wrappers on a refresh: never while a
   // thread holds one.
-  if (scanThreadExists() || saveThreadExists() || !FEngine) return;
-  FDeviceLists.clear();
-  // A refresh that fails keeps the lists as they were: still valid, only older.
-  if (const ErrorCodes::EResult refreshed = FEngine->refreshDevices(); refreshed != ErrorCodes::resOK)
-    LOG_WARNING << "Device list not refreshed: " << ErrorCodes::resultAsString(refreshed);
-  FDeviceLists.rebuild(*FEngine, oem(), showAllDevices());
+  if (scanThreadExists() || saveThreadExists() || !FDevices) return;
+  FDevices->refresh();
+  loadWorkVolumes();
+}
 
+void VXBaseController::loadWorkVolumes() {
   if (FWorkVolumesLoaded) return;
   FWorkVolumesLoaded = true;
-  std::vector<std::vector<std::string>> fixedDiskMounts;
-  for (int i = 0; i < allDeviceCount(); ++i) {
-    const VX::Device* device = allDevice(i);
-    if (device->deviceClass() != VX::dcLogical || device->logicalDeviceType() != VX::ldtFixedDisk) continue;
-    std::vector<std::string> mounts;
-    for (std::uint32_t m = 0; m < device->mountCount(); ++m)
-      if (const char* mountPoint = device->mountPoint(m)) mounts.emplace_back(mountPoint);
-    fixedDiskMounts.push_back(std::move(mounts));
-  }
   const std::string scratch =
       oem().valueExists("Settings/ScratchDir") ? oem()("Settings/ScratchDir")->value().getString() : std::string();
-  FWorkDirectories.initialize(fixedDiskMounts, Utils::utf8ToWide(scratch));
+  FWorkDirectories.initialize(FDevices->fixedDiskMounts(), Utils::utf8ToWide(scratch));
   FWorkDirectories.applySettings(Utils::utf8ToWide(stringUserSetting("WorkDirectories")));
 }
 
-std::string VXBaseController::selectedDeviceID() const {
-  return FDeviceLists.idOfStoredName(stringUserSetting("SelectedDevice"));
+int VXBaseController::deviceCount() const { return FDevices ? FDevices->deviceCount() : 0; }
+VX::Device* VXBaseController::device(int index) const { return FDevices ? FDevices->device(index) : nullptr; }
+int VXBaseController::allDeviceCount() const { return FDevices ? FDevices->allDeviceCount() : 0; }
+VX::Device* VXBaseController::allDevice(int index) const { return FDevices ? FDevices->allDevice(index) : nullptr; }
+
+VX::Device* VXBaseController::findDevice(const std::string& id) const {
+  return FDevices ? FDevices->findDevice(id) : nullptr;
 }
 
+std::string VXBaseController::selectedDeviceID() const { return FDevices ? FDevices->selectedID() : std::string(); }
+
 void VXBaseController::setSelectedDevice(const std::string& id) {
-  if (scanThreadExists() || id == selectedDeviceID()) return;
-  setUserSetting("SelectedDevice", FDeviceLists.storedName(id));
-  FSureFileSystems = 0;
-  FOtherFileSystems = 0;
+  if (scanThreadExists() || !FDevices->select(id)) return;
+  // What the detection found belongs to the device before.
+  FScan->forgetFileSystems();
   selectedDeviceChanged();
 }
 
-bool VXBaseController::showAllDevices() const { return integerUserSetting("ShowAllDevices") != 0; }
+bool VXBaseController::showAllDevices() const { return FDevices && FDevices->showAll(); }
 
-void VXBaseController::setShowAllDevices(bool on) { setUserSetting("ShowAllDevices", on ? 1 : 0); }
+void VXBaseController::setShowAllDevices(bool on) { FDevices->setShowAll(on); }
 
 VX::Device* VXBaseController::addImageFileDevice(const std::string& path) {
-  // A file the engine refuses (one registered already) is simply looked up.
-  (void)FEngine->addVirtualDevice(path.c_str(), 512, 0, 0);
+  FDevices->addImageFile(path);
   updateDeviceList();
   return findDevice(path);
 }
@@ -67,11 +62,15 @@ void VXBaseController::fillInDeviceVars(VX::Device* device, Translation::Variabl
 }
 
 std::shared_ptr<const Image::ImageData> VXBaseController::deviceIcon(VX::Device* device) const {
-  return FDeviceIcons ? FDeviceIcons->icon(device) : emptyPicture();
+  return FDevices ? FDevices->icon(device) : emptyPicture();
 }
 
 std::shared_ptr<const Image::ImageData> VXBaseController::virtualDeviceIcon() const {
-  return FDeviceIcons ? FDeviceIcons->icon() : emptyPicture();
+  return FDevices ? FDevices->virtualDeviceIcon() : emptyPicture();
+}
+
+bool VXBaseController::isOnScannedDevice(const std::string& path) const {
+  return FDevices && FDevices->isOnSelected(path);
 }
 
 }  // namespace VXApp

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "Foundation/ErrorCodes.h"
+#include "Recovery/SaveOutcome.h"
+#include "Recovery/SavePaths.h"
+#include "VXApp/SaveFolders.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Log {
+class ObjectLogger;
+}
+
+namespace VXApp {
+
+class SaveEventHandler;
+class SaveThread;
+class ScanResult;
+class ScanResultItem;
+
+// One save run at a time: every kept item of the scan result not saved yet
+// is moved (or copied) into the destination on the save thread. Keeps the
+// queue, the counters, the files left out for want of room and the names
+// this run gave; its reports go to the event handler. GUI thread only; the
+// timer calls pump.
+class SaveSession {
+ public:
+  // What a run asks of the rest of the program.
+  struct Links {
+    // A new save thread, not started.
+    std::function<std::unique_ptr<SaveThread>()> makeThread;
+    // Whether the path (or the folder it would be made in) lies on the
+    // searched device: nothing is saved there.
+    std::function<bool(const std::string& path)> isOnScannedDevice;
+    // True when a run starts, false when it ends: settings and log writes
+    // wait in between, as a save may read found files from the searched
+    // device. May be empty.
+    std::function<void(bool running)> runningChanged;
+  };
+
+  SaveSession(ScanResult& result, const SaveFolders& folders, Links links);
+  // A save still running ends here; its unsaved work files stay.
+  ~SaveSession();
+  SaveSession(const SaveSession&) = delete;
+  SaveSession& operator=(const SaveSession&) = delete;
+
+  // Not owned; null skips every report and refuses both retry questions.
+  void setEventHandler(SaveEventHandler* handler) { FHandler = handler; }
+
+  bool isRunning() const { return FThread != nullptr; }
+  // See VXBaseController::startSave; the caller checks that nothing else
+  // runs.
+  void start();
+  void stop();
+  void pause();
+  void resume();
+  // Takes the save thread's reports.
+  void pump();
+  // Ends a running save at once, recording what the thread finished.
+  void end();
+
+  ErrorCodes::EResult checkDestination(const std::string& folder) const;
+  unsigned unsavedFileCount() const;
+  const SaveOutcome& lastOutcome() const { return FOutcome; }
+  unsigned filesTotal() const { return FFilesTotal; }
+  unsigned filesSaved() const { return FFilesSaved; }
+  unsigned filesFailed() const { return FFilesFailed; }
+  unsigned filesLeftOut() const { return FFilesLeftOut; }
+  float progress() const;
+
+  void log(Log::ObjectLogger& logger) const;
+
+ private:
+  static bool isCandidate(const ScanResultItem& item);
+  void refuse(ErrorCodes::EResult code);
+  void queueNext();
+  // Every file was tried: the files that found no room are offered again
+  // (once the user freed space) or the run ends.
+  void endOfQueue();
+  // The item's target name as every destination takes it, numbered on when
+  // this run gave that name in the folder already.
+  std::string destinationNameIn(const std::string& folder, const std::string& targetName);
+  // A "File001"-style name free in the folder, for a file whose own name the
+  // destination refused.
+  std::string generatedNameIn(const std::string& folder, const std::string& refusedName);
+  // The destination folder of a found file of that key; created with every
+  // missing parent.
+  std::string destinationFolder(const std::string& key);
+  void handleCompleted(const std::string& source, const std::string& destination, const std::string& savedName);
+  void handleFailed(const std::string& source, const std::string& destination, ErrorCodes::EResult result);
+  void countFailed(const std::string& source, const std::string& destination, ErrorCodes::EResult result);
+  void recordSaved(const std::string& source, const std::string& saved);
+  void abort(ErrorCodes::EResult code);
+  void finish();
+  void recordOutcome(ErrorCodes::EResult endCode);
+
+  ScanResult& FResult;
+  const SaveFolders& FFolders;
+  Links FLinks;
+  SaveEventHandler* FHandler = nullptr;
+  std::unique_ptr<SaveThread> FThread;
+  ErrorCodes::EResult FStopCode = ErrorCodes::resOK;
+  bool FPaused = false;
+  bool FPumping = false;
+  std::size_t FNextItem = 0;
+  unsigned FFilesInFlight = 0;
+  unsigned FFilesSaved = 0;
+  unsigned FFilesTotal = 0;
+  unsigned FFilesFailed = 0;
+  unsigned FFilesRenamed = 0;
+  unsigned FFilesLeftOut = 0;
+  std::vector<std::pair<std::string, std::string>> FLeftOut;  // key, destination name
+  // The destinations this run gave (name keys), and the files that got a
+  // generated name after a refusal (keys): a second refusal fails them.
+  std::set<std::string> FGivenDestinations;
+  std::set<std::string> FGeneratedNameKeys;
+  SaveOutcome FOutcome;
+  // The volumes' folders of the running save.
+  VolumeFolders FVolumes{[](std::uint32_t) { return std::string(); }};
+};
+
+}  // namespace VXApp
