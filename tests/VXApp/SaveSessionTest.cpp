@@ -1,0 +1,145 @@
+// The save run on its own, without a controller: a scan result, a plain
+// destination folder and a save thread over injected file operations.
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Recovery/SaveThread.h"
+#include "TestKit/TempDir.h"
+#include "TestKit/Wait.h"
+#include "VXApp/SaveSession.h"
+#include "VXApp/ScanResultKit.h"
+#include "Support/ControllerMachine.h"
+
+namespace {
+
+// Every file straight into the session folder.
+class PlainFolders : public VXApp::SaveFolders {
+ public:
+  explicit PlainFolders(std::string session) : FSession(std::move(session)) {}
+  std::string sessionPath() const override { return FSession; }
+  VXApp::VolumeFolders volumeFolders(const VXApp::ScanResult*) const override {
+    return VXApp::VolumeFolders([](std::uint32_t index) { return "Volume " + std::to_string(index); });
+  }
+  std::string itemSaveFolder(const VXApp::ScanResultItem&, const VXApp::VolumeFolders&) const override { return {}; }
+  const VXApp::DestinationProbe& probe() const override { return FProbe; }
+
+ private:
+  std::string FSession;
+  VXApp::DestinationProbe FProbe = VXApp::systemDestinationProbe();
+};
+
+std::size_t filesIn(const std::string& folder) {
+  std::size_t count = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    if (entry.is_regular_file()) ++count;
+  return count;
+}
+
+// Three found files; what the run does with them, what it counts, and when it
+// holds the program's other writes back.
+TEST(SaveSessionTest, CountsEachFileAndHoldsWritesBackForTheRunOnly) {
+  struct Row {
+    const char* what;
+    bool onScannedDevice;
+    int noRoomAtCreate;  // the n-th file created finds no room (0: none)
+    unsigned threadsMade, saved, leftOut, left;
+    ErrorCodes::EResult endCode;
+    std::vector<bool> running;  // what runningChanged heard
+  } const rows[] = {
+      {"everything fits", false, 0, 1, 3, 0, 0, ErrorCodes::resOK, {true, false}},
+      {"the destination lies on the searched device", true, 0, 0, 0, 0, 3,
+       ErrorCodes::resDestinationOnScannedDevice, {}},
+      {"the second file finds no room and nobody says retry", false, 2, 1, 2, 1, 1, ErrorCodes::resOutOfSpace,
+       {true, false}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    VXAppTests::ScanResultHarness found;
+    // The last file is smaller: after a file finds no room, only smaller
+    // ones are tried.
+    for (const std::size_t size : {1000, 1000, 500})
+      found.foundByContent(FileInf::ftExifJPEG, "", std::vector<std::uint8_t>(size, 0xAB));
+    ASSERT_EQ(found.FResult->count(), 3u);
+    TestKit::TempDir destination;
+    const std::string session = destination.path() + "/session";
+    PlainFolders folders(session);
+
+    VXAppTest::InjectedOperations operations;
+    operations.FRenameError = EXDEV;  // copies, so that room counts
+    operations.FOnce = true;
+    int creates = 0;
+    operations.FOnCreate = [&](VXAppTest::InjectedOperations& o, const std::string&) {
+      if (++creates == row.noRoomAtCreate) o.FAllocateError = ENOSPC;
+    };
+    unsigned threadsMade = 0;
+    std::vector<bool> running;
+    VXApp::SaveSession::Links links;
+    links.makeThread = [&] {
+      ++threadsMade;
+      return std::make_unique<VXApp::SaveThread>(false, &operations);
+    };
+    links.isOnScannedDevice = [&](const std::string& path) {
+      EXPECT_EQ(path, session);
+      return row.onScannedDevice;
+    };
+    links.runningChanged = [&](bool on) { running.push_back(on); };
+    VXApp::SaveSession save(*found.FResult, folders, links);
+
+    save.start();
+    ASSERT_TRUE(TestKit::waitUntil([&] {
+      save.pump();
+      return !save.isRunning();
+    }));
+    EXPECT_EQ(threadsMade, row.threadsMade);
+    EXPECT_EQ(save.filesTotal(), 3u);
+    EXPECT_EQ(save.filesSaved(), row.saved);
+    EXPECT_EQ(save.filesLeftOut(), row.leftOut);
+    EXPECT_EQ(save.unsavedFileCount(), row.left);
+    EXPECT_EQ(save.lastOutcome().endCode, row.endCode);
+    EXPECT_EQ(save.lastOutcome().left, row.left);
+    EXPECT_EQ(running, row.running);
+    EXPECT_EQ(filesIn(session), row.saved);
+  }
+}
+
+// Stopped with every file queued: the file in hand is finished and counted,
+// the rest stay unsaved for another run, and the outcome says cancelled.
+TEST(SaveSessionTest, StopKeepsTheFilesNotStartedForAnotherRun) {
+  VXAppTests::ScanResultHarness found;
+  for (int i = 0; i < 4; ++i) found.foundByContent(FileInf::ftExifJPEG, "", std::vector<std::uint8_t>(1000, 0xCD));
+  TestKit::TempDir destination;
+  PlainFolders folders(destination.path() + "/session");
+  VXApp::SaveSession::Links links;
+  links.makeThread = [] { return std::make_unique<VXApp::SaveThread>(false, nullptr); };
+  VXApp::SaveSession save(*found.FResult, folders, links);
+
+  save.start();
+  save.stop();
+  ASSERT_TRUE(TestKit::waitUntil([&] {
+    save.pump();
+    return !save.isRunning();
+  }));
+  EXPECT_EQ(save.lastOutcome().endCode, ErrorCodes::resCancelled);
+  EXPECT_EQ(save.filesSaved() + save.unsavedFileCount(), 4u);
+  EXPECT_EQ(save.lastOutcome().left, save.unsavedFileCount());
+  EXPECT_EQ(filesIn(destination.path() + "/session"), save.filesSaved());
+
+  // A second run saves the rest.
+  save.start();
+  ASSERT_TRUE(TestKit::waitUntil([&] {
+    save.pump();
+    return !save.isRunning();
+  }));
+  EXPECT_EQ(save.lastOutcome().endCode, ErrorCodes::resOK);
+  EXPECT_EQ(save.unsavedFileCount(), 0u);
+  EXPECT_EQ(filesIn(destination.path() + "/session"), 4u);
+}
+
+}  // namespace
