@@ -1,5 +1,7 @@
 #include "BlockIO/BadSectorMap.h"
 
+#include "Foundation/SaturatingMath.h"
+
 #include <algorithm>
 #include <iterator>
 #include <limits>
@@ -7,9 +9,7 @@
 namespace Utils {
 
 void BadSectorMap::add(std::uint64_t first, std::uint64_t count) {
-  const std::uint64_t end = count > std::numeric_limits<std::uint64_t>::max() - first
-                                ? std::numeric_limits<std::uint64_t>::max()
-                                : first + count;
+  const std::uint64_t end = satAdd(first, count);
   if (end <= first) return;
   std::lock_guard<std::mutex> lock(FMutex);
   // The first entry that could touch the range: the one before the first

@@ -1,5 +1,7 @@
 #include "BlockIO/RescueBlockReader.h"
 
+#include "Foundation/SaturatingMath.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -22,10 +24,6 @@ std::uint64_t sectorsIn(std::uint64_t bytes, std::uint32_t sectorSize) {
 // bad sector then.
 bool endsTheRead(EResult result) { return result == resNotReady || result == resCancelled; }
 
-std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
 }  // namespace
 
 // One request's unknown sectors [begin, end): the passes over them and the
@@ -35,7 +33,7 @@ class RescueBlockReader::Rescue {
   Rescue(RescueBlockReader& reader, std::uint64_t begin, std::uint64_t end, std::uint8_t* buffer)
       : R(reader), FBegin(begin), FEnd(end), FBuffer(buffer), FWindowEnd(begin) {
     const std::uint64_t blocks = R.FSource->blockCount();
-    FLimit = std::min(blocks, saturatingAdd(end, R.FLookAhead));
+    FLimit = std::min(blocks, satAdd(end, R.FLookAhead));
     FHardEnd = FLimit == blocks;
     // A run is followed only up to sectors already known: they are not read
     // again, and reading stops before them as at the device's end.
@@ -138,7 +136,7 @@ class RescueBlockReader::Rescue {
       }
       lastFailed = true;
       step = step == 0 ? R.FPiece : std::min<std::uint64_t>(step * 2, R.FMaxStep);
-      pos = saturatingAdd(pos + n, step);
+      pos = satAdd(pos + n, step);
     }
     extendTo(std::max(FEnd, std::min(pos, FLimit)));
     return resOK;

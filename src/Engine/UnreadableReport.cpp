@@ -1,6 +1,7 @@
 #include "Engine/UnreadableReport.h"
 
 #include "BlockIO/BadSectorMap.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <limits>
@@ -9,10 +10,7 @@ namespace VX {
 
 namespace {
 
-std::uint64_t bytesOf(std::uint64_t sectors, std::uint32_t sectorSize) {
-  return sectors > std::numeric_limits<std::uint64_t>::max() / sectorSize ? std::numeric_limits<std::uint64_t>::max()
-                                                                          : sectors * sectorSize;
-}
+std::uint64_t bytesOf(std::uint64_t sectors, std::uint32_t sectorSize) { return Utils::satMul(sectors, sectorSize); }
 
 }  // namespace
 
@@ -31,9 +29,7 @@ void UnreadableReport::noteFile(const std::vector<std::pair<std::uint64_t, std::
   FFiles.push_back({extents.front().first, std::move(name)});
   for (const auto& [offset, length] : extents) {
     if (length == 0) continue;
-    const std::uint64_t end =
-        length > std::numeric_limits<std::uint64_t>::max() - offset ? std::numeric_limits<std::uint64_t>::max()
-                                                                    : offset + length;
+    const std::uint64_t end = Utils::satAdd(offset, length);
     FExtents.push_back({offset, end, file});
   }
 }
