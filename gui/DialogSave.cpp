@@ -15,23 +15,16 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-namespace {
-
-VXController& controller() { return *VXController::instance(); }
-
-}  // namespace
-
-wxIMPLEMENT_DYNAMIC_CLASS(DialogSave, wxDialog);
+wxIMPLEMENT_CLASS(DialogSave, wxDialog);
 
 wxBEGIN_EVENT_TABLE(DialogSave, wxDialog)
   EVT_CLOSE(DialogSave::onClose)
   EVT_BUTTON(DialogSave::idButtonCancel, DialogSave::onCancel)
 wxEND_EVENT_TABLE()
 
-DialogSave::DialogSave() { Init(); }
-
-DialogSave::DialogSave(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-                       const wxSize& size, long style) {
+DialogSave::DialogSave(VXController& controller, wxWindow* parent, wxWindowID id, const wxString& caption,
+                       const wxPoint& pos, const wxSize& size, long style)
+    : FController(controller) {
   Init();
   Create(parent, id, caption, pos, size, style);
 }
@@ -97,7 +90,7 @@ std::unique_ptr<VXApp::BackupThread> DialogSave::createThread(VX::Device* device
 }
 
 bool DialogSave::runBackup(const std::string& targetPath) {
-  VXController& c = controller();
+  VXController& c = FController;
   VX::Device* device = c.selectedDevice();
   FBackup.setThreadFactory(
       [this](VX::Device* source, const std::string& target) { return createThread(source, target); });
@@ -139,7 +132,7 @@ void DialogSave::onTimer(wxTimerEvent&) {
     FTimer.Stop();
     Unbind(wxEVT_TIMER, &DialogSave::onTimer, this, FTimer.GetId());
 
-    VXController& c = controller();
+    VXController& c = FController;
     const Translation::VariableSet variables = FBackup.outcomeVariables(c.selectedDevice());
     const std::string key = FBackup.outcomeKey();
     c.messageBox(c.expandw(key + "Message", variables), c.expandw(key + "Title", variables), mfOk, this);

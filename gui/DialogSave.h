@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+class VXController;
 class wxBitmapButton;
 class wxGauge;
 class wxStaticText;
@@ -31,10 +32,10 @@ class DialogSave : public wxDialog {
   static constexpr int idGauge = 11101;
   static constexpr int idButtonCancel = 11102;
 
-  // Creates no window (creation by class name).
-  DialogSave();
-  DialogSave(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos = wxDefaultPosition,
-             const wxSize& size = wxSize(400, 300), long style = wxCAPTION | wxTAB_TRAVERSAL);
+  // The controller outlives the dialog.
+  DialogSave(VXController& controller, wxWindow* parent, wxWindowID id, const wxString& caption,
+             const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
+             long style = wxCAPTION | wxTAB_TRAVERSAL);
   ~DialogSave() override;
 
   bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos = wxDefaultPosition,
@@ -69,6 +70,7 @@ class DialogSave : public wxDialog {
   void onClose(wxCloseEvent& event);
   void onCancel(wxCommandEvent& event);
 
+  VXController& FController;
   wxStaticText* FHeaderText;
   wxGauge* FGauge;
   wxBitmapButton* FCancelButton;
@@ -77,6 +79,6 @@ class DialogSave : public wxDialog {
   VXApp::BackupController FBackup;
   WXUtils::WXPushButtonController FCancelButtonController;
 
-  wxDECLARE_DYNAMIC_CLASS(DialogSave);
+  wxDECLARE_CLASS(DialogSave);
   wxDECLARE_EVENT_TABLE();
 };

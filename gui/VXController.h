@@ -44,8 +44,9 @@ class VXControllerEventHandler : public Application::ControllerEventHandler {
 // the wizard: the main window, the current page and its switches, the work
 // that waits for a page to be on screen, and the services windows and pages
 // call (message box, companion program, meta-information labels).
-// Windows and pages reach it through instance(); the windows it creates
-// through WizardHost. GUI thread only.
+// Pages and the backup dialog are given it when made; other windows reach
+// it through instance(), the windows it creates through WizardHost. GUI
+// thread only.
 class VXController : public VXApp::VXBaseController, public WizardHost, public wxEvtHandler {
  public:
   using EngineFactory = std::function<std::unique_ptr<VX::Korvex>()>;

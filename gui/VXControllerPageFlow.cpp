@@ -124,7 +124,7 @@ void VXController::handleIdle() {
   }
 }
 
-BasePage* VXController::createPage(EPage page, wxWindow* parent) { return ::createPage(page, parent); }
+BasePage* VXController::createPage(EPage page, wxWindow* parent) { return ::createPage(page, parent, *this); }
 
 void VXController::refreshDeviceGrid() { ::refreshDeviceGrid(FCurrentPage); }
 

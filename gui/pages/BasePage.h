@@ -2,6 +2,8 @@
 
 #include "WXUtils/GradientPanel.h"
 
+class VXController;
+
 // The base of every wizard page: the wizard controller creates a page when
 // the wizard enters it, calls these hooks at fixed moments and deletes the
 // page when the wizard leaves it, so each visit starts from a fresh page.
@@ -34,10 +36,18 @@ class BasePage : public WXUtils::GradientPanel {
   virtual void onTimer() {}
 
  protected:
+  // A page that works through the wizard controller is made for it; the
+  // controller outlives its pages.
+  explicit BasePage(VXController& controller) : FController(&controller) { Init(); }
+  // Only for pages made with a controller.
+  VXController& controller() const { return *FController; }
+
   void Init() {}
   void CreateControls();
 
  private:
+  VXController* FController = nullptr;
+
   wxDECLARE_ABSTRACT_CLASS(BasePage);
   wxDECLARE_EVENT_TABLE();
 };

@@ -23,8 +23,6 @@ namespace {
 
 constexpr long panelStyle = wxTAB_TRAVERSAL | wxBORDER_NONE;
 
-VXController& controller() { return *VXController::instance(); }
-
 WXUtils::TransparentText* newText(wxWindow* parent, const char* placeholder, long style) {
   return new WXUtils::TransparentText(parent, wxID_STATIC, wxGetTranslation(placeholder), wxDefaultPosition,
                                       wxDefaultSize, style, "staticText");
@@ -45,7 +43,7 @@ void fixWidth(wxWindow* panel, int width) {
 
 }  // namespace
 
-wxIMPLEMENT_DYNAMIC_CLASS(PageCompleted, BasePage);
+wxIMPLEMENT_CLASS(PageCompleted, BasePage);
 
 wxBEGIN_EVENT_TABLE(PageCompleted, BasePage)
   EVT_BUTTON(PageCompleted::idButtonOpen, PageCompleted::OnButtoncompletedopenClick)
@@ -53,10 +51,9 @@ wxBEGIN_EVENT_TABLE(PageCompleted, BasePage)
   EVT_BUTTON(PageCompleted::idButtonBurn, PageCompleted::OnButtoncompletedburnClick)
 wxEND_EVENT_TABLE()
 
-PageCompleted::PageCompleted() { Init(); }
-
-PageCompleted::PageCompleted(wxWindow* parent, wxWindowID id, const wxString& /*caption*/, const wxPoint& pos,
-                             const wxSize& size, long style) {
+PageCompleted::PageCompleted(VXController& controller, wxWindow* parent, wxWindowID id,
+                             const wxString& /*caption*/, const wxPoint& pos, const wxSize& size, long style)
+    : BasePage(controller) {
   Init();
   Create(parent, id, pos, size, style);
 }

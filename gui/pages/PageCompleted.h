@@ -25,11 +25,9 @@ class PageCompleted : public BasePage {
   static constexpr int idButtonBurn = 10705;
   static constexpr int idPanelRight = 10706;
 
-  // Creates no window (creation by class name).
-  PageCompleted();
-  PageCompleted(wxWindow* parent, wxWindowID id = idPage, const wxString& caption = wxString(),
-                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
-                long style = wxTAB_TRAVERSAL);
+  PageCompleted(VXController& controller, wxWindow* parent, wxWindowID id = idPage,
+                const wxString& caption = wxString(), const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxSize(400, 300), long style = wxTAB_TRAVERSAL);
   // The button controllers go first (member order), each detaching itself.
   ~PageCompleted() override = default;
 
@@ -77,6 +75,6 @@ class PageCompleted : public BasePage {
   WXUtils::WXPushButtonController ButtonBurnController;
   Utils::Launcher FLauncher;  // empty: the desktop's opener, watched
 
-  wxDECLARE_DYNAMIC_CLASS(PageCompleted);
+  wxDECLARE_CLASS(PageCompleted);
   wxDECLARE_EVENT_TABLE();
 };

@@ -30,11 +30,6 @@
 
 namespace {
 
-VXController& controller() { return *VXController::instance(); }
-OEM::Configuration& oem() { return controller().oem(); }
-int oemInteger(const std::string& path) { return oem()(path)->value().getInteger(); }
-bool oemBool(const std::string& path) { return oem()(path)->value().getBool(); }
-
 // Disk images of any case of their extension first, then every file.
 wxString imageWildcard(VXController& c) {
   const Translation::VariableSet none;
@@ -47,18 +42,18 @@ WXUtils::TransparentText* newText(wxWindow* parent, const char* placeholder) {
 }
 
 // The file dialogs start where the user last picked a file in either.
-wxString lastFolder() { return wxString::FromUTF8(controller().stringUserSetting("OpenFilePath")); }
+wxString lastFolder(VXController& c) { return wxString::FromUTF8(c.stringUserSetting("OpenFilePath")); }
 
 // The chosen path as the chooser gave it: a Linux file name may hold a
 // backslash, so nothing is rebuilt or rewritten.
-std::string rememberFolder(const wxString& path) {
-  controller().setUserSetting("OpenFilePath", wxFileName(path).GetPath().ToStdString(wxConvUTF8));
+std::string rememberFolder(VXController& c, const wxString& path) {
+  c.setUserSetting("OpenFilePath", wxFileName(path).GetPath().ToStdString(wxConvUTF8));
   return path.ToStdString(wxConvUTF8);
 }
 
 }  // namespace
 
-wxIMPLEMENT_DYNAMIC_CLASS(PageDevice, BasePage);
+wxIMPLEMENT_CLASS(PageDevice, BasePage);
 
 wxBEGIN_EVENT_TABLE(PageDevice, BasePage)
   EVT_IDLE(PageDevice::OnIdle)
@@ -68,10 +63,9 @@ wxBEGIN_EVENT_TABLE(PageDevice, BasePage)
   EVT_BUTTON(PageDevice::idButtonSaveFile, PageDevice::OnButtonSaveFileClick)
 wxEND_EVENT_TABLE()
 
-PageDevice::PageDevice() { Init(); }
-
-PageDevice::PageDevice(wxWindow* parent, wxWindowID id, const wxString& /*caption*/, const wxPoint& pos,
-                       const wxSize& size, long style) {
+PageDevice::PageDevice(VXController& controller, wxWindow* parent, wxWindowID id,
+                       const wxString& /*caption*/, const wxPoint& pos, const wxSize& size, long style)
+    : BasePage(controller) {
   Init();
   Create(parent, id, pos, size, style);
 }
@@ -131,7 +125,7 @@ void PageDevice::CreateControls() {
   keys.choose = [this](int row) { chooseDevice(row); };
   keys.nextEnabled = [this] { return isNextEnabled(); };
   // The list takes Return before the frame sees it: it presses Next here.
-  keys.pressNext = [] {
+  keys.pressNext = [this] {
     if (WindowMain* main = controller().mainWindow()) main->pressDefaultButton();
   };
   WXUtils::chooseRowsWithKeys(*gridDevices, keys);
@@ -350,12 +344,12 @@ void PageDevice::openImageFile() {
   WXUtils::FileChooserRequest request;
   request.FParent = this;
   request.FMessage = c.expandw("PageDevice.OpenFileDialogTitle", Translation::VariableSet());
-  request.FDefaultDirectory = lastFolder();
+  request.FDefaultDirectory = lastFolder(controller());
   request.FWildcard = imageWildcard(c);
   request.FStyle = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
   wxString chosen;
   if (!WXUtils::fileChooser().chooseFile(request, chosen)) return;
-  const std::string path = rememberFolder(chosen);
+  const std::string path = rememberFolder(controller(), chosen);
   c.addImageFileDevice(path);
   c.setSelectedDevice(path);
   refreshList();
@@ -375,13 +369,13 @@ void PageDevice::saveImageFile() {
     WXUtils::FileChooserRequest request;
     request.FParent = this;
     request.FMessage = c.expandw("PageDevice.SaveFileDialogTitle", none);
-    request.FDefaultDirectory = lastFolder();
+    request.FDefaultDirectory = lastFolder(controller());
     request.FDefaultFile = "Backup.IMG";
     request.FWildcard = imageWildcard(c);
     request.FStyle = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
     wxString chosen;
     if (!WXUtils::fileChooser().chooseFile(request, chosen)) return;
-    const std::string target = rememberFolder(chosen);
+    const std::string target = rememberFolder(controller(), chosen);
 
     VX::Device* device = c.selectedDevice();
     if (!device) return;
@@ -395,7 +389,7 @@ void PageDevice::saveImageFile() {
       continue;
     }
 
-    DialogSave dialog(c.mainWindow(), idDialogSave, wxGetTranslation("DialogSave"), wxDefaultPosition,
+    DialogSave dialog(c, c.mainWindow(), idDialogSave, wxGetTranslation("DialogSave"), wxDefaultPosition,
                       wxSize(400, 300), wxCAPTION | wxTAB_TRAVERSAL);
     // A complete copy is registered and selected: the list shows it.
     if (dialog.runBackup(target)) {
@@ -406,3 +400,9 @@ void PageDevice::saveImageFile() {
     return;
   }
 }
+
+OEM::Configuration& PageDevice::oem() const { return controller().oem(); }
+
+int PageDevice::oemInteger(const std::string& path) const { return oem()(path)->value().getInteger(); }
+
+bool PageDevice::oemBool(const std::string& path) const { return oem()(path)->value().getBool(); }

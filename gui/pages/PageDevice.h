@@ -4,6 +4,11 @@
 #include "WXUtils/WXToggleButtonController.h"
 #include "pages/BasePage.h"
 
+#include <string>
+
+namespace OEM {
+class Configuration;
+}
 class wxBitmapButton;
 class wxGrid;
 class wxGridEvent;
@@ -31,11 +36,9 @@ class PageDevice : public BasePage {
   static constexpr int idButtonSaveFile = 10404;
   static constexpr int idDialogSave = 11100;
 
-  // Creates no window (creation by class name).
-  PageDevice();
-  PageDevice(wxWindow* parent, wxWindowID id = idPage, const wxString& caption = wxString(),
-             const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
-             long style = wxTAB_TRAVERSAL);
+  PageDevice(VXController& controller, wxWindow* parent, wxWindowID id = idPage,
+             const wxString& caption = wxString(), const wxPoint& pos = wxDefaultPosition,
+             const wxSize& size = wxSize(400, 300), long style = wxTAB_TRAVERSAL);
   ~PageDevice() override = default;
 
   bool Create(wxWindow* parent, wxWindowID id = idPage, const wxPoint& pos = wxDefaultPosition,
@@ -69,6 +72,11 @@ class PageDevice : public BasePage {
   WXUtils::TransparentText* labelDeviceListFooter;
 
  private:
+  // The controller's OEM tree; a value the page needs and the tree lacks
+  // raises OEM::OEMError.
+  OEM::Configuration& oem() const;
+  int oemInteger(const std::string& path) const;
+  bool oemBool(const std::string& path) const;
   void Init();
   void CreateControls();
   void openImageFile();
@@ -95,6 +103,6 @@ class PageDevice : public BasePage {
   // Rebuilding rows moves the grid's cursor; that is no choice of the user's.
   bool FRefreshing;
 
-  wxDECLARE_DYNAMIC_CLASS(PageDevice);
+  wxDECLARE_CLASS(PageDevice);
   wxDECLARE_EVENT_TABLE();
 };

@@ -21,21 +21,20 @@ long styleOf(const PageSpec& spec) {
 
 }  // namespace
 
-BasePage* createPage(EPage page, wxWindow* parent) {
+BasePage* createPage(EPage page, wxWindow* parent, VXController& controller) {
   const PageSpec* spec = pageSpec(page);
   if (!spec) return nullptr;
   const wxSize size(spec->FWidth, spec->FHeight);
-  if (page == pgScan) return new PageScan(parent, spec->FWindowId, wxString(), wxDefaultPosition, size, styleOf(*spec));
-  if (page == pgSave) return new PageSave(parent, spec->FWindowId, wxString(), wxDefaultPosition, size, styleOf(*spec));
-  if (page == pgCompleted)
-    return new PageCompleted(parent, spec->FWindowId, wxString(), wxDefaultPosition, size, styleOf(*spec));
-  if (page == pgWelcome) return new PageWelcome(parent, spec->FWindowId, wxDefaultPosition, size, styleOf(*spec));
-  if (page == pgDevice)
-    return new PageDevice(parent, spec->FWindowId, wxString(), wxDefaultPosition, size, styleOf(*spec));
-  if (page == pgTypeBrand)
-    return new PageTypeBrand(parent, spec->FWindowId, wxString(), wxDefaultPosition, size, styleOf(*spec));
-  if (page == pgReview) return new PageReview(parent, spec->FWindowId, wxDefaultPosition, size, styleOf(*spec));
-  return new PlaceholderPage(parent, page, wxDefaultPosition, size, styleOf(*spec));
+  const long style = styleOf(*spec);
+  const wxWindowID id = spec->FWindowId;
+  if (page == pgScan) return new PageScan(controller, parent, id, wxString(), wxDefaultPosition, size, style);
+  if (page == pgSave) return new PageSave(controller, parent, id, wxString(), wxDefaultPosition, size, style);
+  if (page == pgCompleted) return new PageCompleted(controller, parent, id, wxString(), wxDefaultPosition, size, style);
+  if (page == pgWelcome) return new PageWelcome(controller, parent, id, wxDefaultPosition, size, style);
+  if (page == pgDevice) return new PageDevice(controller, parent, id, wxString(), wxDefaultPosition, size, style);
+  if (page == pgTypeBrand) return new PageTypeBrand(controller, parent, id, wxString(), wxDefaultPosition, size, style);
+  if (page == pgReview) return new PageReview(controller, parent, id, wxDefaultPosition, size, style);
+  return new PlaceholderPage(parent, page, wxDefaultPosition, size, style);
 }
 
 void refreshDeviceGrid(BasePage* devicePage) {

@@ -31,9 +31,6 @@ namespace {
 
 constexpr long panelStyle = wxTAB_TRAVERSAL | wxBORDER_NONE;
 
-VXController& controller() { return *VXController::instance(); }
-OEM::Configuration& oem() { return controller().oem(); }
-
 WXUtils::GradientPanel* newArea(wxWindow* parent, wxWindowID id, const wxColour& colour) {
   auto* panel = new WXUtils::GradientPanel(parent, id, wxDefaultPosition, wxDefaultSize, panelStyle, "panel");
   panel->SetBackgroundColour(colour);
@@ -76,15 +73,15 @@ void setFixedWidth(wxWindow* window, int width) {
 
 }  // namespace
 
-wxIMPLEMENT_DYNAMIC_CLASS(PageReview, BasePage);
+wxIMPLEMENT_CLASS(PageReview, BasePage);
 
 wxBEGIN_EVENT_TABLE(PageReview, BasePage)
   EVT_BUTTON(PageReview::idButtonDestination, PageReview::OnButtonDestinationClick)
 wxEND_EVENT_TABLE()
 
-PageReview::PageReview() { Init(); }
-
-PageReview::PageReview(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
+PageReview::PageReview(VXController& controller, wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                       const wxSize& size, long style)
+    : BasePage(controller) {
   Init();
   Create(parent, id, pos, size, style);
 }
@@ -297,3 +294,5 @@ void PageReview::OnBoxPaint(wxPaintEvent& event) {
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.DrawRoundedRectangle(box->GetClientRect(), 10);
 }
+
+OEM::Configuration& PageReview::oem() const { return controller().oem(); }

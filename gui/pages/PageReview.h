@@ -5,6 +5,9 @@
 
 #include <string>
 
+namespace OEM {
+class Configuration;
+}
 class wxBitmapButton;
 class wxStaticBitmap;
 class wxStaticText;
@@ -32,9 +35,8 @@ class PageReview : public BasePage {
   static constexpr int idPanelRightArea = 10307;
   static constexpr int idButtonDestination = 10308;
 
-  // Creates no window (creation by class name).
-  PageReview();
-  PageReview(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style);
+  PageReview(VXController& controller, wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+             long style);
   ~PageReview() override = default;
 
   bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style);
@@ -77,6 +79,9 @@ class PageReview : public BasePage {
   WXUtils::TransparentText* LabelButtonDestination = nullptr;
 
  private:
+  // The controller's OEM tree; a value the page needs and the tree lacks
+  // raises OEM::OEMError.
+  OEM::Configuration& oem() const;
   void Init();
   void CreateControls();
   void showCategories();
@@ -87,6 +92,6 @@ class PageReview : public BasePage {
 
   WXUtils::WXPushButtonController DestinationButtonController;
 
-  wxDECLARE_DYNAMIC_CLASS(PageReview);
+  wxDECLARE_CLASS(PageReview);
   wxDECLARE_EVENT_TABLE();
 };

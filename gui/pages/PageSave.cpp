@@ -37,15 +37,12 @@ constexpr const char* columnKeys[PageSave::columnCount] = {
     "PageSave.FileListColumnFileName", "PageSave.FileListColumnStatus", "PageSave.FileListColumnOrigin",
     "PageSave.FileListColumnSize", "PageSave.FileListColumnProperties", "PageSave.FileListColumnDevice"};
 
-VXController& controller() { return *VXController::instance(); }
-
 WXUtils::TransparentText* newText(wxWindow* parent, const char* placeholder, long style = 0) {
   return new WXUtils::TransparentText(parent, wxID_STATIC, wxGetTranslation(placeholder), wxDefaultPosition,
                                       wxDefaultSize, style, "staticText");
 }
 
-SaveCounters counters() {
-  VXController& c = controller();
+SaveCounters counters(const VXController& c) {
   return {c.filesTotal(), c.filesSaved(), c.filesFailed()};
 }
 
@@ -54,19 +51,22 @@ SaveCounters counters() {
 // The wizard controller as the save controller sees it.
 class PageSave::Host : public SaveHost {
  public:
-  void updateButtons() override { controller().updateButtons(); }
+  explicit Host(VXController& controller) : FController(controller) {}
+  void updateButtons() override { FController.updateButtons(); }
+
+ private:
+  VXController& FController;
 };
 
-wxIMPLEMENT_DYNAMIC_CLASS(PageSave, BasePage);
+wxIMPLEMENT_CLASS(PageSave, BasePage);
 
 wxBEGIN_EVENT_TABLE(PageSave, BasePage)
   EVT_BUTTON(PageSave::idButtonStop, PageSave::OnButtonStopClick)
 wxEND_EVENT_TABLE()
 
-PageSave::PageSave() { Init(); }
-
-PageSave::PageSave(wxWindow* parent, wxWindowID id, const wxString& /*caption*/, const wxPoint& pos,
-                   const wxSize& size, long style) {
+PageSave::PageSave(VXController& controller, wxWindow* parent, wxWindowID id,
+                   const wxString& /*caption*/, const wxPoint& pos, const wxSize& size, long style)
+    : BasePage(controller) {
   Init();
   Create(parent, id, pos, size, style);
 }
@@ -232,7 +232,7 @@ void PageSave::onTimer() {
 
 void PageSave::startSave() {
   if (SaveCtrl) return;
-  if (!FHost) FHost = std::make_unique<Host>();
+  if (!FHost) FHost = std::make_unique<Host>(controller());
   // The page may hear the whole run before the controller is returned.
   SaveCtrl = new SaveController(this, controller(), *FHost);
 }
@@ -243,7 +243,7 @@ void PageSave::showStatus(const std::string& key, const Translation::VariableSet
 }
 
 void PageSave::fileStarted(const std::string& destination) {
-  const SaveCounters run = counters();
+  const SaveCounters run = counters(controller());
   showStatus(saveStatusKey(SaveStatusKind::Active, run.failed),
              saveStatusVariables(SaveStatusKind::Active, run, destination, ErrorCodes::resOK));
 }
@@ -278,14 +278,14 @@ void PageSave::fitColumns(long row, int fitted) {
 }
 
 void PageSave::saveCompleted() {
-  const SaveCounters run = counters();
+  const SaveCounters run = counters(controller());
   showStatus(saveStatusKey(SaveStatusKind::Completed, run.failed),
              saveStatusVariables(SaveStatusKind::Completed, run, std::string(), ErrorCodes::resOK));
   endOfSave();
 }
 
 void PageSave::saveAborted(ErrorCodes::EResult code) {
-  const SaveCounters run = counters();
+  const SaveCounters run = counters(controller());
   showStatus(saveStatusKey(SaveStatusKind::Failed, run.failed),
              saveStatusVariables(SaveStatusKind::Failed, run, std::string(), code));
   endOfSave();
@@ -324,7 +324,7 @@ void PageSave::fileFailed(VXApp::ScanResultItem* item, const std::string& destin
 }
 
 void PageSave::updateProgress() {
-  const SaveCounters run = counters();
+  const SaveCounters run = counters(controller());
   ProgressPercent = saveProgressPercent(run.saved, run.failed, run.total);
   Translation::VariableSet variables;
   variables.add("Progress", ProgressPercent);

@@ -36,11 +36,9 @@ class PageSave : public BasePage, public SaveUI {
   static constexpr int idButtonStop = 10603;
   static constexpr int columnCount = 6;
 
-  // Creates no window (creation by class name).
-  PageSave();
-  PageSave(wxWindow* parent, wxWindowID id = idPage, const wxString& caption = wxString(),
-           const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 400),
-           long style = wxTAB_TRAVERSAL);
+  PageSave(VXController& controller, wxWindow* parent, wxWindowID id = idPage,
+           const wxString& caption = wxString(), const wxPoint& pos = wxDefaultPosition,
+           const wxSize& size = wxSize(400, 400), long style = wxTAB_TRAVERSAL);
   // Deletes the save controller, which unregisters itself.
   ~PageSave() override;
 
@@ -117,6 +115,6 @@ class PageSave : public BasePage, public SaveUI {
   std::unique_ptr<Host> FHost;
   std::vector<ListColumnWidth> FColumnWidths;
 
-  wxDECLARE_DYNAMIC_CLASS(PageSave);
+  wxDECLARE_CLASS(PageSave);
   wxDECLARE_EVENT_TABLE();
 };

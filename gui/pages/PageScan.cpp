@@ -49,11 +49,6 @@ constexpr int idButtonResume = 10507;
 constexpr int idButtonStop = 10508;
 constexpr long plainStyle = wxTAB_TRAVERSAL | wxBORDER_NONE;
 
-VXController& controller() { return *VXController::instance(); }
-OEM::Configuration& oem() { return controller().oem(); }
-
-int oemInteger(const std::string& path) { return oem()(path)->value().getInteger(); }
-
 }  // namespace
 
 // The strip window as the scan controller sees it: items by index, their
@@ -123,9 +118,10 @@ class PageScan::Strip : public ScanStrip, public WXUtils::WXThumbnailsEventHandl
 // The wizard controller as the scan controller sees it.
 class PageScan::Host : public ScanHost {
  public:
+  explicit Host(VXController& controller) : FController(controller) {}
   int askUser(const std::string& messageKey, const std::string& captionKey, unsigned flags,
               const QuestionGrounds& grounds) override {
-    VXController& c = controller();
+    VXController& c = FController;
     const Translation::VariableSet none;
     const MessageContent content{c.translations().expandw(messageKey, none),
                                  c.translations().expandw(captionKey, none), flags, {}};
@@ -136,15 +132,18 @@ class PageScan::Host : public ScanHost {
     };
     return c.messageBox(content, wxTheApp ? wxTheApp->GetTopWindow() : nullptr, follow);
   }
-  void updateButtons() override { controller().updateButtons(); }
-  void updateState() override { controller().updateState(); }
+  void updateButtons() override { FController.updateButtons(); }
+  void updateState() override { FController.updateState(); }
   int screenWidth() override {
     wxScreenDC screen;
     return screen.GetSize().GetWidth();
   }
+
+ private:
+  VXController& FController;
 };
 
-wxIMPLEMENT_DYNAMIC_CLASS(PageScan, BasePage);
+wxIMPLEMENT_CLASS(PageScan, BasePage);
 
 wxBEGIN_EVENT_TABLE(PageScan, BasePage)
   EVT_WINDOW_DESTROY(PageScan::OnDestroy)
@@ -153,10 +152,9 @@ wxBEGIN_EVENT_TABLE(PageScan, BasePage)
   EVT_BUTTON(idButtonStop, PageScan::OnButtonStopClick)
 wxEND_EVENT_TABLE()
 
-PageScan::PageScan() { Init(); }
-
-PageScan::PageScan(wxWindow* parent, wxWindowID id, const wxString& /*caption*/, const wxPoint& pos,
-                   const wxSize& size, long style) {
+PageScan::PageScan(VXController& controller, wxWindow* parent, wxWindowID id,
+                   const wxString& /*caption*/, const wxPoint& pos, const wxSize& size, long style)
+    : BasePage(controller) {
   Init();
   Create(parent, id, pos, size, style);
 }
@@ -501,7 +499,7 @@ void PageScan::onTimer() {
 }
 
 void PageScan::startScan() {
-  if (!FHost) FHost = std::make_unique<Host>();
+  if (!FHost) FHost = std::make_unique<Host>(controller());
   FScanController = new ScanController(this, controller(), *FHost);
   FProgress = 0;
   updateButtons();
@@ -617,3 +615,7 @@ void PageScan::OnProgressEraseBackground(wxEraseEvent& event) {
   event.StopPropagation();
   if (wxDC* dc = event.GetDC()) paintProgress(*dc);
 }
+
+OEM::Configuration& PageScan::oem() const { return controller().oem(); }
+
+int PageScan::oemInteger(const std::string& path) const { return oem()(path)->value().getInteger(); }

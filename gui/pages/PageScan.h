@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+namespace OEM {
+class Configuration;
+}
 class ScanController;
 class wxBitmapButton;
 class wxStaticBitmap;
@@ -28,9 +31,8 @@ class WXThumbnails;
 // which reaches the page through ScanUI. GUI thread only.
 class PageScan : public BasePage, public ScanUI {
  public:
-  PageScan();
-  PageScan(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
-           long style);
+  PageScan(VXController& controller, wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+           const wxSize& size, long style);
   ~PageScan() override;
 
   bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style);
@@ -72,6 +74,10 @@ class PageScan : public BasePage, public ScanUI {
   const std::vector<std::pair<wxWindow*, wxWindow*>>& originLabels() const { return FOriginLabels; }
 
  private:
+  // The controller's OEM tree; a value the page needs and the tree lacks
+  // raises OEM::OEMError.
+  OEM::Configuration& oem() const;
+  int oemInteger(const std::string& path) const;
   class Strip;
   class Host;
 
@@ -121,6 +127,6 @@ class PageScan : public BasePage, public ScanUI {
   std::unique_ptr<Strip> FStrip;
   std::unique_ptr<Host> FHost;
 
-  wxDECLARE_DYNAMIC_CLASS(PageScan);
+  wxDECLARE_CLASS(PageScan);
   wxDECLARE_EVENT_TABLE();
 };

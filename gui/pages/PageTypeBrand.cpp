@@ -23,12 +23,6 @@
 
 namespace {
 
-VXController& controller() { return *VXController::instance(); }
-OEM::Configuration& oem() { return controller().oem(); }
-
-int oemInteger(const std::string& path) { return oem()(path)->value().getInteger(); }
-bool oemBool(const std::string& path) { return oem()(path)->value().getBool(); }
-
 // The four categories in bit order: image, video, audio (music), other.
 struct Category {
   const char* FGraphics;  // the toggle's OEM group
@@ -52,7 +46,7 @@ void addSpacer(wxSizer* sizer) { sizer->Add(5, 5, 0, wxALIGN_CENTER_HORIZONTAL |
 
 }  // namespace
 
-wxIMPLEMENT_DYNAMIC_CLASS(PageTypeBrand, BasePage);
+wxIMPLEMENT_CLASS(PageTypeBrand, BasePage);
 
 wxBEGIN_EVENT_TABLE(PageTypeBrand, BasePage)
   EVT_BUTTON(PageTypeBrand::idButtonImage, PageTypeBrand::OnButtonImageClick)
@@ -63,10 +57,9 @@ wxBEGIN_EVENT_TABLE(PageTypeBrand, BasePage)
   EVT_GRID_SELECT_CELL(PageTypeBrand::OnGridSelectCell)
 wxEND_EVENT_TABLE()
 
-PageTypeBrand::PageTypeBrand() { Init(); }
-
-PageTypeBrand::PageTypeBrand(wxWindow* parent, wxWindowID id, const wxString& /*caption*/, const wxPoint& pos,
-                             const wxSize& size, long style) {
+PageTypeBrand::PageTypeBrand(VXController& controller, wxWindow* parent, wxWindowID id,
+                             const wxString& /*caption*/, const wxPoint& pos, const wxSize& size, long style)
+    : BasePage(controller) {
   Init();
   Create(parent, id, pos, size, style);
 }
@@ -144,7 +137,7 @@ void PageTypeBrand::CreateControls() {
   keys.chosenRow = [this] { return chosenBrandRow(); };
   keys.choose = [this](int row) { chooseBrand(row); };
   keys.nextEnabled = [this] { return isNextEnabled(); };
-  keys.pressNext = [] {
+  keys.pressNext = [this] {
     if (WindowMain* main = controller().mainWindow()) main->pressDefaultButton();
   };
   WXUtils::chooseRowsWithKeys(*GridBrands, keys);
@@ -355,3 +348,9 @@ void PageTypeBrand::chooseBrand(int row) {
     controller().setSelectedBrand(Utils::wideToUtf8(GridBrands->GetCellValue(row, 0).ToStdWstring()));
   });
 }
+
+OEM::Configuration& PageTypeBrand::oem() const { return controller().oem(); }
+
+int PageTypeBrand::oemInteger(const std::string& path) const { return oem()(path)->value().getInteger(); }
+
+bool PageTypeBrand::oemBool(const std::string& path) const { return oem()(path)->value().getBool(); }

@@ -3,8 +3,13 @@
 #include "WXUtils/WXToggleButtonController.h"
 #include "pages/BasePage.h"
 
+#include <string>
+
 #include <wx/icon.h>
 
+namespace OEM {
+class Configuration;
+}
 class wxBitmapButton;
 class wxBoxSizer;
 class wxCheckBox;
@@ -32,10 +37,8 @@ class PageTypeBrand : public BasePage {
   static constexpr int idGridBrands = 10205;
   static constexpr int idCheckFragmented = 10206;
 
-  // Creates no window (creation by class name).
-  PageTypeBrand();
-  PageTypeBrand(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
-                long style);
+  PageTypeBrand(VXController& controller, wxWindow* parent, wxWindowID id, const wxString& caption,
+                const wxPoint& pos, const wxSize& size, long style);
   ~PageTypeBrand() override = default;
 
   bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style);
@@ -70,6 +73,11 @@ class PageTypeBrand : public BasePage {
   wxGrid* GridBrands = nullptr;
 
  private:
+  // The controller's OEM tree; a value the page needs and the tree lacks
+  // raises OEM::OEMError.
+  OEM::Configuration& oem() const;
+  int oemInteger(const std::string& path) const;
+  bool oemBool(const std::string& path) const;
   void Init();
   void CreateControls();
   wxBitmapButton* categoryButton(int category) const;
@@ -94,6 +102,6 @@ class PageTypeBrand : public BasePage {
   WXUtils::WXToggleButtonController FOtherToggle;
   bool FWarningConfirmed = false;
 
-  wxDECLARE_DYNAMIC_CLASS(PageTypeBrand);
+  wxDECLARE_CLASS(PageTypeBrand);
   wxDECLARE_EVENT_TABLE();
 };

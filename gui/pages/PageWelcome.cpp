@@ -15,8 +15,6 @@
 
 namespace {
 
-VXController& controller() { return *VXController::instance(); }
-
 WXUtils::TransparentText* newText(wxWindow* parent, const wxSize& size, long style) {
   return new WXUtils::TransparentText(parent, wxID_STATIC, wxGetTranslation("Static text"), wxDefaultPosition, size,
                                       style, "staticText");
@@ -26,16 +24,16 @@ void addSpacer(wxSizer* sizer) { sizer->Add(5, 5, 0, wxALIGN_CENTER_HORIZONTAL |
 
 }  // namespace
 
-wxIMPLEMENT_DYNAMIC_CLASS(PageWelcome, BasePage);
+wxIMPLEMENT_CLASS(PageWelcome, BasePage);
 
 wxBEGIN_EVENT_TABLE(PageWelcome, BasePage)
   EVT_TEXT(PageWelcome::idTextCustomerName, PageWelcome::OnTextCustomerNameUpdated)
   EVT_SIZE(PageWelcome::OnSize)
 wxEND_EVENT_TABLE()
 
-PageWelcome::PageWelcome() { Init(); }
-
-PageWelcome::PageWelcome(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
+PageWelcome::PageWelcome(VXController& controller, wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                         const wxSize& size, long style)
+    : BasePage(controller) {
   Init();
   Create(parent, id, pos, size, style);
 }

@@ -20,10 +20,9 @@ class PageWelcome : public BasePage {
   static constexpr int idPage = 10100;
   static constexpr int idTextCustomerName = 10101;
 
-  // Creates no window (creation by class name).
-  PageWelcome();
-  PageWelcome(wxWindow* parent, wxWindowID id = idPage, const wxPoint& pos = wxDefaultPosition,
-              const wxSize& size = wxSize(400, 300), long style = wxTAB_TRAVERSAL);
+  PageWelcome(VXController& controller, wxWindow* parent, wxWindowID id = idPage,
+              const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
+              long style = wxTAB_TRAVERSAL);
   ~PageWelcome() override = default;
 
   bool Create(wxWindow* parent, wxWindowID id = idPage, const wxPoint& pos = wxDefaultPosition,
@@ -55,6 +54,6 @@ class PageWelcome : public BasePage {
   void OnTextCustomerNameUpdated(wxCommandEvent& event);
   void OnSize(wxSizeEvent& event);
 
-  wxDECLARE_DYNAMIC_CLASS(PageWelcome);
+  wxDECLARE_CLASS(PageWelcome);
   wxDECLARE_EVENT_TABLE();
 };

@@ -46,8 +46,8 @@ std::wstring expected(VXController& c, const std::string& key, VX::Device* devic
 // The copy reads from a gated reader, so the test decides when it moves on.
 class GatedDialog : public DialogSave {
  public:
-  GatedDialog(wxWindow* parent, TestKit::FakeBlockReader& reader)
-      : DialogSave(parent, DialogSave::idDialog, "DialogSave"), FReader(reader) {}
+  GatedDialog(VXController& controller, TestKit::FakeBlockReader& reader)
+      : DialogSave(controller, controller.mainWindow(), DialogSave::idDialog, "DialogSave"), FReader(reader) {}
 
  protected:
   std::unique_ptr<VXApp::BackupThread> createThread(VX::Device*, const std::string& targetPath) override {
@@ -69,7 +69,7 @@ TEST(DialogSaveTest, TheGaugeFollowsTheCopyWhichCannotBeClosedAndACancelEndsInTh
   const std::string image = dir.file("Backup.IMG");
   TestKit::FakeBlockReader reader(512, 2500);
   reader.closeGate();
-  GatedDialog dialog(c.mainWindow(), reader);
+  GatedDialog dialog(c, reader);
   MessageAnswerer answerer;
 
   int step = 0;
@@ -129,7 +129,7 @@ TEST(DialogSaveTest, EscapeStopsTheCopyAsCancelDoesAndTheWindowCloses) {
   TestKit::TempDir dir;
   TestKit::FakeBlockReader reader(512, 2500);
   reader.closeGate();
-  GatedDialog dialog(c.mainWindow(), reader);
+  GatedDialog dialog(c, reader);
   MessageAnswerer answerer;
 
   bool escaped = false;
@@ -171,7 +171,7 @@ TEST(DialogSaveTest, TabOrderKeepsTheFocusOnCancel) {
   TestKit::TempDir dir;
   TestKit::FakeBlockReader reader(512, 2500);
   reader.closeGate();
-  GatedDialog dialog(c.mainWindow(), reader);
+  GatedDialog dialog(c, reader);
   MessageAnswerer answerer;
 
   bool walked = false;

@@ -39,8 +39,8 @@ Image::Picture picture(std::uint32_t width, std::uint32_t height) {
 class PageScanTest : public ::testing::Test {
  protected:
   PageScanTest() {
-    page = new PageScan(wizard.controller->mainWindow(), 10500, "", wxDefaultPosition, wxSize(760, 400),
-                        wxTAB_TRAVERSAL);
+    page = new PageScan(*wizard.controller, wizard.controller->mainWindow(), 10500, "", wxDefaultPosition,
+                        wxSize(760, 400), wxTAB_TRAVERSAL);
     page->applyOEM();
     page->updateFromLNG();
   }
