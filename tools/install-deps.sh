@@ -39,6 +39,8 @@ PACKAGES=(
   e2fsprogs
   # a long WAV made at test time for the small-cache scan
   sox
+  # movies and pictures made at test time for the card and bad-sector scans
+  ffmpeg
   # benchmarks: peak memory with /usr/bin/time -v
   time
   # independent metadata reader for the expected values of picture fixtures
