@@ -170,11 +170,7 @@ TEST_F(ScanAndSaveTest, EveryFoundSampleLandsByteExactInItsFolder) {
   EXPECT_TRUE(TestKit::readFileBytes(FImage->path()) == imageBefore) << "the scanned image was written to";
 }
 
-// Off for now: since the last round's changes to reading image files and to
-// the controller, about every second run finds the paused scan no longer
-// looking whether it may go on (no look within the deadline), on a quiet
-// machine too. The cause is still to be found and fixed.
-TEST(ScanEventPumpTest, DISABLED_ATickTakesTheWaitingEventsAlsoWhileSuspendedEachOnce) {
+TEST(ScanEventPumpTest, ATickTakesTheWaitingEventsAlsoWhileSuspendedEachOnce) {
   // 144 found files: 288 events, more than the thread's queue holds.
   static_assert(2 * 144 > VXApp::ScanThread::queueCapacity);
   const auto image = cardImage({"PNG.png", "BMP.bmp", "Canon.jpg", "PDF.pdf"}, 140);
@@ -195,25 +191,29 @@ TEST(ScanEventPumpTest, DISABLED_ATickTakesTheWaitingEventsAlsoWhileSuspendedEac
   const auto handedOut = [&] { return m.workFilesHandedOut(); };
   ASSERT_TRUE(VXAppTest::waitUntil([&] { return handedOut() >= held; })) << "the scan does not fill its queue";
   ASSERT_TRUE(c.isScanning()) << "the scan ended before the queue was full";
-  // Ticks take what waits, a time budget's worth each: on a loaded machine
-  // that may be fewer than all of them, so the test ticks until they came.
+
+  // The pause comes while the scan is held. It must come before any tick:
+  // once a tick makes room, the rest of this small card is found in far
+  // less time than one tick takes, and a pause after that finds the scan
+  // over.
+  c.pauseScan();
+  EXPECT_TRUE(c.isScanSuspended());
+  EXPECT_EQ(c.scanSuspendReason(), VXApp::EScanSuspendReason::none);
+
+  // The files found before the pause still arrive while the engine stays
+  // held. Ticks take what waits, a time budget's worth each: on a loaded
+  // machine that may be fewer than all of them, so the test ticks until
+  // they came.
   ASSERT_TRUE(VXAppTest::waitUntil([&] {
     c.onTimer();
     counter.count();
     return counter.events >= held - 1;
   })) << "the held events do not arrive";
-  const std::size_t firstTick = counter.events;
+  ASSERT_LT(counter.events, 2 * 144u) << "the paused scan found every file";
 
-  // The files found before the pause still arrive while the engine stays
-  // held: the events run dry and no work file is added. The paused scan
-  // loop looks about every 100 ms whether it may go on, taking the files
-  // written meanwhile: the test ticks once per look, not by the clock.
-  c.pauseScan();
-  EXPECT_TRUE(c.isScanSuspended());
-  EXPECT_EQ(c.scanSuspendReason(), VXApp::EScanSuspendReason::none);
-  c.onTimer();
-  counter.count();
-  EXPECT_GE(counter.events, firstTick);
+  // Then the events run dry and no work file is added. The paused scan loop
+  // looks about every 100 ms whether it may go on, taking the files written
+  // meanwhile: the test ticks once per look, not by the clock.
   VX::Korvex& engine = *c.engine();
   const auto tickAfterNextLook = [&] {
     const std::uint64_t looks = engine.pauseChecks();
