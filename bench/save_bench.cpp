@@ -98,7 +98,7 @@ bool runRoad(const char* road, const std::string& root, std::uint64_t total, VXA
 
   VXApp::SaveThread thread(false, operations);
   const auto start = std::chrono::steady_clock::now();
-  thread.start();
+  if (!thread.start()) return false;
   for (std::size_t i = 0; i < files.size(); ++i)
     thread.queueSave(files[i].FPath, destination + "/File" + std::to_string(i) + ".jpg");
   std::size_t ended = 0;

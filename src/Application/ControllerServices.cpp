@@ -47,7 +47,8 @@ void writeCollection(const std::wstring& wpath, Save save) {
   if (!file.createExclusive(0644)) return;
   const bool written = save(file);
   const bool closed = file.close();
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) Files::deleteFile(temporary);
+  if ((!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) && !Files::deleteFile(temporary))
+    LOGG_WARNING << "Could not delete " << temporary;
 }
 
 }  // namespace

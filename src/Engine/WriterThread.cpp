@@ -29,7 +29,7 @@ WriterThread::WriterThread(std::shared_ptr<DeviceUtils::BlockReaderCacheNew> cac
   // Named before the thread exists, so that cancel may read the name from
   // another thread without racing the body.
   setName("WriterThread");
-  start();
+  if (!start()) LOG_ERROR << "Could not start the writer thread: error " << result();
 }
 
 WriterThread::~WriterThread() {

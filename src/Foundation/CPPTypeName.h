@@ -72,9 +72,9 @@ public:
 
 private:
 
-  bool buildTokenList();
+  [[nodiscard]] bool buildTokenList();
   void closeCurrentToken();
-  bool recursiveBuildParseNode(ParseNode& node, std::size_t& position, int depth);
+  [[nodiscard]] bool recursiveBuildParseNode(ParseNode& node, std::size_t& position, int depth);
   static bool isMatchedOpenClose(const std::string& open, const std::string& close);
 
   std::string FOriginalName;

@@ -65,11 +65,11 @@ class File : public Utils::RandomAccessStream {
   [[nodiscard]] bool seekTo(std::uint64_t offset);
   // The count read; 0 at the end of the file with lastError 0, or 0 with the
   // error number when reading failed.
-  std::uint32_t read(void* buffer, std::uint32_t length) override;
-  std::uint32_t write(const void* data, std::uint32_t length) override;
+  [[nodiscard]] std::uint32_t read(void* buffer, std::uint32_t length) override;
+  [[nodiscard]] std::uint32_t write(const void* data, std::uint32_t length) override;
   // Cuts or extends (with zero bytes) the file; buffered writes are flushed
   // first so they cannot extend it again afterwards.
-  bool setSize(std::uint64_t length) override;
+  [[nodiscard]] bool setSize(std::uint64_t length) override;
 
  private:
   enum class Transfer { none, reading, writing };

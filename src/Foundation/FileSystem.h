@@ -23,17 +23,17 @@ std::uint64_t fileSize(const std::string& path);
 std::uint64_t fileSize(const std::wstring& path);
 
 // One `mkdir` with mode 0777 (less the umask); false also when it exists.
-bool createDirectory(const std::string& path);
-bool createDirectory(const std::wstring& path);
+[[nodiscard]] bool createDirectory(const std::string& path);
+[[nodiscard]] bool createDirectory(const std::wstring& path);
 // Creates every missing directory of the path; true when each prefix is, or
 // became, a directory. False when a prefix is a file or cannot be created.
 bool createPath(const std::string& path);
 bool createPath(const std::wstring& path);
-bool deleteFile(const std::string& path);
-bool deleteFile(const std::wstring& path);
+[[nodiscard]] bool deleteFile(const std::string& path);
+[[nodiscard]] bool deleteFile(const std::wstring& path);
 // Removes an empty directory.
-bool removeDirectory(const std::string& path);
-bool removeDirectory(const std::wstring& path);
+[[nodiscard]] bool removeDirectory(const std::string& path);
+[[nodiscard]] bool removeDirectory(const std::wstring& path);
 
 // True for a name usable as one file name: not empty, not starting with ".",
 // shorter than 1024 bytes, without NUL, "/" or ":".

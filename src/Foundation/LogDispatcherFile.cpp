@@ -42,8 +42,8 @@ void LogDispatcherFile::dispatch(const Loggable& record) {
   const std::string line = formatLogLine(record, true) + "\n";
   std::lock_guard<std::recursive_mutex> lock(FMutex);
   if (!isWritable()) return;
-  FFile->write(line.data(), static_cast<std::uint32_t>(line.size()));
   // A log that cannot be written has nowhere to say so.
+  (void)FFile->write(line.data(), static_cast<std::uint32_t>(line.size()));
   if (FAutoFlush) (void)FFile->flush();
 }
 

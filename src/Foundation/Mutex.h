@@ -21,7 +21,7 @@ public:
 
   // True when the lock was obtained within the time-out. A busy mutex is tried
   // about once per millisecond, at least twice, even with a time-out of 0.
-  bool tryLock(int milliseconds);
+  [[nodiscard]] bool tryLock(int milliseconds);
 
 private:
   std::unique_ptr<MutexImpl> FImpl;

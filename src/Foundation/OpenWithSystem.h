@@ -20,15 +20,15 @@ using EarlyEnd = std::function<void(int status)>;
 // workDir first; the child is reaped in the background, nobody waits for it.
 // False when the program cannot be found, the folder cannot be entered or the
 // start fails otherwise.
-bool spawnDetached(const std::vector<std::string>& argv, const std::string& workDir);
+[[nodiscard]] bool spawnDetached(const std::vector<std::string>& argv, const std::string& workDir);
 // The same, telling `onEarlyEnd` when the program ends within `watchMs`.
-bool spawnWatched(const std::vector<std::string>& argv, const std::string& workDir, const EarlyEnd& onEarlyEnd,
+[[nodiscard]] bool spawnWatched(const std::vector<std::string>& argv, const std::string& workDir, const EarlyEnd& onEarlyEnd,
                   int watchMs);
 // Told how a started program ended, whenever it did, and whether that was
 // within the watch time; from the thread that reaps it.
 using EndReport = std::function<void(int status, bool early)>;
 // The same as spawnWatched, telling every end.
-bool spawnReported(const std::vector<std::string>& argv, const std::string& workDir, const EndReport& onEnd,
+[[nodiscard]] bool spawnReported(const std::vector<std::string>& argv, const std::string& workDir, const EndReport& onEnd,
                    int watchMs);
 
 // Why the desktop's opener could not open something.

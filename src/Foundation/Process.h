@@ -23,14 +23,14 @@ public:
   void setExecutable(const std::string& path);
   void addArgument(const std::string& argument);
   void setWorkDir(const std::string& path);
-  bool start();
+  [[nodiscard]] bool start();
   bool isRunning();
-  std::uint32_t readOutput(void* destination, std::uint32_t count);
-  bool readOutputLine(std::string& line);
-  bool readErrorLine(std::string& line);
-  bool writeInput(const std::string& text);
+  [[nodiscard]] std::uint32_t readOutput(void* destination, std::uint32_t count);
+  [[nodiscard]] bool readOutputLine(std::string& line);
+  [[nodiscard]] bool readErrorLine(std::string& line);
+  [[nodiscard]] bool writeInput(const std::string& text);
   void kill(int signalNumber);
-  bool waitFor(std::uint32_t timeoutMs);
+  [[nodiscard]] bool waitFor(std::uint32_t timeoutMs);
   void waitForExit();
   std::int32_t pid() const;
   // The signal that ended the child, or its exit status; after a failed start

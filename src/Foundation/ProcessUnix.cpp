@@ -194,7 +194,7 @@ bool ProcessImpl::waitFor(std::uint32_t timeoutMs, bool drainAndClose) {
 }
 
 void ProcessImpl::waitForExit() {
-  if (isRunning()) waitFor(2147483647u);
+  if (isRunning()) (void)waitFor(2147483647u);  // false only after some 24 days
 }
 
 std::uint32_t ProcessImpl::readOutput(void* destination, std::uint32_t count) {

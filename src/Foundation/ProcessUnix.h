@@ -28,20 +28,20 @@ public:
   void addArgument(const std::string& argument) { FArgs.push_back(argument); }
   void setWorkDir(const std::string& path) { FWorkDir = path; }
 
-  bool start();
+  [[nodiscard]] bool start();
   // Pumps the pipes, then answers whether a child is held.
   bool isRunning();
-  std::uint32_t readOutput(void* destination, std::uint32_t count);
+  [[nodiscard]] std::uint32_t readOutput(void* destination, std::uint32_t count);
   // One complete line (CR, LF or CR LF ends it); an unfinished last line is
   // never handed out.
-  bool readOutputLine(std::string& line);
-  bool readErrorLine(std::string& line);
+  [[nodiscard]] bool readOutputLine(std::string& line);
+  [[nodiscard]] bool readErrorLine(std::string& line);
   // One write; a partial write counts as success. A child that closed its
   // input gives false, never a SIGPIPE for this process.
-  bool writeInput(const std::string& text);
+  [[nodiscard]] bool writeInput(const std::string& text);
   void kill(int signalNumber);
   // True when the child has ended (and is reaped) or there is none.
-  bool waitFor(std::uint32_t timeoutMs);
+  [[nodiscard]] bool waitFor(std::uint32_t timeoutMs);
   void waitForExit();
   std::int32_t pid() const { return FProcessID; }
   std::int32_t exitCode() const { return FExitCode; }
@@ -50,10 +50,10 @@ public:
 
 private:
   // The pump's check leaves the pipes open for its own final reads.
-  bool waitFor(std::uint32_t timeoutMs, bool drainAndClose);
+  [[nodiscard]] bool waitFor(std::uint32_t timeoutMs, bool drainAndClose);
   void pumpOutput();
   void readAvailable(int fd, ByteBufferList& buffer);
-  bool readLine(ByteBufferList& buffer, std::string& line);
+  [[nodiscard]] bool readLine(ByteBufferList& buffer, std::string& line);
   void closePipes();
 
   std::string FExecutable;

@@ -19,7 +19,7 @@ class RandomAccessStream : public SequentialDuplexStream {
   ~RandomAccessStream() override = default;
 
   bool canRead() override { return position() < size(); }
-  std::uint32_t read(void* buffer, std::uint32_t length) override = 0;
+  [[nodiscard]] std::uint32_t read(void* buffer, std::uint32_t length) override = 0;
   std::int64_t skip(std::uint32_t count) override {
     const std::int64_t before = position();
     seek(count, seekCurrent);
@@ -34,8 +34,8 @@ class RandomAccessStream : public SequentialDuplexStream {
   // Moves to `offset` counted from `origin` (seekBegin, seekCurrent, seekEnd);
   // answers the new position, -1 on failure.
   virtual std::int64_t seek(std::int64_t offset, int origin) = 0;
-  std::uint32_t write(const void* data, std::uint32_t length) override = 0;
-  virtual bool setSize(std::uint64_t length) = 0;
+  [[nodiscard]] std::uint32_t write(const void* data, std::uint32_t length) override = 0;
+  [[nodiscard]] virtual bool setSize(std::uint64_t length) = 0;
   // The operating-system error number of the last failure, 0 when none; map
   // it with Utils::mapOSError.
   virtual int lastError() = 0;

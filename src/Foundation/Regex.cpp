@@ -11,16 +11,17 @@ namespace {
 constexpr int offsetVectorLength = 300;
 }  // namespace
 
-Regex::Regex() { compile(std::string(), false, false); }
+// A pattern that does not compile is told by isValid and errorText.
+Regex::Regex() { (void)compile(std::string(), false, false); }
 
 Regex::Regex(const std::string& pattern, bool caseSensitive, bool utf8) {
-  compile(pattern, caseSensitive, utf8);
+  (void)compile(pattern, caseSensitive, utf8);
 }
 
-Regex::Regex(const Regex& other) { compile(other.FPattern, other.FCaseSensitive, other.FUtf8); }
+Regex::Regex(const Regex& other) { (void)compile(other.FPattern, other.FCaseSensitive, other.FUtf8); }
 
 Regex& Regex::operator=(const Regex& other) {
-  if (this != &other) compile(other.FPattern, other.FCaseSensitive, other.FUtf8);
+  if (this != &other) (void)compile(other.FPattern, other.FCaseSensitive, other.FUtf8);
   return *this;
 }
 

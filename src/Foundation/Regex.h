@@ -22,13 +22,13 @@ public:
   ~Regex();
 
   // Replaces the pattern, releasing the previous compiled form first.
-  bool compile(const std::string& pattern, bool caseSensitive, bool utf8);
+  [[nodiscard]] bool compile(const std::string& pattern, bool caseSensitive, bool utf8);
   bool isValid() const { return FCompiled != nullptr; }
 
   // Finds the first match anywhere in text (anchoring comes only from the
   // pattern). Answers false for no match or a failed search; answers true with
   // result.matched() false when more than 99 groups took part.
-  bool match(const std::string& text, Match& result) const;
+  [[nodiscard]] bool match(const std::string& text, Match& result) const;
 
   const std::string& pattern() const { return FPattern; }
   const std::string& errorText() const { return FErrorText; }

@@ -22,7 +22,7 @@ public:
   void release();
   void acquire();
   // True when a unit was taken within the time-out; 0 (or less) only polls.
-  bool tryAcquire(int milliseconds);
+  [[nodiscard]] bool tryAcquire(int milliseconds);
   // The size given at construction, not the current count.
   std::uint64_t size() const;
 

@@ -17,11 +17,11 @@ public:
 
   void release();
   void acquire();
-  bool tryAcquire(int milliseconds);
+  [[nodiscard]] bool tryAcquire(int milliseconds);
   std::uint64_t size() const { return FSize; }
 
 private:
-  bool readOne();
+  [[nodiscard]] bool readOne();
 
   std::uint64_t FSize;
   int FReadEnd = -1;

@@ -10,7 +10,7 @@ class SequentialOutStream {
   virtual ~SequentialOutStream() = default;
 
   // Writes up to `length` bytes; answers the number the stream accepted.
-  virtual std::uint32_t write(const void* data, std::uint32_t length) = 0;
+  [[nodiscard]] virtual std::uint32_t write(const void* data, std::uint32_t length) = 0;
   virtual bool canWrite() = 0;
 };
 

@@ -15,23 +15,26 @@ const std::string& sharedEmptyString() {
 
 }  // namespace
 
-StaticVariant::StaticVariant(bool value) : FType(svtBool) { set(value); }
-StaticVariant::StaticVariant(int value) : FType(svtInteger) { set(value); }
-StaticVariant::StaticVariant(long long value) : FType(svtInteger64) { set(value); }
-StaticVariant::StaticVariant(float value) : FType(svtFloat) { set(value); }
-StaticVariant::StaticVariant(double value) : FType(svtDouble) { set(value); }
+// A value of the variant's own type is always taken.
+StaticVariant::StaticVariant(bool value) : FType(svtBool) { (void)set(value); }
+StaticVariant::StaticVariant(int value) : FType(svtInteger) { (void)set(value); }
+StaticVariant::StaticVariant(long long value) : FType(svtInteger64) { (void)set(value); }
+StaticVariant::StaticVariant(float value) : FType(svtFloat) { (void)set(value); }
+StaticVariant::StaticVariant(double value) : FType(svtDouble) { (void)set(value); }
 
 StaticVariant::StaticVariant(const std::string& value)
     : FType(svtString), FString(std::make_unique<std::string>()) {
-  set(value);
+  (void)set(value);
 }
 
-StaticVariant::StaticVariant(const char* data, unsigned long length) : FType(svtBlob) { setBlob(data, length); }
+StaticVariant::StaticVariant(const char* data, unsigned long length) : FType(svtBlob) {
+  (void)setBlob(data, length);
+}
 
 StaticVariant::StaticVariant(const StaticVariant& other) : FType(other.FType) {
   if (FType == svtString) FString = std::make_unique<std::string>();
   if (FType == svtEnum) FEnumNames = std::make_unique<std::deque<std::string>>(*other.FEnumNames);
-  set(other);
+  (void)set(other);  // same type, equal lists: always taken
 }
 
 bool StaticVariant::set(bool value) {

@@ -46,18 +46,18 @@ public:
   StaticVariant& operator=(const StaticVariant&) = delete;
   ~StaticVariant() = default;
 
-  bool set(bool value);
+  [[nodiscard]] bool set(bool value);
   // An integer, or the entry to select in an enumeration (0 <= value < count).
-  bool set(int value);
-  bool set(long long value);
-  bool set(float value);
-  bool set(double value);
+  [[nodiscard]] bool set(int value);
+  [[nodiscard]] bool set(long long value);
+  [[nodiscard]] bool set(float value);
+  [[nodiscard]] bool set(double value);
   // A string, or the name of the entry to select in an enumeration (exact match).
-  bool set(const std::string& value);
-  bool set(const char* value) { return set(std::string(value ? value : "")); }
-  bool setBlob(const char* data, unsigned long length);
+  [[nodiscard]] bool set(const std::string& value);
+  [[nodiscard]] bool set(const char* value) { return set(std::string(value ? value : "")); }
+  [[nodiscard]] bool setBlob(const char* data, unsigned long length);
   // Same type only; enumerations must have equal lists and copy the selection.
-  bool set(const StaticVariant& other);
+  [[nodiscard]] bool set(const StaticVariant& other);
 
   EStaticVariantType type() const { return FType; }
   bool getBool() const;                     // false for another type
@@ -93,7 +93,7 @@ template <std::input_iterator It>
 StaticVariant::StaticVariant(It first, It last, int index)
     : FType(svtEnum), FEnumNames(std::make_unique<std::deque<std::string>>()) {
   for (; first != last; ++first) FEnumNames->emplace_back(*first);
-  set(index);
+  (void)set(index);  // an index outside the list selects nothing (-1)
 }
 
 }  // namespace Utils

@@ -37,9 +37,9 @@ void split(const std::wstring& text, const std::wstring& delimiters, const std::
 // a quoted token, and quotes are not kept); an escape character takes the
 // next character literally. False for an escape at the very end (its token is
 // dropped) and for an unterminated quote (its token is kept).
-bool tokenize(const std::string& text, std::vector<std::string>& tokens, const std::string& separators,
+[[nodiscard]] bool tokenize(const std::string& text, std::vector<std::string>& tokens, const std::string& separators,
               const std::string& quotes, const std::string& escapes, bool keepEmpty);
-bool tokenize(const std::wstring& text, std::vector<std::wstring>& tokens, const std::wstring& separators,
+[[nodiscard]] bool tokenize(const std::wstring& text, std::vector<std::wstring>& tokens, const std::wstring& separators,
               const std::wstring& quotes, const std::wstring& escapes, bool keepEmpty);
 
 // "\n" becomes "<BR>", "\r" is dropped.

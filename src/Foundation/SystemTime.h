@@ -38,7 +38,7 @@ public:
   // Local calendar parts (weekday ignored; daylight saving decided by the
   // zone's rules for that date). False, time unchanged, when the parts name no
   // representable moment at or after 1970.
-  bool setFromLocalParts(const DateTimeParts& parts);
+  [[nodiscard]] bool setFromLocalParts(const DateTimeParts& parts);
 
   std::uint64_t getUnixTime() const { return FUnixTimeUS / 1000000ULL; }
   std::uint64_t getUnixTimeMS() const { return FUnixTimeUS / 1000ULL; }

@@ -28,7 +28,7 @@ public:
   // False when a body is still running or the thread could not be created (the
   // error number is then the result). A body that has returned is joined first
   // and may be run again.
-  virtual bool start();
+  [[nodiscard]] virtual bool start();
   // The body. It returns soon after terminated() becomes true; an exception that
   // escapes it is logged and ends the run with result -1.
   virtual int execute() = 0;

@@ -16,7 +16,11 @@ namespace {
 constexpr int idleMS = 50;
 }
 
-ImageProducerThread::ImageProducerThread(ImageProducer* producer) : FProducer(producer) { start(); }
+ImageProducerThread::ImageProducerThread(ImageProducer* producer) : FProducer(producer) {
+  // A worker that could not start is reaped and started again by the
+  // producer's next adjustment.
+  if (!start()) LOGG_WARNING << "Could not start a picture worker: error " << result();
+}
 
 ImageProducerThread::~ImageProducerThread() {
   terminate();

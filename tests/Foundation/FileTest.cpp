@@ -170,7 +170,7 @@ TEST(FileTest, CloseReportsAWriteThatFailedInTheBuffer) {
   EXPECT_EQ(file.write("data", 4), 4u);  // only buffered so far
   EXPECT_FALSE(file.flush());
   EXPECT_EQ(file.lastError(), ENOSPC);
-  file.write("more", 4);
+  (void)file.write("more", 4);  // buffered or refused: either way close must report the failure
   EXPECT_FALSE(file.close());
   EXPECT_EQ(file.lastError(), ENOSPC);
   EXPECT_FALSE(file.isOpen());

@@ -94,7 +94,7 @@ TEST(RegexTest, MatchClearsLeftoverResult) {
 TEST(RegexTest, CopiesCompileAnewWithTheSourceOptions) {
   Regex::Regex source("abc", false, false);
   Regex::Regex copy(source);
-  source.compile("zzz", true, false);  // the copy must not share the compiled form
+  ASSERT_TRUE(source.compile("zzz", true, false));  // the copy must not share the compiled form
   Regex::Match m;
   EXPECT_TRUE(copy.match("ABC", m));
   Regex::Regex assigned;

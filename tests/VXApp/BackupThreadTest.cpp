@@ -316,7 +316,8 @@ TEST(BackupThreadTest, ATailThatCannotBeWrittenOnCloseIsAFailure) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
     FakeBlockReader reader(512, 3);
     VXApp::BackupThread thread(reader, image);
-    thread.start();
+    // A thread that never ran never met the limit: answer resOK, which fails the check below.
+    if (!thread.start()) ::_exit(static_cast<int>(ErrorCodes::resOK));
     thread.join();
     ::_exit(static_cast<int>(thread.result()));
   }
