@@ -17,8 +17,10 @@
 #   (build-san/) and runs only their damaged-input cases (truncated, bit-flipped, hostile).
 # make bench  builds the benchmarks of bench/ (not part of make build; see
 #   bench/README.md).
-# make fuzz [FUZZ_SECONDS=60]  builds the libFuzzer targets with clang (build-fuzz/)
-#   and runs each for FUZZ_SECONDS; see tests/Fuzz/README.md.
+# make fuzz [FUZZ_SECONDS=60] [FUZZ_DEBUG=-gline-tables-only]  builds the libFuzzer
+#   targets with clang (build-fuzz/) and runs each for FUZZ_SECONDS; see
+#   tests/Fuzz/README.md. FUZZ_DEBUG=-g0 builds faster, with reports that name
+#   functions but not lines.
 
 SANITIZE ?=
 ifeq ($(SANITIZE),)
@@ -28,6 +30,7 @@ BUILD ?= build-san
 endif
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+FUZZ_DEBUG ?= -gline-tables-only
 PREFIX ?= /usr/local
 
 .PHONY: all deps configure build test run install bench fuzz screenshots gui-sanitize sanitize-parsers clean
@@ -74,7 +77,7 @@ sanitize-parsers: deps
 	  TZ=UTC LC_ALL=C ./$$t --gtest_brief=1 --gtest_filter='*Damaged*:*Hostile*' || exit 1; done
 
 fuzz: deps
-	@CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DVX5_FUZZ=ON >/dev/null
+	@CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DVX5_FUZZ=ON -DVX5_FUZZ_DEBUG=$(FUZZ_DEBUG) >/dev/null
 	@cmake --build build-fuzz --target vx5_fuzzers -j $(JOBS)
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash tools/fuzz.sh build-fuzz
 
