@@ -28,4 +28,4 @@ std::optional<GridCellRendererListRow::Content> GridCellRendererBrand::content(V
   return shown;
 }
 
-wxGridCellRenderer* GridCellRendererBrand::Clone() const { return new GridCellRendererBrand; }
+wxGridCellRenderer* GridCellRendererBrand::Clone() const { return new GridCellRendererBrand(controller()); }

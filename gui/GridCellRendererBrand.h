@@ -15,7 +15,8 @@
 // thread only.
 class GridCellRendererBrand : public GridCellRendererListRow {
  public:
-  GridCellRendererBrand() : GridCellRendererListRow("GridCellRendererBrand::Draw") {}
+  explicit GridCellRendererBrand(VXController& controller)
+      : GridCellRendererListRow(controller, "GridCellRendererBrand::Draw") {}
   ~GridCellRendererBrand() override = default;
 
   // A renderer with every number 0 and no prefix: the settings are the owner's.

@@ -51,5 +51,5 @@ std::optional<GridCellRendererListRow::Content> GridCellRendererDevice::content(
 }
 
 wxGridCellRenderer* GridCellRendererDevice::Clone() const {
-  return new GridCellRendererDevice;
+  return new GridCellRendererDevice(controller());
 }

@@ -14,7 +14,8 @@
 // thread only.
 class GridCellRendererDevice : public GridCellRendererListRow {
  public:
-  GridCellRendererDevice() : GridCellRendererListRow("GridCellRendererDevice::Draw") {}
+  explicit GridCellRendererDevice(VXController& controller)
+      : GridCellRendererListRow(controller, "GridCellRendererDevice::Draw") {}
   ~GridCellRendererDevice() override = default;
 
   // The settings are not copied.

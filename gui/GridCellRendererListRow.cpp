@@ -16,17 +16,16 @@ void GridCellRendererListRow::Draw(wxGrid& grid, wxGridCellAttr&, wxDC& dc, cons
 
 void GridCellRendererListRow::drawRow(wxGrid& grid, wxDC& dc, const wxRect& rect, int row, int col,
                                       bool isSelected) const {
-  VXController* controller = VXController::instance();
-  if (!controller) return;
+  VXController& controller = FController;
   const Metrics m = metrics();
   const std::string style = rowStyle(grid, isSelected);
 
-  const wxColour background = controller->styleBackgroundColor(style);
+  const wxColour background = controller.styleBackgroundColor(style);
   dc.SetBrush(wxBrush(background, wxBRUSHSTYLE_SOLID));
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.DrawRectangle(rect);
 
-  const std::optional<Content> shown = content(*controller, grid.GetCellValue(row, col));
+  const std::optional<Content> shown = content(controller, grid.GetCellValue(row, col));
   if (!shown) return;
 
   const wxBitmap& picture = shown->picture;
@@ -36,9 +35,9 @@ void GridCellRendererListRow::drawRow(wxGrid& grid, wxDC& dc, const wxRect& rect
       dc.DrawBitmap(picture, rect.x + offset->x, rect.y + offset->y, false);
   }
 
-  dc.SetFont(controller->styleFont(style));
+  dc.SetFont(controller.styleFont(style));
   dc.SetTextBackground(background);
-  dc.SetTextForeground(controller->styleTextColor(style));
+  dc.SetTextForeground(controller.styleTextColor(style));
 
   const std::vector<wxString> lines = shown->lines ? shown->lines() : std::vector<wxString>{};
   int lineHeight = 0;

@@ -15,12 +15,13 @@ class VXController;
 // column and the row's text lines beside it in the style's font and colours,
 // placed as WXUtils/ListRowLayout says. A subclass names the style and says
 // what its row shows; a cell whose object is gone shows the background only.
-// GUI thread only.
+// The wizard controller it draws from outlives it: the grid that holds the
+// renderer goes with its page or window. GUI thread only.
 class GridCellRendererListRow : public wxGridCellRenderer {
  public:
   // Nothing thrown leaves a paint: a failure (a style or text the OEM or
   // language file lacks) is logged under the subclass's name and leaves the
-  // row as far as it was drawn. Draws nothing without a controller.
+  // row as far as it was drawn.
   void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
             bool isSelected) final;
   // Row heights come from the grid's default row size, widths from the owner.
@@ -44,7 +45,11 @@ class GridCellRendererListRow : public wxGridCellRenderer {
   };
 
   // `drawName` names the renderer in the log ("GridCellRendererBrand::Draw").
-  explicit GridCellRendererListRow(const char* drawName) : FDrawName(drawName) {}
+  GridCellRendererListRow(VXController& controller, const char* drawName)
+      : FController(controller), FDrawName(drawName) {}
+
+  // For Clone: a copy draws from the same controller.
+  VXController& controller() const { return FController; }
 
   virtual Metrics metrics() const = 0;
   virtual std::string rowStyle(const wxGrid& grid, bool isSelected) const = 0;
@@ -55,5 +60,6 @@ class GridCellRendererListRow : public wxGridCellRenderer {
  private:
   void drawRow(wxGrid& grid, wxDC& dc, const wxRect& rect, int row, int col, bool isSelected) const;
 
+  VXController& FController;
   const char* FDrawName;
 };

@@ -36,4 +36,4 @@ std::optional<GridCellRendererListRow::Content> GridCellRendererRecorder::conten
   return shown;
 }
 
-wxGridCellRenderer* GridCellRendererRecorder::Clone() const { return new GridCellRendererRecorder; }
+wxGridCellRenderer* GridCellRendererRecorder::Clone() const { return new GridCellRendererRecorder(controller()); }

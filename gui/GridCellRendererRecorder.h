@@ -14,9 +14,11 @@
 // GUI thread only.
 class GridCellRendererRecorder : public GridCellRendererListRow {
  public:
-  GridCellRendererRecorder() : GridCellRendererListRow("GridCellRendererRecorder::Draw") {}
+  explicit GridCellRendererRecorder(VXController& controller)
+      : GridCellRendererListRow(controller, "GridCellRendererRecorder::Draw") {}
 
-  // A renderer in its initial state: nothing is copied.
+  // A renderer over the same controller in its initial state: no setting
+  // is copied.
   wxGridCellRenderer* Clone() const override;
 
   // "RecorderList" or "RecorderListSelection", with "Disabled" appended

@@ -29,7 +29,7 @@ static_assert(mfCentre == static_cast<unsigned>(wxCENTRE) && mfYes == wxYES && m
                   mfNoDefault == wxNO_DEFAULT && mfCancelDefault == static_cast<unsigned>(wxCANCEL_DEFAULT),
               "message flags are the toolkit's message box flags");
 
-wxIMPLEMENT_DYNAMIC_CLASS(MessageWindow, wxDialog);
+wxIMPLEMENT_CLASS(MessageWindow, wxDialog);
 
 wxBEGIN_EVENT_TABLE(MessageWindow, wxDialog)
   EVT_WINDOW_CREATE(MessageWindow::OnCreate)
@@ -65,9 +65,8 @@ void MessageWindow::CreateControls() {
 }
 
 int MessageWindow::show(const wxString& message, const wxString& caption, unsigned flags) {
-  WizardHost* controller = WizardHost::instance();
-  controller->applyStyle(this, "Main");
-  controller->applyStyle(FMessageText, "Main");
+  FWizard.applyStyle(this, "Main");
+  FWizard.applyStyle(FMessageText, "Main");
   buildButtons(flags);
   SetTitle(caption);
   setMessage(message);
@@ -85,7 +84,6 @@ int MessageWindow::show(const wxString& message, const wxString& caption, unsign
 }
 
 void MessageWindow::buildButtons(unsigned flags) {
-  WizardHost* controller = WizardHost::instance();
   FButtonSizer->Clear(true);
   FButtonFlags.clear();
   // Escape presses nothing unless a button says so (OnCharHook); the close
@@ -98,7 +96,7 @@ void MessageWindow::buildButtons(unsigned flags) {
   const bool anyFocused = std::any_of(buttons.begin(), buttons.end(), [](const MessageButton& b) { return b.FFocused; });
   for (const MessageButton& b : buttons) {
     const auto own = FButtonLabels.find(b.FFlag);
-    const wxString label(own != FButtonLabels.end() ? own->second : controller->application().expandw(b.FLabelKey, noVariables));
+    const wxString label(own != FButtonLabels.end() ? own->second : FWizard.application().expandw(b.FLabelKey, noVariables));
     auto* button = new wxButton(this, b.FId, label, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
     FButtonSizer->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     if (b.FFocused) button->SetDefault();
@@ -106,7 +104,7 @@ void MessageWindow::buildButtons(unsigned flags) {
     if (b.FEscape) FEscapeButtonId = b.FId;
     button->Bind(wxEVT_BUTTON, &MessageWindow::onButton, this);
     FButtonFlags[b.FId] = b.FFlag;
-    controller->applyStyle(button, "TextButton");
+    FWizard.applyStyle(button, "TextButton");
   }
 }
 

@@ -9,6 +9,7 @@
 
 class wxBoxSizer;
 class wxStaticText;
+class WizardHost;
 
 // The program's own modal message box, styled from the OEM file and
 // translated like every other window. VXController::messageBox creates one,
@@ -22,9 +23,10 @@ class MessageWindow : public wxDialog {
   // How often a follower is asked.
   static constexpr int followIntervalMs = 100;
 
-  MessageWindow() { Init(); }
-  MessageWindow(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
-                long style) {
+  // The wizard that opens the window outlives it.
+  MessageWindow(WizardHost& wizard, wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                const wxSize& size, long style)
+      : FWizard(wizard) {
     Init();
     Create(parent, id, caption, pos, size, style);
   }
@@ -62,6 +64,7 @@ class MessageWindow : public wxDialog {
   // Escape presses the button messageButtons marks for it.
   void OnCharHook(wxKeyEvent& event);
 
+  WizardHost& FWizard;
   wxStaticText* FMessageText;
   wxBoxSizer* FButtonSizer;
   std::map<int, int> FButtonFlags;
@@ -72,6 +75,6 @@ class MessageWindow : public wxDialog {
   MessageContent FShown;
   wxTimer FFollowTimer;
 
-  wxDECLARE_DYNAMIC_CLASS(MessageWindow);
+  wxDECLARE_CLASS(MessageWindow);
   wxDECLARE_EVENT_TABLE();
 };

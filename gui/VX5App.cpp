@@ -20,6 +20,9 @@ wxBEGIN_EVENT_TABLE(VX5App, wxApp)
   EVT_IDLE(VX5App::onIdle)
 wxEND_EVENT_TABLE()
 
+VX5App::VX5App() = default;
+VX5App::~VX5App() = default;
+
 bool VX5App::OnInit() {
   wxImage::AddHandler(new wxXPMHandler);
   wxImage::AddHandler(new wxPNGHandler);
@@ -29,10 +32,10 @@ bool VX5App::OnInit() {
   // The start-up refuses an OEM file that lacks a key the program reads
   // without testing for it (exit status 1, the key in the log, no window),
   // so nothing is expected to throw here. Should something throw anyway,
-  // the controller's destructors have cleared the controller pointer, and
-  // the program ends before any event can reach the half-built controller.
+  // no controller is kept, and the program ends before any event can reach
+  // the half-built one.
   try {
-    new VXController();
+    FController = std::make_unique<VXController>();
   } catch (const std::exception& error) {
     LOGG_ERROR << "Start-up failed: " << error.what();
     std::fprintf(stderr, "VX5: start-up failed: %s\n", error.what());
@@ -83,9 +86,8 @@ void VX5App::OnEventLoopEnter(wxEventLoopBase* loop) {
 void VX5App::quitOnSignal() {
   WXUtils::runGuarded("VX5App::quitOnSignal", [this] {
     LOGG_WARNING << "Termination signal: quitting";
-    VXController* controller = VXController::instance();
-    if (controller && controller->mainWindow())
-      controller->mainWindow()->requestQuit();
+    if (FController && FController->mainWindow())
+      FController->mainWindow()->requestQuit();
     else
       ExitMainLoop();
   });
@@ -96,21 +98,19 @@ int VX5App::OnExit() {
   delete FSignalSource;
   FSignalSource = nullptr;
   QuitSignals::uninstall();
-  delete VXController::instance();
+  FController.reset();
   return wxApp::OnExit();
 }
 
 int VX5App::FilterEvent(wxEvent& event) {
   // A key event that completes a key sequence is consumed; every other
   // event goes on as usual.
-  VXController* controller = VXController::instance();
-  return controller ? controller->handleHotKeyEvent(event) : Event_Skip;
+  return FController ? FController->handleHotKeyEvent(event) : Event_Skip;
 }
 
 void VX5App::onIdle(wxIdleEvent& event) {
   // Other idle handlers still get the event.
   event.Skip(true);
-  VXController* controller = VXController::instance();
-  if (!controller) return;
-  WXUtils::runGuarded("VX5App::onIdle", [controller] { controller->handleIdle(); });
+  if (!FController) return;
+  WXUtils::runGuarded("VX5App::onIdle", [this] { FController->handleIdle(); });
 }

@@ -7,12 +7,18 @@
 #include <string>
 #include <vector>
 
+class VXController;
+
 // The one application object. It registers the picture formats of the OEM
 // file, publishes the command line and creates the wizard controller, whose
 // constructor runs the whole start-up; afterwards it relays key events (for
-// the key sequences), idle events and the end of the program to it.
+// the key sequences), idle events and the end of the program to it. It owns
+// the controller from a completed start-up until OnExit.
 class VX5App : public wxApp {
  public:
+  VX5App();
+  ~VX5App() override;
+
   bool OnInit() override;
   int OnExit() override;
   int FilterEvent(wxEvent& event) override;
@@ -25,6 +31,7 @@ class VX5App : public wxApp {
  private:
   void publishCommandLine();
 
+  std::unique_ptr<VXController> FController;
   std::vector<std::string> FArguments;
   std::vector<char*> FArgumentPointers;
   std::unique_ptr<wxEventLoopSourceHandler> FSignalHandler;

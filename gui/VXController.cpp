@@ -91,8 +91,6 @@ VXController::~VXController() {
   removeHotKey("OptionsWithDebug");
 }
 
-VXController* VXController::instance() { return dynamic_cast<VXController*>(Application::globalController); }
-
 wxWindow* VXController::mainFrame() const { return FMainWindow; }
 
 std::unique_ptr<VX::Korvex> VXController::createEngine() {
@@ -117,7 +115,7 @@ void VXController::initialize() {
     splash->Show(true);
   }
   FRecorders = std::make_unique<Burn::RecorderList>();
-  FMainWindow = new WindowMain(nullptr, mainWindowId, wxGetTranslation("WindowMain"), wxDefaultPosition,
+  FMainWindow = new WindowMain(*this, nullptr, mainWindowId, wxGetTranslation("WindowMain"), wxDefaultPosition,
                                wxSize(800, 600), WindowMain::frameStyle);
   // The toolkit destroys the main window once it has closed; events that
   // still come afterwards (idle work, a key sequence) must not reach it.
@@ -195,7 +193,7 @@ void VXController::onKeySequence(const std::string& name) {
 }
 
 bool VXController::showOptions(bool withDebug) {
-  WindowOptions window(FMainWindow, optionsWindowId, wxGetTranslation("WindowOptions"), wxDefaultPosition,
+  WindowOptions window(*this, FMainWindow, optionsWindowId, wxGetTranslation("WindowOptions"), wxDefaultPosition,
                        wxSize(600, 200), wxCAPTION | wxTAB_TRAVERSAL);
   if (!window.runModal(withDebug)) return false;
   FMainWindow->optionsAccepted();
@@ -206,12 +204,12 @@ void VXController::showAbout() {
   const wxSize size(450, 420);
   const long style = wxCAPTION | wxTAB_TRAVERSAL;
   if (oem()("Settings/WindowLayoutType")->value().getInteger() == 2) {
-    WindowAbout2 window(FMainWindow, WindowAbout2::windowId, wxGetTranslation("WindowAbout2"), wxDefaultPosition,
-                        size, style);
+    WindowAbout2 window(*this, FMainWindow, WindowAbout2::windowId, wxGetTranslation("WindowAbout2"),
+                        wxDefaultPosition, size, style);
     window.ShowModal();
   } else {
-    WindowAbout window(FMainWindow, WindowAbout::windowId, wxGetTranslation("WindowAbout"), wxDefaultPosition, size,
-                       style);
+    WindowAbout window(*this, FMainWindow, WindowAbout::windowId, wxGetTranslation("WindowAbout"),
+                       wxDefaultPosition, size, style);
     window.ShowModal();
   }
 }
@@ -244,7 +242,7 @@ int VXController::messageBox(const std::wstring& message, const std::wstring& ca
 }
 
 int VXController::messageBox(const MessageContent& content, wxWindow* parent, const MessageFollower& follower) {
-  auto* window = new MessageWindow(parent, messageWindowId, wxGetTranslation("MessageWindow"), wxPoint(0, 0),
+  auto* window = new MessageWindow(*this, parent, messageWindowId, wxGetTranslation("MessageWindow"), wxPoint(0, 0),
                                    wxSize(400, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
   for (const auto& [flag, label] : content.FButtonLabels) window->setButtonLabel(flag, label);
   window->setFollower(follower);

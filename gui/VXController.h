@@ -44,9 +44,9 @@ class VXControllerEventHandler : public Application::ControllerEventHandler {
 // the wizard: the main window, the current page and its switches, the work
 // that waits for a page to be on screen, and the services windows and pages
 // call (message box, companion program, meta-information labels).
-// Pages and the backup dialog are given it when made; other windows reach
-// it through instance(), the windows it creates through WizardHost. GUI
-// thread only.
+// The windows, pages, dialogs and list renderers it makes are given it (or
+// its WizardHost side) when made; the program's application object owns it.
+// GUI thread only.
 class VXController : public VXApp::VXBaseController, public WizardHost, public wxEvtHandler {
  public:
   using EngineFactory = std::function<std::unique_ptr<VX::Korvex>()>;
@@ -58,9 +58,6 @@ class VXController : public VXApp::VXBaseController, public WizardHost, public w
   // For tests: the system facts and the engine to use.
   VXController(const Application::SystemFacts& facts, EngineFactory engine);
   ~VXController() override;
-
-  // The process-wide controller, or null.
-  static VXController* instance();
 
   void initialize() override;
   void onKeySequence(const std::string& name) override;

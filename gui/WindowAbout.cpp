@@ -31,8 +31,8 @@ constexpr int idPanelLicense2 = 11303;
 }  // namespace
 
 wxIMPLEMENT_ABSTRACT_CLASS(AboutDialog, wxDialog);
-wxIMPLEMENT_DYNAMIC_CLASS(WindowAbout, AboutDialog);
-wxIMPLEMENT_DYNAMIC_CLASS(WindowAbout2, AboutDialog);
+wxIMPLEMENT_CLASS(WindowAbout, AboutDialog);
+wxIMPLEMENT_CLASS(WindowAbout2, AboutDialog);
 
 wxBEGIN_EVENT_TABLE(AboutDialog, wxDialog)
   EVT_IDLE(AboutDialog::OnIdle)
@@ -92,22 +92,21 @@ void AboutDialog::connectLinks() {
 }
 
 void AboutDialog::applyOEM() {
-  WizardHost* controller = WizardHost::instance();
-  controller->applyStyle(this, "Main");
-  controller->applyStyle(LabelAboutHeader, "AboutHeader");
-  if (LabelAboutTitle) controller->applyStyle(LabelAboutTitle, "AboutTitle");
+  FWizard.applyStyle(this, "Main");
+  FWizard.applyStyle(LabelAboutHeader, "AboutHeader");
+  if (LabelAboutTitle) FWizard.applyStyle(LabelAboutTitle, "AboutTitle");
   for (wxWindow* label : {LabelAboutBuild, LabelAboutCompany, LabelAboutAddress, LabelAboutWeb, LabelAboutEmail})
-    if (label) controller->applyStyle(label, "AboutText");
-  controller->applyStyle(LabelClose, "ButtonLabel");
+    if (label) FWizard.applyStyle(label, "AboutText");
+  FWizard.applyStyle(LabelClose, "ButtonLabel");
 
   // The four keys are checked at start-up (required keys).
-  const OEM::Configuration& oem = controller->application().oem();
+  const OEM::Configuration& oem = FWizard.application().oem();
   BitmapLogo->SetBitmap(WXUtils::bitmapFromOEM(oem("UI/Graphics/WindowAbout/Logo")));
   BitmapIcon->SetBitmap(WXUtils::bitmapFromOEM(oem("UI/Graphics/WindowAbout/Icon")));
   CloseButtonController.applyOEM(*oem["UI/Graphics/WindowAbout/ButtonClose"]);
   CloseButtonController.attach(ButtonClose);
 
-  auto expand = [&](const char* id) { return wxString(controller->application().expandw(id, noVariables)); };
+  auto expand = [&](const char* id) { return wxString(FWizard.application().expandw(id, noVariables)); };
   SetTitle(expand("WindowAbout.Title"));
   LabelAboutHeader->SetLabel(expand("WindowAbout.AboutHeader"));
   // A language may leave a line empty (English has no separate build line):
@@ -140,7 +139,7 @@ void AboutDialog::OnIdle(wxIdleEvent& event) {
     PanelLicenseText->SetSizer(fill);
     PanelLicenseText->Layout();
     // Any other payload than a byte blob is an empty page.
-    const Utils::StaticVariant& licence = WizardHost::instance()->application().oem()("Settings/License")->value();
+    const Utils::StaticVariant& licence = FWizard.application().oem()("Settings/License")->value();
     const char* bytes = licence.getBlobData();
     const std::string document = bytes ? std::string(bytes, licence.getBlobSize()) : std::string();
     HtmlLicenseText->SetPage(wxString(Utils::toWideString(document)));
@@ -161,8 +160,7 @@ void AboutDialog::OnLinkLeftDown(wxMouseEvent& event) {
                      : source == LabelAboutEmail ? "WindowAbout.ClickEMailURL"
                                                  : nullptr;
     if (!id) return;
-    WizardHost* controller = WizardHost::instance();
-    controller->openWithSystem(Utils::wideToUtf8(controller->application().expandw(id, noVariables)));
+    FWizard.openWithSystem(Utils::wideToUtf8(FWizard.application().expandw(id, noVariables)));
   });
 }
 

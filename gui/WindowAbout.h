@@ -8,6 +8,7 @@ class wxBitmapButton;
 class wxHtmlWindow;
 class wxPanel;
 class wxStaticBitmap;
+class WizardHost;
 
 namespace WXUtils {
 class TransparentText;
@@ -16,6 +17,7 @@ class TransparentText;
 // What both about windows share: pictures, texts, the licence page made on
 // the first idle event, the links and the Close button. The two variants
 // differ only in their layout (createControls) and the texts they carry.
+// The wizard that opens the window outlives it.
 class AboutDialog : public wxDialog {
  public:
   static constexpr int resultClose = 4;
@@ -47,7 +49,7 @@ class AboutDialog : public wxDialog {
   WXUtils::WXPushButtonController CloseButtonController;
 
  protected:
-  AboutDialog() = default;
+  explicit AboutDialog(WizardHost& wizard) : FWizard(wizard) {}
   virtual void createControls() = 0;
   // The three link handlers on the web and the e-mail text.
   void connectLinks();
@@ -58,6 +60,8 @@ class AboutDialog : public wxDialog {
   void setUnderlined(wxMouseEvent& event, bool on);
   void sizeToContents();
 
+  WizardHost& FWizard;
+
   wxDECLARE_ABSTRACT_CLASS(AboutDialog);
   wxDECLARE_EVENT_TABLE();
 };
@@ -66,9 +70,9 @@ class AboutDialog : public wxDialog {
 class WindowAbout : public AboutDialog {
  public:
   static constexpr int windowId = 11000;
-  WindowAbout() = default;
-  WindowAbout(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
-              long style) {
+  WindowAbout(WizardHost& wizard, wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+              const wxSize& size, long style)
+      : AboutDialog(wizard) {
     Create(parent, id, caption, pos, size, style);
   }
 
@@ -76,16 +80,16 @@ class WindowAbout : public AboutDialog {
   void createControls() override;
 
  private:
-  wxDECLARE_DYNAMIC_CLASS(WindowAbout);
+  wxDECLARE_CLASS(WindowAbout);
 };
 
 // The layout type 2 variant: pictures and Close on top, three texts below.
 class WindowAbout2 : public AboutDialog {
  public:
   static constexpr int windowId = 11300;
-  WindowAbout2() = default;
-  WindowAbout2(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
-               long style) {
+  WindowAbout2(WizardHost& wizard, wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+               const wxSize& size, long style)
+      : AboutDialog(wizard) {
     Create(parent, id, caption, pos, size, style);
   }
 
@@ -93,5 +97,5 @@ class WindowAbout2 : public AboutDialog {
   void createControls() override;
 
  private:
-  wxDECLARE_DYNAMIC_CLASS(WindowAbout2);
+  wxDECLARE_CLASS(WindowAbout2);
 };

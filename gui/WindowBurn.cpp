@@ -34,21 +34,13 @@ constexpr int timerPeriodMS = 200;
 // What the modal loop answers; nothing reads it.
 constexpr int modalResult = wxID_CANCEL;
 
-VXController& controller() { return *VXController::instance(); }
-
-int oemInteger(const std::string& path) { return controller().oem()(path)->value().getInteger(); }
-
-wxString text(const std::string& key, const Translation::VariableSet& variables) {
-  return wxString(controller().expandw(key, variables));
-}
-
 bool runEnded(Burn::EBurnControllerState state) {
   return state == Burn::Idle || state == Burn::CompletedOK || state == Burn::Failed;
 }
 
 }  // namespace
 
-wxIMPLEMENT_DYNAMIC_CLASS(WindowBurn, wxDialog);
+wxIMPLEMENT_CLASS(WindowBurn, wxDialog);
 
 wxBEGIN_EVENT_TABLE(WindowBurn, wxDialog)
   EVT_CLOSE(WindowBurn::OnCloseWindow)
@@ -60,8 +52,9 @@ wxBEGIN_EVENT_TABLE(WindowBurn, wxDialog)
   EVT_BUTTON(WindowBurn::idButtonCancel, WindowBurn::OnButtonCancelClick)
 wxEND_EVENT_TABLE()
 
-WindowBurn::WindowBurn(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-                       const wxSize& size, long style) {
+WindowBurn::WindowBurn(VXController& wizard, wxWindow* parent, wxWindowID id, const wxString& caption,
+                       const wxPoint& pos, const wxSize& size, long style)
+    : FWizard(wizard) {
   Init();
   Create(parent, id, caption, pos, size, style);
 }
@@ -179,13 +172,13 @@ void WindowBurn::CreateControls() {
 
 void WindowBurn::prepareGrid() {
   // Decoded once here rather than on every row drawn.
-  const wxBitmap icon = WXUtils::bitmapFromOEM(*controller().oem()("UI/Config/RecorderList/CDIcon"));
+  const wxBitmap icon = WXUtils::bitmapFromOEM(*FWizard.oem()("UI/Config/RecorderList/CDIcon"));
   const int itemHeight = oemInteger("UI/Config/RecorderList/ItemHeight");
   const int iconWidth = oemInteger("UI/Config/RecorderList/IconWidth");
   const int lineCount = oemInteger("UI/Config/RecorderList/LineCount");
   const int verticalTextBorder = oemInteger("UI/Config/RecorderList/VerticalTextBorder");
   const int horizontalTextBorder = oemInteger("UI/Config/RecorderList/HorizontalTextBorder");
-  auto* renderer = new GridCellRendererRecorder;
+  auto* renderer = new GridCellRendererRecorder(FWizard);
   renderer->FItemHeight = itemHeight;
   renderer->FIconWidth = iconWidth;
   renderer->FLineCount = lineCount;
@@ -205,20 +198,20 @@ void WindowBurn::prepareGrid() {
   grid.SetCellHighlightPenWidth(0);
   grid.SetCellHighlightROPenWidth(0);
   grid.SetDefaultRenderer(renderer);  // the grid takes the reference
-  controller().applyStyle(&grid, "RecorderList");
+  FWizard.applyStyle(&grid, "RecorderList");
 
   if (grid.GetNumberRows() > 0) grid.DeleteRows(0, grid.GetNumberRows());
-  const int count = controller().recorderCount();
+  const int count = FWizard.recorderCount();
   grid.AppendRows(count);
   for (int i = 0; i < count; ++i)
-    if (const Burn::RecorderInfo* info = controller().recorder(i))
+    if (const Burn::RecorderInfo* info = FWizard.recorder(i))
       grid.SetCellValue(i, 0, wxString::FromUTF8(info->id()));
 }
 
 void WindowBurn::runModal() {
   // A writer connected since the list was made at start-up shows up when the
   // window opens again, as the window without one tells the user.
-  if (controller().recorderCount() == 0) controller().rebuildRecorderList();
+  if (FWizard.recorderCount() == 0) FWizard.rebuildRecorderList();
   prepareGrid();
   FProgressColour = WXUtils::colourFromOEM(oemInteger("UI/Styles/ProgressBar/ProgressColor"));
   FBurnController = FControllerFactory(this);
@@ -247,7 +240,7 @@ void WindowBurn::runModal() {
 }
 
 void WindowBurn::applyTextsAndStyles() {
-  VXController& c = controller();
+  VXController& c = FWizard;
   // Without a writer an empty white list would only puzzle: the header says
   // so in its place, and Start stays off (no row can be chosen).
   LabelHeader->SetLabel(text(hasRecorders() ? "WindowBurn.Header" : "WindowBurn.NoRecorder", noVariables));
@@ -276,10 +269,16 @@ void WindowBurn::applyTextsAndStyles() {
 
 std::uint64_t WindowBurn::now() const { return FClock(); }
 
+wxString WindowBurn::text(const std::string& key, const Translation::VariableSet& variables) const {
+  return wxString(FWizard.expandw(key, variables));
+}
+
+int WindowBurn::oemInteger(const std::string& path) const { return FWizard.oem()(path)->value().getInteger(); }
+
 bool WindowBurn::hasRecorders() const { return GridRecorders && GridRecorders->GetNumberRows() > 0; }
 
 void WindowBurn::checkRecorderStates() {
-  VXController& c = controller();
+  VXController& c = FWizard;
   bool changed = false;
   for (int i = 0; i < c.recorderCount(); ++i) {
     Burn::RecorderInfo* info = c.recorder(i);
@@ -361,7 +360,7 @@ void WindowBurn::mediaTooSmall(std::uint64_t minimumSize) {
 
 void WindowBurn::showMessage(const char* messageKey, const char* titleKey,
                              const Translation::VariableSet& variables) {
-  VXController& c = controller();
+  VXController& c = FWizard;
   c.messageBox(c.expandw(messageKey, variables), c.expandw(titleKey, variables), mfOk, this);
 }
 

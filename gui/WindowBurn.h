@@ -16,6 +16,7 @@
 #include <string>
 
 class GridCellRendererRecorder;
+class VXController;
 class wxBitmapButton;
 class wxGrid;
 class wxGridEvent;
@@ -52,9 +53,10 @@ class WindowBurn : public wxDialog, public Burn::BurnUI {
   // Milliseconds since 1970; tests step it by hand.
   using Clock = std::function<std::uint64_t()>;
 
-  WindowBurn() { Init(); }
-  WindowBurn(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
-             long style);
+  // The wizard controller, whose recorders, texts and message box the
+  // window uses, outlives it.
+  WindowBurn(VXController& wizard, wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+             const wxSize& size, long style);
   ~WindowBurn() override;
 
   bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
@@ -119,11 +121,14 @@ class WindowBurn : public wxDialog, public Burn::BurnUI {
   void endModalOnce();
   void growToContents();
   std::uint64_t now() const;
+  wxString text(const std::string& key, const Translation::VariableSet& variables) const;
+  int oemInteger(const std::string& path) const;
   // Rows in the recorder list: none when no writer was found.
   bool hasRecorders() const;
   // The message box of the wizard controller, over this window.
   void showMessage(const char* messageKey, const char* titleKey, const Translation::VariableSet& variables);
 
+  VXController& FWizard;
   wxTimer FTimer;
   std::optional<Burn::RecorderCheckClock> FRecorderCheck;
   std::unique_ptr<Burn::BurnController> FBurnController;
@@ -139,6 +144,6 @@ class WindowBurn : public wxDialog, public Burn::BurnUI {
   ControllerFactory FControllerFactory;
   Clock FClock;
 
-  wxDECLARE_DYNAMIC_CLASS(WindowBurn);
+  wxDECLARE_CLASS(WindowBurn);
   wxDECLARE_EVENT_TABLE();
 };

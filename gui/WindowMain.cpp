@@ -48,12 +48,6 @@ constexpr int minimumHeaderTextWidth = 100;
 constexpr int layoutTypeFooterButtons = 2;
 constexpr int stepTextMargin = 5;
 
-WizardHost& controller() { return *WizardHost::instance(); }
-
-wxString text(const std::string& id, const Translation::VariableSet& variables = Translation::VariableSet()) {
-  return wxString(controller().application().expandw(id, variables));
-}
-
 }  // namespace
 
 wxIMPLEMENT_CLASS(WindowMain, wxFrame);
@@ -69,12 +63,17 @@ wxBEGIN_EVENT_TABLE(WindowMain, wxFrame)
   EVT_BUTTON(WindowMain::idButtonNext, WindowMain::OnButtonnextClick)
 wxEND_EVENT_TABLE()
 
-WindowMain::WindowMain() = default;
-
-WindowMain::WindowMain(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
-                       const wxSize& size, long style) {
+WindowMain::WindowMain(WizardHost& wizard, wxWindow* parent, wxWindowID id, const wxString& title,
+                       const wxPoint& pos, const wxSize& size, long style)
+    : FWizard(wizard) {
   Create(parent, id, title, pos, size, style);
 }
+
+wxString WindowMain::text(const std::string& id, const Translation::VariableSet& variables) const {
+  return wxString(FWizard.application().expandw(id, variables));
+}
+
+wxString WindowMain::text(const std::string& id) const { return text(id, Translation::VariableSet()); }
 
 WindowMain::~WindowMain() = default;
 
@@ -205,7 +204,7 @@ void WindowMain::createControls() {
   Bind(wxEVT_CHAR_HOOK, &WindowMain::OnCharHook, this);
 
   Centre(wxBOTH);
-  controller().restoreWindowGeometry(this, "WindowMain");
+  FWizard.restoreWindowGeometry(this, "WindowMain");
 }
 
 void WindowMain::moveButtonToFooter(wxBitmapButton* button, WXUtils::TransparentText* label) {
@@ -220,7 +219,7 @@ void WindowMain::moveButtonToFooter(wxBitmapButton* button, WXUtils::Transparent
 }
 
 void WindowMain::applyOEM() {
-  WizardHost& c = controller();
+  WizardHost& c = FWizard;
   const OEM::Configuration& oem = c.application().oem();
 
   if (!c.canRunJQZ()) {
@@ -372,7 +371,7 @@ void WindowMain::OnMainPanelSize(wxSizeEvent& event) {
 }
 
 void WindowMain::updateStep() {
-  WizardHost& c = controller();
+  WizardHost& c = FWizard;
   const EPage page = c.page();
   const unsigned filesLeft = c.application().lastSaveOutcome().left;
   const WindowMainStep step = WindowMainStep::forPage(page, pageName(page), filesLeft);
@@ -433,7 +432,7 @@ void WindowMain::fitStepIndicator() {
 }
 
 void WindowMain::updateButtons() {
-  WizardHost& c = controller();
+  WizardHost& c = FWizard;
   BasePage* page = c.currentPage();
   buttonPrevious->Enable(page != nullptr && page->isPreviousEnabled());
   buttonNext->Enable(page != nullptr && page->isNextEnabled());
@@ -452,7 +451,7 @@ void WindowMain::keepFocusReachable() {
 void WindowMain::focusPage() {
   if (buttonNext->IsShown() && buttonNext->IsEnabled())
     buttonNext->SetFocus();
-  else if (BasePage* page = controller().currentPage())
+  else if (BasePage* page = FWizard.currentPage())
     page->SetFocus();
 }
 
@@ -475,7 +474,7 @@ void WindowMain::detachPage(BasePage* page) {
 void WindowMain::optionsAccepted() {
   applyOEM();
   updateFromLNG();
-  if (BasePage* page = controller().currentPage()) {
+  if (BasePage* page = FWizard.currentPage()) {
     page->applyOEM();
     page->updateFromLNG();
     page->updateState();
@@ -485,7 +484,7 @@ void WindowMain::optionsAccepted() {
 // ---- Handlers ---------------------------------------------------------------
 
 CloseFacts WindowMain::closeFacts() const {
-  VXApp::VXBaseController& app = controller().application();
+  VXApp::VXBaseController& app = FWizard.application();
   CloseFacts facts;
   facts.FScanning = app.isScanning();
   facts.FSaving = app.isSaving();
@@ -496,7 +495,7 @@ CloseFacts WindowMain::closeFacts() const {
 }
 
 MessageContent WindowMain::closeQuestionContent(CloseQuestion question, const CloseFacts& facts) const {
-  VXApp::VXBaseController& app = controller().application();
+  VXApp::VXBaseController& app = FWizard.application();
   Translation::VariableSet variables;
   variables.add("FileCount", facts.FUnsavedFiles);
   const CloseQuestionTexts texts = closeQuestionTexts(question);
@@ -510,7 +509,7 @@ MessageContent WindowMain::closeQuestionContent(CloseQuestion question, const Cl
 }
 
 CloseAction WindowMain::askBeforeClosing() {
-  WizardHost& c = controller();
+  WizardHost& c = FWizard;
   CloseQuestion question = closeQuestion(closeFacts());
   if (question == CloseQuestion::None) return CloseAction::Quit;
   // A scan or save goes on behind the question: the question follows it
@@ -529,7 +528,7 @@ CloseAction WindowMain::askBeforeClosing() {
 
 void WindowMain::requestQuit() {
   FQuitChosen = true;
-  VXApp::VXBaseController& app = controller().application();
+  VXApp::VXBaseController& app = FWizard.application();
   if (app.isScanning()) app.cancelScan();
   if (app.isSaving()) {
     app.stopSave();
@@ -540,7 +539,7 @@ void WindowMain::requestQuit() {
 }
 
 void WindowMain::OnCloseWindow(wxCloseEvent& event) {
-  WizardHost& c = controller();
+  WizardHost& c = FWizard;
   VXApp::VXBaseController& app = c.application();
   if (event.CanVeto()) {
     CloseAction action = CloseAction::Quit;
@@ -576,29 +575,29 @@ void WindowMain::OnIdle(wxIdleEvent& event) {
     // Completed page asks again when it enables its Burn button.
     DiscRec::isAvailable();
   }
-  VXApp::VXBaseController& app = controller().application();
+  VXApp::VXBaseController& app = FWizard.application();
   if (FQuitChosen && !FClosing && !app.isScanning() && !app.isSaving()) Close(false);
   event.RequestMore(false);
 }
 
 void WindowMain::OnBitmapbuttonoptionsClick(wxCommandEvent& event) {
   event.StopPropagation();
-  WXUtils::runGuarded("WindowMain::OnBitmapbuttonoptionsClick", [&] { controller().showOptions(true); });
+  WXUtils::runGuarded("WindowMain::OnBitmapbuttonoptionsClick", [&] { FWizard.showOptions(true); });
 }
 
 void WindowMain::OnBitmapbuttonjqzClick(wxCommandEvent& event) {
   event.StopPropagation();
-  controller().runJQZ();
+  FWizard.runJQZ();
 }
 
 void WindowMain::OnBitmapbuttonaboutClick(wxCommandEvent& event) {
   event.StopPropagation();
-  WXUtils::runGuarded("WindowMain::OnBitmapbuttonaboutClick", [&] { controller().showAbout(); });
+  WXUtils::runGuarded("WindowMain::OnBitmapbuttonaboutClick", [&] { FWizard.showAbout(); });
 }
 
 void WindowMain::OnBitmapbuttonhelpClick(wxCommandEvent& event) {
   event.StopPropagation();
-  VXApp::VXBaseController& app = controller().application();
+  VXApp::VXBaseController& app = FWizard.application();
   std::wstring address = app.expandw("WindowMain.HelpURL", Translation::VariableSet());
   std::replace(address.begin(), address.end(), L'\\', L'/');
   const std::string target = Utils::wideToUtf8(address);
@@ -610,13 +609,13 @@ void WindowMain::OnBitmapbuttonhelpClick(wxCommandEvent& event) {
 
 void WindowMain::OnButtonpreviousClick(wxCommandEvent& event) {
   event.StopPropagation();
-  controller().previous();
+  FWizard.previous();
 }
 
 void WindowMain::OnButtonnextClick(wxCommandEvent& event) {
   event.StopPropagation();
   // On the Completed page this closes the window.
-  controller().next();
+  FWizard.next();
 }
 
 wxBitmap WindowMain::stepAreaPicture() const {

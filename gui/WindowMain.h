@@ -8,9 +8,11 @@
 #include <wx/bitmap.h>
 #include <wx/frame.h>
 
+#include <string>
 #include <utility>
 
 class BasePage;
+class WizardHost;
 class wxBitmapButton;
 class wxDC;
 class wxBoxSizer;
@@ -18,6 +20,9 @@ class wxPanel;
 class wxStaticBitmap;
 namespace Log {
 class ObjectLogger;
+}
+namespace Translation {
+class VariableSet;
 }
 namespace WXUtils {
 class GradientPanel;
@@ -59,10 +64,9 @@ class WindowMain : public wxFrame {
   static constexpr long frameStyle =
       wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER;
 
-  // Two-step creation: members only.
-  WindowMain();
-  WindowMain(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
-             long style);
+  // The wizard that creates the window outlives it.
+  WindowMain(WizardHost& wizard, wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+             const wxSize& size, long style);
   ~WindowMain() override;
 
   bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
@@ -149,6 +153,8 @@ class WindowMain : public wxFrame {
   const wxBitmap& stepImage() const { return FStepImage; }
 
  private:
+  wxString text(const std::string& id, const Translation::VariableSet& variables) const;
+  wxString text(const std::string& id) const;
   void createControls();
   // Takes a button and its text out of the top area into a column of their
   // own in the footer's middle.
@@ -193,6 +199,7 @@ class WindowMain : public wxFrame {
   WXUtils::WXPushButtonController FControllerNext;
   WXUtils::WXPushButtonController FControllerPrevious;
   WXUtils::WXPushButtonController FControllerJQZ;
+  WizardHost& FWizard;
   wxPanel* FPageArea = nullptr;
   wxBitmap FStepImage;
   // The indicator's size from its picture and the header height, before the

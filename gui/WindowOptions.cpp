@@ -30,7 +30,7 @@ const Translation::VariableSet noVariables;
 
 }  // namespace
 
-wxIMPLEMENT_DYNAMIC_CLASS(WindowOptions, wxDialog);
+wxIMPLEMENT_CLASS(WindowOptions, wxDialog);
 
 wxBEGIN_EVENT_TABLE(WindowOptions, wxDialog)
   EVT_CHOICE(WindowOptions::idChoiceLanguage, WindowOptions::OnChoiceLanguageSelected)
@@ -40,8 +40,9 @@ wxBEGIN_EVENT_TABLE(WindowOptions, wxDialog)
   EVT_BUTTON(WindowOptions::idButtonCancel, WindowOptions::OnButtonCancelClick)
 wxEND_EVENT_TABLE()
 
-WindowOptions::WindowOptions(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-                             const wxSize& size, long style) {
+WindowOptions::WindowOptions(WizardHost& wizard, wxWindow* parent, wxWindowID id, const wxString& caption,
+                             const wxPoint& pos, const wxSize& size, long style)
+    : FWizard(wizard) {
   Create(parent, id, caption, pos, size, style);
 }
 
@@ -114,14 +115,13 @@ void WindowOptions::createControls() {
 }
 
 bool WindowOptions::runModal(bool withDebug) {
-  WizardHost* controller = WizardHost::instance();
-  controller->applyStyle(this, "Main");
-  controller->applyStyle(PanelDebugLogFile, "Main");
+  FWizard.applyStyle(this, "Main");
+  FWizard.applyStyle(PanelDebugLogFile, "Main");
   for (wxWindow* button : {static_cast<wxWindow*>(ButtonOK), static_cast<wxWindow*>(ButtonCancel),
                            static_cast<wxWindow*>(ButtonDebugLogFile)})
-    controller->applyStyle(button, "TextButton");
+    FWizard.applyStyle(button, "TextButton");
   for (wxWindow* label : {LabelLanguage, LabelFileSystems, LabelDebugLog, LabelDebugLogFilePrefix, LabelDebugLogFileValue})
-    controller->applyStyle(label, "GenericText");
+    FWizard.applyStyle(label, "GenericText");
   if (!withDebug) {
     LabelDebugLog->Hide();
     LabelDebugLogFilePrefix->Hide();
@@ -130,10 +130,11 @@ bool WindowOptions::runModal(bool withDebug) {
     Fit();
   }
 
-  Translation::TranslationManager& translations = controller->application().translations();
+  VXApp::VXBaseController& application = FWizard.application();
+  Translation::TranslationManager& translations = application.translations();
   const std::string language = translations.currentLanguage();
-  const std::string logFile = controller->application().debugLogFile();
-  const bool logOn = controller->application().debugLogEnabled();
+  const std::string logFile = application.debugLogFile();
+  const bool logOn = application.debugLogEnabled();
 
   std::set<std::string> ids;
   translations.getLanguageIDs(ids);
@@ -144,7 +145,7 @@ bool WindowOptions::runModal(bool withDebug) {
     if (id == language) ChoiceLanguage->SetSelection(static_cast<int>(ChoiceLanguage->GetCount()) - 1);
   }
   CBDebugLog->SetValue(logOn);
-  CBFileSystems->SetValue(controller->application().isFileSystemScanEnabled());
+  CBFileSystems->SetValue(application.isFileSystemScanEnabled());
   LabelDebugLogFileValue->SetLabel(wxString(Utils::utf8ToWide(logFile)));
   if (ids.size() < 2) {
     LabelLanguage->Hide();
@@ -157,14 +158,14 @@ bool WindowOptions::runModal(bool withDebug) {
 
   // The log goes off before its new file is stored, and on again only when
   // ticked; both settings are written even with the debug rows hidden.
-  controller->application().setDebugLog(false);
-  controller->application().setDebugLogFile(Utils::wideToUtf8(LabelDebugLogFileValue->GetLabel().ToStdWstring()));
-  controller->application().setDebugLog(CBDebugLog->GetValue());
-  controller->application().setFileSystemScanEnabled(CBFileSystems->GetValue());
+  application.setDebugLog(false);
+  application.setDebugLogFile(Utils::wideToUtf8(LabelDebugLogFileValue->GetLabel().ToStdWstring()));
+  application.setDebugLog(CBDebugLog->GetValue());
+  application.setFileSystemScanEnabled(CBFileSystems->GetValue());
   const int selected = ChoiceLanguage->GetSelection();
   if (selected != wxNOT_FOUND) {
     auto* id = static_cast<wxStringClientData*>(ChoiceLanguage->GetClientObject(static_cast<unsigned>(selected)));
-    controller->application().setLanguage(Utils::wideToUtf8(id->GetData().ToStdWstring()));
+    application.setLanguage(Utils::wideToUtf8(id->GetData().ToStdWstring()));
   }
   return true;
 }
@@ -179,8 +180,7 @@ void WindowOptions::updateButtons() {
 }
 
 void WindowOptions::updateFromLNG() {
-  WizardHost* controller = WizardHost::instance();
-  auto text = [&](const char* id) { return wxString(controller->application().expandw(id, noVariables)); };
+  auto text = [&](const char* id) { return wxString(FWizard.application().expandw(id, noVariables)); };
   LabelLanguage->SetLabel(text("WindowOptions.LabelLanguage"));
   LabelFileSystems->SetLabel(text("WindowOptions.LabelFileSystems"));
   CBFileSystems->SetLabel(wxEmptyString);
@@ -212,7 +212,7 @@ void WindowOptions::OnButtonDebugLogFileClick(wxCommandEvent& event) {
     const std::string path = Utils::wideToUtf8(LabelDebugLogFileValue->GetLabel().ToStdWstring());
     WXUtils::FileChooserRequest request;
     request.FParent = this;
-    request.FMessage = WizardHost::instance()->application().expandw("WindowOptions.DebugLogBrowseMessage", noVariables);
+    request.FMessage = FWizard.application().expandw("WindowOptions.DebugLogBrowseMessage", noVariables);
     request.FDefaultDirectory = wxString::FromUTF8(Files::directoryOf(path));
     request.FDefaultFile = wxString::FromUTF8(Files::fileNameOf(path));
     request.FWildcard = "*.LOG";

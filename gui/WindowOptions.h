@@ -8,6 +8,7 @@ class wxCheckBox;
 class wxChoice;
 class wxPanel;
 class wxStaticText;
+class WizardHost;
 
 // The modal options dialog: the user interface's language, whether a scan
 // reads the file systems for the files' names and, when opened with the debug
@@ -26,9 +27,9 @@ class WindowOptions : public wxDialog {
   static constexpr int resultOK = 4;
   static constexpr int resultCancel = 16;
 
-  WindowOptions() = default;
-  WindowOptions(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
-                long style);
+  // The wizard that opens the window outlives it.
+  WindowOptions(WizardHost& wizard, wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                const wxSize& size, long style);
 
   bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
               long style);
@@ -59,6 +60,8 @@ class WindowOptions : public wxDialog {
   wxButton* ButtonCancel = nullptr;
 
  private:
-  wxDECLARE_DYNAMIC_CLASS(WindowOptions);
+  WizardHost& FWizard;
+
+  wxDECLARE_CLASS(WindowOptions);
   wxDECLARE_EVENT_TABLE();
 };

@@ -21,7 +21,10 @@ class WizardHost : public Application::GUIControllerWindows {
  public:
   using GUIControllerWindows::GUIControllerWindows;
 
-  // The process-wide wizard, or null.
+  // The wizard alive now, or null. Only for what can outlive a wizard and so
+  // cannot be handed one: an opener's failure reported after the wizard
+  // that started it may have gone, the tests' application filtering keys
+  // for wizard after wizard. Everything a wizard makes is given it instead.
   static WizardHost* instance();
 
   virtual VXApp::VXBaseController& application() = 0;

@@ -204,7 +204,7 @@ void PageCompleted::OnButtoncompletedburnClick(wxCommandEvent& event) {
   WXUtils::runGuarded("PageCompleted::OnButtoncompletedburnClick", [&] {
     if (!canBurn()) return;
     LOGG_DEBUG << "Creating WindowBurn";
-    WindowBurn window(controller().mainWindow(), WindowBurn::windowId, wxGetTranslation("WindowBurn"),
+    WindowBurn window(controller(), controller().mainWindow(), WindowBurn::windowId, wxGetTranslation("WindowBurn"),
                       wxDefaultPosition, wxSize(500, 300), wxDEFAULT_DIALOG_STYLE | wxTAB_TRAVERSAL);
     LOGG_DEBUG << "Running WindowBurn";
     // Returns when the user has closed the window; nothing on the page changes.

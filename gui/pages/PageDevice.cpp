@@ -165,7 +165,7 @@ void PageDevice::applyOEM() {
   const int lineCount = oemInteger(config + "LineCount");
   const int verticalTextBorder = oemInteger(config + "VerticalTextBorder");
   const int horizontalTextBorder = oemInteger(config + "HorizontalTextBorder");
-  auto* renderer = new GridCellRendererDevice;
+  auto* renderer = new GridCellRendererDevice(controller());
   renderer->itemHeight = itemHeight;
   renderer->iconWidth = iconWidth;
   renderer->lineCount = lineCount;

@@ -200,7 +200,7 @@ void PageTypeBrand::applyOEM() {
   c.applyStyle(CheckFragmented, "ButtonLabel");
   c.applyStyle(LabelFragmented, "ButtonLabel");
 
-  auto* renderer = new GridCellRendererBrand;
+  auto* renderer = new GridCellRendererBrand(controller());
   renderer->itemHeight = oemInteger("UI/Config/BrandList/ItemHeight");
   renderer->iconWidth = oemInteger("UI/Config/BrandList/IconWidth");
   renderer->lineCount = oemInteger("UI/Config/BrandList/LineCount");

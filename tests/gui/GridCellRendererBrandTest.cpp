@@ -48,7 +48,7 @@ class GridCellRendererBrandTest : public ::testing::Test {
   VXController& c() { return *wizard.controller; }
 
   GridCellRendererBrand renderer(int iconWidth, int itemHeight, int lineCount) {
-    GridCellRendererBrand r;
+    GridCellRendererBrand r(c());
     r.iconWidth = iconWidth;
     r.itemHeight = itemHeight;
     r.lineCount = lineCount;

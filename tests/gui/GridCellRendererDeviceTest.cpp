@@ -91,7 +91,7 @@ class GridCellRendererDeviceTest : public ::testing::Test {
 
   WizardKit::Wizard wizard;
   wxGrid* grid = nullptr;
-  GridCellRendererDevice renderer;
+  GridCellRendererDevice renderer{*wizard.controller};
 };
 
 TEST_F(GridCellRendererDeviceTest, LinesTouchTheBordersAndSpreadEvenlyBetween) {

@@ -31,7 +31,7 @@ struct RendererRig {
     grid->CreateGrid(2, 1);
     grid->SetCellValue(0, 0, wxString::FromUTF8(BurnTestKit::recorderId));
     grid->SetCellValue(1, 0, "no such recorder");
-    renderer = new GridCellRendererRecorder;
+    renderer = new GridCellRendererRecorder(controller());
     renderer->FItemHeight = 50;
     renderer->FIconWidth = 40;
     renderer->FLineCount = 2;

@@ -14,7 +14,7 @@
 #include <string>
 #include "VX5BuildPaths.h"
 #include "ShownTexts.h"
-#include "VXController.h"
+#include "WizardHost.h"
 
 namespace {
 
@@ -30,8 +30,10 @@ public:
         // At idle only: a page being built (behind a frozen area) shows
         // its controls' own names until its texts are set.
         if (event.GetEventType() == wxEVT_IDLE) ShownTexts::watch();
-        VXController* controller = VXController::instance();
-        return controller ? controller->handleHotKeyEvent(event) : Event_Skip;
+        // The tests make and end many wizards under this one application:
+        // the one alive now, if any.
+        WizardHost* wizard = WizardHost::instance();
+        return wizard ? wizard->handleHotKeyEvent(event) : Event_Skip;
     }
 };
 

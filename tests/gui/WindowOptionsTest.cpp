@@ -54,8 +54,8 @@ struct Languages {
 
 // Runs the options dialog and `act` on it once it is shown modally.
 bool runOptions(VXController& controller, bool withDebug, const std::function<void(WindowOptions&)>& act) {
-  WindowOptions window(controller.mainWindow(), 10800, "WindowOptions", wxDefaultPosition, wxSize(600, 200),
-                       wxCAPTION | wxTAB_TRAVERSAL);
+  WindowOptions window(controller, controller.mainWindow(), 10800, "WindowOptions", wxDefaultPosition,
+                       wxSize(600, 200), wxCAPTION | wxTAB_TRAVERSAL);
   bool acted = false;
   wxTimer timer;
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {

@@ -198,7 +198,7 @@ TEST(WizardStartTest, AFailedStartLeavesNoControllerBehind) {
   EXPECT_THROW(VXController(install.facts, failingEngine), std::runtime_error);
   EXPECT_EQ(Application::globalController, nullptr);
   EXPECT_EQ(VXApp::globalBaseController, nullptr);
-  EXPECT_EQ(VXController::instance(), nullptr);
+  EXPECT_EQ(WizardHost::instance(), nullptr);
 }
 
 }  // namespace
