@@ -167,8 +167,9 @@ std::string ImageLoader::movieHelperPath(const std::string& converterPath) {
 }
 
 EImageParseResult ImageLoader::load(const std::string& fileName, FileInf::EFileType fileType, ImageData* picture,
-                                    int mode) {
+                                    int mode, WxPicture::FitBox fit) {
   FCanceled = false;
+  FFit = fit;
   if (fileType == FileInf::ftUnknown) return iprUnsupported;
   const std::uint32_t category = FileInf::getFileTypeInfo(fileType).category;
   if (category == FileInf::fcVideo) {
@@ -213,7 +214,7 @@ void ImageLoader::unlockFile(const std::string& fileName) {
 
 EImageParseResult ImageLoader::readDataCxImage(const std::string& fileName, ImageData* picture) {
   RowCopier copier(picture, FCanceled, 0);
-  const bool loaded = WxPicture::loadFile(fileName, copier);
+  const bool loaded = WxPicture::loadFile(fileName, copier, FFit);
   // A file the library cannot read leaves the picture as it was.
   if (!copier.begun()) return iprFailed;
   if (!loaded || FCanceled || !picture->convert(32)) {
@@ -415,7 +416,7 @@ EImageParseResult ImageLoader::decodeJpegStream(Utils::Process& process, const s
     if (stream.size() == before) Utils::sleepMS(pollMS);
   }
   RowCopier copier(picture, FCanceled, maxConverterBytes);
-  if (FCanceled || !WxPicture::loadJpeg(stream.data(), stream.size(), copier) || FCanceled ||
+  if (FCanceled || !WxPicture::loadJpeg(stream.data(), stream.size(), copier, FFit) || FCanceled ||
       !picture->convert(32)) {
     picture->clear();
     return iprFailed;

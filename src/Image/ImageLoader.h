@@ -3,6 +3,7 @@
 #include "FileInfo/FileTypeEnum.h"
 #include "FileInfo/FileTypes.h"
 #include "Image/ImageParseResult.h"
+#include "Image/WxPicture/WxPicture.h"
 
 #include <atomic>
 #include <cstdint>
@@ -48,8 +49,13 @@ public:
   ImageLoader& operator=(const ImageLoader&) = delete;
 
   // Success, Unsupported or Failed; the picture is the caller's and meaningful
-  // only on Success. Runs on the calling thread until done.
-  EImageParseResult load(const std::string& fileName, FileInf::EFileType fileType, ImageData* picture, int mode);
+  // only on Success. Runs on the calling thread until done. With a box, the
+  // picture library's formats and the converter's JPEG thumbnails may come
+  // smaller than their full size, down to what still covers the box
+  // (WxPicture::FitBox): a thumbnail of a large photo then never holds the
+  // photo's full-size pixels. The caller shrinks the rest of the way.
+  EImageParseResult load(const std::string& fileName, FileInf::EFileType fileType, ImageData* picture, int mode,
+                         WxPicture::FitBox fit = {});
   // Any thread, while load runs: the decode gives up at its next check.
   void cancel() { FCanceled = true; }
 
@@ -72,6 +78,8 @@ private:
 
   std::string FConverterPath;
   std::atomic<bool> FCanceled{false};
+  // The box of the load that runs.
+  WxPicture::FitBox FFit;
 };
 
 }  // namespace Image

@@ -8,6 +8,7 @@
 #include "Image/ImageProducer.h"
 #include "Image/ImageProducerResponse.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace Image {
@@ -60,7 +61,14 @@ int ImageProducerThread::execute() {
 }
 
 EImageParseResult ImageProducerThread::decode(const ImageProducerRequest& request, ImageData& picture, int mode) {
-  return FLoader->load(request.fileName(), request.fileType(), &picture, mode);
+  // Decoded no larger than the mode's box needs: a photo's thumbnail never
+  // holds the photo's full-size pixels (libjpeg scales while it decodes).
+  const bool thumbnail = mode == ImageLoader::modeThumbnail;
+  const int width = thumbnail ? request.thumbnailMaxWidth() : request.imageMaxWidth();
+  const int height = thumbnail ? request.thumbnailMaxHeight() : request.imageMaxHeight();
+  const WxPicture::FitBox fit{static_cast<std::uint32_t>(std::max(width, 0)),
+                              static_cast<std::uint32_t>(std::max(height, 0))};
+  return FLoader->load(request.fileName(), request.fileType(), &picture, mode, fit);
 }
 
 void ImageProducerThread::answer(ImageProducerResponse& response) {

@@ -4,6 +4,7 @@
 #include "Image/ImageData.h"
 #include "Image/WxPicture/PictureSinkKit.h"
 #include "TestKit/Fixtures.h"
+#include "TestKit/RunTool.h"
 #include "TestKit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,57 @@ TEST(ImageLoaderTest, RealSamplesDecodeOrAreUnsupportedByType) {
       EXPECT_EQ(picture.height(), c.height);
       EXPECT_EQ(picture.bpp(), 32u);
     }
+  }
+}
+
+// A 3200 x 2400 photo made by cjpeg at test time. A box keeps its decode
+// small: libjpeg decodes it at 1/2, 1/4 or 1/8 (the sink's first size is
+// already the small one), and what comes out still covers the box, so the
+// thumbnail is shrunk from it, never enlarged. A full-size decode would hold
+// 23 MB of 24-bit pixels and then 31 MB of 32-bit ones.
+TEST(ImageLoaderTest, ABoxDecodesALargeJpegNoLargerThanItNeeds) {
+  constexpr std::uint32_t width = 3200;
+  constexpr std::uint32_t height = 2400;
+  TestKit::TempDir dir;
+  std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  const std::size_t header = ppm.size();
+  ppm.resize(header + std::size_t{width} * height * 3);
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      char* pixel = &ppm[header + (std::size_t{y} * width + x) * 3];
+      pixel[0] = static_cast<char>(x / 13);
+      pixel[1] = static_cast<char>(y / 10);
+      pixel[2] = static_cast<char>((x ^ y) & 0xFF);
+    }
+  const std::string source = dir.writeFile("photo.ppm", std::vector<std::uint8_t>(ppm.begin(), ppm.end()));
+  const std::string photo = dir.file("photo.jpg");
+  ASSERT_EQ(TestKit::runTool({"cjpeg", "-quality", "80", "-outfile", photo, source}), 0);
+
+  struct Case {
+    const char* name;
+    Image::WxPicture::FitBox box;
+    std::uint32_t width, height;  // what the decode gives
+  };
+  const Case cases[] = {
+      {"no box: full size", {0, 0}, 3200, 2400},
+      {"the strip's thumbnail: 1/8, then halved once", {160, 120}, 200, 150},
+      {"exactly 1/8", {400, 300}, 400, 300},
+      {"a box just above 1/8 gets 1/4", {401, 301}, 800, 600},
+      {"a preview: 1/2", {1024, 768}, 1600, 1200},
+      {"a box larger than the photo: full size", {4000, 4000}, 3200, 2400},
+      {"one side of 0: full size", {160, 0}, 3200, 2400},
+  };
+  ImageLoader loader("/nonexistent/VazArad");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageTests::RecordingSink sink;
+    ASSERT_TRUE(Image::WxPicture::loadFile(photo, sink, c.box));
+    EXPECT_EQ(sink.FWidth, c.width);
+    EXPECT_EQ(sink.FHeight, c.height);
+    ImageData picture;
+    ASSERT_EQ(loader.load(photo, FileInf::ftJFIFJPEG, &picture, modeThumbnail, c.box), Image::iprSuccess);
+    EXPECT_EQ(picture.width(), c.width);
+    EXPECT_EQ(picture.height(), c.height);
   }
 }
 

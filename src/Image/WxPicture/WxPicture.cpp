@@ -15,6 +15,8 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
+#include <climits>
 #include <mutex>
 
 namespace Image::WxPicture {
@@ -155,6 +157,20 @@ bool libraryMayDecode(Utils::DataView& view, std::uint64_t size) {
   return gifAcceptable(view, size) && countJpegScans(view, size).withinLimit;
 }
 
+// Asks the handlers for a picture no larger than the box needs. wx halves a
+// picture while either side is above its maximum (a JPEG through libjpeg's
+// scale_denom while it decodes, up to 1/8, the rest after decoding): twice
+// the box less one stops it at the last halving whose sides still cover the
+// box, so the picture is shrunk to the box afterwards, never enlarged.
+void limitToBox(wxImage& image, FitBox fit) {
+  if (fit.width == 0 || fit.height == 0) return;
+  const auto limit = [](std::uint32_t side) {
+    return static_cast<int>(std::min<std::uint64_t>(std::uint64_t{side} * 2 - 1, INT_MAX));
+  };
+  image.SetOption(wxIMAGE_OPTION_MAX_WIDTH, limit(fit.width));
+  image.SetOption(wxIMAGE_OPTION_MAX_HEIGHT, limit(fit.height));
+}
+
 bool deliver(wxImage image, PictureSink& sink) {
   if (!image.IsOk()) return false;
   const int width = image.GetWidth();
@@ -179,7 +195,7 @@ bool deliver(wxImage image, PictureSink& sink) {
   return true;
 }
 
-bool loadStream(const void* data, std::size_t size, wxBitmapType type, PictureSink& sink) {
+bool loadStream(const void* data, std::size_t size, wxBitmapType type, PictureSink& sink, FitBox fit) {
   if (!data || size == 0 || !initialiseLibrary()) return false;
   auto info = FileInf::getFileInformation(data, size);
   Utils::MemoryDataView view(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data), size));
@@ -189,13 +205,14 @@ bool loadStream(const void* data, std::size_t size, wxBitmapType type, PictureSi
   wxLogNull quiet;  // this thread's wx messages only
   wxMemoryInputStream stream(data, size);
   wxImage image;
+  limitToBox(image, fit);
   if (!image.LoadFile(stream, type)) return false;
   return deliver(image, sink);
 }
 
 }  // namespace
 
-bool loadFile(const std::string& fileName, PictureSink& sink) {
+bool loadFile(const std::string& fileName, PictureSink& sink, FitBox fit) {
   if (!initialiseLibrary()) return false;
   {
     Files::File file(fileName);
@@ -210,16 +227,17 @@ bool loadFile(const std::string& fileName, PictureSink& sink) {
   }
   wxLogNull quiet;
   wxImage image;
+  limitToBox(image, fit);
   if (!image.LoadFile(wxString::FromUTF8(fileName.c_str()), wxBITMAP_TYPE_ANY)) return false;
   return deliver(image, sink);
 }
 
-bool loadJpeg(const void* data, std::size_t size, PictureSink& sink) {
-  return loadStream(data, size, wxBITMAP_TYPE_JPEG, sink);
+bool loadJpeg(const void* data, std::size_t size, PictureSink& sink, FitBox fit) {
+  return loadStream(data, size, wxBITMAP_TYPE_JPEG, sink, fit);
 }
 
 bool loadMemory(const void* data, std::size_t size, PictureSink& sink) {
-  return loadStream(data, size, wxBITMAP_TYPE_ANY, sink);
+  return loadStream(data, size, wxBITMAP_TYPE_ANY, sink, FitBox{});
 }
 
 }  // namespace Image::WxPicture

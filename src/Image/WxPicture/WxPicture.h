@@ -23,6 +23,16 @@ public:
   virtual bool alphaRow(std::uint32_t, const std::uint8_t*) { return true; }
 };
 
+// The box a picture will be shown in; a side of 0 asks for the full size.
+// With a box, a picture may come smaller than its full size, by halves, but
+// never so small that fitting it into the box would enlarge it: a JPEG is
+// decoded at 1/2, 1/4 or 1/8 of its size (libjpeg's own scaling, so its
+// full-size pixels are never held), other formats are halved after decoding.
+struct FitBox {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
 // The most pixels a picture may have before the library is let near it. The
 // width and height are read from the file's own header first (our parsers),
 // so a header that claims a giant picture costs no memory.
@@ -35,9 +45,9 @@ constexpr std::uint64_t maxPixels = std::uint64_t{64} * 1024 * 1024;
 // size allows (JpegScans.h), when the library cannot decode it (WMF and EMF
 // among them), or when the sink stopped. Any thread; the library's own log
 // messages are dropped.
-bool loadFile(const std::string& fileName, PictureSink& sink);
+bool loadFile(const std::string& fileName, PictureSink& sink, FitBox fit = {});
 // Decodes a JPEG stream held in memory (the raw converter's thumbnails).
-bool loadJpeg(const void* data, std::size_t size, PictureSink& sink);
+bool loadJpeg(const void* data, std::size_t size, PictureSink& sink, FitBox fit = {});
 // Decodes a picture held in memory, the format taken from its content as in
 // loadFile (pictures that ship inside the OEM configuration).
 bool loadMemory(const void* data, std::size_t size, PictureSink& sink);
