@@ -67,9 +67,10 @@ class ContentAnalyzer {
   std::uint64_t endProgress() const;
   // The lowest view offset the scan may still read or hand out as part of a
   // found file: the next block, or the start of an open size-unknown file or
-  // of a held file whose size is only claimed.
-  // Data below it is not needed again. 0 without a scan, and throughout a
-  // scan that reassembles fragmented files (which looks back anywhere).
+  // of a held file whose size is only claimed; with reassembly also the
+  // reassembly manager's earliest byte (ReassemblyHook::firstOffsetStillNeeded:
+  // the first byte of a file it may still rebuild).
+  // Data below it is not needed again. 0 without a scan.
   std::uint64_t firstOffsetStillNeeded() const;
   // Ends every open size-unknown file at the view offset endPosition, or at
   // its maximum size when that comes first, and makes it a found file (a file

@@ -238,8 +238,9 @@ std::uint64_t ContentAnalyzerImpl::endProgress() const {
 }
 
 std::uint64_t ContentAnalyzerImpl::firstOffsetStillNeeded() const {
-  if (!FScanView || FDefragManager) return 0;
+  if (!FScanView) return 0;
   std::uint64_t first = FCurrentBlock * FBlockSize;
+  if (FDefragManager) first = std::min(first, FDefragManager->firstOffsetStillNeeded());
   for (const auto& entry : FPending) first = std::min(first, entry.second.view->beginOffset());
   for (const HeldClaim& claim : FClaims) first = std::min(first, claim.begin);
   return first;

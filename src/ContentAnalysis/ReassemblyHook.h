@@ -30,6 +30,11 @@ class ReassemblyHook {
   virtual bool hasRecognizedFiles() const = 0;
   // The oldest ready file; a default file when there is none.
   virtual RecognizedFile popRecognizedFile() = 0;
+  // The earliest byte the manager may still read: the first byte of the
+  // earliest file it may still rebuild, or where its header search stands.
+  // Bytes before it are read again only if asked for again. 0, the default,
+  // keeps everything.
+  virtual std::uint64_t firstOffsetStillNeeded() const { return 0; }
 };
 
 // The reassembly unit in bytes a scan asks for unless it is given another one.

@@ -9,6 +9,7 @@
 #include "Defragmenter/FileLayout.h"
 #include "Foundation/Log.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ContentRecognition {
@@ -301,6 +302,11 @@ RecognizedFile DefragManager::popRecognizedFile() {
   RecognizedFile file = std::move(FReadyFiles.front());
   FReadyFiles.pop_front();
   return file;
+}
+
+std::uint64_t DefragManager::firstOffsetStillNeeded() const {
+  if (FWaitingAnalyzers.empty()) return FEndOfScannedRange;
+  return std::min(FEndOfScannedRange, FWaitingAnalyzers.begin()->first);
 }
 
 void DefragManager::log(Log::ObjectLogger& /*logger*/) const {}

@@ -61,6 +61,9 @@ class DefragManager : public ReassemblyHook {
   bool hasRecognizedFiles() const override { return !FReadyFiles.empty(); }
   // The oldest ready file; a default file when there is none.
   RecognizedFile popRecognizedFile() override;
+  // A waiting file's analyzer reads only from its header on, and headers are
+  // searched from the end of the searched range on.
+  std::uint64_t firstOffsetStillNeeded() const override;
 
   // Writes no fields.
   void log(Log::ObjectLogger& logger) const;

@@ -198,3 +198,47 @@ TEST(ContentAnalyzerReassembly, ManagerIsMadeInTheScansUnit) {
   }
   EXPECT_EQ(units, (std::vector<std::uint32_t>{4096, 65536}));
 }
+
+// With reassembly on, the scan may drop what lies before the manager's
+// earliest byte still needed, or before its own next block when that comes
+// first: the cache keeps neither more nor less.
+TEST(ContentAnalyzerReassembly, TheManagersEarliestByteHoldsTheFirstOffsetStillNeeded) {
+  class Holding : public ReassemblyHook {
+   public:
+    explicit Holding(std::uint64_t first) : FFirst(first) {}
+    void notifyAllocations(const Utils::ExtentList&) override {}
+    void scanUntil(std::uint64_t) override {}
+    void finalize() override {}
+    bool hasRecognizedFiles() const override { return false; }
+    RecognizedFile popRecognizedFile() override { return RecognizedFile(); }
+    std::uint64_t firstOffsetStillNeeded() const override { return FFirst; }
+
+   private:
+    std::uint64_t FFirst;
+  };
+  struct Case {
+    const char* name;
+    std::uint64_t managerNeeds;
+    std::uint64_t expected;  // after 8 blocks
+  };
+  const Case cases[] = {
+      {"a waiting file at 1 KiB", 1024, 1024},
+      {"nothing before the scan's next block", 1 << 20, 8 * kBlockSize},
+      {"everything", 0, 0},
+  };
+  TypeRegister types;
+  Image image(16);
+  for (std::uint64_t block = 0; block < 16; ++block) image.put(block * kBlockSize + 300, "x");
+  Utils::MemoryDataView view = image.view();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContentAnalyzer analyzer(types.reg(), [&c](Utils::DataView&, std::uint32_t) {
+      return std::make_shared<Holding>(c.managerNeeds);
+    });
+    ASSERT_EQ(analyzer.setDefragEnabled(true), ErrorCodes::resOK);
+    ASSERT_EQ(analyzer.beginScan(view, 0, 16, 0, kBlockSize), ErrorCodes::resOK);
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(analyzer.scanNextBlock(), ErrorCodes::resOK);
+    EXPECT_EQ(analyzer.firstOffsetStillNeeded(), c.expected);
+    ASSERT_EQ(analyzer.endScan(), ErrorCodes::resOK);
+  }
+}

@@ -275,6 +275,21 @@ TEST(DefragManager, WaitingFilesAreResolvedOnceTheScanPassesThem) {
   EXPECT_EQ(drain(*rig.manager), (std::vector<File>{{FileInf::ftMOV, {{B, 3 * B}}}}));
 }
 
+// The scan's read cache may drop what lies before this: a waiting file is
+// read again from its header on when it is resolved; the header search
+// reads from where it stands.
+TEST(DefragManager, NeedsBytesFromItsEarliestWaitingFileOnOrFromItsSearch) {
+  Rig rig(std::vector<std::uint8_t>(8 * B), {{B, Script{1, withGap(6 * B, B, B, 2 * B)}}}, {});
+  EXPECT_EQ(rig.manager->firstOffsetStillNeeded(), 0u);
+  rig.manager->scanUntil(B);
+  EXPECT_EQ(rig.manager->firstOffsetStillNeeded(), B);  // searched up to B
+  rig.manager->scanUntil(3 * B);
+  EXPECT_EQ(rig.manager->firstOffsetStillNeeded(), B);  // the file at B waits: it ends at 7 B
+  rig.manager->scanUntil(7 * B);
+  EXPECT_TRUE(rig.manager->hasRecognizedFiles());
+  EXPECT_EQ(rig.manager->firstOffsetStillNeeded(), 7 * B);  // resolved, handed out
+}
+
 // The passes at a file's resolution: entropy, then every permutation when
 // there are at most 8, then the earliest gap positions.
 TEST(DefragManager, ResolvesByEntropyThenPermutationsThenFallback) {
