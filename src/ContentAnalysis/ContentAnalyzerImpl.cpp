@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <numeric>
 
 namespace ContentRecognition {
 
@@ -109,12 +110,13 @@ EResult ContentAnalyzerImpl::scanNextBlock() {
   if (FScanResult != ErrorCodes::resOK) return FScanResult;
   if (isFinished()) return ErrorCodes::resOK;
 
-  const std::uint64_t runBlocks = constantRunBlocks();
+  const std::uint64_t runBlocks = constantRunBlocks(runLimit());
   if (runBlocks != 0) {
     FCurrentBlock += runBlocks;
   } else {
+    const std::uint32_t firstOffset = FDefragManager ? pollInConstantBlock() : FFirstOffsetInBlock;
     const std::uint64_t blockStart = FCurrentBlock * FBlockSize;
-    for (std::uint32_t i = FFirstOffsetInBlock; i < FEndOffsetInBlock; ++i) {
+    for (std::uint32_t i = firstOffset; i < FEndOffsetInBlock; ++i) {
       FScanView->changeBeginOffset(blockStart + i);
       const EResult result = doScanStep();
       if (result != ErrorCodes::resOK) {
@@ -299,6 +301,32 @@ void ContentAnalyzerImpl::log(Log::ObjectLogger& logger) const {
 
 const ContentTypeDefinition& ContentAnalyzerImpl::definitionOf(std::uint32_t type) const {
   return *FContentTypes[type]->definition();
+}
+
+std::uint64_t ContentAnalyzerImpl::runLimit() const {
+  if (!FDefragManager) return FEndBlock;
+  // Poll blocks are every step-th block: those whose first byte is a
+  // multiple of the poll unit.
+  const std::uint64_t step = kReassemblyPollUnit / std::gcd(kReassemblyPollUnit, std::uint64_t{FBlockSize});
+  return std::min(FEndBlock, (FCurrentBlock + step - 1) / step * step);
+}
+
+bool ContentAnalyzerImpl::isPollBlock(std::uint64_t block) const {
+  return block * FBlockSize % kReassemblyPollUnit == 0;
+}
+
+std::uint32_t ContentAnalyzerImpl::pollInConstantBlock() {
+  if (!isPollBlock(FCurrentBlock) || constantRunBlocks(FCurrentBlock + 1) == 0) return FFirstOffsetInBlock;
+  // At the block's first position doScanStep would find no candidate, and
+  // nothing but the poll is due (constantRunBlocks' checks).
+  const std::uint64_t first = FCurrentBlock * FBlockSize + FFirstOffsetInBlock;
+  FScanView->changeBeginOffset(first);
+  pollReassembly();
+  if (!FScanRecognizedData && first < FEndOfRecognizedData) return FEndOffsetInBlock;
+  // The block's later positions poll again without effect (the manager has
+  // searched and resolved up to the block's start), unless the files just
+  // taken made something due among them.
+  return constantRunBlocks(FCurrentBlock + 1) == 1 ? FEndOffsetInBlock : FFirstOffsetInBlock + 1;
 }
 
 void ContentAnalyzerImpl::pollReassembly() {

@@ -136,13 +136,24 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   ErrorCodes::EResult recognize(std::vector<Candidate>& candidates);
   // One warning for a recognizer of `type` that threw at the scan position.
   void warnRecognizerFailed(std::uint32_t type, const char* what) const;
-  // Blocks from the current one on that the scan can pass over at once: at
-  // every position in them, every byte a signature would compare is one
-  // byte that no active signature is made of (never-written zeros), and
-  // nothing else is due there (a type to enable again, an open file reaching
-  // its maximum end, reassembly). 0 when the current block must be scanned
-  // as usual.
-  std::uint64_t constantRunBlocks();
+  // Blocks from the current one on, up to limit, that the scan can pass over
+  // at once: at every position in them, every byte a signature would compare
+  // is one byte that no active signature is made of (never-written zeros),
+  // and nothing else is due there (a type to enable again, an open file
+  // reaching its maximum end or a rebuilt file's first byte, a held claim's
+  // end). 0 when the current block must be scanned as usual.
+  std::uint64_t constantRunBlocks(std::uint64_t limit);
+  // The blocks the scan may pass over from the current one on: with
+  // reassembly, those before the next block where the manager is polled.
+  std::uint64_t runLimit() const;
+  bool isPollBlock(std::uint64_t block) const;
+  // With reassembly, the manager is polled at the first position of a block
+  // on a poll boundary (pollReassembly). A never-written block there is
+  // polled as that position polls it, without matching signatures. Answers
+  // the first offset in the block still to scan position by position:
+  // FEndOffsetInBlock when the block is done, FFirstOffsetInBlock when it is
+  // no such block, the next offset when the poll made something due in it.
+  std::uint32_t pollInConstantBlock();
   // FRunSkippable and FRunRanges from the active signatures.
   void rebuildRunSkippable();
   // Whether a candidate of the type in a run of `value` is refused by its

@@ -113,6 +113,9 @@ bool ContentAnalyzerImpl::refusesRunOf(std::uint32_t type, std::uint8_t value) c
   // A candidate made without its recognizer, or one whose recognizer made no
   // promise, may be a file.
   if (definitionOf(type).ValidationMethod != vmRecognizer) return false;
+  // With reassembly, a candidate of a reassembled type drives the manager
+  // before its recognizer is asked (leftToReassembly): it must be seen.
+  if (FDefragManager && (definitionOf(type).ScanFlags & ctfDefragmentable) != 0) return false;
   const ContentTypeRegister::ConstantRunRefusal refuses = FRegister.registration(type).RefusesConstantRun;
   return refuses != nullptr && refuses(value);
 }
@@ -189,8 +192,8 @@ bool allEqual(const std::uint8_t* bytes, std::size_t length, std::uint8_t b) {
 
 }  // namespace
 
-std::uint64_t ContentAnalyzerImpl::constantRunBlocks() {
-  if (FTrieDirty || FOffsetSignaturesDirty || FDefragManager || FRunRanges.empty()) return 0;
+std::uint64_t ContentAnalyzerImpl::constantRunBlocks(std::uint64_t limit) {
+  if (FTrieDirty || FOffsetSignaturesDirty || FRunRanges.empty() || limit <= FCurrentBlock) return 0;
   const std::uint64_t blockStart = FCurrentBlock * FBlockSize;
   if (blockStart >= FViewSize || FViewSize - blockStart < FRunReach) return 0;
   // Only the bytes the view holds in one piece from here: a longer read would
@@ -210,7 +213,7 @@ std::uint64_t ContentAnalyzerImpl::constantRunBlocks() {
   if (!FRunSkippable[b]) return 0;
 
   // Positions from here on must come before anything due at a position.
-  std::uint64_t limit = FEndBlock;
+  limit = std::min(limit, FEndBlock);
   const std::uint64_t lastInBlock = FEndOffsetInBlock - 1;
   const auto dueAt = [&](std::uint64_t offset) {
     // Blocks whose positions all lie before offset.
@@ -218,6 +221,14 @@ std::uint64_t ContentAnalyzerImpl::constantRunBlocks() {
   };
   if (!FReenableOffsets.empty()) dueAt(FReenableOffsets.begin()->first);
   if (!FPending.empty()) dueAt(FPending.begin()->first);
+  // Held claims are released in the order their ends come.
+  dueAt(FClaimsDueAt);
+  // An open file ends where a rebuilt file's bytes begin once the scan
+  // passes that byte (endPendingAtRebuiltData).
+  if (FDefragManager && !FPending.empty()) {
+    const auto begin = FRebuiltBegins.lower_bound(blockStart + FFirstOffsetInBlock);
+    if (begin != FRebuiltBegins.end()) dueAt(*begin);
+  }
 
   std::uint64_t block = FCurrentBlock;
   for (std::uint64_t at = 0; block < limit && at + FRunReach <= available; ++block, at += FBlockSize) {

@@ -2,6 +2,7 @@
 // reassembly formats are scripted.
 #include "ContentAnalysis/ContentAnalyzer.h"
 
+#include "ContentAnalysis/ContentType.h"
 #include "DefragFakes.h"
 #include "Defragmenter/DefragManager.h"
 #include "TestKit/ContentScanKit.h"
@@ -144,4 +145,92 @@ TEST(ContentScanReassembly, OpenFilesEndWhereRebuiltFilesBegin) {
     EXPECT_EQ(outcome.result, ErrorCodes::resOK);
     EXPECT_EQ(outcome.files, row.files);
   }
+}
+
+namespace {
+
+struct SteppedRun {
+  std::vector<Found> files;
+  std::vector<std::string> events;  // the manager's calls into the handler
+  std::uint64_t calls = 0;          // of scanNextBlock
+};
+
+// 1 MiB, nearly all zeros, polled at 0, 0x40000, 0x80000 and 0xC0000: files
+// found by the scan, a held claim that ends where a poll rebuilds a file
+// beginning inside the claim (released first, it stays whole), a rebuilt
+// file waiting across three polls, one rebuilt at a poll whose second piece
+// lies ahead of the scan, and an open file that this piece ends. With
+// `stepEverywhere`, a type whose signature is 32 zero bytes is on: the scan
+// must then step through every position (its recognizer finds nothing, as
+// the sizes it reads lie inside those zeros).
+SteppedRun scanZeros(bool stepEverywhere) {
+  TypeRegister types;
+  const int zeros =
+      types.add({"Zeros", 255, vmRecognizer, scmRecognizer, 0, 8, 1 << 20, {{0, std::string(32, '\0')}}});
+  const int sized = types.add({"Sized", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
+  const int claim = types.add(
+      {"Claim", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "CLM1"}}, FileInf::ftBMP, true});
+  types.add({"Open", 100, vmSignatureOnly, scmUntilNextFile, 0, 8, 1 << 20, {{0, "OPEN"}}, FileInf::ftAFM});
+  Image image(2048);
+  image.put(0x2000, "HDR1");
+  image.setSizes(0x2000, sized, 100);
+  image.put(0x60000, "CLM1");  // claims [0x60000, 0xC0000), verified to 0x60200
+  image.setSizes(0x60000, claim, 0x60000, 0x200);
+  image.put(0xC8000, "OPEN");
+  image.put(0xE0000, "HDR1");
+  image.setSizes(0xE0000, sized, 300);
+  Utils::MemoryDataView view = image.view();
+
+  // [0x10000, 0x90000) with a gap of B that starts somewhere in [0x50000, 0x60000].
+  FileLayoutSection gapped = FileLayoutSection::createWithGaps(0, 0x80000, 0, 0x80000 - B);
+  gapped.addGap(FileLayoutSectionGap(B, 0x40000, 0x50000));
+  FileLayout waiting;
+  waiting.appendSection(gapped);
+  // [0xA0000, 0xA1000) and [0xD0000, 0xD1000).
+  FileLayout twoPieces;
+  twoPieces.appendSection(FileLayoutSection::createPlacedContiguous(0, 0, 0x1000));
+  twoPieces.appendSection(FileLayoutSection::createPlacedContiguous(0x30000, 0x1000, 0x1000));
+  SteppedRun run;
+  const DefragHandlerFactories handlers{fakeHandler(
+      "FRAG",
+      {{0x10000, Script{1, waiting, FileInf::ftMP4}}, {0xA0000, Script{0, twoPieces, FileInf::ftMOV}}},
+      run.events)};
+
+  ContentAnalyzer analyzer(types.reg(), makeReassemblyFactory(handlers));
+  EXPECT_EQ(analyzer.setDefragEnabled(true), ErrorCodes::resOK);
+  analyzer.contentType(static_cast<std::uint32_t>(zeros))->setEnabled(stepEverywhere);
+  EXPECT_EQ(analyzer.beginScan(view, 0, view.blockCount(), 0, kBlockSize), ErrorCodes::resOK);
+  while (!analyzer.isFinished()) {
+    EXPECT_EQ(analyzer.scanNextBlock(), ErrorCodes::resOK);
+    ++run.calls;
+    RecognizedFile file;
+    while (analyzer.popRecognizedFile(file)) run.files.push_back(describe(file));
+  }
+  EXPECT_EQ(analyzer.endScan(), ErrorCodes::resOK);
+  return run;
+}
+
+}  // namespace
+
+// Never-written space with reassembly on is passed over many blocks a call,
+// and the scan gives what it gives stepping through every position: the
+// same files in the same order, the manager driven at the same points.
+TEST(ContentScanReassembly, PassingOverZerosChangesNothing) {
+  const SteppedRun stepped = scanZeros(true);
+  const SteppedRun passed = scanZeros(false);
+  EXPECT_EQ(stepped.calls, 2048u);
+  EXPECT_LT(passed.calls, 2048u / 8);
+  EXPECT_EQ(passed.events, stepped.events);
+  EXPECT_EQ(passed.files, stepped.files);
+  // What both give, so that an equal fault of both shows too.
+  EXPECT_EQ(stepped.files, (std::vector<Found>{
+                               {"Sized", FileInf::ftBMP, {{0x2000, 0x2064}}},
+                               {"Claim", FileInf::ftBMP, {{0x60000, 0xC0000}}},
+                               // Both rebuilt at the poll of 0xC0000: the waiting file's gap by entropy.
+                               {"", FileInf::ftMOV, {{0xA0000, 0xA1000}, {0xD0000, 0xD1000}}},
+                               {"", FileInf::ftMP4, {{0x10000, 0x60000}, {0x64000, 0x90000}}},
+                               // Ended by the rebuilt file's second piece once the scan passed it.
+                               {"Open", FileInf::ftAFM, {{0xC8000, 0xD0000}}},
+                               {"Sized", FileInf::ftBMP, {{0xE0000, 0xE012C}}},
+                           }));
 }

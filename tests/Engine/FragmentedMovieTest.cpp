@@ -142,4 +142,31 @@ TEST(FragmentedMovieTest, GapsTheFrameChecksCrossOrMissComeBackByteExact) {
   }
 }
 
+// Wiped space inside a movie's gap, across several of the scan's 256 KiB
+// polls of the reassembly: the scan passes over the zeros many blocks at a
+// time, and the movie and the picture lying in its gap still come back byte
+// for byte, once each.
+TEST(FragmentedMovieTest, AMovieSplitAroundWipedSpaceComesBackByteExact) {
+  const Bytes file = TestKit::readFileBytes(TestKit::fixturePath("movie-gaps/key-frame.mp4"));
+  const Bytes plasma = TestKit::readFileBytes(TestKit::fixturePath("defrag/plasma.jpg"));
+  Bytes gap(600 * 1024, 0);
+  gap.insert(gap.end(), plasma.begin(), plasma.end());
+  gap.resize((gap.size() + 4095) / 4096 * 4096 + 700 * 1024, 0);
+  Image image;
+  image.add(noise(5000, 1));
+  image.add(file, {6 * 4096}, {gap});
+  TestKit::TempDir folder;
+  const std::string path = folder.writeFile("movie.img", image.finish());
+  VX::Korvex engine;
+  EngineTest::RecordingHandler handler;
+  ASSERT_NO_FATAL_FAILURE(EngineTest::scanWithReassembly(engine, path, handler, 4096));
+  const std::vector<EngineTest::RecoveredFile> recovered = handler.completed();
+  for (const auto& [name, bytes] : {std::pair{"key-frame.mp4", file}, std::pair{"plasma.jpg", plasma}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(std::count_if(recovered.begin(), recovered.end(),
+                            [&bytes = bytes](const EngineTest::RecoveredFile& f) { return f.FBytes == bytes; }),
+              1);
+  }
+}
+
 }  // namespace
