@@ -78,7 +78,8 @@ TEST(GUIControllerWX, TheTimerAndIdleWorkWaitForInitialisation) {
   c.initialize();
   EXPECT_TRUE(c.toolkitWX->timer().IsRunning());
   EXPECT_EQ(c.toolkitWX->timer().GetInterval(), 50);
-  GuiTestKit::pumpFor(150);
+  // Three turns of the controller's timer, idle events between them.
+  GuiTestKit::pumpTimerTurns(50, 3);
   EXPECT_EQ(c.ticks, 0);
   EXPECT_EQ(c.idles, 0);
   c.setInitialized();
@@ -129,7 +130,9 @@ TEST(GUIControllerWX, ASplashOfOneSecondClosesOnce) {
   EXPECT_EQ(splash->GetClientSize(), wxSize(130, 90)) << "the picture with a border of 5";
   GuiTestKit::screenshot(splash, "GUIControllerSplash");
   EXPECT_TRUE(GuiTestKit::pumpUntil([&] { return !c.toolkitWX->isSplashOpen(); }, 3000));
-  GuiTestKit::pumpFor(300);
+  // The ticks that come after it do not open it again.
+  const int ticks = c.ticks;
+  EXPECT_TRUE(GuiTestKit::pumpUntil([&] { return c.ticks >= ticks + 6; }, GuiTestKit::waitDeadlineMs));
   EXPECT_FALSE(c.toolkitWX->isSplashOpen()) << "shown once";
 }
 
@@ -163,12 +166,10 @@ TEST(GUIControllerWX, KeyEventsCompleteSequencesWithExactlyTheirModifiers) {
   button->SetFocus();
   wxUIActionSimulator sim;
   // Without a window manager the keyboard follows the pointer.
-  sim.MouseMove(frame->GetScreenRect().GetPosition() + wxPoint(50, 50));
-  GuiTestKit::pumpFor(100);
-  sim.Char('o', wxMOD_CONTROL);
-  EXPECT_TRUE(GuiTestKit::pumpUntil([&] { return c.sequences.size() == 2; }, 2000));
-  sim.Char('o', wxMOD_CONTROL | wxMOD_ALT);
-  GuiTestKit::pumpFor(200);
+  GuiTestKit::moveMouseAndWait(sim, frame->GetScreenRect().GetPosition() + wxPoint(50, 50));
+  GuiTestKit::charAndWait(sim, 'o', wxMOD_CONTROL);
+  EXPECT_EQ(c.sequences.size(), 2u);
+  GuiTestKit::charAndWait(sim, 'o', wxMOD_CONTROL | wxMOD_ALT);
   EXPECT_EQ(c.sequences.size(), 2u);
   frame->Destroy();
 }

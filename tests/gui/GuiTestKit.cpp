@@ -17,8 +17,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 extern char** environ;
@@ -26,6 +28,14 @@ extern char** environ;
 namespace GuiTestKit {
 
 namespace {
+
+// Whether the toolkit's queue holds anything (input, window-system events,
+// its own sources), with or without a loop running.
+bool toolkitPending() {
+  if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) return loop->Pending();
+  // A loop that is not running answers for the toolkit's queue all the same.
+  return wxGUIEventLoop().Pending();
+}
 
 void dispatchOnce() {
   if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
@@ -69,8 +79,134 @@ bool pumpUntil(const std::function<bool()>& condition, int timeoutMs) {
   return true;
 }
 
-void pumpFor(int milliseconds) {
-  pumpUntil([] { return false; }, milliseconds);
+namespace {
+
+// GTK lays out and paints on its frame clock (at most 60 frames a second), a
+// timer of its own that the queue shows only once it is due: a turn of a
+// timer a little longer than a frame lets the frame asked for before it pass.
+constexpr int framePeriodMs = 20;
+
+// Nothing pending and no window asking for more idle time, twice in a row:
+// an idle handler may queue work (a call, a deletion) that the next round runs.
+bool pumpUntilQuiet(std::chrono::steady_clock::time_point end) {
+  int quietRounds = 0;
+  while (quietRounds < 2) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    const bool busy = toolkitPending() || wxTheApp->HasPendingEvents();
+    dispatchOnce();
+    const bool moreIdle = wxTheApp->ProcessIdle();
+    quietRounds = busy || moreIdle ? 0 : quietRounds + 1;
+    if (quietRounds == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool pumpUntilIdle(int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  int frameTurns = 0;
+  wxTimer frame;
+  frame.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++frameTurns; });
+  bool rested = pumpUntilQuiet(end);
+  if (rested) {
+    // The frame the work so far asked for, then what it led to.
+    frame.StartOnce(framePeriodMs);
+    rested = pumpUntil([&] { return frameTurns > 0; },
+                       static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            end - std::chrono::steady_clock::now())
+                                            .count())) &&
+             pumpUntilQuiet(end);
+  }
+  frame.Stop();
+  if (!rested) ADD_FAILURE() << "the events did not come to rest within " << timeoutMs << " ms";
+  return rested;
+}
+
+bool pumpTimerTurns(int periodMs, int turns, int timeoutMs) {
+  int fired = 0;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++fired; });
+  timer.Start(periodMs);
+  const bool done = pumpUntil([&] { return fired >= turns; }, timeoutMs);
+  timer.Stop();
+  if (!done) ADD_FAILURE() << "a " << periodMs << " ms timer fired " << fired << " of " << turns << " times";
+  return done;
+}
+
+namespace {
+
+// Watches the key presses the program is handed, whichever window they go
+// to, for as long as it exists. A press comes to the filter before any
+// handler, as a char hook or a key-down (or both): its handling has run once
+// the loop has dispatched it. Releases are no sign: a key whose press closes
+// a window or ends an edit is released over no window of the program.
+class KeyPresses : public wxEventFilter {
+ public:
+  explicit KeyPresses(int key) : FKey(key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key) {
+    wxEvtHandler::AddFilter(this);
+  }
+  ~KeyPresses() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    const wxEventType type = event.GetEventType();
+    if ((type == wxEVT_KEY_DOWN || type == wxEVT_CHAR_HOOK) && static_cast<wxKeyEvent&>(event).GetKeyCode() == FKey)
+      FSeen = true;
+    return Event_Skip;
+  }
+  bool seen() const { return FSeen; }
+
+ private:
+  int FKey;
+  bool FSeen = false;
+};
+
+void waitForInput(const std::function<bool()>& arrived, const std::string& what) {
+  if (!pumpUntil(arrived, waitDeadlineMs))
+    ADD_FAILURE() << what << " did not arrive within " << waitDeadlineMs << " ms";
+  pumpUntilIdle();
+}
+
+}  // namespace
+
+void moveMouseAndWait(wxUIActionSimulator& simulator, wxPoint screen) {
+  // The server keeps the pointer on the screen.
+  const wxSize size = wxGetDisplaySize();
+  screen.x = std::clamp(screen.x, 0, size.x - 1);
+  screen.y = std::clamp(screen.y, 0, size.y - 1);
+  simulator.MouseMove(screen);
+  // The server answers where the pointer is after the motion events it sent.
+  waitForInput([&] { return wxGetMouseState().GetPosition() == screen; },
+               "the pointer at " + std::to_string(screen.x) + "," + std::to_string(screen.y));
+}
+
+void mouseDownAndWait(wxUIActionSimulator& simulator) {
+  simulator.MouseDown();
+  waitForInput([] { return wxGetMouseState().LeftIsDown(); }, "the left button's press");
+}
+
+void mouseUpAndWait(wxUIActionSimulator& simulator) {
+  simulator.MouseUp();
+  waitForInput([] { return !wxGetMouseState().LeftIsDown(); }, "the left button's release");
+}
+
+void clickAndWait(wxUIActionSimulator& simulator) {
+  mouseDownAndWait(simulator);
+  mouseUpAndWait(simulator);
+}
+
+void charAndWait(wxUIActionSimulator& simulator, int key, int modifiers) {
+  KeyPresses presses(key);
+  simulator.Char(key, modifiers);
+  waitForInput([&] { return presses.seen(); }, "the key " + std::to_string(key));
+}
+
+void textAndWait(wxUIActionSimulator& simulator, const char* text) {
+  const std::string typed(text);
+  if (typed.empty()) return;
+  // The server sends the keys in order: the last one's press comes last.
+  KeyPresses presses(static_cast<unsigned char>(typed.back()));
+  simulator.Text(text);
+  waitForInput([&] { return presses.seen(); }, "the text \"" + typed + "\"");
 }
 
 void postAndPump(wxWindow* window, wxEvent& event) {
@@ -84,8 +220,7 @@ bool showAndWait(wxWindow* window) {
   // Let the first paint through.
   window->Refresh();
   window->Update();
-  pumpFor(50);
-  return shown;
+  return pumpUntilIdle() && shown;
 }
 
 bool focusWindow(wxWindow* window, wxPoint pointerFromBottomRight) {
@@ -123,7 +258,8 @@ void screenshot(wxTopLevelWindow* window, const std::string& name) {
   if (!folder || !*folder) return;
   if (!window->IsShownOnScreen()) showAndWait(window);
   window->Raise();
-  pumpFor(200);
+  window->Update();
+  pumpUntilIdle();
   const std::string file = std::string(folder) + "/" + name + ".png";
   EXPECT_TRUE(importRect(window->GetScreenRect(), file)) << file;
 }

@@ -8,6 +8,7 @@
 #include <wx/image.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 
 #include <cstdint>
 #include <deque>
@@ -25,11 +26,42 @@ class Group;
 // Helpers of the GUI tests (GuiTest, under a virtual X server).
 namespace GuiTestKit {
 
+// How long a test waits for what it needs before it fails: generous, as a
+// loaded machine or a window manager is slow, never wrong.
+inline constexpr int waitDeadlineMs = 20000;
+
 // Runs the event loop until the condition holds or the time is up; answers
 // the condition's last value.
 bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
-// Runs the event loop for a while (pending events, timers, idle).
-void pumpFor(int milliseconds);
+// Runs the event loop until it has nothing left to do: nothing pending in
+// the toolkit's queue or the application's, and no window asking for more
+// idle time, twice in a row (layouts, queued calls and deletions have run).
+// It does not wait for timers, nor for what other threads or processes (the
+// X server's answers to simulated input among them) will do. Fails the test
+// and answers false when that does not come before the deadline.
+bool pumpUntilIdle(int timeoutMs = waitDeadlineMs);
+// Runs the event loop until a timer of `periodMs`, started now, has fired
+// `turns` times, so that every timer of that period or shorter, running
+// since before, has had at least as many turns. What checks that something
+// does not happen on a timer waits on this, never on the clock. Fails the
+// test and answers false when the deadline comes first.
+bool pumpTimerTurns(int periodMs, int turns = 1, int timeoutMs = waitDeadlineMs);
+
+// Simulated input goes through the X server and comes back as events later.
+// These send it, wait until the toolkit has it (the server's pointer or
+// button state, or the key's release delivered), then until the events it
+// caused have run (pumpUntilIdle). Each fails the test when its input does
+// not arrive before the deadline.
+// A point off the screen is taken to its nearest edge, as the server does.
+void moveMouseAndWait(wxUIActionSimulator& simulator, wxPoint screen);
+void mouseDownAndWait(wxUIActionSimulator& simulator);
+void mouseUpAndWait(wxUIActionSimulator& simulator);
+// Down and up, each waited for.
+void clickAndWait(wxUIActionSimulator& simulator);
+// The key with its modifiers, pressed and released; a key that lands in no
+// window of the program never arrives.
+void charAndWait(wxUIActionSimulator& simulator, int key, int modifiers = wxMOD_NONE);
+void textAndWait(wxUIActionSimulator& simulator, const char* text);
 // Delivers what is pending, once.
 void pumpPending();
 // Queues the event for the window's handler, as the toolkit would, and
@@ -52,7 +84,7 @@ struct OnModal {
         if (auto* dialog = dynamic_cast<T*>(window); dialog && dialog->IsModal() && !seen) {
           seen = true;
           focusWindow(dialog);
-          pumpFor(100);
+          pumpUntilIdle();
           act(*dialog);
         }
     });

@@ -127,7 +127,7 @@ TEST_F(PageScanTest, APreviewIsShownAtMostAtTheAreaSizeOnTheNextTick) {
       << shown.GetWidth() << "x" << shown.GetHeight() << " in " << area.x << "x" << area.y;
   page->SetSize(wxSize(1100, 600));
   page->Layout();
-  GuiTestKit::pumpFor(50);
+  GuiTestKit::pumpUntilIdle();
   page->onTimer();
   const wxSize larger = page->previewControl()->GetParent()->GetClientSize() - wxSize(10, 10);
   shown = page->previewControl()->GetBitmap();

@@ -104,9 +104,10 @@ std::vector<std::string> tabOrderFaults(wxWindow* window) {
     for (int step = 0; step <= n; ++step) {
       const int modifiers = direction > 0 ? wxMOD_NONE : wxMOD_SHIFT;
       if (n == 1 && at == 0) {
-        // The focus has nowhere else to go: nothing to wait for.
-        wxUIActionSimulator().Char(WXK_TAB, modifiers);
-        GuiTestKit::pumpFor(100);
+        // The focus has nowhere else to go: the key's arrival is all there
+        // is to wait for.
+        wxUIActionSimulator simulator;
+        GuiTestKit::charAndWait(simulator, WXK_TAB, modifiers);
       } else {
         press(WXK_TAB, modifiers);
       }

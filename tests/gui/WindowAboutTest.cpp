@@ -80,7 +80,7 @@ TEST(WindowAbout, ShowsItsTextsLicenceAndLinksInTheVariantOfTheLayout) {
       EXPECT_EQ(versions, layout == 1 ? 1 : 0);
       // A licence box of a readable height, the whole window on an 800x600
       // desktop under a title bar.
-      GuiTestKit::pumpFor(50);
+      GuiTestKit::pumpUntilIdle();
       EXPECT_GE(about.PanelLicenseText->GetSize().y, 8 * about.GetCharHeight()) << "window " << about.GetSize().y;
       EXPECT_LE(about.GetSize().y, 560);
       EXPECT_LE(about.GetSize().x, 780);
@@ -89,7 +89,15 @@ TEST(WindowAbout, ShowsItsTextsLicenceAndLinksInTheVariantOfTheLayout) {
       EXPECT_EQ(about.HtmlLicenseText->GetSize(), about.PanelLicenseText->GetClientSize()) << "fills its box";
       wxHtmlWindow* html = about.HtmlLicenseText;
       EXPECT_NE(html->ToText().Find(wxString::FromUTF8("Grüße, ©2026 — ok")), wxNOT_FOUND) << html->ToText();
-      GuiTestKit::pumpFor(100);
+      // Idle events that come after the first make no second page.
+      int idles = 0;
+      const auto countIdle = [&](wxIdleEvent& event) {
+        ++idles;
+        event.Skip();
+      };
+      about.Bind(wxEVT_IDLE, countIdle);
+      EXPECT_TRUE(GuiTestKit::pumpUntil([&] { return idles >= 3; }, GuiTestKit::waitDeadlineMs)) << idles;
+      about.Unbind(wxEVT_IDLE, countIdle);
       EXPECT_EQ(about.HtmlLicenseText, html) << "made once";
       EXPECT_EQ(about.PanelLicenseText->GetChildren().size(), 1u);
       GuiTestKit::screenshot(&about, layout == 2 ? "WindowAbout2" : "WindowAbout");

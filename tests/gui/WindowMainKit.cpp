@@ -52,7 +52,6 @@ PageWelcome* Wizard::welcomePage() const { return dynamic_cast<PageWelcome*>(con
 WindowMain& Wizard::shown() const {
   WindowMain& main = mainWindow();
   GuiTestKit::showAndWait(&main);
-  GuiTestKit::pumpFor(50);
   return main;
 }
 

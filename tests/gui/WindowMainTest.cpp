@@ -78,7 +78,7 @@ TEST(WindowMainTest, LayoutTypeTwoPutsTheButtonPairsIntoTheFooterOnce) {
   // Previous keeps its room on the Welcome page: nothing in the footer moves.
   const int optionsX = screenX(m.buttonOptions), nextX = screenX(m.buttonNext);
   w.controller->setPage(pgTypeBrand);
-  GuiTestKit::pumpFor(20);
+  GuiTestKit::pumpUntilIdle();
   EXPECT_TRUE(m.buttonPrevious->IsShown());
   EXPECT_EQ(screenX(m.buttonOptions), optionsX);
   EXPECT_EQ(screenX(m.buttonNext), nextX);
@@ -88,7 +88,7 @@ TEST(WindowMainTest, LayoutTypeTwoPutsTheButtonPairsIntoTheFooterOnce) {
   for (const auto& [button, label] : expectedPairs(m)) containing.push_back(button->GetContainingSizer());
   m.optionsAccepted();
   m.applyOEM();
-  GuiTestKit::pumpFor(20);
+  GuiTestKit::pumpUntilIdle();
   EXPECT_EQ(columnsOf(m.footerMiddleSizer), expectedPairs(m)) << "one column per pair, none added";
   std::vector<wxSizer*> after;
   for (const auto& [button, label] : expectedPairs(m)) after.push_back(button->GetContainingSizer());
@@ -111,7 +111,7 @@ TEST(WindowMainTest, AnyOtherLayoutTypeKeepsTheButtonsAtTheTopWithoutLogo) {
     EXPECT_EQ(m.buttonOptions->GetParent(), m.topArea);
     m.applyOEM();
     EXPECT_EQ(columnsOf(m.buttonBar), expectedPairs(m)) << "a second run moves nothing";
-    GuiTestKit::pumpFor(20);
+    GuiTestKit::pumpUntilIdle();
     EXPECT_LT(screenX(m.buttonOptions), screenX(m.buttonAbout));
     EXPECT_LT(screenX(m.buttonAbout), screenX(m.buttonHelp));
     EXPECT_LT(screenX(m.buttonHelp), screenX(m.labelAppName));
@@ -127,7 +127,7 @@ TEST(WindowMainTest, HeaderStepAndFooterFollowThePage) {
   for (int p = pgWelcome; p <= pgCompleted; ++p) {
     SCOPED_TRACE(p);
     c.setPage(static_cast<EPage>(p));
-    GuiTestKit::pumpFor(20);
+    GuiTestKit::pumpUntilIdle();
     const std::string name = pageName(static_cast<EPage>(p));
     EXPECT_EQ(m.labelPageName->GetLabel(), wxString(c.expandw("Page" + name + ".PageName", none)));
     EXPECT_EQ(m.labelPageDescription->GetLabel(), wxString(c.expandw("Page" + name + ".PageDescription", none)));
@@ -171,7 +171,7 @@ TEST(WindowMainTest, TheStepIndicatorIsAtLeastTheHeaderAreaHigh) {
     });
     WindowMain& m = w.shown();
     w.controller->setPage(pgTypeBrand);
-    GuiTestKit::pumpFor(20);
+    GuiTestKit::pumpUntilIdle();
     // As high as the rule says; wider than the picture only where the step
     // text needs it.
     const wxSize size = m.stepPanel->GetSize();
@@ -223,7 +223,7 @@ TEST(WindowMainTest, TheStepTextShowsOnOneLineInsideTheIndicator) {
   for (int p = pgTypeBrand; p <= pgCompleted; ++p) {
     SCOPED_TRACE(p);
     w.controller->setPage(static_cast<EPage>(p));
-    GuiTestKit::pumpFor(20);
+    GuiTestKit::pumpUntilIdle();
     ASSERT_FALSE(m.labelStep->GetLabel().empty());
     m.labelStep->InvalidateBestSize();
     const wxSize best = m.labelStep->GetBestSize();

@@ -90,8 +90,9 @@ TEST(WindowOpening, ButtonsAndKeySequencesOpenOptionsAndAbout) {
     WizardKit::Wizard w;
     ASSERT_TRUE(GuiTestKit::showAndWait(w.controller->mainWindow()));
     ModalWatcher watcher;
+    // The button and the keys open their window modally before act returns.
     r.act(*w.controller);
-    GuiTestKit::pumpFor(100);
+    GuiTestKit::pumpUntilIdle();
     EXPECT_EQ(watcher.seen, r.expected);
   }
 }

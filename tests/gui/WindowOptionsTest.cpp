@@ -212,8 +212,10 @@ TEST(WindowOptions, TheFileSystemTickIsTheScanSettingAndStoredOnlyByOK) {
     for (const wxSize size : {wxSize(800, 600), wxSize(1280, 720)}) {
       main->SetSize(size);
       window.CentreOnParent();
-      GuiTestKit::pumpFor(100);
-      EXPECT_TRUE(main->GetScreenRect().Contains(window.GetScreenRect())) << size.x << "x" << size.y;
+      // A window manager moves and sizes the windows in its own time.
+      EXPECT_TRUE(GuiTestKit::pumpUntil([&] { return main->GetScreenRect().Contains(window.GetScreenRect()); },
+                                        GuiTestKit::waitDeadlineMs))
+          << size.x << "x" << size.y;
       GuiTestKit::screenshot(dynamic_cast<wxTopLevelWindow*>(main),
                              "WindowOptions-" + std::to_string(size.x) + "x" + std::to_string(size.y));
     }

@@ -56,7 +56,9 @@ TEST(WindowSplash, ShowsCentredAboveTheMainWindowAndClosesOnceAfterItsTime) {
     shown += event.IsShown();
     event.Skip();
   });
-  GuiTestKit::pumpFor(1300);
+  // A timer of a longer period than the splash's 1 s, started now, fires
+  // after the splash's timer would have fired again.
+  GuiTestKit::pumpTimerTurns(1250);
   EXPECT_FALSE(splash->IsShown());
   EXPECT_EQ(shown, 0) << "the timer fired again";
 }

@@ -95,7 +95,13 @@ TEST(WindowTabOrder, ReturnOnAnAboutLinkOpensIt) {
     EXPECT_EQ(wxWindow::FindFocus(), window.LabelAboutWeb);
     GuiTestKit::screenshot(&window, "TabFocus-About-link");
     TabOrderKit::press(WXK_RETURN);
-    GuiTestKit::pumpFor(100);
+    const auto& journal = f.w.controller->FJournal;
+    const auto opened = [&] {
+      return std::any_of(journal.begin(), journal.end(),
+                         [](const std::string& line) { return line.rfind("open ", 0) == 0; });
+    };
+    EXPECT_TRUE(GuiTestKit::pumpUntil(opened, GuiTestKit::waitDeadlineMs)) << "Return on the link opened nothing";
+    GuiTestKit::pumpUntilIdle();
     window.EndModal(AboutDialog::resultClose);
   });
   f.w.controller->showAbout();

@@ -100,10 +100,11 @@ struct CloseWizard {
     }
   }
   bool closed() const { return wizard.controller->mainWindow() == nullptr; }
-  // The close box, as the window manager presses it.
+  // The close box, as the window manager presses it. The question is asked
+  // inside the close; the frame goes on a later idle round.
   void pressCloseBox() {
     wizard.mainWindow().Close(false);
-    GuiTestKit::pumpFor(100);
+    GuiTestKit::pumpUntilIdle();
   }
 
   TestKit::TempDir dir;
@@ -128,7 +129,7 @@ TEST(WizardCloseTest, UnsavedFilesAskQuitOrCancel) {
     GuiTestKit::pumpUntil([&] { return answerer.asked; });
     EXPECT_EQ(answerer.text, "Quit and leave 3 found files unsaved?");
     EXPECT_EQ(answerer.labels, (std::vector<std::string>{"Quit", "Cancel"}));
-    GuiTestKit::pumpFor(100);
+    GuiTestKit::pumpUntilIdle();
     EXPECT_EQ(w.closed(), std::string(answer) == "Quit");
   }
 }
@@ -159,7 +160,7 @@ TEST(WizardCloseTest, AScanOrSaveAsksToStopAndQuitOrGoOn) {
       GuiTestKit::pumpUntil([&] { return answerer.asked; });
       EXPECT_EQ(answerer.text, c.message);
       EXPECT_EQ(answerer.labels, (std::vector<std::string>{"Stop and quit", "Go on"}));
-      GuiTestKit::pumpFor(100);
+      GuiTestKit::pumpUntilIdle();
       // Never while the thread exists: its files need it.
       ASSERT_FALSE(w.closed());
       const bool quit = std::string(answer) == "Stop and quit";
@@ -168,7 +169,7 @@ TEST(WizardCloseTest, AScanOrSaveAsksToStopAndQuitOrGoOn) {
       // a second question only when quitting was chosen.
       controller.FScanThread = controller.FSaveThread = false;
       Answerer second("Cancel");
-      GuiTestKit::pumpFor(200);
+      GuiTestKit::pumpUntilIdle();
       EXPECT_EQ(w.closed(), quit);
       EXPECT_FALSE(second.asked);
     }
@@ -191,7 +192,7 @@ TEST(WizardCloseTest, ReturnAndEscapeOnTheQuitQuestionKeepTheFoundFiles) {
     w.pressCloseBox();
     EXPECT_TRUE(question.modal.seen);
     EXPECT_EQ(focused, "Cancel");
-    GuiTestKit::pumpFor(100);
+    GuiTestKit::pumpUntilIdle();
     EXPECT_FALSE(w.closed());
   }
 }
@@ -224,7 +225,7 @@ TEST(WizardCloseTest, AQuestionFollowsAScanThatEndsBehindIt) {
   EXPECT_EQ(texts[1], "Quit and leave 2 found files unsaved?");
   EXPECT_EQ(labels, (std::vector<std::string>{"Quit", "Cancel"}));
   EXPECT_EQ(focused, "Cancel") << "the new default has the focus";
-  GuiTestKit::pumpFor(100);
+  GuiTestKit::pumpUntilIdle();
   EXPECT_FALSE(w.closed());
 }
 

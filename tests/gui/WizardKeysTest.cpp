@@ -51,14 +51,11 @@ struct KeyboardWizard {
     main = w.controller->mainWindow();
     GuiTestKit::pumpUntil([&] { return main->IsShownOnScreen(); });
     GuiTestKit::focusWindow(main, wxPoint(60, 80));
-    GuiTestKit::pumpFor(100);
+    GuiTestKit::pumpUntilIdle();
   }
 
   // Presses the key and lets the wizard react.
-  void press(int key, int modifiers = wxMOD_NONE) {
-    sim.Char(key, modifiers);
-    GuiTestKit::pumpFor(150);
-  }
+  void press(int key, int modifiers = wxMOD_NONE) { GuiTestKit::charAndWait(sim, key, modifiers); }
 
   // Tab until the control (or a window inside it) has the focus.
   bool tabTo(wxWindow* control) {
@@ -84,7 +81,7 @@ TEST(WizardKeysTest, KeysAloneDriveTheWizardFromWelcomeToTheScanPage) {
   k.press(WXK_RETURN);
   ASSERT_EQ(c.page(), pgDevice);
   c.handleIdle();  // the Device page lists the devices on its first idle event
-  GuiTestKit::pumpFor(100);
+  GuiTestKit::pumpUntilIdle();
   auto* page = dynamic_cast<PageDevice*>(c.currentPage());
   ASSERT_NE(page, nullptr);
   // Nothing chosen yet: Return must not leave the page.
@@ -121,7 +118,7 @@ TEST(WizardKeysTest, CtrlOOpensTheOptionsWindowOfTheButtonAndEscapeClosesIt) {
   GuiTestKit::pumpUntil([&] { return options.seen; });
   EXPECT_TRUE(options.seen);
   EXPECT_TRUE(debugShown);
-  GuiTestKit::pumpFor(100);
+  GuiTestKit::pumpUntilIdle();
   for (wxWindow* window : wxTopLevelWindows) EXPECT_EQ(dynamic_cast<WindowOptions*>(window), nullptr);
 }
 
@@ -215,7 +212,9 @@ TEST(WizardKeysTest, ReturnInTheOptionsWindowPressesOk) {
     focusedOnCheckBox = wxWindow::FindFocus() == window.CBDebugLog;
     debugBefore = window.CBDebugLog->GetValue();
     k.sim.Char(WXK_RETURN);
-    GuiTestKit::pumpFor(100);
+    // OK ends the modal loop inside the key's handling: the release may go
+    // to no window of the program, so the end is what is waited for.
+    GuiTestKit::pumpUntil([&] { return !window.IsModal(); }, GuiTestKit::waitDeadlineMs);
     debugAfter = window.CBDebugLog->GetValue();
   });
   wxTimer failSafe;

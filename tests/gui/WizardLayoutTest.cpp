@@ -97,7 +97,7 @@ std::string windowManager() {
 void resizeFrame(wxTopLevelWindow* frame, const wxSize& size) {
   frame->SetSize(size);
   GuiTestKit::pumpUntil([&] { return frame->GetSize() == size; }, 10000);
-  GuiTestKit::pumpFor(50);
+  GuiTestKit::pumpUntilIdle();
 }
 
 // The two sizes every page is laid out and shown at: the window as it opens,
@@ -118,13 +118,27 @@ std::vector<std::string> pageFaults(WindowMain* main) {
   return faults;
 }
 
+// The page's faults once its layout has settled: a window manager sizes the
+// frame and tells its decorations in its own time, so a layout without
+// faults is waited for, and what is left at the deadline is the answer.
+std::vector<std::string> settledPageFaults(WindowMain* main) {
+  std::vector<std::string> faults;
+  GuiTestKit::pumpUntil(
+      [&] {
+        faults = pageFaults(main);
+        return faults.empty();
+      },
+      GuiTestKit::waitDeadlineMs);
+  return faults;
+}
+
 TEST(WizardLayoutTest, EveryPageFitsTheFrameAtEachSize) {
   Wizard w;
   w.controller->FRecordPages = false;
   WindowMain* main = w.controller->mainWindow();
   ASSERT_NE(main, nullptr);
   GuiTestKit::pumpUntil([&] { return main->IsShownOnScreen(); });
-  GuiTestKit::pumpFor(100);
+  GuiTestKit::pumpUntilIdle();
   // Resizable, and never below what the pages need.
   EXPECT_TRUE(main->GetWindowStyleFlag() & wxRESIZE_BORDER);
   EXPECT_NE(main->GetMinSize(), main->GetMaxSize());
@@ -139,8 +153,8 @@ TEST(WizardLayoutTest, EveryPageFitsTheFrameAtEachSize) {
       const EPage page = static_cast<EPage>(p);
       SCOPED_TRACE(sizeName + " " + pageName(page));
       w.controller->setPage(page);
-      GuiTestKit::pumpFor(60);
-      const std::vector<std::string> faults = pageFaults(main);
+      GuiTestKit::pumpUntilIdle();
+      const std::vector<std::string> faults = settledPageFaults(main);
       EXPECT_TRUE(faults.empty()) << testing::PrintToString(faults);
       // No page makes the frame grow: the size holds every page.
       EXPECT_EQ(main->GetClientSize(), clientSize);
@@ -206,8 +220,8 @@ TEST(WizardLayoutTest, AWalkWithFoundFilesFitsTheFrameAtBothSizes) {
       resizeFrame(main, frameSize);
       // A tick for what follows the size (the preview is fitted on it).
       c.onTimer();
-      GuiTestKit::pumpFor(150);
-      const std::vector<std::string> faults = pageFaults(main);
+      GuiTestKit::pumpUntilIdle();
+      const std::vector<std::string> faults = settledPageFaults(main);
       EXPECT_TRUE(faults.empty()) << testing::PrintToString(faults);
       GuiTestKit::screenshot(main, "Walk-" + windowManager() + "-" + sizeName + "-" + what);
     }

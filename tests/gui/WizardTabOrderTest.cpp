@@ -46,7 +46,7 @@ struct TabWizard {
     w.controller->setPage(page);
     if (page == pgDevice) w.controller->handleIdle();  // lists the devices
     // The toolkit builds the new page's Tab chain when idle.
-    GuiTestKit::pumpFor(100);
+    GuiTestKit::pumpUntilIdle();
   }
 
   Wizard w;

@@ -49,14 +49,11 @@ protected:
   }
   void TearDown() override {
     FFrame->Destroy();
-    pumpFor(20);
+    pumpUntilIdle();
   }
 
   wxPoint centre(wxWindow* window) const { return window->GetScreenRect().GetPosition() + wxPoint(40, 20); }
-  void moveTo(wxPoint screen) {
-    FSimulator.MouseMove(screen);
-    pumpFor(40);
-  }
+  void moveTo(wxPoint screen) { moveMouseAndWait(FSimulator, screen); }
   // A press that the toolkit itself would not deliver to a disabled button.
   void sendLeftDown(wxWindow* window) {
     wxMouseEvent down(wxEVT_LEFT_DOWN);
@@ -101,8 +98,7 @@ TEST_F(PushButtonControllerTest, ShowsThePushingPictureOnlyWhileHeld) {
   moveTo(centre(FButton) + wxPoint(0, 100));
   EXPECT_TRUE(pumpUntil([&] { return !controller.isPushing(); }));
   EXPECT_EQ(centreOf(FButton->GetBitmapLabel()), 0xC80000u);
-  FSimulator.MouseUp();
-  pumpFor(30);
+  mouseUpAndWait(FSimulator);
 
   // A disabled parent disables the button: a press changes nothing.
   FPanel->Disable();

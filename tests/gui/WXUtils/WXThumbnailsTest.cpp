@@ -24,6 +24,9 @@ using namespace GuiTestKit;
 using WXUtils::VisibleElement;
 using WXUtils::WXThumbnails;
 
+// The period of the strip's scroll timer while a button is held.
+constexpr int scrollTimerMs = 5;
+
 // Records the strip's notifications as short lines; judges labels with a rule.
 class RecordingListener : public WXUtils::WXThumbnailsEventHandler {
 public:
@@ -75,13 +78,13 @@ protected:
   void TearDown() override {
     FStrip->setEventHandler(nullptr);
     FFrame->Destroy();
-    pumpFor(20);
+    pumpUntilIdle();
   }
 
   void append(std::initializer_list<const wchar_t*> labels) {
     for (const wchar_t* label : labels)
       FStrip->appendItem(label);
-    pumpFor(20);
+    pumpUntilIdle();
     FListener.FCalls.clear();
   }
 
@@ -117,23 +120,13 @@ protected:
     return cell;
   }
 
-  void moveMouse(wxPoint client) {
-    FSimulator.MouseMove(FStrip->ClientToScreen(client));
-    pumpFor(30);
-  }
+  void moveMouse(wxPoint client) { moveMouseAndWait(FSimulator, FStrip->ClientToScreen(client)); }
   void click(wxPoint client) {
     moveMouse(client);
-    FSimulator.MouseClick();
-    pumpFor(50);
+    clickAndWait(FSimulator);
   }
-  void type(const char* text) {
-    FSimulator.Text(text);
-    pumpFor(50);
-  }
-  void key(int code) {
-    FSimulator.Char(code);
-    pumpFor(50);
-  }
+  void type(const char* text) { textAndWait(FSimulator, text); }
+  void key(int code) { charAndWait(FSimulator, code); }
 
   wxFrame* FFrame = nullptr;
   WXThumbnails* FStrip = nullptr;
@@ -249,6 +242,10 @@ TEST_F(WXThumbnailsTest, RemovingOrShiftingTheEditedItemEndsTheEdit) {
   FStrip->removeItem(1);
   EXPECT_FALSE(FStrip->isEditing());
   EXPECT_FALSE(FStrip->editor()->IsShown());
+  // The hidden editor had the focus: the strip takes it, so that the key
+  // lands in the program and its arrival can be waited for.
+  FStrip->SetFocus();
+  pumpUntilIdle();
   key(WXK_RETURN);  // nothing left to complete
   EXPECT_EQ(FListener.count("labelChanged 1"), 0);
 
@@ -260,7 +257,7 @@ TEST_F(WXThumbnailsTest, RemovingOrShiftingTheEditedItemEndsTheEdit) {
   wxCommandEvent request(wxEventTypeTag<wxCommandEvent>(WXThumbnails::editLabelEventType), FStrip->GetId());
   request.SetInt(7);
   FStrip->GetEventHandler()->AddPendingEvent(request);
-  pumpFor(30);
+  pumpUntilIdle();
   EXPECT_FALSE(FStrip->isEditing());
   EXPECT_EQ(FStrip->count(), 3);
 }
@@ -277,17 +274,16 @@ TEST_F(WXThumbnailsTest, HoldingScrollRightMovesByTheInjectedTime) {
   moveMouse(rightButton);
   FSimulator.MouseDown();
   ASSERT_TRUE(pumpUntil([&] { return FStrip->pushedElement().type == WXUtils::veButtonRight; }));
-  pumpFor(30);
+  pumpTimerTurns(scrollTimerMs, 6);
   EXPECT_EQ(FStrip->scrollPosition(), 0);  // no time has passed
   FNowMS += 500;
   EXPECT_TRUE(pumpUntil([&] { return FStrip->scrollPosition() == 500; }));
   moveMouse(rightButton + wxPoint(0, 3));  // moving while held changes nothing
   EXPECT_EQ(FStrip->pushedElement().type, WXUtils::veButtonRight);
-  FSimulator.MouseUp();
-  pumpFor(30);
+  mouseUpAndWait(FSimulator);
   EXPECT_EQ(FStrip->pushedElement(), VisibleElement{});
   FNowMS += 500;
-  pumpFor(30);
+  pumpTimerTurns(scrollTimerMs, 6);
   EXPECT_EQ(FStrip->scrollPosition(), 500);
   EXPECT_EQ(FStrip->scrollBar()->GetThumbPosition(), 500);
 }
@@ -329,7 +325,7 @@ TEST_F(WXThumbnailsTest, CheckBoxClicksAndKeysFlipWithoutSelecting) {
   EXPECT_EQ(FListener.FCalls, (std::vector<std::string>{"checkToggled 1"}));
 
   FStrip->SetFocus();
-  pumpFor(30);
+  pumpUntilIdle();
   key(' ');  // no selection: nothing
   key(WXK_F2);
   EXPECT_FALSE(FStrip->isEditing());
@@ -346,7 +342,7 @@ TEST_F(WXThumbnailsTest, ClicksSelectAndScrollOnlyWhereACellNeedsIt) {
   append({L"a.jpg", L"b.jpg", L"c.jpg", L"d.jpg", L"e.jpg"});
   const int middle = cellOnScreen(0).y + 100;
   FStrip->startEditing(0);
-  pumpFor(50);  // GTK may send a size event when the editor shows up
+  pumpUntilIdle();  // GTK may send a size event when the editor shows up
   FListener.FCalls.clear();
   click(wxPoint(10 + 270, middle));  // the gap between the first two cells
   EXPECT_FALSE(FStrip->isEditing());
@@ -437,7 +433,7 @@ TEST_F(WXThumbnailsTest, ShowsRealThumbnailsWithHoverCheckBoxesAndARunningEdit) 
   EXPECT_EQ(FStrip->hoverElement(), (VisibleElement{WXUtils::veItemImage, 1}));
   FStrip->startEditing(2);
   EXPECT_TRUE(FStrip->editor()->IsShown());
-  pumpFor(100);
+  pumpUntilIdle();
   // Raising the frame (as screenshot does) would take the focus from the
   // editor and end the edit, so the strip's own pixels are saved instead.
   const wxImage grabbed = grabClientArea(FStrip);

@@ -61,7 +61,7 @@ struct MovieWizard {
       controller->setPage(pgNone);
       main->Destroy();
     }
-    pumpFor(20);
+    pumpUntilIdle();
     controller.reset();
   }
 
@@ -125,7 +125,7 @@ TEST(MovieThumbnailsWizardTest, StripShowsAFrameOfEachMovieAndTheFilmIconForADam
   page->thumbnailStrip()->setSelection(1);
   EXPECT_TRUE(pumpUntil([&] { return found["m4v"]->previewState() == VXApp::iisLoaded; }, 30000));
   EXPECT_TRUE(pumpUntil([&] { return page->previewControl()->IsShownOnScreen(); }, 30000));
-  pumpFor(200);
+  pumpUntilIdle();
   screenshot(main, "MovieThumbnails-default");
 }
 

@@ -66,7 +66,7 @@ struct NamedFilesWizard {
       controller->setPage(pgNone);
       main->Destroy();
     }
-    pumpFor(20);
+    pumpUntilIdle();
     controller.reset();
   }
 
@@ -118,7 +118,7 @@ struct NamedFilesWizard {
 void resizeFrame(wxTopLevelWindow* frame, const wxSize& size) {
   frame->SetSize(size);
   pumpUntil([&] { return frame->GetSize() == size; }, 5000);
-  pumpFor(100);
+  pumpUntilIdle();
 }
 
 std::string sizeName(const wxSize& size) { return std::to_string(size.x) + "x" + std::to_string(size.y); }

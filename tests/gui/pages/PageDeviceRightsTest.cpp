@@ -88,7 +88,6 @@ TEST(PageDeviceRightsTest, NextOnADeviceOnlyRootMayReadOffersTheRestart) {
   VXController& c = *w.controller;
   c.setSelectedDevice(kReader);
   GuiTestKit::showAndWait(c.mainWindow());
-  GuiTestKit::pumpFor(50);
   GuiTestKit::screenshot(c.mainWindow(), "PageDevice-needs-rights");
   {
     MessageAnswerer answerer;  // presses Yes, the first button
@@ -187,7 +186,8 @@ TEST(PageDeviceRightsTest, APlaceIsTakenOnlyAsFarAsItStillHolds) {
   MessageAnswerer answerer;
   EXPECT_EQ(w.controller->page(), pgTypeBrand);
   EXPECT_EQ(w.controller->selectedBrandName(), "All") << "the brand of the settings, as before the restart";
-  GuiTestKit::pumpFor(100);
+  // What there is to tell is told from a call queued at the start.
+  GuiTestKit::pumpUntilIdle();
   EXPECT_TRUE(answerer.FMessages.empty());
 }
 

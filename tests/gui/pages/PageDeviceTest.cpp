@@ -92,7 +92,6 @@ struct DevicePage {
   }
   void shown() const {
     GuiTestKit::showAndWait(wizard.controller->mainWindow());
-    GuiTestKit::pumpFor(50);
   }
 
   WizardKit::Wizard wizard;

@@ -31,7 +31,6 @@ struct ReviewWizard {
     w.controller->FRecordPages = false;
     w.controller->setPage(pgReview);
     GuiTestKit::showAndWait(w.controller->mainWindow());
-    GuiTestKit::pumpFor(50);
   }
   PageReview* page() const { return dynamic_cast<PageReview*>(w.controller->currentPage()); }
   VXController& c() const { return *w.controller; }
@@ -255,7 +254,8 @@ TEST(PageReviewTest, AFolderOnTheSearchedDeviceIsWarnedAboutAndNextWaits) {
   WizardKit::AnswerNextMessage none(messageFirstButtonId);
   r.clickDestination();
   EXPECT_TRUE(page->onNext());
-  GuiTestKit::pumpFor(60);
+  // A question would be asked inside onNext or from a call it queued.
+  GuiTestKit::pumpUntilIdle();
   EXPECT_FALSE(none.answered);
 }
 

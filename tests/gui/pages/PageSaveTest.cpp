@@ -234,13 +234,17 @@ TEST(PageSaveTest, AScannedCardIsSavedWholeExceptWhatWasUnticked) {
   ASSERT_TRUE(GuiTestKit::pumpUntil([&] { return c.filesSaved() + c.filesFailed() == toSave; }, 30000));
   EXPECT_FALSE(page->isNextEnabled());
   EXPECT_TRUE(page->ButtonStop->IsEnabled());
-  GuiTestKit::pumpFor(100);
+  // The page shows the last saved file's picture on a later tick.
+  GuiTestKit::pumpUntil(
+      [&] { return page->BitmapThumbnail->IsShown() && page->BitmapThumbnail->GetBitmap().IsOk(); },
+      GuiTestKit::waitDeadlineMs);
+  GuiTestKit::pumpUntilIdle();
   GuiTestKit::screenshot(c.mainWindow(), "PageSave-saving");
   EXPECT_TRUE(page->BitmapThumbnail->IsShown());
   EXPECT_TRUE(page->BitmapThumbnail->GetBitmap().IsOk()) << "the last saved file's picture";
   c.resumeSave();
   ASSERT_TRUE(GuiTestKit::pumpUntil([&] { return page->isNextEnabled(); }, 30000));
-  GuiTestKit::pumpFor(100);
+  GuiTestKit::pumpUntilIdle();
 
   // Every kept file in its folder (its category, or its volume's and its own
   // folders when named), whole, under its target name as
@@ -398,7 +402,7 @@ TEST(PageSaveTest, QuestionsAnsweredOnTheBoxesDecideHowTheSaveGoesOn) {
       const std::string files = left == 1 ? "One found file is" : std::to_string(left) + " found files are";
       EXPECT_EQ(main.labelPageDescription->GetLabel().utf8_string(),
                 files + " not saved yet. Press Back to save " + (left == 1 ? "it" : "them") + " into another folder.");
-      GuiTestKit::pumpFor(50);
+      GuiTestKit::pumpUntilIdle();
       GuiTestKit::screenshot(w.controller->mainWindow(), std::string("PageCompleted-NotSaved-") + row.what);
     }
     w.controller->FOperations = nullptr;
@@ -444,7 +448,6 @@ TEST(PageSaveTest, AThumbnailIsCentredOrCutOnItsCanvas) {
   EXPECT_TRUE(!shown.HasAlpha() || shown.GetAlpha(0, 0) == 255) << "the canvas is opaque";
   // And on the screen.
   GuiTestKit::showAndWait(w.controller->mainWindow());
-  GuiTestKit::pumpFor(100);
   const wxImage screen = GuiTestKit::grabClientArea(page->BitmapThumbnail);
   ASSERT_TRUE(screen.IsOk());
   ASSERT_EQ(screen.GetWidth(), width);

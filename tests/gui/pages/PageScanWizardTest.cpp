@@ -80,7 +80,7 @@ class ScanWizard {
       controller->setPage(pgNone);
       main->Destroy();
     }
-    pumpFor(20);
+    pumpUntilIdle();
     controller.reset();
   }
 
@@ -320,16 +320,14 @@ TEST_F(PageScanWizardTest, AScanFromTheWizardFillsTheStripWithNamedThumbnailsThe
     EXPECT_GT(image.GetHeight(), 16);
   }
   strip.setScrollPosition(0);
-  pumpFor(100);
+  pumpUntilIdle();
   screenshot(w.controller->mainWindow(), "PageScan-completed");
 
   // A click on a cell's check box clears its file's keep flag, a second sets it again.
   wxUIActionSimulator mouse;
   const auto click = [&](wxPoint at) {
-    mouse.MouseMove(strip.ClientToScreen(at));
-    pumpFor(30);
-    mouse.MouseClick();
-    pumpFor(50);
+    moveMouseAndWait(mouse, strip.ClientToScreen(at));
+    clickAndWait(mouse);
   };
   const std::optional<wxPoint> box = pointOn(strip, 1, WXUtils::veItemCheckBox);
   ASSERT_TRUE(box.has_value());
@@ -349,8 +347,7 @@ TEST_F(PageScanWizardTest, AScanFromTheWizardFillsTheStripWithNamedThumbnailsThe
   EXPECT_EQ(page.infoHeader()->GetLabel().ToStdWstring(), Utils::utf8ToWide(result.item(0)->targetFileName()));
   const std::optional<wxPoint> picture2 = pointOn(strip, 2, WXUtils::veItemImage);
   ASSERT_TRUE(picture2.has_value());
-  mouse.MouseMove(strip.ClientToScreen(*picture2));
-  pumpFor(100);
+  moveMouseAndWait(mouse, strip.ClientToScreen(*picture2));
   EXPECT_EQ(page.infoHeader()->GetLabel().ToStdWstring(), Utils::utf8ToWide(result.item(0)->targetFileName()));
   mouse.MouseMove(strip.ClientToScreen(wxPoint(strip.GetClientSize().x / 2, -40)));
   EXPECT_TRUE(pumpUntil([&] {
@@ -373,7 +370,7 @@ TEST_F(PageScanWizardTest, AScanFromTheWizardFillsTheStripWithNamedThumbnailsThe
   strip.editor()->SetValue(wxString::FromUTF8(free));
   EXPECT_TRUE(strip.isEditedLabelValid());
   strip.completeEditing();
-  pumpFor(20);
+  pumpUntilIdle();
   EXPECT_EQ(result.item(0)->targetFileName(), free);
   EXPECT_EQ(strip.item(0)->label(), Utils::utf8ToWide(free));
   EXPECT_EQ(page.infoHeader()->GetLabel().ToStdWstring(), Utils::utf8ToWide(free));
@@ -402,7 +399,7 @@ TEST_F(PageScanWizardTest, AScanFromTheWizardFillsTheStripWithNamedThumbnailsThe
   auto* landscape = static_cast<WXUtils::WXThumbnailsItem*>(foundFile(result, "landscape.jpg")->guiCell());
   strip.setSelection(landscape->index());
   EXPECT_TRUE(pumpUntil([&] { return page.previewControl()->IsShown(); }, 20000));
-  pumpFor(100);
+  pumpUntilIdle();
   screenshot(w.controller->mainWindow(), "PageScan-selected");
   // Every row of details filled, and still the details and the buttons lie
   // whole inside the page, apart.

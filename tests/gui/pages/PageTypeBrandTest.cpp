@@ -32,7 +32,6 @@ struct TypeBrandWizard {
     w.controller->FRecordPages = false;
     w.controller->setPage(pgTypeBrand);
     GuiTestKit::showAndWait(w.controller->mainWindow());
-    GuiTestKit::pumpFor(50);
   }
   PageTypeBrand* page() const { return dynamic_cast<PageTypeBrand*>(w.controller->currentPage()); }
   VXController& c() const { return *w.controller; }
@@ -87,7 +86,7 @@ void clickRow(wxGrid* grid, int row) {
     event.m_leftDown = type == wxEVT_LEFT_DOWN;
     area->GetEventHandler()->ProcessEvent(event);
   }
-  GuiTestKit::pumpFor(20);
+  GuiTestKit::pumpUntilIdle();
 }
 
 TEST(PageTypeBrandTest, NextNeedsABrandAndACategory) {
@@ -143,8 +142,8 @@ TEST(PageTypeBrandTest, TheListHoldsTheBrandsInOrderAndFollowsTheSelection) {
   wxWindow* main = t.c().mainWindow();
   main->SetSize(main->GetSize() + wxSize(120, 0));
   const int before = grid->GetClientSize().GetWidth();
-  GuiTestKit::pumpUntil([&] { return grid->GetClientSize().GetWidth() > before; });
-  GuiTestKit::pumpFor(50);
+  GuiTestKit::pumpUntil([&] { return grid->GetClientSize().GetWidth() > before; }, GuiTestKit::waitDeadlineMs);
+  GuiTestKit::pumpUntilIdle();
   EXPECT_GT(grid->GetClientSize().GetWidth(), before);
   EXPECT_EQ(grid->GetColSize(0), grid->GetClientSize().GetWidth());
   GuiTestKit::screenshot(t.c().mainWindow(), "PageTypeBrand-Canon");
@@ -247,7 +246,8 @@ TEST(PageTypeBrandTest, TheFragmentedWarningIsAskedOncePerVisit) {
     EXPECT_FALSE(t.c().isFragmentedEnabled());
     clickCheckBox(box, true);
     EXPECT_TRUE(t.c().isFragmentedEnabled());
-    GuiTestKit::pumpFor(60);
+    // A question would be asked inside the click or from a call it queued.
+    GuiTestKit::pumpUntilIdle();
     EXPECT_FALSE(none.answered);
   }
 
@@ -255,13 +255,14 @@ TEST(PageTypeBrandTest, TheFragmentedWarningIsAskedOncePerVisit) {
   t.c().setPage(pgWelcome);
   t.c().setPage(pgTypeBrand);
   ASSERT_NE(t.page(), nullptr);
-  GuiTestKit::pumpFor(50);
+  GuiTestKit::pumpUntilIdle();
   EXPECT_TRUE(t.page()->CheckFragmented->GetValue()) << "the engine keeps the switch";
   {
     AnswerNextMessage none(messageFirstButtonId + 1);
     clickCheckBox(t.page()->CheckFragmented, false);
     EXPECT_FALSE(t.c().isFragmentedEnabled());
-    GuiTestKit::pumpFor(60);
+    // A question would be asked inside the click or from a call it queued.
+    GuiTestKit::pumpUntilIdle();
     EXPECT_FALSE(none.answered);
   }
   {

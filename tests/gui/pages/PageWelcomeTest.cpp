@@ -134,7 +134,6 @@ TEST(PageWelcomeTest, TheDescriptionFitsItsControl) {
     SCOPED_TRACE(layout);
     Wizard w(welcomeOEM(true, layout));
     w.shown();
-    GuiTestKit::pumpFor(50);
     PageWelcome* page = w.welcomePage();
     ASSERT_NE(page, nullptr);
     WXUtils::TransparentText* text = page->LabelDescription;
@@ -161,7 +160,7 @@ TEST(PageWelcomeTest, ScreenshotsOfTheFirstPageInBothLayouts) {
     WindowMain& m = w.shown();
     ASSERT_NE(w.welcomePage(), nullptr);
     w.welcomePage()->TextCustomerName->SetValue(wxString(L"M\u00FCller"));
-    GuiTestKit::pumpFor(100);
+    GuiTestKit::pumpUntilIdle();
     EXPECT_TRUE(nextEnabled(w));
     EXPECT_EQ(m.buttonsInFooter(), layout == 2);
     GuiTestKit::screenshot(&m, "WindowMain-Welcome-Layout" + std::to_string(layout));
