@@ -9,7 +9,6 @@
 #include "Foundation/FileSystem.h"
 #include "Foundation/FileURL.h"
 #include "Foundation/Log.h"
-#include "Foundation/OpenWithSystem.h"
 #include "Foundation/UnicodeConversion.h"
 #include "MessageButtons.h"
 #include "MessageWindow.h"
@@ -19,6 +18,7 @@
 #include "WindowMain.h"
 #include "WindowOptions.h"
 #include "pages/BasePage.h"
+#include "SystemOpener.h"
 #include "WindowSplash.h"
 
 #include <wx/intl.h>
@@ -268,7 +268,9 @@ bool VXController::runJQZ() {
   if (!bundle) return false;
   const std::string opened = Utils::wideToUtf8(*bundle);
   LOG_WARNING << "Opening " + opened + " in " + applicationResourcePath();
-  Utils::openWithSystem(opened, applicationResourcePath());
+  // As every other open: a start that fails, or an opener that gives up at
+  // once, is told in a message box.
+  openAndTell(opened, applicationResourcePath(), nullptr);
   return true;
 }
 

@@ -183,7 +183,10 @@ bool StoreXMLFile::save(const Group& root) {
   XML::Document document;
   writeGroup(root, document.insertEndChild("Config"));
   const std::string folder = Files::directoryOf(FFileName);
-  if (!folder.empty()) Files::createPath(folder);
+  if (!folder.empty() && !Files::createPath(folder)) {
+    LOG_WARNING << "Settings not saved: could not make the folder " << folder;
+    return false;
+  }
   return writeAtomically(FFileName, document.toText());
 }
 

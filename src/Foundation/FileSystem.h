@@ -27,8 +27,8 @@ std::uint64_t fileSize(const std::wstring& path);
 [[nodiscard]] bool createDirectory(const std::wstring& path);
 // Creates every missing directory of the path; true when each prefix is, or
 // became, a directory. False when a prefix is a file or cannot be created.
-bool createPath(const std::string& path);
-bool createPath(const std::wstring& path);
+[[nodiscard]] bool createPath(const std::string& path);
+[[nodiscard]] bool createPath(const std::wstring& path);
 [[nodiscard]] bool deleteFile(const std::string& path);
 [[nodiscard]] bool deleteFile(const std::wstring& path);
 // Removes an empty directory.

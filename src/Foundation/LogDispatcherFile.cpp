@@ -27,7 +27,9 @@ int LogDispatcherFile::openError() const {
 }
 
 void LogDispatcherFile::createFile() {
-  Files::createPath(Files::directoryOf(FFileName));
+  // A folder that cannot be made fails the create below, and openError
+  // tells why: the log has no other place to say it.
+  (void)Files::createPath(Files::directoryOf(FFileName));
   auto file = std::make_shared<Files::File>(FFileName);
   if (file->createPrivate()) {
     FFile = std::move(file);

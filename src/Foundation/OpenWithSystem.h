@@ -59,8 +59,8 @@ bool localTargetMissing(const std::string& target, const std::string& folder);
 // does not wait for it. A non-empty folder becomes the opener's working
 // directory, so path may be relative to it. The texts travel as one argument
 // each and are never interpreted by a shell. False when the opener did not start.
-bool openWithSystem(const std::string& path, const std::string& folder, const Launcher& launcher = spawnDetached);
+[[nodiscard]] bool openWithSystem(const std::string& path, const std::string& folder, const Launcher& launcher = spawnDetached);
 // The same with wide texts, converted to UTF-8.
-bool openWithSystem(const std::wstring& path, const std::wstring& folder, const Launcher& launcher = spawnDetached);
+[[nodiscard]] bool openWithSystem(const std::wstring& path, const std::wstring& folder, const Launcher& launcher = spawnDetached);
 
 }  // namespace Utils

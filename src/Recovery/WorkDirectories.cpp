@@ -258,7 +258,10 @@ bool WorkDirectories::prepareWorkFolder(const std::wstring& wideFolder) const {
   if (::lstat(folder.c_str(), &info) != 0) {
     if (errno != ENOENT) return false;
     const auto slash = folder.find_last_of('/');
-    if (slash != std::string::npos && slash > 0) Files::createPath(folder.substr(0, slash));
+    if (slash != std::string::npos && slash > 0 && !Files::createPath(folder.substr(0, slash))) {
+      LOG_DEBUG << "Could not make the parents of " << folder;
+      return false;
+    }
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
     if (::lstat(folder.c_str(), &info) != 0) return false;
   }

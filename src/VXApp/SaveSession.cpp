@@ -54,8 +54,9 @@ std::string SaveSession::destinationFolder(const std::string& key) {
   std::string folder = FFolders.sessionPath();
   if (!relative.empty()) folder += "/" + relative;
   Files::normalizeSeparators(folder);
-  // A folder that cannot be made shows up as the file's failure.
-  Files::createPath(folder);
+  // A folder that cannot be made shows up as the file's failure (the save
+  // thread cannot create the file in it); the log says why.
+  if (!Files::createPath(folder)) LOG_WARNING << "Could not make the folder " << folder;
   return folder;
 }
 
@@ -130,7 +131,14 @@ void SaveSession::start() {
   FStopCode = ErrorCodes::resOK;
   FPaused = false;
   FVolumes = FFolders.volumeFolders(&FResult);
-  Files::createPath(target);
+  // The check above found a way to make it; what still stands in the way
+  // (a link to nowhere, a folder removed meanwhile) would fail every file
+  // one by one, so the whole save is refused with the reason instead.
+  if (!Files::createPath(target)) {
+    LOG_ERROR << "Not saving into " << target << ": the folder could not be made";
+    refuse(ErrorCodes::resDirectoryNotFound);
+    return;
+  }
   FNextItem = 0;
   if (FLinks.runningChanged) FLinks.runningChanged(true);
   FThread = FLinks.makeThread();

@@ -24,7 +24,7 @@ namespace ControllerTestKit {
 namespace {
 
 std::string made(const std::string& path) {
-  Files::createPath(path);
+  if (!Files::createPath(path)) throw std::runtime_error("cannot make " + path);
   return path;
 }
 
@@ -86,7 +86,7 @@ void Install::writeOEM(const std::string& path, const std::function<void(OEM::Co
   if (!oem.load(in)) throw std::runtime_error("cannot read " + std::string(VX5_OEM_FILE));
   setOEMString(oem, "Settings/SingleInstanceID", instanceId);
   if (edit) edit(oem);
-  Files::createPath(Files::directoryOf(path));
+  ASSERT_TRUE(Files::createPath(Files::directoryOf(path))) << path;
   Files::File out(path);
   ASSERT_TRUE(out.create()) << path;
   ASSERT_TRUE(oem.save(out)) << path;
@@ -95,7 +95,7 @@ void Install::writeOEM(const std::string& path, const std::function<void(OEM::Co
 
 void Install::writeDamagedOEM(const std::string& path) const {
   const std::vector<std::uint8_t> bytes = TestKit::readFileBytes(VX5_OEM_FILE);
-  Files::createPath(Files::directoryOf(path));
+  ASSERT_TRUE(Files::createPath(Files::directoryOf(path))) << path;
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size() / 2));
 }
@@ -134,7 +134,7 @@ std::string readText(const std::string& path) {
 }
 
 void writeText(const std::string& path, const std::string& text) {
-  Files::createPath(Files::directoryOf(path));
+  ASSERT_TRUE(Files::createPath(Files::directoryOf(path))) << path;
   std::ofstream(path, std::ios::binary) << text;
 }
 

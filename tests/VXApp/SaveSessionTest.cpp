@@ -52,12 +52,16 @@ TEST(SaveSessionTest, CountsEachFileAndHoldsWritesBackForTheRunOnly) {
     unsigned threadsMade, saved, leftOut, left;
     ErrorCodes::EResult endCode;
     std::vector<bool> running;  // what runningChanged heard
+    bool sessionUnmakeable;  // a link to nowhere where the session folder goes
   } const rows[] = {
-      {"everything fits", false, 0, 1, 3, 0, 0, ErrorCodes::resOK, {true, false}},
+      {"everything fits", false, 0, 1, 3, 0, 0, ErrorCodes::resOK, {true, false}, false},
       {"the destination lies on the searched device", true, 0, 0, 0, 0, 3,
-       ErrorCodes::resDestinationOnScannedDevice, {}},
+       ErrorCodes::resDestinationOnScannedDevice, {}, false},
       {"the second file finds no room and nobody says retry", false, 2, 1, 2, 1, 1, ErrorCodes::resOutOfSpace,
-       {true, false}},
+       {true, false}, false},
+      // The check before the save finds the parent writable; only making
+      // the folder fails. Refused at once rather than each file failing.
+      {"the session folder cannot be made", false, 0, 0, 0, 0, 3, ErrorCodes::resDirectoryNotFound, {}, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -69,6 +73,7 @@ TEST(SaveSessionTest, CountsEachFileAndHoldsWritesBackForTheRunOnly) {
     ASSERT_EQ(found.FResult->count(), 3u);
     TestKit::TempDir destination;
     const std::string session = destination.path() + "/session";
+    if (row.sessionUnmakeable) std::filesystem::create_symlink(destination.path() + "/nowhere", session);
     PlainFolders folders(session);
 
     VXAppTest::InjectedOperations operations;
