@@ -11,6 +11,6 @@ class SequentialOutStream;
 // most 4,096 bytes. Stops early when the source runs dry (a short read) or the
 // destination takes fewer bytes than offered; answers the number of bytes that
 // reached the destination, so a result below `length` means one of the two.
-std::uint32_t copyStream(SequentialOutStream& destination, SequentialInStream& source, std::uint32_t length);
+[[nodiscard]] std::uint32_t copyStream(SequentialOutStream& destination, SequentialInStream& source, std::uint32_t length);
 
 }  // namespace Utils

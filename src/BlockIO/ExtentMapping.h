@@ -9,6 +9,6 @@ namespace Utils {
 // end to end, onto the members that hold it. result receives the device
 // ranges; a range that runs past the set's end is mapped as far as the members
 // reach. False (result untouched) when range begins at or beyond set.sum().
-bool mapExtentRange(const Extent& range, const ExtentSet& set, ExtentSet& result);
+[[nodiscard]] bool mapExtentRange(const Extent& range, const ExtentSet& set, ExtentSet& result);
 
 }  // namespace Utils

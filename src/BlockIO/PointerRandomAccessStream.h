@@ -15,15 +15,15 @@ class PointerRandomAccessStream : public RandomAccessStream {
   // `data` is written through only when `writable` is true.
   PointerRandomAccessStream(void* data, std::uint64_t size, bool writable);
 
-  std::uint32_t read(void* buffer, std::uint32_t length) override;
+  [[nodiscard]] std::uint32_t read(void* buffer, std::uint32_t length) override;
   bool isWritable() override { return FWritable; }
   std::int64_t position() override { return static_cast<std::int64_t>(FPosition); }
   std::int64_t size() override { return static_cast<std::int64_t>(FSize); }
   // Origin 2 counts from the end (offset 0 is the end); an unknown origin keeps
   // the position.
   std::int64_t seek(std::int64_t offset, int origin) override;
-  std::uint32_t write(const void* data, std::uint32_t length) override;
-  bool setSize(std::uint64_t) override { return false; }
+  [[nodiscard]] std::uint32_t write(const void* data, std::uint32_t length) override;
+  [[nodiscard]] bool setSize(std::uint64_t) override { return false; }
   int lastError() override { return 0; }
 
  private:

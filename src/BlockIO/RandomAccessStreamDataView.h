@@ -29,7 +29,7 @@ class RandomAccessStreamDataView : public DataView {
   const std::uint8_t* getData(std::uint64_t offset, std::uint32_t length) override;
 
  private:
-  bool fillWindow(std::uint64_t firstUnit, std::uint64_t endUnit);
+  [[nodiscard]] bool fillWindow(std::uint64_t firstUnit, std::uint64_t endUnit);
 
   RandomAccessStream& FStream;
   std::uint32_t FLeadingZeroBlocks;
