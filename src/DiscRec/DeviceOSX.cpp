@@ -239,7 +239,7 @@ void DeviceImpl::readMedium(const ValueRef& status) {
     return;
   }
   std::string typeName;
-  getStringFromRef(type, typeName);
+  (void)getStringFromRef(type, typeName);  // a string: checked above
   bool known = false;
   FMediaType = mediaTypeFromPlatform(typeName, known);
   if (!known) LOG_WARNING << "Unhandled mediatype '" << typeName << "' for " << FID;
@@ -308,7 +308,7 @@ bool DeviceImpl::progressCB(const ValueRef& info) {
   ValueRef stateValue = info ? info->find(Keys::statusState) : nullptr;
   if (!stateValue) return false;
   std::string status;
-  if (stateValue->typeId() == tidString) getStringFromRef(stateValue, status);
+  if (stateValue->typeId() == tidString) (void)getStringFromRef(stateValue, status);  // a string: checked
   LOG_DEBUG << "Progress " << status;
   FRecordingState.progress = 0.0f;
   ValueRef percent = info->find(Keys::statusPercentComplete);

@@ -21,7 +21,7 @@ namespace DiscRec {
 EMediaType mediaTypeFromPlatform(const std::string& name, bool& known);
 // The recording state a platform status state stands for; false when the
 // table does not hold it.
-bool recordingStateFromStatus(const std::string& status, ERecordingState& state);
+[[nodiscard]] bool recordingStateFromStatus(const std::string& status, ERecordingState& state);
 
 class DeviceImpl {
 public:
@@ -54,7 +54,7 @@ private:
   void refreshMediaInfo();
   void readMedium(const ValueRef& status);
   bool hasReservation();
-  bool acquireReservation();
+  [[nodiscard]] bool acquireReservation();
 
   DeviceRef FDevice;
   std::unique_ptr<Device> FHandle;

@@ -40,7 +40,9 @@ bool FileStream::measure(std::uint64_t& size) {
 
 std::uint64_t FileStream::size() {
   std::uint64_t result = 0;
-  measure(result);
+  // 0 for a file that cannot be measured, as size() promises; a caller that
+  // must tell the two apart asks measure.
+  (void)measure(result);
   return result;
 }
 

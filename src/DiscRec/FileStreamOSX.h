@@ -36,7 +36,7 @@ public:
   // be opened (neither is remembered, so both are measured again).
   std::uint64_t size();
   // The same, telling a file that cannot be measured from an empty one.
-  bool measure(std::uint64_t& size);
+  [[nodiscard]] bool measure(std::uint64_t& size);
   std::int32_t fileProc(const FileRef& file, std::uint32_t message, void* parameters);
   // The plain function handed to the recording service; `context` is the stream.
   static std::int32_t callback(void* context, const FileRef& file, std::uint32_t message, void* parameters);

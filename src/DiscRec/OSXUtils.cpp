@@ -70,7 +70,7 @@ void dumpValue(const ValueRef& value, const std::string& name, int indent) {
   switch (id) {
     case tidString: {
       std::string text;
-      getStringFromRef(value, text);
+      (void)getStringFromRef(value, text);  // a string: the case says so
       LOGG_DEBUG << pad << name << ":String='" << text << "'";
       return;
     }
@@ -111,7 +111,7 @@ void dumpDictionary(const ValueRef& dictionary, int indent) {
   for (const auto& [key, value] : dictionary->entries()) {
     if (!key || !value) continue;
     std::string keyText;
-    getStringFromRef(key, keyText);
+    if (!getStringFromRef(key, keyText)) keyText = "?";  // logged there
     dumpValue(value, keyText, indent);
   }
 }
