@@ -26,7 +26,7 @@ class FileTypeHandler : public Utils::DataView {
   // and the metadata found. Finds the record cleared; may leave values behind
   // on false, and may throw (a read past the data throws Utils::DataAccessError):
   // identification treats both as a rejection and clears the record.
-  virtual bool analyze() = 0;
+  [[nodiscard]] virtual bool analyze() = 0;
 
   // The file's size as the caller of identification gave it; may differ from
   // the view's own size (a stream view rounds up to whole blocks).

@@ -34,7 +34,7 @@ inline void analyzeWith(FileInf::FileTypeHandlerCreate create, std::span<const s
   info.clear();
   std::unique_ptr<FileInf::FileTypeHandler> handler(create(view, input.size(), info));
   try {
-    handler->analyze();
+    (void)handler->analyze();  // accepted or not: only a crash or a bad read counts
   } catch (const Utils::DataAccessError&) {
   }
 }

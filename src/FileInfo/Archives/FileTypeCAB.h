@@ -17,7 +17,7 @@ class FileTypeCAB : public FileTypeHandler {
 
   static FileTypeHandler* create(Utils::DataView& view, unsigned long long size, FileInformation& info);
 
-  bool analyze() override;
+  [[nodiscard]] bool analyze() override;
 };
 
 }  // namespace FileInf

@@ -24,7 +24,7 @@ class AACParser : public TaggedStreamParser {
 
  protected:
   void startWalk() override;
-  bool parseFrame() override;
+  [[nodiscard]] bool parseFrame() override;
   EFileType streamType() const override { return ftAAC; }
 
  private:

@@ -15,7 +15,7 @@ class FileTypeMP3 : public FileTypeHandler {
 
   static FileTypeHandler* create(Utils::DataView& view, unsigned long long size, FileInformation& info);
 
-  bool analyze() override;
+  [[nodiscard]] bool analyze() override;
 };
 
 }  // namespace FileInf

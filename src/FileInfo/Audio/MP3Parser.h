@@ -48,7 +48,7 @@ class MP3Parser : public TaggedStreamParser {
  protected:
   void reset() override;
   void startWalk() override;
-  bool parseFrame() override;
+  [[nodiscard]] bool parseFrame() override;
   EFileType streamType() const override { return ftMP3; }
 
  private:

@@ -40,7 +40,7 @@ class TaggedStreamParser : public Parser {
   virtual void startWalk() = 0;
   // One step of the walk at FPosition: true and FPosition past the frame, or
   // false and FPosition unchanged. Reads must not throw out of it.
-  virtual bool parseFrame() = 0;
+  [[nodiscard]] virtual bool parseFrame() = 0;
   virtual EFileType streamType() const = 0;
 
   std::uint64_t FPosition = 0;
@@ -49,13 +49,13 @@ class TaggedStreamParser : public Parser {
  private:
   // Runs a tag parser at FPosition with this parser's flags; on success it
   // becomes the current tag and FPosition moves past it.
-  bool parseID3Tag();
+  [[nodiscard]] bool parseID3Tag();
   // The trailing tags from the start of the last frame (`lastStart`) to the
   // end of the frames (`end`); answers the result and sets the size.
   ParseResult parseTrailingTags(std::uint64_t lastStart, std::uint64_t end);
   // A "3DI" footer at `footer`: the tag is read from its header, and the
   // position ends 10 bytes after the footer.
-  bool parseFooterTag(std::uint64_t footer);
+  [[nodiscard]] bool parseFooterTag(std::uint64_t footer);
 
   std::unique_ptr<ID3Parser> FTagParser;
 };

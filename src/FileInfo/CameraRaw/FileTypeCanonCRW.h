@@ -24,7 +24,7 @@ class FileTypeCanonCRW : public FileTypeHandler {
 
   static FileTypeHandler* create(Utils::DataView& view, unsigned long long size, FileInformation& info);
 
-  bool analyze() override;
+  [[nodiscard]] bool analyze() override;
 
   static constexpr unsigned maxHeapDepth = 64;
   static constexpr unsigned maxHeaps = 4096;

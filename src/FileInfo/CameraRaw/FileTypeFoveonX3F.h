@@ -25,7 +25,7 @@ class FileTypeFoveonX3F : public FileTypeHandler {
 
   static FileTypeHandler* create(Utils::DataView& view, unsigned long long size, FileInformation& info);
 
-  bool analyze() override;
+  [[nodiscard]] bool analyze() override;
 
   static constexpr std::uint32_t maxProperties = 1024;
 

@@ -18,7 +18,7 @@ inline constexpr std::uint32_t maxUTF16StringLength = 1024;
 // (the offset advancing in 32 bits), each character taken as one code point,
 // as UTF-8 in `out`. False, `out` unchanged, when a character cannot be read
 // or no terminator comes within `maxLength` characters.
-bool readUTF16String(Utils::DataView& view, std::uint32_t offset, std::string& out,
+[[nodiscard]] bool readUTF16String(Utils::DataView& view, std::uint32_t offset, std::string& out,
                      std::uint32_t maxLength = maxUTF16StringLength);
 
 }  // namespace FileInf

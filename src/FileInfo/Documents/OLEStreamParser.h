@@ -33,7 +33,7 @@ class OLEStreamParser : public Parser {
   const std::uint8_t* sectorData(std::uint32_t sector);
   // Appends the chain from `start` (not its ending negative value) to `out`;
   // false for a negative start, a cycle or a sector beyond the FAT.
-  bool readSectorChain(std::int32_t start, std::vector<std::int32_t>& out);
+  [[nodiscard]] bool readSectorChain(std::int32_t start, std::vector<std::int32_t>& out);
   // Reads the FAT sector list from the header and the DIFAT sectors.
   ParseResult readFatSectors(const OLEHeader& header);
 

@@ -15,7 +15,7 @@ class FileTypeJPEG : public FileTypeHandler {
   FileTypeJPEG(Utils::DataView& view, std::uint64_t size, FileInformation& info);
   ~FileTypeJPEG() override;
 
-  bool analyze() override;
+  [[nodiscard]] bool analyze() override;
 };
 
 }  // namespace FileInf

@@ -50,12 +50,12 @@ class JPEGParser : public Parser {
   void reset() override;
 
  private:
-  bool readMarker(std::uint8_t& code);
+  [[nodiscard]] bool readMarker(std::uint8_t& code);
   void skipSegment();
   bool identifierIs(const char* text, std::uint32_t length);
   // After SOS: steps over the entropy-coded data to the next marker; false
   // when no 0xFF is left in the range.
-  bool skipScanData();
+  [[nodiscard]] bool skipScanData();
   // At the byte after an EOI: true, at an SOI, when another image of the
   // file follows (fill bytes allowed, but none at or past the next start of
   // a 512-byte sector from the range's start).

@@ -13,7 +13,7 @@ class FileTypeGIF : public FileTypeHandler {
 
   static FileTypeHandler* create(Utils::DataView& view, unsigned long long size, FileInformation& info);
 
-  bool analyze() override;
+  [[nodiscard]] bool analyze() override;
 };
 
 }  // namespace FileInf

@@ -18,7 +18,7 @@ class FileTypePhotoshop : public FileTypeHandler {
 
   static FileTypeHandler* create(Utils::DataView& view, unsigned long long size, FileInformation& info);
 
-  bool analyze() override;
+  [[nodiscard]] bool analyze() override;
 
   // Where the image data ends: behind the header, the three sections, the
   // compression code and the raw or run-length data; right behind the code for

@@ -109,8 +109,8 @@ class QTParserNew : public Parser {
   // The video track of the first moov: one offset per sample and the end of
   // the last. False when there is no video track or its tables do not fit
   // together. More than maxSampleCount samples: true with no offsets.
-  bool collectVideoSampleLocations(const QuickTimeFile& file, SampleLocations& out);
-  bool extractSampleLocations(const QuickTimeAtomInfo& stsz, const QuickTimeAtomInfo& stsc,
+  [[nodiscard]] bool collectVideoSampleLocations(const QuickTimeFile& file, SampleLocations& out);
+  [[nodiscard]] bool extractSampleLocations(const QuickTimeAtomInfo& stsz, const QuickTimeAtomInfo& stsc,
                               const QuickTimeAtomInfo& chunkTable, SampleLocations& out);
 
   // A JPEG start of image with a quantisation table, or a big-endian length
@@ -148,7 +148,7 @@ class QTParserNew : public Parser {
   void appendDetachedMdat(QuickTimeFile& file, std::uint64_t mdatPosition);
   // collectVideoSampleLocations, failing also for a table without samples
   // (none, or too many to expand): such a table cannot place the media data.
-  bool collectUsableSamples(const QuickTimeFile& file, SampleLocations& out);
+  [[nodiscard]] bool collectUsableSamples(const QuickTimeFile& file, SampleLocations& out);
 
   void determineFileType(QuickTimeFile& file);
   void readAtomMetadata(const QuickTimeAtomInfo& atom, QuickTimeFile& file);

@@ -14,7 +14,7 @@ class FileTypeTIFF : public FileTypeHandler {
   FileTypeTIFF(Utils::DataView& view, std::uint64_t size, FileInformation& info);
   ~FileTypeTIFF() override;
 
-  bool analyze() override;
+  [[nodiscard]] bool analyze() override;
 };
 
 }  // namespace FileInf

@@ -58,10 +58,10 @@ class TiffAnalyzer {
   const TiffTag* topTag(std::uint16_t number) const;
   std::string tagText(std::uint16_t number) const;
 
-  bool findTiffType();
-  bool findTypeByDecisionPath();
+  [[nodiscard]] bool findTiffType();
+  [[nodiscard]] bool findTypeByDecisionPath();
   std::string decisionToken(int level) const;
-  bool findTiffSize();
+  [[nodiscard]] bool findTiffSize();
   bool extendToTrailer(std::uint64_t start, std::uint32_t window);
   // stopAtSectorStart: a JPEG that starts at a multiple of 512 bytes from the
   // header ends the chain untaken.
@@ -79,7 +79,7 @@ class TiffAnalyzer {
   bool panasonicRule();
   // The strip of the largest end among the image's IFDs whose compression is
   // `compression`; false when a read fails.
-  bool chooseStrip(std::uint32_t compression, std::uint64_t& offset, std::uint64_t& count);
+  [[nodiscard]] bool chooseStrip(std::uint32_t compression, std::uint64_t& offset, std::uint64_t& count);
   void fFirst();
 
   TiffParser& FParser;

@@ -97,7 +97,7 @@ class TiffParser : public Utils::DataView {
   TiffParser(Utils::DataView& parent, std::uint64_t startOffset, WalkContext& context, int depth);
 
   void clear();
-  bool readSignature(ETiffSignature& signature, EByteOrder& order, std::uint32_t& firstIFD);
+  [[nodiscard]] bool readSignature(ETiffSignature& signature, EByteOrder& order, std::uint32_t& firstIFD);
   ParseResult readStructure(ETiffSignature signature, EByteOrder order, std::uint32_t firstIFD);
   ParseResult parseIFDLinkedList(std::uint64_t offset, TiffNode& parent, bool precheck, int depth);
   ParseResult readIFD(TiffIFD& ifd);

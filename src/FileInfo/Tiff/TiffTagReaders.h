@@ -19,18 +19,18 @@ std::uint32_t tiffDataTypeSize(std::uint16_t dataType, std::uint32_t sizeOfIFD);
 // The text of a tag of a one-byte type: at most maxLength bytes, cut at the
 // first NUL. False (out unchanged) for a null tag, another element size or
 // bytes that cannot be read. Never throws.
-bool readTagString(const TiffTag* tag, Utils::DataView& view, std::uint32_t maxLength, std::string& out);
+[[nodiscard]] bool readTagString(const TiffTag* tag, Utils::DataView& view, std::uint32_t maxLength, std::string& out);
 
 // The first numerator and denominator of a RATIONAL or SRATIONAL tag. False for
 // a null tag, another type or missing bytes; a count-0 tag throws
 // Utils::DataAccessError.
-bool readTagRational(const TiffTag* tag, Utils::DataView& view, std::uint32_t& numerator,
+[[nodiscard]] bool readTagRational(const TiffTag* tag, Utils::DataView& view, std::uint32_t& numerator,
                      std::uint32_t& denominator);
 
 // The first element of a BYTE, SBYTE, SHORT, SSHORT, LONG or SLONG tag, not
 // sign-extended. False for a null tag, another type or missing bytes; a
 // count-0 tag throws Utils::DataAccessError.
-bool readTagUInt(const TiffTag* tag, Utils::DataView& view, std::uint32_t& out);
+[[nodiscard]] bool readTagUInt(const TiffTag* tag, Utils::DataView& view, std::uint32_t& out);
 
 // The number of the tag an IFD hangs under, directly or as the first IFD of a
 // structure nested under the tag; 0 for the outermost structure's chain.

@@ -46,10 +46,10 @@ class FLVParser : public Parser {
   // unsupported type, a string over maxStringLength, nesting too deep) and
   // throws Utils::DataAccessError when the data ends; `offset` moves past
   // what was read.
-  bool readAMFString(std::uint64_t& offset, std::string& text);
-  bool readAMFProperty(std::uint64_t& offset, const std::string& prefix, Properties& properties, int depth);
-  bool readAMFValue(std::uint64_t& offset, const std::string& key, Properties& properties, int depth);
-  bool readAMFArray(std::uint64_t& offset, const std::string& key, Properties& properties, int depth);
+  [[nodiscard]] bool readAMFString(std::uint64_t& offset, std::string& text);
+  [[nodiscard]] bool readAMFProperty(std::uint64_t& offset, const std::string& prefix, Properties& properties, int depth);
+  [[nodiscard]] bool readAMFValue(std::uint64_t& offset, const std::string& key, Properties& properties, int depth);
+  [[nodiscard]] bool readAMFArray(std::uint64_t& offset, const std::string& key, Properties& properties, int depth);
 
   void applyMetaData(const Properties& properties);
 

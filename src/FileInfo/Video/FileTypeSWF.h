@@ -14,7 +14,7 @@ class FileTypeSWF : public FileTypeHandler {
 
   static FileTypeHandler* create(Utils::DataView& view, unsigned long long size, FileInformation& info);
 
-  bool analyze() override;
+  [[nodiscard]] bool analyze() override;
 };
 
 }  // namespace FileInf

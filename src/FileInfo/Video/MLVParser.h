@@ -40,7 +40,7 @@ class MLVParser : public Parser {
  private:
   // Handles the block at FPosition by its type; false when its fixed header
   // cannot be read.
-  bool handleBlock(const std::uint8_t* type);
+  [[nodiscard]] bool handleBlock(const std::uint8_t* type);
   // The bytes at FPosition when all of them lie inside the data, else null.
   const std::uint8_t* blockBytes(std::uint32_t length);
 

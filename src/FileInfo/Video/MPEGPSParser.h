@@ -58,8 +58,8 @@ class MPEGPSParser : public Parser {
   PackEnd parsePack();
   void parsePackHeader();
   void skipPESHeader();
-  bool parseAudioHeader();
-  bool parseSequenceHeader();
+  [[nodiscard]] bool parseAudioHeader();
+  [[nodiscard]] bool parseSequenceHeader();
   void checkCanonTag();
   void recordSize() { FRecordedSize = bytePosition(); }
   // The start of a further stream behind the recorded size (0xFF filler

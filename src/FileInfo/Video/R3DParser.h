@@ -34,7 +34,7 @@ class R3DParser : public Parser {
   void reset() override {}
 
  private:
-  bool readHeader(std::uint64_t offset, R3DChunkHeader& header);
+  [[nodiscard]] bool readHeader(std::uint64_t offset, R3DChunkHeader& header);
   bool isValidAtom(const R3DChunkHeader& header, std::uint64_t limit);
   bool processAtom(const R3DChunkHeader& header);
 

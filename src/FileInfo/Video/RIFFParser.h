@@ -44,8 +44,8 @@ class RIFFParser : public Parser {
  private:
   // The walks answer true when their level ended early (a chunk header that
   // cannot be read, a size of 0, nesting too deep); the caller goes on.
-  bool parseChunks(std::uint64_t begin, std::uint64_t end);
-  bool parseLIST(std::uint64_t position);
+  [[nodiscard]] bool parseChunks(std::uint64_t begin, std::uint64_t end);
+  [[nodiscard]] bool parseLIST(std::uint64_t position);
   void parseStreamFormat(std::uint64_t position);
   void parseWaveFormat(std::uint64_t position);
   void takeMPEGSampleRate(std::uint64_t position);

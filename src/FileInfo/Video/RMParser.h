@@ -35,7 +35,7 @@ class RMParser : public Parser {
 
  private:
   // Answers true when the stream is video.
-  bool parseMediaProperties(std::uint64_t position);
+  [[nodiscard]] bool parseMediaProperties(std::uint64_t position);
   void parseContentDescription(std::uint64_t position);
   // A u16 length and that many bytes at `position`, taken up to the first
   // NUL; `position` moves past them.

@@ -44,7 +44,7 @@ Measured measure(const std::vector<std::uint8_t>& bytes) {
       static_cast<FileTypePhotoshop*>(FileTypePhotoshop::create(view, bytes.size(), m.info)));
   try {
     m.end = handler->imageDataEnd();
-    handler->analyze();
+    (void)handler->analyze();  // the outcome is taken above; this run fills the record
   } catch (const Utils::DataAccessError&) {
   }
   return m;

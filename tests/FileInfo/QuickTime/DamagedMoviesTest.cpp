@@ -63,7 +63,8 @@ void exercise(const Bytes& bytes) {
     for (const auto& e : parser.extentList()) ASSERT_LE(e.end(), bytes.size());
     QTParserNew::SampleLocations samples;
     try {
-      parser.collectVideoSampleLocations(parser.file(), samples);
+      // A damaged movie's samples may be refused: only the bounds count here.
+      (void)parser.collectVideoSampleLocations(parser.file(), samples);
     } catch (const Utils::DataAccessError&) {
     }
   }

@@ -119,10 +119,10 @@ TEST(TiffTreeTest, ReadersAnswerFalseOrThrowAsDocumented) {
   EXPECT_EQ(v, 0xFFFFu);
   EXPECT_FALSE(readTagUInt(addTag(*ifd, b, b.at(1, 5, 1, 100)), view, v));
   EXPECT_FALSE(readTagUInt(addTag(*ifd, b, b.at(1, 4, 3, 5000)), view, v));
-  EXPECT_THROW(readTagUInt(addTag(*ifd, b, b.at(1, 4, 0, 0)), view, v), Utils::DataAccessError);
+  EXPECT_THROW((void)readTagUInt(addTag(*ifd, b, b.at(1, 4, 0, 0)), view, v), Utils::DataAccessError);
 
   std::uint32_t n = 0, d = 0;
-  EXPECT_THROW(readTagRational(addTag(*ifd, b, b.at(1, 5, 0, 0)), view, n, d), Utils::DataAccessError);
+  EXPECT_THROW((void)readTagRational(addTag(*ifd, b, b.at(1, 5, 0, 0)), view, n, d), Utils::DataAccessError);
   EXPECT_FALSE(readTagRational(addTag(*ifd, b, b.shorts(1, {1})), view, n, d));
 }
 
