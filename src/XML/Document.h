@@ -36,16 +36,16 @@ public:
 
   // Reads and parses the whole file. Line ends CR LF and CR are read as LF,
   // as the library's own file reader does.
-  bool loadFile(const std::string& fileName, int encoding = encodingDetect);
+  [[nodiscard]] bool loadFile(const std::string& fileName, int encoding = encodingDetect);
   // The same for a file the caller has opened; read from its first byte.
-  bool loadFile(Files::File& file, int encoding = encodingDetect);
-  bool parse(const std::string& text, int encoding = encodingDetect);
+  [[nodiscard]] bool loadFile(Files::File& file, int encoding = encodingDetect);
+  [[nodiscard]] bool parse(const std::string& text, int encoding = encodingDetect);
 
   // Writes the document in the library's layout; false when the file could
   // not be created or written completely.
-  bool saveFile(const std::string& fileName) const;
+  [[nodiscard]] bool saveFile(const std::string& fileName) const;
   // Writes at the open file's current position.
-  bool saveFile(Files::File& file) const;
+  [[nodiscard]] bool saveFile(Files::File& file) const;
   std::string toText() const;
 
   // Appends an XML declaration (version, encoding, standalone) node.
@@ -60,7 +60,7 @@ public:
   const std::string& errorText() const { return FErrorText; }
 
 private:
-  bool parseBuffer(std::string& text, int encoding);
+  [[nodiscard]] bool parseBuffer(std::string& text, int encoding);
 
   std::unique_ptr<TiXmlDocument> FDocument;
   std::string FErrorText;
