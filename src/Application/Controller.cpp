@@ -189,7 +189,9 @@ std::unique_ptr<Translation::TranslationManager> Controller::createTranslationMa
   }
   if (!folderLoaded && force) {
     manager = std::make_unique<Translation::TranslationManager>(this);
-    manager->startup(candidate, true);
+    // Forced: the program goes on with what loaded, its texts then showing
+    // their keys.
+    if (!manager->startup(candidate, true)) LOG_WARNING << "No language could be loaded from " << Utils::wideToUtf8(candidate);
   }
   if (!manager) return nullptr;
 

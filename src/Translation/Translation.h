@@ -35,16 +35,16 @@ public:
   TranslationServices& manager() const { return *FManager; }
   const Entries& getEntries() const { return FEntries; }
 
-  bool loadFromXML(const XML::Element& root);
+  [[nodiscard]] bool loadFromXML(const XML::Element& root);
   // Replaces the element's children and attributes with this translation;
   // false (element left without children) when the info cannot be written.
-  bool saveToXML(XML::Element element) const;
+  [[nodiscard]] bool saveToXML(XML::Element element) const;
 
   // The token tree of a raw text owned by this translation; null when the
   // text does not parse.
   std::unique_ptr<Token> parse(const std::string& text);
   // False, nothing changed, when the text does not parse.
-  bool setEntry(const std::string& id, const std::string& rawdata);
+  [[nodiscard]] bool setEntry(const std::string& id, const std::string& rawdata);
   void removeEntry(const std::string& id);
 
   bool hasOwnEntry(const std::string& id) const { return FEntries.count(id) != 0; }

@@ -51,9 +51,9 @@ public:
   // Merges the document into the collection. False on a wrong root (nothing
   // merged) or at the first "String" without "ID" (what came before it
   // stays merged). A "Variable" without "Name" is skipped.
-  bool readFromXML(const XML::Element& root);
+  [[nodiscard]] bool readFromXML(const XML::Element& root);
   // Appends one "String" per ID in byte order to the element.
-  bool writeToXML(XML::Element element) const;
+  [[nodiscard]] bool writeToXML(XML::Element element) const;
 
 private:
   Definitions FDefinitions;

@@ -32,10 +32,10 @@ public:
   // Reads the root element; false on a wrong root name, a missing required
   // attribute or a WindowsLocaleID with characters after its number. Fields
   // read before a failure keep their new values: read into a fresh info.
-  bool readFromXML(const XML::Element& root);
+  [[nodiscard]] bool readFromXML(const XML::Element& root);
   // Replaces the element's name and attributes; false, element unchanged,
   // without ISOLanguageID, EnglishLanguageName or LocalLanguageName.
-  bool writeToXML(XML::Element element) const;
+  [[nodiscard]] bool writeToXML(XML::Element element) const;
   void copyFrom(const LanguageInfo& info);
   // "[id] English (Country) / Local (Country)", countries only when set.
   std::wstring getDisplayName() const;

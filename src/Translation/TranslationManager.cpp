@@ -80,8 +80,9 @@ bool TranslationManager::startup(const std::wstring& folder, bool force) {
   FPath = folder;
   Files::File functions(folder + L"/functions.lua");
   if (functions.open(false)) {
-    FLua.loadCode(functions);
-    FLua.registerCallback(this, "expand");
+    const bool loaded = FLua.loadCode(functions);
+    const bool registered = FLua.registerCallback(this, "expand");
+    if (!loaded || !registered) LOG_WARNING << "functions.lua not set up: texts that run code will show errors";
   }
   const LanguageFileName languageFile;
   for (Files::Scanner entry(folder); !entry.isAtEnd(); entry.next()) {
@@ -151,7 +152,7 @@ bool TranslationManager::removeTranslation(const std::string& id) {
   FTranslations.erase(found);
   if (wasCurrent) {
     FCurrentTranslation.reset();
-    setLanguage("en");
+    if (!setLanguage("en")) LOG_WARNING << "Removed the current language, and there is no English to fall back on";
   }
   return true;
 }

@@ -64,21 +64,21 @@ public:
   // or whose ID is loaded already fails the whole start-up; unreadable files
   // are skipped with a log line. With `force`, a folder without languages
   // gives the built-in English without strings. Leaves no language current.
-  bool startup(const std::wstring& folder, bool force);
+  [[nodiscard]] bool startup(const std::wstring& folder, bool force);
   // A folder name that is not UTF-8 is refused (false, manager reset).
-  bool startup(const std::string& folder, bool force);
+  [[nodiscard]] bool startup(const std::string& folder, bool force);
   const std::wstring& path() const { return FPath; }
 
   // An empty language; false, logged, when its ID is loaded already.
-  bool addTranslation(const LanguageInfo& info);
+  [[nodiscard]] bool addTranslation(const LanguageInfo& info);
   // Removing the current language selects "en".
-  bool removeTranslation(const std::string& id);
+  [[nodiscard]] bool removeTranslation(const std::string& id);
   // Forgets the ID's definition, samples and entries.
   void removeString(const std::string& id);
   // Writes every loaded language as folder/ID.lng ("/" written as "_"), then
   // deletes the folder's other language files. False when a language cannot
   // be written or a file cannot be written or deleted.
-  bool saveTranslations(const std::wstring& folder);
+  [[nodiscard]] bool saveTranslations(const std::wstring& folder);
 
   // Text expansion and language choice.
   const std::string& expand(const std::string& id, const VariableSet& vars);
@@ -90,12 +90,12 @@ public:
   const std::string& currentLanguage() const { return FCurrentLanguage; }
   // A language not loaded falls back to the part before "/"; a failed
   // choice leaves no language current. Notifies the handler once either way.
-  bool setLanguage(const std::string& id);
+  [[nodiscard]] bool setLanguage(const std::string& id);
   // The platform's languages are not consulted: both select "en".
-  bool setUserLanguage() { return setLanguage("en"); }
-  bool setSystemLanguage() { return setLanguage("en"); }
+  [[nodiscard]] bool setUserLanguage() { return setLanguage("en"); }
+  [[nodiscard]] bool setSystemLanguage() { return setLanguage("en"); }
   // The loaded ID that sorts first.
-  bool setFirstLanguage();
+  [[nodiscard]] bool setFirstLanguage();
   // The chain from the current language: "pt/br" -> "pt" -> "en" -> "".
   std::string nextFallbackLanguage(const std::string& languageID) const override;
   bool getUseFallbackChain() const override { return FUseFallbackChain; }
@@ -124,13 +124,13 @@ public:
   const TranslationDefinition& definitions() const { return FDefinitions; }
   // "lng.def" and "lng.smp": reading merges into what is collected; writing
   // answers false when the file could not be written completely.
-  bool loadDefinitions(Files::File& file);
-  bool saveDefinitions(Files::File& file);
-  bool loadSamples(Files::File& file);
-  bool saveSamples(Files::File& file);
+  [[nodiscard]] bool loadDefinitions(Files::File& file);
+  [[nodiscard]] bool saveDefinitions(Files::File& file);
+  [[nodiscard]] bool loadSamples(Files::File& file);
+  [[nodiscard]] bool saveSamples(Files::File& file);
   // The same readers over a parsed document's root element.
-  bool readDefinitions(const XML::Element& root);
-  bool readSamples(const XML::Element& root);
+  [[nodiscard]] bool readDefinitions(const XML::Element& root);
+  [[nodiscard]] bool readSamples(const XML::Element& root);
   // Expands every known string in every language with its samples, so that
   // the collections cover all of them.
   void exerciseStrings();

@@ -127,7 +127,9 @@ const std::string& TranslationManager::runCode(const std::string& code, const Va
   std::string result;
   {
     const CodeCallEntry onStack(FCodeCallStack, vars);
-    FLua.oneShotFunction(chunk, result);
+    // A failure is logged by the VM, and its message becomes the text: the
+    // label then shows the fault instead of going blank.
+    (void)FLua.oneShotFunction(chunk, result);
   }
   // Taken only now: the code's own expansions hand out ring strings, and one
   // taken before could have come round again and been overwritten.

@@ -58,14 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     LUA::LUAVM vm;
     vm.setRunTimeLimit(std::chrono::milliseconds(100));
-    vm.registerCallback(&echo, "echo");
+    // Scripts that fail are most of the input: only a crash, a hang past the
+    // limit or an escape from the sandbox counts, so each answer is dropped.
+    (void)vm.registerCallback(&echo, "echo");
     Utils::PointerRandomAccessStream stream(data, size);
-    vm.loadCode(stream);
+    (void)vm.loadCode(stream);
     std::string result;
-    vm.oneShotFunction(std::string(reinterpret_cast<const char*>(data), size), result);
+    (void)vm.oneShotFunction(std::string(reinterpret_cast<const char*>(data), size), result);
     for (const char* function : {"f", "g"})
-      vm.callFunction(function, {"", "0", "-1", "4294967296", "\xC3\xA9t\xC3\xA9", std::string(300, 'x')}, result);
-    vm.unregisterCallback(&echo, "echo");
+      (void)vm.callFunction(function, {"", "0", "-1", "4294967296", "\xC3\xA9t\xC3\xA9", std::string(300, 'x')}, result);
+    (void)vm.unregisterCallback(&echo, "echo");
   }
   struct stat st;
   if (::stat(kCanary, &st) == 0) __builtin_trap();  // the sandbox let a script write a file

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!code) translation.expand(id, vars);
     }
   }
-  manager.readDefinitions(root);
-  manager.readSamples(root);
+  // Refused or taken: only a crash or a bad read counts.
+  (void)manager.readDefinitions(root);
+  (void)manager.readSamples(root);
   return 0;
 }

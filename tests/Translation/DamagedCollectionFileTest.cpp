@@ -39,7 +39,7 @@ void startWith(const TestKit::TempDir& folder, const std::string& name, const st
   vars.add("Count", 2);
   vars.add("Name", "Ann");
   for (const std::string& id : ids) {
-    manager.setLanguage(id);
+    ASSERT_TRUE(manager.setLanguage(id)) << id;
     for (const auto& [stringID, entry] : manager.getTranslation(id)->getEntries()) manager.expand(stringID, vars);
   }
 }
@@ -97,8 +97,9 @@ void readCollection(const std::vector<std::uint8_t>& bytes) {
   if (!document.parse(std::string(bytes.begin(), bytes.end()))) return;
   Translation::TranslationManager manager(nullptr);
   manager.setSamplesPerString(2);
-  manager.readDefinitions(document.rootElement());
-  manager.readSamples(document.rootElement());
+  // Damaged bytes may be refused, in part or whole: what was read is checked.
+  (void)manager.readDefinitions(document.rootElement());
+  (void)manager.readSamples(document.rootElement());
   for (const char* id : {"Found", "Saved0", "Saved1", "Saved2"}) {
     EXPECT_LE(manager.sampleCount(id), 2u);
     for (std::size_t i = 0; i < manager.sampleCount(id); ++i) EXPECT_NE(manager.getSample(id, i), nullptr);

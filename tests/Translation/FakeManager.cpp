@@ -36,7 +36,8 @@ std::string& FakeManager::getStringFromPool() {
 
 const std::string& FakeManager::runCode(const std::string& code, const Translation::VariableSet& vars) {
   std::string result;
-  FLua.oneShotFunction(Translation::luaCodeChunk(FGlobals, vars, code), result);
+  // As the real manager: a failure's message becomes the text.
+  (void)FLua.oneShotFunction(Translation::luaCodeChunk(FGlobals, vars, code), result);
   std::string& out = getStringFromPool();
   out = result;
   return out;

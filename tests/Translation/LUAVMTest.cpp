@@ -34,7 +34,8 @@ public:
 
 std::string run(LUAVM& vm, const std::string& code) {
   std::string result = "<untouched>";
-  vm.oneShotFunction(code, result);
+  // The text says it: the value, or the error of a failed run.
+  (void)vm.oneShotFunction(code, result);
   return result;
 }
 
@@ -219,7 +220,7 @@ TEST(LUAVMTest, CallbacksNest) {
     const std::int32_t depth = arguments.at(0).FInteger;
     if (depth == 0) return LUAArgument::fromString("core");
     std::string inner;
-    vm.oneShotFunction("return '(' .. nest(" + std::to_string(depth - 1) + ") .. ')'", inner);
+    EXPECT_TRUE(vm.oneShotFunction("return '(' .. nest(" + std::to_string(depth - 1) + ") .. ')'", inner));
     return LUAArgument::fromString(inner);
   };
   ASSERT_TRUE(vm.registerCallback(&callback, "nest"));
@@ -321,9 +322,9 @@ TEST(LUAVMTest, ErrorsLeaveTheStackBalanced) {
   LUAVM vm;
   for (int round = 0; round < 3000; ++round) {
     std::string result;
-    vm.oneShotFunction("error('x')", result);
-    vm.oneShotFunction("return +", result);
-    vm.callFunction("absent", {}, result);
+    ASSERT_FALSE(vm.oneShotFunction("error('x')", result));
+    ASSERT_FALSE(vm.oneShotFunction("return +", result));
+    ASSERT_FALSE(vm.callFunction("absent", {}, result));
   }
   EXPECT_EQ(run(vm, "local n = 0 for i = 1, 100 do n = n + i end return n"), "5050");
 }
@@ -360,7 +361,8 @@ TEST(LUAVMTest, NestedRunsDoNotRestartTheDeadline) {
   RecordingCallback callback;
   callback.FAnswer = [&vm](const std::vector<LUAArgument>&) {
     std::string inner;
-    vm.oneShotFunction("return 1", inner);
+    // Fails once the shared deadline has passed, which is what is tested.
+    (void)vm.oneShotFunction("return 1", inner);
     return LUAArgument::fromString(inner);
   };
   ASSERT_TRUE(vm.registerCallback(&callback, "tick"));

@@ -141,7 +141,7 @@ TEST(TranslationManagerExpandTest, FallbackChainFollowsTheCurrentLanguage) {
     ASSERT_TRUE(manager->setLanguage(step.FCurrent));
     EXPECT_EQ(manager->nextFallbackLanguage(step.FFrom), step.FNext) << step.FCurrent << " / " << step.FFrom;
   }
-  manager->setLanguage("xx");
+  EXPECT_FALSE(manager->setLanguage("xx")) << "no such language";
   EXPECT_EQ(manager->nextFallbackLanguage(""), "");
   EXPECT_EQ(manager->nextFallbackLanguage("en"), "");
 }

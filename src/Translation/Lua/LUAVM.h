@@ -58,23 +58,23 @@ public:
 
   // Loads and runs the whole stream as a chunk (read from position 0); an
   // empty stream is true without running anything.
-  bool loadCode(Utils::RandomAccessStream& stream);
+  [[nodiscard]] bool loadCode(Utils::RandomAccessStream& stream);
 
   // Makes the callback callable as the global `name` (replacing whatever Lua
   // code had put there). False when the name is already registered. The
   // callback is not owned and must outlive its registration.
-  bool registerCallback(LUACallback* callback, const std::string& name);
-  bool unregisterCallback(LUACallback* callback, const std::string& name);
+  [[nodiscard]] bool registerCallback(LUACallback* callback, const std::string& name);
+  [[nodiscard]] bool unregisterCallback(LUACallback* callback, const std::string& name);
 
   // Calls the global function with the arguments as strings. The result is
   // the function's first result as text, or the error text when it failed
   // (empty for values that are neither strings nor numbers).
-  bool callFunction(const std::string& name, const std::vector<std::string>& arguments, std::string& result);
+  [[nodiscard]] bool callFunction(const std::string& name, const std::vector<std::string>& arguments, std::string& result);
 
   // Runs the code as the body of a function and gives its returned value as
   // text (empty without a return value). Code that does not compile leaves
   // result untouched; code that fails while running gives the error text.
-  bool oneShotFunction(const std::string& code, std::string& result);
+  [[nodiscard]] bool oneShotFunction(const std::string& code, std::string& result);
 
   void log(Log::ObjectLogger& logger) const;
 
