@@ -214,7 +214,8 @@ void Controller::saveConfiguration() {
   if (fileName.empty()) return;
   std::unique_ptr<Configuration::Store> store(
       Configuration::Store::createStore(Configuration::Store::kindXMLFile, fileName));
-  if (store) store->save(*FConfig);
+  // The settings stay in memory; the next save tries again.
+  if (store && !store->save(*FConfig)) LOG_WARNING << "Settings could not be saved to " << fileName;
 }
 
 void Controller::unloadConfiguration() {

@@ -18,10 +18,10 @@ public:
   virtual ~Store() = default;
 
   // Writes an empty tree, replacing what was stored.
-  virtual bool create() = 0;
+  [[nodiscard]] virtual bool create() = 0;
   // A new tree owned by the caller, or null when nothing loadable is stored.
-  virtual Group* load() = 0;
-  virtual bool save(const Group& root) = 0;
+  [[nodiscard]] virtual Group* load() = 0;
+  [[nodiscard]] virtual bool save(const Group& root) = 0;
   virtual void log(Log::ObjectLogger& logger) const = 0;
 
   // Kind 0: a StoreXMLFile for the file name; null for any other kind.

@@ -26,15 +26,15 @@ public:
   // A leading "~" becomes $HOME when HOME is set.
   explicit StoreXMLFile(const std::string& fileName);
 
-  bool create() override;
-  Group* load() override;
-  bool save(const Group& root) override;
+  [[nodiscard]] bool create() override;
+  [[nodiscard]] Group* load() override;
+  [[nodiscard]] bool save(const Group& root) override;
   void log(Log::ObjectLogger& logger) const override;
 
   const std::string& fileName() const { return FFileName; }
 
 private:
-  bool moveAside();
+  [[nodiscard]] bool moveAside();
 
   std::string FFileName;
 };

@@ -23,8 +23,8 @@ public:
 
   // Replaces the tree by the file read from the stream; false (and an empty
   // tree) when the file is malformed or cut short.
-  bool load(Utils::RandomAccessStream& stream);
-  bool save(Utils::RandomAccessStream& stream) const;
+  [[nodiscard]] bool load(Utils::RandomAccessStream& stream);
+  [[nodiscard]] bool save(Utils::RandomAccessStream& stream) const;
 
   Group& root() { return *FRoot; }
   const Group& root() const { return *FRoot; }

@@ -69,13 +69,13 @@ public:
 
   // One group record into this group, which must be empty. On failure what
   // was read stays here; the caller deletes the group.
-  bool read(Utils::RandomAccessStream& stream);
-  bool write(Utils::RandomAccessStream& stream) const;
+  [[nodiscard]] bool read(Utils::RandomAccessStream& stream);
+  [[nodiscard]] bool write(Utils::RandomAccessStream& stream) const;
   // A new group read from the stream, null when the record is invalid.
   static Group* fromStream(Utils::RandomAccessStream& stream);
 
 private:
-  bool readRecord(Utils::RandomAccessStream& stream, int depth);
+  [[nodiscard]] bool readRecord(Utils::RandomAccessStream& stream, int depth);
   Group* findGroup(const std::string& path, bool mustExist) const;
   const Value* findLeaf(const std::string& leaf) const;
 

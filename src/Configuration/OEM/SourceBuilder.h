@@ -29,7 +29,7 @@ public:
 
   // Fills `root` (which should be empty) from the source file; false with
   // error() naming the element's path and the fault.
-  bool build(const std::string& sourceFile, Group& root);
+  [[nodiscard]] bool build(const std::string& sourceFile, Group& root);
   const std::string& error() const { return FError; }
 
 private:

@@ -36,7 +36,7 @@ public:
   // that ask for more bytes than the stream has left are refused before any
   // allocation. Caller owns the result.
   static Value* read(Utils::RandomAccessStream& stream);
-  bool write(Utils::RandomAccessStream& stream) const;
+  [[nodiscard]] bool write(Utils::RandomAccessStream& stream) const;
 
 private:
   Group* FParent;
