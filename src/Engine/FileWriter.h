@@ -16,7 +16,7 @@ class FileWriter {
   virtual ~FileWriter() = default;
   // True when all `length` bytes were taken; false stops this file (it is then
   // aborted). The bytes lie in the read cache and are valid during the call only.
-  virtual bool write(const void* data, std::uint32_t length) = 0;
+  [[nodiscard]] virtual bool write(const void* data, std::uint32_t length) = 0;
   // Why the last write answered false, when the destination failed
   // (resOutOfSpace for a full disk, resIOError ...); resOK when the writer
   // just stopped the file. A failure is reported to the event handler.

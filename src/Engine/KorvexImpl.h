@@ -166,7 +166,7 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   void setHandles(std::shared_ptr<DeviceUtils::BlockReaderCacheNew> cache, std::shared_ptr<ScanDataView> view);
 
   // The scan driver.
-  bool fixScanParameters(Device* device);
+  [[nodiscard]] bool fixScanParameters(Device* device);
   ErrorCodes::EResult runScan(Device* device);
   ErrorCodes::EResult runScanBody(Utils::DataView& view);
   ErrorCodes::EResult doContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache);
@@ -208,7 +208,7 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   // Each volume's label, defused as a name.
   static std::vector<std::string> volumeLabels(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes);
   // Offers one named file (owning the record) and queues it; true when queued.
-  bool offerNamedFile(RecoveredFileInfoImpl* record,
+  [[nodiscard]] bool offerNamedFile(RecoveredFileInfoImpl* record,
                       const std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents);
   // The file's data as device byte ranges, in file order, cut to its size,
   // its file system and the device; answers their total length.
@@ -230,7 +230,7 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   // a handler). An exception out of the handler is logged and answers false,
   // so it cancels the scan instead of unwinding through the read cache or the
   // scan's wind-down.
-  bool notifyHandler(const char* event, const std::function<bool(EventHandler&)>& call);
+  [[nodiscard]] bool notifyHandler(const char* event, const std::function<bool(EventHandler&)>& call);
 
   // Progress and completion reporting.
   void updateProgress(std::uint64_t position, std::uint64_t end);
@@ -316,7 +316,7 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   mutable std::mutex FOutputBoundMutex;
   // Counts a file against the bound: false when it is past it (warned once
   // per scan, in the log and by handleOutputBoundEvent).
-  bool admitOutput(std::uint64_t size);
+  [[nodiscard]] bool admitOutput(std::uint64_t size);
   // Keeps the finished scan's account and logs what was skipped.
   void finishOutputBound();
 

@@ -342,8 +342,9 @@ bool KorvexImpl::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns&
       // The handler took this file and gave it a writer: it hears of it
       // again, as of every file it took, and gets its writer back.
       LOG_DEBUG << "Cancel detected";
-      notifyHandler("handleFileRecoveryCanceledEvent",
-                    [&](EventHandler& h) { return h.handleFileRecoveryCanceledEvent(info.get(), writer); });
+      // The canceled event's answer is not used (EventHandler.h).
+      (void)notifyHandler("handleFileRecoveryCanceledEvent",
+                          [&](EventHandler& h) { return h.handleFileRecoveryCanceledEvent(info.get(), writer); });
       return false;
     }
     if (FWriterThread->tryAddWriteRequest(extents, info.get(), writer)) {

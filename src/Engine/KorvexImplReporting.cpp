@@ -126,11 +126,11 @@ void KorvexImpl::collectCompletedRequests() {
       cancelWriter();  // the queued files would fail the same way
     }
     // The answers are not used; the handler owns the writer from here on.
-    notifyHandler(canceled ? "handleFileRecoveryCanceledEvent" : "handleFileRecoveryCompletedEvent",
-                  [&](EventHandler& h) {
-                    return canceled ? h.handleFileRecoveryCanceledEvent(info, writer)
-                                    : h.handleFileRecoveryCompletedEvent(info, writer);
-                  });
+    (void)notifyHandler(canceled ? "handleFileRecoveryCanceledEvent" : "handleFileRecoveryCompletedEvent",
+                        [&](EventHandler& h) {
+                          return canceled ? h.handleFileRecoveryCanceledEvent(info, writer)
+                                          : h.handleFileRecoveryCompletedEvent(info, writer);
+                        });
     delete info;
     reportProgress();
   }

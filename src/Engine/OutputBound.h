@@ -38,7 +38,7 @@ class OutputBudget {
 
   // True when a file of `size` bytes still fits (it is counted as kept),
   // false when it is past the bound (counted as skipped).
-  bool take(std::uint64_t size);
+  [[nodiscard]] bool take(std::uint64_t size);
   std::uint64_t bound() const { return FReport.bound; }
   const OutputBoundReport& report() const { return FReport; }
 

@@ -56,7 +56,7 @@ class WriterThread : public Threads::Thread {
   bool addWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo, FileWriter* writer);
   // Queues a file without allocating; false, with nothing queued and ownership
   // left with the caller, while the pending pool is exhausted.
-  bool tryAddWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo, FileWriter* writer);
+  [[nodiscard]] bool tryAddWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo, FileWriter* writer);
   // One request handed back: its info and writer now belong to the caller.
   // False, outputs untouched, when none is waiting.
   // writeError, when given: the writer's failure (resOK when none).
@@ -88,8 +88,8 @@ class WriterThread : public Threads::Thread {
   bool awaitRequestBriefly();
   // Copies one request's extents into its writer and finishes or aborts it.
   // Answers whether the request failed.
-  bool copyRequest(Utils::DataView& view, Request& request);
-  bool copyExtent(Utils::DataView& view, Request& request, std::uint64_t begin, std::uint64_t length);
+  [[nodiscard]] bool copyRequest(Utils::DataView& view, Request& request);
+  [[nodiscard]] bool copyExtent(Utils::DataView& view, Request& request, std::uint64_t begin, std::uint64_t length);
   // Hands back every request still pending as canceled, untouched.
   void returnPending();
   void pushCompleted(Request* request);
