@@ -20,7 +20,7 @@ class FileWriter : public VX::FileWriter {
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;
 
-  bool write(const void* data, std::uint32_t length) override;
+  [[nodiscard]] bool write(const void* data, std::uint32_t length) override;
   // Why the last write or the final flush failed (resOutOfSpace for a full
   // disk, resReadOnly, resAccessDenied, resIOError); resOK before that.
   ErrorCodes::EResult writeError() const override { return FWriteError; }

@@ -389,7 +389,9 @@ void WorkDirectories::dropSpareFiles() {
 
 void WorkDirectories::createWorkDirectories() {
   for (int i = 0; i < volumeCount(); ++i) {
-    if (volume(i).Enabled) prepareWorkFolder(workFolder(i));
+    // createFile asks again and leaves out a volume whose folder is not fit.
+    if (volume(i).Enabled && !prepareWorkFolder(workFolder(i)))
+      LOG_WARNING << "Work folder " << utf8(workFolder(i)) << " cannot be used";
   }
 }
 

@@ -73,7 +73,7 @@ class WorkDirectories {
   // none is usable. spareFileCount counts one being made too, so the work
   // folder never holds more spares than it says. dropSpareFiles deletes
   // those left.
-  bool makeSpareFile();
+  [[nodiscard]] bool makeSpareFile();
   std::size_t spareFileCount() const;
   void dropSpareFiles();
   void createWorkDirectories();
@@ -81,7 +81,7 @@ class WorkDirectories {
 
   void setEnabled(int index, bool enabled);
   void setPriority(int index, int priority);
-  bool setWorkDir(int index, const std::wstring& folder);
+  [[nodiscard]] bool setWorkDir(int index, const std::wstring& folder);
   void resetWorkDir(int index);
   // Disables every volume on one of the given devices (the scanned device's
   // mount points).
@@ -105,7 +105,7 @@ class WorkDirectories {
  private:
   void applyDefaults(Volume& volume, const std::wstring& tempFolder, std::optional<dev_t> tempDevice) const;
   // An existing work folder must be a real directory of ours, closed to others.
-  bool prepareWorkFolder(const std::wstring& folder) const;
+  [[nodiscard]] bool prepareWorkFolder(const std::wstring& folder) const;
   // The folder of a volume that can take work files now, else nothing; a
   // volume whose folder cannot be used is disabled.
   bool usableWorkFolder(int index, std::wstring& folder);
