@@ -41,7 +41,7 @@ class OutputFileWriter : public VX::FileWriter {
   OutputFileWriter(Target target, std::atomic<bool>& createFailed) : FTarget(std::move(target)), FCreateFailed(createFailed) {}
   ~OutputFileWriter() override { closeFile(); }
 
-  bool write(const void* data, std::uint32_t length) override;
+  [[nodiscard]] bool write(const void* data, std::uint32_t length) override;
   ErrorCodes::EResult writeError() const override { return FError; }
   void abort() override;
   void finish() override;
@@ -54,8 +54,8 @@ class OutputFileWriter : public VX::FileWriter {
   const std::string& sha256() const { return FDigest; }
 
  private:
-  bool create();
-  bool giveName();
+  [[nodiscard]] bool create();
+  [[nodiscard]] bool giveName();
   void failed(int error);
   std::string displayPath() const;
   void closeFile();

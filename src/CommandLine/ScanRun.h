@@ -46,7 +46,7 @@ struct ScanRunOutcome {
 // and opened; the folder is made; the device is asked whether the folder lies
 // on it. An empty image file holds nothing to find and is not scanned. A stop
 // signal that arrived before the scan keeps it from starting.
-ScanRunOutcome runScan(VX::Korvex& engine, const std::string& source, const std::string& folder,
+[[nodiscard]] ScanRunOutcome runScan(VX::Korvex& engine, const std::string& source, const std::string& folder,
                        FoundFileHandler& handler, const std::atomic<int>& stopSignal);
 
 }  // namespace CommandLine
