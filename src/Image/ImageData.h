@@ -21,8 +21,8 @@ public:
   // picture at 32 bpp. The buffer is replaced only when the byte size changes
   // and its content is then undefined. False (picture left empty) when memory
   // for it cannot be had; never throws.
-  bool create(std::uint32_t width, std::uint32_t height, std::uint32_t bpp);
-  void clear() { create(0, 0, 24); }
+  [[nodiscard]] bool create(std::uint32_t width, std::uint32_t height, std::uint32_t bpp);
+  void clear() { (void)create(0, 0, 24); }  // an empty picture needs no memory: never refused
 
   std::uint32_t width() const { return FWidth; }
   std::uint32_t height() const { return FHeight; }
@@ -38,14 +38,14 @@ public:
   // 32 -> 24 drops the fourth byte, 24 -> 32 appends a 0; anything else, an
   // empty picture or the current depth: nothing happens. False only when the
   // new buffer cannot be had (the picture is then left unchanged).
-  bool convert(std::uint32_t bpp);
+  [[nodiscard]] bool convert(std::uint32_t bpp);
   void swapRedBlue();
-  bool flipVertical();
+  [[nodiscard]] bool flipVertical();
   // Area average into a new buffer of the new size at the same depth. False
   // without a buffer, for a side of 0, or when memory is short.
-  bool resample(std::uint32_t newWidth, std::uint32_t newHeight);
+  [[nodiscard]] bool resample(std::uint32_t newWidth, std::uint32_t newHeight);
   // Shrinks (never enlarges) to fit the box, keeping the aspect.
-  bool scaleToFit(std::uint32_t maxWidth, std::uint32_t maxHeight);
+  [[nodiscard]] bool scaleToFit(std::uint32_t maxWidth, std::uint32_t maxHeight);
 
 private:
   std::uint32_t FWidth = 0;

@@ -71,7 +71,7 @@ private:
   void prepareConverter(Utils::Process& process, const std::string& fileName) const;
   // Reads the rest of the pixel data after `have` bytes into the picture; false
   // when canceled (only when giveUpOnCancel) or when bytes are missing or surplus.
-  bool readPixelData(Utils::Process& process, ImageData* picture, std::uint64_t have, bool giveUpOnCancel);
+  [[nodiscard]] bool readPixelData(Utils::Process& process, ImageData* picture, std::uint64_t have, bool giveUpOnCancel);
   // PPM rows (red first, top row first) into the layout of ImageData.
   EImageParseResult finishPixelData(ImageData* picture);
   EImageParseResult decodeJpegStream(Utils::Process& process, const std::uint8_t* block, ImageData* picture);

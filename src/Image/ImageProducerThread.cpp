@@ -118,9 +118,11 @@ void ImageProducerThread::answer(ImageProducerResponse& response) {
       response.setImage(iprCanceled, nullptr);
       return;
     }
-    // A picture that cannot be shrunk is kept at its decoded size.
-    picture->scaleToFit(static_cast<std::uint32_t>(request.imageMaxWidth()),
-                        static_cast<std::uint32_t>(request.imageMaxHeight()));
+    // A picture that cannot be shrunk (no memory for the smaller copy) is
+    // kept at its decoded size.
+    if (!picture->scaleToFit(static_cast<std::uint32_t>(request.imageMaxWidth()),
+                             static_cast<std::uint32_t>(request.imageMaxHeight())))
+      LOGG_DEBUG << "Kept " << request.fileName() << " at its decoded size: it could not be shrunk";
     response.setImage(iprSuccess, std::move(picture));
   } else {
     response.setImage(iprSuccess, nullptr);

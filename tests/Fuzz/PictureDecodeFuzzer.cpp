@@ -29,8 +29,8 @@ public:
     return true;
   }
   void finish() {
-    FPicture.convert(32);
-    FPicture.scaleToFit(16, 12);
+    // Only a crash or a bad read counts; a refused step ends the chain.
+    if (FPicture.convert(32)) (void)FPicture.scaleToFit(16, 12);
   }
 
 private:

@@ -12,10 +12,10 @@ public:
   virtual ~MovieSource() = default;
   // Up to `count` bytes at the position, which advances by what was read;
   // 0 at the end, -1 on a read error.
-  virtual std::int64_t read(std::uint8_t* destination, std::int64_t count) = 0;
+  [[nodiscard]] virtual std::int64_t read(std::uint8_t* destination, std::int64_t count) = 0;
   // SEEK_SET, SEEK_CUR or SEEK_END as lseek takes them; the new position, or
   // -1 (position unchanged) for a negative one or an unknown whence.
-  virtual std::int64_t seek(std::int64_t offset, int whence) = 0;
+  [[nodiscard]] virtual std::int64_t seek(std::int64_t offset, int whence) = 0;
   virtual std::int64_t size() const = 0;
 };
 
@@ -23,8 +23,8 @@ public:
 class MemoryMovieSource : public MovieSource {
 public:
   explicit MemoryMovieSource(std::span<const std::uint8_t> bytes) : FBytes(bytes) {}
-  std::int64_t read(std::uint8_t* destination, std::int64_t count) override;
-  std::int64_t seek(std::int64_t offset, int whence) override;
+  [[nodiscard]] std::int64_t read(std::uint8_t* destination, std::int64_t count) override;
+  [[nodiscard]] std::int64_t seek(std::int64_t offset, int whence) override;
   std::int64_t size() const override { return static_cast<std::int64_t>(FBytes.size()); }
 
 private:
@@ -38,8 +38,8 @@ class FileMovieSource : public MovieSource {
 public:
   // The size is taken once, from fstat; a descriptor fstat fails on has size 0.
   explicit FileMovieSource(int fd);
-  std::int64_t read(std::uint8_t* destination, std::int64_t count) override;
-  std::int64_t seek(std::int64_t offset, int whence) override;
+  [[nodiscard]] std::int64_t read(std::uint8_t* destination, std::int64_t count) override;
+  [[nodiscard]] std::int64_t seek(std::int64_t offset, int whence) override;
   std::int64_t size() const override { return FSize; }
 
 private:

@@ -35,10 +35,10 @@ struct WbmpHeader {
 // Reads the header from the first of `size` bytes of `view`; `header` is
 // meaningful on wbmpDecoded only. Trailing bytes after the rows are allowed (a
 // found file may run on); rows shorter than the header needs are not.
-EWbmpResult readWbmpHeader(Utils::DataView& view, std::uint64_t size, WbmpHeader& header);
+[[nodiscard]] EWbmpResult readWbmpHeader(Utils::DataView& view, std::uint64_t size, WbmpHeader& header);
 
 // Delivers the picture to the sink as every other decoder of the adapter does
 // (top row first, three bytes a pixel). Never reads past `size`.
-EWbmpResult decodeWbmp(Utils::DataView& view, std::uint64_t size, PictureSink& sink);
+[[nodiscard]] EWbmpResult decodeWbmp(Utils::DataView& view, std::uint64_t size, PictureSink& sink);
 
 }  // namespace Image::WxPicture

@@ -45,11 +45,11 @@ constexpr std::uint64_t maxPixels = std::uint64_t{64} * 1024 * 1024;
 // size allows (JpegScans.h), when the library cannot decode it (WMF and EMF
 // among them), or when the sink stopped. Any thread; the library's own log
 // messages are dropped.
-bool loadFile(const std::string& fileName, PictureSink& sink, FitBox fit = {});
+[[nodiscard]] bool loadFile(const std::string& fileName, PictureSink& sink, FitBox fit = {});
 // Decodes a JPEG stream held in memory (the raw converter's thumbnails).
-bool loadJpeg(const void* data, std::size_t size, PictureSink& sink, FitBox fit = {});
+[[nodiscard]] bool loadJpeg(const void* data, std::size_t size, PictureSink& sink, FitBox fit = {});
 // Decodes a picture held in memory, the format taken from its content as in
 // loadFile (pictures that ship inside the OEM configuration).
-bool loadMemory(const void* data, std::size_t size, PictureSink& sink);
+[[nodiscard]] bool loadMemory(const void* data, std::size_t size, PictureSink& sink);
 
 }  // namespace Image::WxPicture
