@@ -259,7 +259,11 @@ bool PageDevice::onNext() {
   const int answer = c.messageBox(c.expandw("PageDevice.NeedsRightsMessage", variables),
                                   c.expandw("PageDevice.NeedsRightsTitle", variables), mfYes | mfNo,
                                   wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
-  if (answer == mfYes) c.restartAsAdmin(c.placeForRestart());
+  // A restart that happens does not come back here; one that failed (logged
+  // there) is told, and the user goes on without rights.
+  if (answer == mfYes && !c.restartAsAdmin(c.placeForRestart()))
+    c.messageBox(c.expandw("PageDevice.RestartFailedMessage", variables), c.expandw("AdminRights.Title", variables), mfOk,
+                 wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
   return false;
 }
 

@@ -142,7 +142,7 @@ public:
   // handing it the wizard's place (the program started again, with rights
   // or without, gets it as its "--restart=" argument). Returns (false) only
   // when that cannot happen; the program goes on.
-  bool restartAsAdmin(const RestartState& state);
+  [[nodiscard]] bool restartAsAdmin(const RestartState& state);
   // Why this run has no administrator rights after a restart that asked for
   // them (None otherwise), and the place the run before it left.
   AdminRefusal adminRefusal() const { return FFacts.adminRefusal; }
@@ -198,8 +198,8 @@ private:
   std::unique_ptr<OEM::Configuration> loadOEMConfiguration(std::string& fault);
   std::unique_ptr<Configuration::Group> loadConfiguration();
   std::unique_ptr<Translation::TranslationManager> createTranslationManager(bool force);
-  bool initHomePath();
-  bool initAppDataPath();
+  [[nodiscard]] bool initHomePath();
+  [[nodiscard]] bool initAppDataPath();
   void replayHeldRecords();
   // Starts the program again through the OEM's "Settings/OSXSUDO" launcher
   // (beside the executable) unless we are root, there is no launcher, or the

@@ -36,7 +36,7 @@ std::string restartArgument(const RestartState& state);
 // The state of one "--restart=..." argument; nothing when the argument is
 // not one, or when anything in it is unknown, repeated, badly encoded or out
 // of bounds (then the whole state is dropped: half a place is no place).
-std::optional<RestartState> parseRestartArgument(std::string_view argument);
+[[nodiscard]] std::optional<RestartState> parseRestartArgument(std::string_view argument);
 // The state of the command line's one "--restart=..." argument; nothing
 // without one, and nothing when there are two.
 std::optional<RestartState> restartStateFromCommandLine(int argc, const char* const* argv);

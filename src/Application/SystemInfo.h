@@ -59,7 +59,7 @@ void computeInstallPaths(const SystemFacts& facts, ApplicationPaths& paths);
 
 // userHomePath from HOME; userDataPath from XDG_DATA_HOME when it is absolute,
 // else ~/.local/share; appUserDataPath below it. False when HOME is unset or empty.
-bool computeUserPaths(const SystemFacts& facts, ApplicationPaths& paths);
+[[nodiscard]] bool computeUserPaths(const SystemFacts& facts, ApplicationPaths& paths);
 
 struct VersionTexts {
   std::string full = "0.0.0.0";
