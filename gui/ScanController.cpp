@@ -1,5 +1,6 @@
 #include "ScanController.h"
 
+#include "Foundation/Log.h"
 #include "Foundation/UnicodeConversion.h"
 #include "MessageButtons.h"
 #include "Recovery/FoundFileOrigin.h"
@@ -180,11 +181,19 @@ void ScanController::hoverChanged(int /*index*/) {
 
 bool ScanController::validateLabel(int index, const std::wstring& label) {
   const VXApp::ScanResultItem* item = itemAt(index);
-  return item && item->isTargetFileNameAvailable(Utils::wideToUtf8(label));
+  const std::string name = Utils::wideToUtf8(label);
+  // Only what setTargetFileName takes: else the strip would show a name the
+  // file is not saved under.
+  return item && (name.empty() || VXApp::ScanResultItem::isSafeTargetName(name)) &&
+         item->isTargetFileNameAvailable(name);
 }
 
 void ScanController::labelChanged(int index) {
-  if (VXApp::ScanResultItem* item = itemAt(index)) item->setTargetFileName(Utils::wideToUtf8(strip().label(index)));
+  VXApp::ScanResultItem* item = itemAt(index);
+  if (!item) return;
+  const std::string name = Utils::wideToUtf8(strip().label(index));
+  // validateLabel let only a name the item takes through.
+  if (!item->setTargetFileName(name)) LOGG_WARNING << "Found file " << item->key() << " not renamed to " << name;
 }
 
 void ScanController::itemAdded(VXApp::ScanResultItem* item) {

@@ -81,7 +81,7 @@ class BackupController {
 
   // After a complete copy: registers the image as an image-file device and
   // selects it, so the scan reads the copy. False otherwise (nothing done).
-  bool adoptImage(VXBaseController& application) const;
+  [[nodiscard]] bool adoptImage(VXBaseController& application) const;
 
   // How backup threads are made; tests copy from readers of their own.
   void setThreadFactory(ThreadFactory factory) { FThreadFactory = std::move(factory); }

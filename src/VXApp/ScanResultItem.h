@@ -125,7 +125,7 @@ class ScanResultItem {
   bool isTargetFileNameAvailable(const std::string& name) const;
   // False, nothing changed, for a name another item holds and for a name that
   // is not one safe file name (see isSafeTargetName); "" is accepted.
-  bool setTargetFileName(const std::string& name);
+  [[nodiscard]] bool setTargetFileName(const std::string& name);
   // A name that stays one path component wherever it is saved: valid as a file
   // name, no backslash, no control character, at most maxTargetNameBytes.
   static bool isSafeTargetName(const std::string& name);

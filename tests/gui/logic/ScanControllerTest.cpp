@@ -242,6 +242,7 @@ TEST_F(ScanControllerTest, AScanFillsTheStripAndItsCellsSpeakForTheirItems) {
   EXPECT_EQ(ui.shown.back(), result.item(0)->targetFileName());
   const std::string taken = result.item(1)->targetFileName();
   EXPECT_FALSE(c->validateLabel(0, Utils::utf8ToWide(taken)));
+  EXPECT_FALSE(c->validateLabel(0, L"2024/Holiday.jpg")) << "not one file name: the item would refuse it";
   EXPECT_TRUE(c->validateLabel(0, L"Holiday \u00e9t\u00e9.jpg"));
   ui.strip.cell(0).label = L"Holiday \u00e9t\u00e9.jpg";
   c->labelChanged(0);
