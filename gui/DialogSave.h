@@ -46,7 +46,7 @@ class DialogSave : public wxDialog {
   // complete, the image then registered and selected. False, with nothing
   // shown, when the backup controller refuses the start (no selected device,
   // a target on the device itself).
-  bool runBackup(const std::string& targetPath);
+  [[nodiscard]] bool runBackup(const std::string& targetPath);
 
   static bool ShowToolTips() { return true; }
   wxBitmap GetBitmapResource(const wxString&) { return wxNullBitmap; }

@@ -7,7 +7,7 @@
 namespace QuitSignals {
 
 // Installs the handlers; answers the pipe's read end (-1 when it failed).
-int install();
+[[nodiscard]] int install();
 // Reads what the handler wrote; true when a signal came since the last call.
 bool drain();
 // Restores the default handlers and closes the pipe.

@@ -48,24 +48,24 @@ wxColour colourFromOEM(const OEM::Value& value);
 // The GIF or ANI animation a blob value holds; invalid when there is none.
 wxAnimation animationFromOEM(const OEM::Value& value);
 // True when the value held an animation and the control now shows it.
-bool setAnimationFromOEM(wxAnimationCtrl* control, const OEM::Value& value);
+[[nodiscard]] bool setAnimationFromOEM(wxAnimationCtrl* control, const OEM::Value& value);
 // "Animation" and "Idle" (the inactive picture) of the group; the number set.
 int applyAnimationOEM(wxAnimationCtrl* control, const OEM::Group& group);
 
 // True when the value's picture became the button's normal picture.
-bool setBitmapLabelFromOEM(wxAnyButton* button, const OEM::Value& value);
+[[nodiscard]] bool setBitmapLabelFromOEM(wxAnyButton* button, const OEM::Value& value);
 // "Default", "Disabled", "Hover", "Selected" and "Focus" of the group; a
 // valid "Default" also stands in for a missing hover, pressed or focus
 // picture (uncounted). The number of group pictures set.
 int applyButtonBitmapsOEM(wxAnyButton* button, const OEM::Group& group);
 
-bool setStaticBitmapFromOEM(wxStaticBitmap* control, const OEM::Value& value);
+[[nodiscard]] bool setStaticBitmapFromOEM(wxStaticBitmap* control, const OEM::Value& value);
 // "Image" of the group.
-bool applyImageOEM(wxStaticBitmap* control, const OEM::Group& group);
+[[nodiscard]] bool applyImageOEM(wxStaticBitmap* control, const OEM::Group& group);
 
 // Adds the group's picture of every name in the map (in name order) to the
 // image list and stores its index there; -1 for a name that is missing, not
 // a picture, or does not decode. True when every name was added.
-bool imageListFromOEM(wxImageList* list, std::map<std::string, int>& indexes, const OEM::Group& group);
+[[nodiscard]] bool imageListFromOEM(wxImageList* list, std::map<std::string, int>& indexes, const OEM::Group& group);
 
 }  // namespace WXUtils

@@ -32,7 +32,7 @@ public:
   // negative length or a pitch of 0 or less, or one too large for 32 bits:
   // the visible range and the hit test divide by the pitch. labelTextHeight
   // is the height of "Xy" in the label font, measured by the window.
-  bool setMetrics(const ThumbnailsMetrics& metrics, int labelTextHeight);
+  [[nodiscard]] bool setMetrics(const ThumbnailsMetrics& metrics, int labelTextHeight);
   const ThumbnailsMetrics& metrics() const { return FMetrics; }
   int pitch() const { return FPitch; }
   int labelTextHeight() const { return FLabelTextHeight; }

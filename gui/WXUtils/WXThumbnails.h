@@ -62,7 +62,7 @@ public:
   // Refuses, logging an error and keeping the previous record, a record with a
   // negative length or a pitch (2 x selectionFrame + imageWidth + imageSpacing)
   // of 0 or less; returns whether it was taken.
-  bool setLayoutData(const WXThumbnailsLayoutData& layout);
+  [[nodiscard]] bool setLayoutData(const WXThumbnailsLayoutData& layout);
   bool useCheckBox() const { return FUseCheckBox; }
 
   void setLeftButtonBitmaps(const wxBitmap& normal, const wxBitmap& hover, const wxBitmap& pushing,

@@ -409,7 +409,8 @@ void PageScan::applyOEM() {
   layout.colorBadgeBackground = colour("ColorBadgeBackground");
   layout.colorBadgeText = colour("ColorBadgeText");
   layout.font = WXUtils::fontFromOEM(oem()[config + "Font"]);
-  FThumbnails->setLayoutData(layout);
+  // A refused layout is logged there, and the strip keeps the one it has.
+  (void)FThumbnails->setLayoutData(layout);
   FThumbnails->setScrollPixelsPerSecond(oemInteger(config + "ScrollPixelsPerSecond"));
 
   const auto pictures = [&](const std::string& group, const char* a, const char* b, const char* c4, const char* d) {

@@ -195,7 +195,8 @@ TEST(DialogSaveTest, TabOrderKeepsTheFocusOnCancel) {
     reader.openGate();
   });
   script.Start(20);
-  dialog.runBackup(dir.file("Backup.IMG"));
+  // Whether the cancel comes before the copy ends is not this test's matter.
+  (void)dialog.runBackup(dir.file("Backup.IMG"));
   script.Stop();
 
   EXPECT_TRUE(walked);
