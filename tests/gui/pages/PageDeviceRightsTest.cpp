@@ -95,8 +95,12 @@ TEST(PageDeviceRightsTest, NextOnADeviceOnlyRootMayReadOffersTheRestart) {
       if (auto* box = dynamic_cast<wxTopLevelWindow*>(window)) GuiTestKit::screenshot(box, "PageDevice-restart-question");
     };
     EXPECT_FALSE(w.page().onNext()) << "the page stays: the restart did not happen";
-    ASSERT_EQ(answerer.FMessages.size(), 1u);
+    // The stand-in start fails (ENOEXEC), as a real one can: the user is told
+    // and goes on without rights.
+    ASSERT_EQ(answerer.FMessages.size(), 2u);
     EXPECT_NE(Utils::wideToUtf8(answerer.FMessages[0].FText).find("needs administrator rights"), std::string::npos);
+    EXPECT_NE(Utils::wideToUtf8(answerer.FMessages[1].FText).find("could not start again with administrator rights"),
+              std::string::npos);
   }
   EXPECT_EQ(w.restarts, std::vector<std::string>{w.install.bin + "/vx5-admin"});
   // The place goes along: the restarted program comes back to this page.
