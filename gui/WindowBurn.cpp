@@ -29,7 +29,7 @@
 
 namespace {
 
-const Translation::VariableSet noVariables;
+const Translation::VariableSet noBurnVariables;
 constexpr int timerPeriodMS = 200;
 // What the modal loop answers; nothing reads it.
 constexpr int modalResult = wxID_CANCEL;
@@ -243,11 +243,11 @@ void WindowBurn::applyTextsAndStyles() {
   VXController& c = FWizard;
   // Without a writer an empty white list would only puzzle: the header says
   // so in its place, and Start stays off (no row can be chosen).
-  LabelHeader->SetLabel(text(hasRecorders() ? "WindowBurn.Header" : "WindowBurn.NoRecorder", noVariables));
+  LabelHeader->SetLabel(text(hasRecorders() ? "WindowBurn.Header" : "WindowBurn.NoRecorder", noBurnVariables));
   GridRecorders->Show(hasRecorders());
-  SetTitle(text("WindowBurn.Title", noVariables));
-  LabelStart->SetLabel(text("WindowBurn.ButtonStart", noVariables));
-  LabelCancel->SetLabel(text("WindowBurn.ButtonCancel", noVariables));
+  SetTitle(text("WindowBurn.Title", noBurnVariables));
+  LabelStart->SetLabel(text("WindowBurn.ButtonStart", noBurnVariables));
+  LabelCancel->SetLabel(text("WindowBurn.ButtonCancel", noBurnVariables));
 
   c.applyStyle(this, "Main");
   c.applyStyle(PanelProgress, "Main");

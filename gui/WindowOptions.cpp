@@ -26,7 +26,7 @@
 
 namespace {
 
-const Translation::VariableSet noVariables;
+const Translation::VariableSet noOptionsVariables;
 
 }  // namespace
 
@@ -180,7 +180,7 @@ void WindowOptions::updateButtons() {
 }
 
 void WindowOptions::updateFromLNG() {
-  auto text = [&](const char* id) { return wxString(FWizard.application().expandw(id, noVariables)); };
+  auto text = [&](const char* id) { return wxString(FWizard.application().expandw(id, noOptionsVariables)); };
   LabelLanguage->SetLabel(text("WindowOptions.LabelLanguage"));
   LabelFileSystems->SetLabel(text("WindowOptions.LabelFileSystems"));
   CBFileSystems->SetLabel(wxEmptyString);
@@ -212,7 +212,7 @@ void WindowOptions::OnButtonDebugLogFileClick(wxCommandEvent& event) {
     const std::string path = Utils::wideToUtf8(LabelDebugLogFileValue->GetLabel().ToStdWstring());
     WXUtils::FileChooserRequest request;
     request.FParent = this;
-    request.FMessage = FWizard.application().expandw("WindowOptions.DebugLogBrowseMessage", noVariables);
+    request.FMessage = FWizard.application().expandw("WindowOptions.DebugLogBrowseMessage", noOptionsVariables);
     request.FDefaultDirectory = wxString::FromUTF8(Files::directoryOf(path));
     request.FDefaultFile = wxString::FromUTF8(Files::fileNameOf(path));
     request.FWildcard = "*.LOG";

@@ -11,7 +11,7 @@ using Platform::RegistrySource;
 namespace {
 
 // The first parent in the plane, owned by the caller; 0 when none.
-RegistryHandle firstParent(RegistrySource& source, RegistryHandle entry) {
+RegistryHandle firstParentObject(RegistrySource& source, RegistryHandle entry) {
   RegistryHandle iterator = 0;
   if (!source.parentIterator(entry, iterator)) return 0;
   const RegistryHandle parent = source.next(iterator);
@@ -65,7 +65,7 @@ void MacIOObject::readUsbIdentifiers(RegistrySource& source, RegistryHandle entr
   FUSBPID = 0;
   // The entry's own properties do not count: the identifiers belong to the
   // USB device the entry hangs off.
-  RegistryHandle current = firstParent(source, entry);
+  RegistryHandle current = firstParentObject(source, entry);
   for (int steps = 0; current != 0 && FUSBVID == 0 && FUSBPID == 0; ++steps) {
     Platform::RegistryProperties properties;
     if (source.properties(current, properties)) {
@@ -76,7 +76,7 @@ void MacIOObject::readUsbIdentifiers(RegistrySource& source, RegistryHandle entr
       if (const auto found = map.find("idProduct"); found != map.end())
         FUSBPID = static_cast<std::uint16_t>(found->second.intValue() & 0xFFFF);
     }
-    const RegistryHandle next = (FUSBVID == 0 && FUSBPID == 0 && steps < kMaxDepth) ? firstParent(source, current) : 0;
+    const RegistryHandle next = (FUSBVID == 0 && FUSBPID == 0 && steps < kMaxDepth) ? firstParentObject(source, current) : 0;
     source.release(current);
     current = next;
   }

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr long panelStyle = wxTAB_TRAVERSAL | wxBORDER_NONE;
+constexpr long completedPanelStyle = wxTAB_TRAVERSAL | wxBORDER_NONE;
 
 WXUtils::TransparentText* newText(wxWindow* parent, const char* placeholder, long style) {
   return new WXUtils::TransparentText(parent, wxID_STATIC, wxGetTranslation(placeholder), wxDefaultPosition,
@@ -83,11 +83,11 @@ void PageCompleted::CreateControls() {
   auto* pageSizer = new wxBoxSizer(wxHORIZONTAL);
   SetSizer(pageSizer);
 
-  PanelLeft = new WXUtils::TransparentPanel(this, idPanelLeft, wxDefaultPosition, wxDefaultSize, panelStyle, "panel");
+  PanelLeft = new WXUtils::TransparentPanel(this, idPanelLeft, wxDefaultPosition, wxDefaultSize, completedPanelStyle, "panel");
   pageSizer->Add(PanelLeft, 0, wxEXPAND, 5);
 
   PanelCenter =
-      new WXUtils::TransparentPanel(this, idPanelCenter, wxDefaultPosition, wxDefaultSize, panelStyle, "panel");
+      new WXUtils::TransparentPanel(this, idPanelCenter, wxDefaultPosition, wxDefaultSize, completedPanelStyle, "panel");
   pageSizer->Add(PanelCenter, 1, wxEXPAND, 5);
   auto* center = new wxBoxSizer(wxVERTICAL);
   PanelCenter->SetSizer(center);
@@ -112,7 +112,7 @@ void PageCompleted::CreateControls() {
   center->Add(5, 20, 1, wxALIGN_CENTER_HORIZONTAL, 5);
 
   PanelRight =
-      new WXUtils::TransparentPanel(this, idPanelRight, wxDefaultPosition, wxDefaultSize, panelStyle, "panel");
+      new WXUtils::TransparentPanel(this, idPanelRight, wxDefaultPosition, wxDefaultSize, completedPanelStyle, "panel");
   pageSizer->Add(PanelRight, 0, wxEXPAND, 5);
 }
 

@@ -36,7 +36,7 @@ wxString imageWildcard(VXController& c) {
   return wxString(diskImageWildcard(c.expandw("PageDevice.ImageFiles", none), c.expandw("PageDevice.AllFiles", none)));
 }
 
-WXUtils::TransparentText* newText(wxWindow* parent, const char* placeholder) {
+WXUtils::TransparentText* newDeviceText(wxWindow* parent, const char* placeholder) {
   return new WXUtils::TransparentText(parent, wxID_STATIC, wxGetTranslation(placeholder), wxDefaultPosition,
                                       wxDefaultSize, 0, "staticText");
 }
@@ -100,7 +100,7 @@ void PageDevice::CreateControls() {
   auto* column = new wxBoxSizer(wxVERTICAL);
   top->Add(column, 1, wxEXPAND | wxALL, 5);
 
-  labelDeviceListHeader = newText(this, "LabelDeviceListHeader");
+  labelDeviceListHeader = newDeviceText(this, "LabelDeviceListHeader");
   column->Add(labelDeviceListHeader, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 
   auto* listRow = new wxBoxSizer(wxHORIZONTAL);
@@ -138,7 +138,7 @@ void PageDevice::CreateControls() {
     button = new wxBitmapButton(this, id, wxNullBitmap, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE,
                                 wxDefaultValidator, "button");
     group->Add(button, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    label = newText(this, "Static text");
+    label = newDeviceText(this, "Static text");
     group->Add(label, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
   };
   addGroup(buttonShowAllDevices, idButtonShowAllDevices, labelShowAllDevices);
@@ -150,7 +150,7 @@ void PageDevice::CreateControls() {
   bitmapDeviceListFooter = new wxStaticBitmap(this, wxID_STATIC, wxNullBitmap, wxDefaultPosition, wxDefaultSize, 0,
                                               "staticBitmap");
   footer->Add(bitmapDeviceListFooter, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-  labelDeviceListFooter = newText(this, "LabelDeviceListFooter");
+  labelDeviceListFooter = newDeviceText(this, "LabelDeviceListFooter");
   footer->Add(labelDeviceListFooter, 1, wxEXPAND | wxALL, 5);
 }
 

@@ -29,10 +29,10 @@
 
 namespace {
 
-constexpr long panelStyle = wxTAB_TRAVERSAL | wxBORDER_NONE;
+constexpr long reviewPanelStyle = wxTAB_TRAVERSAL | wxBORDER_NONE;
 
 WXUtils::GradientPanel* newArea(wxWindow* parent, wxWindowID id, const wxColour& colour) {
-  auto* panel = new WXUtils::GradientPanel(parent, id, wxDefaultPosition, wxDefaultSize, panelStyle, "panel");
+  auto* panel = new WXUtils::GradientPanel(parent, id, wxDefaultPosition, wxDefaultSize, reviewPanelStyle, "panel");
   panel->SetBackgroundColour(colour);
   return panel;
 }
@@ -119,7 +119,7 @@ void PageReview::CreateControls() {
   PanelCenterArea->SetSizer(centre);
   centre->Add(5, 5, 0, wxEXPAND | wxALL, 5);
   const auto newBox = [&](wxWindowID id) {
-    auto* box = new WXUtils::TransparentPanel(PanelCenterArea, id, wxDefaultPosition, wxDefaultSize, panelStyle,
+    auto* box = new WXUtils::TransparentPanel(PanelCenterArea, id, wxDefaultPosition, wxDefaultSize, reviewPanelStyle,
                                               "panel");
     centre->Add(box, 0, wxEXPAND | wxTOP | wxBOTTOM, 5);
     return box;

@@ -37,7 +37,7 @@ constexpr const char* columnKeys[PageSave::columnCount] = {
     "PageSave.FileListColumnFileName", "PageSave.FileListColumnStatus", "PageSave.FileListColumnOrigin",
     "PageSave.FileListColumnSize", "PageSave.FileListColumnProperties", "PageSave.FileListColumnDevice"};
 
-WXUtils::TransparentText* newText(wxWindow* parent, const char* placeholder, long style = 0) {
+WXUtils::TransparentText* newSaveText(wxWindow* parent, const char* placeholder, long style = 0) {
   return new WXUtils::TransparentText(parent, wxID_STATIC, wxGetTranslation(placeholder), wxDefaultPosition,
                                       wxDefaultSize, style, "staticText");
 }
@@ -112,7 +112,7 @@ void PageSave::CreateControls() {
 
   auto* column = new wxBoxSizer(wxVERTICAL);
   row->Add(column, 1, wxEXPAND | wxALL, 5);
-  LabelSaveProgressPrefix = newText(this, "LabelSaveProgressPrefix");
+  LabelSaveProgressPrefix = newSaveText(this, "LabelSaveProgressPrefix");
   column->Add(LabelSaveProgressPrefix, 0, wxALL, 5);
 
   PanelProgress = new WXUtils::PlainPanel(this, idPanelProgress, wxDefaultPosition, wxDefaultSize,
@@ -120,17 +120,17 @@ void PageSave::CreateControls() {
   column->Add(PanelProgress, 0, wxEXPAND | wxALL, 5);
   auto* progressSizer = new wxBoxSizer(wxHORIZONTAL);
   PanelProgress->SetSizer(progressSizer);
-  LabelProgress = newText(PanelProgress, "LabelProgress", wxALIGN_CENTRE | wxST_NO_AUTORESIZE);
+  LabelProgress = newSaveText(PanelProgress, "LabelProgress", wxALIGN_CENTRE | wxST_NO_AUTORESIZE);
   progressSizer->Add(LabelProgress, 1, wxALIGN_CENTER_VERTICAL, 5);
 
   const auto indentedLine = [&](const char* prefixName, WXUtils::TransparentText*& prefix, const char* valueName,
                                 WXUtils::TransparentText*& value) {
-    prefix = newText(this, prefixName);
+    prefix = newSaveText(this, prefixName);
     column->Add(prefix, 0, wxALL, 5);
     auto* line = new wxBoxSizer(wxHORIZONTAL);
     column->Add(line, 0, wxALL, 5);
     line->Add(5, 5, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    value = newText(this, valueName);
+    value = newSaveText(this, valueName);
     line->Add(value, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
   };
   indentedLine("LabelSaveStatusPrefix", LabelSaveStatusPrefix, "LabelSaveStatus", LabelSaveStatus);

@@ -37,7 +37,7 @@ constexpr Category categories[VXApp::VXBaseController::categoryCount] = {
 };
 constexpr int videoCategory = 1;
 
-WXUtils::TransparentText* newText(wxWindow* parent, const wxString& text) {
+WXUtils::TransparentText* newBrandText(wxWindow* parent, const wxString& text) {
   return new WXUtils::TransparentText(parent, wxID_STATIC, wxGetTranslation(text), wxDefaultPosition, wxDefaultSize,
                                       0, "staticText");
 }
@@ -89,7 +89,7 @@ void PageTypeBrand::CreateControls() {
   SetSizer(pageSizer);
   addSpacer(pageSizer);
 
-  LabelSelectFileTypes = newText(this, "LabelSelectFileTypes");
+  LabelSelectFileTypes = newBrandText(this, "LabelSelectFileTypes");
   pageSizer->Add(LabelSelectFileTypes, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 
   auto* categoryRow = new wxBoxSizer(wxHORIZONTAL);
@@ -103,7 +103,7 @@ void PageTypeBrand::CreateControls() {
     *buttons[i] = new wxBitmapButton(this, ids[i], wxNullBitmap, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE,
                                      wxDefaultValidator, "button");
     column->Add(*buttons[i], 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    *labels[i] = newText(this, "Static text");
+    *labels[i] = newBrandText(this, "Static text");
     column->Add(*labels[i], 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
   }
   addSpacer(pageSizer);
@@ -114,11 +114,11 @@ void PageTypeBrand::CreateControls() {
                                    wxDefaultValidator, "check");
   CheckFragmented->SetValue(false);
   SizerFragmented->Add(CheckFragmented, 0, wxALIGN_CENTER_VERTICAL, 5);
-  LabelFragmented = newText(this, "Static text");
+  LabelFragmented = newBrandText(this, "Static text");
   SizerFragmented->Add(LabelFragmented, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
   SizerFragmented->Add(20, 5, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
-  LabelSelectBrand = newText(this, "LabelSelectBrand");
+  LabelSelectBrand = newBrandText(this, "LabelSelectBrand");
   pageSizer->Add(LabelSelectBrand, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 
   auto* listRow = new wxBoxSizer(wxHORIZONTAL);

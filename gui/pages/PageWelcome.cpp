@@ -15,12 +15,12 @@
 
 namespace {
 
-WXUtils::TransparentText* newText(wxWindow* parent, const wxSize& size, long style) {
+WXUtils::TransparentText* newWelcomeText(wxWindow* parent, const wxSize& size, long style) {
   return new WXUtils::TransparentText(parent, wxID_STATIC, wxGetTranslation("Static text"), wxDefaultPosition, size,
                                       style, "staticText");
 }
 
-void addSpacer(wxSizer* sizer) { sizer->Add(5, 5, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5); }
+void addWelcomeSpacer(wxSizer* sizer) { sizer->Add(5, 5, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5); }
 
 }  // namespace
 
@@ -66,26 +66,26 @@ void PageWelcome::CreateControls() {
 
   auto* textSizer = new wxBoxSizer(wxVERTICAL);
   pageSizer->Add(textSizer, 1, wxEXPAND | wxALL, 5);
-  LabelTitle = newText(this, wxDefaultSize, wxALIGN_CENTRE);
+  LabelTitle = newWelcomeText(this, wxDefaultSize, wxALIGN_CENTRE);
   textSizer->Add(LabelTitle, 0, wxEXPAND | wxALL, 5);
-  LabelSubTitle = newText(this, wxDefaultSize, wxALIGN_CENTRE);
+  LabelSubTitle = newWelcomeText(this, wxDefaultSize, wxALIGN_CENTRE);
   textSizer->Add(LabelSubTitle, 0, wxEXPAND | wxALL, 5);
-  addSpacer(textSizer);
-  LabelDescription = newText(this, wxDefaultSize, 0);
+  addWelcomeSpacer(textSizer);
+  LabelDescription = newWelcomeText(this, wxDefaultSize, 0);
   textSizer->Add(LabelDescription, 1, wxEXPAND | wxALL, 5);
-  addSpacer(textSizer);
+  addWelcomeSpacer(textSizer);
 
   auto* nameSizer = new wxBoxSizer(wxHORIZONTAL);
   textSizer->Add(nameSizer, 0, wxEXPAND | wxTOP | wxBOTTOM, 5);
-  LabelCustomerName = newText(this, wxSize(200, -1), wxST_NO_AUTORESIZE);
+  LabelCustomerName = newWelcomeText(this, wxSize(200, -1), wxST_NO_AUTORESIZE);
   nameSizer->Add(LabelCustomerName, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
   TextCustomerName = new wxTextCtrl(this, idTextCustomerName, wxEmptyString, wxDefaultPosition, wxSize(200, -1), 0,
                                     wxDefaultValidator, "text");
   nameSizer->Add(TextCustomerName, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
-  LabelStart = newText(this, wxDefaultSize, 0);
+  LabelStart = newWelcomeText(this, wxDefaultSize, 0);
   textSizer->Add(LabelStart, 1, wxEXPAND | wxALL, 5);
-  addSpacer(textSizer);
+  addWelcomeSpacer(textSizer);
 }
 
 bool PageWelcome::customerNameEnabled() const {

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string trim(std::string text) {
   const char* blanks = " \t\r\n";
@@ -41,7 +41,7 @@ std::string attributeOr(const fs::path& path, const std::string& fallback = {}) 
 }
 
 template <typename Number>
-bool parseNumber(std::string_view text, Number& value, int base = 10) {
+bool parseSysfsNumber(std::string_view text, Number& value, int base = 10) {
   if (text.empty()) return false;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
   return error == std::errc() && end == text.data() + text.size();
@@ -51,7 +51,7 @@ template <typename Number>
 std::optional<Number> numberAttribute(const fs::path& path, int base = 10) {
   const auto text = readAttribute(path);
   Number value{};
-  if (!text || !parseNumber(*text, value, base)) return std::nullopt;
+  if (!text || !parseSysfsNumber(*text, value, base)) return std::nullopt;
   return value;
 }
 
@@ -61,8 +61,8 @@ bool flagAttribute(const fs::path& path) { return attributeOr(path) == "1"; }
 void readDeviceNumber(const fs::path& dir, unsigned& major, unsigned& minor) {
   const std::string text = attributeOr(dir / "dev");
   const std::size_t colon = text.find(':');
-  if (colon == std::string::npos || !parseNumber(std::string_view(text).substr(0, colon), major) ||
-      !parseNumber(std::string_view(text).substr(colon + 1), minor)) {
+  if (colon == std::string::npos || !parseSysfsNumber(std::string_view(text).substr(0, colon), major) ||
+      !parseSysfsNumber(std::string_view(text).substr(colon + 1), minor)) {
     major = 0;
     minor = 0;
   }
@@ -104,7 +104,7 @@ std::vector<std::string> components(const std::string& path) {
 
 bool isNumbered(const std::string& text, std::string_view prefix) {
   return text.size() > prefix.size() && text.starts_with(prefix) &&
-         std::all_of(text.begin() + static_cast<std::ptrdiff_t>(prefix.size()), text.end(), isDigit);
+         std::all_of(text.begin() + static_cast<std::ptrdiff_t>(prefix.size()), text.end(), isDecimalDigit);
 }
 
 // The nearest directory between `dir` and `root` that describes a USB device.
@@ -239,11 +239,11 @@ bool naturalLess(const std::string& a, const std::string& b) {
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < a.size() && j < b.size()) {
-    if (isDigit(a[i]) && isDigit(b[j])) {
+    if (isDecimalDigit(a[i]) && isDecimalDigit(b[j])) {
       std::size_t ei = i;
       std::size_t ej = j;
-      while (ei < a.size() && isDigit(a[ei])) ++ei;
-      while (ej < b.size() && isDigit(b[ej])) ++ej;
+      while (ei < a.size() && isDecimalDigit(a[ei])) ++ei;
+      while (ej < b.size() && isDecimalDigit(b[ej])) ++ej;
       // Compare digit runs by value: strip leading zeros, then length, then text.
       std::string_view da(a.data() + i, ei - i);
       std::string_view db(b.data() + j, ej - j);

@@ -29,7 +29,7 @@ struct JPEGSegmentHeader {
 };
 
 // The definition's search pattern FF D9.
-constexpr std::uint8_t kEndOfImagePattern = 0;
+constexpr std::uint8_t kGenericEndOfImage = 0;
 
 }  // namespace
 
@@ -61,7 +61,7 @@ ErrorCodes::EResult ContentRecognizerGenericJPEG::doAnalyze() {
 
   // Searching from the walk's end skips the end marker of a thumbnail inside
   // the application segments.
-  const std::uint64_t hit = findSearchPattern(kEndOfImagePattern, pos, limit);
+  const std::uint64_t hit = findSearchPattern(kGenericEndOfImage, pos, limit);
   if (hit == notFound) return ErrorCodes::resOK;
   addRecognizedFile(definition()->FileTypes[0], hit + 2, "");
   return ErrorCodes::resOK;

@@ -24,7 +24,7 @@ struct JFIFHeader {
 };
 
 // The first bytes of the segment after APP0: marker, length, identifier.
-struct JPEGSegmentHeader {
+struct JFIFSegmentHeader {
   std::uint8_t bytes[8];
 
   bool isExif() const { return std::memcmp(bytes + 4, "Exif", 4) == 0; }
@@ -45,7 +45,7 @@ ErrorCodes::EResult ContentRecognizerJFIFJPEG::doAnalyze() {
   if (!header.hasJFIFIdentifier()) return ErrorCodes::resOK;
   // Behind SOI (2), the APP0 marker (2) and the segment its length counts.
   const std::uint64_t next = std::uint64_t{header.segmentLength()} + 4;
-  if (at<JPEGSegmentHeader>(next).isExif()) return ErrorCodes::resOK;
+  if (at<JFIFSegmentHeader>(next).isExif()) return ErrorCodes::resOK;
 
   // The walk goes no further than the largest file the type accepts: a longer
   // picture would be refused anyway, and random data past it need not be read.

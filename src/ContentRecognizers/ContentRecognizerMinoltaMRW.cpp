@@ -12,7 +12,7 @@ namespace {
 // Fields at fixed offsets from the candidate; big-endian. The geometry is
 // read from where the first header block (PRD) keeps it, without checking
 // that block's tag.
-constexpr std::uint64_t kHeaderLengthOffset = 4;  // u32: header blocks behind the first 8 bytes
+constexpr std::uint64_t kMrwHeaderLengthOffset = 4;  // u32: header blocks behind the first 8 bytes
 constexpr std::uint64_t kRowsOffset = 24;         // u16
 constexpr std::uint64_t kSamplesOffset = 26;      // u16 per row
 constexpr std::uint64_t kBitsOffset = 32;         // u8 per stored sample
@@ -47,7 +47,7 @@ ContentRecognizer* ContentRecognizerMinoltaMRW::create(Utils::DataView* view) {
 }
 
 ErrorCodes::EResult ContentRecognizerMinoltaMRW::doAnalyze() {
-  const std::uint64_t headerLength = Utils::msbtoh(at<std::uint32_t>(kHeaderLengthOffset));
+  const std::uint64_t headerLength = Utils::msbtoh(at<std::uint32_t>(kMrwHeaderLengthOffset));
   const std::uint64_t rows = Utils::msbtoh(at<std::uint16_t>(kRowsOffset));
   const std::uint64_t samples = Utils::msbtoh(at<std::uint16_t>(kSamplesOffset));
   const std::uint64_t bits = at<std::uint8_t>(kBitsOffset);

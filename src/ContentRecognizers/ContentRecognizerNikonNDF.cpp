@@ -9,7 +9,7 @@ namespace {
 
 // The Exif block starts with its big-endian length, which counts itself.
 constexpr std::uint64_t kExifLengthOffset = 4;
-constexpr std::uint8_t kEndOfImagePattern = 0;  // FF D9
+constexpr std::uint8_t kNdfEndOfImage = 0;  // FF D9
 constexpr std::uint64_t kEndOfImageLength = 2;
 
 }  // namespace
@@ -27,7 +27,7 @@ ErrorCodes::EResult ContentRecognizerNikonNDF::doAnalyze() {
   // it belongs to; none before the largest accepted size (or the data's end)
   // means no file.
   const std::uint64_t end =
-      findSearchPattern(kEndOfImagePattern, kExifLengthOffset + exifLength, definition()->MaxAllowedSize);
+      findSearchPattern(kNdfEndOfImage, kExifLengthOffset + exifLength, definition()->MaxAllowedSize);
   if (end != notFound) addRecognizedFile(definition()->FileTypes[0], end + kEndOfImageLength, "");
   return ErrorCodes::resOK;
 }

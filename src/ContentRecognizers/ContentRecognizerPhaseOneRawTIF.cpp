@@ -27,7 +27,7 @@ struct PhaseOneDirectoryHead {
 };
 
 constexpr std::uint32_t kMaxEntries = 512;
-constexpr std::uint64_t kEntrySize = 16;
+constexpr std::uint64_t kPhaseOneEntrySize = 16;
 
 }  // namespace
 
@@ -46,7 +46,7 @@ ErrorCodes::EResult ContentRecognizerPhaseOneRawTIF::doAnalyze() {
   const std::uint32_t entries = h.word(d.bytes);
   if (entries > kMaxEntries) return ErrorCodes::resOK;
   // 64 bits: a directory near 4 GiB gives a size above it, not a wrapped one.
-  addRecognizedFile(definition()->FileTypes[0], directory + sizeof d.bytes + kEntrySize * entries, "");
+  addRecognizedFile(definition()->FileTypes[0], directory + sizeof d.bytes + kPhaseOneEntrySize * entries, "");
   return ErrorCodes::resOK;
 }
 

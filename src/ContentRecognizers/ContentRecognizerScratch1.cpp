@@ -25,7 +25,7 @@ struct Scratch1ObjectTableHeader {
   std::uint32_t fieldCount() const { return Utils::loadBE32(bytes + 10); }
 };
 
-constexpr std::uint64_t kHeaderSize = 14;
+constexpr std::uint64_t kScratchHeaderSize = 14;
 // Real projects nest a few levels; a field costs a single byte per level
 // (codes 32 to 35), so the recursion needs a bound of its own.
 constexpr unsigned kMaxDepth = 64;
@@ -39,12 +39,12 @@ ContentRecognizer* ContentRecognizerScratch1::create(Utils::DataView* view) { re
 
 ErrorCodes::EResult ContentRecognizerScratch1::doAnalyze() {
   const Scratch1FileHeader file = at<Scratch1FileHeader>(0);
-  const std::uint64_t tableOffset = kHeaderSize + file.sectionLength();
+  const std::uint64_t tableOffset = kScratchHeaderSize + file.sectionLength();
   if (tableOffset > definition()->MaxAllowedSize) return ErrorCodes::resOK;
   const Scratch1ObjectTableHeader table = at<Scratch1ObjectTableHeader>(tableOffset);
   if (!table.hasMagic()) return ErrorCodes::resOK;
 
-  std::uint64_t position = tableOffset + kHeaderSize;
+  std::uint64_t position = tableOffset + kScratchHeaderSize;
   for (std::uint32_t i = 0; i < table.fieldCount(); ++i)
     if (!skipField(position, 1)) return ErrorCodes::resOK;
   addRecognizedFile(definition()->FileTypes[0], roundUp<std::uint64_t>(position, 512), "");

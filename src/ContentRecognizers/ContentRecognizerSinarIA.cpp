@@ -26,7 +26,7 @@ struct SinarIADirectoryEntry {
   std::uint32_t blockSize() const { return Utils::loadLE32(bytes + 4); }
 };
 
-constexpr std::uint32_t kMaxEntries = 32;
+constexpr std::uint32_t kSinarMaxEntries = 32;
 
 }  // namespace
 
@@ -40,7 +40,7 @@ ContentRecognizer* ContentRecognizerSinarIA::create(Utils::DataView* view) {
 ErrorCodes::EResult ContentRecognizerSinarIA::doAnalyze() {
   const SinarIAHeader header = at<SinarIAHeader>(0);
   const std::uint32_t count = header.entryCount();
-  if (count == 0 || count > kMaxEntries) return ErrorCodes::resOK;
+  if (count == 0 || count > kSinarMaxEntries) return ErrorCodes::resOK;
   const std::uint64_t directory = header.directoryOffset();
   // Block ends in 64 bits: an end that wrapped in 32 would pass for a small
   // file. Every entry must be readable.

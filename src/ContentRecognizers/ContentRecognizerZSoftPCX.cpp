@@ -9,11 +9,11 @@ namespace ContentRecognition {
 
 namespace {
 
-constexpr std::uint32_t kHeaderSize = 128;
+constexpr std::uint32_t kPcxHeaderSize = 128;
 
 // The fixed header, as stored (16-bit fields little-endian).
 struct PCXHeader {
-  std::uint8_t bytes[kHeaderSize];
+  std::uint8_t bytes[kPcxHeaderSize];
 
   std::uint8_t version() const { return bytes[1]; }
   std::uint8_t encoding() const { return bytes[2]; }
@@ -34,7 +34,7 @@ struct PCXHeader {
 };
 
 // Encoded data is fetched in windows of this many bytes.
-constexpr std::uint32_t kWindow = 128;
+constexpr std::uint32_t kPcxWindow = 128;
 constexpr std::uint8_t kPaletteMarker = 0x0C;
 constexpr std::uint64_t kPaletteBytes = 769;  // the marker and 256 RGB entries
 
@@ -63,12 +63,12 @@ ErrorCodes::EResult ContentRecognizerZSoftPCX::doAnalyze() {
   const std::uint64_t viewSize = view()->byteSize();
   const std::uint8_t* window = nullptr;
   std::uint64_t windowBegin = 0;
-  std::uint64_t windowEnd = kHeaderSize;
-  std::uint64_t offset = kHeaderSize;
+  std::uint64_t windowEnd = kPcxHeaderSize;
+  std::uint64_t offset = kPcxHeaderSize;
   const auto take = [&]() -> std::uint8_t {
     if (offset == windowEnd) {
       const std::uint64_t left = offset < viewSize ? viewSize - offset : 0;
-      const auto length = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(left, 1, kWindow));
+      const auto length = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(left, 1, kPcxWindow));
       window = udatathrow(offset, length);
       windowBegin = offset;
       windowEnd = offset + length;

@@ -17,7 +17,7 @@ namespace ContentRecognition {
 namespace {
 
 using Label = Log::ObjectLogLineLabel;
-const Log::ObjectLogLineOptionalSpace kSpace;
+using Log::kSpace;
 
 constexpr std::uint64_t kNone = ~std::uint64_t{0};
 // Files with at most this many candidate layouts are delivered as all of them.

@@ -18,7 +18,7 @@ namespace ContentRecognition {
 namespace {
 
 using Label = Log::ObjectLogLineLabel;
-const Log::ObjectLogLineOptionalSpace kSpace;
+using Log::kSpace;
 
 // How far beyond the prefix's own spread a block may lie and still count as
 // the file's data.

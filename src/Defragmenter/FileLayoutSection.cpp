@@ -13,12 +13,12 @@ namespace ContentRecognition {
 
 namespace {
 
-constexpr std::uint64_t kUnset = FileLayoutSection::kUnset;
+constexpr std::uint64_t kSectionUnset = FileLayoutSection::kUnset;
 // Placements beyond this many are not counted.
 constexpr std::uint64_t kPermutationCap = std::uint64_t{1} << 32;
 
 // a + b when it is a set value (below all bits set).
-bool sumIsSet(std::uint64_t a, std::uint64_t b) { return b < kUnset - a; }
+bool sumIsSet(std::uint64_t a, std::uint64_t b) { return b < kSectionUnset - a; }
 
 using Utils::roundDown;
 
@@ -47,7 +47,7 @@ FileLayoutSection FileLayoutSection::createInvalid() { return FileLayoutSection(
 
 FileLayoutSection FileLayoutSection::createFromSourceExtent(std::uint64_t sourceBegin, std::uint64_t length) {
   FileLayoutSection s;
-  if (sourceBegin == kUnset || length == kUnset || length == 0 || !sumIsSet(sourceBegin, length)) return s;
+  if (sourceBegin == kSectionUnset || length == kSectionUnset || length == 0 || !sumIsSet(sourceBegin, length)) return s;
   s.FSourceBegin = sourceBegin;
   s.FSourceEnd = sourceBegin + length;
   s.FLogicalLength = length;
@@ -57,14 +57,14 @@ FileLayoutSection FileLayoutSection::createFromSourceExtent(std::uint64_t source
 FileLayoutSection FileLayoutSection::createPlacedContiguous(std::uint64_t sourceBegin, std::uint64_t parentBegin,
                                                             std::uint64_t length) {
   FileLayoutSection s = createFromSourceExtent(sourceBegin, length);
-  if (parentBegin == kUnset) return createInvalid();
-  if (s.FSourceBegin != kUnset) s.FParentBegin = parentBegin;
+  if (parentBegin == kSectionUnset) return createInvalid();
+  if (s.FSourceBegin != kSectionUnset) s.FParentBegin = parentBegin;
   return s;
 }
 
 FileLayoutSection FileLayoutSection::createOpenEnded(std::uint64_t sourceBegin, std::uint64_t parentBegin) {
   FileLayoutSection s;
-  if (sourceBegin == kUnset || parentBegin == kUnset) return s;
+  if (sourceBegin == kSectionUnset || parentBegin == kSectionUnset) return s;
   s.FSourceBegin = sourceBegin;
   s.FParentBegin = parentBegin;
   return s;
@@ -73,7 +73,7 @@ FileLayoutSection FileLayoutSection::createOpenEnded(std::uint64_t sourceBegin, 
 FileLayoutSection FileLayoutSection::createWithUnknownSourceEnd(std::uint64_t sourceBegin, std::uint64_t parentBegin,
                                                                 std::uint64_t length) {
   FileLayoutSection s;
-  if (sourceBegin == kUnset || parentBegin == kUnset || length == kUnset || length == 0) return s;
+  if (sourceBegin == kSectionUnset || parentBegin == kSectionUnset || length == kSectionUnset || length == 0) return s;
   s.FSourceBegin = sourceBegin;
   s.FParentBegin = parentBegin;
   s.FLogicalLength = length;
@@ -83,7 +83,7 @@ FileLayoutSection FileLayoutSection::createWithUnknownSourceEnd(std::uint64_t so
 FileLayoutSection FileLayoutSection::createWithGaps(std::uint64_t sourceBegin, std::uint64_t sourceEnd,
                                                     std::uint64_t parentBegin, std::uint64_t length) {
   FileLayoutSection s;
-  if (sourceBegin == kUnset || sourceEnd == kUnset || parentBegin == kUnset || length == kUnset) return s;
+  if (sourceBegin == kSectionUnset || sourceEnd == kSectionUnset || parentBegin == kSectionUnset || length == kSectionUnset) return s;
   if (sourceBegin >= sourceEnd || length == 0 || length >= sourceEnd - sourceBegin) return s;
   s.FSourceBegin = sourceBegin;
   s.FSourceEnd = sourceEnd;
@@ -93,7 +93,7 @@ FileLayoutSection FileLayoutSection::createWithGaps(std::uint64_t sourceBegin, s
 }
 
 std::uint64_t FileLayoutSection::parentEnd() const {
-  if (FParentBegin == kUnset || FLogicalLength == kUnset || !sumIsSet(FParentBegin, FLogicalLength)) return kUnset;
+  if (FParentBegin == kSectionUnset || FLogicalLength == kSectionUnset || !sumIsSet(FParentBegin, FLogicalLength)) return kSectionUnset;
   return FParentBegin + FLogicalLength;
 }
 
@@ -108,7 +108,7 @@ std::uint64_t FileLayoutSection::definedGapSum() const {
 }
 
 std::uint64_t FileLayoutSection::definedAndUndefinedGapSum() const {
-  if (!hasSourceBoundaries() || !isPlacedInParent()) return kUnset;
+  if (!hasSourceBoundaries() || !isPlacedInParent()) return kSectionUnset;
   return FSourceEnd - FSourceBegin - FLogicalLength;
 }
 
@@ -122,22 +122,22 @@ std::uint64_t FileLayoutSection::permutationCount() const {
     // Checked: one gap's placements times the product so far can pass 2^64
     // before the comparison with the cap would see it.
     const auto next = Utils::checkedMul(product, gap.permutations(FGapAlignment));
-    if (!next || *next > kPermutationCap) return kUnset;
+    if (!next || *next > kPermutationCap) return kSectionUnset;
     product = *next;
   }
   return product;
 }
 
 void FileLayoutSection::setParentBegin(std::uint64_t parentBegin) {
-  if (parentBegin != kUnset) FParentBegin = parentBegin;
+  if (parentBegin != kSectionUnset) FParentBegin = parentBegin;
 }
 
 void FileLayoutSection::setSourceEnd(std::uint64_t sourceEnd) {
-  if (sourceEnd != kUnset) FSourceEnd = sourceEnd;
+  if (sourceEnd != kSectionUnset) FSourceEnd = sourceEnd;
 }
 
 void FileLayoutSection::setSourceEndAndLength(std::uint64_t end) {
-  if (end == kUnset || FSourceBegin == kUnset) return;
+  if (end == kSectionUnset || FSourceBegin == kSectionUnset) return;
   // An end that leaves less room than the gaps already take is inconsistent:
   // it would wrap the length around.
   if (end < FSourceBegin || end - FSourceBegin < definedGapSum()) return;
@@ -197,7 +197,7 @@ bool FileLayoutSection::addGap(const FileLayoutSectionGap& gap) {
 bool FileLayoutSection::fixGapsFromAllocation(const Utils::Extent& allocation) {
   if (!allocation.empty()) {
     std::uint64_t end = 0;
-    if (!roundUp(allocation.end(), FGapAlignment, end)) end = kUnset;
+    if (!roundUp(allocation.end(), FGapAlignment, end)) end = kSectionUnset;
     const Utils::Extent e(roundDown(allocation.begin(), FGapAlignment), end);
     for (FileLayoutSectionGap& gap : FGaps) {
       const std::uint64_t b = gap.offsetPossibilityBegin();
@@ -245,7 +245,7 @@ void FileLayoutSection::appendWalk(EWalk walk, std::uint64_t base, Utils::Extent
   while (pos < FSourceEnd) {
     if (gap == FGaps.end()) {
       // An open section has no known end: its tail is not the file's yet.
-      if (FSourceEnd != kUnset) appendShifted(list, base, pos, FSourceEnd);
+      if (FSourceEnd != kSectionUnset) appendShifted(list, base, pos, FSourceEnd);
       break;
     }
     std::uint64_t placement = gap->offsetPossibilityBegin();
@@ -275,7 +275,7 @@ void FileLayoutSection::log(Log::ObjectLogger& logger) const {
   }
   Log::logField(logger, "FLogicalLength", FLogicalLength);
   Log::logField(logger, "FSourceBegin", FSourceBegin);
-  if (FSourceEnd == kUnset) Log::logField(logger, "SourceEnd", "Invalid");
+  if (FSourceEnd == kSectionUnset) Log::logField(logger, "SourceEnd", "Invalid");
   else Log::logField(logger, "FSourceEnd", FSourceEnd);
   Log::logField(logger, "Permutations", permutationCount());
   Log::logField(logger, "FGapAlignment", FGapAlignment);

@@ -41,7 +41,7 @@ namespace {
 constexpr std::uint64_t phaseLength = 100000;
 constexpr std::uint64_t scanProgressEnd = 3 * phaseLength;
 constexpr std::uint32_t fileSystemPendingReserve = 16;
-constexpr std::uint32_t maxOutstandingWrites = 5;
+constexpr std::uint32_t maxOutstandingFileSystemWrites = 5;
 constexpr std::uint64_t sectorSize = 512;
 
 // The layout analyzer's options per level: modes and search windows; the
@@ -289,7 +289,7 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
     auto* info = new RecoveredFileInfoImpl(namedFileInfo(*file.FObject, file.FVolume, fileSystem, labels[file.FVolume]),
                                            size, extents);
     if (!offerNamedFile(info, extents)) total -= std::min(total, size);
-    while (FWriterThread->requestCount() >= maxOutstandingWrites) {
+    while (FWriterThread->requestCount() >= maxOutstandingFileSystemWrites) {
       FWriterThread->waitForCompleted(1);
       collectCompletedRequests();
     }

@@ -32,7 +32,7 @@ using namespace ErrorCodes;
 namespace {
 
 constexpr std::uint32_t namedPendingReserve = 16;
-constexpr std::uint32_t maxOutstandingWrites = 5;
+constexpr std::uint32_t maxOutstandingMergedWrites = 5;
 // A named file is handed over this far behind its first byte (or behind its
 // end, when that comes first): by then the content scan has told what it
 // found there, and the cache, which keeps 64 MiB behind the scan, still holds
@@ -235,7 +235,7 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
     if (verdict.FState == rsOverwritten)
       LOG_DEBUG << "'" << info.Path << info.Name << "' was overwritten";
     (void)offerNamedFile(new RecoveredFileInfoImpl(std::move(info), size, verdict.FRuns), verdict.FRuns);
-    while (FWriterThread->requestCount() >= maxOutstandingWrites && !stopRequested()) {
+    while (FWriterThread->requestCount() >= maxOutstandingMergedWrites && !stopRequested()) {
       FWriterThread->waitForCompleted(1);
       collectCompletedRequests();
     }
@@ -246,7 +246,7 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
     if (stopRequested()) break;
     const ContentRecognition::RecognizedFile& file = merge.FHeld[held];
     if (isFileTypeEnabled(file.fileType) && FEventHandler.load() != nullptr) handleRecognizedFile(file);
-    while (FWriterThread->requestCount() >= maxOutstandingWrites && !stopRequested()) {
+    while (FWriterThread->requestCount() >= maxOutstandingMergedWrites && !stopRequested()) {
       FWriterThread->waitForCompleted(1);
       collectCompletedRequests();
     }
@@ -306,7 +306,7 @@ void KorvexImpl::offerNamedFilesBefore(std::uint64_t position) {
         namedFileInfo(*named.FObject, named.FVolume, fileSystem, merge.FLabels[named.FVolume]);
     info.ContentType = named.FContentType;
     (void)offerNamedFile(new RecoveredFileInfoImpl(std::move(info), named.FSize, named.FRuns), named.FRuns);
-    while (FWriterThread->requestCount() >= maxOutstandingWrites && !stopRequested()) {
+    while (FWriterThread->requestCount() >= maxOutstandingMergedWrites && !stopRequested()) {
       FWriterThread->waitForCompleted(1);
       collectCompletedRequests();
     }

@@ -9,9 +9,9 @@ namespace FileSystems {
 
 namespace {
 
-constexpr std::uint8_t kVolumeLabel = 0x08;
-constexpr std::uint8_t kDirectory = 0x10;
-constexpr std::uint8_t kSpace = 0x20;
+constexpr std::uint8_t kVolumeLabelAttribute = 0x08;
+constexpr std::uint8_t kDirectoryAttribute = 0x10;
+constexpr std::uint8_t kBlank = 0x20;
 
 bool isNameCharacter(std::uint8_t b) {
   if ((b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')) return true;
@@ -66,14 +66,14 @@ bool timeAndDateTestPasses(const FATDirectoryEntry& e) {
 bool isDotName(const std::uint8_t* name) {
   const unsigned dots = name[1] == '.' ? 2 : 1;
   for (unsigned i = dots; i < 11; ++i)
-    if (name[i] != kSpace) return false;
+    if (name[i] != kBlank) return false;
   return true;
 }
 
 bool nameTestPasses(const FATDirectoryEntry& entry, bool label, bool directory) {
   const std::uint8_t* name = entry.name();
   const std::uint8_t first = name[0];
-  if (first == kSpace) return false;
+  if (first == kBlank) return false;
   if (first == '.') return directory && !label && isDotName(name);
   if (first == 0x05 || first == FATDirectoryEntry::kDeletedMark) {
     if (label) return false;
@@ -83,7 +83,7 @@ bool nameTestPasses(const FATDirectoryEntry& entry, bool label, bool directory) 
   bool spaced = false;
   for (unsigned i = 1; i < 8; ++i) {
     const std::uint8_t b = name[i];
-    if (b == kSpace) {
+    if (b == kBlank) {
       spaced = true;
       continue;
     }
@@ -92,7 +92,7 @@ bool nameTestPasses(const FATDirectoryEntry& entry, bool label, bool directory) 
   spaced = false;
   for (unsigned i = 8; i < 11; ++i) {
     const std::uint8_t b = name[i];
-    if (b == kSpace) {
+    if (b == kBlank) {
       spaced = true;
       continue;
     }
@@ -103,7 +103,7 @@ bool nameTestPasses(const FATDirectoryEntry& entry, bool label, bool directory) 
 
 bool shortTestsPass(const FATDirectoryEntry& entry, bool label) {
   return (entry.caseFlags() & ~0x18) == 0 && timeAndDateTestPasses(entry) &&
-         nameTestPasses(entry, label, (entry.attributes() & kDirectory) != 0);
+         nameTestPasses(entry, label, (entry.attributes() & kDirectoryAttribute) != 0);
 }
 
 // An entry of a known directory needs a name only: a stray bit in a name, a
@@ -112,8 +112,8 @@ bool shortTestsPass(const FATDirectoryEntry& entry, bool label) {
 bool knownShortTestsPass(const FATDirectoryEntry& entry) {
   const std::uint8_t* name = entry.name();
   if (name[0] == 0x00) return false;
-  if (name[0] == '.') return (entry.attributes() & (kDirectory | kVolumeLabel)) == kDirectory && isDotName(name);
-  return std::any_of(name, name + 11, [](std::uint8_t b) { return b != kSpace; });
+  if (name[0] == '.') return (entry.attributes() & (kDirectoryAttribute | kVolumeLabelAttribute)) == kDirectoryAttribute && isDotName(name);
+  return std::any_of(name, name + 11, [](std::uint8_t b) { return b != kBlank; });
 }
 
 }  // namespace
@@ -126,10 +126,10 @@ EFATEntryKind FATDirectoryEntryParser::parse(const FATDirectoryEntry& entry, boo
   if (attributes == FATDirectoryEntry::kLongNameAttributes)
     return longNameTestPasses(entry, known) ? fekLongName : fekInvalid;
   if ((attributes & 0xC0) != 0) return fekInvalid;
-  const bool label = (attributes & kVolumeLabel) != 0;
+  const bool label = (attributes & kVolumeLabelAttribute) != 0;
   if (!(known ? knownShortTestsPass(entry) : shortTestsPass(entry, label))) return fekInvalid;
   if (label) return fekVolumeLabel;
-  const bool directory = (attributes & kDirectory) != 0;
+  const bool directory = (attributes & kDirectoryAttribute) != 0;
   // A deleted directory entry may keep a size; a live one has none.
   if (directory && entry.fileSize() != 0 && !entry.isDeleted()) return fekInvalid;
   FClusterIndex = directoryEntryClusterValue(entry);

@@ -32,7 +32,7 @@ bool containsSector(const Utils::ExtentSet& set, std::uint64_t sector) {
   return sector != kMax && set.contains(Utils::Extent(sector, sector + 1));
 }
 
-bool isExtendedType(std::uint32_t type) { return type == 5 || type == 15; }
+bool isExtendedPartitionType(std::uint32_t type) { return type == 5 || type == 15; }
 
 // The record fields every boot-sector component gives alike.
 template <typename BootSector>
@@ -223,11 +223,11 @@ bool LayoutAnalyzerImpl::checkBlockForMBR(std::uint64_t sector) {
     if (c->type() == ctMasterBootRecord) {
       const auto& record = static_cast<const ComponentMasterBootRecord&>(*c);
       for (unsigned i = 0; i < record.partitionCount(); ++i)
-        if (!isExtendedType(record.partitionType(i)))
+        if (!isExtendedPartitionType(record.partitionType(i)))
           starts.push_back(satAdd(record.partitionSectorRange(i).begin(), record.sectorRange().begin()));
     } else if (c->type() == ctExtendedBootRecord) {
       const auto& record = static_cast<const ComponentExtendedBootRecord&>(*c);
-      if (!isExtendedType(record.partitionType()))
+      if (!isExtendedPartitionType(record.partitionType()))
         starts.push_back(satAdd(record.partitionSectorRange().begin(), mbrStart));
     } else {
       LOG_ERROR << "Unhandled component type " << Label("Comp") << c.get();

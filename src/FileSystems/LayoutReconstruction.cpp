@@ -19,15 +19,15 @@ namespace FileSystems {
 namespace {
 
 using Label = Log::ObjectLogLineLabel;
-const Log::ObjectLogLineOptionalSpace kSpace;
-constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+using Log::kSpace;
+constexpr std::uint64_t kReconstructionMax = std::numeric_limits<std::uint64_t>::max();
 
 constexpr std::uint32_t kGeometryClusterSizes[] = {1024, 2048, 4096, 8192, 16384, 32768, 65536};
 
 }  // namespace
 
 bool LayoutAnalyzerImpl::analyzeBlock(std::uint64_t& sector) {
-  if (sector != kMax && FOwnedExtents.contains(Utils::Extent(sector, sector + 1))) return false;
+  if (sector != kReconstructionMax && FOwnedExtents.contains(Utils::Extent(sector, sector + 1))) return false;
   std::array<std::uint8_t, 512> buffer;
   const std::uint8_t* bytes = readSector(sector, buffer);
   bool found = false;

@@ -15,7 +15,7 @@ namespace FileSystems {
 namespace {
 
 using Label = Log::ObjectLogLineLabel;
-constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kLayoutMax = std::numeric_limits<std::uint64_t>::max();
 
 using Utils::satAdd;
 using Utils::satMul;
@@ -282,9 +282,9 @@ bool PotentialLayout::addComponent(const ComponentExFATTable& t) {
 bool PotentialLayout::clusterSector(std::uint32_t cluster, std::uint64_t& sector) const {
   if (cluster < 2) return false;
   const std::uint64_t offset = toSectors(cluster - 2, FClusterSize);
-  if (offset == kMax / 512) return false;  // saturated
+  if (offset == kLayoutMax / 512) return false;  // saturated
   sector = satAdd(FDataStartSector, offset);
-  return sector != kMax;
+  return sector != kLayoutMax;
 }
 
 bool PotentialLayout::fitsFAT1XDirectory(const ComponentFATDirectory& dir, bool strict) const {
@@ -477,7 +477,7 @@ bool PotentialLayout::dataStartFromDirectory(const ComponentFATDirectory& dir, s
   if (own < 2) return false;
   const std::uint64_t offsetBytes = std::uint64_t{own - 2} * clusterSize;  // below 2^57
   const std::uint64_t beginBytes = satMul(first(dir), 512);
-  if (offsetBytes > beginBytes || beginBytes == kMax) return false;
+  if (offsetBytes > beginBytes || beginBytes == kLayoutMax) return false;
   dataStartSector = (beginBytes - offsetBytes) / 512;
   return true;
 }

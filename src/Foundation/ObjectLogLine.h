@@ -24,6 +24,8 @@ private:
 
 // Streamed between labelled pairs: the next item gets one blank before it.
 struct ObjectLogLineOptionalSpace {};
+// Its one value, for `LOG_DEBUG << Label("A") << a << kSpace << Label("B") << b`.
+inline constexpr ObjectLogLineOptionalSpace kSpace{};
 
 class ObjectLogLine;
 

@@ -16,7 +16,7 @@ namespace Image {
 
 namespace {
 
-constexpr int pollMS = 10;
+constexpr int framePollMS = 10;
 constexpr std::size_t readBlock = 64 * 1024;
 constexpr std::size_t maxHeader = 32;
 
@@ -93,7 +93,7 @@ EImageParseResult MovieFrameReader::read(const std::string& fileName, std::uint3
       return fail();
     }
     if (!running) break;
-    if (!got) Utils::sleepMS(pollMS);
+    if (!got) Utils::sleepMS(framePollMS);
   }
   if (helper.exitCode() != 0 || (!headerRead && !parseHeader(output, header)) ||
       output.size() - header.dataAt != header.dataBytes())

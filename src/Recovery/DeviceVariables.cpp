@@ -12,7 +12,7 @@
 namespace VXApp {
 namespace {
 
-std::string text(const char* value) { return value ? std::string(value) : std::string(); }
+std::string translatedText(const char* value) { return value ? std::string(value) : std::string(); }
 
 void addCommon(const VX::Device& device, Translation::VariableSet& vars) {
   vars.add("BlockCount", device.blockCount());
@@ -32,13 +32,13 @@ void addPhysical(const VX::Device& disk, Translation::VariableSet& vars) {
   vars.add("DevicePresent", disk.devicePresent());
   vars.add("PhysicalDeviceType", disk.physicalDeviceType());
   // Drives pad these fields with blanks and NULs.
-  vars.add("HardwareModel", Utils::trimSpace(text(disk.hardwareModel())));
-  vars.add("HardwareRevision", Utils::trimSpace(text(disk.hardwareRevision())));
-  vars.add("HardwareSerial", Utils::trimSpace(text(disk.hardwareSerial())));
-  vars.add("HardwareVendor", Utils::trimSpace(text(disk.hardwareVendor())));
+  vars.add("HardwareModel", Utils::trimSpace(translatedText(disk.hardwareModel())));
+  vars.add("HardwareRevision", Utils::trimSpace(translatedText(disk.hardwareRevision())));
+  vars.add("HardwareSerial", Utils::trimSpace(translatedText(disk.hardwareSerial())));
+  vars.add("HardwareVendor", Utils::trimSpace(translatedText(disk.hardwareVendor())));
   vars.add("DeviceKind", deviceKindOf(disk.busType(), disk.physicalDeviceType(),
-                                      Utils::trimSpace(text(disk.hardwareVendor())),
-                                      Utils::trimSpace(text(disk.hardwareModel()))));
+                                      Utils::trimSpace(translatedText(disk.hardwareVendor())),
+                                      Utils::trimSpace(translatedText(disk.hardwareModel()))));
   vars.add("LogicalDeviceCount", disk.logicalDeviceCount());
   vars.add("MediaPresent", disk.mediaPresent());
   vars.add("MediaSerial", disk.mediaSerial());
@@ -79,7 +79,7 @@ void fillInDeviceVars(const VX::Device& device, Translation::VariableSet& vars) 
         if (const VX::Device* volume = device.logicalDeviceAt(0))
           addLogical(*volume, vars);
         else
-          LOGG_ERROR << "PD " << text(device.identifier()) << " LD " << text(device.logicalDeviceId(0))
+          LOGG_ERROR << "PD " << translatedText(device.identifier()) << " LD " << translatedText(device.logicalDeviceId(0))
                      << " not present";
       }
       break;
@@ -89,7 +89,7 @@ void fillInDeviceVars(const VX::Device& device, Translation::VariableSet& vars) 
         if (const VX::Device* disk = device.physicalDeviceAt(0))
           addPhysical(*disk, vars);
         else
-          LOGG_ERROR << "LD " << text(device.identifier()) << " PD " << text(device.physicalDeviceId(0))
+          LOGG_ERROR << "LD " << translatedText(device.identifier()) << " PD " << translatedText(device.physicalDeviceId(0))
                      << " not present";
       }
       break;

@@ -28,7 +28,7 @@ void closeAfterReading(Files::File* file) {
 }
 
 
-const Image::Picture nullPicture;
+const Image::Picture noPicture;
 
 bool isControl(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -288,7 +288,7 @@ const Image::Picture& ScanResultItem::thumbnailBitmap() {
     case iisFailed: return FOwner.getThumbnailFailedBitmap(category());
     case iisLoaded: FOwner.touchThumbnail(*this); return FThumbnail;
   }
-  return nullPicture;
+  return noPicture;
 }
 
 const Image::Picture& ScanResultItem::previewBitmap() {
@@ -300,7 +300,7 @@ const Image::Picture& ScanResultItem::previewBitmap() {
     case iisFailed: return FOwner.getPreviewFailedBitmap(category());
     case iisLoaded: FOwner.touchPreview(*this); return FPreview;
   }
-  return nullPicture;
+  return noPicture;
 }
 
 // The caches know an item only once it is Recovered; a request made earlier

@@ -18,6 +18,8 @@
 #include <vector>
 #include "VX5BuildPaths.h"
 
+namespace AdminLauncherTestFile {
+
 namespace {
 
 using ControllerTestKit::readText;
@@ -248,3 +250,5 @@ TEST_F(AdminLauncherTest, TheRootSideTakesOnlyDisplayVariables) {
 }
 
 }  // namespace
+
+}  // namespace AdminLauncherTestFile

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace ControllerAdminRestartTestFile {
+
 namespace {
 
 using Application::Controller;
@@ -100,3 +102,5 @@ TEST(ControllerAdminRestart, TheWizardsPlaceGoesToTheLauncherAsOneArgument) {
 }
 
 }  // namespace
+
+}  // namespace ControllerAdminRestartTestFile

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace ControllerEventHandlerTestFile {
+
 namespace {
 
 using Application::ControllerEventHandler;
@@ -119,3 +121,5 @@ TEST(ControllerEventHandlerSet, CallsOnlyHandlersOfTheMembersClass) {
 }
 
 }  // namespace
+
+}  // namespace ControllerEventHandlerTestFile

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace ControllerServicesTestFile {
+
 namespace {
 
 using Application::Controller;
@@ -311,3 +313,5 @@ TEST(ControllerTranslations, CollectedDefinitionsAreWrittenAtExit) {
 }
 
 }  // namespace
+
+}  // namespace ControllerServicesTestFile

@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+namespace ControllerStartupTestFile {
+
 namespace {
 
 using Application::Controller;
@@ -172,3 +174,5 @@ TEST(ControllerStartupDeathTest, FatalStartUpFailuresExitWithStatusOne) {
 }
 
 }  // namespace
+
+}  // namespace ControllerStartupTestFile

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace GUIControllerTestFile {
+
 namespace {
 
 using Application::GUIController;
@@ -272,3 +274,5 @@ TEST(GUIControllerStyles, TheAdditionalFontSizeIsTakenOnce) {
 }
 
 }  // namespace
+
+}  // namespace GUIControllerTestFile

@@ -16,6 +16,8 @@
 #include <string>
 #include "VX5BuildPaths.h"
 
+namespace InstallTestFile {
+
 namespace {
 
 using Application::Controller;
@@ -85,3 +87,5 @@ TEST(InstallTest, InstallsEveryFileAndTheInstalledProgramFindsItsShareFolderAndC
 }
 
 }  // namespace
+
+}  // namespace InstallTestFile

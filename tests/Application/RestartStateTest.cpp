@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace RestartStateTestFile {
+
 namespace {
 
 using Application::RestartState;
@@ -101,3 +103,5 @@ TEST(RestartStateTest, TheLaunchersReasonNamesItsMessage) {
 }
 
 }  // namespace
+
+}  // namespace RestartStateTestFile

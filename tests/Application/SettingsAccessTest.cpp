@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SettingsAccessTestFile {
+
 namespace {
 
 using Application::SettingsAccess;
@@ -69,3 +71,5 @@ TEST(SettingsAccess, UserValueThenOEMDefaultThenGivenDefault) {
 }
 
 }  // namespace
+
+}  // namespace SettingsAccessTestFile

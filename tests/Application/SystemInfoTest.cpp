@@ -7,6 +7,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace SystemInfoTestFile {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -138,3 +140,5 @@ TEST(ExpandPathVariables, InsertedValueIsNotExpandedAgain) {
 }
 
 }  // namespace
+
+}  // namespace SystemInfoTestFile

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace BadSectorFileTestFile {
+
 namespace {
 
 using ErrorCodes::EResult;
@@ -90,3 +92,5 @@ TEST(BadSectorFileTest, AListThatIsNotOneAddsNothing) {
 }
 
 }  // namespace
+
+}  // namespace BadSectorFileTestFile

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace BlockReaderCacheBufferSupplyTestFile {
+
 using DeviceUtils::BlockReaderCacheBufferSupply;
 
 namespace {
@@ -154,3 +156,5 @@ TEST(ChunkBufferTest, BuffersShareARegionUntilTheLastGoes) {
   auto small = DeviceUtils::makeChunkBuffer(kSize, false);
   EXPECT_EQ(small[kSize / 2], 0);  // never written: zeros
 }
+
+}  // namespace BlockReaderCacheBufferSupplyTestFile

@@ -17,6 +17,8 @@
 #include <tuple>
 #include <vector>
 
+namespace BlockReaderCacheLendTestFile {
+
 using DeviceUtils::BlockReaderCacheNew;
 using ErrorCodes::EResult;
 
@@ -163,3 +165,5 @@ TEST(BlockReaderCacheLendTest, AFileCutShortUnderALentChunkIsReportedOnce) {
   EXPECT_EQ(lending.recorder.reports(), expected);
   EXPECT_EQ(lending.reader->FReads.load(), 2);
 }
+
+}  // namespace BlockReaderCacheLendTestFile

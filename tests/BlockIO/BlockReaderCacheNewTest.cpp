@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+namespace BlockReaderCacheNewTestFile {
+
 using DeviceUtils::BlockReaderCacheNew;
 using ErrorCodes::EResult;
 using TestKit::FakeBlockReader;
@@ -518,3 +520,5 @@ TEST(BlockReaderCacheReportTest, StatisticsAreLoggedEveryThousandRequests) {
   EXPECT_TRUE(std::regex_search(capture.lines()[0], std::regex(R"(BlockReaderCacheNew\.cpp:\d+ \[getChunk\] )")))
       << capture.lines()[0];
 }
+
+}  // namespace BlockReaderCacheNewTestFile

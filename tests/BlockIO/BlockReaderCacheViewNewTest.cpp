@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace BlockReaderCacheViewNewTestFile {
+
 using DeviceUtils::BlockReaderCacheNew;
 using DeviceUtils::BlockReaderCacheViewNew;
 using TestKit::FakeBlockReader;
@@ -125,3 +127,5 @@ TEST_F(CacheViewTest, SearchesAndSubsetsReadAcrossChunks) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p[2], FakeBlockReader::byteAt(7 * kChunk));
 }
+
+}  // namespace BlockReaderCacheViewNewTestFile

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace DataViewSearchDbTestFile {
+
 using Utils::DataViewSearchDb;
 
 namespace {
@@ -226,3 +228,5 @@ TEST(DataViewSearchDbTest, DumpShowsPatternsAndWhatWasScanned) {
   EXPECT_NE(dump.find("FoundPositions="), std::string::npos) << dump;
   EXPECT_NE(dump.find("MaxPatternSize=3"), std::string::npos) << dump;
 }
+
+}  // namespace DataViewSearchDbTestFile

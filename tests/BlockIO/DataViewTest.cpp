@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace DataViewTestFile {
+
 using Utils::DataAccessError;
 using Utils::MemoryDataView;
 
@@ -172,3 +174,5 @@ TEST(DataViewTest, LinearFindStopsAtAnUnreadableWindow) {
   EXPECT_EQ(view.find(pat, 2, 0, 64), -1);
   EXPECT_EQ(view.find(pat, 2, 32, 64), 40);
 }
+
+}  // namespace DataViewTestFile

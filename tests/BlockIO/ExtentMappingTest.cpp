@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+namespace ExtentMappingTestFile {
+
 using Utils::Extent;
 using Utils::ExtentSet;
 
@@ -59,3 +61,5 @@ TEST(ExtentMappingTest, PiecesAtTheTopOfTheSpace) {
             (std::vector<Extent>{{2, 4}, {kMax - 8, kMax - 4}, {kMax - 2, kMax - 1}}));
   EXPECT_EQ(result.sum(), 7u);
 }
+
+}  // namespace ExtentMappingTestFile

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <vector>
 
+namespace ExtentSetTestFile {
+
 using Utils::Extent;
 using Utils::ExtentSet;
 
@@ -212,3 +214,5 @@ TEST(ExtentSetTest, AgreesWithAFlagModelOverRandomOperations) {
     }
   }
 }
+
+}  // namespace ExtentSetTestFile

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ExtentTestFile {
+
 using Utils::Extent;
 using Utils::ExtentList;
 
@@ -214,3 +216,5 @@ TEST(RangeSetTest, FullyContainsRange) {
   for (const auto& r : rows)
     EXPECT_EQ(set.fullyContainsRange(r.range), r.want) << r.range.begin() << "+" << r.range.size();
 }
+
+}  // namespace ExtentTestFile

@@ -10,6 +10,8 @@
 
 #include "TestKit/TempDir.h"
 
+namespace HandleBlockReaderTestFile {
+
 namespace {
 
 using ErrorCodes::EResult;
@@ -118,3 +120,5 @@ TEST(HandleBlockReaderTest, PartsOfPagesReadPastTheCacheGiveTheFilesBytes) {
 }
 
 }  // namespace
+
+}  // namespace HandleBlockReaderTestFile

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace MappedBlocksTestFile {
+
 namespace {
 
 using Utils::MappedBlocks;
@@ -157,3 +159,5 @@ TEST(MappedBlocksTruncationDeathTest, AFaultElsewhereStillReachesTheDefault) {
 }
 
 }  // namespace
+
+}  // namespace MappedBlocksTestFile

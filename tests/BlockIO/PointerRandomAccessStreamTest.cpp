@@ -9,6 +9,8 @@
 
 #include "BlockIO/CopyStream.h"
 
+namespace PointerRandomAccessStreamTestFile {
+
 namespace {
 
 using Utils::PointerRandomAccessStream;
@@ -124,3 +126,5 @@ TEST(CopyStreamTest, StopsWhenTheDestinationIsFull) {
 }
 
 }  // namespace
+
+}  // namespace PointerRandomAccessStreamTestFile

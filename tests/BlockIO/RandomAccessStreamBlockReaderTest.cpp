@@ -9,6 +9,8 @@
 
 #include "BlockIO/PointerRandomAccessStream.h"
 
+namespace RandomAccessStreamBlockReaderTestFile {
+
 namespace {
 
 using ErrorCodes::EResult;
@@ -110,3 +112,5 @@ TEST(RandomAccessStreamBlockReaderTest, StreamFailuresAreMapped) {
 }
 
 }  // namespace
+
+}  // namespace RandomAccessStreamBlockReaderTestFile

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace RandomAccessStreamDataViewTestFile {
+
 using Utils::PointerRandomAccessStream;
 using Utils::RandomAccessStreamDataView;
 
@@ -93,3 +95,5 @@ TEST(RandomAccessStreamDataViewTest, AFailedFillServesNothingLater) {
   stream.FFailFrom = 8192;
   EXPECT_EQ(read(view, 16, 16), std::vector<std::uint8_t>(bytes.begin() + 16, bytes.begin() + 32));
 }
+
+}  // namespace RandomAccessStreamDataViewTestFile

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace RawNodeAccessTestFile {
+
 namespace {
 
 using ErrorCodes::EResult;
@@ -221,3 +223,5 @@ TEST(DeviceClassTest, TextFormNamesKnownValuesAndNumbersOthers) {
 }
 
 }  // namespace
+
+}  // namespace RawNodeAccessTestFile

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace RescueBlockReaderTestFile {
+
 namespace {
 
 using ErrorCodes::EResult;
@@ -235,3 +237,5 @@ TEST(BadSectorMapTest, MergesTouchingRangesAndTellsEachSectorOnce) {
 }
 
 }  // namespace
+
+}  // namespace RescueBlockReaderTestFile

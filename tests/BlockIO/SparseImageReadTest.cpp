@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+namespace SparseImageReadTestFile {
+
 using DeviceUtils::BlockReaderCacheNew;
 using ErrorCodes::EResult;
 
@@ -236,3 +238,5 @@ TEST(SparseImageReadTest, WrappingReadersAskForTheSameBytes) {
   EXPECT_FALSE(rescue.readsAsZeros(2 * n, n));
   EXPECT_FALSE(rescue.readsAsZeros(5 * n, n));
 }
+
+}  // namespace SparseImageReadTestFile

@@ -9,6 +9,8 @@
 #include "BlockIO/PointerRandomAccessStream.h"
 #include "BlockIO/RandomAccessStreamBlockReader.h"
 
+namespace SubsetBlockReaderTestFile {
+
 namespace {
 
 using ErrorCodes::resOK;
@@ -104,3 +106,5 @@ TEST(SubsetBlockReaderTest, DegenerateSizesGiveAnEmptyReader) {
 }
 
 }  // namespace
+
+}  // namespace SubsetBlockReaderTestFile

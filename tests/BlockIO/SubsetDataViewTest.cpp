@@ -13,6 +13,8 @@
 #include <regex>
 #include <vector>
 
+namespace SubsetDataViewTestFile {
+
 using Utils::MemoryDataView;
 using Utils::SubsetDataView;
 
@@ -196,3 +198,5 @@ TEST(SubsetDataViewTest, DumpNamesTheRangeAndItsBlocks) {
                                                         R"(EndOffset=1000 BeginBlock=1 EndBlock=1\])")))
       << messages[0];
 }
+
+}  // namespace SubsetDataViewTestFile

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace VirtualDeviceImplTestFile {
+
 namespace {
 
 using Devices::OSX::VirtualDeviceImpl;
@@ -230,3 +232,5 @@ TEST(VirtualDeviceImplTest, LogDumpListsTheDeviceFieldsThenTheImageFields) {
 }
 
 }  // namespace
+
+}  // namespace VirtualDeviceImplTestFile

@@ -13,6 +13,8 @@
 #include <thread>
 #include <utility>
 
+namespace BurnControllerTestFile {
+
 namespace {
 
 using Burn::BurnController;
@@ -406,3 +408,5 @@ TEST(BurnController, CancelDuringARecordingEndsTheRunAfterThatDisc) {
 }
 
 }  // namespace
+
+}  // namespace BurnControllerTestFile

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+namespace BurnThreadTestFile {
+
 namespace {
 
 using BurnTestKit::recorderId;
@@ -134,3 +136,5 @@ TEST(BurnThread, AStopDuringTheRecordingChangesNothing) {
 }
 
 }  // namespace
+
+}  // namespace BurnThreadTestFile

@@ -18,6 +18,8 @@
 #include <memory>
 #include <thread>
 
+namespace BurnToPseudoDriveTestFile {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -127,3 +129,5 @@ TEST(BurnToPseudoDrive, ADiscOfTheEstimatedSizeTakesTheWholeSet) {
 }
 
 }  // namespace
+
+}  // namespace BurnToPseudoDriveTestFile

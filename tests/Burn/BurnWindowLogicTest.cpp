@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace BurnWindowLogicTestFile {
+
 namespace {
 
 using Burn::BurnController;
@@ -93,3 +95,5 @@ TEST(BurnWindowLogic, LooksAtTheRecordersOnlyAfterHalfASecond) {
 }
 
 }  // namespace
+
+}  // namespace BurnWindowLogicTestFile

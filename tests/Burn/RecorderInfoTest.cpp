@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RecorderInfoTestFile {
+
 namespace {
 
 using BurnTestKit::recorderId;
@@ -118,3 +120,5 @@ TEST(RecorderList, ListsTheRecordersOnceInDeviceOrder) {
 }
 
 }  // namespace
+
+}  // namespace RecorderInfoTestFile

@@ -23,6 +23,8 @@
 #include <memory>
 #include <string>
 
+namespace SavedFilesTestFile {
+
 namespace {
 
 using ControllerTestKit::Install;
@@ -94,3 +96,5 @@ TEST(SavedFiles, AreTheKeptRecoveredSavedItemsInTheirCategoryFolders) {
 }
 
 }  // namespace
+
+}  // namespace SavedFilesTestFile

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace RecoverOptionsTestFile {
+
 namespace {
 
 using CommandLine::RecoverOptions;
@@ -106,3 +108,5 @@ INSTANTIATE_TEST_SUITE_P(Arguments, RefusedArgumentsTest, ::testing::Values(
   [](const auto& i) { return std::string(i.param.FName); });
 
 }  // namespace
+
+}  // namespace RecoverOptionsTestFile

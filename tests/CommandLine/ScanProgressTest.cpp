@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+namespace ScanProgressTestFile {
+
 namespace {
 
 struct FiguresCase {
@@ -67,3 +69,5 @@ TEST(ProgressLineTest, RedrawsOneLineAndEndsIt) {
 }
 
 }  // namespace
+
+}  // namespace ScanProgressTestFile

@@ -28,6 +28,8 @@
 #include <thread>
 #include "VX5BuildPaths.h"
 
+namespace VX5RecoverTestFile {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -448,3 +450,5 @@ TEST(ListTest, NamesTheDevicesAsTheWizardDoes) {
 }
 
 }  // namespace
+
+}  // namespace VX5RecoverTestFile

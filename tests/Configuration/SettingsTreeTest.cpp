@@ -6,6 +6,8 @@
 #include <climits>
 #include <string>
 
+namespace SettingsTreeTestFile {
+
 namespace {
 
 using Configuration::Group;
@@ -76,3 +78,5 @@ TEST(SettingsTree, ValueConversions) {
 }
 
 }  // namespace
+
+}  // namespace SettingsTreeTestFile

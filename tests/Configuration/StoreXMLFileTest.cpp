@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+namespace StoreXMLFileTestFile {
+
 namespace {
 
 using Configuration::Group;
@@ -231,3 +233,5 @@ TEST(StoreXMLFile, DamagedSettingsFilesAreRefusedCleanly) {
 }
 
 }  // namespace
+
+}  // namespace StoreXMLFileTestFile

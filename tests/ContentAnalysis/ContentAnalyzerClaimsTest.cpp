@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentAnalyzerClaimsTestFile {
+
 using namespace ContentRecognition;
 using namespace ContentScanKit;
 
@@ -154,3 +156,5 @@ TEST(ContentAnalyzerClaims, AHeldClaimKeepsItsBytesAndIsFoundWhenTheScanStopsSho
   EXPECT_FALSE(analyzer.popRecognizedFile(file));
   EXPECT_EQ(analyzer.endScan(), ErrorCodes::resOK);
 }
+
+}  // namespace ContentAnalyzerClaimsTestFile

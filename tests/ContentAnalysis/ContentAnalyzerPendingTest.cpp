@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentAnalyzerPendingTestFile {
+
 using namespace ContentRecognition;
 using namespace ContentScanKit;
 using ErrorCodes::EResult;
@@ -247,3 +249,5 @@ TEST(ContentAnalyzerPending, AnOpenFileHoldsTheFirstOffsetStillNeeded) {
     EXPECT_EQ(analyzer.firstOffsetStillNeeded(), expected) << "after " << blocks << " blocks";
   }
 }
+
+}  // namespace ContentAnalyzerPendingTestFile

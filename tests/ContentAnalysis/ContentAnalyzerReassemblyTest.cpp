@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentAnalyzerReassemblyTestFile {
+
 using namespace ContentRecognition;
 using namespace ContentScanKit;
 
@@ -242,3 +244,5 @@ TEST(ContentAnalyzerReassembly, TheManagersEarliestByteHoldsTheFirstOffsetStillN
     ASSERT_EQ(analyzer.endScan(), ErrorCodes::resOK);
   }
 }
+
+}  // namespace ContentAnalyzerReassemblyTestFile

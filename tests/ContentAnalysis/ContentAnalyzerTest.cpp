@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+namespace ContentAnalyzerTestFile {
+
 using namespace ContentRecognition;
 using namespace ContentScanKit;
 using ErrorCodes::EResult;
@@ -690,3 +692,5 @@ TEST(ContentAnalyzerLifecycle, EnableChangesDuringAScanTakeEffectAtTheNextPositi
   EXPECT_EQ(found, (std::vector<Found>{{"Sized", FileInf::ftBMP, {{512, 612}}},
                                        {"Sized", FileInf::ftBMP, {{2560, 2660}}}}));
 }
+
+}  // namespace ContentAnalyzerTestFile

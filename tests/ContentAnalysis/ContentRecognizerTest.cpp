@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace ContentRecognizerTestFile {
+
 using namespace ContentRecognition;
 using ErrorCodes::EResult;
 
@@ -228,3 +230,5 @@ TEST(ContentRecognizer, RoundUpWorksInTheValuesOwnType) {
   EXPECT_EQ(r.roundUp<std::uint64_t>(1000, 512), 1024u);
   EXPECT_EQ(r.roundUp<std::uint64_t>(77, 0), 77u);  // no division by zero
 }
+
+}  // namespace ContentRecognizerTestFile

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace ContentTypeImplTestFile {
+
 using namespace ContentRecognition;
 
 namespace {
@@ -171,3 +173,5 @@ TEST(ContentTypeImpl, EnablingByWantedFileTypes) {
   EXPECT_EQ(listener.calls.size(), 2u);
   EXPECT_EQ(listener.calls[1].first, types[ctrWRI].get());
 }
+
+}  // namespace ContentTypeImplTestFile

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentTypeLogTestFile {
+
 using namespace ContentRecognition;
 
 namespace ContentTypeLogFixture {
@@ -78,3 +80,5 @@ TEST(ContentTypeLog, ListingIsLoggedAtDebugLevelInKeyOrder) {
   for (std::size_t i = 0; i < texts.size(); ++i)
     EXPECT_TRUE(std::regex_match(lines[i], std::regex(prefix + texts[i] + "$"))) << lines[i];
 }
+
+}  // namespace ContentTypeLogTestFile

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentTypeRegisterTestFile {
+
 using namespace ContentRecognition;
 
 namespace {
@@ -119,3 +121,5 @@ TEST(ContentTypeRegister, ListingKeepsTheFirstRegistrationOfAFileType) {
   EXPECT_NE(listing.at("MPO").find(";First;"), std::string::npos);
   EXPECT_NE(listing.at("ExifJPEG").find(";First;"), std::string::npos);
 }
+
+}  // namespace ContentTypeRegisterTestFile

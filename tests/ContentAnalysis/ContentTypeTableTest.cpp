@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentTypeTableTestFile {
+
 using namespace ContentRecognition;
 
 namespace {
@@ -225,3 +227,5 @@ TEST(ContentTypeTable, RowsByValue) {
   EXPECT_EQ(contentTypeTable[ctrScratch1].Priority, 50);
   EXPECT_EQ(contentTypeTable[ctrPortableNetworkGraphics].Priority, 50);
 }
+
+}  // namespace ContentTypeTableTestFile

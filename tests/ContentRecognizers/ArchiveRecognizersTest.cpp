@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ArchiveRecognizersTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -109,3 +111,5 @@ TEST(ArchiveRecognizersTest, DebianPackageTyped) {
   const TestKit::RecognizerOutcome outcome = TestKit::runRecognizer(&ContentRecognizerUnixArchive::create, view);
   EXPECT_EQ(outcome.files, (std::vector<TestKit::FoundFile>{{"Unix ar Archive", FileInf::ftDEB, {{0, deb.size()}}}}));
 }
+
+}  // namespace ArchiveRecognizersTestFile

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace ArchivesAndProgramsScanTestFile {
+
 using TestKit::FoundFile;
 using TestKit::ImageBuilder;
 using TestKit::KnownFile;
@@ -157,3 +159,5 @@ TEST(ArchivesAndProgramsScan, FileCutByTheEndOfTheImage) {
   };
   for (const Case& c : cases) TestKit::expectCutByImageEnd(c.file, c.kept, c.delivered ? c.kept : 0);
 }
+
+}  // namespace ArchivesAndProgramsScanTestFile

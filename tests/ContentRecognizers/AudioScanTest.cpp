@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace AudioScanTestFile {
+
 using TestKit::FoundFile;
 using TestKit::ImageBuilder;
 using TestKit::KnownFile;
@@ -215,3 +217,5 @@ TEST(AudioScan, ErasedFlashRunsGiveTheFilesOfAScanAskingEveryPosition) {
     }
   }
 }
+
+}  // namespace AudioScanTestFile

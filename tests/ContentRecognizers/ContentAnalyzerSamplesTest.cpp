@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentAnalyzerSamplesTestFile {
+
 using namespace ContentRecognition;
 using namespace ContentScanKit;
 
@@ -60,3 +62,5 @@ TEST(ContentAnalyzerSamples, SizeUnknownTypesInRandomData) {
                                {"Internet Shortcut", FileInf::ftURL, {{255 * b, 256 * b}}},
                            }));
 }
+
+}  // namespace ContentAnalyzerSamplesTestFile

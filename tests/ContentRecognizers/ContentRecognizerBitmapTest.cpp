@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentRecognizerBitmapTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -176,3 +178,5 @@ TEST(ContentRecognizerBitmap, CompressionAndThirtyTwoBitsAreNoFile) {
     EXPECT_FALSE(TestKit::runRecognizer(&ContentRecognizerBitmap::create, view).claimed());
   }
 }
+
+}  // namespace ContentRecognizerBitmapTestFile

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentRecognizerCanonCRWTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -138,3 +140,5 @@ TEST(ContentRecognizerCanonCRW, DataEndingBeforeTheFirstTrailerGivesNoFile) {
     EXPECT_FALSE(outcome.claimed());
   }
 }
+
+}  // namespace ContentRecognizerCanonCRWTestFile

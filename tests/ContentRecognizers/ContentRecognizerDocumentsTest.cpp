@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentRecognizerDocumentsTestFile {
+
 using namespace ContentRecognition;
 using TestKit::FoundFile;
 using Bytes = std::vector<std::uint8_t>;
@@ -101,3 +103,5 @@ TEST(ContentRecognizerDocuments, CompoundFileCutShortIsNotFound) {
     EXPECT_FALSE(outcome.claimed());
   }
 }
+
+}  // namespace ContentRecognizerDocumentsTestFile

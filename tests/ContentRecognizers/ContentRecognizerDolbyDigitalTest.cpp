@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentRecognizerDolbyDigitalTestFile {
+
 using ContentRecognition::ContentRecognizerDolbyDigital;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -122,3 +124,5 @@ TEST(ContentRecognizerDolbyDigital, StreamAboveTheLargestSizeIsMeasuredAndRefuse
   EXPECT_EQ(outcome.refusedSizes, std::vector<std::uint64_t>{kSize});
   EXPECT_TRUE(outcome.files.empty());
 }
+
+}  // namespace ContentRecognizerDolbyDigitalTestFile

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentRecognizerExifJPEGTestFile {
+
 using namespace ContentRecognition;
 using TestKit::ImageBuilder;
 using TestKit::JpegBytes;
@@ -295,3 +297,5 @@ TEST(ContentRecognizerExifJPEG, WalksStopAtTheLargestAcceptedSize) {
   Utils::MemoryDataView view = image.view();
   expectFile(TestKit::runRecognizer(&ContentRecognizerExifJPEG::create, view), FileInf::ftExifJPEG, picture.size());
 }
+
+}  // namespace ContentRecognizerExifJPEGTestFile

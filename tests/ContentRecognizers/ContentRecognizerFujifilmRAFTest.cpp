@@ -13,6 +13,8 @@
 
 #include <vector>
 
+namespace ContentRecognizerFujifilmRAFTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -93,3 +95,5 @@ TEST(ContentRecognizerFujifilmRAF, HeaderCutShortGivesNoFile) {
     EXPECT_FALSE(outcome.claimed());
   }
 }
+
+}  // namespace ContentRecognizerFujifilmRAFTestFile

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentRecognizerGenericJPEGTestFile {
+
 using namespace ContentRecognition;
 using TestKit::JpegBytes;
 using Bytes = std::vector<std::uint8_t>;
@@ -144,3 +146,5 @@ TEST(ContentRecognizerGenericJPEG, EverythingHappensWithinTheLargestSize) {
     }
   }
 }
+
+}  // namespace ContentRecognizerGenericJPEGTestFile

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentRecognizerGraphicsInterchangeFormatTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -162,3 +164,5 @@ TEST(ContentRecognizerGraphicsInterchangeFormat, WalkEndsAtTheLargestSize) {
     }
   }
 }
+
+}  // namespace ContentRecognizerGraphicsInterchangeFormatTestFile

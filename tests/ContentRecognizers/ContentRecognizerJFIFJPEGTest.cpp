@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentRecognizerJFIFJPEGTestFile {
+
 using namespace ContentRecognition;
 using TestKit::JpegBytes;
 using Bytes = std::vector<std::uint8_t>;
@@ -143,3 +145,5 @@ TEST(ContentRecognizerJFIFJPEG, TheWalkStopsAtTheLargestAcceptedSize) {
   const TestKit::RecognizerOutcome outcome = TestKit::runRecognizer(&ContentRecognizerJFIFJPEG::create, view);
   EXPECT_EQ(outcome.reportedSizes, std::vector<std::uint64_t>{picture.size()});
 }
+
+}  // namespace ContentRecognizerJFIFJPEGTestFile

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentRecognizerKorgSongTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -206,3 +208,5 @@ TEST(ContentRecognizerKorgSong, HeaderCutByTheDataIsNoFile) {
   EXPECT_TRUE(outcome.dataAccessError);
   EXPECT_FALSE(outcome.claimed());
 }
+
+}  // namespace ContentRecognizerKorgSongTestFile

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentRecognizerLengthHeaderTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -107,3 +109,5 @@ TEST(ContentRecognizerLengthHeader, LengthFieldCutByTheDataIsNoFile) {
     EXPECT_FALSE(outcome.claimed());
   }
 }
+
+}  // namespace ContentRecognizerLengthHeaderTestFile

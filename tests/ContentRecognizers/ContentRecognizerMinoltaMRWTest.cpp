@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace ContentRecognizerMinoltaMRWTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -126,3 +128,5 @@ TEST(ContentRecognizerMinoltaMRW, ThirtyTwoBytesAreTooFew) {
   EXPECT_TRUE(outcome.dataAccessError);
   EXPECT_FALSE(outcome.claimed());
 }
+
+}  // namespace ContentRecognizerMinoltaMRWTestFile

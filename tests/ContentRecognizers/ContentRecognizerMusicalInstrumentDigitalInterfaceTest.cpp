@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentRecognizerMusicalInstrumentDigitalInterfaceTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -75,3 +77,5 @@ TEST(ContentRecognizerMusicalInstrumentDigitalInterface, TheDataEndsInsideTheSon
   EXPECT_TRUE(none.dataAccessError);
   EXPECT_FALSE(none.claimed());
 }
+
+}  // namespace ContentRecognizerMusicalInstrumentDigitalInterfaceTestFile

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+namespace ContentRecognizerNikonNDFTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -89,3 +91,5 @@ TEST(ContentRecognizerNikonNDF, EndsAtTheFirstMarkerBehindTheExifBlock) {
     }
   }
 }
+
+}  // namespace ContentRecognizerNikonNDFTestFile

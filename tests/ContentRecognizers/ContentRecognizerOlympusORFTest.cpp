@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentRecognizerOlympusORFTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -78,3 +80,5 @@ TEST(ContentRecognizerOlympusORF, AnythingElseGivesNoFile) {
     EXPECT_FALSE(outcome.dataAccessError);
   }
 }
+
+}  // namespace ContentRecognizerOlympusORFTestFile

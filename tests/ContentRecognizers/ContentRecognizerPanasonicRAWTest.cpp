@@ -12,6 +12,8 @@
 
 #include <vector>
 
+namespace ContentRecognizerPanasonicRAWTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -91,3 +93,5 @@ TEST(ContentRecognizerPanasonicRAW, BothTypesOrNoFile) {
     }
   }
 }
+
+}  // namespace ContentRecognizerPanasonicRAWTestFile

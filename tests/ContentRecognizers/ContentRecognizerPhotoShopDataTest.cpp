@@ -20,6 +20,8 @@
 #include <vector>
 #include "VX5BuildPaths.h"
 
+namespace ContentRecognizerPhotoShopDataTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -178,3 +180,5 @@ TEST(ContentRecognizerPhotoShopData, RowLengthsCutByTheDataEndGiveNoFile) {
   }
   EXPECT_EQ(recognize(file).reportedSizes, std::vector<std::uint64_t>{4240});
 }
+
+}  // namespace ContentRecognizerPhotoShopDataTestFile

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentRecognizerQuickTimeTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 using Extents = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
@@ -150,3 +152,5 @@ TEST(ContentRecognizerQuickTime, DamagedMoviesEndWithAResult) {
     }
   }
 }
+
+}  // namespace ContentRecognizerQuickTimeTestFile

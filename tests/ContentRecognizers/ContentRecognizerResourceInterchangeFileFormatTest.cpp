@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentRecognizerResourceInterchangeFileFormatTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -205,3 +207,5 @@ TEST(ContentRecognizerResourceInterchangeFileFormat, ChunksThatStopShortOfTheCla
     EXPECT_EQ(outcome.verified[0], c.verified);
   }
 }
+
+}  // namespace ContentRecognizerResourceInterchangeFileFormatTestFile

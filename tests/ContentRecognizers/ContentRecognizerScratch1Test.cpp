@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentRecognizerScratch1TestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -167,3 +169,5 @@ TEST(ContentRecognizerScratch1, RealProjectIsMeasuredToItsLastSector) {
   const TestKit::RecognizerOutcome outcome = recognize(bytes + Bytes(4096, 0));
   EXPECT_EQ(outcome.reportedSizes, std::vector<std::uint64_t>{(bytes.size() + 511) / 512 * 512});
 }
+
+}  // namespace ContentRecognizerScratch1TestFile

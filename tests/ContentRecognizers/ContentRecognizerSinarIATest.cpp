@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+namespace ContentRecognizerSinarIATestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -119,3 +121,5 @@ TEST(ContentRecognizerSinarIA, BadDirectoriesDropTheCandidate) {
     EXPECT_EQ(outcome.dataAccessError, c.dataAccessError);
   }
 }
+
+}  // namespace ContentRecognizerSinarIATestFile

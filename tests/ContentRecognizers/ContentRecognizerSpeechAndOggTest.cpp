@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentRecognizerSpeechAndOggTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -106,3 +108,5 @@ TEST(ContentRecognizerSpeechAndOgg, TypesSizesAndRefusals) {
     EXPECT_EQ(outcome.files[0].size(), std::min<std::uint64_t>(c.reported[0], c.bytes.size()));
   }
 }
+
+}  // namespace ContentRecognizerSpeechAndOggTestFile

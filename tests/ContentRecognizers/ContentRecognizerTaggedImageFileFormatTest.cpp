@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentRecognizerTaggedImageFileFormatTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -95,3 +97,5 @@ TEST(ContentRecognizerTaggedImageFileFormat, NoFileWithoutATypeAndASize) {
     }
   }
 }
+
+}  // namespace ContentRecognizerTaggedImageFileFormatTestFile

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentRecognizerTapeArchiveTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -164,3 +166,5 @@ TEST(ContentRecognizerTapeArchive, RealArchivesAreMeasuredToTheirLastByte) {
     EXPECT_EQ(recognize(bytes + failing()).reportedSizes, std::vector<std::uint64_t>{bytes.size()});
   }
 }
+
+}  // namespace ContentRecognizerTapeArchiveTestFile

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentRecognizerZIPTestFile {
+
 using namespace ContentRecognition;
 using TestKit::FoundFile;
 using Bytes = std::vector<std::uint8_t>;
@@ -110,3 +112,5 @@ TEST(ContentRecognizerPaintShopPro, SampleAndAForeignSignatureTail) {
     EXPECT_FALSE(TestKit::runRecognizer(&ContentRecognizerPaintShopPro::create, view).claimed());
   }
 }
+
+}  // namespace ContentRecognizerZIPTestFile

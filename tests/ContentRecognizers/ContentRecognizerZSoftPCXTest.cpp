@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentRecognizerZSoftPCXTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -159,3 +161,5 @@ TEST(ContentRecognizerZSoftPCX, RealPicturesAreMeasuredToTheirLastByte) {
     EXPECT_EQ(recognize(bytes + Bytes(1000, 0x0C)).reportedSizes, std::vector<std::uint64_t>{bytes.size()});
   }
 }
+
+}  // namespace ContentRecognizerZSoftPCXTestFile

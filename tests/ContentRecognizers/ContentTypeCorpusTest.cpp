@@ -15,6 +15,8 @@
 #include "TestKit/ContentTypeCorpus.h"
 #include "TestKit/RecognizerRun.h"
 
+namespace ContentTypeCorpusTestFile {
+
 using namespace ContentRecognition;
 using TestKit::CorpusImage;
 using TestKit::CorpusRow;
@@ -103,3 +105,5 @@ TEST(ContentTypeCorpus, EachFileFoundWholeOnAFat32VolumeDeletedOrNot) {
   EXPECT_EQ(outcome.result, ErrorCodes::resOK);
   expectCorpusFound(corpus, outcome.files);
 }
+
+}  // namespace ContentTypeCorpusTestFile

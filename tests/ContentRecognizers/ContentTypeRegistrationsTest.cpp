@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentTypeRegistrationsTestFile {
+
 using namespace ContentRecognition;
 
 namespace {
@@ -80,3 +82,5 @@ TEST(ContentTypeRegistrations, DefinitionOnlyRecognizerNeverClaimsAFile) {
   EXPECT_EQ(zoo->analyze(), ErrorCodes::resNotImplemented);
   EXPECT_EQ(zoo->fileCount(), 0u);
 }
+
+}  // namespace ContentTypeRegistrationsTestFile

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace DamagedRawsTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -107,3 +109,5 @@ TEST(DamagedRaws, ScatteredChangesAnywhere) {
     }
   }
 }
+
+}  // namespace DamagedRawsTestFile

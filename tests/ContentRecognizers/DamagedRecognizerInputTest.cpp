@@ -50,6 +50,8 @@
 #include <string>
 #include <vector>
 
+namespace DamagedRecognizerInputTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -197,3 +199,5 @@ TEST(DamagedRecognizerInput, ScatteredChangesAnywhere) {
     }
   }
 }
+
+}  // namespace DamagedRecognizerInputTestFile

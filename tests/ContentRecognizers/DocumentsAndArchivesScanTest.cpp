@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace DocumentsAndArchivesScanTestFile {
+
 using TestKit::KnownFile;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -111,3 +113,5 @@ TEST(DocumentsAndArchivesScan, FileEndingWithTheImage) {
   // image's last sector to its last byte.
   for (const KnownFile& file : knownFiles()) TestKit::expectEndingWithImage(file, kTheseTypes);
 }
+
+}  // namespace DocumentsAndArchivesScanTestFile

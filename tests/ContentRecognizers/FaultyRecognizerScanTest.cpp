@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace FaultyRecognizerScanTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -163,3 +165,5 @@ TEST(FaultyRecognizerScan, EveryOtherFileComesBackByteExact) {
         << text;
   }
 }
+
+}  // namespace FaultyRecognizerScanTestFile

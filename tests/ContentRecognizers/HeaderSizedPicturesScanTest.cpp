@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace HeaderSizedPicturesScanTestFile {
+
 using TestKit::FoundFile;
 using TestKit::KnownFile;
 using TestKit::roundUpToSector;
@@ -255,3 +257,5 @@ TEST(HeaderSizedPicturesScan, DamagedVariants) {
     if (HasFailure()) return;
   }
 }
+
+}  // namespace HeaderSizedPicturesScanTestFile

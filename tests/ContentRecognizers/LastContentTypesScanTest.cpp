@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace LastContentTypesScanTestFile {
+
 using TestKit::FoundFile;
 using TestKit::KnownFile;
 using Bytes = std::vector<std::uint8_t>;
@@ -130,3 +132,5 @@ TEST(LastContentTypesScan, FileAtOrCutByTheEndOfTheImage) {
     }
   }
 }
+
+}  // namespace LastContentTypesScanTestFile

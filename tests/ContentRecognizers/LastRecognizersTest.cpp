@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace LastRecognizersTestFile {
+
 using namespace ContentRecognition;
 using Bytes = std::vector<std::uint8_t>;
 using Sizes = std::vector<std::uint64_t>;
@@ -326,3 +328,5 @@ TEST(ParserBackedRecognizers, ReportTheParsersSize) {
     for (const auto& f : outcome.files) EXPECT_EQ(f.fileType, c.type);
   }
 }
+
+}  // namespace LastRecognizersTestFile

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace MovieScanTestFile {
+
 using TestKit::FoundFile;
 using TestKit::ImageBuilder;
 using TestKit::KnownFile;
@@ -231,3 +233,5 @@ TEST(MovieScan, WholeMovieInsideTheClaimOfOneStoredInPieces) {
     }
   }
 }
+
+}  // namespace MovieScanTestFile

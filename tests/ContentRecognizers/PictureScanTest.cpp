@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace PictureScanTestFile {
+
 using TestKit::FoundFile;
 using TestKit::ImageBuilder;
 using TestKit::JpegBytes;
@@ -301,3 +303,5 @@ TEST(PictureScan, TiffBasedFileThenAPictureAtTheNextSector) {
   TestKit::expectFoundOnFat32({{"DNG.dng", dng, kTIFF, FileInf::ftDNG}, {"LANDSCAPE.JPG", jpeg, kJFIF, FileInf::ftJFIFJPEG}},
                               {kTIFF, kJFIF});
 }
+
+}  // namespace PictureScanTestFile

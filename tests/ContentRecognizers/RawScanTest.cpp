@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+namespace RawScanTestFile {
+
 using TestKit::FoundFile;
 using TestKit::ImageBuilder;
 using TestKit::KnownFile;
@@ -217,3 +219,5 @@ TEST(RawScan, FileCutByTheEndOfTheImage) {
     EXPECT_EQ(outcome.files, expected);
   }
 }
+
+}  // namespace RawScanTestFile

@@ -21,6 +21,8 @@
 #include "TestKit/RecognizerRun.h"
 #include "TestKit/ScanScenarios.h"
 
+namespace SampleRecallTestFile {
+
 using TestKit::FoundFile;
 
 namespace {
@@ -189,3 +191,5 @@ TEST(SampleRecall, EverySampleFoundBeforeIsFoundAtItsPlaceWithItsTypeAndSize) {
     }
   }
 }
+
+}  // namespace SampleRecallTestFile

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace SpeechAndOggScanTestFile {
+
 using TestKit::ImageBuilder;
 using TestKit::KnownFile;
 using Bytes = std::vector<std::uint8_t>;
@@ -115,3 +117,5 @@ TEST(SpeechAndOggScan, FileCutByOrEndingWithTheEndOfTheImage) {
     TestKit::expectCutByImageEnd(c.file, c.kept, c.delivered, kTheseTypes);
   }
 }
+
+}  // namespace SpeechAndOggScanTestFile

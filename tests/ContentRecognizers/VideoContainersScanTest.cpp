@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace VideoContainersScanTestFile {
+
 using TestKit::KnownFile;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -92,3 +94,5 @@ TEST(VideoContainersScan, FileCutByTheEndOfTheImage) {
     TestKit::expectCutByImageEnd(file, cut, kVideos[i].cutFound != 0 ? kVideos[i].cutFound : std::min(cut, file.found()));
   }
 }
+
+}  // namespace VideoContainersScanTestFile

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace VideoStreamScanTestFile {
+
 using TestKit::FoundFile;
 using TestKit::ImageBuilder;
 using TestKit::KnownFile;
@@ -184,3 +186,5 @@ TEST(VideoStreamScan, RedcodeFirstAtomBelowOneStep) {
   const TestKit::ScanOutcome outcome = TestKit::scanView(view);
   for (const FoundFile& f : outcome.files) EXPECT_NE(f.contentType, kRedcode);
 }
+
+}  // namespace VideoStreamScanTestFile

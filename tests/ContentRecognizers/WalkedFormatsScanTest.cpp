@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace WalkedFormatsScanTestFile {
+
 using TestKit::KnownFile;
 using TestKit::roundUpToSector;
 using Bytes = std::vector<std::uint8_t>;
@@ -143,3 +145,5 @@ TEST(WalkedFormatsScan, FileCutByTheEndOfTheImage) {
   };
   for (const Case& c : cases) TestKit::expectCutByImageEnd(known(c.sample), c.kept, c.delivered ? c.kept : 0);
 }
+
+}  // namespace WalkedFormatsScanTestFile

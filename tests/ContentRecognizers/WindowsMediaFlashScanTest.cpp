@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace WindowsMediaFlashScanTestFile {
+
 using TestKit::FoundFile;
 using TestKit::KnownFile;
 using Bytes = std::vector<std::uint8_t>;
@@ -96,3 +98,5 @@ TEST(WindowsMediaFlashScan, FileCutByTheEndOfTheImage) {
     TestKit::expectCutByImageEnd(file, cut, lost ? 0 : cut);
   }
 }
+
+}  // namespace WindowsMediaFlashScanTestFile

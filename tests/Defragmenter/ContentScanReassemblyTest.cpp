@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace ContentScanReassemblyTestFile {
+
 using namespace ContentRecognition;
 using namespace ContentScanKit;
 using namespace DefragFakes;
@@ -234,3 +236,5 @@ TEST(ContentScanReassembly, PassingOverZerosChangesNothing) {
                                {"Sized", FileInf::ftBMP, {{0xE0000, 0xE012C}}},
                            }));
 }
+
+}  // namespace ContentScanReassemblyTestFile

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace DefragContentAnalyzerTestFile {
+
 using namespace ContentRecognition;
 using namespace DefragFakes;
 
@@ -117,3 +119,5 @@ TEST(DefragContentAnalyzer, DumpShowsTheLayoutAfterTheView) {
   EXPECT_NE(text.find("FakeAnalyzer"), std::string::npos) << text;
   EXPECT_NE(text.find("Layout=[FileLayout: SourceBegin=0 SourceEnd="), std::string::npos) << text;
 }
+
+}  // namespace DefragContentAnalyzerTestFile

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+namespace DefragManagerTestFile {
+
 using namespace ContentRecognition;
 using namespace DefragFakes;
 
@@ -389,3 +391,5 @@ TEST(DefragManager, FinalizeReportsAndResolvesEveryWaitingFile) {
   EXPECT_EQ(none.fileType, FileInf::ftUnknown);
   EXPECT_TRUE(none.extents.empty());
 }
+
+}  // namespace DefragManagerTestFile

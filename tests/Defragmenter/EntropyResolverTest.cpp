@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace EntropyResolverTestFile {
+
 using namespace ContentRecognition;
 using Stat = EntropyResolver::EntropyValueStat;
 
@@ -371,3 +373,5 @@ TEST(EntropyResolver, VerboseTracesShowTheEntropies) {
   EXPECT_TRUE(anyMessageContains(
       capture, "Defined gap from entropy: Gap=[FileLayoutSectionGap: Length=0x4000 Offset=0x24000]"));
 }
+
+}  // namespace EntropyResolverTestFile

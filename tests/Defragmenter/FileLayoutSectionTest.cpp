@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+namespace FileLayoutSectionTestFile {
+
 using namespace ContentRecognition;
 
 namespace {
@@ -425,3 +427,5 @@ TEST(FileLayoutSection, DumpsShowUnsetPositionsAsInvalid) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.dump, "this=[Global:]: " + c.expected) << c.name;
 }
+
+}  // namespace FileLayoutSectionTestFile

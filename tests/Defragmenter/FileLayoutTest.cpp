@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace FileLayoutTestFile {
+
 using namespace ContentRecognition;
 
 namespace {
@@ -170,3 +172,5 @@ TEST(FileLayout, FixGapsFromAllocationTriesEveryOverlappingSection) {
   EXPECT_TRUE(layout.isComplete());
   EXPECT_EQ(layout.section(2).begin()->offsetPossibilityBegin(), 21 * B);
 }
+
+}  // namespace FileLayoutTestFile

@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace ContentRecognition {
+
+namespace GridSearchTestFile {
 namespace {
 
 constexpr std::uint64_t kNone = ~std::uint64_t{0};
@@ -71,4 +73,6 @@ TEST(GridSearchTest, ReadsOneSmallPieceAGridStep) {
 }
 
 }  // namespace
+}  // namespace GridSearchTestFile
+
 }  // namespace ContentRecognition

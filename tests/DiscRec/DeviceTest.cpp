@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+namespace DeviceTestFile {
+
 using namespace DiscRec;
 using DiscRecTestKit::FakeBackend;
 using DiscRecTestKit::identity;
@@ -311,3 +313,5 @@ TEST(DiscRecDevice, TrayResults) {
   EXPECT_EQ(manager.device(0)->openTray(), ErrorCodes::resBusy);
   EXPECT_EQ(manager.device(0)->closeTray(), ErrorCodes::resBusy);
 }
+
+}  // namespace DeviceTestFile

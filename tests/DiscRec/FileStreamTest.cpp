@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 
+namespace FileStreamTestFile {
+
 using namespace DiscRec;
 
 namespace {
@@ -154,3 +156,5 @@ TEST(FileStream, OtherMessagesAndUnknownCodes) {
   // After the release the file is closed; the stream still answers its size.
   EXPECT_EQ(stream.size(), 10u);
 }
+
+}  // namespace FileStreamTestFile

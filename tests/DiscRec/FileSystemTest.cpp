@@ -10,6 +10,8 @@
 
 #include <filesystem>
 
+namespace DiscRecFileSystemTestFile {
+
 using namespace DiscRec;
 using DiscRecTestKit::FakeBackend;
 using DiscRecTestKit::messagesWith;
@@ -232,3 +234,5 @@ TEST(DiscFileSystemBurn, ASourceGoneBeforeTheBurnFailsTheRecording) {
   std::unique_ptr<Image> image(raw);
   EXPECT_EQ(manager.device(0)->record(*image, nullptr), ErrorCodes::resUnhandledOSError);
 }
+
+}  // namespace DiscRecFileSystemTestFile

@@ -8,6 +8,8 @@
 #include <limits>
 #include <thread>
 
+namespace OSXUtilsTestFile {
+
 using namespace DiscRec;
 using DiscRecTestKit::messagesWith;
 
@@ -96,3 +98,5 @@ TEST(OSXUtils, TypeIdNamesFromTheTableAndUnknownIds) {
   for (auto& t : threads) t.join();
   for (const auto& n : names) EXPECT_EQ(n, "String(12)");
 }
+
+}  // namespace OSXUtilsTestFile

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace BadSectorScanTestFile {
+
 namespace {
 
 using namespace EngineTest;
@@ -295,3 +297,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.Name); });
 
 }  // namespace
+
+}  // namespace BadSectorScanTestFile

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+namespace ConcurrentScansTestFile {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -131,3 +133,5 @@ TEST(ConcurrentScansTest, EachScanReassemblesInItsOwnUnit) {
 }
 
 }  // namespace
+
+}  // namespace ConcurrentScansTestFile

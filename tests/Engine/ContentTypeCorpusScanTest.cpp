@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+namespace ContentTypeCorpusScanTestFile {
+
 namespace {
 
 using namespace EngineTest;
@@ -61,3 +63,5 @@ TEST(ContentTypeCorpusScan, KorvexRecoversEveryCorpusFileByteExact) {
 }
 
 }  // namespace
+
+}  // namespace ContentTypeCorpusScanTestFile

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <string>
 
+namespace EndToEndScanTestFile {
+
 namespace {
 
 using namespace EngineTest;
@@ -91,3 +93,5 @@ INSTANTIATE_TEST_SUITE_P(Images, EndToEndScanTest,
                          [](const auto& i) { return std::string(i.param.FName); });
 
 }  // namespace
+
+}  // namespace EndToEndScanTestFile

@@ -24,6 +24,8 @@
 #include <future>
 #include <map>
 
+namespace FileSystemScanTestFile {
+
 namespace {
 
 using namespace EngineTest;
@@ -668,3 +670,5 @@ TEST_F(FileSystemPhaseTest, PauseInEachPhaseHoldsTheScanUntilResumed) {
 }
 
 }  // namespace
+
+}  // namespace FileSystemScanTestFile

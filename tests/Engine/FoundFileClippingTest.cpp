@@ -16,6 +16,8 @@
 #include <cstring>
 #include <deque>
 
+namespace FoundFileClippingTestFile {
+
 namespace {
 
 using namespace EngineTest;
@@ -186,3 +188,5 @@ TEST(FoundFileClippingTest, ARebuiltFilePastTheDeviceEndKeepsItsPartOnTheDevice)
 }
 
 }  // namespace
+
+}  // namespace FoundFileClippingTestFile

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace FragmentedMovieTestFile {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -170,3 +172,5 @@ TEST(FragmentedMovieTest, AMovieSplitAroundWipedSpaceComesBackByteExact) {
 }
 
 }  // namespace
+
+}  // namespace FragmentedMovieTestFile

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace FragmentedPictureTestFile {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -154,3 +156,5 @@ TEST(FragmentedPictureTest, FontsBeforeAndBetweenRebuiltPicturesKeepTheirBytes) 
 }
 
 }  // namespace
+
+}  // namespace FragmentedPictureTestFile

@@ -19,6 +19,8 @@
 #include <map>
 #include <set>
 
+namespace HostileVolumeScanTestFile {
+
 namespace {
 
 using namespace EngineTest;
@@ -517,3 +519,5 @@ TEST_F(HostileVolumeScanTest, TheSeedVolumesComeBackWhole) {
 }
 
 }  // namespace
+
+}  // namespace HostileVolumeScanTestFile

@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace KorvexDevicesTestFile {
+
 namespace {
 
 using namespace EngineTest;
@@ -153,3 +155,5 @@ TEST(DeviceWrapperTest, KindQueriesForwardToTheirKindAndFindRelatedWrappers) {
 }
 
 }  // namespace
+
+}  // namespace KorvexDevicesTestFile

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace KorvexOptionsTestFile {
+
 namespace {
 
 using EngineTest::FakeDeviceManager;
@@ -84,3 +86,5 @@ TEST(KorvexOptionsTest, ARefusedSetterChangesNothing) {
 }
 
 }  // namespace
+
+}  // namespace KorvexOptionsTestFile

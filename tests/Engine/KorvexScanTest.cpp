@@ -11,6 +11,8 @@
 #include <chrono>
 #include <functional>
 
+namespace KorvexScanTestFile {
+
 namespace {
 
 using namespace EngineTest;
@@ -392,3 +394,5 @@ INSTANTIATE_TEST_SUITE_P(Handler, DeviceStopsTest, ::testing::Bool(),
                          [](const auto& i) { return i.param ? "WithHandler" : "WithoutHandler"; });
 
 }  // namespace
+
+}  // namespace KorvexScanTestFile

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <map>
 
+namespace LostFolderScanTestFile {
+
 namespace {
 
 using namespace EngineTest;
@@ -83,3 +85,5 @@ INSTANTIATE_TEST_SUITE_P(Cards, LostFolderScanTest,
                          [](const auto& i) { return std::string(i.param.Name); });
 
 }  // namespace
+
+}  // namespace LostFolderScanTestFile

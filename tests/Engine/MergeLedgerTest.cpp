@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace MergeLedgerTestFile {
+
 namespace {
 
 using VX::MergeLedger;
@@ -209,3 +211,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.FName); });
 
 }  // namespace
+
+}  // namespace MergeLedgerTestFile

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace MergedScanTestFile {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -200,3 +202,5 @@ INSTANTIATE_TEST_SUITE_P(Cards, MergedScanTest,
                          [](const auto& info) { return std::string(info.param.FName); });
 
 }  // namespace
+
+}  // namespace MergedScanTestFile

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace NeverWrittenScanTestFile {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -88,3 +90,5 @@ INSTANTIATE_TEST_SUITE_P(Fills, NeverWrittenScanTest,
                          [](const auto& i) { return std::string(i.param.FName); });
 
 }  // namespace
+
+}  // namespace NeverWrittenScanTestFile

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace OutputBoundTestFile {
+
 namespace {
 
 constexpr std::uint64_t MiB = 1 << 20;
@@ -36,3 +38,5 @@ TEST(OutputBound, FilesPastTheBoundAreSkippedAndSmallerOnesStillFit) {
 }
 
 }  // namespace
+
+}  // namespace OutputBoundTestFile

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace PictureRecoveryTestFile {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -81,3 +83,5 @@ TEST(PictureRecovery, PicturesOfAFat32ImageFileComeBackWhole) {
     EXPECT_EQ(match->FSize, expected.size());
   }
 }
+
+}  // namespace PictureRecoveryTestFile

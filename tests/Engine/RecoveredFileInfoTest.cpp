@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace RecoveredFileInfoTestFile {
+
 namespace {
 
 struct InfoCase {
@@ -129,3 +131,5 @@ TEST(FileTypeFunctionsTest, AnswerTheTableAndStayInsideItForOtherValues) {
 }
 
 }  // namespace
+
+}  // namespace RecoveredFileInfoTestFile

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+namespace RunawayCarvingTestFile {
+
 namespace {
 
 using namespace EngineTest;
@@ -147,3 +149,5 @@ TEST_F(RunawayCarvingTest, ClaimsThatTheirChunksVouchForMeetTheOutputBound) {
 }
 
 }  // namespace
+
+}  // namespace RunawayCarvingTestFile

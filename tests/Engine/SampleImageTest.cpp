@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SampleImageTestFile {
+
 namespace {
 
 TEST(SampleImageTest, ExfatFilesPassTheFileSystemCheckerAndLieWhereSaid) {
@@ -31,3 +33,5 @@ TEST(SampleImageTest, ExfatFilesPassTheFileSystemCheckerAndLieWhereSaid) {
 }
 
 }  // namespace
+
+}  // namespace SampleImageTestFile

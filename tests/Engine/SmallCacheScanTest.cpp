@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace SmallCacheScanTestFile {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -88,3 +90,5 @@ INSTANTIATE_TEST_SUITE_P(Limits, SmallCacheScanTest,
                          [](const auto& i) { return std::string(i.param.FName); });
 
 }  // namespace
+
+}  // namespace SmallCacheScanTestFile

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TypeFamilyTestFile {
+
 namespace {
 
 TEST(TypeFamilyTest, NamesAndContentTypesMeetInOneFamily) {
@@ -42,3 +44,5 @@ TEST(TypeFamilyTest, ExtensionsOfNames) {
 }
 
 }  // namespace
+
+}  // namespace TypeFamilyTestFile

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+namespace WriterThreadTestFile {
+
 namespace {
 
 using EngineTest::RecordingWriter;
@@ -280,3 +282,5 @@ TEST_F(WriterThreadTest, BoundedPushRefusesOnlyWhileThePoolIsExhausted) {
 }
 
 }  // namespace
+
+}  // namespace WriterThreadTestFile

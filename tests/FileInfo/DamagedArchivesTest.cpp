@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace DamagedArchivesTestFile {
+
 using namespace FileInf;
 
 namespace {
@@ -121,3 +123,5 @@ TEST(DamagedArchivesTest, ScatteredChangesAnywhere) {
     }
   }
 }
+
+}  // namespace DamagedArchivesTestFile

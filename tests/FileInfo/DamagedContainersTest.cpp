@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace DamagedContainersTestFile {
+
 using namespace FileInf;
 
 namespace {
@@ -91,3 +93,5 @@ TEST(DamagedContainersTest, ScatteredChangesAnywhere) {
     }
   }
 }
+
+}  // namespace DamagedContainersTestFile

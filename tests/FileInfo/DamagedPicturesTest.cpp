@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace DamagedPicturesTestFile {
+
 using namespace FileInf;
 
 namespace {
@@ -120,3 +122,5 @@ TEST(DamagedPicturesTest, ScatteredChangesAnywhere) {
     }
   }
 }
+
+}  // namespace DamagedPicturesTestFile

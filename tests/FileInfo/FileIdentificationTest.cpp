@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace FileIdentificationTestFile {
+
 using namespace FileInf;
 
 namespace {
@@ -260,3 +262,5 @@ TEST(FileTypeSignaturesTest, RegisteredRecordsAreWellFormed) {
     for (const FileTypePattern& p : record->patterns) EXPECT_LE(p.length, 16u);
   }
 }
+
+}  // namespace FileIdentificationTestFile

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+namespace FileInformationTestFile {
+
 using namespace FileInf;
 
 namespace {
@@ -174,3 +176,5 @@ TEST(FileInformationTest, StreamsByteOrderAndRational) {
   out << boLSB << ' ' << static_cast<EByteOrder>(3) << ' ' << Rational{18446744073709551615ull, 7};
   EXPECT_EQ(out.str(), "LSB Undefined 18446744073709551615/7");
 }
+
+}  // namespace FileInformationTestFile

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+namespace FileTypesTestFile {
+
 using namespace FileInf;
 
 TEST(FileTypesTest, EveryRowIsCompleteAndNamedAsItsEnumerator) {
@@ -108,3 +110,5 @@ TEST(FileTypesTest, StreamsTheNumber) {
   out << ftPNG << ' ' << ftNotSet << ' ' << std::hex << ftUnknown;
   EXPECT_EQ(out.str(), "10 266 0");
 }
+
+}  // namespace FileTypesTestFile

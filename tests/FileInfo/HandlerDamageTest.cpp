@@ -30,6 +30,8 @@
 
 #include <functional>
 
+namespace HandlerDamageTestFile {
+
 using namespace FileInf;
 using namespace HandlerTestKit;
 
@@ -142,3 +144,5 @@ TEST_P(DamagedHandlerFiles, NeverFailBadly) {
 
 INSTANTIATE_TEST_SUITE_P(Handlers, DamagedHandlerFiles, ::testing::ValuesIn(cases),
                          [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace HandlerDamageTestFile

@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace ParserTestFile {
+
 using namespace FileInf;
 
 namespace {
@@ -213,3 +215,5 @@ TEST(ParserTest, LogDumpsTheParseState) {
   }
   EXPECT_EQ(handlerOut.str(), " Size=1000");
 }
+
+}  // namespace ParserTestFile

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace PictureSamplesTestFile {
+
 using namespace FileInf;
 
 namespace {
@@ -162,3 +164,5 @@ TEST(PictureSamplesTest, JpegTrailersAndFurtherPicturesLieBeyondTheWalk) {
     EXPECT_EQ(bytes[c.end - 1], 0xD9);
   }
 }
+
+}  // namespace PictureSamplesTestFile

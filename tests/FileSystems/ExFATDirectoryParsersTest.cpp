@@ -13,6 +13,8 @@
 #include <functional>
 
 namespace FileSystems {
+
+namespace ExFATDirectoryParsersTestFile {
 namespace {
 
 struct ExfatRoot {
@@ -172,4 +174,6 @@ TEST(ExFATDirectoryParsersTest, ToleratesOneInvalidEntryInACluster) {
 }
 
 }  // namespace
+}  // namespace ExFATDirectoryParsersTestFile
+
 }  // namespace FileSystems

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 namespace FileSystems {
+
+namespace FATDirectoryEntryChecksTestFile {
 namespace {
 
 using TestKitFat::ShortEntry;
@@ -98,4 +100,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.FName); });
 
 }  // namespace
+}  // namespace FATDirectoryEntryChecksTestFile
+
 }  // namespace FileSystems

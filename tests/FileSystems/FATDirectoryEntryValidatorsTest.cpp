@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 namespace FileSystems {
+
+namespace FATDirectoryEntryValidatorsTestFile {
 namespace {
 
 using TestKitFat::dosDate;
@@ -144,4 +146,6 @@ TEST(EntryValidatorsTest, AcceptEveryEntryMtoolsWrote) {
 }
 
 }  // namespace
+}  // namespace FATDirectoryEntryValidatorsTestFile
+
 }  // namespace FileSystems

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 namespace FileSystems {
+
+namespace FATDirectoryParsersTestFile {
 namespace {
 
 using TestKitFat::longNameEntry;
@@ -227,4 +229,6 @@ TEST(LFNParserTest, KeepsTheStartOfTheName) {
 }
 
 }  // namespace
+}  // namespace FATDirectoryParsersTestFile
+
 }  // namespace FileSystems

@@ -20,6 +20,8 @@
 #include <functional>
 
 namespace FileSystems {
+
+namespace FATTableParsersTestFile {
 namespace {
 
 std::vector<std::uint8_t> sectorWith(std::initializer_list<std::uint8_t> start) {
@@ -348,4 +350,6 @@ TEST(TableDamageTest, CutAndFlippedTablesAreRatedInsideTheView) {
 }
 
 }  // namespace
+}  // namespace FATTableParsersTestFile
+
 }  // namespace FileSystems

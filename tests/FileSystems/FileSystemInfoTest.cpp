@@ -5,6 +5,8 @@
 #include <sstream>
 
 namespace FileSystems {
+
+namespace FileSystemInfoTestFile {
 namespace {
 
 std::string text(const FileSystemInfo& info) {
@@ -61,4 +63,6 @@ TEST(FileSystemInfoTest, CopiesAreIndependentAndKeep64BitGeometry) {
 }
 
 }  // namespace
+}  // namespace FileSystemInfoTestFile
+
 }  // namespace FileSystems

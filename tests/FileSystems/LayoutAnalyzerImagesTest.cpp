@@ -14,6 +14,8 @@
 #include <filesystem>
 
 namespace FileSystems {
+
+namespace LayoutAnalyzerImagesTestFile {
 namespace {
 
 using LayoutTestKit::analyzeLayout;
@@ -171,4 +173,6 @@ TEST(LayoutAnalyzerImagesTest, FindsTheFileSystemsOfEveryPartition) {
 }
 
 }  // namespace
+}  // namespace LayoutAnalyzerImagesTestFile
+
 }  // namespace FileSystems

@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace FileSystems {
+
+namespace LayoutAnalyzerTestFile {
 namespace {
 
 using ErrorCodes::resBusy;
@@ -120,4 +122,6 @@ TEST(LayoutAnalyzerTest, FullScanAdvancesOverAnySegmentLength) {
 }
 
 }  // namespace
+}  // namespace LayoutAnalyzerTestFile
+
 }  // namespace FileSystems

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 namespace FileSystems {
+
+namespace LayoutDamagedInputsTestFile {
 namespace {
 
 using LayoutTestKit::analyzeLayout;
@@ -140,4 +142,6 @@ TEST(LayoutDamagedInputsTest, BitFlipsInTablesAndBootSectors) {
 }
 
 }  // namespace
+}  // namespace LayoutDamagedInputsTestFile
+
 }  // namespace FileSystems

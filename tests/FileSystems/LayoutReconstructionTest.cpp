@@ -13,6 +13,8 @@
 #include <cstdio>
 
 namespace FileSystems {
+
+namespace LayoutReconstructionTestFile {
 namespace {
 
 using LayoutTestKit::analyzeLayout;
@@ -192,4 +194,6 @@ TEST(LayoutReconstructionTest, TwoFileSystemsInPartitions) {
 }
 
 }  // namespace
+}  // namespace LayoutReconstructionTestFile
+
 }  // namespace FileSystems

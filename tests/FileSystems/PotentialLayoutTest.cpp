@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace FileSystems {
+
+namespace PotentialLayoutTestFile {
 namespace {
 
 std::unique_ptr<ComponentFAT16Table> fat16Table(std::uint64_t first, std::uint32_t sectorsPerCopy, unsigned copies) {
@@ -484,4 +486,6 @@ TEST(PotentialLayoutTest, Fat32RecordTakesTheRootDirectoryCluster) {
 }
 
 }  // namespace
+}  // namespace PotentialLayoutTestFile
+
 }  // namespace FileSystems

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ByteBufferTestFile {
+
 using Utils::ByteBuffer;
 using Utils::ByteBufferList;
 
@@ -199,3 +201,5 @@ TEST(ByteBufferListTest, SkipAndTruncate) {
   EXPECT_EQ(list->size(), 4099u);
   EXPECT_EQ(list->at<std::uint8_t>(4097), 10);
 }
+
+}  // namespace ByteBufferTestFile

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace ByteEntropyTestFile {
+
 namespace {
 
 std::vector<unsigned char> repeat(std::initializer_list<unsigned char> pattern, std::size_t times) {
@@ -75,3 +77,5 @@ TEST(ByteEntropyTest, GzipStreamOfARealFileLooksAlmostRandom) {
   EXPECT_GT(compressed, 7.8);  // a few KiB of deflate data: close to 8, not exactly
   EXPECT_LE(compressed, 8.0);
 }
+
+}  // namespace ByteEntropyTestFile

@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+namespace CaseMappingTestFile {
+
 using Utils::caseTable;
 using Utils::caseTablePairs;
 
@@ -124,3 +126,5 @@ TEST(CaseMappingTest, AsciiAndLocaleMappingTouchOnlyAsciiLetters) {
   EXPECT_EQ(Utils::toUpper(all), Utils::asciiUpperCase(all));
   EXPECT_EQ(Utils::toLower(all), Utils::asciiLowerCase(all));
 }
+
+}  // namespace CaseMappingTestFile

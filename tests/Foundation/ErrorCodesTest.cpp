@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <string>
 
+namespace ErrorCodesTestFile {
+
 using namespace ErrorCodes;
 
 TEST(ErrorCodesTest, NamesFollowTheProgramWideNumbering) {
@@ -41,3 +43,5 @@ TEST(ErrorCodesTest, MapsOperatingSystemErrors) {
   EXPECT_EQ(Utils::mapOSError(0), resUnhandledOSError);
   EXPECT_EQ(Utils::mapOSError(EIO), resUnhandledOSError);
 }
+
+}  // namespace ErrorCodesTestFile

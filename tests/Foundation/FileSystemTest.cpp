@@ -11,6 +11,8 @@
 #include "Foundation/UnicodeConversion.h"
 #include "TestKit/TempDir.h"
 
+namespace FoundationFileSystemTestFile {
+
 namespace {
 
 bool exists(const std::string& path) {
@@ -146,3 +148,5 @@ TEST_F(FileSystemTest, ListFilesRecursiveWalksBreadthFirstWithoutFollowingLinks)
 }
 
 }  // namespace
+
+}  // namespace FoundationFileSystemTestFile

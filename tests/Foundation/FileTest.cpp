@@ -15,6 +15,8 @@
 #include "TestKit/Fixtures.h"
 #include "TestKit/TempDir.h"
 
+namespace FileTestFile {
+
 namespace {
 
 using Files::File;
@@ -224,3 +226,5 @@ TEST(FileTest, NamesAreUsedByteForByte) {
 }
 
 }  // namespace
+
+}  // namespace FileTestFile

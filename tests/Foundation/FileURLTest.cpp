@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace FileURLTestFile {
+
 namespace {
 
 struct URLCase {
@@ -39,3 +41,5 @@ INSTANTIATE_TEST_SUITE_P(Paths, FileURLTest, ::testing::Values(
     [](const auto& i) { return std::string(i.param.FName); });
 
 }  // namespace
+
+}  // namespace FileURLTestFile

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+namespace LogDispatcherFileTestFile {
+
 using Log::LogDispatcherFile;
 using LogSinkTestKit::Record;
 
@@ -204,3 +206,5 @@ TEST(LogDispatcherFileTest, HeldLinesReachTheFileBeforeLaterOnes) {
   for (std::string line; std::getline(lines, line);) messages.push_back(line.substr(line.find(": ") + 2));
   EXPECT_EQ(messages, (std::vector<std::string>{"early 1", "early 2", "later"}));
 }
+
+}  // namespace LogDispatcherFileTestFile

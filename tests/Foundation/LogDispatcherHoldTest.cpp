@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace LogDispatcherHoldTestFile {
+
 using Log::LogDispatcherHold;
 using LogSinkTestKit::Record;
 using LogSinkTestKit::RecordingSink;
@@ -112,3 +114,5 @@ TEST(LogDispatcherHoldTest, ReplaysThroughAMultiplexTarget) {
   hold.dispatchThrough(multiplex);
   EXPECT_EQ(file->messages(), (Strings{"a", "b", "Later log lines not kept: 1"}));
 }
+
+}  // namespace LogDispatcherHoldTestFile

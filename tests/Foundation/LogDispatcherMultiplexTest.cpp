@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace LogDispatcherMultiplexTestFile {
+
 using Log::LogDispatcherMultiplex;
 using LogSinkTestKit::Record;
 using LogSinkTestKit::RecordingSink;
@@ -79,3 +81,5 @@ TEST(LogDispatcherMultiplexTest, ASinkThatLogsFromItsDispatchDoesNotHangTheProce
   // The record logged from inside the dispatch is dropped, not waited on.
   EXPECT_EQ(sink->messages(), (Strings{"outer"}));
 }
+
+}  // namespace LogDispatcherMultiplexTestFile

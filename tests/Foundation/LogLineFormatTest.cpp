@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+namespace LogLineFormatTestFile {
+
 namespace {
 
 // A record with fixed texts; time and thread are stamped as for any record.
@@ -172,3 +174,5 @@ TEST(LoggableCopyTest, ReplayOnAnotherThreadShowsTheOriginalTimeAndThread) {
 }
 
 }  // namespace
+
+}  // namespace LogLineFormatTestFile

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace LogMacroTestFile {
+
 namespace LogMacroFixture {
 
 int reportLine = 0;
@@ -86,3 +88,5 @@ TEST(LogMacroTest, StatementsBelowTheGlobalLevelBuildNothing) {
   EXPECT_EQ(evaluated, 2);
   EXPECT_EQ(capture.messages(), (std::vector<std::string>{"this=[Global:]: 1", "this=[Global:]: 2"}));
 }
+
+}  // namespace LogMacroTestFile

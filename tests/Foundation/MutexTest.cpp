@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+namespace MutexTestFile {
+
 using Threads::Mutex;
 using Threads::MutexLock;
 
@@ -57,3 +59,5 @@ TEST(MutexTest, TryLockGivesUpAfterItsTimeOutOrTakesTheReleasedMutex) {
   mutex.unlock();
   holder.join();
 }
+
+}  // namespace MutexTestFile

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace ObjectLogLineTestFile {
+
 namespace LineFixture {
 enum class EState { stIdle = 1, stScanning = 31 };
 std::ostream& operator<<(std::ostream& out, EState state) { return out << static_cast<int>(state); }
@@ -137,3 +139,5 @@ TEST(ObjectLogLineTest, MacroBindsToItsOwnIfWithoutBraces) {
 }
 
 }  // namespace
+
+}  // namespace ObjectLogLineTestFile

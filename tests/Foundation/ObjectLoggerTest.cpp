@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace ObjectLoggerTestFile {
+
 namespace DumpFixture {
 
 struct Leaf {
@@ -234,3 +236,5 @@ TEST(ObjectLoggerMultiLineTest, CollectionsShowEveryElement) {
 }
 
 }  // namespace
+
+}  // namespace ObjectLoggerTestFile

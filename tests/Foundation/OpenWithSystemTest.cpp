@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+namespace OpenWithSystemTestFile {
+
 namespace {
 
 struct Recorded {
@@ -164,3 +166,5 @@ TEST(CurrentThreadIdTest, IsTheKernelsThreadNumber) {
 }
 
 }  // namespace
+
+}  // namespace OpenWithSystemTestFile

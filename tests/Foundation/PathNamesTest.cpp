@@ -6,6 +6,8 @@
 
 #include "Foundation/UnicodeConversion.h"
 
+namespace PathNamesTestFile {
+
 namespace {
 
 struct PathCase {
@@ -64,3 +66,5 @@ TEST(PathNamesTest, NormalizeSeparatorsCollapsesRunsAndBackslashes) {
 }
 
 }  // namespace
+
+}  // namespace PathNamesTestFile

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace ProcessTestFile {
+
 namespace {
 
 std::unique_ptr<Utils::Process> shell(const std::string& script) {
@@ -214,3 +216,5 @@ TEST(ProcessTest, ProcessThatNeverStartedHasNothingToWaitFor) {
 }
 
 }  // namespace
+
+}  // namespace ProcessTestFile

@@ -13,6 +13,8 @@
 #include <typeinfo>
 #include <vector>
 
+namespace ReadableTypeNameTestFile {
+
 namespace ReadableNameFixture {
 class SingleInstance {};
 namespace {
@@ -142,3 +144,5 @@ TEST(ReadableTypeNameTest, TextThatIsNoMangledNameIsReducedAsIs) {
 }
 
 }  // namespace
+
+}  // namespace ReadableTypeNameTestFile

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace RegexTestFile {
+
 namespace {
 
 struct SearchCase {
@@ -115,3 +117,5 @@ TEST(RegexTest, MoreGroupsThanTheOffsetVectorHoldsAnswersTrueUnmatched) {
 }
 
 }  // namespace
+
+}  // namespace RegexTestFile

@@ -6,6 +6,8 @@
 #include <limits>
 #include <optional>
 
+namespace SaturatingMathTestFile {
+
 namespace {
 
 constexpr std::uint64_t kMax = ~std::uint64_t{0};
@@ -120,3 +122,5 @@ static_assert(!Utils::checkedMul(kMax, std::uint64_t{2}), "usable in constant ex
 static_assert(!Utils::checkedAdd(std::uint8_t{200}, std::uint8_t{100}), "the operands' own width, not int");
 
 }  // namespace
+
+}  // namespace SaturatingMathTestFile

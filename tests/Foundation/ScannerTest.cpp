@@ -10,6 +10,8 @@
 #include "Foundation/UnicodeConversion.h"
 #include "TestKit/TempDir.h"
 
+namespace ScannerTestFile {
+
 namespace {
 
 using Files::Scanner;
@@ -109,3 +111,5 @@ TEST(ScannerMissingTest, MissingOrUnreadableDirectoryIsAtTheEnd) {
 }
 
 }  // namespace
+
+}  // namespace ScannerTestFile

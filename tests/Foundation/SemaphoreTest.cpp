@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+namespace SemaphoreTestFile {
+
 using Threads::Semaphore;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -176,3 +178,5 @@ TEST(SemaphoreTest, WorksOnDescriptorsAboveTheSelectLimit) {
   for (int fd : fillers) close(fd);
   setrlimit(RLIMIT_NOFILE, &previous);
 }
+
+}  // namespace SemaphoreTestFile

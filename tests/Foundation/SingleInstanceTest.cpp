@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace SingleInstanceTestFile {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -212,3 +214,5 @@ TEST_F(SingleInstanceTest, LeftoversOfAnEndedRunDoNotBlockAndSignalOnce) {
 }
 
 }  // namespace
+
+}  // namespace SingleInstanceTestFile

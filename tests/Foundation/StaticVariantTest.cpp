@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace StaticVariantTestFile {
+
 using Utils::StaticVariant;
 
 namespace {
@@ -180,3 +182,5 @@ TEST(StaticVariantTest, BlobHoldsACopyOrNothing) {
   EXPECT_EQ(blob.getBlobData(), nullptr);
   EXPECT_FALSE(StaticVariant(std::string("s")).setBlob("x", 1));
 }
+
+}  // namespace StaticVariantTestFile

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace StringConversionTestFile {
+
 namespace {
 
 enum class ECode : std::uint16_t { ecBig = 0xBEEF };
@@ -117,3 +119,5 @@ TEST(FormattingTest, PercentagesAndDurations) {
   };
   for (const auto& r : rows) EXPECT_EQ(r.got, r.want);
 }
+
+}  // namespace StringConversionTestFile

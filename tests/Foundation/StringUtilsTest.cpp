@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace StringUtilsTestFile {
+
 using Strings = std::vector<std::string>;
 
 TEST(StringUtilsTest, Trim) {
@@ -146,3 +148,5 @@ TEST(ReferenceExpansionTest, DeepNestingIsBoundedNotFatal) {
   EXPECT_EQ(Utils::expandReferences(text, resolver, Utils::rbRound), "v");
   EXPECT_EQ(calls, 65);  // 64 nested expansions, then the rest is a plain name
 }
+
+}  // namespace StringUtilsTestFile

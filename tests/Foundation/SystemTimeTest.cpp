@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+namespace SystemTimeTestFile {
+
 namespace {
 
 using Utils::SystemTime;
@@ -193,3 +195,5 @@ TEST(StopWatchTest, MeasuresForwardAndNeverNegative) {
 }
 
 }  // namespace
+
+}  // namespace SystemTimeTestFile

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace ThreadQueueTestFile {
+
 using Threads::ThreadQueue;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -108,3 +110,5 @@ TEST(ThreadQueueTest, ManyProducersAndConsumersLoseAndDoubleNothing) {
   }
   for (std::size_t n = 0; n < seen.size(); ++n) ASSERT_EQ(seen[n], 1) << "item " << n;
 }
+
+}  // namespace ThreadQueueTestFile

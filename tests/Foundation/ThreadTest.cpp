@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace ThreadTestFile {
+
 using Threads::Thread;
 
 namespace {
@@ -125,3 +127,5 @@ TEST(ThreadTest, AnExceptionEndsTheBodyWithoutEndingTheProcess) {
   const std::vector<std::pair<Thread*, std::string>> expected{{&worker, "started"}, {&worker, "finished"}};
   EXPECT_EQ(handler.events, expected);
 }
+
+}  // namespace ThreadTestFile

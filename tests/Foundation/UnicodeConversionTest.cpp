@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace UnicodeConversionTestFile {
+
 namespace {
 
 using namespace Utils;
@@ -212,3 +214,5 @@ TEST(UnicodeConversionTest, MultiByteConversionIgnoresTheLocale) {
 }
 
 }  // namespace
+
+}  // namespace UnicodeConversionTestFile

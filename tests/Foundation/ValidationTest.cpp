@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+namespace ValidationTestFile {
+
 TEST(ValidationTest, HostNames) {
   struct Row { const char* name; bool fullyQualified; bool want; };
   const Row rows[] = {
@@ -130,3 +132,5 @@ TEST(RandomTest, ValuesDifferBetweenCallsAndProcesses) {
   EXPECT_NE(values[0], values[1]);
   EXPECT_EQ(seen.count(values[0]) + seen.count(values[1]), 0u);
 }
+
+}  // namespace ValidationTestFile

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace ZLibCompressionTestFile {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -251,3 +253,5 @@ TEST(ZLibCompressorTest, WriteAfterFinishFailsAndLeavesTheObjectUnusable) {
 }
 
 }  // namespace
+
+}  // namespace ZLibCompressionTestFile

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <functional>
 
+namespace ImageCacheTestFile {
+
 namespace {
 
 using Image::ImageCache;
@@ -239,3 +241,5 @@ TEST_F(ImageCacheTest, ADecodeThatFailedOnAMovedFileIsDoneAgainOnTheNewName) {
 }
 
 }  // namespace
+
+}  // namespace ImageCacheTestFile

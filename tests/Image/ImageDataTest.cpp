@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+namespace ImageDataTestFile {
+
 namespace {
 
 using Image::ImageData;
@@ -130,3 +132,5 @@ TEST(ImageDataTest, ResultsReadAsTheirWords) {
 }
 
 }  // namespace
+
+}  // namespace ImageDataTestFile

@@ -21,6 +21,8 @@
 #include "VX5BuildPaths.h"
 #include "TestKit/Wait.h"
 
+namespace ImageLoaderTestFile {
+
 namespace {
 
 using ImageTests::FakeConverter;
@@ -449,3 +451,5 @@ TEST(ImageLoaderTest, DamagedRealPicturesNeverCrashTheDecode) {
 }
 
 }  // namespace
+
+}  // namespace ImageLoaderTestFile

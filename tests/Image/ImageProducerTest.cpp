@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace ImageProducerTestFile {
+
 namespace {
 
 using Image::ImageProducer;
@@ -201,3 +203,5 @@ TEST(ImageProducerTest, DestructionCancelsADecodeInProgress) {
 }
 
 }  // namespace
+
+}  // namespace ImageProducerTestFile

@@ -25,6 +25,8 @@
 #include <thread>
 #include "VX5BuildPaths.h"
 
+namespace MovieFrameReaderTestFile {
+
 namespace {
 
 using Image::ImageData;
@@ -222,3 +224,5 @@ TEST(MovieFrameReaderTest, MissingHelperFails) {
 }
 
 }  // namespace
+
+}  // namespace MovieFrameReaderTestFile

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace PictureTestFile {
+
 namespace {
 
 using Image::Picture;
@@ -79,3 +81,5 @@ TEST(PictureTest, CentringPadsWithZeroesOrCutsTheEdges) {
 }
 
 }  // namespace
+
+}  // namespace PictureTestFile

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace DeviceManagerImplTestFile {
+
 namespace {
 
 using Devices::OSX::DeviceManagerImpl;
@@ -329,3 +331,5 @@ TEST(DeviceManagerImagesTest, ImagesAreAddedFoundAndRemovedByNormalisedName) {
 }
 
 }  // namespace
+
+}  // namespace DeviceManagerImplTestFile

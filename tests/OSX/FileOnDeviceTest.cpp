@@ -10,6 +10,8 @@
 #include "TestKit/LogCapture.h"
 #include "TestKit/TempDir.h"
 
+namespace FileOnDeviceTestFile {
+
 namespace {
 
 TEST(MountPointHoldsTest, MatchesWholePathComponentsOnly) {
@@ -98,3 +100,5 @@ TEST_F(FileOnDeviceTest, APathThatCannotBePlacedCountsAsOnEveryVolume) {
 }
 
 }  // namespace
+
+}  // namespace FileOnDeviceTestFile

@@ -16,6 +16,8 @@
 #include "TestKit/TempDir.h"
 #include "TestKit/WithoutRights.h"
 
+namespace LogicalDeviceImplTestFile {
+
 namespace {
 
 using Devices::OSX::LogicalDeviceImpl;
@@ -175,3 +177,5 @@ TEST_F(LogicalDeviceImplTest, ANodeOnlyRootMayOpenMakesTheVolumeNotReadyForAnOrd
 }
 
 }  // namespace
+
+}  // namespace LogicalDeviceImplTestFile

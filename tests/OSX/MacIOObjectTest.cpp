@@ -10,6 +10,8 @@
 #include "OSX/src/MacIORegistrySource.h"
 #include "linux/TreeRegistrySource.h"
 
+namespace MacIOObjectTestFile {
+
 namespace {
 
 using Platform::RegistryTree;
@@ -132,3 +134,5 @@ TEST_F(MacIOObjectTest, DumpsItsFieldsWithoutParentOrPath) {
 }
 
 }  // namespace
+
+}  // namespace MacIOObjectTestFile

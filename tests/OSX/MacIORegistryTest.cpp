@@ -14,6 +14,8 @@
 #include "TestKit/TempDir.h"
 #include "linux/SysfsRegistry.h"
 
+namespace MacIORegistryTestFile {
+
 namespace {
 
 namespace Registry = Devices::OSX::MacIORegistry;
@@ -281,3 +283,5 @@ TEST(MacIODiscoveryFaultTest, SkipsClientsWhoseEntriesCannotBeHad) {
 }
 
 }  // namespace
+
+}  // namespace MacIORegistryTestFile

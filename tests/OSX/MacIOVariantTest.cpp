@@ -10,6 +10,8 @@
 #include "Foundation/Log.h"
 #include "TestKit/LogCapture.h"
 
+namespace MacIOVariantTestFile {
+
 namespace {
 
 using MacIO::MacIOVariant;
@@ -149,3 +151,5 @@ TEST(MacIOVariantTest, DumpsOneFieldPerKind) {
 }
 
 }  // namespace
+
+}  // namespace MacIOVariantTestFile

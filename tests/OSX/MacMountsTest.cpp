@@ -12,6 +12,8 @@
 #include "TestKit/LogCapture.h"
 #include "TestKit/TempDir.h"
 
+namespace MacMountsTestFile {
+
 namespace {
 
 using Devices::OSX::MacMountPoint;
@@ -162,3 +164,5 @@ TEST_F(MacMountsTest, AFailedReadKeepsTheTable) {
 }
 
 }  // namespace
+
+}  // namespace MacMountsTestFile

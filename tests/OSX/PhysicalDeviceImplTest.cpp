@@ -15,6 +15,8 @@
 #include "TestKit/LogCapture.h"
 #include "TestKit/TempDir.h"
 
+namespace PhysicalDeviceImplTestFile {
+
 namespace {
 
 using DevicesTestKit::cardMedium;
@@ -209,3 +211,5 @@ TEST(PhysicalDeviceImplTest, OptionalTextsMayBeMissing) {
 }
 
 }  // namespace
+
+}  // namespace PhysicalDeviceImplTestFile

@@ -16,6 +16,8 @@
 #include "TestKit/TempDir.h"
 #include "linux/SysfsRegistry.h"
 
+namespace RegistryDeviceDiscoveryTestFile {
+
 namespace {
 
 using Devices::OSX::DeviceManagerImpl;
@@ -250,3 +252,5 @@ TEST_F(RegistryDeviceDiscoveryTest, LookAlikeNamesStayApart) {
 }
 
 }  // namespace
+
+}  // namespace RegistryDeviceDiscoveryTestFile

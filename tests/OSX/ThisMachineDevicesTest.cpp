@@ -11,6 +11,8 @@
 #include "OSX/src/MacIORegistrySource.h"
 #include "linux/SysfsRegistry.h"
 
+namespace ThisMachineDevicesTestFile {
+
 namespace {
 
 // Runs on whatever disks this machine has, none included, and checks only
@@ -56,3 +58,5 @@ TEST(ThisMachineDevicesTest, EveryVolumeLiesOnAListedDiskAndIdentifiersAreStable
 }
 
 }  // namespace
+
+}  // namespace ThisMachineDevicesTestFile

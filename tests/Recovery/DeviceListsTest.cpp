@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace DeviceListsTestFile {
+
 namespace {
 
 using namespace VXAppTest;
@@ -193,3 +195,5 @@ TEST_F(DeviceListsTest, AUsbTokenWhoseProductDiffersLogsOneNoMatchAndTheNextIsTr
 }
 
 }  // namespace
+
+}  // namespace DeviceListsTestFile

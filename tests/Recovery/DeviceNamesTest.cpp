@@ -38,6 +38,8 @@
 
 #include "VX5BuildPaths.h"
 
+namespace DeviceNamesTestFile {
+
 namespace {
 
 using TestKit::FakeSysfs;
@@ -283,3 +285,5 @@ TEST(VolumeLabelTest, ReadsFatAndExtLabelsAndNothingElse) {
 }
 
 }  // namespace
+
+}  // namespace DeviceNamesTestFile

@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace DeviceTextsTestFile {
+
 namespace {
 
 using namespace VXAppTest;
@@ -134,3 +136,5 @@ TEST_F(DeviceVariablesTest, AnImageFileCarriesItsNameAndOffsets) {
 }
 
 }  // namespace
+
+}  // namespace DeviceTextsTestFile

@@ -12,6 +12,8 @@
 #include "TestKit/Fixtures.h"
 #include "TestKit/TempDir.h"
 
+namespace FileInformationThreadTestFile {
+
 namespace {
 
 using VXApp::FileInformationThread;
@@ -101,3 +103,5 @@ TEST(FileInformationThreadTest, EveryFileGoesOnInOrderWithItsInformation) {
 }
 
 }  // namespace
+
+}  // namespace FileInformationThreadTestFile

@@ -13,6 +13,8 @@
 #include "Foundation/PendingRemovals.h"
 #include "TestKit/TempDir.h"
 
+namespace FileWriterTestFile {
+
 namespace {
 
 std::unique_ptr<Files::File> workFile(const TestKit::TempDir& dir, std::uint64_t size) {
@@ -130,3 +132,5 @@ TEST(FileWriterTest, AWorkFileThatCannotBeDeletedIsDeletedAtExit) {
 }
 
 }  // namespace
+
+}  // namespace FileWriterTestFile

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace FoundFileOriginTestFile {
+
 namespace {
 
 // What the panel and the Save list show of a file comes from the card and
@@ -47,3 +49,5 @@ TEST(FoundFileOriginTest, OnlyNamedFilesGetRowsAndOnlyDeletedOnesAMark) {
 }
 
 }  // namespace
+
+}  // namespace FoundFileOriginTestFile

@@ -11,6 +11,8 @@
 
 #include "TestKit/TempDir.h"
 
+namespace LeftoverFilesTestFile {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,3 +72,5 @@ TEST(RemoveLeftoverPartFilesTest, RemovesOnlyTheProgramsTemporaryFilesAndFollows
 }
 
 }  // namespace
+
+}  // namespace LeftoverFilesTestFile

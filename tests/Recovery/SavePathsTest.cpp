@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace SavePathsTestFile {
+
 namespace {
 
 using Folders = std::vector<std::string>;
@@ -97,3 +99,5 @@ TEST(VolumeFoldersTest, AnUnnamedTextThatIsNoNameIsMadeOne) {
 }
 
 }  // namespace
+
+}  // namespace SavePathsTestFile

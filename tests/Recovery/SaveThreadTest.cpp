@@ -20,6 +20,8 @@
 #include "TestKit/Fixtures.h"
 #include "TestKit/TempDir.h"
 
+namespace SaveThreadTestFile {
+
 namespace {
 
 using ErrorCodes::EResult;
@@ -360,3 +362,5 @@ TEST(SaveThread, StoppingInTheMiddleLosesNoFile) {
 }
 
 }  // namespace
+
+}  // namespace SaveThreadTestFile

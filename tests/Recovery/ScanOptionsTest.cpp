@@ -17,6 +17,8 @@
 #include "TestKit/FatVolume.h"
 #include "TestKit/Fixtures.h"
 
+namespace ScanOptionsTestFile {
+
 namespace {
 
 // What each offered file was; nothing is written.
@@ -129,3 +131,5 @@ TEST(NamedFileFilterTest, NamedFilesFollowTheTypeChoiceByTheirExtensionsFamily) 
 }
 
 }  // namespace
+
+}  // namespace ScanOptionsTestFile

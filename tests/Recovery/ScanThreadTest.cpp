@@ -28,6 +28,8 @@
 #include "Recovery/FileWriter.h"
 #include "Recovery/WorkDirectories.h"
 
+namespace ScanThreadTestFile {
+
 namespace {
 
 using VXApp::ScanThread;
@@ -478,3 +480,5 @@ TEST_F(ScanThreadScanTest, AnUnknownDeviceEndsAtOnceWithNotFound) {
 }
 
 }  // namespace
+
+}  // namespace ScanThreadTestFile

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TargetNamesTestFile {
+
 namespace {
 
 using VXApp::destinationFileName;
@@ -123,3 +125,5 @@ TEST(IsNameRefusalTest, TellsNameErrorsFromOthers) {
 }
 
 }  // namespace
+
+}  // namespace TargetNamesTestFile

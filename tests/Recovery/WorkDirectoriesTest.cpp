@@ -22,6 +22,8 @@
 #include "TestKit/LogCapture.h"
 #include "TestKit/TempDir.h"
 
+namespace WorkDirectoriesTestFile {
+
 namespace {
 
 using VXApp::WorkDirectories;
@@ -351,3 +353,5 @@ TEST(WorkDirectoriesTemporaryFolder, NeverTheWorkingFolder) {
 }
 
 }  // namespace
+
+}  // namespace WorkDirectoriesTestFile

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::size_t kEntry = 32;
 
-std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+std::uint32_t putLe32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24;
 }
 using TestKit::storeLE16;
@@ -33,13 +33,13 @@ ExfatImage::ExfatImage(const std::string& path) : FFile(path, std::ios::in | std
   if (boot.size() != 512 || std::memcmp(boot.data() + 3, "EXFAT   ", 8) != 0) return;
   FSectorSize = 1u << boot[108];
   FClusterSize = FSectorSize << boot[109];
-  FHeapOffset = std::uint64_t{le32(boot, 88)} * FSectorSize;
-  FClusterCount = le32(boot, 92);
-  FRootCluster = le32(boot, 96);
-  FFatOffset = std::uint64_t{le32(boot, 80)} * FSectorSize;
+  FHeapOffset = std::uint64_t{putLe32(boot, 88)} * FSectorSize;
+  FClusterCount = putLe32(boot, 92);
+  FRootCluster = putLe32(boot, 96);
+  FFatOffset = std::uint64_t{putLe32(boot, 80)} * FSectorSize;
   const std::vector<std::uint8_t> root = read(clusterOffset(FRootCluster), FClusterSize);
   for (std::size_t i = 0; i + kEntry <= root.size() && root[i] != 0; i += kEntry)
-    if (root[i] == 0x81) FBitmapCluster = le32(root, i + 20);
+    if (root[i] == 0x81) FBitmapCluster = putLe32(root, i + 20);
   FOk = FBitmapCluster >= 2;
 }
 
@@ -156,8 +156,8 @@ bool ExfatImage::removeFile(const std::string& name) {
       same = root[i + 2 * kEntry + 2 + 2 * k] == static_cast<unsigned char>(name[k]) &&
              root[i + 2 * kEntry + 3 + 2 * k] == 0;
     if (!same) continue;
-    const std::uint32_t first = le32(root, i + kEntry + 20);
-    const std::uint64_t length = le32(root, i + kEntry + 24) | std::uint64_t{le32(root, i + kEntry + 28)} << 32;
+    const std::uint32_t first = putLe32(root, i + kEntry + 20);
+    const std::uint64_t length = putLe32(root, i + kEntry + 24) | std::uint64_t{putLe32(root, i + kEntry + 28)} << 32;
     const auto clusters = static_cast<std::uint32_t>((length + FClusterSize - 1) / FClusterSize);
     for (std::uint32_t c = first; clusters > 0 && c < first + clusters; ++c) setBitmapBit(c, false);
     for (std::size_t k = 0; k < 3; ++k) root[i + k * kEntry] &= 0x7F;
@@ -364,8 +364,8 @@ bool ExfatImage::remove(std::uint32_t directory, const std::string& name) {
           found.push_back(static_cast<char16_t>(bytes[i + k * kEntry + 2 + 2 * u] |
                                                 bytes[i + k * kEntry + 3 + 2 * u] << 8));
       if (found != wanted) continue;
-      const std::uint32_t first = le32(bytes, i + kEntry + 20);
-      const std::uint64_t length = le32(bytes, i + kEntry + 24) | std::uint64_t{le32(bytes, i + kEntry + 28)} << 32;
+      const std::uint32_t first = putLe32(bytes, i + kEntry + 20);
+      const std::uint64_t length = putLe32(bytes, i + kEntry + 24) | std::uint64_t{putLe32(bytes, i + kEntry + 28)} << 32;
       const auto count = static_cast<std::uint32_t>((length + FClusterSize - 1) / FClusterSize);
       const bool chained = (bytes[i + kEntry + 1] & 0x02) == 0;
       std::uint32_t c = first;
@@ -376,7 +376,7 @@ bool ExfatImage::remove(std::uint32_t directory, const std::string& name) {
           continue;
         }
         const std::vector<std::uint8_t> next = read(FFatOffset + std::uint64_t{c} * 4, 4);
-        c = next.size() == 4 ? le32(next, 0) : 0;
+        c = next.size() == 4 ? putLe32(next, 0) : 0;
       }
       for (std::size_t k = 0; k <= secondaries; ++k) bytes[i + k * kEntry] &= 0x7F;
       write(clusterOffset(cluster) + i,

@@ -16,6 +16,8 @@
 
 #include <unistd.h>
 
+namespace DamagedCollectionFileTestFile {
+
 using TranslationTestKit::copyFixture;
 using TranslationTestKit::fixtureFile;
 
@@ -120,3 +122,5 @@ TEST(DamagedCollectionFileTest, DamagedDefinitionAndSampleFiles) {
 }
 
 }  // namespace
+
+}  // namespace DamagedCollectionFileTestFile

@@ -13,6 +13,8 @@
 
 #include <string>
 
+namespace DamagedLanguageFileTestFile {
+
 using TranslationTestKit::FakeManager;
 
 namespace {
@@ -74,3 +76,5 @@ TEST(DamagedLanguageFileTest, ChangedBytesLoadOrFailCleanly) {
 }
 
 }  // namespace
+
+}  // namespace DamagedLanguageFileTestFile

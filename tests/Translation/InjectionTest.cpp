@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace InjectionTestFile {
+
 using Translation::VariableSet;
 using TranslationTestKit::FakeManager;
 
@@ -93,3 +95,5 @@ TEST(InjectionSandboxTest, RemovedLibrariesRenderEmpty) {
 }
 
 }  // namespace
+
+}  // namespace InjectionTestFile

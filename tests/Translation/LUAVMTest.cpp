@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace LUAVMTestFile {
+
 using LUA::LUAArgument;
 using LUA::LUAVM;
 
@@ -372,3 +374,5 @@ TEST(LUAVMTest, NestedRunsDoNotRestartTheDeadline) {
 }
 
 }  // namespace
+
+}  // namespace LUAVMTestFile

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace TokenTestFile {
+
 using Translation::Token;
 using TranslationTestKit::FakeManager;
 
@@ -171,3 +173,5 @@ TEST(TokenEvaluateCodeTest, FailingCodeGivesTheErrorText) {
 }
 
 }  // namespace
+
+}  // namespace TokenTestFile

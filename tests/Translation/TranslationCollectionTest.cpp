@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+namespace TranslationCollectionTestFile {
+
 using TranslationTestKit::copyLanguageFolder;
 
 namespace {
@@ -192,3 +194,5 @@ TEST(TranslationCollectionTest, ExerciseStringsCoversEveryKnownString) {
 }
 
 }  // namespace
+
+}  // namespace TranslationCollectionTestFile

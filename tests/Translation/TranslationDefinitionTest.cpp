@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TranslationDefinitionTestFile {
+
 namespace {
 
 using Vars = std::set<std::string>;
@@ -85,3 +87,5 @@ TEST(TranslationDefinitionTest, WritesIDsAndNamesInByteOrder) {
 }
 
 }  // namespace
+
+}  // namespace TranslationDefinitionTestFile

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace TranslationExpandTestFile {
+
 using Translation::VariableSet;
 using TranslationTestKit::FakeManager;
 
@@ -104,3 +106,5 @@ TEST(TranslationExpandTest, RemovedEntryIsMissing) {
 }
 
 }  // namespace
+
+}  // namespace TranslationExpandTestFile

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace TranslationFileTestFile {
+
 using TranslationTestKit::FakeManager;
 
 namespace {
@@ -222,3 +224,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.FName); });
 
 }  // namespace
+
+}  // namespace TranslationFileTestFile

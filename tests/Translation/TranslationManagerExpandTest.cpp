@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TranslationManagerExpandTestFile {
+
 using TranslationTestKit::copyLanguageFolder;
 using TranslationTestKit::CountingHandler;
 
@@ -202,3 +204,5 @@ TEST(TranslationManagerExpandTest, TextsLongerThanTheRingComeBackWhole) {
 }
 
 }  // namespace
+
+}  // namespace TranslationManagerExpandTestFile

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace TranslationManagerTestFile {
+
 using TranslationTestKit::copyFixture;
 using TranslationTestKit::copyLanguageFolder;
 using TranslationTestKit::CountingHandler;
@@ -275,3 +277,5 @@ TEST(TranslationManagerTest, SaveTranslationsFailures) {
 }
 
 }  // namespace
+
+}  // namespace TranslationManagerTestFile

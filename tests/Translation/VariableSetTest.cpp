@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+namespace VariableSetTestFile {
+
 using Translation::VariableSet;
 
 namespace {
@@ -145,3 +147,5 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VariableSetTest, AnEmptySetWritesOnlyTheTable) { EXPECT_EQ(luaOf(VariableSet()), "Vars = { }\n"); }
 
 }  // namespace
+
+}  // namespace VariableSetTestFile

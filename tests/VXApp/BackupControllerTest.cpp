@@ -16,6 +16,8 @@
 #include "VXApp/Support/ControllerMachine.h"
 #include "Recovery/Support/DeviceKit.h"
 
+namespace BackupControllerTestFile {
+
 namespace {
 
 using ErrorCodes::EResult;
@@ -193,3 +195,5 @@ TEST(BackupControllerRightsTest, ANodeOnlyRootMayReadEndsAsAccessDenied) {
 }
 
 }  // namespace
+
+}  // namespace BackupControllerTestFile

@@ -24,6 +24,8 @@
 #include "TestKit/WithoutRights.h"
 #include "Recovery/Support/DeviceKit.h"
 
+namespace BackupThreadTestFile {
+
 namespace {
 
 using ErrorCodes::EResult;
@@ -397,3 +399,5 @@ TEST(BackupThreadTest, AnExistingTargetOfAnotherKindIsRefusedUntouched) {
 }
 
 }  // namespace
+
+}  // namespace BackupThreadTestFile

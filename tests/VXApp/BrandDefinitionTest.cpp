@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace BrandDefinitionTestFile {
+
 namespace {
 
 // Every type the engine recovers, in the engine's order.
@@ -156,3 +158,5 @@ TEST(BrandDefinitionTest, EnablingSwitchesOnlyTheBrandsTypes) {
 }
 
 }  // namespace
+
+}  // namespace BrandDefinitionTestFile

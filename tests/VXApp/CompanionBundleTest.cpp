@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace CompanionBundleTestFile {
+
 namespace {
 
 TEST(CompanionBundleTest, CutsAfterTheLastAppFolder) {
@@ -24,3 +26,5 @@ TEST(CompanionBundleTest, CutsAfterTheLastAppFolder) {
 }
 
 }  // namespace
+
+}  // namespace CompanionBundleTestFile

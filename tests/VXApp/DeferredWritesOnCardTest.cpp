@@ -17,6 +17,8 @@
 #include "TestKit/FakeCardMachine.h"
 #include "TestKit/TempDir.h"
 
+namespace DeferredWritesOnCardTestFile {
+
 namespace {
 
 using TestKit::FakeCardMachine;
@@ -74,3 +76,5 @@ TEST(DeferredWritesOnCardTest, OnlyTheDeviceHoldingTheHomeFolderDefersTheWrites)
 }
 
 }  // namespace
+
+}  // namespace DeferredWritesOnCardTestFile

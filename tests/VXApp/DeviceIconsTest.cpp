@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace DeviceIconsTestFile {
+
 namespace {
 
 using namespace VXAppTest;
@@ -135,3 +137,5 @@ TEST_F(DeviceIconsTest, NoRulesGiveAnEmptyPictureAndABadExpressionStopsTheReadin
 }
 
 }  // namespace
+
+}  // namespace DeviceIconsTestFile

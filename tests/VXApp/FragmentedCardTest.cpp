@@ -15,6 +15,8 @@
 #include "TestKit/FatImage.h"
 #include "TestKit/Fixtures.h"
 
+namespace FragmentedCardTestFile {
+
 namespace {
 
 using VXAppTest::Machine;
@@ -97,3 +99,5 @@ TEST(FragmentedCardTest, TheWizardsDefaultScanSavesEveryMovieAndPhotoByteExact) 
 }
 
 }  // namespace
+
+}  // namespace FragmentedCardTestFile

@@ -15,6 +15,8 @@
 #include "TestKit/CardHistory.h"
 #include "TestKit/Fixtures.h"
 
+namespace MergedCardScanTestFile {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -113,3 +115,5 @@ TEST(MergedCardScanTest, TheScanPageFindsEveryFileOnceUnderItsNameAndLeavesTheCa
 }
 
 }  // namespace
+
+}  // namespace MergedCardScanTestFile

@@ -14,6 +14,8 @@
 #include <thread>
 #include "VX5BuildPaths.h"
 
+namespace MovieThumbnailTestFile {
+
 namespace {
 
 using VXAppTests::ScanResultHarness;
@@ -68,3 +70,5 @@ TEST(MovieThumbnailTest, MovieShowsItsFrameAndADamagedOneTheFilmIcon) {
 }
 
 }  // namespace
+
+}  // namespace MovieThumbnailTestFile

@@ -16,6 +16,8 @@
 #include "VXApp/ScanResult.h"
 #include "VXApp/ScanResultItem.h"
 
+namespace NamedSaveCardTestFile {
+
 namespace {
 
 TEST(NamedSaveCardTest, EachNamedFileIsSavedOnceUnderItsVolumeAndFolders) {
@@ -67,3 +69,5 @@ TEST(NamedSaveCardTest, EachNamedFileIsSavedOnceUnderItsVolumeAndFolders) {
 }
 
 }  // namespace
+
+}  // namespace NamedSaveCardTestFile

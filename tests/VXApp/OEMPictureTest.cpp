@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace OEMPictureTestFile {
+
 namespace {
 
 // An OEM blob value holding the bytes of a fixture file.
@@ -74,3 +76,5 @@ TEST(OEMPicture, AnOpaquePictureStaysAt24Bits) {
 }
 
 }  // namespace
+
+}  // namespace OEMPictureTestFile

@@ -23,6 +23,8 @@
 #include "VXApp/ScanResultItem.h"
 #include "VX5BuildPaths.h"
 
+namespace SaveOutcomeTestFile {
+
 namespace {
 
 using VXAppTest::InjectedOperations;
@@ -243,3 +245,5 @@ TEST(DestinationCheckTest, RefusesAFolderThatCannotTakeTheFiles) {
 }
 
 }  // namespace
+
+}  // namespace SaveOutcomeTestFile

@@ -16,6 +16,8 @@
 #include "VXApp/ScanResultKit.h"
 #include "Support/ControllerMachine.h"
 
+namespace SaveSessionTestFile {
+
 namespace {
 
 // Every file straight into the session folder.
@@ -148,3 +150,5 @@ TEST(SaveSessionTest, StopKeepsTheFilesNotStartedForAnotherRun) {
 }
 
 }  // namespace
+
+}  // namespace SaveSessionTestFile

@@ -17,6 +17,8 @@
 #include "VXApp/ScanResult.h"
 #include "VXApp/ScanResultKit.h"
 
+namespace ScanResultItemTestFile {
+
 namespace {
 
 using VXApp::ScanResultItem;
@@ -434,3 +436,5 @@ TEST(ScanResultOwnershipTest, CanceledItemsAreDeletedOnceWhenAsked) {
 }
 
 }  // namespace
+
+}  // namespace ScanResultItemTestFile

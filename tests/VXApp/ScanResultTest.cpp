@@ -26,6 +26,8 @@
 #include "Recovery/ScanThread.h"
 #include "Recovery/WorkDirectories.h"
 
+namespace ScanResultTestFile {
+
 namespace {
 
 using VXApp::ScanResult;
@@ -265,3 +267,5 @@ TEST_F(ScanResultScanTest, EveryFoundFileBecomesOneRecoveredItemInFoundOrder) {
 }
 
 }  // namespace
+
+}  // namespace ScanResultTestFile

@@ -16,6 +16,8 @@
 #include "TestKit/Fixtures.h"
 #include "Recovery/FileWriter.h"
 
+namespace ScanWriteFailureTestFile {
+
 namespace {
 
 using VXAppTest::Machine;
@@ -182,3 +184,5 @@ TEST(ScanWriteFailureTest, ANewScanForgetsTheLastWriteFailure) {
 }
 
 }  // namespace
+
+}  // namespace ScanWriteFailureTestFile

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace ShippedPicturesTestFile {
+
 namespace {
 
 using namespace VXAppTest;
@@ -74,3 +76,5 @@ TEST(ShippedPictures, ListIconsFitTheirRowsAndCheckBoxesTheLabelRow) {
 }
 
 }  // namespace
+
+}  // namespace ShippedPicturesTestFile

@@ -21,6 +21,8 @@
 #include <vector>
 #include "VX5BuildPaths.h"
 
+namespace ShippedTextsTestFile {
+
 namespace {
 
 using namespace VXAppTest;
@@ -412,3 +414,5 @@ TEST_F(ShippedTextsTest, BurnTextsAreCompleteInEveryState) {
 }
 
 }  // namespace
+
+}  // namespace ShippedTextsTestFile

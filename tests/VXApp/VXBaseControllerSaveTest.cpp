@@ -22,6 +22,8 @@
 #include "TestKit/LogCapture.h"
 #include "VXApp/ScanResultItem.h"
 
+namespace VXBaseControllerSaveTestFile {
+
 namespace {
 
 using Notes = std::vector<std::string>;
@@ -633,3 +635,5 @@ TEST(SaveRoadTest, NamedFilesGoUnderTheirVolumeAndFoldersAndNowhereElse) {
   ASSERT_TRUE(m.pumpUntil([&] { return !c.isSaving(); }));
   EXPECT_TRUE(holdsSample(session + "/CANON/DCIM/OLD.JPG", "GIF.gif"));
 }
+
+}  // namespace VXBaseControllerSaveTestFile

@@ -25,6 +25,8 @@
 #include "TestKit/LogCapture.h"
 #include "VXApp/ScanResultKit.h"
 
+namespace VXBaseControllerScanTestFile {
+
 namespace {
 
 using ErrorCodes::EResult;
@@ -532,3 +534,5 @@ TEST(DeferredWritesTest, NothingGoesToTheHomeFolderWhileTheDeviceHoldingItIsSear
 }
 
 }  // namespace
+
+}  // namespace VXBaseControllerScanTestFile

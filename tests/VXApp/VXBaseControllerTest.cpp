@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace VXBaseControllerTestFile {
+
 namespace {
 
 using ControllerTestKit::Install;
@@ -375,3 +377,5 @@ TEST(VXBaseControllerTest, WithoutASettingsFileTheChoicesLastForThisRun) {
 }
 
 }  // namespace
+
+}  // namespace VXBaseControllerTestFile

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace DamagedDocumentTestFile {
+
 namespace {
 
 const char* const kSamples[] = {"XMP.xml", "Geotag.gpx", "Geotag.xml", "PLIST-xml.plist"};
@@ -79,3 +81,5 @@ TEST(XMLDamagedDocumentTest, ChangedBytesLoadOrFailCleanly) {
 }
 
 }  // namespace
+
+}  // namespace DamagedDocumentTestFile

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace DocumentTestFile {
+
 namespace {
 
 std::string asText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -198,3 +200,5 @@ TEST(XMLDocumentTest, MissingFileGivesFalse) {
 }
 
 }  // namespace
+
+}  // namespace DocumentTestFile

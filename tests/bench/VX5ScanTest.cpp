@@ -23,6 +23,8 @@
 #include <thread>
 #include "VX5BuildPaths.h"
 
+namespace VX5ScanTestFile {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -533,3 +535,5 @@ TEST(VX5ScanTest, AKilledScanLeavesNoCutFileUnderAFinalName) {
 }
 
 }  // namespace
+
+}  // namespace VX5ScanTestFile

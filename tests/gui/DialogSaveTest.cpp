@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace DialogSaveTestFile {
+
 namespace {
 
 std::uint64_t fileSize(const std::string& path) {
@@ -205,3 +207,5 @@ TEST(DialogSaveTest, TabOrderKeepsTheFocusOnCancel) {
 }
 
 }  // namespace
+
+}  // namespace DialogSaveTestFile

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace GUIControllerWXTestFile {
+
 namespace {
 
 using ControllerTestKit::Install;
@@ -306,3 +308,5 @@ TEST(GUIControllerWX, GeometryComesFromOEMDefaultsAndNeverResizesAFixedWindow) {
 }
 
 }  // namespace
+
+}  // namespace GUIControllerWXTestFile

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace GridCellRendererBrandTestFile {
+
 namespace {
 
 using GuiTestKit::pixelAt;
@@ -216,3 +218,5 @@ TEST_F(GridCellRendererBrandTest, AStyleMissingAtPaintTimeStaysInsideDraw) {
 }
 
 }  // namespace
+
+}  // namespace GridCellRendererBrandTestFile

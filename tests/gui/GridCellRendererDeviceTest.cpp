@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace GridCellRendererDeviceTestFile {
+
 namespace {
 
 std::uint32_t rgb(const wxColour& colour) {
@@ -235,3 +237,5 @@ TEST_F(GridCellRendererDeviceTest, AStyleThatCannotBeReadIsLoggedNotThrownIntoTh
 }
 
 }  // namespace
+
+}  // namespace GridCellRendererDeviceTestFile

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace GridCellRendererRecorderTestFile {
+
 namespace {
 
 constexpr std::uint32_t red = 0xFF0000;
@@ -164,3 +166,5 @@ TEST(GridCellRendererRecorderTest, LinesSitBetweenTheBordersAndUnknownIdsDrawBac
 }
 
 }  // namespace
+
+}  // namespace GridCellRendererRecorderTestFile

@@ -4,6 +4,8 @@
 #include <wx/frame.h>
 #include <wx/utils.h>
 
+namespace GuiHarnessTestFile {
+
 TEST(GuiHarness, AFrameShowsAtTheSizeItWasGiven)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "harness", wxDefaultPosition, wxSize(320, 200));
@@ -17,3 +19,5 @@ TEST(GuiHarness, AFrameShowsAtTheSizeItWasGiven)
     frame->Destroy();
     wxYield();
 }
+
+}  // namespace GuiHarnessTestFile

@@ -16,7 +16,7 @@
 #include "ShownTexts.h"
 #include "WizardHost.h"
 
-namespace {
+namespace GuiTestMainFile {
 
 // The tests drive the event loop themselves; the application only has to
 // exist, and hands key events to the wizard's key sequences as the
@@ -59,18 +59,18 @@ void fixTheLook()
     setenv("NO_AT_BRIDGE", "1", 1);
 }
 
-}  // namespace
+}  // namespace GuiTestMainFile
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    fixTheLook();
-    wxApp::SetInstance(new GuiTestApp);
+    GuiTestMainFile::fixTheLook();
+    wxApp::SetInstance(new GuiTestMainFile::GuiTestApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
         std::fprintf(stderr, "GuiTest: cannot start the GUI (is a display set?)\n");
         return 1;
     }
-    wxSetAssertHandler(failOnAssert);
+    wxSetAssertHandler(GuiTestMainFile::failOnAssert);
     // Toolkit messages go to standard error, never into a message box.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     // The picture formats the program registers at start.

@@ -23,6 +23,8 @@
 #include <vector>
 #include "VX5BuildPaths.h"
 
+namespace LocalPagesTestFile {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -133,3 +135,5 @@ TEST(LocalPages, TheOEMLicenceIsTheShippedLicencePage) {
 }
 
 }  // namespace
+
+}  // namespace LocalPagesTestFile

@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+namespace MessageWindowTestFile {
+
 namespace {
 
 using namespace WizardKit;
@@ -215,3 +217,5 @@ TEST(MessageWindowTest, AModalBoxOpenedFromATickDoesNotRunTheTickAgain) {
 }
 
 }  // namespace
+
+}  // namespace MessageWindowTestFile

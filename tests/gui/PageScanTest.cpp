@@ -21,6 +21,8 @@
 
 #include <functional>
 
+namespace PageScanTestFile {
+
 namespace {
 
 using namespace WizardKit;
@@ -161,3 +163,5 @@ TEST_F(PageScanTest, PreviousAfterTheScanAsksAndNoKeepsTheResults) {
 }
 
 }  // namespace
+
+}  // namespace PageScanTestFile

@@ -21,7 +21,10 @@
 #include <thread>
 #include "VX5BuildPaths.h"
 
+// The C library's, outside this file's namespace.
 extern char** environ;
+
+namespace ProgramTestFile {
 
 namespace {
 
@@ -209,3 +212,5 @@ TEST(ProgramTest, AnOEMFileLackingAGUIKeyEndsWithOneBeforeAnyWindow) {
 }
 
 }  // namespace
+
+}  // namespace ProgramTestFile

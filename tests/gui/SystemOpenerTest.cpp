@@ -17,6 +17,8 @@
 #include <functional>
 #include <string>
 
+namespace SystemOpenerTestFile {
+
 namespace {
 
 // The desktop's opener replaced by a script first on PATH for the test's time.
@@ -88,3 +90,5 @@ TEST(SystemOpenerTest, SaysWhyATargetCouldNotBeOpened) {
 }
 
 }  // namespace
+
+}  // namespace SystemOpenerTestFile

@@ -20,7 +20,7 @@ bool isList(wxWindow* window) {
          dynamic_cast<WXUtils::WXThumbnails*>(window) || dynamic_cast<wxHtmlWindow*>(window);
 }
 
-void collect(wxWindow* window, std::vector<wxWindow*>& controls) {
+void collectTabStops(wxWindow* window, std::vector<wxWindow*>& controls) {
   for (wxWindow* child : window->GetChildren()) {
     if (child->IsTopLevel() || !child->IsShownOnScreen() || !child->IsEnabled()) continue;
     // A bare panel is a background or a splitter, never a control.
@@ -29,7 +29,7 @@ void collect(wxWindow* window, std::vector<wxWindow*>& controls) {
     if (isList(child) || control)
       controls.push_back(child);
     else
-      collect(child, controls);
+      collectTabStops(child, controls);
   }
 }
 
@@ -52,7 +52,7 @@ std::string describeFocus(const std::vector<wxWindow*>& controls) {
 
 std::vector<wxWindow*> controlsInReadingOrder(wxWindow* window) {
   std::vector<wxWindow*> controls;
-  collect(window, controls);
+  collectTabStops(window, controls);
   std::stable_sort(controls.begin(), controls.end(), [](wxWindow* a, wxWindow* b) {
     return a->GetScreenRect().y < b->GetScreenRect().y;
   });

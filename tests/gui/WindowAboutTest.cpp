@@ -16,6 +16,8 @@
 #include <functional>
 #include <string>
 
+namespace WindowAboutTestFile {
+
 namespace {
 
 AboutDialog* openAbout() {
@@ -132,3 +134,5 @@ TEST(WindowAbout, ShowsItsTextsLicenceAndLinksInTheVariantOfTheLayout) {
 }
 
 }  // namespace
+
+}  // namespace WindowAboutTestFile

@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+namespace WindowBurnPseudoDriveTestFile {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -119,3 +121,5 @@ TEST(WindowBurnPseudoDriveTest, TwoDiscsHoldEverySavedFileOnceByteExact) {
 }
 
 }  // namespace
+
+}  // namespace WindowBurnPseudoDriveTestFile

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace WindowBurnTestFile {
+
 namespace {
 
 using Burn::PendingFile;
@@ -361,3 +363,5 @@ TEST(WindowBurnTest, TabOrderWalksListStartAndCancelAndReturnPressesStart) {
 }
 
 }  // namespace
+
+}  // namespace WindowBurnTestFile

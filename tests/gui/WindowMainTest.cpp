@@ -27,6 +27,8 @@
 #include <vector>
 #include "VX5BuildPaths.h"
 
+namespace WindowMainTestFile {
+
 namespace {
 
 using WindowMainKit::OEMEdit;
@@ -319,3 +321,5 @@ TEST(WindowMainTest, OptionsFollowTheWorkAndClosingWaitsForEveryThread) {
 }
 
 }  // namespace
+
+}  // namespace WindowMainTestFile

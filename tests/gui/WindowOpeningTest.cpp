@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace WindowOpeningTestFile {
+
 namespace {
 
 // Closes each options or about window as soon as it is modal and writes down
@@ -98,3 +100,5 @@ TEST(WindowOpening, ButtonsAndKeySequencesOpenOptionsAndAbout) {
 }
 
 }  // namespace
+
+}  // namespace WindowOpeningTestFile

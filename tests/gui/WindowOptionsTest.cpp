@@ -22,6 +22,8 @@
 #include <string>
 #include "VX5BuildPaths.h"
 
+namespace WindowOptionsTestFile {
+
 namespace {
 
 using ControllerTestKit::readText;
@@ -248,3 +250,5 @@ TEST(WindowOptions, OneTranslationHidesTheLanguageRow) {
 }
 
 }  // namespace
+
+}  // namespace WindowOptionsTestFile

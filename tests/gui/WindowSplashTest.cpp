@@ -11,6 +11,8 @@
 
 #include <optional>
 
+namespace WindowSplashTestFile {
+
 namespace {
 
 constexpr int splashId = 11200;
@@ -78,3 +80,5 @@ TEST(WindowSplash, NoSplashWithoutATimeAboveZeroOrWithoutAPicture) {
 }
 
 }  // namespace
+
+}  // namespace WindowSplashTestFile

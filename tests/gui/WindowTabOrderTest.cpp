@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace WindowTabOrderTestFile {
+
 namespace {
 
 // The wizard's frame on the screen with the keyboard focus, so that the
@@ -143,3 +145,5 @@ TEST(WindowTabOrder, OptionsMnemonicsReachTheirControls) {
 }
 
 }  // namespace
+
+}  // namespace WindowTabOrderTestFile

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace WindowTextsTestFile {
+
 namespace {
 
 using namespace WizardKit;
@@ -83,3 +85,5 @@ TEST(WindowTextsTest, TheWatchFindsKeysControlNamesAndLeftoverMarkup) {
 }
 
 }  // namespace
+
+}  // namespace WindowTextsTestFile

@@ -23,6 +23,8 @@
 #include <vector>
 #include <wx/uiaction.h>
 
+namespace WizardCloseTestFile {
+
 namespace {
 
 // Answers the next message window with the button labelled `label` and
@@ -276,3 +278,5 @@ TEST(WizardCloseTest, StopAndQuitSaysHowManyFoundFilesAreLost) {
 }
 
 }  // namespace
+
+}  // namespace WizardCloseTestFile

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <string>
 
+namespace WizardControllerTestFile {
+
 namespace {
 
 using namespace WizardKit;
@@ -189,3 +191,5 @@ TEST(WizardControllerTest, ReachingCompletedOffersAScanWithReassemblyOnce) {
 }
 
 }  // namespace
+
+}  // namespace WizardControllerTestFile

@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+namespace WizardKeysTestFile {
+
 namespace {
 
 using namespace WizardKit;
@@ -309,3 +311,5 @@ TEST(WizardKeysTest, ReturnGoesOnOnceAScanOrASaveHasEnded) {
 }
 
 }  // namespace
+
+}  // namespace WizardKeysTestFile

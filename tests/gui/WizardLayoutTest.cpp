@@ -41,6 +41,8 @@
 #include <vector>
 #include "VX5BuildPaths.h"
 
+namespace WizardLayoutTestFile {
+
 namespace {
 
 using namespace WizardKit;
@@ -272,3 +274,5 @@ TEST(WizardLayoutTest, AWalkWithFoundFilesFitsTheFrameAtBothSizes) {
 }
 
 }  // namespace
+
+}  // namespace WizardLayoutTestFile

@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+namespace WizardPageFlowTestFile {
+
 namespace {
 
 using namespace WizardKit;
@@ -202,3 +204,5 @@ TEST(WizardStartTest, AFailedStartLeavesNoControllerBehind) {
 }
 
 }  // namespace
+
+}  // namespace WizardPageFlowTestFile

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace WizardTabOrderTestFile {
+
 namespace {
 
 using namespace WizardKit;
@@ -107,3 +109,5 @@ TEST(WizardTabOrder, ReturnPressesNextWhereverTabLeftTheFocus) {
 }
 
 }  // namespace
+
+}  // namespace WizardTabOrderTestFile

@@ -10,6 +10,8 @@
 
 #include "TestKit/TempDir.h"
 
+namespace MountInfoTestFile {
+
 namespace {
 
 using Platform::MountInfoEntry;
@@ -163,3 +165,5 @@ TEST(MountInfoSystemTest, ReadsThisProcessTable) {
 }
 
 }  // namespace
+
+}  // namespace MountInfoTestFile

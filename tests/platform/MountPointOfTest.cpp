@@ -7,6 +7,8 @@
 
 #include "TestKit/TempDir.h"
 
+namespace MountPointOfTestFile {
+
 namespace {
 
 std::vector<Platform::MountInfoEntry> mountsAt(const std::vector<std::string>& points) {
@@ -63,3 +65,5 @@ TEST(MountPointOfFileTest, ReadsEscapedMountPointsFromTheTable) {
 }
 
 }  // namespace
+
+}  // namespace MountPointOfTestFile

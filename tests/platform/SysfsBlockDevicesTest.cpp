@@ -10,6 +10,8 @@
 #include "TestKit/TempDir.h"
 #include "linux/PartitionNaming.h"
 
+namespace SysfsBlockDevicesTestFile {
+
 namespace {
 
 using Platform::BlockDiskInfo;
@@ -194,3 +196,5 @@ TEST(NaturalOrderTest, ComparesNumbersByValue) {
 }
 
 }  // namespace
+
+}  // namespace SysfsBlockDevicesTestFile

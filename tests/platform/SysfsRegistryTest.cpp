@@ -8,6 +8,8 @@
 #include "TestKit/FakeSysfs.h"
 #include "TestKit/TempDir.h"
 
+namespace SysfsRegistryTestFile {
+
 namespace {
 
 using Platform::RegistryHandle;
@@ -220,3 +222,5 @@ TEST(TreeRegistrySourceTest, IteratesEveryParentOfAnEntryWithTwo) {
 }
 
 }  // namespace
+
+}  // namespace SysfsRegistryTestFile

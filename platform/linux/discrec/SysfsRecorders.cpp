@@ -43,7 +43,7 @@ std::vector<RecorderSpec> readSysfsRecorders(const std::string& sysRoot) {
     const std::string name = it->path().filename().string();
     if (isOpticalName(name)) names.push_back(name);
   }
-  std::sort(names.begin(), names.end(), Platform::naturalLess);
+  std::sort(names.begin(), names.end(), ::Platform::naturalLess);
   for (const std::string& name : names) {
     const fs::path entry = classDir / name;
     RecorderSpec spec;

@@ -15,7 +15,7 @@ namespace ContentRecognition::QuickTime {
 namespace {
 
 using Label = Log::ObjectLogLineLabel;
-const Log::ObjectLogLineOptionalSpace kSpace;
+using Log::kSpace;
 
 bool startsWith(const std::uint8_t* brand, const char* prefix) {
   return std::memcmp(brand, prefix, std::strlen(prefix)) == 0;

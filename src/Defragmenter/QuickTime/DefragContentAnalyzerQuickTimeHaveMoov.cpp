@@ -16,7 +16,7 @@ namespace ContentRecognition::QuickTime {
 namespace {
 
 using Label = Log::ObjectLogLineLabel;
-const Log::ObjectLogLineOptionalSpace kSpace;
+using Log::kSpace;
 
 constexpr std::uint64_t kNone = ~std::uint64_t{0};
 

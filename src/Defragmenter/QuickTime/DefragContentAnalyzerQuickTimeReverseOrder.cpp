@@ -21,9 +21,9 @@ namespace ContentRecognition::QuickTime {
 namespace {
 
 using Label = Log::ObjectLogLineLabel;
-const Log::ObjectLogLineOptionalSpace kSpace;
+using Log::kSpace;
 
-constexpr std::uint64_t kNone = ~std::uint64_t{0};
+constexpr std::uint64_t kNoOffset = ~std::uint64_t{0};
 constexpr std::uint64_t kHeadAlignment = 4096;
 
 // The texts and value names of the two forms.
@@ -110,7 +110,7 @@ bool DefragContentAnalyzerQuickTime::assembleAnchoredOnMdat(FilePtr file, EAncho
       LOG_TRACE << std::hex << texts.FScan << Label("ScanPos") << scan << kSpace << Label("ScanEndPosition")
                 << scanEnd << kSpace << Label("File") << file;
     const std::uint64_t hit = findNextPattern({"moov", "ftyp"}, scan, scanEnd);
-    if (hit == kNone) {
+    if (hit == kNoOffset) {
       if (verboseDebug()) LOG_TRACE << std::hex << texts.FNotFound << Label("File") << file;
       return false;
     }
@@ -228,7 +228,7 @@ bool DefragContentAnalyzerQuickTime::assembleAnchoredOnMdat(FilePtr file, EAncho
         head ? FileLayoutSection::createWithUnknownSourceEnd(mdatPosition, mdatLogical, mdatSize)
              : FileLayoutSection::createWithGaps(mdatPosition, candidate, mdatLogical, mdatSize);
     bool defragmented = false;
-    if (section.sourceBegin() != kNone) {
+    if (section.sourceBegin() != kNoOffset) {
       SampleAnalyzer analyzer(*this, file, verboseDebug());
       defragmented = analyzer.defragmentMdat(section);
     }

@@ -11,7 +11,7 @@ namespace ContentRecognition::QuickTime {
 namespace {
 
 using Label = Log::ObjectLogLineLabel;
-const Log::ObjectLogLineOptionalSpace kSpace;
+using Log::kSpace;
 
 }  // namespace
 

@@ -7,7 +7,7 @@ namespace ContentRecognition::QuickTime {
 
 namespace {
 
-constexpr std::uint64_t kNone = ~std::uint64_t{0};
+constexpr std::uint64_t kNotFound = ~std::uint64_t{0};
 constexpr std::uint64_t kSearchWindow = 0x400000;
 
 }  // namespace
@@ -17,11 +17,11 @@ std::uint64_t findNextPattern(Utils::DataView& view, const std::vector<std::stri
   std::uint64_t position = begin;
   while (position < end) {
     std::uint64_t windowEnd = end;
-    if (position <= kNone - kSearchWindow) {
+    if (position <= kNotFound - kSearchWindow) {
       const std::uint64_t next = Utils::roundDown(position + kSearchWindow, kSearchWindow);
       if (end >= 4 && next <= end - 4) windowEnd = next + 4;
     }
-    std::uint64_t best = kNone;
+    std::uint64_t best = kNotFound;
     for (const std::string& pattern : patterns) {
       const auto length = static_cast<std::uint32_t>(pattern.size());
       // Occurrences that begin inside the window count, also when they reach
@@ -31,10 +31,10 @@ std::uint64_t findNextPattern(Utils::DataView& view, const std::vector<std::stri
       const std::int64_t found = view.find(pattern.data(), length, position, searchEnd);
       if (found >= 0 && static_cast<std::uint64_t>(found) < best) best = static_cast<std::uint64_t>(found);
     }
-    if (best != kNone) return best;
+    if (best != kNotFound) return best;
     position = windowEnd;
   }
-  return kNone;
+  return kNotFound;
 }
 
 }  // namespace ContentRecognition::QuickTime

@@ -10,7 +10,7 @@ namespace FileInf {
 namespace {
 
 constexpr std::array<std::uint8_t, 7> marker = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-constexpr std::uint32_t blockHeaderSize = 7;
+constexpr std::uint32_t rarBlockHeaderSize = 7;
 constexpr std::uint32_t fileHeaderSize = 32;
 
 constexpr std::uint8_t typeMarker = 0x72;
@@ -47,13 +47,13 @@ ParseResult RARParser::doParse() {
     // An archive that ends with the data (no end block, as older archivers
     // write them, or cut by the end of a device) ends the walk where the
     // header that is not there would start.
-    const std::uint8_t* header = atpnothrow<std::uint8_t>(offset, blockHeaderSize);
+    const std::uint8_t* header = atpnothrow<std::uint8_t>(offset, rarBlockHeaderSize);
     if (header == nullptr) break;
     const std::uint8_t type = header[2];
     const std::uint16_t flags = Utils::loadLE16(header + 3);
     const std::uint16_t headerSize = Utils::loadLE16(header + 5);
     const std::uint8_t* additional =
-        (flags & flagAdditionalSize) != 0 ? atpnothrow<std::uint8_t>(offset + blockHeaderSize, 4) : nullptr;
+        (flags & flagAdditionalSize) != 0 ? atpnothrow<std::uint8_t>(offset + rarBlockHeaderSize, 4) : nullptr;
     if ((flags & flagAdditionalSize) != 0 && additional == nullptr) break;
 
     if (type == typeMarker) {
@@ -76,7 +76,7 @@ ParseResult RARParser::doParse() {
     // 64-bit: a block of 4 GiB or more is not wrapped to a short one.
     std::uint64_t length = headerSize;
     if (additional != nullptr) length += Utils::loadLE32(additional);
-    if (length < blockHeaderSize) break;
+    if (length < rarBlockHeaderSize) break;
     offset += length;
   }
   setFileSize(offset);

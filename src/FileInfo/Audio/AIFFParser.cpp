@@ -11,7 +11,7 @@ namespace FileInf {
 
 namespace {
 
-constexpr std::uint64_t headerSize = 12;  // "FORM", form size, form type
+constexpr std::uint64_t aiffHeaderSize = 12;  // "FORM", form size, form type
 constexpr std::uint64_t chunkHeaderSize = 8;
 constexpr std::uint32_t commSize = 26;     // the chunk header and the sound description
 constexpr std::uint32_t maxTextSize = 256;  // longer texts are left unread
@@ -82,7 +82,7 @@ std::string AIFFParser::readText(std::uint64_t position, std::uint32_t length) {
 }
 
 ParseResult AIFFParser::doParse() {
-  const std::uint8_t* header = atp<std::uint8_t>(0, headerSize);
+  const std::uint8_t* header = atp<std::uint8_t>(0, aiffHeaderSize);
   // Identification compares only three bytes of "FORM".
   if (std::memcmp(header, "FORM", 4) != 0) return ParseResult::NotMine;
   const std::uint8_t* formType = header + 8;
@@ -101,7 +101,7 @@ ParseResult AIFFParser::doParse() {
   if (!wantMetaInfo()) return ParseResult::Parsed;
 
   try {
-    std::uint64_t position = headerSize;
+    std::uint64_t position = aiffHeaderSize;
     while (position < fileSize()) {
       const std::uint8_t* chunk = atp<std::uint8_t>(position, chunkHeaderSize);
       const std::uint32_t size = Utils::loadBE32(chunk + 4);

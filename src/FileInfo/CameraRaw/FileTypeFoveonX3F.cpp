@@ -17,7 +17,7 @@ namespace FileInf {
 
 namespace {
 
-constexpr std::uint32_t headerSize = 232;
+constexpr std::uint32_t x3fHeaderSize = 232;
 constexpr std::uint32_t directoryHeaderSize = 12;
 constexpr std::uint32_t entrySize = 12;
 constexpr std::uint32_t maxEntries = 100;
@@ -62,7 +62,7 @@ FileTypeHandler* FileTypeFoveonX3F::create(Utils::DataView& view, unsigned long 
 }
 
 bool FileTypeFoveonX3F::analyze() {
-  const std::uint8_t* header = atp<std::uint8_t>(0, headerSize);
+  const std::uint8_t* header = atp<std::uint8_t>(0, x3fHeaderSize);
   FInfo.setWidth(Utils::loadLE32(header + 28));
   FInfo.setHeight(Utils::loadLE32(header + 32));
 

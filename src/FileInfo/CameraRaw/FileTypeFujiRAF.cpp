@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint32_t maxRecords = 512;
 constexpr std::uint16_t tagPictureSize = 0x121;
 // From the APP1 marker to the TIFF header: marker, length, "Exif" and two NULs.
-constexpr std::uint64_t exifHeaderSkip = 10;
+constexpr std::uint64_t rafExifHeaderSkip = 10;
 }  // namespace
 
 FileTypeFujiRAF::~FileTypeFujiRAF() = default;
@@ -45,7 +45,7 @@ bool FileTypeFujiRAF::analyze() {
   FInfo.setFileType(ftRAF);
   if (preview.exifOffset() == 0) return true;
 
-  TiffParser tiff(*this, jpeg + preview.exifOffset() + exifHeaderSkip);
+  TiffParser tiff(*this, jpeg + preview.exifOffset() + rafExifHeaderSkip);
   if (failed(tiff.parse())) return false;
   FInfo.setByteOrder(tiff.byteOrder());
   readExifInformation(tiff, FInfo);

@@ -11,8 +11,8 @@ namespace FileInf {
 
 namespace {
 
-constexpr std::uint32_t maxEntries = 512;
-constexpr std::uint32_t entrySize = 16;
+constexpr std::uint32_t phaseOneMaxEntries = 512;
+constexpr std::uint32_t phaseOneEntrySize = 16;
 
 enum : std::uint32_t { tagRawHeight = 0x109, tagWidth = 0x10C, tagHeight = 0x10D, tagModel = 0x301 };
 
@@ -45,7 +45,7 @@ bool FileTypePhaseOneRawTIF::analyze() {
 
   const std::uint64_t directory = u32(header + 8);
   const std::uint32_t entries = u32(atp<std::uint8_t>(directory, 8));
-  if (entries > maxEntries) return false;
+  if (entries > phaseOneMaxEntries) return false;
 
   FInfo.setByteOrder(little ? boLSB : boMSB);
   FInfo.setBitsPerPixel(24);
@@ -53,8 +53,8 @@ bool FileTypePhaseOneRawTIF::analyze() {
 
   std::uint32_t rawHeight = 0;
   for (std::uint32_t i = 0; i < entries; ++i) {
-    std::uint8_t entry[entrySize];
-    std::memcpy(entry, atp<std::uint8_t>(directory + 8 + std::uint64_t{entrySize} * i, entrySize), entrySize);
+    std::uint8_t entry[phaseOneEntrySize];
+    std::memcpy(entry, atp<std::uint8_t>(directory + 8 + std::uint64_t{phaseOneEntrySize} * i, phaseOneEntrySize), phaseOneEntrySize);
     const std::uint32_t value = u32(entry + 12);
     switch (u32(entry)) {
       case tagRawHeight: rawHeight = value; break;

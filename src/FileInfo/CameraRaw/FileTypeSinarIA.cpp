@@ -9,9 +9,9 @@
 namespace FileInf {
 
 namespace {
-constexpr std::uint32_t maxEntries = 64;
+constexpr std::uint32_t sinarMaxEntries = 64;
 constexpr std::uint32_t directoryStart = 12;
-constexpr std::uint32_t entrySize = 16;
+constexpr std::uint32_t sinarEntrySize = 16;
 constexpr std::uint32_t metaSize = 96;
 constexpr std::uint32_t cameraNameOffset = 20;
 constexpr std::uint32_t cameraNameSize = 64;
@@ -25,11 +25,11 @@ FileTypeHandler* FileTypeSinarIA::create(Utils::DataView& view, unsigned long lo
 
 bool FileTypeSinarIA::analyze() {
   const std::uint32_t entries = Utils::loadLE32(atp<std::uint8_t>(0, 12) + 4);
-  if (entries > maxEntries) return false;
+  if (entries > sinarMaxEntries) return false;
 
   for (std::uint32_t i = 0; i < entries; ++i) {
-    std::uint8_t entry[entrySize];
-    std::memcpy(entry, atp<std::uint8_t>(directoryStart + std::uint64_t{entrySize} * i, entrySize), entrySize);
+    std::uint8_t entry[sinarEntrySize];
+    std::memcpy(entry, atp<std::uint8_t>(directoryStart + std::uint64_t{sinarEntrySize} * i, sinarEntrySize), sinarEntrySize);
     if (std::memcmp(entry + 8, "META", 4) != 0) continue;
 
     const std::uint8_t* meta = atp<std::uint8_t>(Utils::loadLE32(entry), metaSize);

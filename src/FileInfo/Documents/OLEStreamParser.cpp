@@ -21,19 +21,19 @@ std::int32_t entryAt(const std::uint8_t* sector, std::uint32_t index) {
   return static_cast<std::int32_t>(Utils::loadLE32(sector + 4 * std::uint64_t{index}));
 }
 
-struct NameType {
+struct OleNameType {
   const char16_t* name;
   EFileType type;
 };
 
 // First match wins; "JSRV_SummaryInformation" is tested on its own below.
-constexpr NameType namedTypes[] = {
+constexpr OleNameType oleNamedTypes[] = {
     {u"WordDocument", ftDOC}, {u"PowerPoint Document", ftPPT}, {u"PP40", ftPPT},
     {u"Quill", ftPUB},        {u"Book", ftXLS},                {u"Workbook", ftXLS},
 };
 
 EFileType typeOfName(const std::u16string& name) {
-  for (const NameType& row : namedTypes)
+  for (const OleNameType& row : oleNamedTypes)
     if (name == row.name) return row.type;
   if (name.find(u"JSRV_SummaryInformation") != std::u16string::npos) return ftJTD;
   return ftOLEStream;

@@ -11,7 +11,7 @@ namespace {
 constexpr std::uint16_t dosMagic = 0x5A4D;       // "MZ"
 constexpr std::uint32_t peSignature = 0x00004550;  // "PE\0\0"
 constexpr std::uint32_t dosHeaderSize = 64;
-constexpr std::uint32_t fileHeaderSize = 20;
+constexpr std::uint32_t peFileHeaderSize = 20;
 constexpr std::uint32_t sectionHeaderSize = 40;
 constexpr std::uint16_t executableImage = 0x0002;
 constexpr std::uint16_t dynamicLibrary = 0x2000;
@@ -52,13 +52,13 @@ ParseResult PortableExecutableParser::doParse() {
   if (Utils::loadLE16(dos) != dosMagic) return ParseResult::NotMine;
   const std::uint64_t peOffset = Utils::loadLE32(dos + 60);
   if (Utils::lsbtoh(at<std::uint32_t>(peOffset)) != peSignature) return ParseResult::NotMine;
-  const std::uint8_t* file = atp<std::uint8_t>(peOffset + 4, fileHeaderSize);
+  const std::uint8_t* file = atp<std::uint8_t>(peOffset + 4, peFileHeaderSize);
   const std::uint16_t sectionCount = Utils::loadLE16(file + 2);
   const std::uint16_t optionalSize = Utils::loadLE16(file + 16);
   const std::uint16_t characteristics = Utils::loadLE16(file + 18);
   if ((characteristics & executableImage) == 0) return ParseResult::NotMine;
 
-  const std::uint64_t optional = peOffset + 4 + fileHeaderSize;
+  const std::uint64_t optional = peOffset + 4 + peFileHeaderSize;
   std::uint64_t largestEnd = certificateTableEnd(optional, optionalSize);
   const std::uint64_t table = optional + optionalSize;
   // At most 65,535 headers of 40 bytes: every one must be readable.

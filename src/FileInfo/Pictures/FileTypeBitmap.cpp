@@ -8,7 +8,7 @@
 namespace FileInf {
 
 namespace {
-constexpr std::uint32_t fileHeaderSize = 14;
+constexpr std::uint32_t bmpFileHeaderSize = 14;
 constexpr std::uint32_t coreHeaderSize = 12;
 constexpr std::uint32_t infoHeaderSize = 40;
 
@@ -31,12 +31,12 @@ bool FileTypeBitmap::analyze() {
   // Identification compares only the first byte, so the second one decides here.
   const EFileType type = at<std::uint8_t>(1) == 'R' ? ftBMPRaw : ftBMP;
 
-  const std::uint8_t* header = atp<std::uint8_t>(0, fileHeaderSize);
+  const std::uint8_t* header = atp<std::uint8_t>(0, bmpFileHeaderSize);
   if (Utils::loadLE16(header + 6) != 0 || Utils::loadLE16(header + 8) != 0) return false;
 
-  const std::uint32_t infoSize = Utils::lsbtoh(at<std::uint32_t>(fileHeaderSize));
+  const std::uint32_t infoSize = Utils::lsbtoh(at<std::uint32_t>(bmpFileHeaderSize));
   if (infoSize == coreHeaderSize) {
-    const std::uint8_t* core = atp<std::uint8_t>(fileHeaderSize, coreHeaderSize);
+    const std::uint8_t* core = atp<std::uint8_t>(bmpFileHeaderSize, coreHeaderSize);
     FInfo.setFileType(type);
     FInfo.setByteOrder(boLSB);
     FInfo.setWidth(Utils::loadLE16(core + 4));
@@ -45,7 +45,7 @@ bool FileTypeBitmap::analyze() {
     return true;
   }
   if (extendsInfoHeader(infoSize)) {
-    const std::uint8_t* info = atp<std::uint8_t>(fileHeaderSize, infoHeaderSize);
+    const std::uint8_t* info = atp<std::uint8_t>(bmpFileHeaderSize, infoHeaderSize);
     const auto width = static_cast<std::int32_t>(Utils::loadLE32(info + 4));
     const auto height = static_cast<std::int32_t>(Utils::loadLE32(info + 8));
     FInfo.setFileType(type);

@@ -9,7 +9,7 @@ namespace FileInf {
 
 namespace {
 
-constexpr std::uint32_t headerSize = 26;
+constexpr std::uint32_t psdHeaderSize = 26;
 constexpr std::uint16_t compressionRaw = 0;
 constexpr std::uint16_t compressionRunLength = 1;
 
@@ -24,7 +24,7 @@ struct Header {
 };
 
 Header readHeader(Utils::DataView& view) {
-  const std::uint8_t* b = view.atp<std::uint8_t>(0, headerSize);
+  const std::uint8_t* b = view.atp<std::uint8_t>(0, psdHeaderSize);
   return {Utils::loadBE16(b + 12), Utils::loadBE32(b + 14), Utils::loadBE32(b + 18), Utils::loadBE16(b + 22)};
 }
 
@@ -40,7 +40,7 @@ std::uint64_t FileTypePhotoshop::imageDataEnd() {
   const Header h = readHeader(*this);
 
   // Colour mode data, image resources, layer and mask information.
-  std::uint64_t position = headerSize;
+  std::uint64_t position = psdHeaderSize;
   for (int section = 0; section < 3; ++section) {
     const std::uint32_t length = Utils::msbtoh(at<std::uint32_t>(position));
     position += static_cast<std::uint32_t>(4 + length);  // the step wraps in 32 bits, as the format's readers do

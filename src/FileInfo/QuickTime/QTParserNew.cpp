@@ -11,7 +11,7 @@ namespace FileInf {
 namespace {
 
 using Label = Log::ObjectLogLineLabel;
-const Log::ObjectLogLineOptionalSpace kSpace;
+using Log::kSpace;
 
 constexpr std::uint32_t typeMdat = qtType("mdat");
 constexpr std::uint32_t typeWide = qtType("wide");

@@ -18,10 +18,10 @@ namespace FileInf {
 namespace {
 
 using Label = Log::ObjectLogLineLabel;
-const Log::ObjectLogLineOptionalSpace kSpace;
+using Log::kSpace;
 
-constexpr std::uint32_t typeMdat = qtType("mdat");
-constexpr std::uint32_t typeMoov = qtType("moov");
+constexpr std::uint32_t detachedTypeMdat = qtType("mdat");
+constexpr std::uint32_t detachedTypeMoov = qtType("moov");
 
 std::uint64_t endOf(const QuickTimeAtomInfo& atom) { return atom.positionInLogicalFile() + atom.size(); }
 
@@ -35,7 +35,7 @@ bool QTParserNew::isZeroSizeMdat(std::uint64_t position) {
     LOG_DEBUG << std::hex << "Unable to read atom at " << Label("AbsolutePos") << absoluteOffset(position);
     return false;
   }
-  return header->atom.type == typeMdat && header->atomSize() == 0;
+  return header->atom.type == detachedTypeMdat && header->atomSize() == 0;
 }
 
 ParseResult QTParserNew::acceptZeroSizeMdat(QuickTimeFile& file, std::uint64_t headEnd) {
@@ -60,7 +60,7 @@ ParseResult QTParserNew::findHeadBehindMdat(QuickTimeFile& file, std::uint64_t h
   const std::uint64_t to = std::min(Utils::satAdd(headEnd, ftypSearchWindow), byteSize());
   QTParserNew::AtomPtr mdatNode;
   for (const auto& entry : file.atoms)
-    if (entry.second->type() == typeMdat) mdatNode = entry.second;
+    if (entry.second->type() == detachedTypeMdat) mdatNode = entry.second;
 
   QuickTimeFile candidate;
   if (!scanForFtyp(headEnd, to, mdatNode, candidate)) {
@@ -105,7 +105,7 @@ bool QTParserNew::isFtypForMdatNode(std::uint64_t candidatePosition, const AtomP
   candidate.clear();
   // With an mdat already known, the head's own walk stops at the next mdat
   // (unless a moof or an empty mdat comes first).
-  const auto marker = candidate.atomsByType.emplace(typeMdat, mdatNode);
+  const auto marker = candidate.atomsByType.emplace(detachedTypeMdat, mdatNode);
   if (failed(buildAtomTree(candidatePosition, candidate))) return false;
   candidate.atomsByType.erase(marker);
   if (candidate.atoms.empty()) return false;
@@ -234,7 +234,7 @@ bool QTParserNew::collectUsableSamples(const QuickTimeFile& file, SampleLocation
 bool QTParserNew::collectVideoSampleLocations(const QuickTimeFile& file, SampleLocations& out) {
   AtomPtr moov;
   for (const auto& entry : file.atoms) {
-    if (entry.second->type() == typeMoov) {
+    if (entry.second->type() == detachedTypeMoov) {
       moov = entry.second;
       break;
     }

@@ -66,7 +66,7 @@ void readPictureSize(const TiffIFD& ifd, Utils::DataView& view, FileInformation&
 
 // A float for the record; values past the float range are clamped, not left
 // to an undefined conversion.
-float toFloat(double value) {
+float rationalToFloat(double value) {
   constexpr double kMax = std::numeric_limits<float>::max();
   return static_cast<float>(value > kMax ? kMax : value);
 }
@@ -81,7 +81,7 @@ void readFNumber(const TiffIFD& ifd, Utils::DataView& view, FileInformation& inf
   if (const TiffTag* aperture = ifd.findTag(37378, false)) {
     // ApertureValue is APEX: f-number = sqrt(2)^value.
     if (rationalOf(aperture, view, n, d) && d != 0)
-      info.setFNumber(toFloat(std::pow(std::sqrt(2.0), static_cast<double>(static_cast<float>(n) / static_cast<float>(d)))));
+      info.setFNumber(rationalToFloat(std::pow(std::sqrt(2.0), static_cast<double>(static_cast<float>(n) / static_cast<float>(d)))));
   }
 }
 

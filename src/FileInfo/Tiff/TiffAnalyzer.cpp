@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::uint64_t kAll = ~std::uint64_t{0};
 // The smallest sector of a disk; the TIFF header is the file's first byte.
-constexpr std::uint32_t kSector = 512;
+constexpr std::uint32_t kTiffSector = 512;
 
 bool beginsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -243,7 +243,7 @@ bool TiffAnalyzer::appendJpegImages(std::uint64_t start, std::uint32_t window, s
       const auto at = static_cast<std::uint64_t>(found);
       // Files on a disk begin at sector starts: a JPEG there is most likely
       // the next file, which the scan finds on its own, not a picture of this one.
-      if (stopAtSectorStart && at % kSector == 0) return i > 0;
+      if (stopAtSectorStart && at % kTiffSector == 0) return i > 0;
       JPEGParser jpeg(FParser, at, kAll);
       if (failed(jpeg.parse(Parser::flagFileSize))) return i > 0;
       FFileSize = at + jpeg.fileSize();

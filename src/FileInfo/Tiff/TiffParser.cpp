@@ -27,7 +27,7 @@ constexpr std::uint64_t kMaxPointersPerTag = 256;
 constexpr std::uint64_t kElementsPerRead = 4096;
 
 // Lower-case hexadecimal without prefix: log lines write "0x" themselves.
-std::string hex(std::uint64_t value) {
+std::string hexValue(std::uint64_t value) {
   char text[24];
   std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
   return text;
@@ -37,7 +37,7 @@ bool entryIsPlausible(std::uint16_t dataType, std::uint32_t count) {
   return dataType <= tdtIFD && count >= 1 && count <= kMaxPlausibleCount;
 }
 
-bool startsWith(const std::uint8_t* bytes, const char* text) {
+bool startsWithBytes(const std::uint8_t* bytes, const char* text) {
   return std::memcmp(bytes, text, std::strlen(text)) == 0;
 }
 
@@ -170,7 +170,7 @@ bool TiffParser::isSeen(std::uint64_t offset) const {
 
 ParseResult TiffParser::parseIFDLinkedList(std::uint64_t offset, TiffNode& parent, bool precheck, int depth) {
   if (depth > maxNestingDepth) {
-    LOG_INFO << "IFD at 0x" << hex(offset) << " nested deeper than " << maxNestingDepth
+    LOG_INFO << "IFD at 0x" << hexValue(offset) << " nested deeper than " << maxNestingDepth
              << " levels - not read";
     return ParseResult::NotMine;
   }
@@ -201,19 +201,19 @@ ParseResult TiffParser::parseIFDLinkedList(std::uint64_t offset, TiffNode& paren
     }
     if (link == 0xFFFFFFFF) break;
     if (isSeen(link)) {
-      LOG_INFO << "Already seen IFD at 0x" << hex(link) << " - something is cyclic";
+      LOG_INFO << "Already seen IFD at 0x" << hexValue(link) << " - something is cyclic";
       break;
     }
     FSeenIFDOffsets.insert(link);
     if (!looksLikeIFD(link)) {
-      LOG_INFO << "IFD at 0x" << hex(link) << " after file IFD " << hex(rootIFDsBefore())
+      LOG_INFO << "IFD at 0x" << hexValue(link) << " after file IFD " << hexValue(rootIFDsBefore())
                << " doesn't look like an IFD";
       break;
     }
     auto next = std::make_unique<TiffIFD>(FByteOrder, &parent, link);
     const ParseResult read = readIFD(*next);
     if (failed(read)) {
-      LOG_INFO << "IFD at 0x" << hex(link) << " after file IFD " << hex(rootIFDsBefore())
+      LOG_INFO << "IFD at 0x" << hexValue(link) << " after file IFD " << hexValue(rootIFDsBefore())
                << " didn't parse - Stopping file IFD list now";
       break;
     }
@@ -237,12 +237,12 @@ ParseResult TiffParser::readIFD(TiffIFD& ifd) {
   const std::uint64_t offset = ifd.offsetInFile();
   const std::uint16_t count = tohost(at<std::uint16_t>(offset));
   if (count < 1 || count > kMaxEntriesPerIFD) {
-    LOG_INFO << "IFD at 0x" << hex(offset) << " tag count " << hex(count) << " failed sanity check";
+    LOG_INFO << "IFD at 0x" << hexValue(offset) << " tag count " << hexValue(count) << " failed sanity check";
     return ParseResult::NotMine;
   }
   if (FContext.entries + count > maxEntries) {
     if (!FContext.budgetLogged) {
-      LOG_INFO << "IFD at 0x" << hex(offset) << " exceeds " << maxEntries
+      LOG_INFO << "IFD at 0x" << hexValue(offset) << " exceeds " << maxEntries
                << " entries in one structure - not read";
     }
     FContext.budgetLogged = true;
@@ -351,7 +351,7 @@ ParseResult TiffParser::parseIFDPointers(TiffTag& tag, bool precheck, int depth)
 
 ParseResult TiffParser::parseNested(TiffTag& tag, std::uint64_t nestedStart, int depth, bool headerless) {
   if (depth + 1 > maxNestingDepth) {
-    LOG_INFO << "Structure at 0x" << hex(nestedStart) << " nested deeper than " << maxNestingDepth << " levels - not read";
+    LOG_INFO << "Structure at 0x" << hexValue(nestedStart) << " nested deeper than " << maxNestingDepth << " levels - not read";
     return ParseResult::NotMine;
   }
   TiffParser nested(*this, nestedStart, FContext, depth + 1);
@@ -378,33 +378,33 @@ ParseResult TiffParser::parseExifMakerNoteTagIFDs(TiffTag& tag, int depth) {
   const bool nikonHeader = std::memcmp(prefix + 10, "II", 2) == 0 || std::memcmp(prefix + 10, "MM", 2) == 0;
 
   ParseResult result = ParseResult::NotMine;
-  if (startsWith(prefix, "Nikon") && nikonHeader) {
+  if (startsWithBytes(prefix, "Nikon") && nikonHeader) {
     result = parseNested(tag, start + 10, depth, false);
     if (succeeded(result)) return result;
   }
-  if (startsWith(prefix, "Nikon")) {
+  if (startsWithBytes(prefix, "Nikon")) {
     result = inPlace(8);
     if (succeeded(result)) return result;
   }
-  if (startsWith(prefix, "OLYMPUS")) {
+  if (startsWithBytes(prefix, "OLYMPUS")) {
     result = parseNested(tag, start, depth, true);
     if (succeeded(result)) return result;
   }
-  if (startsWith(prefix, "OLYMP") || startsWith(prefix, "EPSON")) {
+  if (startsWithBytes(prefix, "OLYMP") || startsWithBytes(prefix, "EPSON")) {
     result = inPlace(8);
     if (succeeded(result)) return result;
   }
-  if (startsWith(prefix, "AOC")) {
+  if (startsWithBytes(prefix, "AOC")) {
     result = inPlace(6);
     if (succeeded(result)) return result;
   }
-  if (startsWith(prefix, "SONY DSC ")) {
+  if (startsWithBytes(prefix, "SONY DSC ")) {
     result = inPlace(12);
     if (succeeded(result)) return result;
   }
   for (const char* unread : {"FUJIFILM", "MMMMRawC", "IIIICwaR", "MMMMRawT", "IIIITwaR"})
-    if (startsWith(prefix, unread)) return ParseResult::Parsed;
-  if (startsWith(prefix, "Panasoni")) {
+    if (startsWithBytes(prefix, unread)) return ParseResult::Parsed;
+  if (startsWithBytes(prefix, "Panasoni")) {
     result = inPlace(12);
     if (succeeded(result)) return result;
   }

@@ -27,7 +27,7 @@ constexpr std::uint8_t kTagScript = 18;
 enum : std::uint8_t { amfNumber = 0, amfBoolean = 1, amfString = 2, amfReference = 7, amfECMAArray = 8 };
 
 std::uint32_t loadBE24(const std::uint8_t* b) { return std::uint32_t{b[0]} << 16 | std::uint32_t{b[1]} << 8 | b[2]; }
-std::uint64_t loadBE64(const std::uint8_t* b) {
+std::uint64_t loadFlvBE64(const std::uint8_t* b) {
   return std::uint64_t{Utils::loadBE32(b)} << 32 | Utils::loadBE32(b + 4);
 }
 
@@ -154,7 +154,7 @@ bool FLVParser::readAMFValue(std::uint64_t& offset, const std::string& key, Prop
   offset += 1;
   switch (type) {
     case amfNumber: {
-      const double value = std::bit_cast<double>(loadBE64(atp<std::uint8_t>(offset, 8)));
+      const double value = std::bit_cast<double>(loadFlvBE64(atp<std::uint8_t>(offset, 8)));
       offset += 8;
       properties[key] = numberText(value);
       return true;

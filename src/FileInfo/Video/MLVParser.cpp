@@ -14,7 +14,7 @@ constexpr std::uint32_t blockHeaderLength = 8;
 constexpr std::uint32_t fileHeaderLength = 52;
 constexpr std::uint32_t vidfHeaderLength = 32;
 constexpr std::uint32_t idntHeaderLength = 84;
-constexpr std::uint32_t cameraNameOffset = 16;
+constexpr std::uint32_t mlvCameraNameOffset = 16;
 constexpr std::uint32_t cameraNameLength = 32;
 
 bool isUpper(std::uint8_t c) { return c >= 'A' && c <= 'Z'; }
@@ -64,7 +64,7 @@ bool MLVParser::handleBlock(const std::uint8_t* type) {
     if (header == nullptr) return false;
     // The name is NUL-padded to 32 bytes; trimSpace takes the padding off.
     FModel = Utils::trimSpace(
-        std::string(reinterpret_cast<const char*>(header + cameraNameOffset), cameraNameLength));
+        std::string(reinterpret_cast<const char*>(header + mlvCameraNameOffset), cameraNameLength));
   }
   return true;
 }

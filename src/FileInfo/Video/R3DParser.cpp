@@ -15,7 +15,7 @@ constexpr std::uint32_t headerLength = 16;
 constexpr char knownAtoms[][4] = {{'R', 'E', 'D', '2'}, {'R', 'D', 'I', 1}, {'R', 'D', 'I', 2},
                                   {'R', 'I', 'I', 1},   {'R', 'I', 'I', 2}, {'R', 'E', 'O', 'B'}};
 
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isUpperAscii(char c) { return c >= 'A' && c <= 'Z'; }
 
 std::string nameText(const R3DChunkHeader& header) { return std::string(header.name, sizeof header.name); }
 
@@ -55,8 +55,8 @@ bool R3DParser::isValidAtom(const R3DChunkHeader& header, std::uint64_t limit) {
   for (const auto& known : knownAtoms)
     if (std::memcmp(header.name, known, sizeof known) == 0) return true;
   const char last = header.name[3];
-  if (header.name[0] == 'R' && isUpper(header.name[1]) && isUpper(header.name[2]) &&
-      (isUpper(last) || (last >= '0' && last <= '9') || (last >= 1 && last <= 3))) {
+  if (header.name[0] == 'R' && isUpperAscii(header.name[1]) && isUpperAscii(header.name[2]) &&
+      (isUpperAscii(last) || (last >= '0' && last <= '9') || (last >= 1 && last <= 3))) {
     LOG_DEBUG << std::noshowbase << std::hex << "Unknown atom '" << nameText(header) << "' at 0x" << FPosition;
     return true;
   }

@@ -10,17 +10,17 @@ namespace FileInf {
 
 namespace {
 
-struct FormType {
+struct RiffFormType {
   const char* form;
   EFileType type;
 };
 
 // Tested in this order; "CDR" forms are matched on their first three characters.
-constexpr FormType kForms[] = {{"AVI ", ftAVI}, {"WAVE", ftWAV}, {"RMID", ftRMI}, {"CDR", ftCDR},
+constexpr RiffFormType kForms[] = {{"AVI ", ftAVI}, {"WAVE", ftWAV}, {"RMID", ftRMI}, {"CDR", ftCDR},
                                {"ACON", ftANI}, {"WEBP", ftWEBP}, {"DLS ", ftDLS}, {"QLCM", ftQCP}};
 
 EFileType typeOfForm(const std::string& form) {
-  for (const FormType& f : kForms) {
+  for (const RiffFormType& f : kForms) {
     const std::string name = f.form;
     if (form.compare(0, name.size(), name) == 0) return f.type;
   }

@@ -10,7 +10,7 @@ namespace FileInf {
 
 namespace {
 
-constexpr std::uint32_t headerSize = 8;
+constexpr std::uint32_t swfHeaderSize = 8;
 // The longest body a compressed file may announce (128 MiB).
 constexpr std::uint32_t maxBodyLength = 0x8000000;
 // Body bytes taken as the RECT; the longest RECT needs 17.
@@ -74,7 +74,7 @@ std::uint32_t SWFParser::rectLength(std::uint8_t first) {
 }
 
 ParseResult SWFParser::doParse() {
-  const std::uint8_t* header = atp<std::uint8_t>(0, headerSize);
+  const std::uint8_t* header = atp<std::uint8_t>(0, swfHeaderSize);
   const bool plain = std::memcmp(header, "FWS", 3) == 0;
   const bool compressed = std::memcmp(header, "CWS", 3) == 0;
   if (!plain && !compressed) return ParseResult::NotMine;
@@ -86,13 +86,13 @@ ParseResult SWFParser::doParse() {
   std::uint8_t rect[rectWindow] = {};
   std::uint32_t rectBytes = 0;
   if (compressed) {
-    const ParseResult inflated = inflateBody(fileLength - headerSize, rect, rectBytes);
+    const ParseResult inflated = inflateBody(fileLength - swfHeaderSize, rect, rectBytes);
     if (inflated != ParseResult::Parsed) return inflated;
   } else {
     setFileSize(fileLength);
     // Read by its own length, so that a small file is read whole.
-    rectBytes = rectLength(at<std::uint8_t>(headerSize));
-    std::memcpy(rect, atp<std::uint8_t>(headerSize, rectBytes), rectBytes);
+    rectBytes = rectLength(at<std::uint8_t>(swfHeaderSize));
+    std::memcpy(rect, atp<std::uint8_t>(swfHeaderSize, rectBytes), rectBytes);
   }
   if (rectBytes != 0) decodeRect(rect, rectBytes);
   return ParseResult::Parsed;
@@ -103,12 +103,12 @@ ParseResult SWFParser::inflateBody(std::uint32_t bodyLength, std::uint8_t (&rect
   if (bodyLength > maxBodyLength) return ParseResult::NotMine;
   Compress::ZLibDecompressor stream;
   const std::uint64_t viewEnd = byteSize();
-  std::uint64_t input = headerSize;
+  std::uint64_t input = swfHeaderSize;
   std::uint64_t produced = 0;
   bool rectTaken = false;
   bool first = true;
   // 0 only for a length field of 16: an empty body runs no pass.
-  std::uint32_t remaining = bodyLength - headerSize;
+  std::uint32_t remaining = bodyLength - swfHeaderSize;
   while (remaining != 0) {
     const std::uint64_t wanted = first ? firstChunk : chunkLength(remaining);
     first = false;

@@ -13,7 +13,7 @@ namespace FileSystems {
 namespace {
 
 using Label = Log::ObjectLogLineLabel;
-const Log::ObjectLogLineOptionalSpace kSpace;
+using Log::kSpace;
 
 constexpr std::uint32_t kTableOffset = 446;
 constexpr std::uint32_t kEntrySize = 16;

@@ -13,7 +13,7 @@ namespace FileSystems {
 
 namespace {
 
-constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kScannerMax = std::numeric_limits<std::uint64_t>::max();
 constexpr const char* kLostFolders = "Lost folders";
 
 using Utils::satAdd;
@@ -49,7 +49,7 @@ Utils::ExtentSet FSScanner::seedScanArea(const Utils::Extent& rootArea) const {
 std::optional<std::uint64_t> FSScanner::clusterToSector(std::uint64_t cluster) const {
   if (cluster < 2 || cluster > satAdd(FFileSystemInfo.BlockCount, 2)) return std::nullopt;
   const std::uint64_t sector = satAdd(FFileSystemInfo.RelativeDataSector, satMul(cluster - 2, FSectorsPerCluster));
-  if (sector == kMax) return std::nullopt;
+  if (sector == kScannerMax) return std::nullopt;
   return sector;
 }
 

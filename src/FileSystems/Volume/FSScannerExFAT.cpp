@@ -32,7 +32,7 @@ std::u16string readableName(const std::u16string& name) {
   return readable;
 }
 
-constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kExfatMax = std::numeric_limits<std::uint64_t>::max();
 // Directory data is read and parsed in pieces of at most this many bytes
 // (exFAT clusters reach 32 MiB).
 constexpr std::uint64_t kPieceBytes = 1u << 20;
@@ -110,7 +110,7 @@ EResult FSScannerExFAT::prepare() {
     root = Utils::Extent(*sector, satAdd(*sector, FSectorsPerCluster));
   FPendingSectors = seedScanArea(root);
   // Nothing past the heap holds directory data.
-  FPendingSectors.erase(Utils::Extent(heapEnd(), kMax));
+  FPendingSectors.erase(Utils::Extent(heapEnd(), kExfatMax));
   return ErrorCodes::resOK;
 }
 
@@ -401,7 +401,7 @@ VolumeObjectImpl* FSScannerExFAT::createEntryObject(std::uint64_t containerLocat
 EResult FSScannerExFAT::finish() {
   HandOver handOver;
   const auto rootSector = clusterToSector(FFileSystemInfo.FAT32.RootDirectoryCluster);
-  handOver.rootLocation = rootSector ? satMul(*rootSector, 512) : kMax;
+  handOver.rootLocation = rootSector ? satMul(*rootSector, 512) : kExfatMax;
   indexFoundDirectories(handOver);
   chooseOwnersWithoutLoops(handOver, {});
   // Directories no entry owns: exFAT keeps no way up, so they go into the

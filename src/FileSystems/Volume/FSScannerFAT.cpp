@@ -17,7 +17,7 @@ using ErrorCodes::EResult;
 
 namespace {
 
-constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kFatMax = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint8_t kVolumeLabelBit = 0x08;
 constexpr std::uint8_t kDirectoryBit = 0x10;
 // 65,536 entries of 32 bytes: the most a FAT directory holds.
@@ -40,7 +40,7 @@ constexpr std::uint16_t kCodePage850[128] = {
     0x00A7, 0x00F7, 0x00B8, 0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
 };
 
-void appendUtf8(std::string& out, std::uint32_t code) {
+void appendUtf8Unit(std::string& out, std::uint32_t code) {
   if (code < 0x80) {
     out.push_back(static_cast<char>(code));
   } else if (code < 0x800) {
@@ -53,7 +53,7 @@ void appendUtf8(std::string& out, std::uint32_t code) {
   }
 }
 
-bool isDotName(const std::string& name) { return name == "." || name == ".."; }
+bool isDotEntryName(const std::string& name) { return name == "." || name == ".."; }
 
 }  // namespace
 
@@ -66,7 +66,7 @@ std::string fatShortName(const FATDirectoryEntry& entry) {
   std::string name;
   for (const char ch : stored) {
     const auto byte = static_cast<std::uint8_t>(ch);
-    appendUtf8(name, byte < 0x80 ? byte : kCodePage850[byte - 0x80]);
+    appendUtf8Unit(name, byte < 0x80 ? byte : kCodePage850[byte - 0x80]);
   }
   return name;
 }
@@ -138,7 +138,7 @@ EResult FSScannerFAT::prepare() {
   // Directory starts are looked for in the heap only (the root region is read
   // on its own), and nothing past the heap holds directory data.
   FPendingSectors.erase(Utils::Extent(0, FFileSystemInfo.RelativeDataSector));
-  FPendingSectors.erase(Utils::Extent(heapEnd(), kMax));
+  FPendingSectors.erase(Utils::Extent(heapEnd(), kFatMax));
   FRootRegionScanned = FRootRegion.empty();
   return ErrorCodes::resOK;
 }
@@ -391,7 +391,7 @@ VolumeObjectImpl* FSScannerFAT::createEntryObject(std::uint64_t containerLocatio
     std::optional<std::uint64_t> sector;
     if (cluster < satAdd(FFileSystemInfo.BlockCount, 2)) sector = clusterToSector(cluster);
     object->setDataLocation(satMul(sector ? *sector : 0xFFFFFFFFu, 512));
-    if (!entry.isDeleted() && !isDotName(shortName)) {
+    if (!entry.isDeleted() && !isDotEntryName(shortName)) {
       // What live entries name is no lost directory; once the search for
       // those has begun, a file claims its start from it.
       if (!FLostSearchBegun) FNamedClusters.push_back(cluster);
@@ -400,7 +400,7 @@ VolumeObjectImpl* FSScannerFAT::createEntryObject(std::uint64_t containerLocatio
     }
     if (sector && *sector < heapEnd()) {
       if (isDirectory) {
-        if (!entry.isDeleted() && !isDotName(fatShortName(entry))) FKnownDirectoryStarts.insert(*sector);
+        if (!entry.isDeleted() && !isDotEntryName(fatShortName(entry))) FKnownDirectoryStarts.insert(*sector);
         queueDirectory(Utils::Extent(*sector, std::min(satAdd(*sector, FSectorsPerCluster), heapEnd())));
       } else {
         assignExtents(*object, entry);
@@ -468,7 +468,7 @@ EResult FSScannerFAT::finish() {
   return ErrorCodes::resOK;
 }
 
-bool FSScannerFAT::isDotEntry(const VolumeObjectImpl& entry) const { return isDotName(entry.name()); }
+bool FSScannerFAT::isDotEntry(const VolumeObjectImpl& entry) const { return isDotEntryName(entry.name()); }
 
 std::optional<std::uint64_t> FSScannerFAT::rootLocation() const {
   if (!FRootRegion.empty()) return satMul(FRootRegion.begin(), 512);
@@ -499,7 +499,7 @@ std::set<const VolumeObjectImpl*> FSScannerFAT::chooseOwnersFromRoot(HandOver& h
       work.pop_front();
       for (unsigned c = 0; c < container->childCount(); ++c) {
         VolumeObjectImpl* entry = container->child(c);
-        if (!entry->isDirectory() || isDotName(entry->name())) continue;
+        if (!entry->isDirectory() || isDotEntryName(entry->name())) continue;
         const auto target = handOver.locations.find(entry->dataLocation());
         if (target == handOver.locations.end() || placed.count(target->second) != 0) continue;
         const auto candidates = handOver.ranked.find(target->second);

@@ -16,10 +16,10 @@ namespace {
 using Utils::satAdd;
 using Utils::satMul;
 
-constexpr std::uint64_t kSector = 512;
+constexpr std::uint64_t kLabelSector = 512;
 constexpr std::uint64_t kMaxRootBytes = 64 * 1024;
 constexpr std::uint8_t kLabelBit = 0x08;
-constexpr std::uint8_t kDirectoryBit = 0x10;
+constexpr std::uint8_t kLabelDirectoryBit = 0x10;
 constexpr std::uint8_t kExFATLabelEntry = 0x83;
 
 std::string withoutPadding(std::string text) {
@@ -32,10 +32,10 @@ std::string withoutPadding(std::string text) {
 template <typename Entry>
 void forEachEntry(Utils::DataView& view, std::uint64_t begin, std::uint64_t length, Entry entry) {
   length = std::min(length, kMaxRootBytes);
-  for (std::uint64_t at = 0; at + kSector <= length; at += kSector) {
-    const std::uint8_t* sector = view.data(satAdd(begin, at), kSector);
+  for (std::uint64_t at = 0; at + kLabelSector <= length; at += kLabelSector) {
+    const std::uint8_t* sector = view.data(satAdd(begin, at), kLabelSector);
     if (sector == nullptr) return;
-    for (std::uint64_t e = 0; e < kSector; e += 32)
+    for (std::uint64_t e = 0; e < kLabelSector; e += 32)
       if (!entry(sector + e)) return;
   }
 }
@@ -47,7 +47,7 @@ std::string fatRootLabel(Utils::DataView& view, std::uint64_t begin, std::uint64
     if (e[0] == FATDirectoryEntry::kDeletedMark) return true;
     const std::uint8_t attributes = e[11];
     if (attributes == FATDirectoryEntry::kLongNameAttributes) return true;
-    if ((attributes & (kLabelBit | kDirectoryBit)) != kLabelBit) return true;
+    if ((attributes & (kLabelBit | kLabelDirectoryBit)) != kLabelBit) return true;
     label = withoutPadding(fatShortName(FATDirectoryEntry::fromBytes(e)));
     return false;
   });
@@ -55,7 +55,7 @@ std::string fatRootLabel(Utils::DataView& view, std::uint64_t begin, std::uint64
 }
 
 std::string fatBootLabel(Utils::DataView& view, std::uint64_t begin, bool fat32) {
-  const std::uint8_t* boot = view.data(begin, kSector);
+  const std::uint8_t* boot = view.data(begin, kLabelSector);
   if (boot == nullptr || boot[510] != 0x55 || boot[511] != 0xAA) return {};
   const std::size_t signature = fat32 ? 66 : 38;
   if (boot[signature] != 0x29) return {};
@@ -87,12 +87,12 @@ std::string exFATRootLabel(Utils::DataView& view, std::uint64_t begin, std::uint
 }  // namespace
 
 std::string volumeLabel(Utils::DataView& view, const FileSystemInfo& info) {
-  const std::uint64_t start = satMul(info.FirstSector, kSector);
+  const std::uint64_t start = satMul(info.FirstSector, kLabelSector);
   // The root directory's first cluster (FAT32, exFAT); 0 when it names none.
   const auto rootInHeap = [&]() -> std::uint64_t {
     const std::uint64_t cluster = info.FAT32.RootDirectoryCluster;
     if (cluster < 2) return 0;
-    return satAdd(start, satAdd(satMul(info.RelativeDataSector, kSector), satMul(cluster - 2, info.BlockSize)));
+    return satAdd(start, satAdd(satMul(info.RelativeDataSector, kLabelSector), satMul(cluster - 2, info.BlockSize)));
   };
   switch (info.FileSystem) {
     case fsFAT12:

@@ -28,7 +28,7 @@ namespace LUA {
 namespace {
 
 using Label = Log::ObjectLogLineLabel;
-const Log::ObjectLogLineOptionalSpace kSpace;
+using Log::kSpace;
 
 constexpr std::size_t kBlockHeader = 8;
 // How often running code looks at the clock.

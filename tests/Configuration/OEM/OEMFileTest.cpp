@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace OEMFileTestFile {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -212,3 +214,5 @@ TEST(OEMFile, SaveReportsAFailedWrite) {
 }
 
 }  // namespace
+
+}  // namespace OEMFileTestFile

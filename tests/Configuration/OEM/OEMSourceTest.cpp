@@ -14,6 +14,8 @@
 #include <string>
 #include "VX5BuildPaths.h"
 
+namespace OEMSourceTestFile {
+
 namespace {
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
@@ -214,3 +216,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.FName); });
 
 }  // namespace
+
+}  // namespace OEMSourceTestFile

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace OEMTreeTestFile {
+
 namespace {
 
 // root (empty name)
@@ -174,3 +176,5 @@ TEST(OEMTree, CopyAndSortKeepTheTreeWhole) {
 }
 
 }  // namespace
+
+}  // namespace OEMTreeTestFile

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 namespace ContentRecognition::Jpeg {
+
+namespace DefragContentHandlerJpegTestFile {
 namespace {
 
 using namespace JpegTest;
@@ -109,4 +111,6 @@ TEST(DefragContentHandlerJpegTest, ReadErrorEndsTheAnalysisOnly) {
 }
 
 }  // namespace
+}  // namespace DefragContentHandlerJpegTestFile
+
 }  // namespace ContentRecognition::Jpeg

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 namespace ContentRecognition::Jpeg {
+
+namespace HuffmanTableTestFile {
 namespace {
 
 using JpegTest::Bytes;
@@ -312,4 +314,6 @@ TEST(SegmentDHTTest, VerboseSwitchReachesEveryTable) {
 }
 
 }  // namespace
+}  // namespace HuffmanTableTestFile
+
 }  // namespace ContentRecognition::Jpeg

@@ -16,6 +16,8 @@
 #include <functional>
 
 namespace ContentRecognition::Jpeg {
+
+namespace JpegAssemblerTestFile {
 namespace {
 
 using namespace JpegTest;
@@ -299,4 +301,6 @@ TEST(JpegAssemblerTest, ImageAfterTheEoiJoinsTheFileOnlyOffTheGrid) {
 }
 
 }  // namespace
+}  // namespace JpegAssemblerTestFile
+
 }  // namespace ContentRecognition::Jpeg

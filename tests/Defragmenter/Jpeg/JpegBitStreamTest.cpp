@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 namespace ContentRecognition::Jpeg {
+
+namespace JpegBitStreamTestFile {
 namespace {
 
 using JpegTest::Bytes;
@@ -207,4 +209,6 @@ TEST(JpegBitStreamTest, LogShowsPositionAndToken) {
 }
 
 }  // namespace
+}  // namespace JpegBitStreamTestFile
+
 }  // namespace ContentRecognition::Jpeg

@@ -10,6 +10,8 @@
 #include <array>
 
 namespace ContentRecognition::Jpeg {
+
+namespace JpegByteStreamTestFile {
 namespace {
 
 using JpegTest::Bytes;
@@ -220,4 +222,6 @@ TEST(JpegByteStreamTest, FillRunIntoTheTailAfterAGapEndsTheStream) {
 }
 
 }  // namespace
+}  // namespace JpegByteStreamTestFile
+
 }  // namespace ContentRecognition::Jpeg

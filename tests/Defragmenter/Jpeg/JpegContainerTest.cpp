@@ -18,6 +18,8 @@
 #include <vector>
 
 namespace ContentRecognition::Jpeg {
+
+namespace JpegContainerTestFile {
 namespace {
 
 // A segment of the class the assembler gives the marker, 2 bytes for SOI and
@@ -113,4 +115,6 @@ TEST(JpegContainerTest, EmptyImageAndFileEndWhereTheyBegin) {
 }
 
 }  // namespace
+}  // namespace JpegContainerTestFile
+
 }  // namespace ContentRecognition::Jpeg

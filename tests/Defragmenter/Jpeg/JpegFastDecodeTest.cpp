@@ -18,6 +18,8 @@
 #include <vector>
 
 namespace ContentRecognition::Jpeg {
+
+namespace JpegFastDecodeTestFile {
 namespace {
 
 using JpegTest::Bytes;
@@ -175,4 +177,6 @@ TEST(JpegFastDecodeTest, PlainWindowsReadAsTheBitReads) {
 }
 
 }  // namespace
+}  // namespace JpegFastDecodeTestFile
+
 }  // namespace ContentRecognition::Jpeg

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 namespace ContentRecognition::Jpeg {
+
+namespace JpegHostileTestFile {
 namespace {
 
 using namespace JpegTest;
@@ -114,4 +116,6 @@ TEST(JpegHostileTest, GapSearchWorkIsBounded) {
 }
 
 }  // namespace
+}  // namespace JpegHostileTestFile
+
 }  // namespace ContentRecognition::Jpeg

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 namespace ContentRecognition::Jpeg {
+
+namespace JpegMarkersTestFile {
 namespace {
 
 struct NameCase {
@@ -83,4 +85,6 @@ TEST(JpegMarkersTest, NamesAndClassesAgreeForEveryCode) {
 }
 
 }  // namespace
+}  // namespace JpegMarkersTestFile
+
 }  // namespace ContentRecognition::Jpeg

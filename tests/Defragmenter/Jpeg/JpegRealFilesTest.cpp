@@ -21,6 +21,8 @@
 #include <sstream>
 
 namespace ContentRecognition::Jpeg {
+
+namespace JpegRealFilesTestFile {
 namespace {
 
 using JpegTest::Bytes;
@@ -98,7 +100,6 @@ TEST(JpegRealFilesTest, FrameHeadersMatchDjpeg) {
     EXPECT_EQ(frames, 1);
   }
 }
-
 
 std::vector<std::string> split(const std::string& text) {
   std::vector<std::string> out;
@@ -374,4 +375,6 @@ TEST(JpegRealFilesTest, BitFlippedHeadersAndScansEndWithAnAnswer) {
 }
 
 }  // namespace
+}  // namespace JpegRealFilesTestFile
+
 }  // namespace ContentRecognition::Jpeg

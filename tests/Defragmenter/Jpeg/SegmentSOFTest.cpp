@@ -10,6 +10,8 @@
 #include <tuple>
 
 namespace ContentRecognition::Jpeg {
+
+namespace SegmentSOFTestFile {
 namespace {
 
 using JpegTest::Bytes;
@@ -90,4 +92,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.FName); });
 
 }  // namespace
+}  // namespace SegmentSOFTestFile
+
 }  // namespace ContentRecognition::Jpeg

@@ -11,6 +11,8 @@
 #include <memory>
 
 namespace ContentRecognition::Jpeg {
+
+namespace SegmentTestFile {
 namespace {
 
 struct SectionCase {
@@ -74,4 +76,6 @@ TEST(SegmentTest, LogShowsClassMarkerNameCodeAndSection) {
 }
 
 }  // namespace
+}  // namespace SegmentTestFile
+
 }  // namespace ContentRecognition::Jpeg

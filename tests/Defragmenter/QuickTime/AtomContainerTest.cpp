@@ -13,6 +13,8 @@
 #include <vector>
 
 namespace ContentRecognition::QuickTime {
+
+namespace AtomContainerTestFile {
 namespace {
 
 using namespace QuickTimeTest;
@@ -162,4 +164,6 @@ TEST_F(AtomContainerTest, CopiesShareChildrenButNotTheList) {
 }
 
 }  // namespace
+}  // namespace AtomContainerTestFile
+
 }  // namespace ContentRecognition::QuickTime

@@ -12,6 +12,8 @@
 #include <sstream>
 
 namespace ContentRecognition::QuickTime {
+
+namespace AtomInformationTestFile {
 namespace {
 
 using namespace QuickTimeTest;
@@ -226,4 +228,6 @@ TEST(AtomInformationTest, LogDumpShowsTheSubtree) {
 }
 
 }  // namespace
+}  // namespace AtomInformationTestFile
+
 }  // namespace ContentRecognition::QuickTime

@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace ContentRecognition::QuickTime {
+
+namespace AtomTreeRealFilesTestFile {
 namespace {
 
 using namespace QuickTimeTest;
@@ -248,4 +250,6 @@ TEST(AtomTreeRealFilesTest, FlippedBitsInSizesAndTypes) {
 }
 
 }  // namespace
+}  // namespace AtomTreeRealFilesTestFile
+
 }  // namespace ContentRecognition::QuickTime

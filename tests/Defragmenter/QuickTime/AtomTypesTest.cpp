@@ -11,6 +11,8 @@
 #include <sstream>
 
 namespace ContentRecognition::QuickTime {
+
+namespace AtomTypesTestFile {
 namespace {
 
 using namespace QuickTimeTest;
@@ -202,4 +204,6 @@ TEST(AtomTypesTest, LogDumpsOfHeaders) {
 }
 
 }  // namespace
+}  // namespace AtomTypesTestFile
+
 }  // namespace ContentRecognition::QuickTime

@@ -24,6 +24,8 @@
 #include <vector>
 
 namespace ContentRecognition::QuickTime {
+
+namespace DefragContentAnalyzerQuickTimeTestFile {
 namespace {
 
 using namespace QuickTimeTest;
@@ -351,4 +353,6 @@ TEST(DefragContentAnalyzerQuickTimeTest, MajorBrands) {
 }
 
 }  // namespace
+}  // namespace DefragContentAnalyzerQuickTimeTestFile
+
 }  // namespace ContentRecognition::QuickTime

@@ -22,6 +22,8 @@
 #include <vector>
 
 namespace ContentRecognition::QuickTime {
+
+namespace DefragContentHandlerQuickTimeTestFile {
 namespace {
 
 using namespace QuickTimeTest;
@@ -174,4 +176,6 @@ TEST(DefragContentHandlerQuickTimeTest, ManagerDeliversRebuiltMovies) {
 }
 
 }  // namespace
+}  // namespace DefragContentHandlerQuickTimeTestFile
+
 }  // namespace ContentRecognition::QuickTime

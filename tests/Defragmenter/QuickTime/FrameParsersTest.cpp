@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 namespace ContentRecognition::QuickTime {
+
+namespace FrameParsersTestFile {
 namespace {
 
 using namespace QuickTimeTest;
@@ -304,4 +306,6 @@ TEST(FrameParsersTest, AttachCopiesTheDescriptionOfARealTrack) {
 }
 
 }  // namespace
+}  // namespace FrameParsersTestFile
+
 }  // namespace ContentRecognition::QuickTime

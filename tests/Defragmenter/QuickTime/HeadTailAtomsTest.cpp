@@ -15,6 +15,7 @@
 
 namespace ContentRecognition::QuickTime {
 
+// The analyzer's friend, so in its namespace.
 struct HeadTailProbe {
   static std::shared_ptr<LogicalFile> head(DefragContentAnalyzerQuickTime& analyzer) {
     return analyzer.buildFileHeadFromAtoms(0);
@@ -24,6 +25,8 @@ struct HeadTailProbe {
     analyzer.buildFileTailFromAtoms(std::move(file), position);
   }
 };
+
+namespace HeadTailAtomsTestFile {
 
 namespace {
 
@@ -132,4 +135,6 @@ TEST(HeadTailAtomsTest, TailRules) {
 }
 
 }  // namespace
+}  // namespace HeadTailAtomsTestFile
+
 }  // namespace ContentRecognition::QuickTime

@@ -16,6 +16,8 @@
 #include <sstream>
 
 namespace ContentRecognition::QuickTime {
+
+namespace LogicalFileTestFile {
 namespace {
 
 using namespace QuickTimeTest;
@@ -200,4 +202,6 @@ TEST(LogicalFileTest, ThousandTracksOfAbsurdCountsAreRefusedQuickly) {
 }
 
 }  // namespace
+}  // namespace LogicalFileTestFile
+
 }  // namespace ContentRecognition::QuickTime

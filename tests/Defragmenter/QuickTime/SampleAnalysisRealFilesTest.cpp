@@ -20,6 +20,8 @@
 #include <vector>
 
 namespace ContentRecognition::QuickTime {
+
+namespace SampleAnalysisRealFilesTestFile {
 namespace {
 
 using namespace QuickTimeTest;
@@ -208,4 +210,6 @@ TEST(SampleAnalysisRealFilesTest, DamagedMdats) {
 }
 
 }  // namespace
+}  // namespace SampleAnalysisRealFilesTestFile
+
 }  // namespace ContentRecognition::QuickTime

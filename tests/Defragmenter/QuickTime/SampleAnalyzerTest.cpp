@@ -21,6 +21,8 @@
 #include <vector>
 
 namespace ContentRecognition::QuickTime {
+
+namespace SampleAnalyzerTestFile {
 namespace {
 
 using namespace QuickTimeTest;
@@ -457,4 +459,6 @@ TEST(SampleAnalyzerTest, FinalGapAndExhaustedRoom) {
 }
 
 }  // namespace
+}  // namespace SampleAnalyzerTestFile
+
 }  // namespace ContentRecognition::QuickTime

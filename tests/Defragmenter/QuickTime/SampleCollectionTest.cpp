@@ -14,6 +14,8 @@
 #include <list>
 
 namespace ContentRecognition::QuickTime {
+
+namespace SampleCollectionTestFile {
 namespace {
 
 using namespace QuickTimeTest;
@@ -116,4 +118,6 @@ TEST_F(SampleCollectionTest, TracksShareOneCollection) {
 }
 
 }  // namespace
+}  // namespace SampleCollectionTestFile
+
 }  // namespace ContentRecognition::QuickTime

@@ -19,6 +19,8 @@
 #include <stdexcept>
 
 namespace ContentRecognition::QuickTime {
+
+namespace SamplesRealFilesTestFile {
 namespace {
 
 using namespace QuickTimeTest;
@@ -154,4 +156,6 @@ TEST(SamplesRealFilesTest, DamagedMoovAtoms) {
 }
 
 }  // namespace
+}  // namespace SamplesRealFilesTestFile
+
 }  // namespace ContentRecognition::QuickTime

@@ -14,6 +14,8 @@
 #include <sstream>
 
 namespace ContentRecognition::QuickTime {
+
+namespace TrackInformationTestFile {
 namespace {
 
 using namespace QuickTimeTest;
@@ -324,4 +326,6 @@ TEST(TrackInformationTest, TableForms) {
 }
 
 }  // namespace
+}  // namespace TrackInformationTestFile
+
 }  // namespace ContentRecognition::QuickTime

@@ -9,6 +9,8 @@
 
 #include <sstream>
 
+namespace ARJParserTestFile {
+
 using namespace FileInf;
 using namespace HandlerTestKit;
 
@@ -140,3 +142,5 @@ TEST(FileTypeARJTest, RealArchives) {
     EXPECT_EQ(present(*getFileInformation(bytes.data(), bytes.size())), elements);
   }
 }
+
+}  // namespace ARJParserTestFile

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CABTestFile {
+
 using namespace FileInf;
 using namespace HandlerTestKit;
 
@@ -121,3 +123,5 @@ TEST(CABTest, RealCabinets) {
     EXPECT_EQ(present(*getFileInformation(bytes.data(), bytes.size())), elements);
   }
 }
+
+}  // namespace CABTestFile

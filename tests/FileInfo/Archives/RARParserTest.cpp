@@ -9,6 +9,8 @@
 
 #include <sstream>
 
+namespace RARParserTestFile {
+
 using namespace FileInf;
 using namespace HandlerTestKit;
 
@@ -144,3 +146,5 @@ TEST(FileTypeRARTest, RefusesRar5) {
   ASSERT_NE(info, nullptr);
   EXPECT_NE(info->fileType(), ftRAR);
 }
+
+}  // namespace RARParserTestFile

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace UnixArchiveParserTestFile {
+
 using namespace FileInf;
 using HandlerTestKit::Bytes;
 
@@ -111,3 +113,5 @@ TEST(UnixArchiveParserTest, RealArchives) {
     EXPECT_EQ(parser.fileSize(), bytes.size());
   }
 }
+
+}  // namespace UnixArchiveParserTestFile

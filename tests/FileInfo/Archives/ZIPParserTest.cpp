@@ -9,6 +9,8 @@
 
 #include <sstream>
 
+namespace ZIPParserTestFile {
+
 using namespace FileInf;
 using namespace HandlerTestKit;
 
@@ -227,3 +229,5 @@ TEST(ZIPParserTest, RealFiles) {
   ASSERT_EQ(parser.parse(Parser::flagFileSize), ParseResult::Parsed);
   EXPECT_EQ(parser.fileSize(), 132u);
 }
+
+}  // namespace ZIPParserTestFile

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace AACParserTestFile {
+
 using namespace FileInf;
 using namespace AudioBytes;
 
@@ -121,3 +123,5 @@ TEST(AACParserTest, RealStreams) {
   // The shared sample holds a single frame.
   EXPECT_EQ(parseBytes(TestKit::readFileBytes(TestKit::samplePath("AAC.aac"))).result, ParseResult::NotMine);
 }
+
+}  // namespace AACParserTestFile

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace AC3ParserTestFile {
+
 using namespace FileInf;
 using namespace AudioBytes;
 
@@ -89,3 +91,5 @@ TEST(AC3ParserTest, RealStreams) {
     EXPECT_EQ(parseBytes(bytes + zeros(512)).size, bytes.size());
   }
 }
+
+}  // namespace AC3ParserTestFile

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+namespace DamagedAudioTestFile {
+
 using namespace FileInf;
 using namespace AudioBytes;
 
@@ -141,3 +143,5 @@ TEST(DamagedAudioTest, SamplesCutAndFlipped) {
     }
   }
 }
+
+}  // namespace DamagedAudioTestFile

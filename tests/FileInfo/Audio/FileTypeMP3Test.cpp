@@ -9,6 +9,8 @@
 
 #include <filesystem>
 
+namespace FileTypeMP3TestFile {
+
 using namespace FileInf;
 using namespace AudioBytes;
 
@@ -110,3 +112,5 @@ TEST(FileTypeMP3Test, NoOtherSampleIsTakenForMpegAudio) {
   }
   EXPECT_GT(seen, 100u);
 }
+
+}  // namespace FileTypeMP3TestFile

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ID3ParserTestFile {
+
 using namespace FileInf;
 using namespace AudioBytes;
 
@@ -268,3 +270,5 @@ TEST(ID3ParserTest, RealVersion22Tag) {
   EXPECT_EQ(t.track, 1);
   EXPECT_EQ(t.genre, "Testing");
 }
+
+}  // namespace ID3ParserTestFile

@@ -18,6 +18,8 @@
 
 #include <cmath>
 
+namespace IFFTestFile {
+
 using namespace FileInf;
 using namespace AudioBytes;
 
@@ -242,3 +244,5 @@ TEST(IFFTest, RealFiles) {
   EXPECT_EQ(HandlerTestKit::shown(*info, fieAudioFrequency), "22050");
   EXPECT_EQ(HandlerTestKit::shown(*info, fieAudioChannels), "1");
 }
+
+}  // namespace IFFTestFile

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace MP3ParserTestFile {
+
 using namespace FileInf;
 using namespace AudioBytes;
 
@@ -330,3 +332,5 @@ TEST(MP3ParserTest, InformationFrameStartsTheChain) {
   // Without a tag the first frame is audio, and the mode change ends the chain.
   EXPECT_EQ(parseBytes(frames(infoHeader, 1, 626) + frames(audio, 100, 208) + zeros(8)).result, ParseResult::NotMine);
 }
+
+}  // namespace MP3ParserTestFile

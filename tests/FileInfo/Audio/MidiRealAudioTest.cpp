@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace MidiRealAudioTestFile {
+
 using namespace FileInf;
 using namespace AudioBytes;
 using HandlerTestKit::Outcome;
@@ -166,3 +168,5 @@ TEST(RealAudioTest, RealFile) {
   EXPECT_EQ(info->audioFrequency(), 22050u);
   EXPECT_EQ(info->audioChannels(), 1u);
 }
+
+}  // namespace MidiRealAudioTestFile

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace OGGParserTestFile {
+
 using namespace FileInf;
 using namespace AudioBytes;
 
@@ -120,3 +122,5 @@ TEST(OGGParserTest, RealFiles) {
     EXPECT_EQ(o.size, bytes.size() - cut);
   }
 }
+
+}  // namespace OGGParserTestFile

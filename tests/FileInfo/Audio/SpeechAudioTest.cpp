@@ -18,6 +18,8 @@
 
 #include <ctime>
 
+namespace SpeechAudioTestFile {
+
 using namespace FileInf;
 using namespace AudioBytes;
 
@@ -194,3 +196,5 @@ TEST(DSSTest, RealHeader) {
   const Bytes head = TestKit::readFileBytes(TestKit::samplePath("Olympus.dss"));
   EXPECT_NE(getFileInformation(head.data(), head.size())->fileType(), ftDSS);
 }
+
+}  // namespace SpeechAudioTestFile

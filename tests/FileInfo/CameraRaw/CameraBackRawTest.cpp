@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CameraBackRawTestFile {
+
 using namespace FileInf;
 using namespace HandlerTestKit;
 
@@ -187,3 +189,5 @@ TEST(CameraBackRawTest, IdentifiedBySignature) {
     EXPECT_EQ(getFileInformation(f.bytes.data(), f.bytes.size())->fileType(), f.type);
   }
 }
+
+}  // namespace CameraBackRawTestFile

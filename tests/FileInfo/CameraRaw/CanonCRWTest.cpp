@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CanonCRWTestFile {
+
 using namespace FileInf;
 using namespace HandlerTestKit;
 
@@ -175,3 +177,5 @@ TEST(CanonCRWTest, DamagedTreesStayBounded) {
   huge = Bytes(huge).le32(hugeDir + 8, 0x7FFFFFFF).vec();
   EXPECT_EQ(analyzed(huge), "<data access error>");
 }
+
+}  // namespace CanonCRWTestFile

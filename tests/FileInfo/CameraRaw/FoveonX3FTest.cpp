@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace FoveonX3FTestFile {
+
 using namespace FileInf;
 using namespace HandlerTestKit;
 
@@ -184,3 +186,5 @@ TEST(FoveonX3FTest, PropertyWalkIsCapped) {
   many.push_back({"CAMMANUF", "LATE"});
   EXPECT_EQ(withProperties(many), "FileType=X3F; DeviceModel=EARLY; Width=2268; Height=1512");
 }
+
+}  // namespace FoveonX3FTestFile

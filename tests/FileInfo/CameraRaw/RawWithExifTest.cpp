@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RawWithExifTestFile {
+
 using namespace FileInf;
 using namespace HandlerTestKit;
 
@@ -186,3 +188,5 @@ TEST(RawWithExifTest, NikonExifAndStream) {
   const Data file = ndf(tiffWithMake(true, "NIKON"), frameAndScan(640, 480));
   EXPECT_EQ(getFileInformation(file.data(), file.size())->fileType(), ftNDF);
 }
+
+}  // namespace RawWithExifTestFile

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace DWGParserTestFile {
+
 using namespace FileInf;
 using HandlerTestKit::Bytes;
 
@@ -170,3 +172,5 @@ TEST(FileTypeDWGTest, FillsTheRecord) {
   EXPECT_EQ(HandlerTestKit::analyzeBytes(&FileTypeDWG::create, Bytes(r12(40).vec()).text(0, "AC1024")).outcome,
             HandlerTestKit::Outcome::rejected);
 }
+
+}  // namespace DWGParserTestFile

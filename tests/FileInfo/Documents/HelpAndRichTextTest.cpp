@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace HelpAndRichTextTestFile {
+
 using namespace FileInf;
 using namespace HandlerTestKit;
 
@@ -85,3 +87,5 @@ TEST(FileTypeCHMTest, LengthFromTheHeaderSection) {
   const auto chm = TestKit::readFileBytes(TestKit::fixturePath("containers/tiny.chm"));
   EXPECT_EQ(present(*getFileInformation(chm.data(), chm.size())), "FileType=CHM; FileSize=10498; EstimatedFileSize=10498");
 }
+
+}  // namespace HelpAndRichTextTestFile

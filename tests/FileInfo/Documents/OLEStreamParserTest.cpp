@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace OLEStreamParserTestFile {
+
 using namespace FileInf;
 using namespace HandlerTestKit;
 using OLEBytes::Compound;
@@ -161,3 +163,5 @@ TEST(OLEStreamParserTest, RealFiles) {
     EXPECT_EQ(present(*getFileInformation(bytes.data(), bytes.size())), elements);
   }
 }
+
+}  // namespace OLEStreamParserTestFile

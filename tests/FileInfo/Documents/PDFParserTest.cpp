@@ -13,6 +13,8 @@
 #include <random>
 #include <tuple>
 
+namespace PDFParserTestFile {
+
 using namespace FileInf;
 using namespace HandlerTestKit;
 
@@ -318,3 +320,5 @@ TEST(PDFParserTest, AHeadInsideAWalkedStretchReadsItNoMore) {
   EXPECT_EQ(walks.begin(), 0u);
   EXPECT_EQ(walks.end(), bytes.size() - 18);  // a longer marker could still begin within the last bytes
 }
+
+}  // namespace PDFParserTestFile

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PortableExecutableParserTestFile {
+
 using namespace FileInf;
 using HandlerTestKit::Bytes;
 
@@ -101,3 +103,5 @@ TEST(PortableExecutableParserTest, RealPrograms) {
     EXPECT_EQ(parser.fileSize(), bytes.size() - appended);
   }
 }
+
+}  // namespace PortableExecutableParserTestFile

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace FileTypeJPEGTestFile {
+
 using namespace FileInf;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -140,3 +142,5 @@ TEST(FileTypeJPEGTest, WorkFilesOfFourGiBAndMore) {
   ASSERT_TRUE(handler.analyze());
   EXPECT_EQ(info.estimatedFileSize(), eoiAt + 2);
 }
+
+}  // namespace FileTypeJPEGTestFile

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace JPEGParserTestFile {
+
 using namespace FileInf;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -210,3 +212,5 @@ TEST(JPEGParserTest, SegmentWalkStopsAtTheRangeEnd) {
   EXPECT_EQ(cut.parse(4), ParseResult::Partial);
   EXPECT_EQ(cut.fileSize(), 0u);
 }
+
+}  // namespace JPEGParserTestFile

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace FixedHeaderPicturesTestFile {
+
 using namespace FileInf;
 using namespace HandlerTestKit;
 
@@ -158,3 +160,5 @@ TEST(FixedHeaderPicturesTest, BitmapV5IsIdentified) {
   EXPECT_EQ(analyzeBytes(&FileTypeBitmap::create, bytes).outcome, Outcome::accepted);
   EXPECT_EQ(getFileInformation(bytes.data(), bytes.size())->fileType(), ftBMP);
 }
+
+}  // namespace FixedHeaderPicturesTestFile

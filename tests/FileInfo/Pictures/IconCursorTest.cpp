@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace IconCursorTestFile {
+
 using namespace FileInf;
 using namespace HandlerTestKit;
 
@@ -97,3 +99,5 @@ TEST(IconCursorTest, RealFilesAreIdentified) {
     EXPECT_EQ(present(*getFileInformation(bytes.data(), bytes.size())), elements);
   }
 }
+
+}  // namespace IconCursorTestFile

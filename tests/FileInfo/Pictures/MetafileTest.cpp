@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace MetafileTestFile {
+
 using namespace FileInf;
 using namespace HandlerTestKit;
 
@@ -84,3 +86,5 @@ TEST(MetafileTest, HandlerCopiesTheParse) {
   const Bytes windows = placeable(0, 0, 9, 9, 96, 9);
   EXPECT_EQ(getFileInformation(windows.vec().data(), windows.size())->fileType(), ftWMF);
 }
+
+}  // namespace MetafileTestFile

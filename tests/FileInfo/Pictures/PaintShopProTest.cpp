@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PaintShopProTestFile {
+
 using namespace FileInf;
 using namespace HandlerTestKit;
 
@@ -200,3 +202,5 @@ TEST(PaintShopProTest, LogsEachBlockAtDebugLevel) {
   const std::string& m = messages[0];
   EXPECT_EQ(m.substr(m.find("]: ") + 3), "At 0x24 BlockType 0x0 IDCL 0x2e TBL 0x2e");
 }
+
+}  // namespace PaintShopProTestFile

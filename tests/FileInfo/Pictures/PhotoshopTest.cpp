@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace PhotoshopTestFile {
+
 using namespace FileInf;
 using namespace HandlerTestKit;
 
@@ -142,3 +144,5 @@ TEST(PhotoshopTest, RealFiles) {
     EXPECT_EQ(present(*getFileInformation(bytes.data(), bytes.size())), f.elements);
   }
 }
+
+}  // namespace PhotoshopTestFile

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QuickTakeTestFile {
+
 using namespace FileInf;
 using namespace HandlerTestKit;
 
@@ -104,3 +106,5 @@ TEST(QuickTakeTest, HandlerSetsCameraAndPicture) {
   const Bytes file = qktn(1).be32(8, 100).be32(108, 50);
   EXPECT_EQ(getFileInformation(file.vec().data(), file.size())->fileType(), ftQTK);
 }
+
+}  // namespace QuickTakeTestFile

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace QuickTimeDamagedMoviesTestFile {
+
 using namespace FileInf;
 using namespace AtomBytes;
 
@@ -184,3 +186,5 @@ TEST(DamagedMoviesTest, OtherFormatsKeepTheirIdentification) {
   }
   EXPECT_EQ(accepted, movies.size());
 }
+
+}  // namespace QuickTimeDamagedMoviesTestFile

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace DetachedLayoutsTestFile {
+
 using namespace FileInf;
 using namespace AtomBytes;
 
@@ -315,3 +317,5 @@ TEST(DetachedLayoutsTest, TablesWithoutSamplesPlaceNothing) {
     }
   }
 }
+
+}  // namespace DetachedLayoutsTestFile

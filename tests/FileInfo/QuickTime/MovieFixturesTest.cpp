@@ -16,6 +16,8 @@
 #include <map>
 #include <string>
 
+namespace MovieFixturesTestFile {
+
 using namespace FileInf;
 
 namespace {
@@ -109,3 +111,5 @@ TEST(MovieFixturesTest, CameraAndPhoneSamplesKeepTheirTypes) {
     EXPECT_EQ(info->fileType(), row.type);
   }
 }
+
+}  // namespace MovieFixturesTestFile

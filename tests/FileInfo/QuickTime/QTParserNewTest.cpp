@@ -18,6 +18,8 @@
 #include <sstream>
 #include <string>
 
+namespace QTParserNewTestFile {
+
 using namespace FileInf;
 using namespace AtomBytes;
 
@@ -253,3 +255,5 @@ TEST(QTParserNewTest, HeaderDumpShowsTheSixtyFourBitSizeOnlyWhenUsed) {
   EXPECT_EQ(plain.find("Size64"), std::string::npos);
   EXPECT_NE(dump(cat({be32(16), Bytes{'m', 0, '\n', 't'}})).find("ID=m\\x00\\x0at"), std::string::npos);
 }
+
+}  // namespace QTParserNewTestFile

@@ -8,6 +8,8 @@
 
 #include <limits>
 
+namespace SampleTablesTestFile {
+
 namespace {
 
 using AtomBytes::be32;
@@ -128,3 +130,5 @@ TEST(SampleTablesTest, BytesTheViewDoesNotHoldThrow) {
 }
 
 }  // namespace
+
+}  // namespace SampleTablesTestFile

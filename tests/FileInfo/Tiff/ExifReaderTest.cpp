@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace ExifReaderTestFile {
+
 using namespace FileInf;
 using TestKit::TiffBytes;
 using TestKit::TiffEntry;
@@ -164,3 +166,5 @@ TEST(ExifReaderTest, UnreadableNumbersLeaveOnlyTheirElement) {
   EXPECT_FALSE(info.hasElement(fieFNumber));
   EXPECT_EQ(info.elementValueText(fieExposureTime), "1/100");
 }
+
+}  // namespace ExifReaderTestFile

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace FileTypeTIFFTestFile {
+
 using namespace FileInf;
 using TestKit::TiffBytes;
 
@@ -86,3 +88,5 @@ TEST(FileTypeTIFFTest, RejectsWhatItCannotMeasure) {
     EXPECT_FALSE(info->fileType() >= ftTIFF && info->fileType() <= ftLeicaPanasonicRAW);
   }
 }
+
+}  // namespace FileTypeTIFFTestFile

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace TiffAnalyzerTestFile {
+
 using namespace FileInf;
 using TestKit::TiffBytes;
 using TestKit::TiffEntry;
@@ -442,3 +444,5 @@ TEST(TiffAnalyzerTest, AParserWithoutATreeDecidesNothing) {
   EXPECT_FALSE(analyzer.allOK());
   EXPECT_EQ(analyzer.fileType(), ftTIFF);
 }
+
+}  // namespace TiffAnalyzerTestFile

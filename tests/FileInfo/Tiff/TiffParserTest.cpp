@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace TiffParserTestFile {
+
 using namespace FileInf;
 using TestKit::TiffBytes;
 using TestKit::TiffEntry;
@@ -488,3 +490,5 @@ TEST(TiffParserLimitsTest, StripTablesStopAtTheViewsEnd) {
     EXPECT_EQ(p.parser.getEndOfStrips(), 1024u);
   }
 }
+
+}  // namespace TiffParserTestFile

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace TiffTreeTestFile {
+
 using namespace FileInf;
 using TestKit::TiffBytes;
 using TestKit::TiffEntry;
@@ -197,3 +199,5 @@ TEST(TiffTreeTest, CollectIFDsLeavesMakerNotesAndEmbeddedStructuresOut) {
   const std::vector<const TiffIFD*> expected{ifd0, ifd1, exif, interop, sub, typed};
   EXPECT_EQ(list, expected);
 }
+
+}  // namespace TiffTreeTestFile

@@ -12,6 +12,8 @@
 
 #include <set>
 
+namespace ASFParserTestFile {
+
 using namespace FileInf;
 using namespace ASFBytes;
 
@@ -224,3 +226,5 @@ TEST(ASFParserTest, NotASFOrNothingToRead) {
   EXPECT_EQ(notMine.parser.fileType(), ftNotSet);
   EXPECT_EQ(notMine.parser.fileSize(), 0u);
 }
+
+}  // namespace ASFParserTestFile

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace DamagedASFSWFTestFile {
+
 using namespace FileInf;
 
 namespace {
@@ -106,3 +108,5 @@ TEST(DamagedASFSWFTest, HostileObjectSizes) {
     }
   }
 }
+
+}  // namespace DamagedASFSWFTestFile

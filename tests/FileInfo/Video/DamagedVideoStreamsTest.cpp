@@ -27,6 +27,8 @@
 #include <filesystem>
 #include <set>
 
+namespace DamagedVideoStreamsTestFile {
+
 using namespace FileInf;
 
 namespace {
@@ -136,3 +138,5 @@ TEST(DamagedVideoStreamsTest, SamplesKeepTheirIdentification) {
   }
   EXPECT_GT(files, 100);
 }
+
+}  // namespace DamagedVideoStreamsTestFile

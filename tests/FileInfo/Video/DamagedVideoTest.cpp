@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace DamagedVideoTestFile {
+
 using namespace FileInf;
 
 namespace {
@@ -78,3 +80,5 @@ TEST(DamagedVideoTest, ScatteredChangesAnywhere) {
     }
   }
 }
+
+}  // namespace DamagedVideoTestFile

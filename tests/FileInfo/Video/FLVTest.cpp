@@ -17,6 +17,8 @@
 #include <cmath>
 #include <limits>
 
+namespace FLVTestFile {
+
 using namespace FileInf;
 using namespace HandlerTestKit;
 
@@ -254,3 +256,5 @@ TEST(FLVTest, UnusedPropertiesAreLoggedEscaped) {
   EXPECT_TRUE(messages[0].ends_with(": Unused property onMetaData.encoder = 'Lavf\\x0a12:00:00 (error) forged'"))
       << messages[0];
 }
+
+}  // namespace FLVTestFile

@@ -16,6 +16,8 @@
 
 #include <map>
 
+namespace FileTypeASFTestFile {
+
 using namespace FileInf;
 using namespace ASFBytes;
 using HandlerTestKit::present;
@@ -142,3 +144,5 @@ TEST(FileTypeASFTest, SampleWithItsHeaderOnly) {
             "Height=120; BitsPerPixel=24; Duration=94.1; BitRate=30610; VideoChannels=1; VideoBitRate=10064; "
             "AudioChannels=2; AudioBitRate=20546");
 }
+
+}  // namespace FileTypeASFTestFile

@@ -18,6 +18,8 @@
 #include <map>
 #include <string>
 
+namespace MPEGPSParserTestFile {
+
 using namespace FileInf;
 
 namespace {
@@ -338,3 +340,5 @@ TEST(FileTypeMPEGTest, SetsWhatTheWalkFoundBeforeAFailure) {
             "FileType=MPEG2; BitRate=1224000; VideoBitRate=1000000; VideoFramesPerSecond=25.00; "
             "AudioBitRate=224000; AudioFrequency=48000");
 }
+
+}  // namespace MPEGPSParserTestFile

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RIFFTestFile {
+
 using namespace FileInf;
 using namespace HandlerTestKit;
 
@@ -255,3 +257,5 @@ TEST(RIFFTest, DebugLinesShowTheWalk) {
   EXPECT_EQ(tails, (std::vector<std::string>{"Parsing LIST 'hdrl' at 0xc ends 0x58", "  Parsing 'strh' at 0x18 ends 0x58",
                                              "Skipping LIST 'movi' at 0x58 ends 0x68"}));
 }
+
+}  // namespace RIFFTestFile

@@ -19,6 +19,8 @@
 
 #include <string>
 
+namespace RawVideoTestFile {
+
 using namespace FileInf;
 using HandlerTestKit::analyzeBytes;
 
@@ -257,3 +259,5 @@ TEST(FileTypeMagicLanternTest, FillsTheRecord) {
   ASSERT_TRUE(analysis.accepted());
   EXPECT_EQ(HandlerTestKit::present(analysis.info), "FileType=MLV; FileSize=116");
 }
+
+}  // namespace RawVideoTestFile

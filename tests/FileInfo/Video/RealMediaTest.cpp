@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace RealMediaTestFile {
+
 using namespace FileInf;
 using namespace HandlerTestKit;
 
@@ -198,3 +200,5 @@ TEST(RealMediaTest, RecognizerFlagsMeasureTheSame) {
   EXPECT_EQ(parser.fileType(), ftRMV);
   EXPECT_EQ(parser.fileSize(), 18u + 104 + 100);
 }
+
+}  // namespace RealMediaTestFile

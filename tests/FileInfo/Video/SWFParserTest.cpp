@@ -18,6 +18,8 @@
 #include <map>
 #include <random>
 
+namespace SWFParserTestFile {
+
 using namespace FileInf;
 using HandlerTestKit::present;
 
@@ -267,3 +269,5 @@ TEST(SWFParserTest, IdentifiedAsFlash) {
   EXPECT_EQ(present(HandlerTestKit::analyzeBytes(&FileTypeSWF::create, none).info),
             "FileType=SWF; Misc1=Uncompressed; EstimatedFileSize=15; Width=0; Height=0");
 }
+
+}  // namespace SWFParserTestFile

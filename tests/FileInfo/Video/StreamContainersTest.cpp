@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <string>
 
+namespace StreamContainersTestFile {
+
 using namespace FileInf;
 using HandlerTestKit::analyzeBytes;
 
@@ -168,3 +170,5 @@ TEST(FileTypeMXFTest, NeedsTheFooterOffsetField) {
   shortest.pop_back();
   EXPECT_FALSE(analyzeBytes(&FileTypeMXF::create, shortest).accepted());
 }
+
+}  // namespace StreamContainersTestFile

@@ -20,6 +20,8 @@
 #include <functional>
 
 namespace FileSystems {
+
+namespace AnalyzerMBRPartitionSchemeTestFile {
 namespace {
 
 constexpr std::uint64_t kDiskSectors = 32768;
@@ -240,4 +242,6 @@ TEST(AnalyzerMBRPartitionSchemeTest, FlippedAndCutTablesEndTheWalk) {
 }
 
 }  // namespace
+}  // namespace AnalyzerMBRPartitionSchemeTestFile
+
 }  // namespace FileSystems

@@ -20,6 +20,8 @@
 #include <sstream>
 
 namespace FileSystems {
+
+namespace BootSectorAnalyzersTestFile {
 namespace {
 
 using TestKit::FatFormat;
@@ -260,4 +262,6 @@ INSTANTIATE_TEST_SUITE_P(ZeroedSectorZero, LoneBackupTest,
                          [](const auto& info) { return std::string(info.param.FName); });
 
 }  // namespace
+}  // namespace BootSectorAnalyzersTestFile
+
 }  // namespace FileSystems

@@ -16,6 +16,8 @@
 #include <map>
 
 namespace FileSystems {
+
+namespace BootSectorEdgeCasesTestFile {
 namespace {
 
 enum class Base { FAT12, FAT16, FAT32, ExFAT };
@@ -193,4 +195,6 @@ TEST(BootSectorDamageTest, UnreadableSectorIsNoBootSector) {
 }
 
 }  // namespace
+}  // namespace BootSectorEdgeCasesTestFile
+
 }  // namespace FileSystems

@@ -13,6 +13,8 @@
 #include <sstream>
 
 namespace FileSystems {
+
+namespace ComponentsTestFile {
 namespace {
 
 std::string text(const Component& c) {
@@ -163,4 +165,6 @@ TEST(ComponentTest, TablesAndDirectoriesCoverTheirSectors) {
 }
 
 }  // namespace
+}  // namespace ComponentsTestFile
+
 }  // namespace FileSystems

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 namespace FileSystems {
+
+namespace DamagedDirectoriesTestFile {
 namespace {
 
 // Offers sectors [from, to) of the view to every analyzer; each component
@@ -83,4 +85,6 @@ TEST(DamagedDirectoriesTest, FlippedExFATEntriesAreJudged) {
 }
 
 }  // namespace
+}  // namespace DamagedDirectoriesTestFile
+
 }  // namespace FileSystems

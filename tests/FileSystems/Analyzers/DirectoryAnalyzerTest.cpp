@@ -15,6 +15,8 @@
 #include <cstdio>
 
 namespace FileSystems {
+
+namespace DirectoryAnalyzerTestFile {
 namespace {
 
 std::unique_ptr<ComponentFATDirectory> analyzeAt(Utils::DataView& view, std::uint64_t sectorIndex) {
@@ -198,4 +200,6 @@ TEST(DirectoryAnalyzerTest, AnUnreadableSectorEndsRunAndTail) {
 }
 
 }  // namespace
+}  // namespace DirectoryAnalyzerTestFile
+
 }  // namespace FileSystems

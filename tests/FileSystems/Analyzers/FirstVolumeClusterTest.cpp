@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace FirstVolumeClusterTestFile {
+
 namespace {
 
 using TestKit::FatFormat;
@@ -79,3 +81,5 @@ TEST(FirstVolumeClusterTest, NothingWithoutAVolume) {
 }
 
 }  // namespace
+
+}  // namespace FirstVolumeClusterTestFile

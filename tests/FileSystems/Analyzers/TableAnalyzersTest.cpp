@@ -18,6 +18,8 @@
 #include <filesystem>
 
 namespace FileSystems {
+
+namespace TableAnalyzersTestFile {
 namespace {
 
 std::unique_ptr<Component> analyzeAt(Analyzer& analyzer, Utils::DataView& view, std::uint64_t sectorIndex) {
@@ -220,7 +222,6 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"ErasedFlashExFAT", std::vector<std::uint8_t>(512, 0xFF), 64, 0xFFFF, 0, 0}),
     [](const auto& info) { return std::string(info.param.FName); });
 
-
 struct FullTableCase {
   const char* FName;
   TestKit::FatFormat FFormat;
@@ -279,4 +280,6 @@ INSTANTIATE_TEST_SUITE_P(Tables, FullTableTest,
                          [](const auto& info) { return std::string(info.param.FName); });
 
 }  // namespace
+}  // namespace TableAnalyzersTestFile
+
 }  // namespace FileSystems

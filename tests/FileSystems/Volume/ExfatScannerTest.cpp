@@ -25,6 +25,8 @@
 #include <map>
 
 namespace FileSystems {
+
+namespace ExfatScannerTestFile {
 namespace {
 
 using LayoutTestKit::wholeFile;
@@ -397,4 +399,6 @@ TEST(ExfatTimeStampTest, DateTimeTenMillisecondsAndOffset) {
 }
 
 }  // namespace
+}  // namespace ExfatScannerTestFile
+
 }  // namespace FileSystems

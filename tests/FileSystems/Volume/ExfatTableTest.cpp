@@ -9,6 +9,8 @@
 #include <deque>
 
 namespace FileSystems {
+
+namespace ExfatTableTestFile {
 namespace {
 
 // A file system of 8192 clusters of 512 bytes whose one table (64 sectors,
@@ -97,4 +99,6 @@ TEST(ExfatTableTest, ValidWithTenGoodEntriesForEachBadOne) {
 }
 
 }  // namespace
+}  // namespace ExfatTableTestFile
+
 }  // namespace FileSystems

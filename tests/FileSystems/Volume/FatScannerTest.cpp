@@ -29,6 +29,8 @@
 #include <memory>
 
 namespace FileSystems {
+
+namespace FatScannerTestFile {
 namespace {
 
 using LayoutTestKit::wholeFile;
@@ -417,4 +419,6 @@ TEST(FatShortNameTest, CaseFlagsCodePageAndDeletedMark) {
 }
 
 }  // namespace
+}  // namespace FatScannerTestFile
+
 }  // namespace FileSystems

@@ -33,6 +33,8 @@
 #include <string>
 
 namespace FileSystems {
+
+namespace LostFoldersTestFile {
 namespace {
 
 using LayoutTestKit::wholeFile;
@@ -244,4 +246,6 @@ INSTANTIATE_TEST_SUITE_P(Damage, ExfatLostFolderTest, ::testing::Values(false, t
                          [](const auto& info) { return std::string(info.param ? "RootUnreadable" : "RootZeroed"); });
 
 }  // namespace
+}  // namespace LostFoldersTestFile
+
 }  // namespace FileSystems

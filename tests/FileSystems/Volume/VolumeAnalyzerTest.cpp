@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace FileSystems {
+
+namespace VolumeAnalyzerTestFile {
 namespace {
 
 using ErrorCodes::resBusy;
@@ -216,4 +218,6 @@ TEST(VolumeAnalyzerTest, FacadeStatesAndOptions) {
 }
 
 }  // namespace
+}  // namespace VolumeAnalyzerTestFile
+
 }  // namespace FileSystems

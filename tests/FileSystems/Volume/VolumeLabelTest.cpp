@@ -17,6 +17,8 @@
 #include <algorithm>
 
 namespace FileSystems {
+
+namespace VolumeLabelTestFile {
 namespace {
 
 std::string labelOf(const std::vector<std::uint8_t>& bytes) {
@@ -86,4 +88,6 @@ TEST(ExfatLabelTest, ReadsTheLabelEntryInUnicode) {
 }
 
 }  // namespace
+}  // namespace VolumeLabelTestFile
+
 }  // namespace FileSystems

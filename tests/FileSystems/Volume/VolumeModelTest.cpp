@@ -12,6 +12,8 @@
 #include <sstream>
 
 namespace FileSystems {
+
+namespace VolumeModelTestFile {
 namespace {
 
 std::string text(const VolumeObjectImpl& object) {
@@ -120,4 +122,6 @@ TEST(VolumeModelTest, DumpListsRootThenDetachedDirectories) {
 }
 
 }  // namespace
+}  // namespace VolumeModelTestFile
+
 }  // namespace FileSystems

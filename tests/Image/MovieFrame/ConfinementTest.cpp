@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdlib>
 
+namespace ConfinementTestFile {
+
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -56,3 +58,5 @@ TEST(ConfinementTest, HostileCodeInTheHelperCanNeitherWriteFilesNorOpenNorSpawn)
 }
 
 }  // namespace
+
+}  // namespace ConfinementTestFile

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace MovieFrameDamagedMoviesTestFile {
+
 namespace {
 
 using Image::MovieFrame::EGrabResult;
@@ -68,3 +70,5 @@ TEST(DamagedMoviesTest, ScatteredChangesAnywhere) {
 }
 
 }  // namespace
+
+}  // namespace MovieFrameDamagedMoviesTestFile

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace FrameGrabberTestFile {
+
 namespace {
 
 using Image::MovieFrame::EGrabResult;
@@ -97,3 +99,5 @@ TEST(FrameGrabberTest, TargetIsATenthOfTheMovieWithinBounds) {
 }
 
 }  // namespace
+
+}  // namespace FrameGrabberTestFile

@@ -10,6 +10,8 @@
 
 #include <fstream>
 
+namespace JpegScansTestFile {
+
 namespace {
 
 using namespace Image::WxPicture;
@@ -139,3 +141,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace JpegScansTestFile

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 
+namespace WbmpTestFile {
+
 namespace {
 
 using namespace Image::WxPicture;
@@ -115,3 +117,5 @@ TEST(WbmpTest, CutAndFlippedFilesNeverReadPastTheirBytes) {
 }
 
 }  // namespace
+
+}  // namespace WbmpTestFile

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+namespace CirclePanelTestFile {
+
 namespace {
 
 using GuiTestKit::pixelAt;
@@ -74,3 +76,5 @@ TEST(CirclePanel, ChangesRequestOneRepaintAndSizesRenderAgain) {
 }
 
 }  // namespace
+
+}  // namespace CirclePanelTestFile

@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 
+namespace OEMStylingTestFile {
+
 namespace {
 
 using namespace GuiTestKit;
@@ -146,3 +148,5 @@ TEST(OEMStyling, GroupAppliersReportWhatTheySet) {
 }
 
 }  // namespace
+
+}  // namespace OEMStylingTestFile

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+namespace PanelsTestFile {
+
 namespace {
 
 using GuiTestKit::pixelAt;
@@ -130,3 +132,5 @@ TEST(TransparentBitmap, CentresItsPictureWithTruncatingDivision) {
 }
 
 }  // namespace
+
+}  // namespace PanelsTestFile

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
+namespace PictureBitmapTestFile {
+
 namespace {
 
 TEST(PictureBitmapTest, PixelsAndAlphaSurviveTheRoundTrip) {
@@ -43,3 +45,5 @@ TEST(PictureBitmapTest, NullStaysNullAndOpaqueBitmapsComeBackOpaque) {
 }
 
 }  // namespace
+
+}  // namespace PictureBitmapTestFile

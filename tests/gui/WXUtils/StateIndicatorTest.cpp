@@ -4,6 +4,8 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 
+namespace StateIndicatorTestFile {
+
 namespace {
 
 TEST(StateIndicator, BestSizeFitsThePicturesAndTheLabel) {
@@ -33,3 +35,5 @@ TEST(StateIndicator, BestSizeFitsThePicturesAndTheLabel) {
 }
 
 }  // namespace
+
+}  // namespace StateIndicatorTestFile

@@ -8,6 +8,8 @@
 #include <wx/frame.h>
 #include <wx/stattext.h>
 
+namespace TransparentTextTestFile {
+
 namespace {
 
 struct TextFrame {
@@ -119,3 +121,5 @@ TEST(TransparentText, DrawsRightAlignedLinesAtTheRightEdge) {
 }
 
 }  // namespace
+
+}  // namespace TransparentTextTestFile

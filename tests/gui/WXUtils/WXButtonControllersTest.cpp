@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace WXButtonControllersTestFile {
+
 namespace {
 
 using namespace GuiTestKit;
@@ -259,3 +261,5 @@ TEST_F(ToggleButtonControllerTest, StateSetBeforeAttachingShowsOnAttachAndMovesW
 }
 
 }  // namespace
+
+}  // namespace WXButtonControllersTestFile

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace WXLogHandlerTestFile {
+
 namespace {
 
 // The bridge as the toolkit's target for one test, the minimum level set.
@@ -72,3 +74,5 @@ TEST(WXLogHandler, ARecordWithoutASourcePositionStillMakesALine) {
 }
 
 }  // namespace
+
+}  // namespace WXLogHandlerTestFile

@@ -18,6 +18,8 @@
 #include <vector>
 #include "VX5BuildPaths.h"
 
+namespace WXThumbnailsTestFile {
+
 namespace {
 
 using namespace GuiTestKit;
@@ -444,3 +446,5 @@ TEST_F(WXThumbnailsTest, ShowsRealThumbnailsWithHoverCheckBoxesAndARunningEdit) 
 }
 
 }  // namespace
+
+}  // namespace WXThumbnailsTestFile

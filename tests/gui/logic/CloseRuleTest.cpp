@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CloseRuleTestFile {
+
 namespace {
 
 TEST(CloseRuleTest, WorkInProgressIsAskedAboutBeforeUnsavedFiles) {
@@ -75,3 +77,5 @@ TEST(CloseRuleTest, UnsavedFilesAreTheKeptOnesTheSaveHasNotWritten) {
 }
 
 }  // namespace
+
+}  // namespace CloseRuleTestFile

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace CustomerNameTestFile {
+
 namespace {
 
 struct NameCase {
@@ -41,3 +43,5 @@ INSTANTIATE_TEST_SUITE_P(Names, CustomerNameTest, ::testing::Values(
   [](const auto& i) { return std::string(i.param.FName); });
 
 }  // namespace
+
+}  // namespace CustomerNameTestFile

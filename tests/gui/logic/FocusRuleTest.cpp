@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace FocusRuleTestFile {
+
 namespace {
 
 TEST(FocusRuleTest, AFocusLeftOnNothingOrOnADisabledControlComesHome) {
@@ -22,3 +24,5 @@ TEST(FocusRuleTest, AFocusLeftOnNothingOrOnADisabledControlComesHome) {
 }
 
 }  // namespace
+
+}  // namespace FocusRuleTestFile

@@ -14,6 +14,8 @@
 #include <string>
 #include "VX5BuildPaths.h"
 
+namespace GuiTextKeysTestFile {
+
 namespace {
 
 // Every first argument of expand/expandw that is a whole string literal.
@@ -50,3 +52,5 @@ TEST(GuiTextKeysTest, EveryKeyTheGuiAsksForIsInTheEnglishFile) {
 }
 
 }  // namespace
+
+}  // namespace GuiTextKeysTestFile

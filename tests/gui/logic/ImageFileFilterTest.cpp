@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ImageFileFilterTestFile {
+
 namespace {
 
 // The patterns of the wildcard's first filter, as the toolkit splits them.
@@ -46,3 +48,5 @@ TEST(ImageFileFilterTest, TheWildcardNamesTheImagesThenAllFiles) {
 }
 
 }  // namespace
+
+}  // namespace ImageFileFilterTestFile

@@ -13,6 +13,8 @@
 #include <vector>
 #include "VX5BuildPaths.h"
 
+namespace LanguageTextsTestFile {
+
 namespace {
 
 // The names a text reads: $(Name), and the capitalised names of its Lua code
@@ -162,3 +164,5 @@ TEST_F(LanguageTextsTest, CountTextPicksTheFormByTheNumber) {
 }
 
 }  // namespace
+
+}  // namespace LanguageTextsTestFile

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ListKeyRuleTestFile {
+
 namespace {
 
 TEST(ListKeyRuleTest, AKeyChoosesOnlyTheRowUnderTheCursor) {
@@ -40,3 +42,5 @@ TEST(ListKeyRuleTest, AKeyChoosesOnlyTheRowUnderTheCursor) {
 }
 
 }  // namespace
+
+}  // namespace ListKeyRuleTestFile

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace MessageButtonsTestFile {
+
 namespace {
 
 std::string describe(const std::vector<MessageButton>& buttons) {
@@ -42,3 +44,5 @@ TEST(MessageButtonsTest, FlagsGiveTheirButtonsLeftToRight) {
 }
 
 }  // namespace
+
+}  // namespace MessageButtonsTestFile

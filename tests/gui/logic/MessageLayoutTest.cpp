@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace MessageLayoutTestFile {
+
 namespace {
 
 // Every character 8 pixels wide: 60 characters make a 480-pixel line.
@@ -75,3 +77,5 @@ TEST(MessageLayoutTest, DegenerateMetricsStillGiveLines) {
 }
 
 }  // namespace
+
+}  // namespace MessageLayoutTestFile

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace SaveControllerTestFile {
+
 namespace {
 
 using Notes = std::vector<std::string>;
@@ -337,3 +339,5 @@ TEST(SaveStatusTest, StatusTextsTakeTheirKeyFromTheFailedCountAndTheirVariablesF
 }
 
 }  // namespace
+
+}  // namespace SaveControllerTestFile

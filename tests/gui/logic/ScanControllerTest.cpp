@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+namespace ScanControllerTestFile {
+
 namespace {
 
 constexpr std::uint64_t GiB = 1ULL << 30;
@@ -540,3 +542,5 @@ TEST_F(ScanControllerTest, AnOutOfSpacePauseShowsItsMessageOncePerPause) {
 }
 
 }  // namespace
+
+}  // namespace ScanControllerTestFile

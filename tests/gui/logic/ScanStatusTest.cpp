@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace ScanStatusTestFile {
+
 namespace {
 
 TEST(ScanStatusTest, StateAndPercentFollowTheControllerAndTheEndCode) {
@@ -230,3 +232,5 @@ TEST(ScanStatusTest, ProgressBarFillIsTheTruncatedShare) {
 }
 
 }  // namespace
+
+}  // namespace ScanStatusTestFile

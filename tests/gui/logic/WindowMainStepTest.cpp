@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace WindowMainStepTestFile {
+
 namespace {
 
 struct StepCase {
@@ -114,3 +116,5 @@ TEST(StepIndicatorSizeTest, WidensToTheWidestStepTextButNeverNarrows) {
 }
 
 }  // namespace
+
+}  // namespace WindowMainStepTestFile

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace WizardFlowTestFile {
+
 namespace {
 
 TEST(WizardFlowTest, PagesHaveTheirNamesIdsAndSizes) {
@@ -133,3 +135,5 @@ TEST(WizardFlowTest, ARestartResumesAtMostAtTheDevicePage) {
 }
 
 }  // namespace
+
+}  // namespace WizardFlowTestFile

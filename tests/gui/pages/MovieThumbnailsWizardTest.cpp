@@ -30,6 +30,8 @@
 #include <vector>
 #include "VX5BuildPaths.h"
 
+namespace MovieThumbnailsWizardTestFile {
+
 namespace {
 
 using namespace GuiTestKit;
@@ -130,3 +132,5 @@ TEST(MovieThumbnailsWizardTest, StripShowsAFrameOfEachMovieAndTheFilmIconForADam
 }
 
 }  // namespace
+
+}  // namespace MovieThumbnailsWizardTestFile

@@ -36,6 +36,8 @@
 #include <vector>
 #include "VX5BuildPaths.h"
 
+namespace NamedFilesWizardTestFile {
+
 namespace {
 
 using namespace GuiTestKit;
@@ -210,3 +212,5 @@ TEST(NamedFilesWizardTest, ScanAndSavePagesTellEachFilesNameFolderAndState) {
 }
 
 }  // namespace
+
+}  // namespace NamedFilesWizardTestFile

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace PageCompletedTestFile {
+
 namespace {
 
 using WizardKit::Wizard;
@@ -172,3 +174,5 @@ TEST(PageCompletedTest, BurnRunsTheBurnWindowOverTheMainWindowUntilItIsClosed) {
 }
 
 }  // namespace
+
+}  // namespace PageCompletedTestFile

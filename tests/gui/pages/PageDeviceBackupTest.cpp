@@ -26,6 +26,8 @@
 #include <vector>
 #include "VX5BuildPaths.h"
 
+namespace PageDeviceBackupTestFile {
+
 namespace {
 
 std::string sha256(const std::string& path) {
@@ -204,3 +206,5 @@ TEST_F(BackupTargetTest, TheSameTargetForAnotherDiskGoesToTheBackup) {
 }
 
 }  // namespace
+
+}  // namespace PageDeviceBackupTestFile

@@ -25,6 +25,8 @@
 #include <vector>
 #include "VX5BuildPaths.h"
 
+namespace PageDeviceRightsTestFile {
+
 namespace {
 
 const std::string kReader = "IOService:/1-2/sdb";
@@ -205,3 +207,5 @@ TEST(PageDeviceRightsTest, RootIsNeverAskedToRestart) {
 }
 
 }  // namespace
+
+}  // namespace PageDeviceRightsTestFile

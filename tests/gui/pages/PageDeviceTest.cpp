@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace PageDeviceTestFile {
+
 namespace {
 
 using OEMEdit = std::function<void(OEM::Configuration&)>;
@@ -275,3 +277,5 @@ TEST(PageDeviceTest, EachSwitchHidesItsButtonAndLabel) {
 }
 
 }  // namespace
+
+}  // namespace PageDeviceTestFile

@@ -23,6 +23,8 @@
 #include <functional>
 #include <string>
 
+namespace PageReviewTestFile {
+
 namespace {
 
 // The wizard on the real Review page, shown.
@@ -275,3 +277,5 @@ TEST(PageReviewTest, WithCustomerNamesTheButtonGoesAndItsCaptionStays) {
 }
 
 }  // namespace
+
+}  // namespace PageReviewTestFile

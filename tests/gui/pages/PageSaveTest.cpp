@@ -35,6 +35,8 @@
 #include <vector>
 #include "VX5BuildPaths.h"
 
+namespace PageSaveTestFile {
+
 namespace {
 
 constexpr std::uint64_t GiB = 1ULL << 30;
@@ -557,3 +559,5 @@ TEST(PageSaveTest, BackAfterARefusedDestinationSavesTheRestElsewhere) {
 }
 
 }  // namespace
+
+}  // namespace PageSaveTestFile

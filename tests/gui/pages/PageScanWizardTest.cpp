@@ -42,6 +42,8 @@
 #include <vector>
 #include "VX5BuildPaths.h"
 
+namespace PageScanWizardTestFile {
+
 namespace {
 
 using namespace GuiTestKit;
@@ -485,3 +487,5 @@ TEST_F(PageScanWizardTest, PauseMessagesAreShownFromTheTickWithoutFurtherTicksUn
 }
 
 }  // namespace
+
+}  // namespace PageScanWizardTestFile

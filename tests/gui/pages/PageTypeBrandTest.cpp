@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace PageTypeBrandTestFile {
+
 namespace {
 
 using WizardKit::AnswerNextMessage;
@@ -274,3 +276,5 @@ TEST(PageTypeBrandTest, TheFragmentedWarningIsAskedOncePerVisit) {
 }
 
 }  // namespace
+
+}  // namespace PageTypeBrandTestFile

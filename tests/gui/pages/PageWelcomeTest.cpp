@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace PageWelcomeTestFile {
+
 namespace {
 
 using WindowMainKit::OEMEdit;
@@ -168,3 +170,5 @@ TEST(PageWelcomeTest, ScreenshotsOfTheFirstPageInBothLayouts) {
 }
 
 }  // namespace
+
+}  // namespace PageWelcomeTestFile

@@ -8,7 +8,7 @@ namespace ContentRecognition::Jpeg {
 namespace {
 
 using Label = Log::ObjectLogLineLabel;
-const Log::ObjectLogLineOptionalSpace kSpace;
+using Log::kSpace;
 
 // Constructed at program start, only ever read.
 const HuffmanTable kEmptyTable;

@@ -20,7 +20,7 @@ namespace ContentRecognition::Jpeg {
 namespace {
 
 using Label = Log::ObjectLogLineLabel;
-const Log::ObjectLogLineOptionalSpace kSpace;
+using Log::kSpace;
 
 // Only an image that starts a 4096-byte unit is a file of its own.
 constexpr std::uint32_t kFileAlignment = 4096;

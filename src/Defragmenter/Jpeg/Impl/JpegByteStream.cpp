@@ -15,7 +15,7 @@ namespace ContentRecognition::Jpeg {
 namespace {
 
 using Label = Log::ObjectLogLineLabel;
-const Log::ObjectLogLineOptionalSpace kSpace;
+using Log::kSpace;
 
 }  // namespace
 

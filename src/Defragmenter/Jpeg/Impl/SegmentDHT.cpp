@@ -8,7 +8,7 @@ namespace ContentRecognition::Jpeg {
 
 namespace {
 using Label = Log::ObjectLogLineLabel;
-const Log::ObjectLogLineOptionalSpace kSpace;
+using Log::kSpace;
 constexpr std::uint32_t kLongestCode = 16;
 }  // namespace
 

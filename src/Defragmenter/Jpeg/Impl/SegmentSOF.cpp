@@ -8,7 +8,7 @@ namespace ContentRecognition::Jpeg {
 
 namespace {
 using Label = Log::ObjectLogLineLabel;
-const Log::ObjectLogLineOptionalSpace kSpace;
+using Log::kSpace;
 }  // namespace
 
 bool SegmentSOF::parseSegment(JpegByteStream& stream, JpegContainer&) {

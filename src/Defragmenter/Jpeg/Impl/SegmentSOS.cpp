@@ -20,7 +20,7 @@ namespace ContentRecognition::Jpeg {
 namespace {
 
 using Label = Log::ObjectLogLineLabel;
-const Log::ObjectLogLineOptionalSpace kSpace;
+using Log::kSpace;
 
 // MCUs a trial gap must let decode before it is taken.
 constexpr std::uint32_t kTestBudget = 200;

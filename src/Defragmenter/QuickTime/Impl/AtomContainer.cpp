@@ -9,7 +9,7 @@ namespace ContentRecognition::QuickTime {
 
 namespace {
 using Label = Log::ObjectLogLineLabel;
-constexpr Log::ObjectLogLineOptionalSpace kSpace{};
+using Log::kSpace;
 }  // namespace
 
 AtomContainer::~AtomContainer() = default;

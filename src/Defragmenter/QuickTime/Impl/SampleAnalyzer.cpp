@@ -22,7 +22,7 @@ namespace ContentRecognition::QuickTime {
 namespace {
 
 using Label = Log::ObjectLogLineLabel;
-constexpr Log::ObjectLogLineOptionalSpace kSpace{};
+using Log::kSpace;
 
 // Validation gives up once failures pass both of these.
 constexpr std::uint64_t kMaxFailures = 100;

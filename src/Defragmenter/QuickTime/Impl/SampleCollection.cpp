@@ -11,7 +11,7 @@ namespace ContentRecognition::QuickTime {
 
 namespace {
 using Label = Log::ObjectLogLineLabel;
-constexpr Log::ObjectLogLineOptionalSpace kSpace{};
+using Log::kSpace;
 }  // namespace
 
 bool SampleCollection::addTrack(const std::shared_ptr<TrackInformation>& track, std::uint16_t trackIndex) {

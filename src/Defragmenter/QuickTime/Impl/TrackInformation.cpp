@@ -12,7 +12,7 @@ namespace {
 
 using Label = Log::ObjectLogLineLabel;
 
-std::string fourBytes(const std::uint8_t* bytes) { return std::string(reinterpret_cast<const char*>(bytes), 4); }
+std::string fourCharacterCode(const std::uint8_t* bytes) { return std::string(reinterpret_cast<const char*>(bytes), 4); }
 
 // Unset values are logged by their name without "F" as "Invalid".
 template <typename T>
@@ -138,8 +138,8 @@ bool TrackInformation::parseMdhd(AtomPtr atom) {
 bool TrackInformation::parseHdlr(AtomPtr atom) {
   if (FVerboseDebug) LOG_TRACE << std::hex << "Parsing " << Label("Info") << atom;
   const auto content = FView.at<AtomContentHdlr>(atom->section().sourceBegin() + 12);
-  FComponentType = fourBytes(content.bytes(0));
-  FComponentSubType = fourBytes(content.bytes(4));
+  FComponentType = fourCharacterCode(content.bytes(0));
+  FComponentSubType = fourCharacterCode(content.bytes(4));
   return true;
 }
 

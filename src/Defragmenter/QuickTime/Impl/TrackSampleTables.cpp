@@ -18,7 +18,7 @@ namespace ContentRecognition::QuickTime {
 namespace {
 
 using Label = Log::ObjectLogLineLabel;
-constexpr Log::ObjectLogLineOptionalSpace kSpace{};
+using Log::kSpace;
 
 std::string fourBytes(const std::uint8_t* bytes) { return std::string(reinterpret_cast<const char*>(bytes), 4); }
 

@@ -11,7 +11,7 @@ namespace ContentRecognition::QuickTime {
 namespace {
 
 using Label = Log::ObjectLogLineLabel;
-constexpr Log::ObjectLogLineOptionalSpace kSpace{};
+using Log::kSpace;
 
 constexpr std::uint8_t kDelimiterLed[5] = {0x00, 0x00, 0x00, 0x02, 0x09};
 constexpr std::uint8_t kCameraRecord[4] = {0x47, 0x50, 0x00, 0x01};

@@ -5,6 +5,8 @@
 #include <string>
 
 namespace WXUtils {
+
+namespace ButtonStatesTestFile {
 namespace {
 
 using P = PushButtonState;
@@ -65,4 +67,6 @@ TEST(ButtonLabelTest, CentredOriginTruncatesEachHalfTowardZero) {
 }
 
 }  // namespace
+}  // namespace ButtonStatesTestFile
+
 }  // namespace WXUtils

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace GeometryTestFile {
+
 namespace {
 
 using WXUtils::GradientFill;
@@ -90,3 +92,5 @@ TEST(LogLevels, ToolkitLevelsMapToProgramLevels) {
 }
 
 }  // namespace
+
+}  // namespace GeometryTestFile

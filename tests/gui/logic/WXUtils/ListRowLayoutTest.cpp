@@ -5,6 +5,8 @@
 #include <vector>
 
 namespace WXUtils {
+
+namespace ListRowLayoutTestFile {
 namespace {
 
 TEST(ListRowLayoutTest, SpreadsTheLinesFromTheTopBorderToTheBottomBorder) {
@@ -54,4 +56,6 @@ TEST(ListRowLayoutTest, CentresAPictureThatFitsOrIsOnePixelTooLarge) {
 }
 
 }  // namespace
+}  // namespace ListRowLayoutTestFile
+
 }  // namespace WXUtils

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ReturnKeyRuleTestFile {
+
 namespace {
 
 using WXUtils::ReturnFocus;
@@ -28,3 +30,5 @@ TEST(ReturnKeyRuleTest, ReturnPressesTheDefaultButtonUnlessTheFocusTakesIt) {
 }
 
 }  // namespace
+
+}  // namespace ReturnKeyRuleTestFile

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace TextWrapTestFile {
+
 namespace {
 
 using Lines = std::vector<std::wstring>;
@@ -69,3 +71,5 @@ TEST(TextWrap, LinePlacement) {
 }
 
 }  // namespace
+
+}  // namespace TextWrapTestFile

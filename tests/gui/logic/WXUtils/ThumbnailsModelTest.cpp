@@ -10,6 +10,8 @@
 #include <vector>
 
 namespace WXUtils {
+
+namespace ThumbnailsModelTestFile {
 namespace {
 
 // Records what the model asks of its window, as short lines in call order.
@@ -496,4 +498,6 @@ TEST_F(ThumbnailsModelTest, ClearingScrollsHomeAndDropsTheSelectionSilently) {
 }
 
 }  // namespace
+}  // namespace ThumbnailsModelTestFile
+
 }  // namespace WXUtils

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace ReviewTextsTestFile {
+
 namespace {
 
 const std::array<std::wstring, 4> names = {L"photos", L"videos", L"music", L"documents"};
@@ -65,3 +67,5 @@ TEST(ReviewTextsTest, ShortensAfterTheThirdCharacterDownToFifteenCharacters) {
 }
 
 }  // namespace
+
+}  // namespace ReviewTextsTestFile

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+namespace ImageSizeEstimateTestFile {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -108,3 +110,5 @@ TEST(ImageSizeEstimate, AskingChangesNothing) {
 }
 
 }  // namespace
+
+}  // namespace ImageSizeEstimateTestFile

@@ -26,6 +26,8 @@
 #include <map>
 #include <thread>
 
+namespace LibBurnDiscRecTestFile {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -395,3 +397,5 @@ TEST(ThisMachine, OffersItsOpticalDrivesOnly) {
 }
 
 }  // namespace
+
+}  // namespace LibBurnDiscRecTestFile
