@@ -10,9 +10,9 @@ case "$wm" in
   *) "$wm" >/dev/null 2>&1 & ;;
 esac
 wm_pid=$!
-# A manager announces itself on the root window (EWMH); give it 30 s, as a
-# loaded machine can take that long to start one.
-for _ in $(seq 600); do
+# A manager announces itself on the root window (EWMH); give it 2 minutes:
+# a cold run on two loaded cores once took more than 30 s to start one.
+for _ in $(seq 2400); do
   if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
   sleep 0.05
 done

@@ -316,7 +316,7 @@ TEST_F(ScanControllerTest, ACanceledSelectedItemLeavesTheStripAndClearsTheDetail
 // Paused by the user or for want of work space, the scan shows every file it
 // found so far: in the strip, with its picture and preview, and renamable.
 TEST_F(ScanControllerTest, WhilePausedEveryFileFoundSoFarIsInTheStrip) {
-  // 24 found files: more events than the scan thread's queue of 32 holds.
+  // 24 found files: the pause comes at the tenth, with files still to find.
   TestKit::FatImage card;
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
   for (int i = 0; i < 24; ++i)
@@ -329,7 +329,18 @@ TEST_F(ScanControllerTest, WhilePausedEveryFileFoundSoFarIsInTheStrip) {
     const auto machineWorkFiles = [&] { return machine.workFilesHandedOut(); };
     // Room for ten work files while the space runs out.
     std::atomic<bool> spaceRunsOut{space};
+    // Paused by the user, the scan waits before its eleventh work file until
+    // the pause has been asked: a small card scanned at full speed could
+    // otherwise be over before the test pauses it (seen on a loaded 2-core
+    // machine), and an ended scan never looks whether it may go on. The
+    // query runs on the scan thread under the work folders' lock.
+    std::atomic<bool> holdAtTen{!space};
+    std::atomic<bool> heldAtTen{false};
     machine.controller->workDirectories()->setFreeSpaceQuery([&](const std::string&) {
+      if (holdAtTen && machineWorkFiles() >= 10) {
+        heldAtTen = true;
+        (void)TestKit::waitUntil([&] { return !holdAtTen; });  // a failed wait shows as a scan that did not wait
+      }
       return std::optional<std::uint64_t>(spaceRunsOut && machineWorkFiles() >= 10 ? GiB - 1 : 4 * GiB);
     });
     ASSERT_NE(machine.controller->addImageFileDevice(card.path()), nullptr);
@@ -344,12 +355,18 @@ TEST_F(ScanControllerTest, WhilePausedEveryFileFoundSoFarIsInTheStrip) {
     };
 
     // Nothing taken yet: the queue fills with the first files' events.
+    if (!space) {
+      // Not machineWorkFiles(): it takes the lock the held scan holds.
+      ASSERT_TRUE(TestKit::waitUntil([&] { return heldAtTen.load(); })) << "the scan does not find its files";
+      c.pause();
+      holdAtTen = false;
+    }
     ASSERT_TRUE(TestKit::waitUntil([&] { return machineWorkFiles() >= 10; })) << "the scan does not find its files";
-    if (!space) c.pause();
     ASSERT_TRUE(TestKit::waitUntil([&] { return c.isPaused(); })) << "the scan does not wait";
-    // Handed-out work files stay: fewer now would mean the wait above counted
-    // files that were not there.
-    ASSERT_GE(machineWorkFiles(), 10u);
+    // Handed-out work files stay: fewer for good would mean the wait above
+    // counted files that were not there. (A spare being made lowers the
+    // count for a moment, so this too waits.)
+    ASSERT_TRUE(TestKit::waitUntil([&] { return machineWorkFiles() >= 10; })) << "handed-out work files went away";
     // Ticks once per look of the held scan at whether it may go on (the
     // engine's pause checks, the scan thread's held checks), not by the
     // clock, until three looks bring nothing new: no file found and none
