@@ -9,7 +9,8 @@ error at best; at worst, two private helpers of different signatures become
 one overload set and a call silently picks the other file's helper. A test
 file keeps its body in a namespace of its own and is left out here.
 
-Usage: check-unity-names.py BUILD_DIR (reads its compile_commands.json).
+Usage: check-unity-names.py BUILD_DIR SOURCE_DIR (reads the build's
+compile_commands.json).
 """
 import collections, json, os, re, sys
 
@@ -86,7 +87,7 @@ def test_body_at_top(path):
 
 
 def main():
-    build = sys.argv[1]
+    build, source = sys.argv[1], os.path.realpath(sys.argv[2])
     commands = json.load(open(os.path.join(build, 'compile_commands.json')))
     targets = collections.defaultdict(set)
     for entry in commands:
@@ -102,10 +103,12 @@ def main():
     for target, files in sorted(targets.items()):
         seen = collections.defaultdict(list)
         for f in sorted(files):
-            if '/tests/' in f and '/TestKit/' not in f and not os.path.exists(f[:-4] + '.h'):
-                if '/tests/Fuzz/' not in f and test_body_at_top(f):
+            inside = os.path.relpath(os.path.realpath(f), source)
+            if inside.startswith('tests/') and not inside.startswith('tests/TestKit/') \
+                    and not os.path.exists(f[:-4] + '.h'):
+                if not inside.startswith('tests/Fuzz/') and test_body_at_top(f):
                     faults += 1
-                    print(f'{target}: {os.path.relpath(f)} keeps tests or an unnamed namespace outside '
+                    print(f'{target}: {inside} keeps tests or an unnamed namespace outside '
                           'a namespace of its own (namespace <File>File { ... } after the includes)')
                 continue
             for name, entity in private_names(f):
@@ -114,7 +117,7 @@ def main():
             where = sorted({f for f, _ in found})
             if len(where) > 1 and len({entity for _, entity in found}) > 1:
                 faults += 1
-                print(f'{target}: private name "{name}" in ' + ', '.join(os.path.relpath(w) for w in where))
+                print(f'{target}: private name "{name}" in ' + ', '.join(os.path.relpath(w, source) for w in where))
     if faults:
         print(f'{faults} faults: a unit of several files would mix these names; rename them after what they hold')
     return 1 if faults else 0
