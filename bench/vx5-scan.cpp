@@ -1,4 +1,4 @@
-// vx5-scan IMAGE OUTDIR [--types NAME,NAME...] [--defrag] [--defrag-unit N] [--cache-mib N] [--verbose]
+// vx5-scan IMAGE OUTDIR [--types NAME,NAME...] [--defrag] [--defrag-unit N] [--cache-mib N] [--threads N] [--verbose]
 // vx5-scan IMAGE OUTDIR --fs LEVEL [--deleted-only] [--cache-mib N] [--verbose]
 // vx5-scan IMAGE OUTDIR --merged [--deleted-only] [--types ...] [--defrag] [--defrag-unit N] [--cache-mib N]
 // vx5-scan IMAGE --no-output [options as above]
@@ -33,6 +33,8 @@
 //              steps of it
 //   --cache-mib  the read cache's memory limit (default 128, the engine's
 //              and the application's)
+//   --threads N  threads the content scan uses, its own included (default
+//              0: one per processor, as the application)
 //   --verbose  log at debug level (slow: one line per file and more)
 //   --no-output  copies every found file as usual but only counts its bytes:
 //              no OUTDIR, nothing written (images whose files claim more
@@ -80,10 +82,10 @@ namespace {
 
 int usage() {
   std::fprintf(stderr, "usage: vx5-scan IMAGE OUTDIR|--no-output [--types NAME,NAME...] [--defrag] [--defrag-unit N] "
-               "[--cache-mib N] [--verbose]\n"
+               "[--cache-mib N] [--threads N] [--verbose]\n"
                "       vx5-scan IMAGE OUTDIR|--no-output --fs 0|1|2 [--deleted-only] [--cache-mib N] [--verbose]\n"
                "       vx5-scan IMAGE OUTDIR|--no-output --merged [--deleted-only] [--types NAME,NAME...] [--defrag] "
-               "[--defrag-unit N] [--cache-mib N] [--verbose]\n");
+               "[--defrag-unit N] [--cache-mib N] [--threads N] [--verbose]\n");
   return 2;
 }
 
@@ -133,6 +135,7 @@ int main(int argc, char** argv) {
   bool merged = false;
   std::uint64_t fsLevel = 0;
   std::uint64_t cacheMiB = 0;
+  std::uint64_t threads = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--types" && i + 1 < argc) {
@@ -145,6 +148,9 @@ int main(int argc, char** argv) {
       ++i;
       if (!parseCount(argv[i], cacheMiB) || cacheMiB == 0 || cacheMiB > 4095)
         return usage("--cache-mib takes a whole number from 1 to 4095", argv[i]);
+    } else if (arg == "--threads" && i + 1 < argc) {
+      ++i;
+      if (!parseCount(argv[i], threads) || threads > 64) return usage("--threads takes a whole number from 0 to 64", argv[i]);
     } else if (arg == "--defrag-unit" && i + 1 < argc) {
       const unsigned long unit = std::strtoul(argv[++i], nullptr, 10);
       if (unit < 4096 || unit > (1ul << 30) || (unit & (unit - 1)) != 0) return usage();
@@ -178,6 +184,7 @@ int main(int argc, char** argv) {
   Log::globalLevel = verbose ? Log::llDebug : Log::llWarning;
 
   VX::Korvex engine;
+  engine.setScanThreads(static_cast<std::uint32_t>(threads));
   // Set up as the application sets it up (the same function).
   VXApp::ScanOptions options;
   // The application's three file-system scans: (layout, volume) levels (1, 0), (1, 1), (2, 2).

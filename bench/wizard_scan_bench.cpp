@@ -13,7 +13,7 @@
 // private home folder that is removed at the end.
 //
 //   wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-file-systems] [--no-thumbnails] [--no-reassembly]
-//                     [--scan-only] [--keep]
+//                     [--threads N] [--scan-only] [--keep]
 //
 // --mode is the wizard's scan mode: 0 or 1 content scans (1, overlapping, is
 // what the wizard offers first), 2 to 4 the file-system scans.
@@ -22,10 +22,13 @@
 // --no-reassembly turns reassembly off, as the type page's check box does
 // (the shipped OEM file starts with it on); compare with vx5-scan without
 // --defrag then.
+// --threads sets the threads of the content scan (0: one per processor, as
+// the shipped OEM file; 1: the scan's own thread only).
 // --scan-only ends after the scan (no save, no copy), so that a timing of
 // the whole process (bench/compare.sh) is the scan road's.
 
 #include "Application/SystemInfo.h"
+#include "Engine/Korvex.h"
 #include "Foundation/ErrorCodes.h"
 #include "Recovery/SaveEventHandler.h"
 #include "VXApp/ScanResult.h"
@@ -171,7 +174,7 @@ void saveEverything(VXApp::VXBaseController& controller, const SaveWatcher& watc
 
 int usage(const char* why) {
   std::fprintf(stderr, "wizard_scan_bench: %s\nusage: wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-file-systems] [--no-thumbnails] [--no-reassembly] "
-               "[--scan-only] [--keep]\n",
+               "[--threads N] [--scan-only] [--keep]\n",
                why);
   return 2;
 }
@@ -188,6 +191,7 @@ int main(int argc, char** argv) {
   bool reassembly = true;
   bool fileSystems = true;
   bool scanOnly = false;
+  int threads = -1;  // the OEM file's
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--mode" && i + 1 < argc) {
@@ -199,6 +203,9 @@ int main(int argc, char** argv) {
       fileSystems = false;
     } else if (arg == "--no-reassembly") {
       reassembly = false;
+    } else if (arg == "--threads" && i + 1 < argc) {
+      threads = std::atoi(argv[++i]);
+      if (threads < 0 || threads > 64) return usage("--threads takes 0 to 64");
     } else if (arg == "--scan-only") {
       scanOnly = true;
     } else if (arg == "--keep") {
@@ -245,6 +252,7 @@ int main(int argc, char** argv) {
     controller.setSelectedDevice(image);
     controller.setScanMode(mode);
     if (!reassembly) controller.setFragmentedEnabled(false);
+    if (threads >= 0) controller.engine()->setScanThreads(static_cast<std::uint32_t>(threads));
     controller.setFileSystemScanEnabled(fileSystems);
     controller.applyFileTypeSelection();
 

@@ -45,6 +45,13 @@ void SubsetDataView::changeBeginOffset(std::uint64_t begin) {
   computeBlockCount();
 }
 
+void SubsetDataView::changeParent(DataView& parent) {
+  FView = &parent;
+  FAssembly.clear();
+  FAssemblyStart = 0;
+  computeBlockCount();
+}
+
 std::uint64_t SubsetDataView::absoluteOffset(std::uint64_t offset) const {
   return FView->absoluteOffset(FOffset) + offset;
 }

@@ -23,6 +23,10 @@ class SubsetDataView : public DataView {
   DataView& parentView() const { return *FView; }
   // Moves the start and keeps the end (the scan window slides this way).
   void changeBeginOffset(std::uint64_t begin);
+  // Reads from now on through another parent that shows the same bytes (a
+  // view of the same device made for another thread). Not owned; it must
+  // outlive the subset.
+  void changeParent(DataView& parent);
 
   std::uint64_t absoluteOffset(std::uint64_t offset) const override;
   void rangeHint(std::uint64_t value) override;

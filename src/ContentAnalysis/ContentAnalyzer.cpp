@@ -20,6 +20,10 @@ ErrorCodes::EResult ContentAnalyzer::setScanRecognizedData(bool scan) { return F
 ErrorCodes::EResult ContentAnalyzer::setDefragEnabled(bool enabled) { return FImpl->setDefragEnabled(enabled); }
 ErrorCodes::EResult ContentAnalyzer::setReassemblyUnit(std::uint32_t bytes) { return FImpl->setReassemblyUnit(bytes); }
 
+ErrorCodes::EResult ContentAnalyzer::setThreads(std::uint32_t count, ThreadViewMaker makeView) {
+  return FImpl->setThreads(count, std::move(makeView));
+}
+
 ErrorCodes::EResult ContentAnalyzer::beginScan(Utils::DataView& view, std::uint64_t firstBlock,
                                                std::uint64_t endBlock, std::uint32_t firstOffsetInBlock,
                                                std::uint32_t endOffsetInBlock) {

@@ -5,6 +5,7 @@
 #include "Foundation/ErrorCodes.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Utils {
@@ -49,6 +50,14 @@ class ContentAnalyzer {
   // kDefaultReassemblyUnit), handed to the reassembly factory, whose rules
   // decide what it becomes. resActive while a scan is set up.
   ErrorCodes::EResult setReassemblyUnit(std::uint32_t bytes);
+
+  // Makes a new view of the analyzed view's bytes for another thread.
+  using ThreadViewMaker = std::function<std::shared_ptr<Utils::DataView>()>;
+  // Threads the next scans may use (default 1). With reassembly, count - 1
+  // workers beside the scan's own thread assemble the candidates just ahead
+  // of it, each reading through a view from makeView. The files found and
+  // their order do not depend on it. resActive while a scan is set up.
+  ErrorCodes::EResult setThreads(std::uint32_t count, ThreadViewMaker makeView);
 
   // Scans blocks [firstBlock, endBlock) of the view at the byte offsets
   // [firstOffsetInBlock, endOffsetInBlock) of each block. resActive when a

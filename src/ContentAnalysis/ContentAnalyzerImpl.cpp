@@ -71,6 +71,13 @@ EResult ContentAnalyzerImpl::setReassemblyUnit(std::uint32_t bytes) {
   return ErrorCodes::resOK;
 }
 
+EResult ContentAnalyzerImpl::setThreads(std::uint32_t count, ThreadViewMaker makeView) {
+  if (FScanView) return ErrorCodes::resActive;
+  FThreadCount = std::max<std::uint32_t>(count, 1);
+  FThreadViewMaker = std::move(makeView);
+  return ErrorCodes::resOK;
+}
+
 EResult ContentAnalyzerImpl::beginScan(Utils::DataView& view, std::uint64_t firstBlock, std::uint64_t endBlock,
                                        std::uint32_t firstOffsetInBlock, std::uint32_t endOffsetInBlock) {
   if (FScanView) return ErrorCodes::resActive;
@@ -97,6 +104,15 @@ EResult ContentAnalyzerImpl::beginScan(Utils::DataView& view, std::uint64_t firs
   FReassembledByType.clear();
   FRebuiltBegins.clear();
   if (FDefragEnabled && FReassemblyFactory) FDefragManager = FReassemblyFactory(view, FReassemblyUnit);
+  if (FDefragManager && FThreadCount > 1 && FThreadViewMaker) {
+    std::vector<std::shared_ptr<Utils::DataView>> views;
+    for (std::uint32_t i = 1; i < FThreadCount; ++i) {
+      std::shared_ptr<Utils::DataView> worker = FThreadViewMaker();
+      if (!worker) break;
+      views.push_back(std::move(worker));
+    }
+    FDefragManager->assembleOnWorkers(std::move(views));
+  }
 
   FScanView = std::make_unique<ContentAnalyzerScanView>(view, FBeginBlock * blockSize, FEndBlock * blockSize,
                                                         std::make_shared<ScanMemo>());

@@ -10,6 +10,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -68,6 +69,8 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   ErrorCodes::EResult setScanRecognizedData(bool scan);
   ErrorCodes::EResult setDefragEnabled(bool enabled);
   ErrorCodes::EResult setReassemblyUnit(std::uint32_t bytes);
+  using ThreadViewMaker = std::function<std::shared_ptr<Utils::DataView>()>;
+  ErrorCodes::EResult setThreads(std::uint32_t count, ThreadViewMaker makeView);
 
   // Sets up a scan of blocks [firstBlock, endBlock) of the view, at the byte
   // offsets [firstOffsetInBlock, endOffsetInBlock) of each block.
@@ -246,6 +249,8 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   bool FScanRecognizedData = true;
   bool FDefragEnabled = false;
   std::uint32_t FReassemblyUnit = kDefaultReassemblyUnit;
+  std::uint32_t FThreadCount = 1;
+  ThreadViewMaker FThreadViewMaker;
   std::vector<std::unique_ptr<ContentTypeImpl>> FContentTypes;
   std::list<RecognizedFile> FRecognizedFiles;
   std::map<std::string, std::uint32_t> FContentTypeIndex;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Utils {
 class DataView;
@@ -16,11 +17,15 @@ namespace ContentRecognition {
 // What the content scan needs of the reassembly manager when reassembly is
 // switched on: the scan announces the files it finds, lets the manager search
 // and assemble up to a position, and collects the files it rebuilt into its
-// own ready list. Used on the scan's thread only.
+// own ready list. Called on the scan's thread only.
 class ReassemblyHook {
  public:
   virtual ~ReassemblyHook() = default;
 
+  // Views of the analyzed view's bytes, one for each worker thread the
+  // manager may use beside the scan's; before the first scanUntil. Ignored
+  // by default.
+  virtual void assembleOnWorkers(std::vector<std::shared_ptr<Utils::DataView>> /*views*/) {}
   // The absolute extents of a file the scan found itself (before it is queued).
   virtual void notifyAllocations(const Utils::ExtentList& extents) = 0;
   // Searches and assembles every header below endPosition not searched yet.

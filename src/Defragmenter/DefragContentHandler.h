@@ -34,6 +34,17 @@ class DefragContentHandler {
   // A new analyzer over the manager's view at position, with this handler's
   // maximum gap length and verbose flag and the manager's reassembly unit.
   virtual std::shared_ptr<DefragContentAnalyzer> createAnalyzer(std::uint64_t position) = 0;
+  // Whether the format's assembleFile depends on nothing but the bytes from
+  // its header on, so that its analyzers may be assembled on other threads
+  // (createAnalyzerOver). False by default.
+  virtual bool assemblesAnywhere() const { return false; }
+  // The analyzer createAnalyzer makes, over `view` instead: a view of the
+  // same bytes that another thread reads through. Null unless
+  // assemblesAnywhere. Any thread.
+  virtual std::shared_ptr<DefragContentAnalyzer> createAnalyzerOver(Utils::DataView& /*view*/,
+                                                                    std::uint64_t /*position*/) const {
+    return nullptr;
+  }
   // Registers the patterns that searches through the view (view.find: the
   // analyzers', the scan's recognizers') may ask for; called once.
   virtual void registerSearchPatterns(std::shared_ptr<Utils::DataViewSearchDb> db) = 0;

@@ -3,6 +3,7 @@
 #include "BlockIO/DataView.h"
 #include "BlockIO/DataViewSearchDb.h"
 #include "BlockIO/ExtentList.h"
+#include "Defragmenter/AssemblyAhead.h"
 #include "Defragmenter/DefragContentAnalyzer.h"
 #include "Defragmenter/DefragContentHandler.h"
 #include "Defragmenter/EntropyResolver.h"
@@ -65,10 +66,21 @@ void DefragManager::setVerboseDebug(bool verbose) {
   for (ContentHandlerInfo& info : FHandlers) info.FHandler->setVerboseDebug(verbose);
 }
 
+void DefragManager::assembleOnWorkers(std::vector<std::shared_ptr<Utils::DataView>> views) {
+  FAhead.reset();
+  if (views.empty()) return;
+  std::vector<DefragContentHandler*> handlers;
+  for (const ContentHandlerInfo& info : FHandlers) handlers.push_back(info.FHandler.get());
+  FAhead = std::make_unique<AssemblyAhead>(FView, std::move(views), std::move(handlers));
+}
+
+std::uint64_t DefragManager::filesAssembledAhead() const { return FAhead ? FAhead->takenCount() : 0; }
+
 void DefragManager::notifyAllocations(const Utils::ExtentList& extents) { notifyAllocationsFrom(extents, nullptr); }
 
 void DefragManager::scanUntil(std::uint64_t endPosition) {
   while (FEndOfScannedRange < endPosition) {
+    if (FAhead) FAhead->lookAhead(FEndOfScannedRange);
     if (FVerboseDebug) {
       LOG_TRACE << std::hex << "Scan for file header: " << Label("FEndOfScannedRange") << FEndOfScannedRange
                 << kSpace << Label("EndPosition") << endPosition;
@@ -109,9 +121,13 @@ void DefragManager::findNextHeaders(const Utils::Extent& range) {
 }
 
 void DefragManager::analyzeAt(std::uint64_t position, DefragContentHandler& handler) {
-  const AnalyzerPtr analyzer = handler.createAnalyzer(position);
+  AnalyzerPtr analyzer;
+  std::uint8_t result = 2;
+  if (!FAhead || !FAhead->take(position, handler, analyzer, result)) {
+    analyzer = handler.createAnalyzer(position);
+    if (analyzer) result = analyzer->assembleFile();
+  }
   if (!analyzer) return;
-  const std::uint8_t result = analyzer->assembleFile();
   Utils::ExtentList extents;
   if (result == 0) {
     analyzer->layout().extents(position, extents);

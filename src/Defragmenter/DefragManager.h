@@ -24,6 +24,7 @@ class ExtentList;
 
 namespace ContentRecognition {
 
+class AssemblyAhead;
 class DefragContentAnalyzer;
 class DefragContentHandler;
 
@@ -33,7 +34,8 @@ class DefragContentHandler;
 // of other files (allocations), and resolves them once the scan has passed
 // them: by entropy, by delivering every permutation when there are at most 8,
 // or by the earliest gap positions. Delivered files carry no content type.
-// One scan, the scan's thread only; nothing here locks.
+// One scan, the scan's thread only; with workers (assembleOnWorkers), the
+// formats that allow it are assembled ahead on theirs (AssemblyAhead).
 class DefragManager : public ReassemblyHook {
  public:
   // The view is not owned and outlives the manager. A search cache is
@@ -50,6 +52,12 @@ class DefragManager : public ReassemblyHook {
   bool verboseDebug() const { return FVerboseDebug; }
   // Passed to every handler, and by them to the analyzers made afterwards.
   void setVerboseDebug(bool verbose);
+
+  // One worker per view assembles the headers just ahead of the search.
+  // Before the first scanUntil.
+  void assembleOnWorkers(std::vector<std::shared_ptr<Utils::DataView>> views) override;
+  // Files taken assembled from the workers so far.
+  std::uint64_t filesAssembledAhead() const;
 
   // The absolute extents of a file found outside the manager.
   void notifyAllocations(const Utils::ExtentList& extents) override;
@@ -104,6 +112,8 @@ class DefragManager : public ReassemblyHook {
   std::vector<ContentHandlerInfo> FHandlers;
   std::deque<RecognizedFile> FReadyFiles;
   std::map<std::uint64_t, AnalyzerPtr> FWaitingAnalyzers;
+  // Last: its workers use the handlers and stop before anything else goes.
+  std::unique_ptr<AssemblyAhead> FAhead;
 };
 
 // A factory for the content scan that makes a manager with these handlers in

@@ -38,6 +38,10 @@ void Korvex::setFileTypeEnabled(EFileType type, bool enabled) { FImpl->setFileTy
 void Korvex::setFragmentedEnabled(bool enabled) { FImpl->setFragmentedEnabled(enabled); }
 bool Korvex::isFragmentedEnabled() const { return FImpl->isFragmentedEnabled(); }
 void Korvex::setReassemblyUnit(std::uint32_t bytes) { FImpl->setReassemblyUnit(bytes); }
+
+void Korvex::setScanThreads(std::uint32_t count) { FImpl->setScanThreads(count); }
+
+std::uint32_t Korvex::scanThreads() const { return FImpl->scanThreads(); }
 void Korvex::setEventHandler(EventHandler* handler) { FImpl->setEventHandler(handler); }
 EventHandler* Korvex::getEventHandler() const { return FImpl->getEventHandler(); }
 

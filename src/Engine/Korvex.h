@@ -75,6 +75,14 @@ class Korvex {
   // default) takes the cluster size of the device's FAT or exFAT volume when
   // it is smaller than 16 KiB, else 16 KiB.
   void setReassemblyUnit(std::uint32_t bytes);
+  // Threads a content scan may use, its own included: the others assemble
+  // the fragmented files just ahead of the scan. 0 (the default) takes one
+  // per processor; 1 keeps the whole scan on its own thread. The files
+  // found and their order are the same for every count. Read when a content
+  // scan begins.
+  void setScanThreads(std::uint32_t count);
+  // The count as set (0: one per processor).
+  std::uint32_t scanThreads() const;
   // Not owned; read anew at every event.
   void setEventHandler(EventHandler* handler);
   EventHandler* getEventHandler() const;

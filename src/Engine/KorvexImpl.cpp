@@ -29,6 +29,7 @@
 #include <bit>
 #include <exception>
 #include <limits>
+#include <thread>
 
 namespace VX {
 
@@ -308,6 +309,7 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
     for (unsigned j = 0; j < type->fileTypeCount() && !enabled; ++j) enabled = isFileTypeEnabled(type->fileType(j));
     type->setEnabled(enabled);
   }
+  if (const EResult set = FContentAnalyzer.setThreads(scanThreadCount(), workerViewMaker()); set != resOK) return set;
   const EResult begun =
       FContentAnalyzer.beginScan(view, 0, view.blockCount(), FSectorBeginOffset, FSectorEndOffset);
   if (begun != resOK) return begun;
@@ -367,6 +369,27 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
       updateProgress(finished ? end : FAnalysisBase + FContentAnalyzer.currentProgress(), end);
     }
   }
+}
+
+std::uint32_t KorvexImpl::scanThreadCount() const {
+  // A setting beyond any machine's cores would only cost memory and threads.
+  constexpr std::uint32_t kMostThreads = 64;
+  std::uint32_t count = FScanThreads;
+  if (count == 0) count = std::max(1u, std::thread::hardware_concurrency());
+  return std::min(count, kMostThreads);
+}
+
+ContentRecognition::ContentAnalyzer::ThreadViewMaker KorvexImpl::workerViewMaker() {
+  std::weak_ptr<ScanDataView> scanView;
+  {
+    std::lock_guard<std::mutex> lock(FHandlesMutex);
+    scanView = FView;
+  }
+  // Weak: the analyzer keeps the maker past the scan, the cache must not.
+  return [scanView]() -> std::shared_ptr<Utils::DataView> {
+    const std::shared_ptr<ScanDataView> view = scanView.lock();
+    return view ? view->sibling() : nullptr;
+  };
 }
 
 std::uint32_t KorvexImpl::chooseReassemblyUnit(Utils::DataView& view) {

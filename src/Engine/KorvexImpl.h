@@ -111,6 +111,8 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   void setFragmentedEnabled(bool enabled) { FFragmentedEnabled = enabled; }
   bool isFragmentedEnabled() const { return FFragmentedEnabled; }
   void setReassemblyUnit(std::uint32_t bytes) { FReassemblyUnit = bytes; }
+  void setScanThreads(std::uint32_t count) { FScanThreads = count; }
+  std::uint32_t scanThreads() const { return FScanThreads; }
   void setEventHandler(EventHandler* handler) { FEventHandler = handler; }
   EventHandler* getEventHandler() const { return FEventHandler; }
 
@@ -171,6 +173,10 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   ErrorCodes::EResult runScanBody(Utils::DataView& view);
   ErrorCodes::EResult doContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache);
   // Offers every file the analysis has found so far.
+  // The threads this content scan uses (see Korvex::setScanThreads).
+  std::uint32_t scanThreadCount() const;
+  // Makes the views of the scan's worker threads: siblings of the scan view.
+  ContentRecognition::ContentAnalyzer::ThreadViewMaker workerViewMaker();
   // The reassembly unit this scan asks for (see Korvex::setReassemblyUnit).
   std::uint32_t chooseReassemblyUnit(Utils::DataView& view);
   void takeRecognizedFiles();
@@ -260,6 +266,7 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   std::atomic<bool> FFailed{false};
   std::atomic<bool> FFragmentedEnabled{false};
   std::atomic<std::uint32_t> FReassemblyUnit{0};
+  std::atomic<std::uint32_t> FScanThreads{0};  // 0: one per processor
   std::atomic<ErrorCodes::EResult> FFailureResult{ErrorCodes::resOK};
   std::atomic<std::uint64_t> FCurrentProgress{0};
   std::atomic<std::uint64_t> FCurrentProgressEnd{0};

@@ -20,20 +20,29 @@ namespace VX {
 class ScanDataView : public Utils::DataViewDelegate {
  public:
   explicit ScanDataView(std::shared_ptr<DeviceUtils::BlockReaderCacheNew> cache)
-      : Utils::DataViewDelegate(FCacheView), FCache(std::move(cache)), FCacheView(*FCache) {}
+      : ScanDataView(std::move(cache), std::make_shared<std::atomic<bool>>(false)) {}
 
-  // Any thread.
-  void setFailAll(bool failAll) { FFailAll = failAll; }
+  // A view of the same cache for another of the scan's threads, which a
+  // cancel makes fail together with this one. Any thread.
+  std::shared_ptr<ScanDataView> sibling() const {
+    return std::shared_ptr<ScanDataView>(new ScanDataView(FCache, FFailAll));
+  }
 
-  bool hasFailed() const override { return FFailAll; }
+  // Any thread; the siblings follow.
+  void setFailAll(bool failAll) { *FFailAll = failAll; }
+
+  bool hasFailed() const override { return *FFailAll; }
   const std::uint8_t* getData(std::uint64_t offset, std::uint32_t length) override {
-    return FFailAll ? nullptr : Utils::DataViewDelegate::getData(offset, length);
+    return *FFailAll ? nullptr : Utils::DataViewDelegate::getData(offset, length);
   }
 
  private:
+  ScanDataView(std::shared_ptr<DeviceUtils::BlockReaderCacheNew> cache, std::shared_ptr<std::atomic<bool>> failAll)
+      : Utils::DataViewDelegate(FCacheView), FCache(std::move(cache)), FCacheView(*FCache), FFailAll(std::move(failAll)) {}
+
   std::shared_ptr<DeviceUtils::BlockReaderCacheNew> FCache;
   DeviceUtils::BlockReaderCacheViewNew FCacheView;
-  std::atomic<bool> FFailAll{false};
+  std::shared_ptr<std::atomic<bool>> FFailAll;
 };
 
 }  // namespace VX

@@ -85,6 +85,12 @@ void VXBaseController::initialize() {
       LOG_ERROR << "Default cache size refused";
   }
 
+  // Absent or 0: one thread per processor; a negative count counts as 0.
+  if (oem().valueExists("Settings/ScanThreads")) {
+    const std::int64_t threads = oem()("Settings/ScanThreads")->value().getInteger();
+    FEngine->setScanThreads(static_cast<std::uint32_t>(std::clamp<std::int64_t>(threads, 0, 1024)));
+  }
+
   // The OEM file is checked at start-up to hold these sizes; a negative one
   // would wrap to a huge cache, so it counts as zero.
   auto oemSize = [this](const char* key) {

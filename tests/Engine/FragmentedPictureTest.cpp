@@ -155,6 +155,59 @@ TEST(FragmentedPictureTest, FontsBeforeAndBetweenRebuiltPicturesKeepTheirBytes) 
   EXPECT_EQ(jpegs, 4);
 }
 
+// The scan's other threads assemble the pictures ahead of it: whatever their
+// number, the same files come out, byte for byte and in the same order. Many
+// more pictures than the workers take on at once, split, whole and refused,
+// so that the scan overtakes workers, waits for them and drops what they
+// were not asked for.
+TEST(FragmentedPictureTest, EveryThreadCountFindsTheSameFilesInTheSameOrder) {
+  const Bytes plasma = TestKit::readFileBytes(TestKit::fixturePath("defrag/plasma.jpg"));
+  const Bytes restart = TestKit::readFileBytes(TestKit::fixturePath("defrag/plasma-restart.jpg"));
+  const Bytes gradient = TestKit::readFileBytes(TestKit::fixturePath("defrag/gradient.jpg"));
+  const Bytes canon = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  const Bytes progressive = TestKit::readFileBytes(TestKit::fixturePath("jpeg/progressive.jpg"));
+  const Bytes text = TestKit::readFileBytes(TestKit::fixturePath("defrag/changelog-head.txt"));
+  const Bytes compressed = TestKit::readFileBytes(TestKit::fixturePath("defrag/changelog-head.gz"));
+
+  ImageBuilder builder;
+  for (std::uint32_t round = 0; round < 6; ++round) {
+    builder.add(noise(3000, 10 + round));
+    builder.addSplit(plasma, 32768, Bytes(text.begin(), text.begin() + 16384));
+    builder.add(gradient);
+    builder.addSplit(restart, 16384, Bytes(compressed.begin(), compressed.begin() + 32768));
+    builder.add(canon);
+    builder.add(progressive);
+    // Cut short: assembled, but no file.
+    builder.add(Bytes(gradient.begin(), gradient.begin() + static_cast<std::ptrdiff_t>(gradient.size() / 2)));
+  }
+  builder.add(noise(7000, 2));
+  TestKit::TempDir folder;
+  const std::string path = folder.writeFile("many.img", builder.finish());
+
+  const auto scan = [&path](std::uint32_t threads) {
+    VX::Korvex engine;
+    engine.setScanThreads(threads);
+    EngineTest::RecordingHandler handler;
+    EngineTest::scanWithReassembly(engine, path, handler);  // its failures are the test's
+    std::vector<std::pair<VX::EFileType, Bytes>> files;
+    for (const EngineTest::RecoveredFile& file : handler.completed()) files.emplace_back(file.FType, file.FBytes);
+    return files;
+  };
+  const auto one = scan(1);
+  // Every split and whole picture of every round, byte-exact.
+  const auto count = [&one](const Bytes& bytes) {
+    return std::count_if(one.begin(), one.end(), [&bytes](const auto& file) { return file.second == bytes; });
+  };
+  EXPECT_EQ(count(plasma), 6);
+  EXPECT_EQ(count(restart), 6);
+  EXPECT_EQ(count(gradient), 6);
+  EXPECT_EQ(count(canon), 6);
+  for (const std::uint32_t threads : {2u, 3u, 8u}) {
+    SCOPED_TRACE(threads);
+    EXPECT_TRUE(scan(threads) == one);
+  }
+}
+
 }  // namespace
 
 }  // namespace FragmentedPictureTestFile

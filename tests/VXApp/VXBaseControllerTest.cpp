@@ -359,6 +359,19 @@ TEST(VXBaseControllerTest, ACacheSizeTheEngineRefusesGivesTheDefault) {
   EXPECT_EQ(f.controller->engine()->getCacheMemoryLimit(), 1u << 20);
 }
 
+// The shipped file asks for one scan thread per processor (0); a negative
+// count counts as that too.
+TEST(VXBaseControllerTest, TheOEMFileSetsTheScanThreads) {
+  const struct {
+    std::int32_t setting;
+    std::uint32_t threads;
+  } cases[] = {{0, 0}, {3, 3}, {-2, 0}};
+  for (const auto& c : cases) {
+    Fixture f([&c](OEM::Configuration& oem) { setOEMValue(oem, "Settings", "ScanThreads", StaticVariant(c.setting)); });
+    EXPECT_EQ(f.controller->engine()->scanThreads(), c.threads) << c.setting;
+  }
+}
+
 TEST(VXBaseControllerTest, WithoutASettingsFileTheChoicesLastForThisRun) {
   Fixture f([](OEM::Configuration& oem) {
     // A settings file that cannot be made: no settings tree this run.

@@ -26,8 +26,13 @@ std::uint64_t DefragContentHandlerJpeg::findNextHeader(Utils::DataView& view, st
 }
 
 std::shared_ptr<DefragContentAnalyzer> DefragContentHandlerJpeg::createAnalyzer(std::uint64_t position) {
-  auto analyzer = std::make_shared<DefragContentAnalyzerJpeg>(manager().view(), position, maxGapLength(),
-                                                              manager().defragBlockSize());
+  return createAnalyzerOver(manager().view(), position);
+}
+
+std::shared_ptr<DefragContentAnalyzer> DefragContentHandlerJpeg::createAnalyzerOver(Utils::DataView& view,
+                                                                                    std::uint64_t position) const {
+  auto analyzer =
+      std::make_shared<DefragContentAnalyzerJpeg>(view, position, maxGapLength(), manager().defragBlockSize());
   analyzer->setVerboseDebug(verboseDebug());
   return analyzer;
 }
