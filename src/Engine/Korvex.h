@@ -77,9 +77,9 @@ class Korvex {
   void setReassemblyUnit(std::uint32_t bytes);
   // Threads a content scan may use, its own included: the others assemble
   // the fragmented files just ahead of the scan. 0 (the default) takes one
-  // per processor; 1 keeps the whole scan on its own thread. The files
-  // found and their order are the same for every count. Read when a content
-  // scan begins.
+  // per processor the process may run on; 1 keeps the whole scan on its own
+  // thread. The files found and their order are the same for every count.
+  // Read when a content scan begins.
   void setScanThreads(std::uint32_t count);
   // The count as set (0: one per processor).
   std::uint32_t scanThreads() const;

@@ -25,6 +25,8 @@
 #include "Foundation/MutexLock.h"
 #include "Foundation/SaturatingMath.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <bit>
 #include <exception>
@@ -375,7 +377,14 @@ std::uint32_t KorvexImpl::scanThreadCount() const {
   // A setting beyond any machine's cores would only cost memory and threads.
   constexpr std::uint32_t kMostThreads = 64;
   std::uint32_t count = FScanThreads;
-  if (count == 0) count = std::max(1u, std::thread::hardware_concurrency());
+  if (count == 0) {
+    // The processors this process may run on (taskset, a container's share),
+    // not all the machine has.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof(allowed), &allowed) == 0) count = static_cast<std::uint32_t>(CPU_COUNT(&allowed));
+    if (count == 0) count = std::max(1u, std::thread::hardware_concurrency());
+  }
   return std::min(count, kMostThreads);
 }
 
