@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Defragmenter/DefragContentAnalyzer.h"
+#include "Defragmenter/QuickTime/Impl/AtomHeaders.h"
 
 #include <cstdint>
 #include <memory>
@@ -81,6 +82,9 @@ class DefragContentAnalyzerQuickTime : public DefragContentAnalyzer {
   bool assembleFileMissMoovHaveMdat(FilePtr file);
   bool assembleFileMissMoovHaveMdatHeader(FilePtr file);
   bool assembleAnchoredOnMdat(FilePtr file, EAnchoredForm form);
+  // The atom header at a candidate of that search, read once a scan
+  // (IndexVerdicts) when the analyzer has the scan's verdicts.
+  Atom64 candidateHeader(std::uint64_t candidate);
 
   // The mdat at `position` placed whole at `logicalPosition`, then the tail.
   bool placeWholeMdat(FilePtr file, std::uint64_t position, std::uint64_t logicalPosition, const char* message);

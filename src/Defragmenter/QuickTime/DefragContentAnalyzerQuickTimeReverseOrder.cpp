@@ -78,6 +78,16 @@ bool DefragContentAnalyzerQuickTime::assembleFileReverseOrder(FilePtr file) {
   return assembleAnchoredOnMdat(file, EAnchoredForm::Head);
 }
 
+Atom64 DefragContentAnalyzerQuickTime::candidateHeader(std::uint64_t candidate) {
+  if (!FIndexVerdicts) return readAtomHeader(*this, candidate);
+  // Every analyzer reads up to the device's end: one offset, one header.
+  const std::uint64_t position = beginOffset() + candidate;
+  if (const Atom64* known = FIndexVerdicts->findHeader(position)) return *known;
+  const Atom64 header = readAtomHeader(*this, candidate);  // a read past the view throws, remembering nothing
+  FIndexVerdicts->addHeader(position, header);
+  return header;
+}
+
 bool DefragContentAnalyzerQuickTime::assembleAnchoredOnMdat(FilePtr file, EAnchoredForm form) {
   const bool head = form == EAnchoredForm::Head;
   const FormTexts& texts = head ? kHeadTexts : kTailTexts;
@@ -118,7 +128,7 @@ bool DefragContentAnalyzerQuickTime::assembleAnchoredOnMdat(FilePtr file, EAncho
     const std::uint64_t candidate = hit - 4;
     scan = hit + 4;
     // The pattern's 4 bytes are there, so the header's first 8 are too.
-    const Atom64 header = readAtomHeader(*this, candidate);
+    const Atom64 header = candidateHeader(candidate);
     if (verboseDebug())
       LOG_TRACE << std::hex << texts.FFound << Label(texts.FAtom) << header << kSpace << Label(texts.FBeginPos)
                 << candidate << kSpace << Label("File") << file;

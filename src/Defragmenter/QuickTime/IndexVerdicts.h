@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Defragmenter/QuickTime/Impl/AtomHeaders.h"
+
 #include <cstdint>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace ContentRecognition::QuickTime {
@@ -16,7 +19,8 @@ namespace ContentRecognition::QuickTime {
 // list and its sample tables depend only on the device's bytes, the search's
 // form, and the file's atom types and length before (which decide where the
 // list ends and where it places the media data): the key. Shared by the
-// QuickTime analyzers of one reassembly run, scan thread only.
+// QuickTime analyzers of one reassembly run, scan thread only; so are the
+// headers of the candidates.
 class IndexVerdicts {
  public:
   struct Key {
@@ -45,8 +49,18 @@ class IndexVerdicts {
   }
   void add(const Key& key, const Verdict& verdict) { FVerdicts[key] = verdict; }
 
+  // The atom header at a candidate's device offset. Every media data
+  // without its index reads the same candidates' headers behind it, far
+  // from the scan, where each read costs a whole chunk of the read cache.
+  const Atom64* findHeader(std::uint64_t position) const {
+    const auto found = FHeaders.find(position);
+    return found == FHeaders.end() ? nullptr : &found->second;
+  }
+  void addHeader(std::uint64_t position, const Atom64& header) { FHeaders[position] = header; }
+
  private:
   std::map<Key, Verdict> FVerdicts;
+  std::unordered_map<std::uint64_t, Atom64> FHeaders;
 };
 
 }  // namespace ContentRecognition::QuickTime

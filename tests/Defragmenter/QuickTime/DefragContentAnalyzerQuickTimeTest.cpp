@@ -13,6 +13,7 @@
 #include "Defragmenter/QuickTime/IndexVerdicts.h"
 #include "Defragmenter/QuickTime/SampleAnalysisKit.h"
 #include "TestKit/Damage.h"
+#include "TestKit/FaultyDataView.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,41 @@ TEST(DefragContentAnalyzerQuickTimeTest, IndexVerdictsOfEarlierSearchesChangeNoR
     EXPECT_EQ(run(movieOffset, true), movieAlone);
     EXPECT_EQ(run(movieOffset, true), movieAlone);
   }
+}
+
+// A media data without its index reads the header of every "moov" and
+// "ftyp" behind it, far from the scan; a second search behind it, or behind
+// another such media data, reads none of them again.
+TEST(DefragContentAnalyzerQuickTimeTest, CandidateHeadersAreReadOnceAScan) {
+  ScopedLogLevel quiet(Log::llError + 1);
+  const Bytes stray = atom("mdat", noise(3000, 4));
+  Bytes movies;
+  for (const StrategyCase& c : strategyCases()) movies = concat({movies, c.FSource, Bytes(kUnit, 0)});
+  const Bytes device = concat({Bytes(kDeviceOffset, 0), stray, Bytes(2 * kUnit - stray.size(), 0), movies});
+  std::vector<std::uint64_t> candidates;
+  for (std::uint64_t p = kDeviceOffset + 8; p + 4 <= device.size(); ++p) {
+    const auto* bytes = device.data() + p;
+    if (std::equal(bytes, bytes + 4, "moov") || std::equal(bytes, bytes + 4, "ftyp")) candidates.push_back(p - 4);
+  }
+  ASSERT_GT(candidates.size(), 10u);
+  TestKit::FaultyDataView view(device);
+  const auto verdicts = std::make_shared<IndexVerdicts>();
+  const auto headerReads = [&] {
+    std::size_t reads = 0;
+    for (const auto& [offset, length] : view.requests())
+      reads += std::binary_search(candidates.begin(), candidates.end(), offset) ? 1 : 0;
+    return reads;
+  };
+  const auto search = [&] {
+    DefragContentAnalyzerQuickTime analyzer(view, kDeviceOffset, 0x40000000, DefragBlockSize(kUnit));
+    analyzer.setIndexVerdicts(verdicts);
+    return analyzer.assembleFile();
+  };
+  const std::uint8_t first = search();
+  EXPECT_GE(headerReads(), candidates.size());
+  view.resetReads();
+  EXPECT_EQ(search(), first);
+  EXPECT_EQ(headerReads(), 0u);
 }
 
 TEST(DefragContentAnalyzerQuickTimeTest, HeadsNoStrategyTakes) {
