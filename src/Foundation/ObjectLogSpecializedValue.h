@@ -225,7 +225,11 @@ public:
   explicit ObjectLogSpecializedValue(const T& value) : FValue(&value) {}
   void sendToLogger(ObjectLogger& logger) const {
     using E = std::remove_cvref_t<decltype(*std::begin(*FValue))>;
-    const auto count = static_cast<std::size_t>(std::distance(std::begin(*FValue), std::end(*FValue)));
+    // A tree's size is known; walking it to count made every record about a
+    // large set (a search cache's found positions) as slow as the set is long.
+    std::size_t count = 0;
+    if constexpr (requires { FValue->size(); }) count = static_cast<std::size_t>(FValue->size());
+    else count = static_cast<std::size_t>(std::distance(std::begin(*FValue), std::end(*FValue)));
     const auto [proceed, limit] = logger.beginIterable(count, typeid(E).name(), FValue);
     if (!proceed) return;
     std::size_t written = 0;
