@@ -78,12 +78,22 @@ bool waitForAssembled(const AssemblyAhead& ahead, std::size_t count) {
   return true;
 }
 
-TEST(AssemblyAheadTest, WorkersAssembleWhatTheScanThreadWould) {
+// The scan's side: its view of an image of pictures, a manager over it and
+// the JPEG handler the workers assemble for.
+struct ScanSide {
+  explicit ScanSide(int rounds) : image(picturesImage(rounds)), scanView(image) {}
   QuietLog quiet;
-  const Bytes image = picturesImage(3);
-  Utils::MemoryDataView scanView(image);
-  DefragManager manager(scanView, {jpegHandlerFactory()}, DefragBlockSize());
-  DefragContentHandlerJpeg handler(manager);
+  const Bytes image;
+  Utils::MemoryDataView scanView;
+  DefragManager manager{scanView, {jpegHandlerFactory()}, DefragBlockSize()};
+  DefragContentHandlerJpeg handler{manager};
+};
+
+TEST(AssemblyAheadTest, WorkersAssembleWhatTheScanThreadWould) {
+  ScanSide side(3);
+  const Bytes& image = side.image;
+  Utils::MemoryDataView& scanView = side.scanView;
+  DefragContentHandlerJpeg& handler = side.handler;
 
   std::vector<std::uint64_t> headers;
   std::vector<Assembled> inline_;
@@ -117,11 +127,11 @@ TEST(AssemblyAheadTest, WorkersAssembleWhatTheScanThreadWould) {
 }
 
 TEST(AssemblyAheadTest, WhatTheManagerPassedOrWillNotTakeIsNotHandedOut) {
-  QuietLog quiet;
-  const Bytes image = picturesImage(1);
-  Utils::MemoryDataView scanView(image);
-  DefragManager manager(scanView, {jpegHandlerFactory()}, DefragBlockSize());
-  DefragContentHandlerJpeg handler(manager);
+  ScanSide side(1);
+  const Bytes& image = side.image;
+  Utils::MemoryDataView& scanView = side.scanView;
+  DefragManager& manager = side.manager;
+  DefragContentHandlerJpeg& handler = side.handler;
   const std::uint64_t first = handler.findNextHeader(scanView, 0, image.size());
   const std::uint64_t second = handler.findNextHeader(scanView, first + 1, image.size());
   ASSERT_NE(second, kNone);
