@@ -138,13 +138,7 @@ EResult KorvexImpl::runScan(Device* device) {
 
   auto cache = std::make_shared<DeviceUtils::BlockReaderCacheNew>(reader, chunkSizeFor(reader->blockSize()));
   FBlockSize = cache->blockSize();
-  std::uint32_t cacheLimit = FCacheMemoryLimit;
-  if (FScanMode != 0) {
-    const std::uint64_t chunks = std::uint64_t{cache->chunkSize()} * fileSystemScanCacheChunks;
-    const std::uint64_t cap = std::max<std::uint64_t>(fileSystemScanCacheLimit, chunks);
-    cacheLimit = static_cast<std::uint32_t>(std::min<std::uint64_t>(cacheLimit, cap));
-  }
-  cache->setMaxMemory(cacheLimit);
+  cache->setMaxMemory(FScanMode != 0 ? fileSystemCacheLimit(*cache) : FCacheMemoryLimit);
   cache->setIOLimit(FIOLimit);
   cache->setMaxReadAheadBytes(cacheReadAhead);
   cache->setReadCompletionHandler(this);
@@ -371,6 +365,12 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
       updateProgress(finished ? end : FAnalysisBase + FContentAnalyzer.currentProgress(), end);
     }
   }
+}
+
+std::uint32_t KorvexImpl::fileSystemCacheLimit(const DeviceUtils::BlockReaderCacheNew& cache) const {
+  const std::uint64_t chunks = std::uint64_t{cache.chunkSize()} * fileSystemScanCacheChunks;
+  const std::uint64_t cap = std::max<std::uint64_t>(fileSystemScanCacheLimit, chunks);
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(FCacheMemoryLimit, cap));
 }
 
 std::uint32_t KorvexImpl::scanThreadCount() const {

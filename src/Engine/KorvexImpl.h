@@ -173,6 +173,9 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   ErrorCodes::EResult runScanBody(Utils::DataView& view);
   ErrorCodes::EResult doContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache);
   // Offers every file the analysis has found so far.
+  // The cache a file-system scan or pass takes: the limit, but no more than
+  // it can use.
+  std::uint32_t fileSystemCacheLimit(const DeviceUtils::BlockReaderCacheNew& cache) const;
   // The threads this content scan uses (see Korvex::setScanThreads).
   std::uint32_t scanThreadCount() const;
   // Makes the views of the scan's worker threads: siblings of the scan view.

@@ -128,7 +128,12 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
 
   FileSystems::LayoutAnalyzer layout(&view);
   FileSystems::VolumeAnalyzer volumes(&view);
+  // The file-system pass reads each chunk about once, as a file-system scan
+  // does: with the content scan's whole cache it only filled it with chunks
+  // nobody reads again, and the cache keeps the buffers it once took.
+  cache.setMaxMemory(fileSystemCacheLimit(cache));
   EResult result = analyzeFileSystems(layout, volumes, span, 2 * span);
+  cache.setMaxMemory(FCacheMemoryLimit);
   if (result != resOK) return result;
 
   MergedScan merge(volumes);
