@@ -48,11 +48,15 @@ void AssemblyAhead::lookAhead(std::uint64_t from) {
   // Only this thread adds or removes entries: the count stays true while the
   // headers are looked for without the lock.
   while (count < FMaxEntries && FAheadEnd < windowEnd) {
-    // The lowest header of any handler; at one position the later handler
-    // in the list, as the manager takes it.
+    // The lowest header of a handler that assembles anywhere; at one
+    // position the later one in the list, as the manager takes it. The
+    // others' headers are not looked for: the manager looks for them anyway,
+    // and where one of them wins a queued position, take() turns the
+    // assembly down.
     std::uint64_t best = kNoHeader;
     DefragContentHandler* winner = nullptr;
     for (std::size_t i = 0; i < FHandlers.size(); ++i) {
+      if (!FHandlers[i]->assemblesAnywhere()) continue;
       Search& search = FSearches[i];
       const bool known = search.next != kNoHeader ? search.next >= FAheadEnd : search.searchedEnd >= windowEnd;
       if (!known) {
@@ -72,7 +76,6 @@ void AssemblyAhead::lookAhead(std::uint64_t from) {
       break;
     }
     FAheadEnd = best + 1;
-    if (!winner->assemblesAnywhere()) continue;
     {
       std::lock_guard<std::mutex> lock(FMutex);
       auto entry = std::make_shared<Entry>();

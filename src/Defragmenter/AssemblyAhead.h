@@ -39,7 +39,7 @@ class AssemblyAhead {
 
   // One worker per view. `scanView` is the manager's view (the scan thread's);
   // every view shows its bytes. `handlers` in the manager's order: at one
-  // position the later one is taken, as the manager takes it. The handlers
+  // position the later one that assembles anywhere is queued. The handlers
   // and the scan view are not owned and outlive this object.
   AssemblyAhead(Utils::DataView& scanView, std::vector<std::shared_ptr<Utils::DataView>> views,
                 std::vector<DefragContentHandler*> handlers);
