@@ -48,15 +48,11 @@ void AssemblyAhead::lookAhead(std::uint64_t from) {
   // Only this thread adds or removes entries: the count stays true while the
   // headers are looked for without the lock.
   while (count < FMaxEntries && FAheadEnd < windowEnd) {
-    // The lowest header of a handler that assembles anywhere; at one
-    // position the later one in the list, as the manager takes it. The
-    // others' headers are not looked for: the manager looks for them anyway,
-    // and where one of them wins a queued position, take() turns the
-    // assembly down.
+    // The lowest header of the handlers; at one position the later one in
+    // the list, as the manager takes it.
     std::uint64_t best = kNoHeader;
     DefragContentHandler* winner = nullptr;
     for (std::size_t i = 0; i < FHandlers.size(); ++i) {
-      if (!FHandlers[i]->assemblesAnywhere()) continue;
       Search& search = FSearches[i];
       const bool known = search.next != kNoHeader ? search.next >= FAheadEnd : search.searchedEnd >= windowEnd;
       if (!known) {

@@ -38,9 +38,11 @@ class AssemblyAhead {
   static constexpr std::uint64_t kWindowBytes = std::uint64_t{64} << 20;
 
   // One worker per view. `scanView` is the manager's view (the scan thread's);
-  // every view shows its bytes. `handlers` in the manager's order: at one
-  // position the later one that assembles anywhere is queued. The handlers
-  // and the scan view are not owned and outlive this object.
+  // every view shows its bytes. `handlers`: those of the manager's that
+  // assemble anywhere, in its order; at one position the later one is
+  // queued. The others' headers are not looked for: where one of them wins a
+  // queued position, take() turns the assembly down. The handlers and the
+  // scan view are not owned and outlive this object.
   AssemblyAhead(Utils::DataView& scanView, std::vector<std::shared_ptr<Utils::DataView>> views,
                 std::vector<DefragContentHandler*> handlers);
   // Drops what is queued and waits for the assemblies that are running.

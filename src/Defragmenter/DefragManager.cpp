@@ -68,9 +68,11 @@ void DefragManager::setVerboseDebug(bool verbose) {
 
 void DefragManager::assembleOnWorkers(std::vector<std::shared_ptr<Utils::DataView>> views) {
   FAhead.reset();
-  if (views.empty()) return;
   std::vector<DefragContentHandler*> handlers;
-  for (const ContentHandlerInfo& info : FHandlers) handlers.push_back(info.FHandler.get());
+  for (const ContentHandlerInfo& info : FHandlers)
+    if (info.FHandler->assemblesAnywhere()) handlers.push_back(info.FHandler.get());
+  // No format to assemble ahead (movies only): no workers to sit idle.
+  if (views.empty() || handlers.empty()) return;
   FAhead = std::make_unique<AssemblyAhead>(FView, std::move(views), std::move(handlers));
 }
 

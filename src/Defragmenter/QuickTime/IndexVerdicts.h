@@ -2,6 +2,7 @@
 
 #include "Defragmenter/QuickTime/Impl/AtomHeaders.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <tuple>
@@ -56,7 +57,12 @@ class IndexVerdicts {
     const auto found = FHeaders.find(position);
     return found == FHeaders.end() ? nullptr : &found->second;
   }
-  void addHeader(std::uint64_t position, const Atom64& header) { FHeaders[position] = header; }
+  // Beyond this many the headers are read each time: a device full of the
+  // patterns (a hostile one) would otherwise fill memory with them.
+  static constexpr std::size_t kMaxHeaders = std::size_t{1} << 18;
+  void addHeader(std::uint64_t position, const Atom64& header) {
+    if (FHeaders.size() < kMaxHeaders) FHeaders[position] = header;
+  }
 
  private:
   std::map<Key, Verdict> FVerdicts;

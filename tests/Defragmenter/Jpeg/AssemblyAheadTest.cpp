@@ -154,13 +154,21 @@ TEST(AssemblyAheadTest, WhatTheManagerPassedOrWillNotTakeIsNotHandedOut) {
   EXPECT_FALSE(ahead.take(first, handler, analyzer, result));
   EXPECT_EQ(ahead.takenCount(), 1u);
 
-  // A format that must assemble on the scan thread is never queued.
+}
+
+// A format that must assemble on the scan thread is never assembled ahead:
+// a manager with only such formats starts no workers, and their headers are
+// analyzed on the scan thread as without workers.
+TEST(AssemblyAheadTest, FormatsBoundToTheScanThreadAreNotAssembledAhead) {
+  const Bytes image = picturesImage(1);
+  Utils::MemoryDataView view(image);
   std::vector<std::string> events;
-  DefragFakes::FakeHandler scanThreadOnly(manager, "FAKE", {{first, DefragFakes::Script{}}}, events);
-  AssemblyAhead none(scanView, viewsOf(image, 1), {&scanThreadOnly});
-  none.lookAhead(0);
-  EXPECT_EQ(none.assembledCount(), 0u);
-  EXPECT_FALSE(none.take(first, scanThreadOnly, analyzer, result));
+  DefragManager manager(view, {DefragFakes::fakeHandler("FAKE", {{4096, DefragFakes::Script{}}}, events)},
+                        DefragBlockSize());
+  manager.assembleOnWorkers(viewsOf(image, 2));
+  manager.scanUntil(image.size());
+  EXPECT_EQ(manager.filesAssembledAhead(), 0u);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "FAKE analyze 4096"), 1);
 }
 
 struct Delivered {

@@ -240,6 +240,17 @@ TEST(DefragContentAnalyzerQuickTimeTest, CandidateHeadersAreReadOnceAScan) {
   EXPECT_EQ(headerReads(), 0u);
 }
 
+// A device full of candidates (a hostile one) does not fill memory with
+// their headers: past the bound they are read each time.
+TEST(DefragContentAnalyzerQuickTimeTest, RememberedHeadersAreBounded) {
+  IndexVerdicts verdicts;
+  const Atom64 header{};
+  for (std::uint64_t p = 0; p <= IndexVerdicts::kMaxHeaders; ++p) verdicts.addHeader(p * 8, header);
+  EXPECT_NE(verdicts.findHeader(0), nullptr);
+  EXPECT_NE(verdicts.findHeader((IndexVerdicts::kMaxHeaders - 1) * 8), nullptr);
+  EXPECT_EQ(verdicts.findHeader(IndexVerdicts::kMaxHeaders * 8), nullptr);
+}
+
 TEST(DefragContentAnalyzerQuickTimeTest, HeadsNoStrategyTakes) {
   ScopedLogLevel quiet(Log::llError + 1);
   const Bytes ftyp = atom("ftyp", {'i', 's', 'o', 'm', 0, 0, 2, 0});
