@@ -3,6 +3,7 @@
 #include "Foundation/Log.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+
+extern char** environ;
 
 namespace Utils {
 
@@ -28,25 +31,20 @@ void closeFd(int& fd) {
   fd = -1;
 }
 
-// Runs in the child between fork and exec: async-signal-safe calls only.
-[[noreturn]] void execChild(int input, int output, int error, const char* workDir, const char* path,
-                            char* const* argv) {
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  // Lift the three ends above 2 first, so that duplicating one onto 0, 1 or 2
-  // cannot overwrite another that happens to sit there.
-  const int ends[3] = {::fcntl(input, F_DUPFD_CLOEXEC, 3), ::fcntl(output, F_DUPFD_CLOEXEC, 3),
-                       ::fcntl(error, F_DUPFD_CLOEXEC, 3)};
-  for (int target = 0; target < 3; ++target) {
-    if (ends[target] < 0 || ::dup2(ends[target], target) < 0) ::_exit(errno);
-  }
-  // Nothing else of ours (an open device, a lock file) may reach the program.
-  ::close_range(3, ~0u, 0);
-  if (workDir != nullptr && ::chdir(workDir) != 0) ::_exit(errno);
-  ::execv(path, argv);
-  ::_exit(1);
+// Moves a pipe end off descriptors 0 to 2, so that placing the three ends
+// onto 0, 1 and 2 in the child cannot overwrite one with another.
+bool liftAboveStandard(int& fd) {
+  if (fd > 2) return true;
+  const int lifted = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (lifted < 0) return false;
+  ::close(fd);
+  fd = lifted;
+  return true;
 }
+
+// The errors of making the child itself, as opposed to those of its program
+// not starting.
+bool isForkError(int err) { return err == EAGAIN || err == ENOMEM; }
 
 }  // namespace
 
@@ -91,23 +89,63 @@ bool ProcessImpl::start() {
   FOutputWrite = pipes[1][1];
   FErrorRead = pipes[2][0];
   FErrorWrite = pipes[2][1];
+  if (!liftAboveStandard(FInputRead) || !liftAboveStandard(FOutputWrite) || !liftAboveStandard(FErrorWrite)) {
+    FExitCode = errno;
+    closePipes();
+    LOG_ERROR << "Could not create pipes";
+    return false;
+  }
 
-  // Everything the child needs is built before the fork.
+  // A failure of the child before its program runs is seen only as the
+  // status it ended with, as if it had run: the error number of a working
+  // folder it could not enter, 1 for a program that did not start.
+  auto endedAtOnce = [this](int status) {
+    FExitCode = status;
+    closePipes();
+    LOG_DEBUG << "Child process ended before its program started: " << status;
+    return true;
+  };
+  int workDir = -1;
+  if (!FWorkDir.empty()) {
+    workDir = ::open(FWorkDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (workDir < 0) return endedAtOnce(errno);
+  }
+
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(FExecutable.c_str()));
   for (auto& a : FArgs) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const char* workDir = FWorkDir.empty() ? nullptr : FWorkDir.c_str();
 
-  const pid_t child = ::fork();
-  if (child < 0) {
-    const int err = errno;
+  // posix_spawn, not fork: a fork marks every page of this process
+  // copy-on-write, and the threads then fault on each page they write, which
+  // cost the program's thread a third of its time while thumbnails of camera
+  // raws and movies were made during a scan.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, FInputRead, 0);
+  posix_spawn_file_actions_adddup2(&actions, FOutputWrite, 1);
+  posix_spawn_file_actions_adddup2(&actions, FErrorWrite, 2);
+  // Nothing else of ours (an open device, a lock file) may reach the program.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (workDir >= 0) posix_spawn_file_actions_addfchdir_np(&actions, workDir);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  pid_t child = 0;
+  const int err = ::posix_spawn(&child, FExecutable.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (workDir >= 0) ::close(workDir);
+  if (err != 0 && isForkError(err)) {
     FExitCode = err;
     LOG_ERROR << "Could not fork: " << err;
     closePipes();
     return false;
   }
-  if (child == 0) execChild(FInputRead, FOutputWrite, FErrorWrite, workDir, FExecutable.c_str(), argv.data());
+  if (err != 0) return endedAtOnce(1);
 
   FProcessID = child;
   closeFd(FInputRead);

@@ -13,9 +13,10 @@ class ObjectLogger;
 namespace Utils {
 
 // The POSIX side of Utils::Process. The child gets the input, output and error
-// pipes as descriptors 0, 1 and 2 and no other descriptor of ours. Failures inside the child reach the parent only as its
-// exit status: the error number of a failed dup2 or chdir, 1 when the program
-// did not start.
+// pipes as descriptors 0, 1 and 2 and no other descriptor of ours. A child
+// that fails before its program runs reaches the parent only as its exit
+// status: the error number of a working folder it could not enter, 1 when the
+// program did not start.
 class ProcessImpl {
 public:
   ProcessImpl() = default;

@@ -206,6 +206,30 @@ TEST(ProcessTest, ChildInheritsOnlyItsStandardStreams) {
   EXPECT_EQ(outputLines(*p), std::vector<std::string>{"closed"});
 }
 
+// A program started without standard streams makes its pipes on descriptors
+// 0 to 2; each end must still arrive on its own number in the child.
+TEST(ProcessTest, PipesArriveWhenThisProcessHasNoStandardStreams) {
+  TestKit::LogCapture quiet;  // no log line may go to a pipe that sits on 1 or 2
+  int saved[3];
+  for (int fd = 0; fd < 3; ++fd) saved[fd] = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  for (int fd = 0; fd < 3; ++fd) ::close(fd);
+  auto p = shell("read x; echo \"out $x\"; echo \"err $x\" >&2");
+  const bool started = p->start();
+  const bool written = started && p->writeInput("hi\n");
+  if (started) p->waitForExit();
+  for (int fd = 0; fd < 3; ++fd) {
+    ::dup2(saved[fd], fd);
+    ::close(saved[fd]);
+  }
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(p->exitCode(), 0);
+  EXPECT_EQ(outputLines(*p), std::vector<std::string>{"out hi"});
+  std::string line;
+  ASSERT_TRUE(p->readErrorLine(line));
+  EXPECT_EQ(line, "err hi");
+}
+
 TEST(ProcessTest, ProcessThatNeverStartedHasNothingToWaitFor) {
   Utils::Process p;
   EXPECT_TRUE(p.waitFor(0));
