@@ -7,7 +7,8 @@
 //     LOGG_ERROR << "getfsstat failed: " << err;   (instance "this=[Global:]")
 //   inside a `log` member:
 //     Log::logField(logger, "FState", FState);
-// The level test comes first, so a disabled statement builds nothing.
+// The level test comes first, so a disabled statement builds nothing; nor
+// does one that no sink would keep (a full hold sink only counts it).
 
 #include "Foundation/LogDispatcher.h"
 #include "Foundation/LogLevel.h"
@@ -18,7 +19,8 @@
 // A one-pass loop rather than if/else: it needs no braces around an unbraced
 // `if` at the call site and draws no dangling-else warning there.
 #define VX_LOG_LINE_AT(level)                                                        \
-  for (bool vxLogLineOn = ::Log::globalLevel <= (level); vxLogLineOn; vxLogLineOn = false) \
+  for (bool vxLogLineOn = ::Log::globalLevel <= (level) && ::Log::recordWanted(level); vxLogLineOn; \
+       vxLogLineOn = false)                                                                    \
   ::Log::ObjectLogLine(__func__, __FILE__, __LINE__, (level))
 
 #define VX_LOG_OBJECT_AT(level) VX_LOG_LINE_AT(level).setLoggingInstance(*this)

@@ -18,6 +18,14 @@ public:
   virtual void dispatch(const Loggable& record) = 0;
   virtual void flush() = 0;
 
+  // Whether a record of this level would be written or held here, rather
+  // than only counted or dropped. Call sites ask first and build a record
+  // (its instance text can dump a whole object) only when some sink keeps it.
+  virtual bool keeps(int level) const { return level >= FLevel; }
+  // A record of this level was not built because no sink keeps it: a sink
+  // that counts the records it does not keep counts it here.
+  virtual void countUnbuilt(int /*level*/) {}
+
   int level() const { return FLevel; }
 
 protected:
@@ -34,5 +42,9 @@ extern int globalLevel;
 // at start-up and shutdown, while no other thread logs; it is read without a
 // lock by every logging thread.
 extern std::shared_ptr<LogDispatcher> globalDispatcher;
+
+// Whether the process-wide sink keeps a record of this level; when it does
+// not, the sink has counted the record as one it did not keep.
+bool recordWanted(int level);
 
 }  // namespace Log

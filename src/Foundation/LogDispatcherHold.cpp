@@ -25,7 +25,17 @@ private:
 
 }  // namespace
 
-LogDispatcherHold::LogDispatcherHold(std::size_t maxRecords) : FMaxRecords(maxRecords) {}
+LogDispatcherHold::LogDispatcherHold(std::size_t maxRecords) : FMaxRecords(maxRecords), FFull(maxRecords == 0) {}
+
+bool LogDispatcherHold::keeps(int level) const {
+  return LogDispatcher::keeps(level) && !FFull.load(std::memory_order_relaxed);
+}
+
+void LogDispatcherHold::countUnbuilt(int level) {
+  if (!LogDispatcher::keeps(level)) return;
+  SinkLock lock(FMutex, FHolder);
+  if (lock.owns()) ++FDropped;
+}
 
 void LogDispatcherHold::dispatch(const Loggable& record) {
   if (ReplayScope::blocks(record)) return;
@@ -38,6 +48,7 @@ void LogDispatcherHold::dispatch(const Loggable& record) {
     return;
   }
   FRecords.push_back(std::move(copy));
+  if (FRecords.size() >= FMaxRecords) FFull.store(true, std::memory_order_relaxed);
 }
 
 void LogDispatcherHold::dispatchThrough(const std::shared_ptr<LogDispatcher>& target) {

@@ -26,6 +26,9 @@ public:
 
   void dispatch(const Loggable& record) override;
   void flush() override {}
+  // Nothing more once full: later records are only counted.
+  bool keeps(int level) const override;
+  void countUnbuilt(int level) override;
 
   // Gives the target each kept record whose level reaches the target's, oldest
   // first; when records were dropped, a warning saying how many comes last.
@@ -40,6 +43,7 @@ private:
   std::atomic<std::thread::id> FHolder;
   std::vector<std::unique_ptr<Loggable>> FRecords;  // oldest first
   std::size_t FMaxRecords;
+  std::atomic<bool> FFull;
   std::uint64_t FDropped = 0;
 };
 

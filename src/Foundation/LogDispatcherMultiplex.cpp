@@ -16,6 +16,23 @@ void LogDispatcherMultiplex::dispatch(const Loggable& record) {
   }
 }
 
+bool LogDispatcherMultiplex::keeps(int level) const {
+  // A record made inside a listed sink's dispatch is dropped (see dispatch).
+  SinkLock lock(FMutex, FHolder);
+  if (!lock.owns()) return false;
+  return std::any_of(FDispatchers.begin(), FDispatchers.end(), [level](const auto& dispatcher) {
+    return level >= dispatcher->level() && dispatcher->keeps(level);
+  });
+}
+
+void LogDispatcherMultiplex::countUnbuilt(int level) {
+  SinkLock lock(FMutex, FHolder);
+  if (!lock.owns()) return;
+  for (const auto& dispatcher : FDispatchers) {
+    if (level >= dispatcher->level()) dispatcher->countUnbuilt(level);
+  }
+}
+
 void LogDispatcherMultiplex::flush() {
   SinkLock lock(FMutex, FHolder);
   if (!lock.owns()) return;

@@ -19,6 +19,9 @@ class LogDispatcherMultiplex : public LogDispatcher {
 public:
   void dispatch(const Loggable& record) override;
   void flush() override;
+  // Whether a listed sink keeps a record of this level.
+  bool keeps(int level) const override;
+  void countUnbuilt(int level) override;
 
   // Lists the sink unless the same object is listed already (or it is null).
   void addDispatcher(const std::shared_ptr<LogDispatcher>& dispatcher);
@@ -26,8 +29,8 @@ public:
   void removeDispatcher(const std::shared_ptr<LogDispatcher>& dispatcher);
 
 private:
-  std::mutex FMutex;
-  std::atomic<std::thread::id> FHolder;
+  mutable std::mutex FMutex;
+  mutable std::atomic<std::thread::id> FHolder;
   std::vector<std::shared_ptr<LogDispatcher>> FDispatchers;
 };
 

@@ -78,6 +78,53 @@ TEST(LogDispatcherHoldTest, KeepsTheFirstRecordsAndEndsTheReplayWithTheDroppedCo
   EXPECT_EQ(target->messages().back(), "Later log lines not kept: 5");
 }
 
+// An object whose log dump counts how often it is made: a record that no
+// sink keeps must not be built at all.
+class Dumped {
+ public:
+  explicit Dumped(int& dumps) : FDumps(dumps) {}
+  void log(Log::ObjectLogger& logger) const {
+    ++FDumps;
+    Log::logField(logger, "FDumps", FDumps);
+  }
+  void report(const char* text) const { LOG_DEBUG << text; }
+
+ private:
+  int& FDumps;
+};
+
+TEST(LogDispatcherHoldTest, AFullHoldLeavesLaterRecordsUnbuiltButCounted) {
+  auto multiplex = std::make_shared<Log::LogDispatcherMultiplex>();
+  auto hold = std::make_shared<LogDispatcherHold>(2);
+  multiplex->addDispatcher(hold);
+  const auto previous = Log::globalDispatcher;
+  Log::globalDispatcher = multiplex;
+  int dumps = 0;
+  const Dumped object(dumps);
+  for (const char* text : {"a", "b", "c", "d", "e"}) object.report(text);
+  const int dumpsWhileOnlyHeld = dumps;
+  // A sink that writes everything makes every record worth building again.
+  auto file = std::make_shared<RecordingSink>();
+  multiplex->addDispatcher(file);
+  object.report("f");
+  // One that takes warnings only does not.
+  multiplex->removeDispatcher(file);
+  auto warnings = std::make_shared<RecordingSink>(Log::llWarning);
+  multiplex->addDispatcher(warnings);
+  object.report("g");
+  Log::globalDispatcher = previous;
+
+  EXPECT_EQ(dumpsWhileOnlyHeld, 2);
+  EXPECT_EQ(dumps, 3);
+  EXPECT_EQ(file->messages(), Strings{"f"});
+  EXPECT_TRUE(warnings->messages().empty());
+  EXPECT_EQ(hold->heldCount(), 2u);
+  EXPECT_EQ(hold->droppedCount(), 5u);  // c, d, e, f and g, built or not
+  auto target = std::make_shared<RecordingSink>();
+  hold->dispatchThrough(target);
+  EXPECT_EQ(target->messages(), (Strings{"a", "b", "Later log lines not kept: 5"}));
+}
+
 TEST(LogDispatcherHoldTest, LinesLoggedDuringAReplayLandAfterIt) {
   // The arrangement a program starts with: the global sink is a multiplex with
   // the hold sink inside, and the replay target logs while it is fed.
