@@ -259,6 +259,10 @@ int main(int argc, char** argv) {
     const Clock::time_point scanStart = Clock::now();
     controller.startScan();
     std::size_t asked = 0;
+    // Items before this one are recovered and asked for, or canceled; a
+    // walk over every item on every tick would be the bench's own cost.
+    std::size_t firstOpen = 0;
+    std::size_t lastCount = 0;
     auto tick = Clock::now() + kTimerPeriod;
     while (controller.isScanning()) {
       // An asked-for tick comes between the timer's, which keep their pace.
@@ -266,12 +270,17 @@ int main(int argc, char** argv) {
       controller.onTimer();
       VXApp::ScanResult* result = controller.scanResult();
       if (thumbnails && result != nullptr) {
-        for (std::size_t i = 0; i < result->count(); ++i) {
+        if (result->count() < lastCount) firstOpen = 0;  // canceled items were taken out
+        lastCount = result->count();
+        bool settled = true;
+        for (std::size_t i = firstOpen; i < result->count(); ++i) {
           VXApp::ScanResultItem* item = result->item(i);
           if (item->recoveryState() == VXApp::irsRecovered && item->thumbnailState() == VXApp::iisIdle) {
             item->requestThumbnail();
             ++asked;
           }
+          settled = settled && item->recoveryState() != VXApp::irsRecovering;
+          if (settled) firstOpen = i + 1;
         }
       }
     }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -71,14 +72,33 @@ void ScanSession::drainEvents(bool limited) {
   // found before that must show, and the scan does not run on because of it.
   // Its thread holds the engine inside a callback, or the engine stands still
   // in its own pause and reports only files already written.
-  const auto deadline = std::chrono::steady_clock::now() + scanEventsBudget;
+  auto& events = FThread->events();
+  // On a device of many small files the queue fills in a few milliseconds
+  // and then holds the scan thread: taking only what waited, then waiting
+  // for the timer's next tick, held such a scan to one queue (128 files) a
+  // tick. Once a tick has taken a quarter of a queue, the events flow: the
+  // tick follows them for the rest of its budget and then asks for the next
+  // tick at once. The toolkit handles the window's own events in between.
+  using Clock = std::chrono::steady_clock;
+  const std::uint64_t flowing = std::max<std::uint64_t>(1, events.capacity() / 4);
+  std::uint64_t taken = 0;
+  const auto deadline = Clock::now() + scanEventsBudget;
   for (;;) {
-    if (limited && std::chrono::steady_clock::now() >= deadline) return;
-    const auto [popped, event] = FThread->events().pop(0);
-    if (!popped) return;
+    const auto now = Clock::now();
+    if (limited && now >= deadline) break;
+    const bool follow = limited && taken >= flowing;
+    const int wait = follow ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count()) : 0;
+    const auto [popped, event] = events.pop(wait);
+    if (!popped) break;
     std::unique_ptr<ScanThreadEvent> owned(event);
     FResult.handleEvent(*owned);
+    ++taken;
   }
+  if (limited && (taken >= flowing || events.size() > 0)) askForTick();
+}
+
+void ScanSession::askForTick() {
+  if (FLinks.requestTick) FLinks.requestTick();
 }
 
 void ScanSession::collect() {

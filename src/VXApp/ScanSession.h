@@ -39,7 +39,8 @@ class ScanSession {
     // True when the scan starts, false when its thread is collected:
     // settings and log writes wait in between. May be empty.
     std::function<void(bool running)> runningChanged;
-    // Asks for a timer tick soon; called on the scan thread. May be empty.
+    // Asks for a timer tick soon; called on the scan thread at the scan's end
+    // and on the GUI thread when a tick found the scan held. May be empty.
     std::function<void()> requestTick;
   };
 
@@ -96,6 +97,7 @@ class ScanSession {
 
  private:
   void drainEvents(bool limited);
+  void askForTick();
   void collect();
   void disableWorkDirectoriesOnDevice();
   void applyOptionsToEngine();

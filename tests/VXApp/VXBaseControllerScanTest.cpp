@@ -320,6 +320,46 @@ TEST(ScanEventPumpTest, TheEndAsksForATickThatCollectsTheScan) {
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(c.scanResult()->item(i)->recoveryState(), VXApp::irsRecovered);
 }
 
+// A tick that takes a full queue asks for the next tick at once, rather than
+// leaving the scan held until the timer's next one; once the events have
+// run dry, ticks ask for nothing.
+TEST(ScanEventPumpTest, ATickThatTookManyEventsAsksForTheNextAtOnce) {
+  const auto image = cardImage({"PNG.png", "BMP.bmp", "Canon.jpg", "PDF.pdf"}, 140);
+  Machine m;
+  auto& c = *m.controller;
+  auto owned = std::make_unique<TickAsker>();
+  TickAsker& toolkit = *owned;
+  c.setToolkit(std::move(owned));
+  c.addImageFileDevice(image->path());
+  c.setSelectedDevice(image->path());
+  c.setScanMode(VXApp::smContentNonOverlapping);
+  c.startScan();
+  const std::size_t held = VXApp::ScanThread::queueCapacity / 2 + 1;
+  ASSERT_TRUE(VXAppTest::waitUntil([&] { return m.workFilesHandedOut() >= held; })) << "the queue does not fill";
+  // Paused, the scan cannot end and ask for its own tick.
+  c.pauseScan();
+  ASSERT_EQ(toolkit.FAsked, 0);
+
+  c.onTimer();
+  EXPECT_EQ(toolkit.FAsked, 1) << "a tick that took a full queue asked for no next one";
+  ASSERT_TRUE(c.isScanning());
+
+  // The paused scan hands over only what it had written: the events run dry.
+  std::size_t count = c.scanResult()->count();
+  for (int quiet = 0; quiet < 3; ++quiet) {
+    c.onTimer();
+    if (c.scanResult()->count() != count) quiet = -1;
+    count = c.scanResult()->count();
+  }
+  const int asked = toolkit.FAsked;
+  c.onTimer();
+  EXPECT_EQ(toolkit.FAsked, asked) << "a tick that took nothing asked for another";
+
+  c.resumeScan();
+  ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }));
+  EXPECT_GE(c.scanResult()->count(), 144u);
+}
+
 TEST(ScanStartTest, SessionFoldersModesAndTheLastScansFigures) {
   Machine m;
   auto& c = *m.controller;
