@@ -26,6 +26,10 @@ void touchPages(std::uint8_t* buffer, std::uint32_t size) {
 
 void ChunkBufferRelease::operator()(std::uint8_t* buffer) const noexcept {
   if (FRegion) {
+    // The region stays mapped while another piece of it is in use: give
+    // this piece's pages back now, or a region with one live piece keeps
+    // both in memory (half the cache's buffers can be such).
+    if (buffer != nullptr && FRegion.use_count() > 1) ::madvise(buffer, FSize, MADV_DONTNEED);
     FRegion.reset();
     return;
   }

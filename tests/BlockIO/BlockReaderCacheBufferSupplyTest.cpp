@@ -114,6 +114,20 @@ bool mapped(const void* address) {
   return ::mincore(reinterpret_cast<void*>(page), 4096, &state) == 0;
 }
 
+// Whether every page of [address, address + size) is in memory; the range
+// must be mapped.
+bool resident(const void* address, std::size_t size) {
+  std::vector<unsigned char> state(size / 4096);
+  if (::mincore(const_cast<void*>(address), size, state.data()) != 0) return false;
+  return std::all_of(state.begin(), state.end(), [](unsigned char s) { return (s & 1) != 0; });
+}
+
+bool noneResident(const void* address, std::size_t size) {
+  std::vector<unsigned char> state(size / 4096);
+  if (::mincore(const_cast<void*>(address), size, state.data()) != 0) return false;
+  return std::none_of(state.begin(), state.end(), [](unsigned char s) { return (s & 1) != 0; });
+}
+
 }  // namespace
 
 // Buffers cut from one huge-page region never overlap, and the region goes
@@ -140,9 +154,13 @@ TEST(ChunkBufferTest, BuffersShareARegionUntilTheLastGoes) {
   ASSERT_LT(first + 1, buffers.size());
   const std::uint8_t* base = buffers[first].get();
   ASSERT_EQ(buffers[first + 1].get(), base + kSize);
+  ASSERT_TRUE(resident(base, kSize));
   buffers[first].reset();
   EXPECT_TRUE(mapped(base));
   EXPECT_TRUE(mapped(base + kSize));
+  // The freed half's memory goes back at once, though the region stays.
+  EXPECT_TRUE(noneResident(base, kSize));
+  EXPECT_TRUE(resident(base + kSize, kSize));
   EXPECT_EQ(buffers[first + 1][kSize - 1], 0x40 + first + 1);
   buffers[first + 1].reset();
   EXPECT_FALSE(mapped(base));
