@@ -10,7 +10,18 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Utils {
+
+namespace {
+
+// More first bytes than this cost more compares a step than they save.
+constexpr std::size_t kMaxVectorFirstBytes = 8;
+
+}  // namespace
 
 // A node owns its children; a pattern ends here when index >= 0.
 struct DataViewSearchDb::TrieNode {
@@ -41,7 +52,12 @@ DataViewSearchDb::TrieNode& DataViewSearchDb::trie() {
       node->index = static_cast<std::int32_t>(i);
     }
     FFirstPairs.reset();
-    for (const auto& info : FPatterns) FFirstPairs.set(info->Pattern[0] | info->Pattern[1] << 8);
+    FFirstBytes.clear();
+    for (const auto& info : FPatterns) {
+      FFirstPairs.set(info->Pattern[0] | info->Pattern[1] << 8);
+      if (std::find(FFirstBytes.begin(), FFirstBytes.end(), info->Pattern[0]) == FFirstBytes.end())
+        FFirstBytes.push_back(info->Pattern[0]);
+    }
   }
   return *FTrie;
 }
@@ -146,6 +162,25 @@ void DataViewSearchDb::scanChunk(std::uint64_t chunkStart) {
     const std::uint64_t startsEnd = std::min(pieceEnd, positions);
     const std::uint64_t pairsEnd = std::min(startsEnd, pieceEnd - 1);
     std::uint64_t s = at;
+#if defined(__SSE2__)
+    // Sixteen positions a step: those holding no pattern's first byte are
+    // passed together, the others go through the pair table one by one, in
+    // order. Byte by byte, this walk was a third of a scan of random data.
+    if (!FFirstBytes.empty() && FFirstBytes.size() <= kMaxVectorFirstBytes) {
+      __m128i firsts[kMaxVectorFirstBytes];
+      for (std::size_t i = 0; i < FFirstBytes.size(); ++i) firsts[i] = _mm_set1_epi8(static_cast<char>(FFirstBytes[i]));
+      for (; s + 16 <= pairsEnd; s += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + (s - at)));
+        __m128i any = _mm_cmpeq_epi8(block, firsts[0]);
+        for (std::size_t i = 1; i < FFirstBytes.size(); ++i) any = _mm_or_si128(any, _mm_cmpeq_epi8(block, firsts[i]));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(any)); mask != 0; mask &= mask - 1) {
+          const std::uint64_t p = s + static_cast<unsigned>(__builtin_ctz(mask));
+          const std::uint8_t* pair = data + (p - at);
+          if (FFirstPairs[pair[0] | pair[1] << 8]) walk(p, &root, p);
+        }
+      }
+    }
+#endif
     for (; s < pairsEnd; ++s) {
       const std::uint8_t* pair = data + (s - at);
       if (FFirstPairs[pair[0] | pair[1] << 8]) walk(s, &root, s);

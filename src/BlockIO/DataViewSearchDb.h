@@ -71,6 +71,10 @@ class DataViewSearchDb {
   // Bit (b0 | b1 << 8) is set when a pattern begins with b0 b1; built with
   // the trie.
   std::bitset<65536> FFirstPairs;
+  // The bytes the patterns begin with, each once; built with the trie. Few
+  // of them let a chunk be passed 16 bytes a step, looking only at the
+  // positions that hold one.
+  std::vector<std::uint8_t> FFirstBytes;
   ExtentSet FScannedRanges;
   std::uint32_t FMaxPatternSize = 0;
   // Scratch of scanChunk, kept to spare allocations: the matches of the
