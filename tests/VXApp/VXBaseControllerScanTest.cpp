@@ -297,19 +297,27 @@ class TickAsker : public Application::GUIToolkit {
   std::atomic<int> FAsked{0};
 };
 
+// Starts a content scan of the image under a toolkit that counts the ticks
+// asked for.
+TickAsker& startCountingTicks(Machine& m, const std::string& imagePath) {
+  auto owned = std::make_unique<TickAsker>();
+  TickAsker& toolkit = *owned;
+  auto& c = *m.controller;
+  c.setToolkit(std::move(owned));
+  c.addImageFileDevice(imagePath);
+  c.setSelectedDevice(imagePath);
+  c.setScanMode(VXApp::smContentNonOverlapping);
+  c.startScan();
+  return toolkit;
+}
+
 // The scan's end asks for a tick at once, and that one tick collects the
 // whole scan: the wizard need not wait for its next timer tick (50 ms).
 TEST(ScanEventPumpTest, TheEndAsksForATickThatCollectsTheScan) {
   const auto image = cardImage({"PNG.png", "GIF.gif", "Canon.jpg"});
   Machine m;
   auto& c = *m.controller;
-  auto owned = std::make_unique<TickAsker>();
-  TickAsker& toolkit = *owned;
-  c.setToolkit(std::move(owned));
-  c.addImageFileDevice(image->path());
-  c.setSelectedDevice(image->path());
-  c.setScanMode(VXApp::smContentNonOverlapping);
-  c.startScan();
+  TickAsker& toolkit = startCountingTicks(m, image->path());
   ASSERT_TRUE(VXAppTest::waitUntil([&] { return toolkit.FAsked > 0; })) << "the end asked for no tick";
   EXPECT_EQ(toolkit.FAsked, 1);
   ASSERT_TRUE(c.isScanning()) << "collected without a tick";
@@ -327,13 +335,7 @@ TEST(ScanEventPumpTest, ATickThatTookManyEventsAsksForTheNextAtOnce) {
   const auto image = cardImage({"PNG.png", "BMP.bmp", "Canon.jpg", "PDF.pdf"}, 140);
   Machine m;
   auto& c = *m.controller;
-  auto owned = std::make_unique<TickAsker>();
-  TickAsker& toolkit = *owned;
-  c.setToolkit(std::move(owned));
-  c.addImageFileDevice(image->path());
-  c.setSelectedDevice(image->path());
-  c.setScanMode(VXApp::smContentNonOverlapping);
-  c.startScan();
+  TickAsker& toolkit = startCountingTicks(m, image->path());
   const std::size_t held = VXApp::ScanThread::queueCapacity / 2 + 1;
   ASSERT_TRUE(VXAppTest::waitUntil([&] { return m.workFilesHandedOut() >= held; })) << "the queue does not fill";
   // Paused, the scan cannot end and ask for its own tick.
