@@ -34,8 +34,13 @@ class AssemblyAhead {
  public:
   using AnalyzerPtr = std::shared_ptr<DefragContentAnalyzer>;
 
-  // Headers are looked for this far past the manager's search at most.
-  static constexpr std::uint64_t kWindowBytes = std::uint64_t{64} << 20;
+  // Headers are looked for this far past the manager's search at most. The
+  // workers' reads keep their chunks in the read cache until the manager
+  // gets there: a window as large as the shipped cache (64 MiB) made the
+  // cache drop the scan's own chunks, and a scan of pictures cut short took
+  // twice as long as on one thread. A quarter of it loses nothing on a
+  // camera card.
+  static constexpr std::uint64_t kWindowBytes = std::uint64_t{16} << 20;
 
   // One worker per view. `scanView` is the manager's view (the scan thread's);
   // every view shows its bytes. `handlers`: those of the manager's that
