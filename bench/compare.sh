@@ -7,7 +7,8 @@
 #             thumbnails asked for every file)
 #   photorec  PhotoRec's whole-disk search into a temp folder, when installed
 # Each is timed as a whole process by /usr/bin/time -v (wall seconds and
-# peak resident memory). Prints each round, then the medians, the wizard's
+# peak resident memory), after a sync that writes back the files of the one
+# before. Prints each round, then the medians, the wizard's
 # time as a multiple of cat's and its speed against PhotoRec's (PhotoRec's
 # time over the wizard's), and the load average before and after.
 # BUILD (default ./build beside bench/) names the build to take the bench
@@ -33,6 +34,10 @@ trap 'rm -rf -- "$tmp"' EXIT
 measure() {
   local tool=$1 out=$tmp/out
   rm -rf -- "$out" && mkdir -- "$out"
+  # The previous tool's files (PhotoRec writes what it recovers) are written
+  # back first, untimed: their writeback would otherwise throttle the next
+  # tool's own writes and be counted as its time.
+  sync
   case $tool in
     cat) cmd=(cat -- "$image") ;;
     wizard) cmd=("$bench" "$image" "$out" --scan-only "${wizard_args[@]}") ;;
