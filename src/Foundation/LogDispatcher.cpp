@@ -1,6 +1,7 @@
 #include "Foundation/LogDispatcher.h"
 
 #include "Foundation/LogDispatcherStdOut.h"
+#include "Foundation/LogSinkLock.h"
 
 namespace Log {
 
@@ -8,6 +9,9 @@ int globalLevel = 0;
 std::shared_ptr<LogDispatcher> globalDispatcher = std::make_shared<LogDispatcherStdOut>();
 
 bool recordWanted(int level) {
+  // Asking a multiplex would take its lock, which a thread waiting for this
+  // replay may hold.
+  if (ReplayScope::active()) return false;
   LogDispatcher* sink = globalDispatcher.get();
   if (sink == nullptr || level < sink->level()) return false;
   if (sink->keeps(level)) return true;

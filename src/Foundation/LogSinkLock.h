@@ -52,6 +52,9 @@ public:
 
   // True for a record logged on this thread while it feeds a replay target.
   static bool blocks(const Loggable& record) { return state().active && state().record != &record; }
+  // True while this thread feeds a replay target: every record it makes now
+  // is dropped, so none need be built (nor a sink's lock be taken to ask).
+  static bool active() { return state().active; }
 
 private:
   struct State {

@@ -2,10 +2,12 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/LogDispatcherMultiplex.h"
+#include "Foundation/LogSinkLock.h"
 #include "LogSinkTestKit.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -150,6 +152,35 @@ TEST(LogDispatcherHoldTest, LinesLoggedDuringAReplayLandAfterIt) {
   auto after = std::make_shared<RecordingSink>();
   hold->dispatchThrough(after);
   EXPECT_EQ(after->messages(), (Strings{"held 1", "held 2", "from another thread"}));
+}
+
+// A sink that counts how often it is asked whether it keeps a record.
+class AskedSink : public RecordingSink {
+ public:
+  bool keeps(int level) const override {
+    ++FAsked;
+    return RecordingSink::keeps(level);
+  }
+  mutable std::atomic<int> FAsked{0};
+};
+
+// A thread feeding a replay target drops what it logs meanwhile; it must
+// not even ask the sinks, whose locks a thread waiting for the replay may
+// hold (a multiplex sink is asked under its lock).
+TEST(LogDispatcherHoldTest, ARecordMadeDuringAReplayAsksNoSink) {
+  auto sink = std::make_shared<AskedSink>();
+  const auto previous = Log::globalDispatcher;
+  Log::globalDispatcher = sink;
+  {
+    Log::ReplayScope replay;
+    LOGG_INFO << "made while replaying";
+  }
+  const int askedDuringReplay = sink->FAsked;
+  LOGG_INFO << "made after it";
+  Log::globalDispatcher = previous;
+  EXPECT_EQ(askedDuringReplay, 0);
+  EXPECT_EQ(sink->FAsked, 1);
+  EXPECT_EQ(sink->messages(), Strings{"made after it"});
 }
 
 TEST(LogDispatcherHoldTest, ReplaysThroughAMultiplexTarget) {
