@@ -94,11 +94,7 @@ void ScanSession::drainEvents(bool limited) {
     FResult.handleEvent(*owned);
     ++taken;
   }
-  if (limited && (taken >= flowing || events.size() > 0)) askForTick();
-}
-
-void ScanSession::askForTick() {
-  if (FLinks.requestTick) FLinks.requestTick();
+  if (limited && (taken >= flowing || events.size() > 0) && FLinks.requestTick) FLinks.requestTick();
 }
 
 void ScanSession::collect() {

@@ -97,7 +97,6 @@ class ScanSession {
 
  private:
   void drainEvents(bool limited);
-  void askForTick();
   void collect();
   void disableWorkDirectoriesOnDevice();
   void applyOptionsToEngine();
