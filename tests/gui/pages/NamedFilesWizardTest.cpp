@@ -78,6 +78,9 @@ struct NamedFilesWizard {
                                 const std::string& path = "") {
     const std::string work = found + "/VX" + std::to_string(1000 + next++);
     std::filesystem::copy_file(sample, work);
+    // The samples are read-only; a work file is the scan's own, writable
+    // (root writes it anyway, any other user could not open it).
+    std::filesystem::permissions(work, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     const std::uint64_t size = std::filesystem::file_size(work);
     std::unique_ptr<VXApp::ScanThreadEventFileRecoverable> recoverable;
     if (state == VX::rsCarved) {
