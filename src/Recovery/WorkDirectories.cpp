@@ -317,11 +317,13 @@ Files::File* WorkDirectories::createFile(std::uint64_t size, int& result) {
       int error = 0;
       if (fakeOutOfSpace) {
         error = -1;
-      } else if (size > 0) {
-        // Reserve real blocks now: a sparse file would fail half-way later.
+      } else if (size >= reservedFromSize) {
+        // Reserve real blocks now: a large sparse file could fail half-way later.
         // Through the descriptor just created: no second open of the path.
         const int fd = file->descriptor();
         error = fd < 0 ? EBADF : ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+      } else if (size > 0 && !file->setSize(size)) {
+        error = file->lastError();
       }
       if (error != 0) {
         if (!fakeOutOfSpace) LOG_ERROR << "Could not resize " << path << ": " << error;

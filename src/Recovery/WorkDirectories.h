@@ -42,6 +42,11 @@ class WorkDirectories {
   using FreeSpaceQuery = std::function<std::optional<std::uint64_t>(const std::string& path)>;
 
   static constexpr std::uint64_t minimumFreeSpace = 1073741824ULL;
+  // Work files from this size up get their blocks reserved when made; smaller
+  // ones are only sized. Every file is made with minimumFreeSpace free, so a
+  // small one cannot run the volume out, and a reserved file costs several
+  // times more to delete while its blocks are still being written back.
+  static constexpr std::uint64_t reservedFromSize = minimumFreeSpace / 16;
 
   WorkDirectories();
   WorkDirectories(const WorkDirectories&) = delete;

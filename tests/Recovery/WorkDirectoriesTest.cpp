@@ -80,7 +80,8 @@ TEST_F(WorkDirectoriesTest, WorkFileIsPrivateAllocatedAndOnTheWorkVolume) {
   EXPECT_EQ(Utils::wideToUtf8(dirs.volume(0).WorkDir), FTmp);
   dirs.setFreeSpaceQuery([](const std::string&) { return std::optional<std::uint64_t>(GiB); });
 
-  for (std::uint64_t size : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{200000}}) {
+  const std::uint64_t large = WorkDirectories::reservedFromSize;
+  for (std::uint64_t size : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{200000}, large}) {
     SCOPED_TRACE(size);
     int result = -1;
     std::unique_ptr<Files::File> file(dirs.createFile(size, result));
@@ -93,8 +94,10 @@ TEST_F(WorkDirectoriesTest, WorkFileIsPrivateAllocatedAndOnTheWorkVolume) {
     ASSERT_EQ(::stat(name.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     EXPECT_EQ(static_cast<std::uint64_t>(info.st_size), size);
-    // Real blocks, not a sparse hole.
-    EXPECT_GE(static_cast<std::uint64_t>(info.st_blocks) * 512, size);
+    // A large file gets real blocks, not a sparse hole that could fail half-way.
+    if (size >= large) {
+      EXPECT_GE(static_cast<std::uint64_t>(info.st_blocks) * 512, size);
+    }
     EXPECT_TRUE(file->close());
   }
   struct stat folder {};
@@ -123,7 +126,8 @@ TEST_F(WorkDirectoriesTest, SpareFilesGoOutAfterTheChecksAndTheRestAreDropped) {
   EXPECT_EQ(dirs.spareFileCount(), 2u);
 
   free = GiB;
-  std::unique_ptr<Files::File> file(dirs.createFile(200000, result));
+  const std::uint64_t large = WorkDirectories::reservedFromSize;
+  std::unique_ptr<Files::File> file(dirs.createFile(large, result));
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(result, ErrorCodes::resOK);
   const std::string name = std::filesystem::path(file->name()).filename();
@@ -132,8 +136,8 @@ TEST_F(WorkDirectoriesTest, SpareFilesGoOutAfterTheChecksAndTheRestAreDropped) {
   struct stat info {};
   ASSERT_EQ(::stat(file->name().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
-  EXPECT_EQ(info.st_size, 200000);
-  EXPECT_GE(info.st_blocks * 512, 200000);
+  EXPECT_EQ(static_cast<std::uint64_t>(info.st_size), large);
+  EXPECT_GE(static_cast<std::uint64_t>(info.st_blocks) * 512, large);
   EXPECT_TRUE(file->close());
 
   dirs.dropSpareFiles();
