@@ -22,6 +22,7 @@ ImageProducer::~ImageProducer() {
     for (auto& [priority, requests] : FRequests)
       for (ImageProducerRequest* request : requests) delete request;
     FRequests.clear();
+    FQueued.clear();
   }
   FThreadCount = 0;
   for (ImageProducerThread* thread : FThreads) {
@@ -77,7 +78,8 @@ const void* ImageProducer::addRequest(const ImageProducerRequest& request) {
   adjustThreads();
   auto* copy = new ImageProducerRequest(request);
   Threads::MutexLock lock(FMutex);
-  FRequests[copy->priority()].push_back(copy);
+  RequestList& list = FRequests[copy->priority()];
+  FQueued.emplace(copy, list.insert(list.end(), copy));
   return copy;
 }
 
@@ -89,11 +91,11 @@ void ImageProducer::cancelRequest(const void* handle) {
   if (request->canceled()) return;
   Threads::MutexLock lock(FMutex);
   request->setCanceled();
+  const auto queued = FQueued.find(request);
+  if (queued == FQueued.end()) return;
   auto list = FRequests.find(request->priority());
-  if (list == FRequests.end()) return;
-  auto found = std::find(list->second.begin(), list->second.end(), request);
-  if (found == list->second.end()) return;
-  list->second.erase(found);
+  list->second.erase(queued->second);
+  FQueued.erase(queued);
   delete request;
   if (list->second.empty()) FRequests.erase(list);
 }
@@ -104,6 +106,7 @@ ImageProducerRequest* ImageProducer::nextRequest() {
   auto first = FRequests.begin();
   ImageProducerRequest* request = first->second.front();
   first->second.pop_front();
+  FQueued.erase(request);
   if (first->second.empty()) FRequests.erase(first);
   return request;
 }

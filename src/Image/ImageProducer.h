@@ -8,6 +8,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 namespace Image {
 
@@ -59,8 +60,12 @@ private:
 
   std::deque<ImageProducerThread*> FThreads;
   std::string FConverterPath;
-  Threads::Mutex FMutex;  // guards FRequests
-  std::map<int, std::list<ImageProducerRequest*>> FRequests;
+  using RequestList = std::list<ImageProducerRequest*>;
+  Threads::Mutex FMutex;  // guards FRequests and FQueued
+  std::map<int, RequestList> FRequests;
+  // Where each queued request stands in its list: a cancel at the end of a
+  // scan of many thousand files must not walk the queue for each.
+  std::unordered_map<const ImageProducerRequest*, RequestList::iterator> FQueued;
   Threads::ThreadQueue<ImageProducerResponse*> FResponses{responseCapacity};
   std::uint32_t FThreadCount = 1;
 };
