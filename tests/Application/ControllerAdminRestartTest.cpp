@@ -68,7 +68,9 @@ TEST(ControllerAdminRestart, RestartsAnOrdinaryUserThroughTheLauncherBesideThePr
       EXPECT_EQ(call->first, install.bin + "/vx5-admin");
       EXPECT_EQ(call->second, (std::vector<std::string>{install.bin + "/vx5-admin", install.bin + "/vx5"}));
     }
-    if (c.logLine) EXPECT_TRUE(logged(capture, c.logLine)) << c.logLine;
+    if (c.logLine) {
+      EXPECT_TRUE(logged(capture, c.logLine)) << c.logLine;
+    }
   }
 }
 

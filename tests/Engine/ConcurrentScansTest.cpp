@@ -82,14 +82,18 @@ void scan(const std::string& path, std::uint32_t unit, EngineTest::RecordingHand
   bool met = false;
   if (meeting != nullptr) {
     handler.FOnRecoverable = [meeting, &met](const VX::RecoveredFileInfo&) {
-      if (!met) EXPECT_TRUE(meeting->arriveAndWait()) << "the other scan offered no file";
+      if (!met) {
+        EXPECT_TRUE(meeting->arriveAndWait()) << "the other scan offered no file";
+      }
       met = true;
       return true;
     };
   }
   VX::Korvex engine;
   ASSERT_NO_FATAL_FAILURE(EngineTest::scanWithReassembly(engine, path, handler, unit));
-  if (meeting != nullptr) EXPECT_TRUE(met);
+  if (meeting != nullptr) {
+    EXPECT_TRUE(met);
+  }
 }
 
 TEST(ConcurrentScansTest, EachScanReassemblesInItsOwnUnit) {

@@ -122,7 +122,9 @@ NamedCard makeNamedCard() {
   NamedCard card;
   TestKit::FatImage image({16, 512, 1, 16384});
   for (const std::string folder : {"", "DCIM"}) {
-    if (!folder.empty()) EXPECT_TRUE(image.makeDirectory(folder));
+    if (!folder.empty()) {
+      EXPECT_TRUE(image.makeDirectory(folder));
+    }
     std::vector<std::pair<std::string, Bytes>> files;
     for (unsigned i = 0; i < 30; ++i) {
       char name[16];
@@ -227,12 +229,16 @@ TEST_F(HostileVolumeScanTest, AFullDestinationEndsTheScanWithItsReason) {
     ASSERT_FALSE(failures.empty());
     for (const auto& [name, result] : failures) EXPECT_EQ(result, ErrorCodes::resOutOfSpace) << name;
     // Only the few files already queued when the disk filled are tried.
-    if (!goOn) EXPECT_LE(failures.size(), 5u);
+    if (!goOn) {
+      EXPECT_LE(failures.size(), 5u);
+    }
     const std::vector<RecoveredFile> completed = handler.completed();
     EXPECT_GE(completed.size(), 10u);
     for (const RecoveredFile& f : completed) EXPECT_TRUE(f.FBytes == card.Files.at(f.FPath + f.FName)) << f.FName;
     EXPECT_EQ(static_cast<int>(completed.size()) + handler.canceled(), handler.offered());
-    if (goOn) EXPECT_EQ(handler.offered(), static_cast<int>(card.Files.size()));
+    if (goOn) {
+      EXPECT_EQ(handler.offered(), static_cast<int>(card.Files.size()));
+    }
   }
 }
 

@@ -132,7 +132,9 @@ TEST(FATDirectorySectorParserTest, KnownDirectoriesLoseOnlyTheirBadEntries) {
     const std::vector<std::uint8_t> sector = TestKitFat::sectorOf(c.Entries);
     EXPECT_EQ(parser.parse(sector.data(), true), fskNotDirectory) << "the content search stays strict";
     EXPECT_EQ(parser.parse(sector.data(), true, true), c.Kind);
-    if (c.Kind != fskNotDirectory) EXPECT_EQ(parser.entries().size(), c.Kept);
+    if (c.Kind != fskNotDirectory) {
+      EXPECT_EQ(parser.entries().size(), c.Kept);
+    }
   }
   const std::vector<std::uint8_t> erased(512, 0xFF);
   EXPECT_EQ(parser.parse(erased.data(), true, true), fskNotDirectory);

@@ -84,8 +84,11 @@ TEST_P(IntactVolumeTest, OneRecordAtEveryLevel) {
   TestKit::TempDir dir;
   const std::string path = dir.file("volume.img");
   const bool exfat = c.FFormat.FatBits == 0;
-  if (exfat) ASSERT_TRUE(TestKit::formatExfat(path, c.FFormat.Kibibytes, "4K"));
-  else ASSERT_TRUE(TestKit::formatFat(path, c.FFormat));
+  if (exfat) {
+    ASSERT_TRUE(TestKit::formatExfat(path, c.FFormat.Kibibytes, "4K"));
+  } else {
+    ASSERT_TRUE(TestKit::formatFat(path, c.FFormat));
+  }
   const std::vector<std::uint8_t> bytes = wholeFile(path);
   for (int level : {0, 1, 2}) {
     SCOPED_TRACE(level);

@@ -73,8 +73,11 @@ TEST(StaticVariantTest, EverySetterStoresOnlyIntoItsOwnType) {
       const std::string before = snapshot(*variant);
       EXPECT_EQ(setter.apply(*variant), accepted) << setter.name << " on type " << type;
       EXPECT_EQ(variant->type(), type) << "type must never change";
-      if (!accepted) EXPECT_EQ(snapshot(*variant), before) << setter.name << " on type " << type;
-      else EXPECT_NE(snapshot(*variant), before) << setter.name << " on type " << type;
+      if (!accepted) {
+        EXPECT_EQ(snapshot(*variant), before) << setter.name << " on type " << type;
+      } else {
+        EXPECT_NE(snapshot(*variant), before) << setter.name << " on type " << type;
+      }
     }
   }
 }
@@ -89,10 +92,16 @@ TEST(StaticVariantTest, GettersGiveTheirValueOrTheFallback) {
     EXPECT_EQ(v->getBool(), t == Utils::svtBool);
     EXPECT_EQ(v->getInteger(), t == Utils::svtInteger ? 42 : -1);
     EXPECT_EQ(v->getInteger64(), t == Utils::svtInteger64 ? -5000000000LL : -1);
-    if (t == Utils::svtFloat) EXPECT_EQ(v->getFloat(), 1.5f);
-    else EXPECT_EQ(std::bit_cast<std::uint32_t>(v->getFloat()), signallingFloat);
-    if (t == Utils::svtDouble) EXPECT_EQ(v->getDouble(), 2.25);
-    else EXPECT_EQ(std::bit_cast<std::uint64_t>(v->getDouble()), signallingDouble);
+    if (t == Utils::svtFloat) {
+      EXPECT_EQ(v->getFloat(), 1.5f);
+    } else {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(v->getFloat()), signallingFloat);
+    }
+    if (t == Utils::svtDouble) {
+      EXPECT_EQ(v->getDouble(), 2.25);
+    } else {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(v->getDouble()), signallingDouble);
+    }
     EXPECT_EQ(v->getString(), t == Utils::svtString ? "text" : "");  // never the value as text
     EXPECT_EQ(v->getEnumOrdinal(), t == Utils::svtEnum ? 1 : -1);
     EXPECT_EQ(v->enumCount(), t == Utils::svtEnum ? 2 : -1);

@@ -310,7 +310,9 @@ TEST(ImageLoaderTest, LibraryPicturesNeedTheConverterOnlyWhenTheLibraryFails) {
     ImageLoader loader(converter.path());
     ImageData picture;
     ASSERT_EQ(loader.load(c.file, c.type, &picture, c.mode), Image::iprSuccess);
-    if (c.width != 0) EXPECT_EQ(picture.width(), c.width);
+    if (c.width != 0) {
+      EXPECT_EQ(picture.width(), c.width);
+    }
     EXPECT_EQ(converter.runs() - runsBefore, c.runs);
   }
 }

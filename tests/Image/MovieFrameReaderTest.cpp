@@ -99,7 +99,9 @@ TEST_P(DamagedMovieThumbnailsTest, FailOrKeepAPictureWithoutHarm) {
   ImageLoader loader(converterBesideHelper());
   ImageData picture;
   EXPECT_EQ(loader.load(path, c.type, &picture, ImageLoader::modeThumbnail), c.expected);
-  if (c.expected != Image::iprSuccess) EXPECT_EQ(picture.bytes(), 0u);
+  if (c.expected != Image::iprSuccess) {
+    EXPECT_EQ(picture.bytes(), 0u);
+  }
 }
 
 Bytes half(const Bytes& b) { return TestKit::cutAt(b, b.size() / 2); }

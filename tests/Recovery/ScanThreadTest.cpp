@@ -290,7 +290,9 @@ TEST_F(ScanThreadCallbackTest, CompletionReports) {
     const std::string name = static_cast<VXApp::FileWriter*>(writer)->fileName();
     // On the full disk the failure shows at once or at finish.
     const bool written = writer->write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    if (c.writer != Writer::FlushFailed) EXPECT_TRUE(written);
+    if (c.writer != Writer::FlushFailed) {
+      EXPECT_TRUE(written);
+    }
     writer->finish();
     if (c.writer == Writer::Terminated) scan.terminate();
     EXPECT_EQ(scan.handleFileRecoveryCompletedEvent(&found.FInfo, writer), c.answer);

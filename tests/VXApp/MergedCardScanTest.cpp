@@ -103,7 +103,9 @@ TEST(MergedCardScanTest, TheScanPageFindsEveryFileOnceUnderItsNameAndLeavesTheCa
     EXPECT_EQ(item.volumeLabel(), "VX5TEST");
     EXPECT_EQ(item.recoveredState(), file.Deleted ? VX::rsDeleted : VX::rsLive);
     if (file.Deleted) ++deleted;
-    if (file.Name.rfind("MVI_", 0) == 0) EXPECT_GT(file.Clusters.size(), 1u) << "the movie is not in pieces";
+    if (file.Name.rfind("MVI_", 0) == 0) {
+      EXPECT_GT(file.Clusters.size(), 1u) << "the movie is not in pieces";
+    }
   }
   // Flagged: the deleted photos whose clusters the movies took.
   EXPECT_EQ(overwritten, writtenOver);

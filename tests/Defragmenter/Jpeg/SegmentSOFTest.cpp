@@ -53,8 +53,11 @@ TEST_P(SegmentSOFTest, ReadsSizeAndSamplingFactors) {
   EXPECT_EQ(sof.numberOfLines(), c.FLines);
   EXPECT_EQ(sof.samplesPerLine(), c.FSamplesPerLine);
   EXPECT_EQ(componentsOf(sof), c.FComponents);
-  if (*c.FMessage != '\0') EXPECT_EQ(countLines(capture, c.FMessage), 1u) << c.FMessage;
-  else EXPECT_TRUE(capture.messages().empty());
+  if (*c.FMessage != '\0') {
+    EXPECT_EQ(countLines(capture, c.FMessage), 1u) << c.FMessage;
+  } else {
+    EXPECT_TRUE(capture.messages().empty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

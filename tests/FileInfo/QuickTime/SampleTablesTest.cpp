@@ -94,9 +94,15 @@ TEST_P(SampleTablesRefusedTest, RefusesBeforeReading) {
   EXPECT_EQ(
       readBody(c.body, [&](auto& v, auto) { return FileInf::readChunkOffsets(v, 0, c.length, true, cap, offsets); }),
       c.offsets);
-  if (c.sizes != ESampleTableRead::Read) EXPECT_TRUE(sizes.sizes.empty());
-  if (c.runs != ESampleTableRead::Read) EXPECT_TRUE(runs.empty());
-  if (c.offsets != ESampleTableRead::Read) EXPECT_TRUE(offsets.empty());
+  if (c.sizes != ESampleTableRead::Read) {
+    EXPECT_TRUE(sizes.sizes.empty());
+  }
+  if (c.runs != ESampleTableRead::Read) {
+    EXPECT_TRUE(runs.empty());
+  }
+  if (c.offsets != ESampleTableRead::Read) {
+    EXPECT_TRUE(offsets.empty());
+  }
 }
 
 constexpr auto kRead = ESampleTableRead::Read;

@@ -110,8 +110,11 @@ TEST_P(RealFatVolumeTest, GeometryMatchesFsck) {
   EXPECT_EQ(bs.relatedComponentCount(), 0u);
   // The table that mkfs writes (media F8, or F0 on a floppy) is recognised.
   EXPECT_EQ(fat[0], g.MediaByte);
-  if (g.FatBits == 12) EXPECT_TRUE(FAT12TableParser::isFirstSector(fat));
-  else EXPECT_TRUE(FAT16TableParser::isFirstSector(fat));
+  if (g.FatBits == 12) {
+    EXPECT_TRUE(FAT12TableParser::isFirstSector(fat));
+  } else {
+    EXPECT_TRUE(FAT16TableParser::isFirstSector(fat));
+  }
 }
 
 FatFormat fat(unsigned bits, unsigned sectorSize, unsigned perCluster, std::uint64_t kibibytes) {
@@ -224,8 +227,11 @@ TEST_P(LoneBackupTest, BackupStandsInForTheLostMainBootSector) {
   const LoneBackupCase& c = GetParam();
   TestKit::TempDir dir;
   const std::string path = dir.file("volume.img");
-  if (c.FExfat) ASSERT_TRUE(TestKit::formatExfat(path, 8192, "4K"));
-  else ASSERT_TRUE(TestKit::formatFat(path, c.FFormat));
+  if (c.FExfat) {
+    ASSERT_TRUE(TestKit::formatExfat(path, 8192, "4K"));
+  } else {
+    ASSERT_TRUE(TestKit::formatFat(path, c.FFormat));
+  }
   const std::uint32_t bps = c.FExfat ? 512 : c.FFormat.SectorSize;
   TestKit::patchFile(path, 0, std::vector<std::uint8_t>(bps, 0));
   Utils::MemoryDataView view = prefixView(path, 2u << 20);
