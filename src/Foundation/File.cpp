@@ -1,6 +1,7 @@
 #include "Foundation/File.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -138,6 +139,14 @@ int File::descriptor() const { return FHandle != nullptr ? ::fileno(FHandle) : -
 
 std::int64_t File::size() {
   if (FHandle == nullptr) return failPosition(EINVAL);
+  // A regular file tells its size without a seek, which would throw away
+  // the stream's read buffer; bytes still in the write buffer count too.
+  if (::__fwriting(FHandle) != 0 && std::fflush(FHandle) != 0) return failPosition(errnoOr(EIO));
+  struct stat info {};
+  if (::fstat(::fileno(FHandle), &info) == 0 && S_ISREG(info.st_mode)) {
+    FLastError = 0;
+    return info.st_size;
+  }
   const off_t here = ::ftello(FHandle);
   if (here < 0 || ::fseeko(FHandle, 0, SEEK_END) != 0) return failPosition(errnoOr(EIO));
   FLastTransfer = Transfer::none;

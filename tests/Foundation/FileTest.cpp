@@ -98,6 +98,23 @@ TEST(FileTest, SizeKeepsThePositionAndSeeksReportTheNewOne) {
   EXPECT_EQ(file.lastError(), EINVAL);
 }
 
+TEST(FileTest, SizeCountsBytesStillInTheWriteBuffer) {
+  TestKit::TempDir dir;
+  File file(dir.file("data"));
+  ASSERT_TRUE(file.create());
+  ASSERT_EQ(file.write("0123456789", 10), 10u);
+  EXPECT_EQ(file.size(), 10);
+  EXPECT_EQ(file.position(), 10);
+  ASSERT_TRUE(file.seekTo(4));
+  char buffer[3] = {};
+  ASSERT_EQ(file.read(buffer, 3), 3u);
+  ASSERT_EQ(file.write("ab", 2), 2u);
+  EXPECT_EQ(file.size(), 10);
+  ASSERT_EQ(file.read(buffer, 3), 1u);
+  EXPECT_EQ(buffer[0], '9');
+  EXPECT_EQ(readAll(file), "0123456ab9");
+}
+
 TEST(FileTest, ReadAtTheEndIsNotAnError) {
   TestKit::TempDir dir;
   File file(dir.writeFile("data", bytesOf("abc")));
