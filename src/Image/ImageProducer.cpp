@@ -9,8 +9,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace Image {
+
+namespace {
+
+// How often a closing producer looks for workers that have ended.
+constexpr int stopPollMS = 2;
+
+}  // namespace
 
 ImageProducer::ImageProducer(std::string converterPath) : FConverterPath(std::move(converterPath)) {
   setThreadCount(defaultThreadCount());
@@ -23,19 +31,38 @@ ImageProducer::~ImageProducer() {
       for (ImageProducerRequest* request : requests) delete request;
     FRequests.clear();
     FQueued.clear();
+    FQueuedCount = 0;
   }
   FThreadCount = 0;
   for (ImageProducerThread* thread : FThreads) {
     thread->terminate();
     thread->stopLoading();
   }
+  wakeIdleWorkers();
   while (!FThreads.empty()) {
     adjustThreads();
-    Utils::sleepMS(50);
+    // Idle workers were woken and end at once; one still decoding ends when
+    // its cancelled converter does. A short pause keeps closing prompt.
+    Utils::sleepMS(stopPollMS);
     // Room for a worker that waits in pushResponse, so that it can end.
     deleteWaitingResponses();
   }
   deleteWaitingResponses();
+}
+
+void ImageProducer::wakeIdleWorkers() {
+  {
+    std::lock_guard<std::mutex> lock(FIdleMutex);
+    ++FWakeups;
+  }
+  FIdle.notify_all();
+}
+
+void ImageProducer::awaitRequest(int milliseconds) {
+  std::unique_lock<std::mutex> lock(FIdleMutex);
+  const std::uint64_t seen = FWakeups;
+  FIdle.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                 [&] { return FQueuedCount.load() != 0 || FWakeups != seen; });
 }
 
 void ImageProducer::deleteWaitingResponses() {
@@ -71,15 +98,23 @@ void ImageProducer::adjustThreads() {
   if (FThreads.size() > FThreadCount) {
     const std::size_t surplus = FThreads.size() - FThreadCount;
     for (std::size_t i = 0; i < surplus; ++i) FThreads[i]->terminate();
+    wakeIdleWorkers();
   }
 }
 
 const void* ImageProducer::addRequest(const ImageProducerRequest& request) {
   adjustThreads();
   auto* copy = new ImageProducerRequest(request);
-  Threads::MutexLock lock(FMutex);
-  RequestList& list = FRequests[copy->priority()];
-  FQueued.emplace(copy, list.insert(list.end(), copy));
+  {
+    Threads::MutexLock lock(FMutex);
+    RequestList& list = FRequests[copy->priority()];
+    FQueued.emplace(copy, list.insert(list.end(), copy));
+    FQueuedCount = FQueued.size();
+  }
+  // Through the idle mutex: a worker between its test and its wait cannot
+  // miss the notice.
+  { std::lock_guard<std::mutex> lock(FIdleMutex); }
+  FIdle.notify_one();
   return copy;
 }
 
@@ -96,6 +131,7 @@ void ImageProducer::cancelRequest(const void* handle) {
   auto list = FRequests.find(request->priority());
   list->second.erase(queued->second);
   FQueued.erase(queued);
+  FQueuedCount = FQueued.size();
   delete request;
   if (list->second.empty()) FRequests.erase(list);
 }
@@ -107,6 +143,7 @@ ImageProducerRequest* ImageProducer::nextRequest() {
   ImageProducerRequest* request = first->second.front();
   first->second.pop_front();
   FQueued.erase(request);
+  FQueuedCount = FQueued.size();
   if (first->second.empty()) FRequests.erase(first);
   return request;
 }

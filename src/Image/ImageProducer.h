@@ -3,10 +3,13 @@
 #include "Foundation/Mutex.h"
 #include "Foundation/ThreadQueue.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <list>
 #include <map>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -51,12 +54,17 @@ public:
 
   // Worker side.
   ImageProducerRequest* nextRequest();
+  // An idle worker's pause: until a request is queued, the workers are asked
+  // to stop, or the time is up.
+  void awaitRequest(int milliseconds);
   // Waits while 64 responses wait.
   void pushResponse(ImageProducerResponse* response);
   const std::string& converterPath() const { return FConverterPath; }
 
 private:
   void deleteWaitingResponses();
+  // Ends the idle pauses of every worker: one asked to stop sees it at once.
+  void wakeIdleWorkers();
 
   std::deque<ImageProducerThread*> FThreads;
   std::string FConverterPath;
@@ -66,6 +74,10 @@ private:
   // Where each queued request stands in its list: a cancel at the end of a
   // scan of many thousand files must not walk the queue for each.
   std::unordered_map<const ImageProducerRequest*, RequestList::iterator> FQueued;
+  std::atomic<std::size_t> FQueuedCount{0};  // FQueued's size, read by idle workers without FMutex
+  std::mutex FIdleMutex;  // guards FWakeups; the idle workers' condition
+  std::condition_variable FIdle;
+  std::uint64_t FWakeups = 0;
   Threads::ThreadQueue<ImageProducerResponse*> FResponses{responseCapacity};
   std::uint32_t FThreadCount = 1;
 };

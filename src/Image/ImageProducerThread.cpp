@@ -2,7 +2,6 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/MutexLock.h"
-#include "Foundation/Sleep.h"
 #include "Image/ImageData.h"
 #include "Image/ImageLoader.h"
 #include "Image/ImageProducer.h"
@@ -44,7 +43,7 @@ int ImageProducerThread::execute() {
   while (!terminated()) {
     ImageProducerRequest* request = FProducer->nextRequest();
     if (!request) {
-      Utils::sleepMS(idleMS);
+      FProducer->awaitRequest(idleMS);
       continue;
     }
     auto* response = new ImageProducerResponse(std::unique_ptr<ImageProducerRequest>(request));
