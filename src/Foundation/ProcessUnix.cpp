@@ -3,6 +3,7 @@
 #include "Foundation/Log.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -23,6 +24,8 @@ namespace {
 
 constexpr std::uint32_t terminateGraceMs = 2000;
 constexpr std::uint32_t killGraceMs = 5000;
+// How long an ended child's pipes are read while something still holds them.
+constexpr int exitDrainMs = 100;
 
 void pauseMs(unsigned ms) { ::usleep(ms * 1000); }
 
@@ -172,10 +175,40 @@ void ProcessImpl::pumpOutput() {
   readAvailable(FOutputRead, FOutput);
   readAvailable(FErrorRead, FErrors);
   if (waitFor(0, false)) {
-    pauseMs(100);
+    drainAfterExit();
+    closePipes();
+  }
+}
+
+void ProcessImpl::drainAfterExit() {
+  // What the child wrote before it ended is in the pipes already; only a
+  // process it left behind can still hold a write end. Collected until both
+  // pipes are at their end, for at most the grace: a child that was their
+  // only writer costs no pause.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(exitDrainMs);
+  bool ended[2] = {FOutputRead < 0, FErrorRead < 0};
+  for (;;) {
     readAvailable(FOutputRead, FOutput);
     readAvailable(FErrorRead, FErrors);
-    closePipes();
+    pollfd open[2];
+    int watched[2];
+    nfds_t count = 0;
+    for (int i = 0; i < 2; ++i) {
+      if (ended[i]) continue;
+      open[count] = pollfd{i == 0 ? FOutputRead : FErrorRead, POLLIN, 0};
+      watched[count++] = i;
+    }
+    if (count == 0) return;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    const int rc = ::poll(open, count, static_cast<int>(left.count()));
+    if (rc < 0 && errno == EINTR) continue;
+    if (rc <= 0) return;
+    for (nfds_t k = 0; k < count; ++k) {
+      // A hang-up without data waiting: every writer has closed its end.
+      if ((open[k].revents & POLLIN) == 0 && (open[k].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+        ended[watched[k]] = true;
+    }
   }
 }
 

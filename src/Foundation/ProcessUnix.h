@@ -53,6 +53,7 @@ private:
   // The pump's check leaves the pipes open for its own final reads.
   [[nodiscard]] bool waitFor(std::uint32_t timeoutMs, bool drainAndClose);
   void pumpOutput();
+  void drainAfterExit();
   void readAvailable(int fd, ByteBufferList& buffer);
   [[nodiscard]] bool readLine(ByteBufferList& buffer, std::string& line);
   void closePipes();
