@@ -182,6 +182,7 @@ int usage(const char* why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const Clock::time_point processStart = Clock::now();
   if (argc < 3) return usage("IMAGE and OUTDIR are needed");
   const std::string image = fs::absolute(argv[1]).string();
   const fs::path out = fs::absolute(argv[2]);
@@ -235,6 +236,7 @@ int main(int argc, char** argv) {
   facts.executablePath = (build / "bin" / "vx5").string();
 
   int rc = 0;
+  Clock::time_point workEnd;
   {
     VXApp::VXBaseController controller("", "VX5.OEM", facts);
     auto ownedToolkit = std::make_unique<BenchToolkit>();
@@ -257,6 +259,7 @@ int main(int argc, char** argv) {
     controller.applyFileTypeSelection();
 
     const Clock::time_point scanStart = Clock::now();
+    std::printf("ready: %.3f s from the start to the scan's\n", secondsSince(processStart));
     controller.startScan();
     std::size_t asked = 0;
     // Items before this one are recovered and asked for, or canceled; a
@@ -309,7 +312,9 @@ int main(int argc, char** argv) {
       if (watcher.FFailed != 0) rc = 1;
     }
     controller.setSaveEventHandler(nullptr);
+    workEnd = Clock::now();
   }
+  std::printf("closed: %.3f s from the last step's end to the controller's\n", secondsSince(workEnd));
   if (scanOnly) {
     fs::remove_all(home, error);
     return rc;
