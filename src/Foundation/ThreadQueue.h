@@ -4,7 +4,9 @@
 #include "Foundation/MutexLock.h"
 #include "Foundation/Semaphore.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -30,14 +32,28 @@ public:
 
   void push(const T& element) {
     FFreeSlots.acquire();
+    bool filling = false;
     {
       MutexLock lock(FMutex);
       FRing[FWriteIndex] = element;
       FWriteIndex = next(FWriteIndex);
       ++FCount;
+      filling = FFillingNotice && FCount >= FFillingThreshold && !FFillingNoticed.exchange(true);
     }
     FUsedSlots.release();
+    if (filling) FFillingNotice();
   }
+
+  // For a consumer that takes elements on a timer: once `threshold` elements
+  // wait, the pushing thread calls `notice` (without the queue's lock), so
+  // the consumer can come before its producers stand at a full queue. Called
+  // once, until the consumer rearms it. Set before any producer pushes.
+  void setFillingNotice(std::uint64_t threshold, std::function<void()> notice) {
+    FFillingThreshold = threshold > 0 ? threshold : 1;
+    FFillingNotice = std::move(notice);
+  }
+  // The consumer has come: the next filling calls the notice again.
+  void rearmFillingNotice() { FFillingNoticed = false; }
 
   T pop() {
     FUsedSlots.acquire();
@@ -82,6 +98,9 @@ private:
   std::uint64_t FReadIndex = 0;
   std::uint64_t FWriteIndex = 0;
   std::uint64_t FCount = 0;
+  std::function<void()> FFillingNotice;
+  std::uint64_t FFillingThreshold = 0;
+  std::atomic<bool> FFillingNoticed{false};
 };
 
 }  // namespace Threads

@@ -27,6 +27,12 @@ namespace {
 // the window answering.
 constexpr auto scanEventsBudget = std::chrono::milliseconds(20);
 
+// Events waiting in a quarter of the queue mean they flow: the program's
+// thread follows them rather than waiting for its timer.
+std::uint64_t flowingEvents(const Threads::ThreadQueue<ScanThreadEvent*>& events) {
+  return std::max<std::uint64_t>(1, events.capacity() / 4);
+}
+
 const char* const scanModeNames[] = {"ContentNonOverlapping", "ContentOverlapping", "FileSystemUndelete",
                                      "FileSystemNormal", "FileSystemExtended"};
 constexpr int scanModeCount = 5;
@@ -80,7 +86,8 @@ void ScanSession::drainEvents(bool limited) {
   // tick follows them for the rest of its budget and then asks for the next
   // tick at once. The toolkit handles the window's own events in between.
   using Clock = std::chrono::steady_clock;
-  const std::uint64_t flowing = std::max<std::uint64_t>(1, events.capacity() / 4);
+  const std::uint64_t flowing = flowingEvents(events);
+  events.rearmFillingNotice();
   std::uint64_t taken = 0;
   const auto deadline = Clock::now() + scanEventsBudget;
   for (;;) {
@@ -207,7 +214,13 @@ void ScanSession::start(const Utils::SystemTime& now) {
   if (FLinks.runningChanged) FLinks.runningChanged(true);
   FThread = FLinks.makeThread();
   // The end is taken at once, not up to a tick (50 ms) later.
-  if (FLinks.requestTick) FThread->setEndNotice(FLinks.requestTick);
+  if (FLinks.requestTick) {
+    FThread->setEndNotice(FLinks.requestTick);
+    // A queue that fills between timer ticks would hold the scan until the
+    // next one: it asks for a tick itself.
+    auto& events = FThread->events();
+    events.setFillingNotice(flowingEvents(events), FLinks.requestTick);
+  }
   if (!FThread->start()) {
     // No thread, no scan: say so instead of collecting an untouched result.
     LOG_ERROR << "Could not start the scan thread";

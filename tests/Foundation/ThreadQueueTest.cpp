@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace ThreadQueueTestFile {
@@ -61,6 +62,33 @@ TEST(ThreadQueueTest, TimedPopGivesUpOrTakesWhatArrives) {
   EXPECT_EQ(queue.pop(60000), std::make_pair(true, &item));
   EXPECT_LT(Clock::now() - start, milliseconds(30000)) << "taken when pushed, not at the time-out";
   producer.join();
+}
+
+// A consumer on a timer is told once when its queue fills, and again only
+// after it has come (rearmed); taking elements alone asks nothing.
+TEST(ThreadQueueTest, FillingNoticeComesOnceAtTheThresholdUntilRearmed) {
+  ThreadQueue<int> queue(8);
+  int notices = 0;
+  queue.setFillingNotice(3, [&] { ++notices; });
+  queue.push(1);
+  queue.push(2);
+  EXPECT_EQ(notices, 0) << "noticed below the threshold";
+  queue.push(3);
+  EXPECT_EQ(notices, 1);
+  queue.push(4);
+  (void)queue.pop(0);
+  queue.push(5);
+  EXPECT_EQ(notices, 1) << "noticed again before the consumer came";
+
+  queue.rearmFillingNotice();
+  for (int i = 0; i < 3; ++i) (void)queue.pop(0);
+  queue.push(6);  // two wait
+  EXPECT_EQ(notices, 1);
+  queue.push(7);
+  EXPECT_EQ(notices, 2) << "a rearmed notice did not come at the threshold";
+  std::vector<int> rest;
+  for (auto [taken, value] = queue.pop(0); taken; std::tie(taken, value) = queue.pop(0)) rest.push_back(value);
+  EXPECT_EQ(rest, (std::vector<int>{5, 6, 7}));
 }
 
 TEST(ThreadQueueTest, ManyProducersAndConsumersLoseAndDoubleNothing) {

@@ -328,9 +328,9 @@ TEST(ScanEventPumpTest, TheEndAsksForATickThatCollectsTheScan) {
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(c.scanResult()->item(i)->recoveryState(), VXApp::irsRecovered);
 }
 
-// A tick that takes a full queue asks for the next tick at once, rather than
-// leaving the scan held until the timer's next one; once the events have
-// run dry, ticks ask for nothing.
+// A filling queue asks for a tick once, rather than leaving the scan held
+// until the timer's next one; a tick that takes a full queue asks for the
+// next at once; once the events have run dry, ticks ask for nothing.
 TEST(ScanEventPumpTest, ATickThatTookManyEventsAsksForTheNextAtOnce) {
   const auto image = cardImage({"PNG.png", "BMP.bmp", "Canon.jpg", "PDF.pdf"}, 140);
   Machine m;
@@ -340,10 +340,11 @@ TEST(ScanEventPumpTest, ATickThatTookManyEventsAsksForTheNextAtOnce) {
   ASSERT_TRUE(VXAppTest::waitUntil([&] { return m.workFilesHandedOut() >= held; })) << "the queue does not fill";
   // Paused, the scan cannot end and ask for its own tick.
   c.pauseScan();
-  ASSERT_EQ(toolkit.FAsked, 0);
+  EXPECT_EQ(toolkit.FAsked, 1) << "the filling queue asked for no tick, or for one each event";
 
+  const int before = toolkit.FAsked;
   c.onTimer();
-  EXPECT_EQ(toolkit.FAsked, 1) << "a tick that took a full queue asked for no next one";
+  EXPECT_GT(toolkit.FAsked, before) << "a tick that took a full queue asked for no next one";
   ASSERT_TRUE(c.isScanning());
 
   // The paused scan hands over only what it had written: the events run dry.
