@@ -242,17 +242,16 @@ std::wstring WorkDirectories::workFolder(int index) const {
 bool WorkDirectories::usableWorkFolder(int index, std::wstring& folder) {
   Volume& volume = FVolumes[static_cast<std::size_t>(index)];
   folder = workFolder(index);
-  const std::string folder8 = utf8(folder);
-  struct stat info {};
-  if (prepareWorkFolder(folder) && ::stat(folder8.c_str(), &info) == 0 && info.st_dev == volume.Device) return true;
+  dev_t device = 0;
+  if (prepareWorkFolder(folder, &device) && device == volume.Device) return true;
   // Also refused: a work folder that leads onto another file system, which
   // may be the scanned one.
-  LOG_DEBUG << "Does not exist: " << folder8;
+  LOG_DEBUG << "Does not exist: " << utf8(folder);
   volume.Enabled = false;
   return false;
 }
 
-bool WorkDirectories::prepareWorkFolder(const std::wstring& wideFolder) const {
+bool WorkDirectories::prepareWorkFolder(const std::wstring& wideFolder, dev_t* device) const {
   const std::string folder = utf8(wideFolder);
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) {
@@ -267,7 +266,9 @@ bool WorkDirectories::prepareWorkFolder(const std::wstring& wideFolder) const {
   }
   // A link, another user's folder or one others may write to could redirect
   // or expose what we recover: such a volume is not used.
-  return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & S_IWOTH) == 0;
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & S_IWOTH) != 0) return false;
+  if (device != nullptr) *device = info.st_dev;
+  return true;
 }
 
 Files::File* WorkDirectories::createFile(std::uint64_t size, int& result) {
@@ -287,7 +288,8 @@ Files::File* WorkDirectories::createFile(std::uint64_t size, int& result) {
   for (const auto& group : FVolumeByPriority) {
     const auto& indices = group.second;
     const std::size_t count = indices.size();
-    const std::size_t start = static_cast<std::size_t>(Utils::random64() % count);
+    // One volume alone needs no draw (a system call a found file).
+    const std::size_t start = count > 1 ? static_cast<std::size_t>(Utils::random64() % count) : 0;
     for (std::size_t k = 0; k < count; ++k) {
       const int index = indices[(start + k) % count];
       if (!FVolumes[static_cast<std::size_t>(index)].Enabled) continue;

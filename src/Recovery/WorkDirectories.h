@@ -110,7 +110,8 @@ class WorkDirectories {
  private:
   void applyDefaults(Volume& volume, const std::wstring& tempFolder, std::optional<dev_t> tempDevice) const;
   // An existing work folder must be a real directory of ours, closed to others.
-  [[nodiscard]] bool prepareWorkFolder(const std::wstring& folder) const;
+  // `device`, when given, receives the folder's device.
+  [[nodiscard]] bool prepareWorkFolder(const std::wstring& folder, dev_t* device = nullptr) const;
   // The folder of a volume that can take work files now, else nothing; a
   // volume whose folder cannot be used is disabled.
   bool usableWorkFolder(int index, std::wstring& folder);
