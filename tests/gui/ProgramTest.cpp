@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include "VX5BuildPaths.h"
@@ -35,7 +36,12 @@ using ControllerTestKit::Install;
 struct ProgramInstall {
   ProgramInstall() {
     const std::string program = install.bin + "/vx5";
-    if (::link(VX5_PROGRAM_PATH, program.c_str()) != 0) ADD_FAILURE() << "cannot link " << VX5_PROGRAM_PATH;
+    if (::link(VX5_PROGRAM_PATH, program.c_str()) == 0) return;
+    // A user other than the build's may not link to its file (protected hard
+    // links): a copy runs the same.
+    std::error_code error;
+    if (!std::filesystem::copy_file(VX5_PROGRAM_PATH, program, error))
+      ADD_FAILURE() << "cannot link or copy " << VX5_PROGRAM_PATH << ": " << error.message();
   }
   Install install;
 };

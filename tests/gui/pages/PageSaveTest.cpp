@@ -104,6 +104,8 @@ struct SaveWizard {
     std::filesystem::create_directories(folder);
     const std::string work = folder + "/VX" + std::to_string(1000 + next++);
     std::filesystem::copy_file(TestKit::samplePath(sample), work);
+    // The samples are read-only; a work file is the program's own.
+    std::filesystem::permissions(work, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     VX::RecoveredFileInfo info(new VX::RecoveredFileInfoImpl(type, std::filesystem::file_size(work), ""));
     VXApp::ScanThreadEventFileRecoverableContent recoverable(info, work);
     controller->scanResult()->handleEvent(recoverable);
