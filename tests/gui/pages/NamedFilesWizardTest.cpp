@@ -121,7 +121,9 @@ struct NamedFilesWizard {
 
 // The frame at this outer size, once the window manager (if any) agrees.
 void resizeFrame(wxTopLevelWindow* frame, const wxSize& size) {
-  frame->SetSize(size);
+  // From the screen's corner: a window grown where it stood would reach past
+  // the screen's edge, and its screenshot would be cut there.
+  frame->SetSize(wxRect(wxPoint(0, 0), size));
   pumpUntil([&] { return frame->GetSize() == size; }, 5000);
   pumpUntilIdle();
 }
