@@ -43,11 +43,13 @@ VXBaseController::~VXBaseController() {
   FSave.reset();
   FScan.reset();
   if (FWorkVolumesLoaded) setUserSetting("WorkDirectories", Utils::wideToUtf8(FWorkDirectories.settingsString()));
+  // The scan result goes before the work folders are emptied: its picture
+  // workers read work files, and each item deletes its own work file, which
+  // the folders' sweep would otherwise have deleted first and the item then
+  // tried again. The sweep takes what no item held.
+  FScanResult.reset();
   if (FWorkDirectoriesInUse) FWorkDirectories.removeWorkDirectories();
   if (FDevices) FDevices->clear();
-  // The scan result's picture workers read work files: they stop before the
-  // engine goes.
-  FScanResult.reset();
   FTypes.reset();
   FDevices.reset();
   FEngine.reset();

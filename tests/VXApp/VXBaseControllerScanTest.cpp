@@ -284,6 +284,25 @@ TEST(ScanEventPumpTest, AnEndedScanIsDrainedInFullEvenWhenPaused) {
   }
 }
 
+// At exit the work files go, those the found items hold and those made
+// ahead alike, and the work folder with them.
+TEST(ScanExitTest, EveryWorkFileAndTheWorkFolderGoAtExit) {
+  const auto image = cardImage({"PNG.png", "GIF.gif", "BMP.bmp"});
+  Machine m;
+  auto& c = *m.controller;
+  c.addImageFileDevice(image->path());
+  c.setSelectedDevice(image->path());
+  c.setScanMode(VXApp::smContentNonOverlapping);
+  c.startScan();
+  ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }));
+  ASSERT_EQ(c.scanResult()->count(), 3u);
+  const std::string folder = m.workFolder();
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(pathExists(c.scanResult()->item(i)->workFileName()));
+  ASSERT_TRUE(m.controller->workDirectories()->makeSpareFile());
+  m.controller.reset();
+  EXPECT_FALSE(pathExists(folder)) << "the work folder or a file in it stayed";
+}
+
 // The toolkit's half as far as ticks go: counts the ticks asked for.
 class TickAsker : public Application::GUIToolkit {
  public:
