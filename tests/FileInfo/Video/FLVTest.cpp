@@ -84,14 +84,6 @@ struct FLV {
   }
 };
 
-struct FLVCase {
-  const char* name;
-  Bytes bytes;
-  Outcome outcome;
-  std::string elements;
-};
-class FLVCases : public ::testing::TestWithParam<FLVCase> {};
-
 AMF dims(double w, double h) {
   AMF a;
   a.str("width").number(w).str("height").number(h);
@@ -99,6 +91,15 @@ AMF dims(double w, double h) {
 }
 
 }  // namespace
+
+// Outside the anonymous namespace: the generated test classes derive from it.
+struct FLVCase {
+  const char* name;
+  Bytes bytes;
+  Outcome outcome;
+  std::string elements;
+};
+class FLVCases : public ::testing::TestWithParam<FLVCase> {};
 
 TEST_P(FLVCases, ReadsTheChain) {
   const int level = Log::globalLevel;

@@ -64,6 +64,9 @@ Bytes streams(std::initializer_list<std::pair<std::string, Bytes>> chunks) {
   return b;
 }
 
+}  // namespace
+
+// Outside the anonymous namespace: the generated test classes derive from it.
 struct RIFFCase {
   const char* name;
   Bytes bytes;
@@ -71,8 +74,6 @@ struct RIFFCase {
   std::string elements;
 };
 class RIFFCases : public ::testing::TestWithParam<RIFFCase> {};
-
-}  // namespace
 
 TEST_P(RIFFCases, WalksTheChunks) {
   const RIFFCase& c = GetParam();
