@@ -172,6 +172,14 @@ TEST_F(ScanAndSaveTest, EveryFoundSampleLandsByteExactInItsFolder) {
   EXPECT_TRUE(TestKit::readFileBytes(FImage->path()) == imageBefore) << "the scanned image was written to";
 }
 
+// A content scan of the image file, begun.
+void startContentScan(VXApp::VXBaseController& c, const std::string& imagePath) {
+  c.addImageFileDevice(imagePath);
+  c.setSelectedDevice(imagePath);
+  c.setScanMode(VXApp::smContentNonOverlapping);
+  c.startScan();
+}
+
 TEST(ScanEventPumpTest, ATickTakesTheWaitingEventsAlsoWhileSuspendedEachOnce) {
   // 144 found files: 288 events, more than the thread's queue holds.
   static_assert(2 * 144 > VXApp::ScanThread::queueCapacity);
@@ -180,10 +188,7 @@ TEST(ScanEventPumpTest, ATickTakesTheWaitingEventsAlsoWhileSuspendedEachOnce) {
   auto& c = *m.controller;
   EventCounter counter;
   c.scanResult()->setEventHandler(&counter);
-  c.addImageFileDevice(image->path());
-  c.setSelectedDevice(image->path());
-  c.setScanMode(VXApp::smContentNonOverlapping);
-  c.startScan();
+  startContentScan(c, image->path());
 
   // Each work file is handed out just before its found file's first event
   // (besides the spares made ahead), and nothing is taken yet: once the
@@ -265,10 +270,7 @@ TEST(ScanEventPumpTest, AnEndedScanIsDrainedInFullEvenWhenPaused) {
   const auto image = cardImage({"PNG.png", "GIF.gif", "BMP.bmp"});
   Machine m;
   auto& c = *m.controller;
-  c.addImageFileDevice(image->path());
-  c.setSelectedDevice(image->path());
-  c.setScanMode(VXApp::smContentNonOverlapping);
-  c.startScan();
+  startContentScan(c, image->path());
   ASSERT_NE(c.scanThread(), nullptr);
   c.scanThread()->join();  // nothing is taken, but 6 events fit in the queue
   c.pauseScan();
@@ -290,10 +292,7 @@ TEST(ScanExitTest, EveryWorkFileAndTheWorkFolderGoAtExit) {
   const auto image = cardImage({"PNG.png", "GIF.gif", "BMP.bmp"});
   Machine m;
   auto& c = *m.controller;
-  c.addImageFileDevice(image->path());
-  c.setSelectedDevice(image->path());
-  c.setScanMode(VXApp::smContentNonOverlapping);
-  c.startScan();
+  startContentScan(c, image->path());
   ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }));
   ASSERT_EQ(c.scanResult()->count(), 3u);
   const std::string folder = m.workFolder();
@@ -323,10 +322,7 @@ TickAsker& startCountingTicks(Machine& m, const std::string& imagePath) {
   TickAsker& toolkit = *owned;
   auto& c = *m.controller;
   c.setToolkit(std::move(owned));
-  c.addImageFileDevice(imagePath);
-  c.setSelectedDevice(imagePath);
-  c.setScanMode(VXApp::smContentNonOverlapping);
-  c.startScan();
+  startContentScan(c, imagePath);
   return toolkit;
 }
 
