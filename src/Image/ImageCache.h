@@ -57,6 +57,7 @@ public:
   std::uint32_t maxImages() const;
 
   void addImage(const std::string& name, const std::string& fileName, FileInf::EFileType fileType);
+  bool hasImage(const std::string& name) const { return ItemsByName.count(name) != 0; }
   void removeImage(const std::string& name);
   // A request already made still decodes the old file; when that fails, the
   // new one is decoded instead of reporting the failure.

@@ -235,11 +235,6 @@ void ScanResult::notifyPreviewStateChanged(ScanResultItem* item) {
 }
 
 void ScanResult::notifyRecoveryStateChanged(ScanResultItem* item) {
-  if (item->recoveryState() == irsRecovered) {
-    const FileInf::EFileType type = item->fileInfo()->fileType();
-    if (FThumbnailCache != nullptr) FThumbnailCache->addImage(item->key(), item->workFileName(), type);
-    if (FPreviewCache != nullptr) FPreviewCache->addImage(item->key(), item->workFileName(), type);
-  }
   if (FEventHandler != nullptr) FEventHandler->itemRecoveryStateChanged(item);
   if (item->recoveryState() == irsCanceled) FCanceledKeys.push_back(item->key());
 }
@@ -250,12 +245,21 @@ void ScanResult::notifyItemRenamed(ScanResultItem* item) {
 
 void ScanResult::notifyItemWorkFileNameChanged(ScanResultItem* item, const std::string& oldName) {
   LOG_DEBUG << "Work File Name changed for " << item->key() << ": " << oldName << " -> " << item->workFileName();
-  if (FPreviewCache != nullptr) FPreviewCache->changeFileName(item->key(), item->workFileName());
-  if (FThumbnailCache != nullptr) FThumbnailCache->changeFileName(item->key(), item->workFileName());
+  // Only entries made so far; the others are made under the new name.
+  for (Image::ImageCache* cache : {FPreviewCache.get(), FThumbnailCache.get()}) {
+    if (cache != nullptr && cache->hasImage(item->key())) cache->changeFileName(item->key(), item->workFileName());
+  }
+}
+
+void ScanResult::addToCache(Image::ImageCache& cache, const ScanResultItem& item) {
+  if (item.recoveryState() != irsRecovered || cache.hasImage(item.key())) return;
+  cache.addImage(item.key(), item.workFileName(), item.fileInfo()->fileType());
 }
 
 void ScanResult::requestThumbnail(const ScanResultItem& item) {
-  if (FThumbnailCache != nullptr) FThumbnailCache->requestImageData(item.key(), 1);
+  if (FThumbnailCache == nullptr) return;
+  addToCache(*FThumbnailCache, item);
+  FThumbnailCache->requestImageData(item.key(), 1);
 }
 void ScanResult::cancelThumbnail(const ScanResultItem& item) {
   if (FThumbnailCache != nullptr) FThumbnailCache->cancelImageData(item.key());
@@ -264,7 +268,9 @@ void ScanResult::touchThumbnail(const ScanResultItem& item) {
   if (FThumbnailCache != nullptr) FThumbnailCache->touch(item.key());
 }
 void ScanResult::requestPreview(const ScanResultItem& item) {
-  if (FPreviewCache != nullptr) FPreviewCache->requestImageData(item.key(), 1);
+  if (FPreviewCache == nullptr) return;
+  addToCache(*FPreviewCache, item);
+  FPreviewCache->requestImageData(item.key(), 1);
 }
 void ScanResult::cancelPreview(const ScanResultItem& item) {
   if (FPreviewCache != nullptr) FPreviewCache->cancelImageData(item.key());

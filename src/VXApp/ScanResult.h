@@ -151,6 +151,11 @@ class ScanResult : public Image::ImageCacheEventHandler {
   void log(Log::ObjectLogger& logger) const;
 
  private:
+  // A recovered item's entry in a picture cache, made when its picture is
+  // first asked for: most items of a large scan are never shown, and two
+  // entries each cost a few hundred bytes.
+  void addToCache(Image::ImageCache& cache, const ScanResultItem& item);
+
   enum EPlaceholder : std::size_t {
     phPreviewGenerating = 0,
     phPreviewFailed,

@@ -209,12 +209,14 @@ void tickUntil(VXApp::ScanResult& result, const std::function<bool()>& done) {
   ASSERT_TRUE(done());
 }
 
-int requestLines(const TestKit::LogCapture& log) {
+int linesWith(const TestKit::LogCapture& log, const std::string& text) {
   int count = 0;
   for (const std::string& m : log.messages())
-    if (m.find("requestImageData ") != std::string::npos) ++count;
+    if (m.find(text) != std::string::npos) ++count;
   return count;
 }
+
+int requestLines(const TestKit::LogCapture& log) { return linesWith(log, "requestImageData "); }
 
 Image::Picture solid(std::uint8_t value) {
   Image::Picture picture(160, 120);
@@ -234,11 +236,14 @@ TEST(ScanResultItemStateTest, ARealJpegGetsItsThumbnailAndPreviewThroughTick) {
   EXPECT_EQ(item->thumbnailState(), VXApp::iisIdle);
   h.complete(item->key());
   EXPECT_EQ(h.FListener.take(), (std::vector<std::string>{"added File001.jpg", "recovery File001.jpg Recovered"}));
+  // A cache entry is made when a picture is first asked for, not for every file.
+  EXPECT_EQ(linesWith(log, "addImage "), 0);
 
   item->requestThumbnail();
   item->requestThumbnail();
   EXPECT_EQ(item->thumbnailState(), VXApp::iisGenerating);
   EXPECT_EQ(requestLines(log), 1) << "two requests, one cache request";
+  EXPECT_EQ(linesWith(log, "addImage "), 1) << "the thumbnail cache's entry, once";
   EXPECT_TRUE(h.FListener.take().empty()) << "a request tells nobody";
   tickUntil(*h.FResult, [&] { return h.FListener.saw("thumbnail File001.jpg Loaded"); });
   EXPECT_EQ(h.FListener.take(), std::vector<std::string>{"thumbnail File001.jpg Loaded"});
