@@ -95,20 +95,27 @@ EFileCategory FileInformation::category() const {
   return static_cast<EFileCategory>(getFileTypeInfo(FFileType).category);
 }
 
+const FileInformation::TextFields::Values& FileInformation::TextFields::none() {
+  static const Values empty;
+  return empty;
+}
+
 std::string FileInformation::deviceNameText() const {
   const bool hasBrand = hasElement(fieDeviceBrand);
   const bool hasModel = hasElement(fieDeviceModel);
   if (hasBrand && hasModel) {
     // Cameras often repeat the maker in the model ("NIKON CORPORATION" / "NIKON D70"):
     // show the maker's first word only when the model lacks it.
-    const std::string firstWord = FDeviceBrand.substr(0, FDeviceBrand.find(' '));
+    const std::string& brand = FTexts.read().DeviceBrand;
+    const std::string& model = FTexts.read().DeviceModel;
+    const std::string firstWord = brand.substr(0, brand.find(' '));
     const std::string lowerWord = Utils::unicodeLowerCase(firstWord);
-    const std::string lowerModel = Utils::unicodeLowerCase(FDeviceModel);
-    if (lowerModel.find(lowerWord) != std::string::npos) return FDeviceModel;
-    return FDeviceBrand + " " + FDeviceModel;
+    const std::string lowerModel = Utils::unicodeLowerCase(model);
+    if (lowerModel.find(lowerWord) != std::string::npos) return model;
+    return brand + " " + model;
   }
-  if (hasModel) return FDeviceModel;
-  if (hasBrand) return FDeviceBrand;
+  if (hasModel) return FTexts.read().DeviceModel;
+  if (hasBrand) return FTexts.read().DeviceBrand;
   return {};
 }
 
@@ -123,18 +130,18 @@ std::string FileInformation::elementValueText(EFileInfoElement element) const {
     case fieEstimatedFileSize: return std::to_string(FEstimatedFileSize);
     case fieEncrypted: return FEncrypted ? "true" : "false";
     case fieByteOrder: return byteOrderText(FByteOrder);
-    case fieDeviceBrand: return FDeviceBrand;
-    case fieDeviceModel: return FDeviceModel;
+    case fieDeviceBrand: return FTexts.read().DeviceBrand;
+    case fieDeviceModel: return FTexts.read().DeviceModel;
     case fieDeviceName: return deviceNameText();
-    case fieOriginalFileName: return FOriginalFileName;
-    case fieTimeStamp: return FTimeStamp;
-    case fieAuthor: return FAuthor;
-    case fieTitle: return FTitle;
-    case fieCopyright: return FCopyright;
-    case fieDescription: return FDescription;
-    case fieArtist: return FArtist;
-    case fieAlbum: return FAlbum;
-    case fieGenre: return FGenre;
+    case fieOriginalFileName: return FTexts.read().OriginalFileName;
+    case fieTimeStamp: return FTexts.read().TimeStamp;
+    case fieAuthor: return FTexts.read().Author;
+    case fieTitle: return FTexts.read().Title;
+    case fieCopyright: return FTexts.read().Copyright;
+    case fieDescription: return FTexts.read().Description;
+    case fieArtist: return FTexts.read().Artist;
+    case fieAlbum: return FTexts.read().Album;
+    case fieGenre: return FTexts.read().Genre;
     case fieTrackNumber: return std::to_string(FTrackNumber);
     case fieWidth: return std::to_string(FWidth);
     case fieHeight: return std::to_string(FHeight);
@@ -170,29 +177,35 @@ void FileInformation::setFileType(EFileType type) {
 
 void FileInformation::setFileSize(const std::uint64_t& value) { store(FFileSize, value, fieFileSize); }
 void FileInformation::setMisc1(const std::string& value) { store(FMisc1, value, fieMisc1); }
-void FileInformation::setEstimatedFileSize(const std::uint64_t& value) { store(FEstimatedFileSize, value, fieEstimatedFileSize); }
+void FileInformation::setEstimatedFileSize(const std::uint64_t& value) {
+  store(FEstimatedFileSize, value, fieEstimatedFileSize);
+}
 void FileInformation::setEncrypted(bool value) { store(FEncrypted, value, fieEncrypted); }
 void FileInformation::setByteOrder(EByteOrder value) { store(FByteOrder, value, fieByteOrder); }
 
 void FileInformation::setDeviceBrand(const std::string& value) {
-  store(FDeviceBrand, value, fieDeviceBrand);
+  store(FTexts.write().DeviceBrand, value, fieDeviceBrand);
   setElementPresent(fieDeviceName, true);
 }
 
 void FileInformation::setDeviceModel(const std::string& value) {
-  store(FDeviceModel, value, fieDeviceModel);
+  store(FTexts.write().DeviceModel, value, fieDeviceModel);
   setElementPresent(fieDeviceName, true);
 }
 
-void FileInformation::setOriginalFileName(const std::string& value) { store(FOriginalFileName, value, fieOriginalFileName); }
-void FileInformation::setTimeStamp(const std::string& value) { store(FTimeStamp, value, fieTimeStamp); }
-void FileInformation::setAuthor(const std::string& value) { store(FAuthor, value, fieAuthor); }
-void FileInformation::setTitle(const std::string& value) { store(FTitle, value, fieTitle); }
-void FileInformation::setCopyright(const std::string& value) { store(FCopyright, value, fieCopyright); }
-void FileInformation::setDescription(const std::string& value) { store(FDescription, value, fieDescription); }
-void FileInformation::setArtist(const std::string& value) { store(FArtist, value, fieArtist); }
-void FileInformation::setAlbum(const std::string& value) { store(FAlbum, value, fieAlbum); }
-void FileInformation::setGenre(const std::string& value) { store(FGenre, value, fieGenre); }
+void FileInformation::setOriginalFileName(const std::string& value) {
+  store(FTexts.write().OriginalFileName, value, fieOriginalFileName);
+}
+void FileInformation::setTimeStamp(const std::string& value) { store(FTexts.write().TimeStamp, value, fieTimeStamp); }
+void FileInformation::setAuthor(const std::string& value) { store(FTexts.write().Author, value, fieAuthor); }
+void FileInformation::setTitle(const std::string& value) { store(FTexts.write().Title, value, fieTitle); }
+void FileInformation::setCopyright(const std::string& value) { store(FTexts.write().Copyright, value, fieCopyright); }
+void FileInformation::setDescription(const std::string& value) {
+  store(FTexts.write().Description, value, fieDescription);
+}
+void FileInformation::setArtist(const std::string& value) { store(FTexts.write().Artist, value, fieArtist); }
+void FileInformation::setAlbum(const std::string& value) { store(FTexts.write().Album, value, fieAlbum); }
+void FileInformation::setGenre(const std::string& value) { store(FTexts.write().Genre, value, fieGenre); }
 void FileInformation::setTrackNumber(int value) { store(FTrackNumber, value, fieTrackNumber); }
 
 void FileInformation::setWidth(unsigned int value) {
@@ -206,8 +219,12 @@ void FileInformation::setHeight(unsigned int value) {
 }
 
 void FileInformation::setBitsPerPixel(unsigned int value) { store(FBitsPerPixel, value, fieBitsPerPixel); }
-void FileInformation::setHorizontalPixelsPerMeter(unsigned int value) { store(FHorizontalPixelsPerMeter, value, fieHorizontalPixelsPerMeter); }
-void FileInformation::setVerticalPixelsPerMeter(unsigned int value) { store(FVerticalPixelsPerMeter, value, fieVerticalPixelsPerMeter); }
+void FileInformation::setHorizontalPixelsPerMeter(unsigned int value) {
+  store(FHorizontalPixelsPerMeter, value, fieHorizontalPixelsPerMeter);
+}
+void FileInformation::setVerticalPixelsPerMeter(unsigned int value) {
+  store(FVerticalPixelsPerMeter, value, fieVerticalPixelsPerMeter);
+}
 void FileInformation::setISOSpeedRatings(unsigned int value) { store(FISOSpeedRatings, value, fieISOSpeedRatings); }
 void FileInformation::setExposureTime(Rational value) { store(FExposureTime, value, fieExposureTime); }
 void FileInformation::setFNumber(float value) { store(FFNumber, value, fieFNumber); }
@@ -215,7 +232,9 @@ void FileInformation::setDuration(float value) { store(FDuration, value, fieDura
 void FileInformation::setBitRate(unsigned int value) { store(FBitRate, value, fieBitRate); }
 void FileInformation::setVideoChannels(unsigned int value) { store(FVideoChannels, value, fieVideoChannels); }
 void FileInformation::setVideoBitRate(unsigned int value) { store(FVideoBitRate, value, fieVideoBitRate); }
-void FileInformation::setVideoFramesPerSecond(float value) { store(FVideoFramesPerSecond, value, fieVideoFramesPerSecond); }
+void FileInformation::setVideoFramesPerSecond(float value) {
+  store(FVideoFramesPerSecond, value, fieVideoFramesPerSecond);
+}
 void FileInformation::setAudioChannels(unsigned int value) { store(FAudioChannels, value, fieAudioChannels); }
 void FileInformation::setAudioBitRate(unsigned int value) { store(FAudioBitRate, value, fieAudioBitRate); }
 void FileInformation::setAudioFrequency(unsigned int value) { store(FAudioFrequency, value, fieAudioFrequency); }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 namespace FileInf {
@@ -150,17 +151,17 @@ class FileInformation {
   const std::uint64_t& estimatedFileSize() const { return FEstimatedFileSize; }
   bool encrypted() const { return FEncrypted; }
   EByteOrder byteOrder() const { return FByteOrder; }
-  const std::string& deviceBrand() const { return FDeviceBrand; }
-  const std::string& deviceModel() const { return FDeviceModel; }
-  const std::string& originalFileName() const { return FOriginalFileName; }
-  const std::string& timeStamp() const { return FTimeStamp; }
-  const std::string& author() const { return FAuthor; }
-  const std::string& title() const { return FTitle; }
-  const std::string& copyright() const { return FCopyright; }
-  const std::string& description() const { return FDescription; }
-  const std::string& artist() const { return FArtist; }
-  const std::string& album() const { return FAlbum; }
-  const std::string& genre() const { return FGenre; }
+  const std::string& deviceBrand() const { return FTexts.read().DeviceBrand; }
+  const std::string& deviceModel() const { return FTexts.read().DeviceModel; }
+  const std::string& originalFileName() const { return FTexts.read().OriginalFileName; }
+  const std::string& timeStamp() const { return FTexts.read().TimeStamp; }
+  const std::string& author() const { return FTexts.read().Author; }
+  const std::string& title() const { return FTexts.read().Title; }
+  const std::string& copyright() const { return FTexts.read().Copyright; }
+  const std::string& description() const { return FTexts.read().Description; }
+  const std::string& artist() const { return FTexts.read().Artist; }
+  const std::string& album() const { return FTexts.read().Album; }
+  const std::string& genre() const { return FTexts.read().Genre; }
   int trackNumber() const { return FTrackNumber; }
   unsigned int width() const { return FWidth; }
   unsigned int height() const { return FHeight; }
@@ -186,6 +187,44 @@ class FileInformation {
  private:
   std::string deviceNameText() const;
 
+  // The texts, which most files lack, held apart: a file with none costs a
+  // pointer rather than eleven empty strings (a scan keeps one of these for
+  // every file it finds). Copies copy the texts.
+  class TextFields {
+   public:
+    struct Values {
+      std::string DeviceBrand;
+      std::string DeviceModel;
+      std::string OriginalFileName;
+      std::string TimeStamp;
+      std::string Author;
+      std::string Title;
+      std::string Copyright;
+      std::string Description;
+      std::string Artist;
+      std::string Album;
+      std::string Genre;
+    };
+    TextFields() = default;
+    TextFields(const TextFields& other) { *this = other; }
+    TextFields& operator=(const TextFields& other) {
+      if (this != &other) FValues = other.FValues ? std::make_unique<Values>(*other.FValues) : nullptr;
+      return *this;
+    }
+    TextFields(TextFields&&) noexcept = default;
+    TextFields& operator=(TextFields&&) noexcept = default;
+    // Empty texts while none was ever set.
+    const Values& read() const { return FValues ? *FValues : none(); }
+    Values& write() {
+      if (!FValues) FValues = std::make_unique<Values>();
+      return *FValues;
+    }
+
+   private:
+    static const Values& none();
+    std::unique_ptr<Values> FValues;
+  };
+
   template <typename T, typename V>
   void store(T& field, const V& value, EFileInfoElement element) {
     field = value;
@@ -200,17 +239,7 @@ class FileInformation {
   std::uint64_t FEstimatedFileSize = 0;
   bool FEncrypted = false;
   EByteOrder FByteOrder = boUnknown;
-  std::string FDeviceBrand;
-  std::string FDeviceModel;
-  std::string FOriginalFileName;
-  std::string FTimeStamp;
-  std::string FAuthor;
-  std::string FTitle;
-  std::string FCopyright;
-  std::string FDescription;
-  std::string FArtist;
-  std::string FAlbum;
-  std::string FGenre;
+  TextFields FTexts;
   int FTrackNumber = 0;
   unsigned int FWidth = 0;
   unsigned int FHeight = 0;

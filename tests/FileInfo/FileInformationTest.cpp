@@ -45,6 +45,26 @@ TEST(FileInformationTest, NewAndClearedRecordsHoldOnlyTypeAndCategory) {
   EXPECT_EQ(info.width(), 640u);
 }
 
+// Texts are held apart from the record; a copy has its own.
+TEST(FileInformationTest, CopiesKeepTheirOwnTexts) {
+  FileInformation none;
+  EXPECT_EQ(none.title(), "");
+  FileInformation copyOfNone = none;
+  copyOfNone.setArtist("Band");
+  EXPECT_EQ(none.artist(), "");
+
+  FileInformation info;
+  info.setDeviceBrand("NIKON CORPORATION");
+  info.setDeviceModel("NIKON D70");
+  FileInformation copy = info;
+  copy.setDeviceModel("D80");
+  EXPECT_EQ(info.elementValueText(fieDeviceName), "NIKON D70");
+  EXPECT_EQ(copy.elementValueText(fieDeviceName), "NIKON CORPORATION D80");
+  copy = none;
+  EXPECT_EQ(copy.deviceModel(), "");
+  EXPECT_FALSE(copy.hasElement(fieDeviceModel));
+}
+
 TEST(FileInformationTest, DerivedElementsFollowTheirSources) {
   {
     FileInformation info;
