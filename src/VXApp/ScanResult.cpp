@@ -252,7 +252,8 @@ void ScanResult::notifyItemWorkFileNameChanged(ScanResultItem* item, const std::
 }
 
 void ScanResult::addToCache(Image::ImageCache& cache, const ScanResultItem& item) {
-  if (item.recoveryState() != irsRecovered || cache.hasImage(item.key())) return;
+  // An entry already made stays as it is (addImage leaves a known name alone).
+  if (item.recoveryState() != irsRecovered) return;
   cache.addImage(item.key(), item.workFileName(), item.fileInfo()->fileType());
 }
 
