@@ -305,6 +305,19 @@ EResult RescueBlockReader::read(std::uint64_t firstBlock, std::uint32_t count, v
     const BadSectorMap::Range known = FMap->nextFrom(at);
     const std::uint64_t unknownEnd = known.count == 0 ? end : std::min(end, std::max(at, known.first));
     if (unknownEnd > at) {
+      // In pieces, a sound disk image costs 32 system calls per MiB: a
+      // quarter of a scan's time.
+      if (FWholeWhileSound && !FFailedOnce) {
+        if (FStop && FStop()) return resCancelled;
+        const EResult whole =
+            FSource->read(at, static_cast<std::uint32_t>(unknownEnd - at), out + (at - firstBlock) * size);
+        if (whole == resOK) {
+          at = unknownEnd;
+          continue;
+        }
+        if (endsTheRead(whole)) return whole;
+        FFailedOnce = true;
+      }
       Rescue rescue(*this, at, unknownEnd, out + (at - firstBlock) * size);
       if (const EResult r = rescue.run(); r != resOK) return r;
       at = unknownEnd;

@@ -17,7 +17,9 @@ namespace Utils {
 // again. Only a device that stopped answering (resNotReady) or a stop
 // (resCancelled) fails a read, at once; then nothing new is in the map.
 //
-// How: a read goes to the device in pieces of 32 KiB. After a piece fails,
+// How: a read goes to the device in pieces of 32 KiB (with
+// setWholeReadsWhileSound, whole until the device first fails a read, and
+// in pieces from then on, the failed request's too). After a piece fails,
 // the next one is tried further on, the step doubling up to 1 MiB while
 // reads keep failing (a dead stretch costs about one failed read per MiB,
 // not one per sector), and widening stops at the first piece that reads. A
@@ -36,7 +38,8 @@ namespace Utils {
 //
 // Readable sectors read for a run past the request are read again when they
 // are asked for; every bad sector is read at most twice (once in a piece,
-// once alone), most of a long run once or never.
+// once alone), most of a long run once or never; with whole reads, the
+// sectors of the first request that failed get one more, the whole read.
 //
 // Driven by one thread at a time, like every reader; the map may be read
 // from any thread meanwhile.
@@ -58,6 +61,9 @@ class RescueBlockReader : public BlockReader {
   // Asked before every read of the device; true ends the read at once with
   // resCancelled (a long run of failures costs a while). Set before use.
   void setStopCheck(std::function<bool()> stopped) { FStop = std::move(stopped); }
+  // Whole requests until the first failure (a scan, which reads sound
+  // devices far more often than failing ones); off by default.
+  void setWholeReadsWhileSound(bool whole) { FWholeWhileSound = whole; }
 
   // Sectors per piece, per largest step and per run of failures that ends
   // reading one by one; exposed for tests.
@@ -81,6 +87,9 @@ class RescueBlockReader : public BlockReader {
   std::uint64_t FLookAhead;
   std::vector<std::uint8_t> FScratch;
   std::function<bool()> FStop;
+  bool FWholeWhileSound = false;
+  // Set by the first read the device failed; pieces from then on.
+  bool FFailedOnce = false;
 };
 
 }  // namespace Utils

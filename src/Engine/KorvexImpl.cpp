@@ -129,6 +129,7 @@ EResult KorvexImpl::runScan(Device* device) {
   if (device->deviceClass() == dcVirtual) readCopiedBadSectors(*device);
   auto rescue = std::make_shared<Utils::RescueBlockReader>(deviceReader, FBadSectors);
   rescue->setStopCheck([this] { return FCancelRequested.load(); });
+  rescue->setWholeReadsWhileSound(true);
   std::shared_ptr<Utils::BlockReader> reader = rescue;
   FBaseOffset = 0;
   if (scanRangeSet()) {

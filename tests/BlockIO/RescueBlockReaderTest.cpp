@@ -1,7 +1,8 @@
 // A failing device read the way the engine's read cache reads it: in 1 MiB
 // chunks, from the start, and once more from the start (a cache that dropped
 // its chunks). Every readable sector must come back, exactly the bad ones as
-// zeros, each bad sector read at most twice and never again once known.
+// zeros, each bad sector read at most twice and never again once known; with
+// whole reads while sound, the first chunk that failed was also tried whole.
 #include "BlockIO/RescueBlockReader.h"
 #include "TestKit/FakeBlockReader.h"
 
@@ -89,24 +90,35 @@ class RescueBlockReaderTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(RescueBlockReaderTest, ZerosExactlyTheBadSectorsAndReadsEachAtMostTwice) {
   const FaultCase& c = GetParam();
-  Device device(c.FSectors, c.FBad);
-  std::vector<std::uint64_t> wrong;
-  ASSERT_EQ(device.readAll(c.FBad, &wrong), ErrorCodes::resOK);
-  EXPECT_TRUE(wrong.empty()) << wrong.size() << " sectors wrong, the first " << wrong.front();
-  EXPECT_EQ(device.FMap->ranges(), merged(c.FBad));
-  EXPECT_LE(device.FFake->ledger().mostReadsOfAFaultyBlock(), 2u);
-  for (const auto& r : c.FBad) EXPECT_GE(device.FFake->ledger().readsOfFaulty(r.first), 1u);
+  for (const bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "whole reads while sound" : "pieces");
+    Device device(c.FSectors, c.FBad);
+    device.FReader.setWholeReadsWhileSound(whole);
+    std::vector<std::uint64_t> wrong;
+    ASSERT_EQ(device.readAll(c.FBad, &wrong), ErrorCodes::resOK);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " sectors wrong, the first " << wrong.front();
+    EXPECT_EQ(device.FMap->ranges(), merged(c.FBad));
+    const TestKit::ReadLedger& ledger = device.FFake->ledger();
+    const std::uint64_t firstFailed = merged(c.FBad).front().first / kChunk * kChunk;
+    for (const auto& r : c.FBad) {
+      EXPECT_GE(ledger.readsOfFaulty(r.first), 1u);
+      for (std::uint64_t s = r.first; s < r.end(); ++s) {
+        const bool triedWhole = whole && s >= firstFailed && s < firstFailed + kChunk;
+        ASSERT_LE(ledger.readsOfFaulty(s), triedWhole ? 3u : 2u) << s;
+      }
+    }
 
-  // Read again: what the map holds is not read again, and the new ranges were
-  // handed over once, the first time.
-  Ranges taken = device.FMap->takeNew();
-  EXPECT_EQ(merged(taken), merged(c.FBad));
-  const std::uint64_t failed = device.FFake->ledger().failedReads();
-  wrong.clear();
-  ASSERT_EQ(device.readAll(c.FBad, &wrong), ErrorCodes::resOK);
-  EXPECT_TRUE(wrong.empty());
-  EXPECT_EQ(device.FFake->ledger().failedReads(), failed);
-  EXPECT_TRUE(device.FMap->takeNew().empty());
+    // Read again: what the map holds is not read again, and the new ranges
+    // were handed over once, the first time.
+    Ranges taken = device.FMap->takeNew();
+    EXPECT_EQ(merged(taken), merged(c.FBad));
+    const std::uint64_t failed = ledger.failedReads();
+    wrong.clear();
+    ASSERT_EQ(device.readAll(c.FBad, &wrong), ErrorCodes::resOK);
+    EXPECT_TRUE(wrong.empty());
+    EXPECT_EQ(ledger.failedReads(), failed);
+    EXPECT_TRUE(device.FMap->takeNew().empty());
+  }
 }
 
 // `count` ranges of `length` sectors, `spacing` sectors apart.
@@ -143,50 +155,80 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"EightSectorsEvery160", k16MiB, scattered(12000, 160, 20, 8)}),
     [](const auto& i) { return std::string(i.param.FName); });
 
+TEST(RescueBlockReaderWholeTest, ASoundDeviceIsReadARequestAtATimeUntilItFails) {
+  Device device(k16MiB, {{3000, 1}});
+  device.FReader.setWholeReadsWhileSound(true);
+  std::vector<std::uint8_t> buffer(std::uint64_t{kChunk} * kSector);
+  ASSERT_EQ(device.FReader.read(0, kChunk, buffer.data()), ErrorCodes::resOK);
+  EXPECT_EQ(device.FFake->ledger().reads(), 1u);
+
+  // The chunk holding the bad sector: tried whole, then in pieces, and
+  // every chunk after it in pieces too.
+  ASSERT_EQ(device.FReader.read(kChunk, kChunk, buffer.data()), ErrorCodes::resOK);
+  EXPECT_EQ(device.FFake->ledger().readsOfFaulty(3000), 3u);
+  const std::uint64_t before = device.FFake->ledger().reads();
+  ASSERT_EQ(device.FReader.read(2 * kChunk, kChunk, buffer.data()), ErrorCodes::resOK);
+  EXPECT_EQ(device.FFake->ledger().reads() - before, kChunk / device.FReader.pieceSectors());
+}
+
 // The time the reads take on a card whose failed reads cost 20 ms each, as a
-// dying card's do, against the same card without failures: the skips and the
-// edge reads keep it within twice. Counted, not slept.
+// dying card's do, against the same card with only its first sector bad (so
+// read in pieces all along, as a failing card is): the skips and the edge
+// reads keep it within twice. Counted, not slept.
 TEST(RescueBlockReaderTimeTest, SlowFailuresCostLessThanTheCleanReadItself) {
   const std::uint64_t sectors = 4 * k16MiB;  // 64 MiB
-  Device clean(sectors, {});
-  ASSERT_EQ(clean.readAll({}), ErrorCodes::resOK);
-  const double cleanSeconds = clean.FFake->ledger().cardSeconds();
+  for (const bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "whole reads while sound" : "pieces");
+    Device clean(sectors, {{0, 1}});
+    clean.FReader.setWholeReadsWhileSound(whole);
+    ASSERT_EQ(clean.readAll({{0, 1}}), ErrorCodes::resOK);
+    const double cleanSeconds = clean.FFake->ledger().cardSeconds();
 
-  struct Row {
-    const char* Name;
-    Ranges Bad;
-  };
-  for (const Row& row : {Row{"SixteenSingleSectors", scattered(777, 8111, 16)},
-                         Row{"OneMiB", {{40000, 2048}}},
-                         Row{"BothTogether", merged([] {
-                               Ranges all = scattered(777, 8111, 16);
-                               all.push_back({40000, 2048});
-                               return all;
-                             }())}}) {
-    SCOPED_TRACE(row.Name);
-    Device failing(sectors, row.Bad);
-    ASSERT_EQ(failing.readAll(row.Bad), ErrorCodes::resOK);
-    const double seconds = failing.FFake->ledger().cardSeconds();
-    EXPECT_LE(seconds, 2 * cleanSeconds) << failing.FFake->ledger().failedReads() << " failed reads";
+    struct Row {
+      const char* Name;
+      Ranges Bad;
+    };
+    for (const Row& row : {Row{"SixteenSingleSectors", scattered(777, 8111, 16)},
+                           Row{"OneMiB", {{40000, 2048}}},
+                           Row{"BothTogether", merged([] {
+                                 Ranges all = scattered(777, 8111, 16);
+                                 all.push_back({40000, 2048});
+                                 return all;
+                               }())}}) {
+      SCOPED_TRACE(row.Name);
+      Device failing(sectors, row.Bad);
+      failing.FReader.setWholeReadsWhileSound(whole);
+      ASSERT_EQ(failing.readAll(row.Bad), ErrorCodes::resOK);
+      const double seconds = failing.FFake->ledger().cardSeconds();
+      EXPECT_LE(seconds, 2 * cleanSeconds) << failing.FFake->ledger().failedReads() << " failed reads";
+    }
   }
 }
 
 TEST(RescueBlockReaderEndTest, ADeviceThatStopsAnsweringEndsTheReadAtOnce) {
-  Device device(k16MiB, {{3000, k16MiB - 3000}}, ErrorCodes::resNotReady);
-  std::vector<std::uint8_t> buffer(std::uint64_t{kChunk} * kSector);
-  EXPECT_EQ(device.FReader.read(0, kChunk, buffer.data()), ErrorCodes::resOK);
-  EXPECT_EQ(device.FReader.read(kChunk, kChunk, buffer.data()), ErrorCodes::resNotReady);
-  EXPECT_EQ(device.FFake->ledger().failedReads(), 1u);
-  EXPECT_TRUE(device.FMap->empty());  // a gone device has no bad sectors
+  for (const bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "whole reads while sound" : "pieces");
+    Device device(k16MiB, {{3000, k16MiB - 3000}}, ErrorCodes::resNotReady);
+    device.FReader.setWholeReadsWhileSound(whole);
+    std::vector<std::uint8_t> buffer(std::uint64_t{kChunk} * kSector);
+    EXPECT_EQ(device.FReader.read(0, kChunk, buffer.data()), ErrorCodes::resOK);
+    EXPECT_EQ(device.FReader.read(kChunk, kChunk, buffer.data()), ErrorCodes::resNotReady);
+    EXPECT_EQ(device.FFake->ledger().failedReads(), 1u);
+    EXPECT_TRUE(device.FMap->empty());  // a gone device has no bad sectors
+  }
 }
 
 TEST(RescueBlockReaderEndTest, AStopEndsARunOfFailuresBeforeItsNextRead) {
-  Device device(k16MiB, {{0, k16MiB}});
-  std::atomic<int> reads{0};
-  device.FReader.setStopCheck([&] { return ++reads > 3; });
-  std::vector<std::uint8_t> buffer(std::uint64_t{kChunk} * kSector);
-  EXPECT_EQ(device.FReader.read(0, kChunk, buffer.data()), ErrorCodes::resCancelled);
-  EXPECT_EQ(device.FFake->ledger().reads(), 3u);
+  for (const bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "whole reads while sound" : "pieces");
+    Device device(k16MiB, {{0, k16MiB}});
+    device.FReader.setWholeReadsWhileSound(whole);
+    std::atomic<int> reads{0};
+    device.FReader.setStopCheck([&] { return ++reads > 3; });
+    std::vector<std::uint8_t> buffer(std::uint64_t{kChunk} * kSector);
+    EXPECT_EQ(device.FReader.read(0, kChunk, buffer.data()), ErrorCodes::resCancelled);
+    EXPECT_EQ(device.FFake->ledger().reads(), 3u);
+  }
 }
 
 TEST(RescueBlockReaderMapTest, SectorsAlreadyKnownAreZerosWithoutARead) {

@@ -188,7 +188,10 @@ TEST_P(BadSectorScanTest, SavesEveryFileWithExactlyItsBadSectorsZeroedAndReports
     }
 
     const TestKit::ReadLedger& ledger = faults(1).FLedger;
-    EXPECT_LE(ledger.mostReadsOfAFaultyBlock(), 2u);
+    // Only the first request that failed was also tried whole: at most a
+    // chunk's sectors had that third read.
+    EXPECT_LE(ledger.mostReadsOfAFaultyBlock(), 3u);
+    EXPECT_LE(ledger.faultyBlocksReadMoreThan(2), 2048u);
     if (scan.ReadsTheWholeCard) {
       EXPECT_LE(ledger.cardSeconds(), 2 * faults(0).FLedger.cardSeconds())
           << ledger.failedReads() << " failed reads; " << faults(0).FLedger.cardSeconds() << " s without";

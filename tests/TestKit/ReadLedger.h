@@ -58,6 +58,13 @@ class ReadLedger {
     for (const auto& [block, count] : FFaultyReads) most = std::max(most, count);
     return most;
   }
+  // How many failing blocks were read more than `times` times.
+  std::uint64_t faultyBlocksReadMoreThan(std::uint32_t times) const {
+    std::lock_guard<std::mutex> lock(FMutex);
+    std::uint64_t blocks = 0;
+    for (const auto& [block, count] : FFaultyReads) blocks += count > times ? 1 : 0;
+    return blocks;
+  }
   // The seconds the reads so far take on the card.
   double cardSeconds(const CardTiming& card = CardTiming()) const {
     std::lock_guard<std::mutex> lock(FMutex);
