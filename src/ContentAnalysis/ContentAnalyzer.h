@@ -50,6 +50,10 @@ class ContentAnalyzer {
   // kDefaultReassemblyUnit), handed to the reassembly factory, whose rules
   // decide what it becomes. resActive while a scan is set up.
   ErrorCodes::EResult setReassemblyUnit(std::uint32_t bytes);
+  // The data of files the next scans know already (ReassemblyHook::
+  // skipKnownFileData), in the view's offsets; null (the default) for none.
+  // resActive while a scan is set up.
+  ErrorCodes::EResult setKnownFileData(std::shared_ptr<const KnownFileData> known);
 
   // Makes a new view of the analyzed view's bytes for another thread.
   using ThreadViewMaker = std::function<std::shared_ptr<Utils::DataView>()>;

@@ -71,6 +71,12 @@ EResult ContentAnalyzerImpl::setReassemblyUnit(std::uint32_t bytes) {
   return ErrorCodes::resOK;
 }
 
+EResult ContentAnalyzerImpl::setKnownFileData(std::shared_ptr<const KnownFileData> known) {
+  if (FScanView) return ErrorCodes::resActive;
+  FKnownFileData = std::move(known);
+  return ErrorCodes::resOK;
+}
+
 EResult ContentAnalyzerImpl::setThreads(std::uint32_t count, ThreadViewMaker makeView) {
   if (FScanView) return ErrorCodes::resActive;
   FThreadCount = std::max<std::uint32_t>(count, 1);
@@ -104,6 +110,7 @@ EResult ContentAnalyzerImpl::beginScan(Utils::DataView& view, std::uint64_t firs
   FReassembledByType.clear();
   FRebuiltBegins.clear();
   if (FDefragEnabled && FReassemblyFactory) FDefragManager = FReassemblyFactory(view, FReassemblyUnit);
+  if (FDefragManager && FKnownFileData) FDefragManager->skipKnownFileData(FKnownFileData);
   if (FDefragManager && FThreadCount > 1 && FThreadViewMaker) {
     std::vector<std::shared_ptr<Utils::DataView>> views;
     for (std::uint32_t i = 1; i < FThreadCount; ++i) {

@@ -69,6 +69,7 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   ErrorCodes::EResult setScanRecognizedData(bool scan);
   ErrorCodes::EResult setDefragEnabled(bool enabled);
   ErrorCodes::EResult setReassemblyUnit(std::uint32_t bytes);
+  ErrorCodes::EResult setKnownFileData(std::shared_ptr<const KnownFileData> known);
   using ThreadViewMaker = std::function<std::shared_ptr<Utils::DataView>()>;
   ErrorCodes::EResult setThreads(std::uint32_t count, ThreadViewMaker makeView);
 
@@ -249,6 +250,7 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   bool FScanRecognizedData = true;
   bool FDefragEnabled = false;
   std::uint32_t FReassemblyUnit = kDefaultReassemblyUnit;
+  std::shared_ptr<const KnownFileData> FKnownFileData;
   std::uint32_t FThreadCount = 1;
   ThreadViewMaker FThreadViewMaker;
   std::vector<std::unique_ptr<ContentTypeImpl>> FContentTypes;

@@ -14,6 +14,8 @@ class ExtentList;
 
 namespace ContentRecognition {
 
+class KnownFileData;
+
 // What the content scan needs of the reassembly manager when reassembly is
 // switched on: the scan announces the files it finds, lets the manager search
 // and assemble up to a position, and collects the files it rebuilt into its
@@ -26,6 +28,10 @@ class ReassemblyHook {
   // manager may use beside the scan's; before the first scanUntil. Ignored
   // by default.
   virtual void assembleOnWorkers(std::vector<std::shared_ptr<Utils::DataView>> /*views*/) {}
+  // The data of files the scan knows already: no file is rebuilt from a
+  // header inside it, except at such a file's first byte. Before the first
+  // scanUntil; null (the default) knows none. Ignored by default.
+  virtual void skipKnownFileData(std::shared_ptr<const KnownFileData> /*known*/) {}
   // The absolute extents of a file the scan found itself (before it is queued).
   virtual void notifyAllocations(const Utils::ExtentList& extents) = 0;
   // Searches and assembles every header below endPosition not searched yet.

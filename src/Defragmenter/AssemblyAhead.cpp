@@ -1,6 +1,7 @@
 #include "Defragmenter/AssemblyAhead.h"
 
 #include "BlockIO/DataView.h"
+#include "ContentAnalysis/KnownFileData.h"
 #include "Defragmenter/DefragContentAnalyzer.h"
 #include "Defragmenter/DefragContentHandler.h"
 #include "Foundation/Log.h"
@@ -48,6 +49,10 @@ void AssemblyAhead::lookAhead(std::uint64_t from) {
   // Only this thread adds or removes entries: the count stays true while the
   // headers are looked for without the lock.
   while (count < FMaxEntries && FAheadEnd < windowEnd) {
+    if (FKnown) {
+      FAheadEnd = FKnown->resumeAt(FAheadEnd);
+      if (FAheadEnd >= windowEnd) break;
+    }
     // The lowest header of the handlers; at one position the later one in
     // the list, as the manager takes it.
     std::uint64_t best = kNoHeader;
@@ -70,6 +75,10 @@ void AssemblyAhead::lookAhead(std::uint64_t from) {
     if (winner == nullptr) {
       FAheadEnd = windowEnd;
       break;
+    }
+    if (FKnown && FKnown->resumeAt(best) != best) {
+      FAheadEnd = best;
+      continue;
     }
     FAheadEnd = best + 1;
     {

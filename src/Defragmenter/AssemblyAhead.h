@@ -17,6 +17,7 @@ class DataView;
 
 namespace ContentRecognition {
 
+class KnownFileData;
 class DefragContentAnalyzer;
 class DefragContentHandler;
 
@@ -55,6 +56,9 @@ class AssemblyAhead {
   AssemblyAhead(const AssemblyAhead&) = delete;
   AssemblyAhead& operator=(const AssemblyAhead&) = delete;
 
+  // Headers inside known files' data are passed over, as the manager passes
+  // them. Scan thread.
+  void skipKnownFileData(std::shared_ptr<const KnownFileData> known) { FKnown = std::move(known); }
   // Queues the headers from `from` on (the manager's next search), up to the
   // window and at most twice as many as there are workers at a time. Scan
   // thread.
@@ -97,6 +101,7 @@ class AssemblyAhead {
   std::vector<DefragContentHandler*> FHandlers;
   std::vector<Search> FSearches;
   std::uint64_t FAheadEnd = 0;  // headers below it are queued or were passed
+  std::shared_ptr<const KnownFileData> FKnown;
   std::size_t FMaxEntries;
   std::uint64_t FTaken = 0;
 

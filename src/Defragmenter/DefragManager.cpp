@@ -3,6 +3,7 @@
 #include "BlockIO/DataView.h"
 #include "BlockIO/DataViewSearchDb.h"
 #include "BlockIO/ExtentList.h"
+#include "ContentAnalysis/KnownFileData.h"
 #include "Defragmenter/AssemblyAhead.h"
 #include "Defragmenter/DefragContentAnalyzer.h"
 #include "Defragmenter/DefragContentHandler.h"
@@ -74,6 +75,12 @@ void DefragManager::assembleOnWorkers(std::vector<std::shared_ptr<Utils::DataVie
   // No format to assemble ahead (movies only): no workers to sit idle.
   if (views.empty() || handlers.empty()) return;
   FAhead = std::make_unique<AssemblyAhead>(FView, std::move(views), std::move(handlers));
+  FAhead->skipKnownFileData(FKnown);
+}
+
+void DefragManager::skipKnownFileData(std::shared_ptr<const KnownFileData> known) {
+  FKnown = std::move(known);
+  if (FAhead) FAhead->skipKnownFileData(FKnown);
 }
 
 std::uint64_t DefragManager::filesAssembledAhead() const { return FAhead ? FAhead->takenCount() : 0; }
@@ -82,12 +89,19 @@ void DefragManager::notifyAllocations(const Utils::ExtentList& extents) { notify
 
 void DefragManager::scanUntil(std::uint64_t endPosition) {
   while (FEndOfScannedRange < endPosition) {
+    // In a known file's data only its first byte is looked at.
+    std::uint64_t searchEnd = endPosition;
+    if (FKnown) {
+      FEndOfScannedRange = FKnown->resumeAt(FEndOfScannedRange);
+      if (FEndOfScannedRange >= endPosition) break;
+      if (FKnown->holds(FEndOfScannedRange)) searchEnd = FEndOfScannedRange + 1;
+    }
     if (FAhead) FAhead->lookAhead(FEndOfScannedRange);
     if (FVerboseDebug) {
       LOG_TRACE << std::hex << "Scan for file header: " << Label("FEndOfScannedRange") << FEndOfScannedRange
                 << kSpace << Label("EndPosition") << endPosition;
     }
-    const Utils::Extent range(FEndOfScannedRange, endPosition);
+    const Utils::Extent range(FEndOfScannedRange, searchEnd);
     findNextHeaders(range);
 
     // The lowest header; at one position the later handler in the list wins.
@@ -97,10 +111,14 @@ void DefragManager::scanUntil(std::uint64_t endPosition) {
       if (!next || info.FNextHeader <= next->FNextHeader) next = &info;
     }
     if (!next) {
-      FEndOfScannedRange = endPosition;
-      break;
+      FEndOfScannedRange = searchEnd;
+      continue;
     }
     const std::uint64_t position = next->FNextHeader;
+    if (FKnown && FKnown->resumeAt(position) != position) {
+      FEndOfScannedRange = position;  // passed over from there
+      continue;
+    }
     const std::shared_ptr<DefragContentHandler> handler = next->FHandler;
     analyzeAt(position, *handler);
     FEndOfScannedRange = position + 1;

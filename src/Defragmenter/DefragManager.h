@@ -56,6 +56,9 @@ class DefragManager : public ReassemblyHook {
   // One worker per view assembles the headers just ahead of the search.
   // Before the first scanUntil.
   void assembleOnWorkers(std::vector<std::shared_ptr<Utils::DataView>> views) override;
+  // Headers inside known files' data are passed over, except at a known
+  // file's first byte; the header search there looks at that byte only.
+  void skipKnownFileData(std::shared_ptr<const KnownFileData> known) override;
   // Files taken assembled from the workers so far.
   std::uint64_t filesAssembledAhead() const;
 
@@ -112,6 +115,7 @@ class DefragManager : public ReassemblyHook {
   std::vector<ContentHandlerInfo> FHandlers;
   std::deque<RecognizedFile> FReadyFiles;
   std::map<std::uint64_t, AnalyzerPtr> FWaitingAnalyzers;
+  std::shared_ptr<const KnownFileData> FKnown;
   // Last: its workers use the handlers and stop before anything else goes.
   std::unique_ptr<AssemblyAhead> FAhead;
 };

@@ -9,6 +9,7 @@
 
 #include "BlockIO/BlockReaderCacheNew.h"
 #include "ContentAnalysis/ContentType.h"
+#include "ContentAnalysis/KnownFileData.h"
 #include "Engine/FileSystemFiles.h"
 #include "Engine/MergeLedger.h"
 #include "Engine/TypeFamily.h"
@@ -19,6 +20,7 @@
 #include "FileSystems/Volume/VolumeObject.h"
 #include "Foundation/Log.h"
 #include "Foundation/MutexLock.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <bit>
@@ -203,6 +205,7 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
     ~Hooked() {
       FEngine.FMerge = nullptr;
       FEngine.FReassemblyUnit = FUnit;
+      (void)FEngine.FContentAnalyzer.setKnownFileData(nullptr);
     }
   } hooked{*this, FReassemblyUnit};
   // Reassembly steps by the card's cluster size, which its own look at the
@@ -219,6 +222,21 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
   }
   FMerge = &merge;
   FProgressOffset = span;
+  // Reassembly inside the trusted files would only rebuild their own data,
+  // which is dropped: only their first bytes are looked at, for their type.
+  auto known = std::make_shared<ContentRecognition::KnownFileData>();
+  for (const MergedScan::Named& named : merge.FTrusted) {
+    std::vector<Utils::Extent> runs;
+    for (const auto& [first, length] : named.FRuns) {
+      const std::uint64_t deviceEnd = Utils::satAdd(first, length);
+      if (deviceEnd <= FBaseOffset) continue;
+      const std::uint64_t begin = first > FBaseOffset ? first - FBaseOffset : 0;
+      const std::uint64_t end = std::min(deviceEnd - FBaseOffset, FViewSize);
+      if (begin < end) runs.emplace_back(begin, end);
+    }
+    known->add(runs);
+  }
+  if (const EResult set = FContentAnalyzer.setKnownFileData(std::move(known)); set != resOK) return set;
   result = doContentScan(view, cache);
   if (FCancelRequested) return stopResult();
 

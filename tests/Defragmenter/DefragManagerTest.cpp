@@ -5,6 +5,7 @@
 #include "BlockIO/DataViewSearchDb.h"
 #include "BlockIO/ExtentList.h"
 #include "BlockIO/MemoryDataView.h"
+#include "ContentAnalysis/KnownFileData.h"
 #include "DefragFakes.h"
 #include "Foundation/Log.h"
 #include "TestKit/LogCapture.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -168,6 +170,33 @@ TEST(DefragManager, SearchesEachStretchOnce) {
                             "JPEG analyze 196608", "QT find 196609 262144", "JPEG find 196609 262144",
                             "QT find 262144 524288", "JPEG find 262144 524288", "QT analyze 327680",
                             "QT find 327681 524288", "JPEG find 327681 524288"}));
+}
+
+// Known files' data: a header at a file's first byte is analysed, none
+// inside; there the search looks at the first byte alone and goes on behind
+// the data (or at the next file's first byte).
+TEST(DefragManager, PassesOverHeadersInsideKnownFilesButTheirFirstByte) {
+  Rig rig(std::vector<std::uint8_t>(16 * B), {{B, {}}, {4 * B, {}}, {8 * B + 10, {}}},
+          {{B + 100, {}}, {2 * B, {}}, {10 * B, {}}});
+  auto known = std::make_shared<KnownFileData>();
+  known->add({Utils::Extent(B, 3 * B)});
+  known->add({Utils::Extent(5 * B, 6 * B), Utils::Extent(8 * B, 9 * B)});
+  rig.manager->skipKnownFileData(known);
+  rig.events.clear();
+  rig.manager->scanUntil(2 * B);
+  rig.manager->scanUntil(16 * B);
+
+  std::vector<std::string> analysed;
+  for (const std::string& e : rig.events) {
+    if (e.find(" analyze ") != std::string::npos) analysed.push_back(e);
+    // Every search begins outside the known data or at a file's first byte.
+    std::uint64_t begin = 0;
+    if (std::sscanf(e.c_str(), "%*s find %lu", &begin) == 1) {
+      SCOPED_TRACE(e);
+      EXPECT_EQ(known->resumeAt(begin), begin);
+    }
+  }
+  EXPECT_EQ(analysed, (std::vector<std::string>{"QT analyze 16384", "QT analyze 65536", "JPEG analyze 163840"}));
 }
 
 TEST(DefragManager, AtOneHeaderPositionTheLaterHandlerAnalyses) {

@@ -6,6 +6,7 @@
 
 #include "BlockIO/ExtentList.h"
 #include "BlockIO/MemoryDataView.h"
+#include "ContentAnalysis/KnownFileData.h"
 #include "Defragmenter/DefragContentAnalyzer.h"
 #include "Defragmenter/DefragManager.h"
 #include "Defragmenter/Jpeg/DefragContentHandlerJpeg.h"
@@ -177,10 +178,12 @@ struct Delivered {
   bool operator==(const Delivered&) const = default;
 };
 
-std::vector<Delivered> deliver(const Bytes& image, std::size_t workers, std::uint64_t& ahead) {
+std::vector<Delivered> deliver(const Bytes& image, std::size_t workers, std::uint64_t& ahead,
+                               std::shared_ptr<const KnownFileData> known = nullptr) {
   Utils::MemoryDataView view(image);
   DefragManager manager(view, {jpegHandlerFactory()}, DefragBlockSize());
   manager.assembleOnWorkers(viewsOf(image, workers));
+  manager.skipKnownFileData(std::move(known));
   // The scan's steps: a poll every 256 KiB.
   for (std::uint64_t end = 0x40000; end < image.size(); end += 0x40000) manager.scanUntil(end);
   manager.scanUntil(image.size());
@@ -204,6 +207,27 @@ TEST(AssemblyAheadTest, TheManagerDeliversTheSameFilesWithAnyNumberOfWorkers) {
   for (const std::size_t workers : {1u, 3u, 7u}) {
     SCOPED_TRACE(workers);
     EXPECT_EQ(deliver(image, workers, ahead), alone);
+  }
+}
+
+// A picture inside a known file's data is assembled by no one; one at a
+// known file's first byte is, on a worker or on the scan thread.
+TEST(AssemblyAheadTest, PicturesInsideKnownFilesAreNotAssembledWithAnyNumberOfWorkers) {
+  QuietLog quiet;
+  const Bytes image = picturesImage(2);
+  std::uint64_t ahead = 0;
+  const std::vector<Delivered> all = deliver(image, 0, ahead);
+  ASSERT_EQ(all.size(), 4u);
+  const std::uint64_t inside = all[1].extents.front().begin();
+  const std::uint64_t start = all[3].extents.front().begin();
+  auto known = std::make_shared<KnownFileData>();
+  known->add({Utils::Extent(inside - 4096, inside + 4096)});
+  known->add({Utils::Extent(start, start + 4096)});
+  std::vector<Delivered> expected = all;
+  expected.erase(expected.begin() + 1);
+  for (const std::size_t workers : {0u, 1u, 3u}) {
+    SCOPED_TRACE(workers);
+    EXPECT_EQ(deliver(image, workers, ahead, known), expected);
   }
 }
 

@@ -1,0 +1,48 @@
+// Where a header search goes on inside the data of files known before a scan.
+#include "ContentAnalysis/KnownFileData.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace KnownFileDataTestFile {
+
+using ContentRecognition::KnownFileData;
+using Utils::Extent;
+
+TEST(KnownFileData, ASearchGoesOnAtTheNextFilesFirstByteOrPastTheData) {
+  KnownFileData known;
+  EXPECT_TRUE(known.empty());
+  EXPECT_EQ(known.resumeAt(0), 0u);
+  // C is added first: files need not come in device order. B is in two
+  // runs, the second far behind; A and B touch.
+  known.add({Extent(700, 800)});
+  known.add({Extent(100, 200)});
+  known.add({Extent(200, 300), Extent(500, 600)});
+  known.add({Extent(900, 900)});  // nothing
+  EXPECT_FALSE(known.empty());
+
+  struct Row {
+    std::uint64_t position;
+    std::uint64_t resume;
+    bool held;
+  };
+  for (const Row& row : {Row{50, 50, false},    // before every file
+                         Row{100, 100, true},   // A's first byte
+                         Row{150, 200, true},   // inside A: on at B's first byte
+                         Row{200, 200, true},   // B's first byte
+                         Row{250, 300, true},   // inside B, nothing starts before the data's end
+                         Row{300, 300, false},  // between B's runs
+                         Row{500, 600, true},   // B's second run begins no file
+                         Row{599, 600, true},
+                         Row{700, 700, true},   // C's first byte
+                         Row{799, 800, true},
+                         Row{800, 800, false},
+                         Row{900, 900, false}}) {
+    SCOPED_TRACE(row.position);
+    EXPECT_EQ(known.resumeAt(row.position), row.resume);
+    EXPECT_EQ(known.holds(row.position), row.held);
+  }
+}
+
+}  // namespace KnownFileDataTestFile
