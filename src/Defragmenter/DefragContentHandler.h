@@ -38,6 +38,11 @@ class DefragContentHandler {
   // its header on, so that its analyzers may be assembled on other threads
   // (createAnalyzerOver). False by default.
   virtual bool assemblesAnywhere() const { return false; }
+  // Whether its files are put together from parts looked for anywhere on
+  // the device (a movie's index apart from its media data). At the first
+  // byte of a file known whole (KnownFileData) that search is of no use:
+  // no such file is assembled there. False by default.
+  virtual bool joinsPartsFromAnywhere() const { return false; }
   // The analyzer createAnalyzer makes, over `view` instead: a view of the
   // same bytes that another thread reads through. Null unless
   // assemblesAnywhere. Any thread.

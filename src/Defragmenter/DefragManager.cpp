@@ -120,6 +120,12 @@ void DefragManager::scanUntil(std::uint64_t endPosition) {
       continue;
     }
     const std::shared_ptr<DefragContentHandler> handler = next->FHandler;
+    // Here only a known file's first byte: its type is what matters, and a
+    // movie's index is not looked for across the disk for it.
+    if (FKnown && handler->joinsPartsFromAnywhere() && FKnown->holds(position)) {
+      FEndOfScannedRange = position + 1;
+      continue;
+    }
     analyzeAt(position, *handler);
     FEndOfScannedRange = position + 1;
   }

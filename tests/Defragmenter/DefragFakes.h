@@ -49,8 +49,9 @@ class FakeAnalyzer : public ContentRecognition::DefragContentAnalyzer {
 class FakeHandler : public ContentRecognition::DefragContentHandler {
  public:
   FakeHandler(ContentRecognition::DefragManager& manager, std::string name, std::map<std::uint64_t, Script> scripts,
-              std::vector<std::string>& events)
-      : DefragContentHandler(manager), FName(std::move(name)), FScripts(std::move(scripts)), FEvents(events) {}
+              std::vector<std::string>& events, bool joinsParts = false)
+      : DefragContentHandler(manager), FName(std::move(name)), FScripts(std::move(scripts)), FEvents(events),
+        FJoinsParts(joinsParts) {}
 
   std::uint64_t findNextHeader(Utils::DataView& /*view*/, std::uint64_t begin, std::uint64_t end) override {
     FEvents.push_back(FName + " find " + std::to_string(begin) + " " + std::to_string(end));
@@ -70,18 +71,21 @@ class FakeHandler : public ContentRecognition::DefragContentHandler {
     FEvents.push_back(FName + " register");
     db->registerPattern(FName.data(), static_cast<std::uint32_t>(FName.size()));
   }
+  bool joinsPartsFromAnywhere() const override { return FJoinsParts; }
 
  private:
   std::string FName;
   std::map<std::uint64_t, Script> FScripts;
   std::vector<std::string>& FEvents;
+  bool FJoinsParts;
 };
 
 inline ContentRecognition::DefragHandlerFactory fakeHandler(std::string name, std::map<std::uint64_t, Script> scripts,
                                                             std::vector<std::string>& events,
-                                                            std::uint64_t maxGapLength = 0x40000000) {
-  return {[name, scripts, &events](ContentRecognition::DefragManager& manager) {
-            return std::make_shared<FakeHandler>(manager, name, scripts, events);
+                                                            std::uint64_t maxGapLength = 0x40000000,
+                                                            bool joinsParts = false) {
+  return {[name, scripts, &events, joinsParts](ContentRecognition::DefragManager& manager) {
+            return std::make_shared<FakeHandler>(manager, name, scripts, events, joinsParts);
           },
           maxGapLength};
 }

@@ -199,6 +199,27 @@ TEST(DefragManager, PassesOverHeadersInsideKnownFilesButTheirFirstByte) {
   EXPECT_EQ(analysed, (std::vector<std::string>{"QT analyze 16384", "QT analyze 65536", "JPEG analyze 163840"}));
 }
 
+// A movie joined from parts searched for anywhere is not joined at a known
+// file's first byte, which the file system gives whole; a picture there is
+// still assembled, for its type.
+TEST(DefragManager, AtAKnownFilesFirstByteNoMovieIsJoinedFromItsParts) {
+  std::vector<std::string> events;
+  Utils::MemoryDataView view(std::vector<std::uint8_t>(8 * B));
+  DefragManager manager(view,
+                        {fakeHandler("MOV", {{B, {}}, {4 * B, {}}}, events, 0x40000000, true),
+                         fakeHandler("JPEG", {{2 * B, {}}}, events)},
+                        DefragBlockSize());
+  auto known = std::make_shared<KnownFileData>();
+  known->add({Utils::Extent(B, 2 * B)});
+  known->add({Utils::Extent(2 * B, 3 * B)});
+  manager.skipKnownFileData(known);
+  manager.scanUntil(8 * B);
+  std::vector<std::string> analysed;
+  for (const std::string& e : events)
+    if (e.find(" analyze ") != std::string::npos) analysed.push_back(e);
+  EXPECT_EQ(analysed, (std::vector<std::string>{"JPEG analyze 32768", "MOV analyze 65536"}));
+}
+
 TEST(DefragManager, AtOneHeaderPositionTheLaterHandlerAnalyses) {
   Rig rig(std::vector<std::uint8_t>(4 * B), {{B, Script{0, contiguous({{0, 100}}), FileInf::ftMOV}}},
           {{B, Script{0, contiguous({{0, 200}}), FileInf::ftExifJPEG}}});

@@ -25,6 +25,8 @@ class DefragContentHandlerQuickTime : public DefragContentHandler {
   // "mdat", "moov", "ftyp", "pnot" and "wide", which the analyzers search
   // for behind a movie's parts.
   void registerSearchPatterns(std::shared_ptr<Utils::DataViewSearchDb> db) override;
+  // A movie's index and media data are searched for apart.
+  bool joinsPartsFromAnywhere() const override { return true; }
 
  private:
   // Shared by this run's analyzers: each movie index is judged once.
