@@ -1,6 +1,7 @@
 // The points at which the content scan drives reassembly, seen through a
 // recording stand-in for the reassembly manager.
 #include "ContentAnalysis/ContentAnalyzer.h"
+#include "ContentAnalysis/KnownFileData.h"
 
 #include "ContentAnalysis/ReassemblyHook.h"
 #include "TestKit/ContentScanKit.h"
@@ -199,6 +200,39 @@ TEST(ContentAnalyzerReassembly, ManagerIsMadeInTheScansUnit) {
     ASSERT_EQ(analyzer.endScan(), ErrorCodes::resOK);
   }
   EXPECT_EQ(units, (std::vector<std::uint32_t>{4096, 65536}));
+}
+
+// The known files' data reaches every manager made while it is set, and
+// cannot change under a scan.
+TEST(ContentAnalyzerReassembly, EachManagerIsToldTheKnownFilesData) {
+  class Told : public RecordingHook {
+   public:
+    Told(std::vector<std::string>& events, std::vector<const KnownFileData*>& told)
+        : RecordingHook(events, ~std::uint64_t{0}), FTold(told) {}
+    void skipKnownFileData(std::shared_ptr<const KnownFileData> known) override { FTold.push_back(known.get()); }
+
+   private:
+    std::vector<const KnownFileData*>& FTold;
+  };
+  TypeRegister types;
+  Image image(8);
+  Utils::MemoryDataView view = image.view();
+  std::vector<std::string> events;
+  std::vector<const KnownFileData*> told;
+  ContentAnalyzer analyzer(types.reg(), [&](Utils::DataView&, std::uint32_t) {
+    return std::make_shared<Told>(events, told);
+  });
+  ASSERT_EQ(analyzer.setDefragEnabled(true), ErrorCodes::resOK);
+  auto known = std::make_shared<KnownFileData>();
+  known->add({Utils::Extent(0, 512)});
+  ASSERT_EQ(analyzer.setKnownFileData(known), ErrorCodes::resOK);
+  ASSERT_EQ(analyzer.beginScan(view, 0, 8, 0, kBlockSize), ErrorCodes::resOK);
+  EXPECT_EQ(analyzer.setKnownFileData(nullptr), ErrorCodes::resActive);
+  ASSERT_EQ(analyzer.endScan(), ErrorCodes::resOK);
+  ASSERT_EQ(analyzer.setKnownFileData(nullptr), ErrorCodes::resOK);
+  ASSERT_EQ(analyzer.beginScan(view, 0, 8, 0, kBlockSize), ErrorCodes::resOK);
+  ASSERT_EQ(analyzer.endScan(), ErrorCodes::resOK);
+  EXPECT_EQ(told, (std::vector<const KnownFileData*>{known.get()}));
 }
 
 // With reassembly on, the scan may drop what lies before the manager's
