@@ -166,8 +166,10 @@ TEST_P(BadSectorScanTest, SavesEveryFileWithExactlyItsBadSectorsZeroedAndReports
   std::sort(bad.begin(), bad.end(), [](const BadRange& a, const BadRange& b) { return a.First < b.First; });
 
   const auto image = std::make_shared<Bytes>(sd.Image);
-  VX::Device* sound = addDevice(image);
-  VX::Device* failing = addDevice(image);
+  (void)addDevice(image);
+  (void)addDevice(image);
+  VX::Device* sound = device(0);
+  VX::Device* failing = device(1);
   for (const BadRange& r : bad) faults(1).add(r.First, r.First + r.Count, ErrorCodes::resIOError);
 
   for (const Scan& scan : kScans) {

@@ -56,13 +56,19 @@ class ScanFixture : public ::testing::Test {
     return bytes;
   }
 
-  // Lists a device with these bytes and answers its wrapper.
+  // Lists a device with these bytes and answers its wrapper. The engine
+  // lists its devices anew: wrappers answered before are gone (device()
+  // finds them again).
   VX::Device* addDevice(std::shared_ptr<const std::vector<std::uint8_t>> bytes, FakeDeviceSetup setup = {}) {
     setup.FIdentifier = "device" + std::to_string(FManager.FVirtual.size());
     setup.FBytes = std::move(bytes);
     FFakes.push_back(FManager.addVirtual(setup));
     EXPECT_EQ(FEngine.refreshDevices(), ErrorCodes::resOK);
     return FEngine.findVirtualDevice(setup.FIdentifier.c_str());
+  }
+  // The wrapper of the index-th device added.
+  VX::Device* device(std::size_t index) {
+    return FEngine.findVirtualDevice(("device" + std::to_string(index)).c_str());
   }
   BlockFaults& faults(std::size_t device = 0) { return *FFakes.at(device)->FSetup.FFaults; }
 
