@@ -6,10 +6,7 @@
 
 namespace VXApp {
 
-FileWriter::FileWriter(Files::File* file) : FFile(file), FFileName(file != nullptr ? file->name() : std::string()) {
-  // A work file that cannot be written from its start fails the first write.
-  if (FFile != nullptr && !FFile->seekTo(0)) failWith(FFile->lastError());
-}
+FileWriter::FileWriter(Files::File* file) : FFile(file), FFileName(file != nullptr ? file->name() : std::string()) {}
 
 FileWriter::~FileWriter() { abort(); }
 
@@ -27,6 +24,16 @@ ErrorCodes::EResult FileWriter::resultOfError(int error) {
 
 bool FileWriter::write(const void* data, std::uint32_t length) {
   if (FFile == nullptr) return false;
+  // The file is written from its start. The rewind waits for the first write,
+  // on the writer thread: a stream's first seek also sets up its buffer, a
+  // cost the scan thread paid for every found file.
+  if (!FRewound) {
+    FRewound = true;
+    if (!FFile->seekTo(0)) {
+      failWith(FFile->lastError());
+      return false;
+    }
+  }
   if (FFile->write(data, length) == length) return true;
   failWith(FFile->lastError());
   return false;

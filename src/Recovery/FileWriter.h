@@ -14,7 +14,8 @@ namespace VXApp {
 // file never stays behind. One thread at a time; no lock of its own.
 class FileWriter : public VX::FileWriter {
  public:
-  // Takes ownership of an open, writable work file.
+  // Takes ownership of an open, writable work file, which the first write
+  // rewinds.
   explicit FileWriter(Files::File* file);
   ~FileWriter() override;
   FileWriter(const FileWriter&) = delete;
@@ -46,6 +47,7 @@ class FileWriter : public VX::FileWriter {
   Files::File* FFile;
   std::string FFileName;
   ErrorCodes::EResult FWriteError = ErrorCodes::resOK;
+  bool FRewound = false;
 };
 
 }  // namespace VXApp

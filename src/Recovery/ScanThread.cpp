@@ -157,8 +157,9 @@ bool ScanThread::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::Fil
     int result = ErrorCodes::resOK;
     FWorkDirectories.lock();
     Files::File* file = FWorkDirectories.createFile(info->getSize(), result);
+    const std::size_t sparesLeft = FWorkDirectories.spareFileCount();
     FWorkDirectories.unlock();
-    FSpareWorkFiles.wake();
+    FSpareWorkFiles.taken(sparesLeft);
     if (file != nullptr) {
       writer = createWriter(file);
       const std::string& name = file->name();

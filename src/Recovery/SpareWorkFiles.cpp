@@ -11,9 +11,8 @@ SpareWorkFiles::~SpareWorkFiles() { stop(); }
 int SpareWorkFiles::execute() {
   setName("SpareWorkFiles");
   while (!terminated()) {
-    while (!terminated() && FWorkDirectories.spareFileCount() < spares) {
-      if (!FWorkDirectories.makeSpareFile()) break;
-    }
+    const std::size_t have = FWorkDirectories.spareFileCount();
+    if (have < spares) (void)FWorkDirectories.makeSpareFiles(spares - have);
     std::unique_lock<std::mutex> lock(FMutex);
     FWake.wait(lock, [this] { return FWoken; });
     FWoken = false;
@@ -27,6 +26,10 @@ void SpareWorkFiles::wake() {
     FWoken = true;
   }
   FWake.notify_one();
+}
+
+void SpareWorkFiles::taken(std::size_t sparesLeft) {
+  if (sparesLeft < refillBelow) wake();
 }
 
 void SpareWorkFiles::stop() {

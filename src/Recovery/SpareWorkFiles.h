@@ -15,10 +15,13 @@ class WorkDirectories;
 // creating it (WorkDirectories::makeSpareFile). When no volume can take one
 // it waits for the next wake.
 //
-// Threads: start, wake and stop come from the scan thread.
+// Threads: start, wake, taken and stop come from the scan thread.
 class SpareWorkFiles : public Threads::Thread {
  public:
-  static constexpr std::size_t spares = 8;
+  static constexpr std::size_t spares = 16;
+  // Fewer left than this wakes the thread: it then makes them in a run, and
+  // the scan thread does not wake it for every file it takes.
+  static constexpr std::size_t refillBelow = spares / 2;
 
   // The work directories are not owned and outlive the object.
   explicit SpareWorkFiles(WorkDirectories& workDirectories);
@@ -27,6 +30,9 @@ class SpareWorkFiles : public Threads::Thread {
   int execute() override;
   // A spare may have been taken: make more.
   void wake();
+  // A work file was asked for, and `sparesLeft` remain: wakes the thread
+  // when they run low.
+  void taken(std::size_t sparesLeft);
   // Ends the thread and deletes the spare files left.
   void stop();
 

@@ -341,6 +341,7 @@ Files::File* WorkDirectories::createFile(std::uint64_t size, int& result) {
 }
 
 std::unique_ptr<Files::File> WorkDirectories::takeSpareFile(int index) {
+  std::lock_guard<std::mutex> lock(FSpareMutex);
   for (auto spare = FSpares.begin(); spare != FSpares.end(); ++spare) {
     if (spare->Volume != index) continue;
     std::unique_ptr<Files::File> file = std::move(spare->File);
@@ -350,41 +351,61 @@ std::unique_ptr<Files::File> WorkDirectories::takeSpareFile(int index) {
   return nullptr;
 }
 
-bool WorkDirectories::makeSpareFile() {
-  std::wstring folder;
+bool WorkDirectories::makeSpareFile() { return makeSpareFiles(1) == 1; }
+
+std::size_t WorkDirectories::makeSpareFiles(std::size_t count) {
   int chosen = -1;
   {
     Threads::MutexLock lock(FMutex);
     // The fault switch is for createFile's own road.
-    if (FPretendErrors) return false;
+    if (FPretendErrors || count == 0) return 0;
     for (const auto& group : FVolumeByPriority) {
       for (const int index : group.second) {
-        if (FVolumes[static_cast<std::size_t>(index)].Enabled && usableWorkFolder(index, folder)) {
+        if (FVolumes[static_cast<std::size_t>(index)].Enabled) {
           chosen = index;
           break;
         }
       }
       if (chosen >= 0) break;
     }
-    if (chosen < 0) return false;
-    ++FSparesBeingMade;
+    if (chosen < 0) return 0;
+    std::lock_guard<std::mutex> spareLock(FSpareMutex);
+    FSparesBeingMade += static_cast<int>(count);
   }
-  // Made without the lock: the scan thread's createFile goes on meanwhile.
-  std::unique_ptr<Files::File> file = newWorkFile(folder);
-  Threads::MutexLock lock(FMutex);
-  --FSparesBeingMade;
-  if (!file->isOpen()) return false;
-  FSpares.push_back(SpareFile{chosen, std::move(file)});
-  return true;
+  // The folder's check and the creates are system calls, made without the
+  // lock the scan thread takes for every found file; the volume's folder and
+  // device do not change while a scan runs. A folder that cannot be used is
+  // left to createFile, which disables its volume.
+  // Each goes out as soon as it is made: the scan thread may be waiting.
+  const std::wstring folder = workFolder(chosen);
+  dev_t device = 0;
+  std::size_t made = 0;
+  if (prepareWorkFolder(folder, &device) && device == FVolumes[static_cast<std::size_t>(chosen)].Device) {
+    for (; made < count; ++made) {
+      std::unique_ptr<Files::File> file = newWorkFile(folder);
+      if (!file->isOpen()) break;
+      std::lock_guard<std::mutex> lock(FSpareMutex);
+      --FSparesBeingMade;
+      FSpares.push_back(SpareFile{chosen, std::move(file)});
+    }
+  }
+  std::lock_guard<std::mutex> lock(FSpareMutex);
+  FSparesBeingMade -= static_cast<int>(count - made);
+  return made;
 }
 
 std::size_t WorkDirectories::spareFileCount() const {
-  Threads::MutexLock lock(FMutex);
+  std::lock_guard<std::mutex> lock(FSpareMutex);
   return FSpares.size() + static_cast<std::size_t>(FSparesBeingMade);
 }
 
+bool WorkDirectories::makingSpareFiles() const {
+  std::lock_guard<std::mutex> lock(FSpareMutex);
+  return FSparesBeingMade != 0;
+}
+
 void WorkDirectories::dropSpareFiles() {
-  Threads::MutexLock lock(FMutex);
+  std::lock_guard<std::mutex> lock(FSpareMutex);
   for (SpareFile& spare : FSpares) {
     Files::removeOrRetryAtExit(*spare.File);
   }

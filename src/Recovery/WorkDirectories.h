@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,12 +75,16 @@ class WorkDirectories {
   // scan thread need not create each (an exclusive create costs about 60 µs
   // to 0.2 ms). createFile hands out a spare of the volume it chose, after
   // its checks, and reserves its blocks as for a new one. makeSpareFile
-  // makes one on the first usable volume of the first priority; false when
-  // none is usable. spareFileCount counts one being made too, so the work
-  // folder never holds more spares than it says. dropSpareFiles deletes
-  // those left.
+  // makes one on the first enabled volume of the first priority; false when
+  // none can take it. makeSpareFiles makes up to `count` there in one run
+  // and says how many. spareFileCount counts those being made too, so the
+  // work folder never holds more spares than it says. dropSpareFiles
+  // deletes those left.
   [[nodiscard]] bool makeSpareFile();
+  std::size_t makeSpareFiles(std::size_t count);
   std::size_t spareFileCount() const;
+  // True while spares are being made: until then the work folder may change.
+  bool makingSpareFiles() const;
   void dropSpareFiles();
   void createWorkDirectories();
   void removeWorkDirectories();
@@ -123,6 +128,10 @@ class WorkDirectories {
   };
 
   mutable Threads::Mutex FMutex;
+  // The spares have a lock of their own, held only to hand one over: the
+  // scan thread holds FMutex through every system call of createFile, and
+  // the thread that makes spares would wait for it once a file.
+  mutable std::mutex FSpareMutex;
   std::vector<SpareFile> FSpares;
   int FSparesBeingMade = 0;
   std::wstring FScratchDir;

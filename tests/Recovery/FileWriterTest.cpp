@@ -28,8 +28,10 @@ TEST(FileWriterTest, PiecesInOrderFillThePresizedFile) {
   TestKit::TempDir dir;
   const std::string a = "holiday", b = "-", c = "photo.jpg";
   const std::string whole = a + b + c;
-  auto writer = std::make_unique<VXApp::FileWriter>(workFile(dir, whole.size()).release());
-  // The constructor rewinds: the pre-sized file is overwritten from byte 0.
+  std::unique_ptr<Files::File> sized = workFile(dir, whole.size());
+  ASSERT_EQ(sized->write("xyz", 3), 3u);  // a file left past its start
+  auto writer = std::make_unique<VXApp::FileWriter>(sized.release());
+  // The first write rewinds: the pre-sized file is overwritten from byte 0.
   for (const std::string* piece : {&a, &b, &c}) {
     EXPECT_TRUE(writer->write(piece->data(), static_cast<std::uint32_t>(piece->size())));
   }

@@ -1,4 +1,5 @@
 #include "Recovery/WorkDirectories.h"
+#include "Recovery/SpareWorkFiles.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "Foundation/UnicodeConversion.h"
 #include "TestKit/LogCapture.h"
 #include "TestKit/TempDir.h"
+#include "TestKit/Wait.h"
 
 namespace WorkDirectoriesTestFile {
 
@@ -147,6 +149,48 @@ TEST_F(WorkDirectoriesTest, SpareFilesGoOutAfterTheChecksAndTheRestAreDropped) {
   dirs.setEnabled(0, false);
   EXPECT_FALSE(dirs.makeSpareFile());
   EXPECT_EQ(listing(workFolder()), std::set<std::string>{name});
+}
+
+// The thread that makes spares is woken only once they run low, and then
+// fills them up in one run: woken for every file taken, it contended with
+// the scan thread once a file.
+TEST_F(WorkDirectoriesTest, SparesAreMadeAgainOnlyOnceTheyRunLow) {
+  using VXApp::SpareWorkFiles;
+  WorkDirectories dirs;
+  init(dirs);
+  dirs.setFreeSpaceQuery([](const std::string&) { return std::optional<std::uint64_t>(2 * GiB); });
+  dirs.createWorkDirectories();
+  EXPECT_EQ(dirs.makeSpareFiles(3), 3u);
+  EXPECT_EQ(dirs.spareFileCount(), 3u);
+  dirs.dropSpareFiles();
+
+  SpareWorkFiles spares(dirs);
+  ASSERT_TRUE(spares.start());
+  const auto filled = [&] { return !dirs.makingSpareFiles() && dirs.spareFileCount() == SpareWorkFiles::spares; };
+  ASSERT_TRUE(TestKit::waitUntil(filled));
+  std::vector<std::unique_ptr<Files::File>> taken;
+  const auto take = [&] {
+    int result = -1;
+    dirs.lock();
+    taken.emplace_back(dirs.createFile(1, result));
+    const std::size_t left = dirs.spareFileCount();
+    dirs.unlock();
+    EXPECT_EQ(result, ErrorCodes::resOK);
+    spares.taken(left);
+    return left;
+  };
+  while (dirs.spareFileCount() > SpareWorkFiles::refillBelow) take();
+  // Not low yet: nothing is being made, and the spares stay as they are.
+  EXPECT_FALSE(dirs.makingSpareFiles());
+  EXPECT_EQ(dirs.spareFileCount(), SpareWorkFiles::refillBelow);
+  EXPECT_EQ(listing(workFolder()).size(), SpareWorkFiles::spares);
+
+  EXPECT_EQ(take(), SpareWorkFiles::refillBelow - 1);
+  ASSERT_TRUE(TestKit::waitUntil(filled)) << "the spares are not made again";
+  EXPECT_EQ(listing(workFolder()).size(), taken.size() + SpareWorkFiles::spares);
+  for (const auto& file : taken) ASSERT_NE(file, nullptr);
+  spares.stop();
+  EXPECT_EQ(listing(workFolder()).size(), taken.size());
 }
 
 TEST_F(WorkDirectoriesTest, FreeSpaceThresholdAndPriorities) {

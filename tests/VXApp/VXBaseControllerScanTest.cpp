@@ -240,9 +240,13 @@ TEST(ScanEventPumpTest, ATickTakesTheWaitingEventsAlsoWhileSuspendedEachOnce) {
     std::sort(names.begin(), names.end());
     return names;
   };
-  // The spares taken before the pause are made again meanwhile.
-  ASSERT_TRUE(VXAppTest::waitUntil(
-      [&] { return c.workDirectories()->spareFileCount() == VXApp::SpareWorkFiles::spares; }));
+  // The spares taken before the pause are made again meanwhile, when they
+  // ran low.
+  VXApp::WorkDirectories& dirs = *c.workDirectories();
+  ASSERT_TRUE(VXAppTest::waitUntil([&] {
+    return !dirs.makingSpareFiles() && dirs.spareFileCount() >= VXApp::SpareWorkFiles::refillBelow;
+  }));
+  const std::size_t spares = dirs.spareFileCount();
   const std::vector<std::string> workFiles = sortedWorkFiles();
   for (int look = 0; look < 3; ++look) ASSERT_TRUE(tickAfterNextLook());
   EXPECT_EQ(counter.events, previous) << "the paused scan went on";
@@ -250,7 +254,8 @@ TEST(ScanEventPumpTest, ATickTakesTheWaitingEventsAlsoWhileSuspendedEachOnce) {
   EXPECT_TRUE(c.isScanSuspended());
   // Every file found so far is in the result, whole: its data came from
   // what the analysis had read, so the engine wrote it out and reported it.
-  ASSERT_EQ(c.scanResult()->count(), workFiles.size() - VXApp::SpareWorkFiles::spares);
+  EXPECT_EQ(dirs.spareFileCount(), spares);
+  ASSERT_EQ(c.scanResult()->count(), workFiles.size() - spares);
   for (std::size_t i = 0; i < c.scanResult()->count(); ++i)
     EXPECT_EQ(c.scanResult()->item(i)->recoveryState(), VXApp::irsRecovered) << i;
 
@@ -513,10 +518,11 @@ TEST(ScanStartTest, TheScannedDeviceGetsNoWorkFilesAndNoSavedFiles) {
     c.setSelectedDevice(id);
     TestKit::LogCapture log;
     {
+      // Until the scan has ended: its thread reads the level.
       const VXAppTests::DebugLevel debug;
       c.startScan();
+      ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }));
     }
-    ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }));
     EXPECT_EQ(c.workDirectories()->volume(0).Enabled, !row.disabled);
     EXPECT_EQ(logged(log, "Disabled work directory on "), row.disabled);
 
