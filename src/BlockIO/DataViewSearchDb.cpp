@@ -18,8 +18,10 @@ namespace Utils {
 
 namespace {
 
-// More first bytes than this cost more compares a step than they save.
+// More first bytes, or first pairs, than this cost more compares a step
+// than they save.
 constexpr std::size_t kMaxVectorFirstBytes = 8;
+constexpr std::size_t kMaxVectorFirstPairs = 8;
 
 }  // namespace
 
@@ -53,8 +55,11 @@ DataViewSearchDb::TrieNode& DataViewSearchDb::trie() {
     }
     FFirstPairs.reset();
     FFirstBytes.clear();
+    FFirstPairList.clear();
     for (const auto& info : FPatterns) {
-      FFirstPairs.set(info->Pattern[0] | info->Pattern[1] << 8);
+      const std::uint16_t pair = static_cast<std::uint16_t>(info->Pattern[0] | info->Pattern[1] << 8);
+      if (!FFirstPairs[pair]) FFirstPairList.push_back(pair);
+      FFirstPairs.set(pair);
       if (std::find(FFirstBytes.begin(), FFirstBytes.end(), info->Pattern[0]) == FFirstBytes.end())
         FFirstBytes.push_back(info->Pattern[0]);
     }
@@ -163,9 +168,33 @@ void DataViewSearchDb::scanChunk(std::uint64_t chunkStart) {
     const std::uint64_t pairsEnd = std::min(startsEnd, pieceEnd - 1);
     std::uint64_t s = at;
 #if defined(__SSE2__)
-    // Sixteen positions a step: those holding no pattern's first byte are
-    // passed together, the others go through the pair table one by one, in
-    // order. Byte by byte, this walk was a third of a scan of random data.
+    // Sixteen positions a step, each compared with every pattern's first two
+    // bytes at once: in random data one position in thousands goes on to the
+    // trie. Byte by byte, this walk was a third of a scan of random data; by
+    // first bytes alone, a third of the steps still stopped at a position.
+    if (!FFirstPairList.empty() && FFirstPairList.size() <= kMaxVectorFirstPairs) {
+      __m128i firsts[kMaxVectorFirstPairs];
+      __m128i seconds[kMaxVectorFirstPairs];
+      for (std::size_t i = 0; i < FFirstPairList.size(); ++i) {
+        firsts[i] = _mm_set1_epi8(static_cast<char>(FFirstPairList[i] & 0xFF));
+        seconds[i] = _mm_set1_epi8(static_cast<char>(FFirstPairList[i] >> 8));
+      }
+      // Position p's pair is bytes p and p + 1: the second load reaches one
+      // byte past the sixteen positions, inside the piece (pairsEnd < pieceEnd).
+      for (; s + 16 <= pairsEnd; s += 16) {
+        const std::uint8_t* bytes = data + (s - at);
+        _mm_prefetch(reinterpret_cast<const char*>(bytes) + 4096, _MM_HINT_T0);
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 1));
+        __m128i any = _mm_and_si128(_mm_cmpeq_epi8(block, firsts[0]), _mm_cmpeq_epi8(next, seconds[0]));
+        for (std::size_t i = 1; i < FFirstPairList.size(); ++i)
+          any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(block, firsts[i]), _mm_cmpeq_epi8(next, seconds[i])));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(any)); mask != 0; mask &= mask - 1) {
+          const std::uint64_t p = s + static_cast<unsigned>(__builtin_ctz(mask));
+          walk(p, &root, p);
+        }
+      }
+    }
     if (!FFirstBytes.empty() && FFirstBytes.size() <= kMaxVectorFirstBytes) {
       __m128i firsts[kMaxVectorFirstBytes];
       for (std::size_t i = 0; i < FFirstBytes.size(); ++i) firsts[i] = _mm_set1_epi8(static_cast<char>(FFirstBytes[i]));

@@ -75,6 +75,8 @@ class DataViewSearchDb {
   // of them let a chunk be passed 16 bytes a step, looking only at the
   // positions that hold one.
   std::vector<std::uint8_t> FFirstBytes;
+  // The distinct pairs of FFirstPairs, each once (b0 | b1 << 8).
+  std::vector<std::uint16_t> FFirstPairList;
   ExtentSet FScannedRanges;
   std::uint32_t FMaxPatternSize = 0;
   // Scratch of scanChunk, kept to spare allocations: the matches of the

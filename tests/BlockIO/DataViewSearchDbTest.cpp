@@ -111,8 +111,9 @@ INSTANTIATE_TEST_SUITE_P(Segments, SegmentedSearchTest, ::testing::Values(0u, 10
                          [](const auto& info) { return "Segment" + std::to_string(info.param); });
 
 // Every position of a pattern is found wherever it falls within a step of
-// the walk, with matches packed close together and sharing first bytes; with
-// more first bytes than the walk compares at once it goes byte by byte.
+// the walk, with matches packed close together and sharing first bytes. The
+// walk compares up to 8 first pairs at once; with more, up to 8 first bytes;
+// with more still it goes byte by byte.
 TEST(DataViewSearchDbTest, EveryPositionIsFoundWhereverItFallsInTheWalksSteps) {
   struct Case {
     const char* name;
@@ -120,6 +121,9 @@ TEST(DataViewSearchDbTest, EveryPositionIsFoundWhereverItFallsInTheWalksSteps) {
   };
   const Case cases[] = {
       {"few first bytes", {kJpeg, kFtyp, kMoov, {'f', 'r', 'e', 'e'}, {0xFF, 0xD9, 0x00}}},
+      {"many first pairs, few first bytes",
+       {kJpeg, {'a', 'b', 'c'}, {'a', 'c', 'd'}, {'a', 'd', 'e'}, {'a', 'e', 'f'}, {'b', 'a', 'c'}, {'b', 'b', 'b'},
+        {'b', 'c', 'a'}, {'c', 'a', 'b'}, {'c', 'b', 'a'}}},
       {"many first bytes",
        {kJpeg, kFtyp, kMoov, {'a', 'b', 'c'}, {'b', 'c', 'd'}, {'c', 'd', 'e'}, {'d', 'e', 'f'}, {'e', 'f', 'g'},
         {'g', 'h', 'i'}, {'h', 'i', 'j'}, {'%', 'P', 'D', 'F'}}},
