@@ -13,6 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VX5_PAIR_WALK_AVX2 1
+#endif
 
 namespace Utils {
 
@@ -22,6 +26,41 @@ namespace {
 // than they save.
 constexpr std::size_t kMaxVectorFirstBytes = 8;
 constexpr std::size_t kMaxVectorFirstPairs = 8;
+
+#if defined(VX5_PAIR_WALK_AVX2)
+// The pair walk below, 32 positions a step, for processors with AVX2 (the
+// program is built for those without): the first `positions` positions of
+// `bytes`, as far as whole steps go, each step reading one byte past its
+// positions. Calls onPair with each position whose pair is one of `pairs`,
+// in order, and answers how many positions it passed.
+template <typename OnPair>
+__attribute__((target("avx2"))) std::uint64_t walkPairsWide(const std::uint8_t* bytes, std::uint64_t positions,
+                                                            const std::vector<std::uint16_t>& pairs,
+                                                            const OnPair& onPair) {
+  __m256i firsts[kMaxVectorFirstPairs];
+  __m256i seconds[kMaxVectorFirstPairs];
+  const std::size_t count = std::min(pairs.size(), kMaxVectorFirstPairs);
+  for (std::size_t i = 0; i < count; ++i) {
+    firsts[i] = _mm256_set1_epi8(static_cast<char>(pairs[i] & 0xFF));
+    seconds[i] = _mm256_set1_epi8(static_cast<char>(pairs[i] >> 8));
+  }
+  std::uint64_t p = 0;
+  for (; p + 32 <= positions; p += 32) {
+    _mm_prefetch(reinterpret_cast<const char*>(bytes + p) + 4096, _MM_HINT_T0);
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + p));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + p + 1));
+    __m256i any = _mm256_and_si256(_mm256_cmpeq_epi8(block, firsts[0]), _mm256_cmpeq_epi8(next, seconds[0]));
+    for (std::size_t i = 1; i < count; ++i)
+      any = _mm256_or_si256(any,
+                            _mm256_and_si256(_mm256_cmpeq_epi8(block, firsts[i]), _mm256_cmpeq_epi8(next, seconds[i])));
+    for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(any)); mask != 0; mask &= mask - 1)
+      onPair(p + static_cast<unsigned>(__builtin_ctz(mask)));
+  }
+  return p;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
 
 }  // namespace
 
@@ -173,6 +212,13 @@ void DataViewSearchDb::scanChunk(std::uint64_t chunkStart) {
     // trie. Byte by byte, this walk was a third of a scan of random data; by
     // first bytes alone, a third of the steps still stopped at a position.
     if (!FFirstPairList.empty() && FFirstPairList.size() <= kMaxVectorFirstPairs) {
+#if defined(VX5_PAIR_WALK_AVX2)
+      if (kHasAvx2 && s < pairsEnd) {
+        const std::uint64_t from = s;
+        s += walkPairsWide(data + (s - at), pairsEnd - s, FFirstPairList,
+                           [&](std::uint64_t p) { walk(from + p, &root, from + p); });
+      }
+#endif
       __m128i firsts[kMaxVectorFirstPairs];
       __m128i seconds[kMaxVectorFirstPairs];
       for (std::size_t i = 0; i < FFirstPairList.size(); ++i) {

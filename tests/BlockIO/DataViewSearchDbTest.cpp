@@ -112,8 +112,10 @@ INSTANTIATE_TEST_SUITE_P(Segments, SegmentedSearchTest, ::testing::Values(0u, 10
 
 // Every position of a pattern is found wherever it falls within a step of
 // the walk, with matches packed close together and sharing first bytes. The
-// walk compares up to 8 first pairs at once; with more, up to 8 first bytes;
-// with more still it goes byte by byte.
+// walk compares up to 8 first pairs at once, 32 positions a step where the
+// processor can, then 16, then one; with more pairs, up to 8 first bytes;
+// with more still it goes byte by byte. Pieces of 1,016 bytes leave a step
+// of 16 after the steps of 32.
 TEST(DataViewSearchDbTest, EveryPositionIsFoundWhereverItFallsInTheWalksSteps) {
   struct Case {
     const char* name;
@@ -128,34 +130,38 @@ TEST(DataViewSearchDbTest, EveryPositionIsFoundWhereverItFallsInTheWalksSteps) {
        {kJpeg, kFtyp, kMoov, {'a', 'b', 'c'}, {'b', 'c', 'd'}, {'c', 'd', 'e'}, {'d', 'e', 'f'}, {'e', 'f', 'g'},
         {'g', 'h', 'i'}, {'h', 'i', 'j'}, {'%', 'P', 'D', 'F'}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::mt19937_64 rng(11);
-    std::vector<std::uint8_t> hay(3 * kChunk + 777);
-    for (auto& b : hay) b = static_cast<std::uint8_t>(rng());
-    // Runs of matches one to 19 bytes apart, so that every offset within 16
-    // bytes starts one, and some share a step.
-    for (std::uint64_t at = 0; at + 8 < hay.size(); at += 1 + rng() % (at % 4096 < 512 ? 19 : 4000)) {
-      const auto& pattern = c.patterns[rng() % c.patterns.size()];
-      place(hay, at, pattern);
-    }
-    place(hay, hay.size() - 3, kJpeg);
-    TestKit::FaultyDataView view(hay, 1, 1000);
-    auto db = std::make_shared<DataViewSearchDb>();
-    for (const auto& pattern : c.patterns) db->registerPattern(pattern.data(), static_cast<std::uint32_t>(pattern.size()));
-    view.setSearchDb(db);
-    for (const auto& pattern : c.patterns) {
-      const auto length = static_cast<std::uint32_t>(pattern.size());
-      std::uint64_t from = 0;
-      std::size_t found = 0;
-      for (;;) {
-        const std::int64_t expected = reference(hay, pattern, from, hay.size());
-        ASSERT_EQ(view.find(pattern.data(), length, from, hay.size()), expected) << "from " << from;
-        if (expected < 0) break;
-        ++found;
-        from = static_cast<std::uint64_t>(expected) + 1;
+  for (const std::uint32_t piece : {1000u, 1016u}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(piece);
+      std::mt19937_64 rng(11);
+      std::vector<std::uint8_t> hay(3 * kChunk + 777);
+      for (auto& b : hay) b = static_cast<std::uint8_t>(rng());
+      // Runs of matches one to 19 bytes apart, so that every offset within 16
+      // bytes starts one, and some share a step.
+      for (std::uint64_t at = 0; at + 8 < hay.size(); at += 1 + rng() % (at % 4096 < 512 ? 19 : 4000)) {
+        const auto& pattern = c.patterns[rng() % c.patterns.size()];
+        place(hay, at, pattern);
       }
-      EXPECT_GT(found, 100u);
+      place(hay, hay.size() - 3, kJpeg);
+      TestKit::FaultyDataView view(hay, 1, piece);
+      auto db = std::make_shared<DataViewSearchDb>();
+      for (const auto& pattern : c.patterns)
+        db->registerPattern(pattern.data(), static_cast<std::uint32_t>(pattern.size()));
+      view.setSearchDb(db);
+      for (const auto& pattern : c.patterns) {
+        const auto length = static_cast<std::uint32_t>(pattern.size());
+        std::uint64_t from = 0;
+        std::size_t found = 0;
+        for (;;) {
+          const std::int64_t expected = reference(hay, pattern, from, hay.size());
+          ASSERT_EQ(view.find(pattern.data(), length, from, hay.size()), expected) << "from " << from;
+          if (expected < 0) break;
+          ++found;
+          from = static_cast<std::uint64_t>(expected) + 1;
+        }
+        EXPECT_GT(found, 100u);
+      }
     }
   }
 }
