@@ -20,7 +20,8 @@ constexpr std::uint64_t kMaxZeroFill = 1u << 20;
 
 SubsetDataView::SubsetDataView(DataView& parent, std::uint64_t begin, std::uint64_t end)
     : FView(&parent), FOffset(begin), FEndOffset(end) {
-  FAssembly.reserve(4096);
+  // No buffer until a read needs one: recognizers make views by the dozen a
+  // found file, and few of them ever read past their parent's end.
   computeBlockCount();
 }
 
