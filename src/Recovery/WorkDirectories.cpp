@@ -97,7 +97,7 @@ bool parsePriority(const std::wstring& field, int& value) {
 
 }  // namespace
 
-WorkDirectories::WorkDirectories() : FFreeSpace(statvfsFreeSpace) {}
+WorkDirectories::WorkDirectories() : FFreeSpace(statvfsFreeSpace), FUser(::geteuid()) {}
 
 std::wstring WorkDirectories::temporaryFolder() {
   for (const char* name : {"TMP", "TEMP", "TMPDIR"}) {
@@ -239,11 +239,12 @@ std::wstring WorkDirectories::workFolder(int index) const {
   return folder;
 }
 
-bool WorkDirectories::usableWorkFolder(int index, std::wstring& folder) {
+bool WorkDirectories::usableWorkFolder(int index, std::wstring& folder, std::string& folder8) {
   Volume& volume = FVolumes[static_cast<std::size_t>(index)];
   folder = workFolder(index);
+  folder8 = utf8(folder);
   dev_t device = 0;
-  if (prepareWorkFolder(folder, &device) && device == volume.Device) return true;
+  if (prepareWorkFolder(folder8, &device) && device == volume.Device) return true;
   // Also refused: a work folder that leads onto another file system, which
   // may be the scanned one.
   LOG_DEBUG << "Does not exist: " << utf8(folder);
@@ -251,8 +252,11 @@ bool WorkDirectories::usableWorkFolder(int index, std::wstring& folder) {
   return false;
 }
 
-bool WorkDirectories::prepareWorkFolder(const std::wstring& wideFolder, dev_t* device) const {
-  const std::string folder = utf8(wideFolder);
+bool WorkDirectories::prepareWorkFolder(const std::wstring& folder, dev_t* device) const {
+  return prepareWorkFolder(utf8(folder), device);
+}
+
+bool WorkDirectories::prepareWorkFolder(const std::string& folder, dev_t* device) const {
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) {
     if (errno != ENOENT) return false;
@@ -266,7 +270,7 @@ bool WorkDirectories::prepareWorkFolder(const std::wstring& wideFolder, dev_t* d
   }
   // A link, another user's folder or one others may write to could redirect
   // or expose what we recover: such a volume is not used.
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & S_IWOTH) != 0) return false;
+  if (!S_ISDIR(info.st_mode) || info.st_uid != FUser || (info.st_mode & S_IWOTH) != 0) return false;
   if (device != nullptr) *device = info.st_dev;
   return true;
 }
@@ -294,11 +298,11 @@ Files::File* WorkDirectories::createFile(std::uint64_t size, int& result) {
       const int index = indices[(start + k) % count];
       if (!FVolumes[static_cast<std::size_t>(index)].Enabled) continue;
       std::wstring folder;
-      if (!usableWorkFolder(index, folder)) {
+      std::string folder8;
+      if (!usableWorkFolder(index, folder, folder8)) {
         result = ErrorCodes::resAccessDenied;
         continue;
       }
-      const std::string folder8 = utf8(folder);
       const std::optional<std::uint64_t> free = FFreeSpace(folder8);
       if (!free || *free < minimumFreeSpace) {
         result = ErrorCodes::resOutOfSpace;
@@ -427,7 +431,7 @@ void WorkDirectories::removeWorkDirectories() {
   for (int i = 0; i < volumeCount(); ++i) {
     const std::string folder = utf8(workFolder(i));
     struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) continue;
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != FUser) continue;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) continue;
     std::vector<std::string> doomed;

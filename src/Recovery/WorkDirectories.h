@@ -117,9 +117,10 @@ class WorkDirectories {
   // An existing work folder must be a real directory of ours, closed to others.
   // `device`, when given, receives the folder's device.
   [[nodiscard]] bool prepareWorkFolder(const std::wstring& folder, dev_t* device = nullptr) const;
-  // The folder of a volume that can take work files now, else nothing; a
-  // volume whose folder cannot be used is disabled.
-  bool usableWorkFolder(int index, std::wstring& folder);
+  [[nodiscard]] bool prepareWorkFolder(const std::string& folder, dev_t* device = nullptr) const;
+  // The folder of a volume that can take work files now (as given and in
+  // UTF-8), else nothing; a volume whose folder cannot be used is disabled.
+  bool usableWorkFolder(int index, std::wstring& folder, std::string& folder8);
   std::unique_ptr<Files::File> takeSpareFile(int index);
 
   struct SpareFile {
@@ -138,6 +139,9 @@ class WorkDirectories {
   std::deque<Volume> FVolumes;
   std::map<int, std::vector<int>> FVolumeByPriority;
   FreeSpaceQuery FFreeSpace;
+  // The user the program runs as, who must own the work folders; asked once
+  // (a system call), since the program never changes it.
+  uid_t FUser;
   bool FPretendErrors = false;
 };
 
