@@ -10,7 +10,9 @@ FileInformationThread::~FileInformationThread() { finish(true); }
 int FileInformationThread::execute() {
   setName("FileInformationThread");
   for (;;) {
-    ScanThreadEventFileRecoveryCompleted* event = FWaiting.pop();
+    // The window takes the events on a timer of tens of milliseconds: a
+    // few more in between cost it nothing.
+    ScanThreadEventFileRecoveryCompleted* event = FWaiting.popWithin(std::chrono::milliseconds(5));
     if (event == nullptr) return 0;
     if (FTornDown) {
       delete event;

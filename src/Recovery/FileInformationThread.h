@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Foundation/HandOffQueue.h"
 #include "Foundation/Thread.h"
 #include "Foundation/ThreadQueue.h"
 #include "Recovery/ScanThreadEvent.h"
@@ -41,7 +42,7 @@ class FileInformationThread : public Threads::Thread {
  private:
   Threads::ThreadQueue<ScanThreadEvent*>& FEvents;
   // Null asks the thread to end.
-  Threads::ThreadQueue<ScanThreadEventFileRecoveryCompleted*> FWaiting;
+  Threads::HandOffQueue<ScanThreadEventFileRecoveryCompleted*> FWaiting;
   std::atomic<bool> FTornDown{false};
   bool FStarted = false;
 };
