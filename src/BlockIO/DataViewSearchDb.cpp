@@ -59,7 +59,12 @@ __attribute__((target("avx2"))) std::uint64_t walkPairsWide(const std::uint8_t* 
   return p;
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+// Set while the program's statics are made, maybe before the compiler's
+// own processor check has run: it is asked to run first.
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 }  // namespace

@@ -247,7 +247,7 @@ bool WorkDirectories::usableWorkFolder(int index, std::wstring& folder, std::str
   if (prepareWorkFolder(folder8, &device) && device == volume.Device) return true;
   // Also refused: a work folder that leads onto another file system, which
   // may be the scanned one.
-  LOG_DEBUG << "Does not exist: " << utf8(folder);
+  LOG_DEBUG << "Does not exist: " << folder8;
   volume.Enabled = false;
   return false;
 }
@@ -379,8 +379,8 @@ std::size_t WorkDirectories::makeSpareFiles(std::size_t count) {
   // The folder's check and the creates are system calls, made without the
   // lock the scan thread takes for every found file; the volume's folder and
   // device do not change while a scan runs. A folder that cannot be used is
-  // left to createFile, which disables its volume.
-  // Each goes out as soon as it is made: the scan thread may be waiting.
+  // left to createFile, which disables its volume. Each spare goes out as
+  // soon as it is made: the scan thread may be waiting for one.
   const std::wstring folder = workFolder(chosen);
   dev_t device = 0;
   std::size_t made = 0;
