@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -170,7 +171,9 @@ class ScanResult : public Image::ImageCacheEventHandler {
 
   // Owned: deleting an item takes it out of this list.
   std::deque<ScanResultItem*> FItems;
-  std::unordered_map<std::string, ScanResultItem*> FItemsByKey;
+  // Views of the items' own keys, which never change: the map holds no
+  // copy of every found file's path.
+  std::unordered_map<std::string_view, ScanResultItem*> FItemsByKey;
   std::unordered_map<std::string, ScanResultItem*> FTargetNames;
   std::unordered_map<std::string, int> FNextIndexes;
   // Keys of the items canceled since deleteCanceledItems last ran.

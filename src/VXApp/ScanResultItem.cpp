@@ -123,7 +123,6 @@ std::ostream& operator<<(std::ostream& out, EItemRecoveryState state) {
 
 ScanResultItem::ScanResultItem(ScanResult& owner, const ScanThreadEventFileRecoverable& event)
     : FKey(event.workFileName()),
-      FWorkFileName(event.workFileName()),
       FFileNameSuggestion(event.fileNameSuggestion()),
       FRecoveredState(event.state()),
       FByteRuns(event.byteRuns()),
@@ -274,7 +273,8 @@ void ScanResultItem::closeWorkFile() {
 
 void ScanResultItem::setWorkFileName(const std::string& path) {
   deleteWorkFile();
-  const std::string oldName = std::exchange(FWorkFileName, path);
+  const std::string oldName = workFileName();
+  FWorkFileName = path == FKey ? std::string() : path;
   FOwner.notifyItemWorkFileNameChanged(this, oldName);
 }
 
@@ -382,7 +382,7 @@ void ScanResultItem::setRecoveryState(EItemRecoveryState state) {
 
 void ScanResultItem::log(Log::ObjectLogger& logger) const {
   Log::logField(logger, "FKey", FKey);
-  Log::logField(logger, "FWorkFileName", FWorkFileName);
+  Log::logField(logger, "FWorkFileName", workFileName());
   Log::logField(logger, "FFileNameSuggestion", FFileNameSuggestion);
   Log::logField(logger, "FExtension", FExtension);
   Log::logField(logger, "FFileSystem", FFileSystem);
