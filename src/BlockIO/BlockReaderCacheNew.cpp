@@ -211,6 +211,20 @@ void BlockReaderCacheNew::countBoth(std::atomic<std::uint64_t> Statistics::*coun
   (FTotal.*counter) += amount;
 }
 
+std::shared_ptr<BlockReaderCacheChunk> BlockReaderCacheNew::presentChunk(std::uint64_t index) {
+  std::shared_ptr<BlockReaderCacheChunk> present;
+  {
+    std::lock_guard<std::mutex> lock(FChunksMutex);
+    const auto it = FChunks.find(index);
+    if (it == FChunks.end()) return nullptr;
+    present = std::make_shared<BlockReaderCacheChunk>(*it->second);
+  }
+  // A failed chunk's handle is dropped outside the map's mutex: its release
+  // queues it for eviction.
+  if (present->result() != ErrorCodes::resOK) present.reset();
+  return present;
+}
+
 std::shared_ptr<BlockReaderCacheChunk> BlockReaderCacheNew::getChunk(std::uint64_t index) {
   struct Active {
     std::atomic<std::int32_t>& count;

@@ -139,6 +139,9 @@ class BlockReaderCacheNew {
   // The chunk, or empty when it could not be read or lies at or past the
   // chunk count.
   std::shared_ptr<BlockReaderCacheChunk> getChunk(std::uint64_t index);
+  // The chunk when it is in memory and was read without failure; empty
+  // otherwise. Never reads, never moves the read-ahead.
+  std::shared_ptr<BlockReaderCacheChunk> presentChunk(std::uint64_t index);
 
   // Requests queued and not yet taken by the worker.
   std::int32_t pendingRequests() const { return FPendingRequests.load(); }

@@ -52,12 +52,12 @@ const std::uint8_t* BlockReaderCacheViewNew::getData(std::uint64_t offset, std::
   const std::uint64_t endChunk = Utils::roundUp(endBlock, FBlocksPerChunk) / FBlocksPerChunk;
   if (!FCurrentChunk || FCurrentChunk->index() != firstChunk) {
     FCurrentChunk.reset();  // one handle at a time keeps eviction free
-    FCurrentChunk = FCache.getChunk(firstChunk);
+    FCurrentChunk = chunk(firstChunk);
   }
   if (!FCurrentChunk) return nullptr;
   if (endChunk - firstChunk == 1) return FCurrentChunk->data() + (offset - firstChunk * FChunkSize);
 
-  std::shared_ptr<BlockReaderCacheChunk> second = FCache.getChunk(firstChunk + 1);
+  std::shared_ptr<BlockReaderCacheChunk> second = chunk(firstChunk + 1);
   if (!second) return nullptr;
   FWindow.resize(std::size_t{2} * FChunkSize);
   std::memcpy(FWindow.data(), FCurrentChunk->data(), FChunkSize);
@@ -65,6 +65,13 @@ const std::uint8_t* BlockReaderCacheViewNew::getData(std::uint64_t offset, std::
   FWindowFirstBlock = firstChunk * FBlocksPerChunk;
   FWindowEndBlock = endChunk * FBlocksPerChunk;
   return FWindow.data() + (offset - FWindowFirstBlock * bs);
+}
+
+std::shared_ptr<BlockReaderCacheChunk> BlockReaderCacheViewNew::chunk(std::uint64_t index) {
+  if (!FPresentOnly) return FCache.getChunk(index);
+  std::shared_ptr<BlockReaderCacheChunk> present = FCache.presentChunk(index);
+  if (!present) ++FDeclinedReads;
+  return present;
 }
 
 }  // namespace DeviceUtils

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace DeviceUtils {
@@ -23,6 +24,9 @@ class BlockReaderCacheViewNew : public Utils::DataView {
 
   // Makes every later read fail at once (a cancelled scan), or reads again.
   void setFailAll(bool failAll) { FFailAll = failAll; }
+  // Serves only chunks already in memory; a read of any other gives null and
+  // is counted (takeDeclinedReads).
+  void setPresentOnly(bool presentOnly) { FPresentOnly = presentOnly; }
 
   std::uint64_t absoluteOffset(std::uint64_t offset) const override { return offset; }
   void rangeHint(std::uint64_t) override {}
@@ -32,8 +36,11 @@ class BlockReaderCacheViewNew : public Utils::DataView {
   std::int64_t segmentBegin(std::uint64_t offset) const override;
   bool hasFailed() const override { return FFailAll; }
   const std::uint8_t* getData(std::uint64_t offset, std::uint32_t length) override;
+  std::uint64_t takeDeclinedReads() override { return std::exchange(FDeclinedReads, 0); }
 
  private:
+  std::shared_ptr<BlockReaderCacheChunk> chunk(std::uint64_t index);
+
   BlockReaderCacheNew& FCache;
   std::shared_ptr<BlockReaderCacheChunk> FCurrentChunk;
   std::vector<std::uint8_t> FWindow;
@@ -45,6 +52,8 @@ class BlockReaderCacheViewNew : public Utils::DataView {
   std::uint64_t FWindowFirstBlock = 0;
   std::uint64_t FWindowEndBlock = 0;
   bool FFailAll = false;
+  bool FPresentOnly = false;
+  std::uint64_t FDeclinedReads = 0;
 };
 
 }  // namespace DeviceUtils

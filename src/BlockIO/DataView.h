@@ -47,6 +47,11 @@ class DataView {
   virtual std::int64_t find(const void* pattern, std::uint32_t length, std::uint64_t begin,
                             std::uint64_t end);
   virtual bool hasFailed() const;
+  // Reads turned down since the last call because their bytes were not in
+  // memory yet: a view for a thread that works ahead of a scan serves only
+  // what is already read and never reads the device itself. 0 for a view
+  // that reads whatever it is asked.
+  virtual std::uint64_t takeDeclinedReads() { return 0; }
   virtual void log(Log::ObjectLogger& logger) const;
   virtual const std::uint8_t* getData(std::uint64_t offset, std::uint32_t length) = 0;
 

@@ -22,6 +22,7 @@ class DataViewDelegate : public DataView {
   const std::uint8_t* getData(std::uint64_t offset, std::uint32_t length) override {
     return FTarget->data(offset, length);
   }
+  std::uint64_t takeDeclinedReads() override { return FTarget->takeDeclinedReads(); }
 
  private:
   DataView* FTarget;

@@ -102,6 +102,34 @@ TEST_F(CacheViewTest, FailedChunksGiveNullAndKeepTheWindow) {
   EXPECT_TRUE(serves(6 * kChunk, 10));
 }
 
+// A view for a thread that works ahead of the scan: it serves what another
+// view had read, never reads the device itself, and counts what it turned
+// down, failed chunks included.
+TEST_F(CacheViewTest, APresentOnlyViewServesWhatIsReadAndNeverReads) {
+  BlockReaderCacheViewNew ahead{cache};
+  ahead.setPresentOnly(true);
+  reader->failBlocks(40, 48, ErrorCodes::resIOError);  // chunk 5
+
+  EXPECT_EQ(ahead.data(10, 10), nullptr);
+  EXPECT_EQ(ahead.data(kChunk - 5, 10), nullptr);  // across chunks 0 and 1
+  EXPECT_EQ(ahead.takeDeclinedReads(), 2u);
+  EXPECT_EQ(ahead.takeDeclinedReads(), 0u);
+  EXPECT_TRUE(reader->reads().empty());
+
+  ASSERT_TRUE(serves(kChunk - 5, 10));               // the scan's view reads chunks 0 and 1
+  EXPECT_EQ(view.data(5 * kChunk, 10), nullptr);     // and fails on chunk 5
+  const std::size_t reads = reader->reads().size();
+  const std::uint8_t* p = ahead.data(kChunk - 5, 10);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::memcmp(p, view.data(kChunk - 5, 10), 10), 0);
+  EXPECT_EQ(ahead.data(5 * kChunk, 10), nullptr);    // failed: not served, not read again
+  EXPECT_EQ(ahead.data(3 * kChunk, 10), nullptr);    // never read
+  EXPECT_EQ(ahead.takeDeclinedReads(), 2u);
+  EXPECT_EQ(reader->reads().size(), reads);
+  // A plain view answers 0.
+  EXPECT_EQ(view.takeDeclinedReads(), 0u);
+}
+
 TEST_F(CacheViewTest, FailAllStopsEveryReadUntilCleared) {
   ASSERT_TRUE(serves(0, 10));
   view.setFailAll(true);
