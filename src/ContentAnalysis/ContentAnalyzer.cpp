@@ -23,8 +23,9 @@ ErrorCodes::EResult ContentAnalyzer::setKnownFileData(std::shared_ptr<const Know
   return FImpl->setKnownFileData(std::move(known));
 }
 
-ErrorCodes::EResult ContentAnalyzer::setThreads(std::uint32_t count, ThreadViewMaker makeView) {
-  return FImpl->setThreads(count, std::move(makeView));
+ErrorCodes::EResult ContentAnalyzer::setThreads(std::uint32_t count, ThreadViewMaker makeView,
+                                                ThreadViewMaker makeAheadView) {
+  return FImpl->setThreads(count, std::move(makeView), std::move(makeAheadView));
 }
 
 ErrorCodes::EResult ContentAnalyzer::beginScan(Utils::DataView& view, std::uint64_t firstBlock,
@@ -42,6 +43,7 @@ std::uint64_t ContentAnalyzer::currentProgress() const { return FImpl->currentPr
 std::uint64_t ContentAnalyzer::endProgress() const { return FImpl->endProgress(); }
 
 std::uint64_t ContentAnalyzer::firstOffsetStillNeeded() const { return FImpl->firstOffsetStillNeeded(); }
+void ContentAnalyzer::holdWorkers(bool held) { FImpl->holdWorkers(held); }
 
 ErrorCodes::EResult ContentAnalyzer::closeOpenFiles(std::uint64_t endPosition) {
   return FImpl->closeOpenFiles(endPosition);

@@ -59,9 +59,12 @@ class ContentAnalyzer {
   using ThreadViewMaker = std::function<std::shared_ptr<Utils::DataView>()>;
   // Threads the next scans may use (default 1). With reassembly, count - 1
   // workers beside the scan's own thread assemble the candidates just ahead
-  // of it, each reading through a view from makeView. The files found and
-  // their order do not depend on it. resActive while a scan is set up.
-  ErrorCodes::EResult setThreads(std::uint32_t count, ThreadViewMaker makeView);
+  // of it, each reading through a view from makeView; up to two more run
+  // recognizers ahead of it, through views from makeAheadView (makeView's
+  // when empty), which should serve only bytes already read
+  // (Utils::DataView::takeDeclinedReads). The files found and their order do
+  // not depend on it. resActive while a scan is set up.
+  ErrorCodes::EResult setThreads(std::uint32_t count, ThreadViewMaker makeView, ThreadViewMaker makeAheadView = {});
 
   // Scans blocks [firstBlock, endBlock) of the view at the byte offsets
   // [firstOffsetInBlock, endOffsetInBlock) of each block. resActive when a
@@ -85,6 +88,9 @@ class ContentAnalyzer {
   // the first byte of a file it may still rebuild).
   // Data below it is not needed again. 0 without a scan.
   std::uint64_t firstOffsetStillNeeded() const;
+  // While held, the threads that recognize ahead of the scan read nothing;
+  // holding returns once they have stopped. For a paused scan.
+  void holdWorkers(bool held);
   // Ends every open size-unknown file at the view offset endPosition, or at
   // its maximum size when that comes first, and makes it a found file (a file
   // left without bytes is dropped). Held files whose size is only claimed

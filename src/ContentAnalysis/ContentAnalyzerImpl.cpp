@@ -7,6 +7,7 @@
 #include "ContentAnalysis/ContentTypeDefinition.h"
 #include "ContentAnalysis/ContentTypeImpl.h"
 #include "ContentAnalysis/ContentTypeRegister.h"
+#include "ContentAnalysis/RecognitionAhead.h"
 #include "Foundation/Log.h"
 #include "Foundation/SaturatingMath.h"
 
@@ -23,6 +24,10 @@ namespace {
 
 // The reassembly manager is driven in blocks that start on this boundary.
 constexpr std::uint64_t kReassemblyPollUnit = 0x40000;
+// Workers that run recognizers ahead of the scan: at most this many beside it.
+// The recognizers are a fifth of the scan thread's work on a disk full of
+// photos; more workers than this only wait.
+constexpr std::uint32_t kRecognitionWorkers = 2;
 
 }  // namespace
 
@@ -77,10 +82,11 @@ EResult ContentAnalyzerImpl::setKnownFileData(std::shared_ptr<const KnownFileDat
   return ErrorCodes::resOK;
 }
 
-EResult ContentAnalyzerImpl::setThreads(std::uint32_t count, ThreadViewMaker makeView) {
+EResult ContentAnalyzerImpl::setThreads(std::uint32_t count, ThreadViewMaker makeView, ThreadViewMaker makeAheadView) {
   if (FScanView) return ErrorCodes::resActive;
   FThreadCount = std::max<std::uint32_t>(count, 1);
   FThreadViewMaker = std::move(makeView);
+  FAheadViewMaker = std::move(makeAheadView);
   return ErrorCodes::resOK;
 }
 
@@ -121,11 +127,44 @@ EResult ContentAnalyzerImpl::beginScan(Utils::DataView& view, std::uint64_t firs
     FDefragManager->assembleOnWorkers(std::move(views));
   }
 
+  startRecognitionAhead();
+
   FScanView = std::make_unique<ContentAnalyzerScanView>(view, FBeginBlock * blockSize, FEndBlock * blockSize,
                                                         std::make_shared<ScanMemo>());
   FScanView->rangeHint(std::uint64_t{FScanView->blockSize()} * FScanView->blockCount());
   FTrieDirty = true;
   return ErrorCodes::resOK;
+}
+
+void ContentAnalyzerImpl::holdWorkers(bool held) {
+  if (FRecognitionAhead) FRecognitionAhead->hold(held);
+}
+
+void ContentAnalyzerImpl::startRecognitionAhead() {
+  FRecognitionAhead.reset();
+  const ThreadViewMaker& makeView = FAheadViewMaker ? FAheadViewMaker : FThreadViewMaker;
+  if (FThreadCount < 2 || !makeView) return;
+  // The types whose recognizers the scan asks: to confirm a match, or to
+  // measure a file that a match alone makes a candidate.
+  const auto asksRecognizer = [](const ContentTypeDefinition& d) {
+    return d.ValidationMethod == vmRecognizer ||
+           (d.ValidationMethod == vmSignatureOnly && d.SizeCalculationMethod == scmRecognizer);
+  };
+  std::vector<RecognitionAhead::Type> types;
+  for (std::uint32_t t = 0; t < FContentTypes.size(); ++t)
+    if (isActive(t) && asksRecognizer(definitionOf(t))) types.push_back({t, FContentTypes[t].get()});
+  if (types.empty()) return;
+  std::vector<std::shared_ptr<Utils::DataView>> views;
+  const std::uint32_t count = std::min(FThreadCount - 1, kRecognitionWorkers);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::shared_ptr<Utils::DataView> worker = makeView();
+    if (!worker) break;
+    views.push_back(std::move(worker));
+  }
+  if (views.empty()) return;
+  const RecognitionAhead::Positions positions{FBeginBlock * FBlockSize, FEndBlock * FBlockSize, FBlockSize,
+                                              FFirstOffsetInBlock, FEndOffsetInBlock};
+  FRecognitionAhead = std::make_unique<RecognitionAhead>(FRegister, std::move(types), positions, std::move(views));
 }
 
 EResult ContentAnalyzerImpl::scanNextBlock() {
@@ -139,6 +178,7 @@ EResult ContentAnalyzerImpl::scanNextBlock() {
   } else {
     const std::uint32_t firstOffset = FDefragManager ? pollInConstantBlock() : FFirstOffsetInBlock;
     const std::uint64_t blockStart = FCurrentBlock * FBlockSize;
+    if (FRecognitionAhead) FRecognitionAhead->lookAhead(blockStart);
     for (std::uint32_t i = firstOffset; i < FEndOffsetInBlock; ++i) {
       FScanView->changeBeginOffset(blockStart + i);
       const EResult result = doScanStep();
@@ -207,7 +247,9 @@ EResult ContentAnalyzerImpl::doScanStep() {
     }
 
     if (!c.recognizer) {
-      c.recognizer = FRegister.createRecognizer(FContentTypes[c.contentType].get(), c.contentType, FScanView.get());
+      if (FRecognitionAhead) c.recognizer = FRecognitionAhead->take(p, c.contentType, FScanView.get());
+      if (!c.recognizer)
+        c.recognizer = FRegister.createRecognizer(FContentTypes[c.contentType].get(), c.contentType, FScanView.get());
       // A sized type cannot be measured without its recognizer.
       if (!c.recognizer) {
         LOG_ERROR << "No recognizer for " << definition.Name;
@@ -291,6 +333,7 @@ EResult ContentAnalyzerImpl::endScan() {
   if (!FScanView) return ErrorCodes::resInactive;
   FCurrentBlock = FBeginBlock = FEndBlock = 0;
   FFirstOffsetInBlock = FEndOffsetInBlock = 0;
+  FRecognitionAhead.reset();
   FDefragManager.reset();
   FReassembled.clear();
   FReassembledByType.clear();

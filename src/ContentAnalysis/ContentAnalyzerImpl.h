@@ -33,6 +33,7 @@ class ContentAnalyzerScanView;
 class ContentType;
 class ContentTypeImpl;
 class ContentTypeRegister;
+class RecognitionAhead;
 struct ContentTypeDefinition;
 struct ContentTypeSignature;
 
@@ -71,7 +72,7 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   ErrorCodes::EResult setReassemblyUnit(std::uint32_t bytes);
   ErrorCodes::EResult setKnownFileData(std::shared_ptr<const KnownFileData> known);
   using ThreadViewMaker = std::function<std::shared_ptr<Utils::DataView>()>;
-  ErrorCodes::EResult setThreads(std::uint32_t count, ThreadViewMaker makeView);
+  ErrorCodes::EResult setThreads(std::uint32_t count, ThreadViewMaker makeView, ThreadViewMaker makeAheadView = {});
 
   // Sets up a scan of blocks [firstBlock, endBlock) of the view, at the byte
   // offsets [firstOffsetInBlock, endOffsetInBlock) of each block.
@@ -85,6 +86,7 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   std::uint64_t currentProgress() const;
   std::uint64_t endProgress() const;
   std::uint64_t firstOffsetStillNeeded() const;
+  void holdWorkers(bool held);
   // Every open size-unknown file ends at endPosition or its maximum end,
   // whichever comes first, clipped to the view.
   ErrorCodes::EResult closeOpenFiles(std::uint64_t endPosition);
@@ -211,6 +213,9 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   void tempDisable(std::uint32_t type, std::uint64_t until);
   void reenableUntilOffset(std::uint64_t position);
 
+  // With more than one thread: FRecognitionAhead over the scan's range, for
+  // the types active as it begins.
+  void startRecognitionAhead();
   void pollReassembly();
   // Moves the manager's ready files into the ready list; position is the
   // scan's position (the end of the scanned range once the scan is over).
@@ -253,7 +258,11 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   std::shared_ptr<const KnownFileData> FKnownFileData;
   std::uint32_t FThreadCount = 1;
   ThreadViewMaker FThreadViewMaker;
+  ThreadViewMaker FAheadViewMaker;
   std::vector<std::unique_ptr<ContentTypeImpl>> FContentTypes;
+  // Recognizers run ahead of the scan on workers, with more than one thread.
+  // After FContentTypes: its workers use them.
+  std::unique_ptr<RecognitionAhead> FRecognitionAhead;
   std::list<RecognizedFile> FRecognizedFiles;
   std::map<std::string, std::uint32_t> FContentTypeIndex;
   // The active signatures that do not stand at the position itself, by

@@ -7,6 +7,7 @@
 #include "ContentAnalysis/ContentTypeDefinition.h"
 #include "ContentAnalysis/ContentTypeImpl.h"
 #include "ContentAnalysis/ContentTypeRegister.h"
+#include "ContentAnalysis/RecognitionAhead.h"
 #include "Foundation/Log.h"
 
 #include <algorithm>
@@ -375,8 +376,10 @@ EResult ContentAnalyzerImpl::recognize(std::vector<Candidate>& candidates) {
       candidates.push_back(Candidate{id.contentType, nullptr});
       continue;
     }
-    std::shared_ptr<ContentRecognizer> recognizer =
-        FRegister.createRecognizer(FContentTypes[id.contentType].get(), id.contentType, FScanView.get());
+    std::shared_ptr<ContentRecognizer> recognizer;
+    if (FRecognitionAhead) recognizer = FRecognitionAhead->take(p, id.contentType, FScanView.get());
+    if (!recognizer)
+      recognizer = FRegister.createRecognizer(FContentTypes[id.contentType].get(), id.contentType, FScanView.get());
     if (!recognizer) {
       LOG_ERROR << "No recognizer for " << definition.Name;
       return ErrorCodes::resInternalError;

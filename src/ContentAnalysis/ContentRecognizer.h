@@ -86,6 +86,8 @@ class ContentRecognizer {
   // Adds a file with a copy of the extents, whatever they hold.
   void addRecognizedFile(FileInf::EFileType fileType, const Utils::ExtentList& extents,
                          const std::string& name);
+  // Adds a file as another recognizer of the type reported it.
+  void addRecognizedFile(const RecognizedFile& file) { FFiles.push_back(file); }
   // Adds the file [0, size) whose structure was walked over only its first
   // `verified` bytes; a size of 0 adds nothing.
   void addClaimedFile(FileInf::EFileType fileType, std::uint64_t size, std::uint64_t verified,

@@ -306,7 +306,9 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
     for (unsigned j = 0; j < type->fileTypeCount() && !enabled; ++j) enabled = isFileTypeEnabled(type->fileType(j));
     type->setEnabled(enabled);
   }
-  if (const EResult set = FContentAnalyzer.setThreads(scanThreadCount(), workerViewMaker()); set != resOK) return set;
+  if (const EResult set = FContentAnalyzer.setThreads(scanThreadCount(), workerViewMaker(false), workerViewMaker(true));
+      set != resOK)
+    return set;
   const EResult begun =
       FContentAnalyzer.beginScan(view, 0, view.blockCount(), FSectorBeginOffset, FSectorEndOffset);
   if (begun != resOK) return begun;
@@ -333,9 +335,11 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
     const std::uint64_t position = FAnalysisBase + FContentAnalyzer.currentProgress();
     if (position >= FCurrentProgress + progressStep) updateProgress(position, end);
     if (FPaused) {
+      FContentAnalyzer.holdWorkers(true);
       standInPause();
       continue;
     }
+    FContentAnalyzer.holdWorkers(false);
     EResult stepped = FContentAnalyzer.scanNextBlock();
     takeRecognizedFiles();
     // The files just queued keep their chunks; the rest behind the analysis
@@ -389,16 +393,16 @@ std::uint32_t KorvexImpl::scanThreadCount() const {
   return std::min(count, kMostThreads);
 }
 
-ContentRecognition::ContentAnalyzer::ThreadViewMaker KorvexImpl::workerViewMaker() {
+ContentRecognition::ContentAnalyzer::ThreadViewMaker KorvexImpl::workerViewMaker(bool presentOnly) {
   std::weak_ptr<ScanDataView> scanView;
   {
     std::lock_guard<std::mutex> lock(FHandlesMutex);
     scanView = FView;
   }
   // Weak: the analyzer keeps the maker past the scan, the cache must not.
-  return [scanView]() -> std::shared_ptr<Utils::DataView> {
+  return [scanView, presentOnly]() -> std::shared_ptr<Utils::DataView> {
     const std::shared_ptr<ScanDataView> view = scanView.lock();
-    return view ? view->sibling() : nullptr;
+    return view ? view->sibling(presentOnly) : nullptr;
   };
 }
 

@@ -178,8 +178,12 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   std::uint32_t fileSystemCacheLimit(const DeviceUtils::BlockReaderCacheNew& cache) const;
   // The threads this content scan uses (see Korvex::setScanThreads).
   std::uint32_t scanThreadCount() const;
-  // Makes the views of the scan's worker threads: siblings of the scan view.
-  ContentRecognition::ContentAnalyzer::ThreadViewMaker workerViewMaker();
+  // Makes the views of the scan's worker threads: siblings of the scan view;
+  // presentOnly: ones that serve only what the cache holds, for the threads
+  // that work ahead of the scan and must not read the device for it (a
+  // failing card would be read twice where it fails, and the cache would
+  // drop the scan's chunks for theirs).
+  ContentRecognition::ContentAnalyzer::ThreadViewMaker workerViewMaker(bool presentOnly);
   // The reassembly unit this scan asks for (see Korvex::setReassemblyUnit).
   std::uint32_t chooseReassemblyUnit(Utils::DataView& view);
   void takeRecognizedFiles();

@@ -24,8 +24,12 @@ class ScanDataView : public Utils::DataViewDelegate {
 
   // A view of the same cache for another of the scan's threads, which a
   // cancel makes fail together with this one. Any thread.
-  std::shared_ptr<ScanDataView> sibling() const {
-    return std::shared_ptr<ScanDataView>(new ScanDataView(FCache, FFailAll));
+  // presentOnly: it serves only chunks already in memory
+  // (DeviceUtils::BlockReaderCacheViewNew::setPresentOnly).
+  std::shared_ptr<ScanDataView> sibling(bool presentOnly = false) const {
+    std::shared_ptr<ScanDataView> view(new ScanDataView(FCache, FFailAll));
+    view->FCacheView.setPresentOnly(presentOnly);
+    return view;
   }
 
   // Any thread; the siblings follow.

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 #include <utility>
 
 using namespace ContentRecognition;
@@ -17,6 +20,17 @@ namespace ContentScanKit {
 std::vector<int> gAnalyses;
 
 namespace {
+
+// Recognizers may run on a scan's workers as well.
+std::mutex gAnalysesMutex;
+std::thread::id gRegisterThread;
+int gAnalysesElsewhere = 0;
+
+void recordAnalysis(int slot) {
+  std::lock_guard<std::mutex> lock(gAnalysesMutex);
+  gAnalyses.push_back(slot);
+  if (std::this_thread::get_id() != gRegisterThread) ++gAnalysesElsewhere;
+}
 
 ContentTypeDefinition gSlotDefinitions[kSlots];
 bool gSlotClaims[kSlots];
@@ -33,13 +47,15 @@ class SlotRecognizer : public ContentRecognizer {
 
  protected:
   ErrorCodes::EResult doAnalyze() override {
-    gAnalyses.push_back(Slot);
+    recordAnalysis(Slot);
     const std::uint8_t* sizes = udatathrow(16 + 8 * Slot, 8);
     const std::uint32_t first = le32(sizes);
     const std::uint32_t second = le32(sizes + 4);
     const FileInf::EFileType type = definition()->FileTypes[0];
     if (first == kFail) return ErrorCodes::resNotImplemented;
     if (first == kReadPast) udatathrow(std::uint64_t{1} << 40, 1);
+    if (first == kThrow) throw std::runtime_error("planted failure");
+    if (first == kThrowOther) throw 7;
     if (gSlotClaims[Slot]) {
       addClaimedFile(type, first, second == kAllVerified ? verifiedAll : second, "");
       return ErrorCodes::resOK;
@@ -79,9 +95,22 @@ ContentTypeDefinition makeDefinition(const TypeRow& row) {
 
 }  // namespace
 
-TypeRegister::TypeRegister() { gAnalyses.clear(); }
+TypeRegister::TypeRegister() {
+  std::lock_guard<std::mutex> lock(gAnalysesMutex);
+  gAnalyses.clear();
+  gRegisterThread = std::this_thread::get_id();
+  gAnalysesElsewhere = 0;
+}
 
-TypeRegister::~TypeRegister() { gAnalyses.clear(); }
+TypeRegister::~TypeRegister() {
+  std::lock_guard<std::mutex> lock(gAnalysesMutex);
+  gAnalyses.clear();
+}
+
+int analysesElsewhere() {
+  std::lock_guard<std::mutex> lock(gAnalysesMutex);
+  return gAnalysesElsewhere;
+}
 
 int TypeRegister::add(const TypeRow& row) {
   const int slot = static_cast<int>(FRegister.count());

@@ -8,7 +8,8 @@
 // a meaning of their own: kFail makes the analysis answer resNotImplemented,
 // kReadPast makes it read far past the view (a DataAccessError). A type with
 // `claims` set reports one file instead, of the first size, verified over
-// the second (kAllVerified: all of it).
+// the second (kAllVerified: all of it). kThrow makes the analysis throw a
+// std::runtime_error ("planted failure"), kThrowOther an int.
 
 #include "BlockIO/MemoryDataView.h"
 #include "ContentAnalysis/ContentAnalyzer.h"
@@ -29,10 +30,15 @@ constexpr int kSlots = 48;
 constexpr std::uint32_t kFail = 0xFFFFFFFF;
 constexpr std::uint32_t kReadPast = 0xFFFFFFFE;
 constexpr std::uint32_t kAllVerified = 0xFFFFFFFD;
+constexpr std::uint32_t kThrow = 0xFFFFFFFC;
+constexpr std::uint32_t kThrowOther = 0xFFFFFFFB;
 constexpr std::uint32_t kBlockSize = 512;
 
-// Slots whose analysis ran, in order; cleared by every TypeRegister.
+// Slots whose analysis ran, in order; cleared by every TypeRegister. Read it
+// once no other thread analyzes any more (after endScan).
 extern std::vector<int> gAnalyses;
+// Analyses run on another thread than the one that made the TypeRegister.
+int analysesElsewhere();
 
 struct Signature {
   std::uint32_t offset;
