@@ -59,9 +59,10 @@ class ContentAnalyzer {
   using ThreadViewMaker = std::function<std::shared_ptr<Utils::DataView>()>;
   // Threads the next scans may use (default 1). With reassembly, count - 1
   // workers beside the scan's own thread assemble the candidates just ahead
-  // of it, each reading through a view from makeView; up to two more run
-  // recognizers ahead of it, through views from makeAheadView (makeView's
-  // when empty), which should serve only bytes already read
+  // of it, each reading through a view from makeView; from four threads on,
+  // up to two more run recognizers ahead of it, through views from
+  // makeAheadView (makeView's when empty), which should serve only bytes
+  // already read
   // (Utils::DataView::takeDeclinedReads). The files found and their order do
   // not depend on it. resActive while a scan is set up.
   ErrorCodes::EResult setThreads(std::uint32_t count, ThreadViewMaker makeView, ThreadViewMaker makeAheadView = {});

@@ -28,6 +28,10 @@ constexpr std::uint64_t kReassemblyPollUnit = 0x40000;
 // The recognizers are a fifth of the scan thread's work on a disk full of
 // photos; more workers than this only wait.
 constexpr std::uint32_t kRecognitionWorkers = 2;
+// ... and only from this many threads on. With fewer, the reassembly's
+// workers and the writer keep every processor busy, and the workers ahead
+// only took time from them (a camera card on two cores: 8% slower).
+constexpr std::uint32_t kRecognitionFromThreads = 4;
 
 }  // namespace
 
@@ -143,7 +147,7 @@ void ContentAnalyzerImpl::holdWorkers(bool held) {
 void ContentAnalyzerImpl::startRecognitionAhead() {
   FRecognitionAhead.reset();
   const ThreadViewMaker& makeView = FAheadViewMaker ? FAheadViewMaker : FThreadViewMaker;
-  if (FThreadCount < 2 || !makeView) return;
+  if (FThreadCount < kRecognitionFromThreads || !makeView) return;
   // The types whose recognizers the scan asks: to confirm a match, or to
   // measure a file that a match alone makes a candidate.
   const auto asksRecognizer = [](const ContentTypeDefinition& d) {

@@ -234,7 +234,7 @@ TEST(RecognitionAhead, AScanFindsTheSameFilesOnAnyNumberOfThreads) {
     // The first block sends the workers ahead; the scan goes on once they
     // have checked something it has yet to reach.
     EXPECT_EQ(analyzer.scanNextBlock(), ErrorCodes::resOK);
-    if (threads > 1) {
+    if (threads >= 4) {
       EXPECT_TRUE(TestKit::waitUntil([] { return analysesElsewhere() > 0; }));
     }
     while (!analyzer.isFinished()) {
@@ -252,7 +252,8 @@ TEST(RecognitionAhead, AScanFindsTheSameFilesOnAnyNumberOfThreads) {
   EXPECT_EQ(analysesElsewhere(), 0);
   EXPECT_GT(one.size(), 100u);
   EXPECT_FALSE(alone.empty());
-  for (const std::uint32_t threads : {2u, 3u}) {
+  // Workers ahead begin at four threads; two has none.
+  for (const std::uint32_t threads : {2u, 4u, 6u}) {
     SCOPED_TRACE(threads);
     std::vector<std::string> warnings;
     EXPECT_EQ(scan(threads, warnings), one);
