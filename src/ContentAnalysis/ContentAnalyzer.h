@@ -62,9 +62,8 @@ class ContentAnalyzer {
   // of it, each reading through a view from makeView; from four threads on,
   // up to two more run recognizers ahead of it, through views from
   // makeAheadView (makeView's when empty), which should serve only bytes
-  // already read
-  // (Utils::DataView::takeDeclinedReads). The files found and their order do
-  // not depend on it. resActive while a scan is set up.
+  // already read (Utils::DataView::takeDeclinedReads). The files found and
+  // their order do not depend on it. resActive while a scan is set up.
   ErrorCodes::EResult setThreads(std::uint32_t count, ThreadViewMaker makeView, ThreadViewMaker makeAheadView = {});
 
   // Scans blocks [firstBlock, endBlock) of the view at the byte offsets
