@@ -1,10 +1,12 @@
 // Recognizers run ahead of the content scan on workers: what the scan thread
 // takes from them answers as the type's own recognizer would have, failures
-// included; what the scan has passed is not kept; and a scan finds the same
-// files, with the same warnings, on any number of threads.
+// included; what the scan has passed, and what a worker answered from bytes
+// not read yet, is not kept; and a scan finds the same files, with the same
+// warnings, on any number of threads.
 #include "ContentAnalysis/RecognitionAhead.h"
 
 #include "BlockIO/DataAccessError.h"
+#include "BlockIO/DataViewDelegate.h"
 #include "BlockIO/MemoryDataView.h"
 #include "ContentAnalysis/ContentAnalyzer.h"
 #include "ContentAnalysis/ContentAnalyzerScanView.h"
@@ -21,6 +23,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace RecognitionAheadTestFile {
@@ -144,6 +147,28 @@ Image plantedImage(Types& types, std::size_t sectors) {
   return image;
 }
 
+// A worker's view that turns down the reads beginning in [begin, end), as a
+// view that serves only what is read already turns down bytes not read yet.
+class DecliningView : public Utils::DataViewDelegate {
+ public:
+  DecliningView(std::vector<std::uint8_t> bytes, std::uint64_t begin, std::uint64_t end)
+      : Utils::DataViewDelegate(FBytes), FBytes(std::move(bytes), kBlockSize), FBegin(begin), FEnd(end) {}
+  const std::uint8_t* getData(std::uint64_t offset, std::uint32_t length) override {
+    if (offset >= FBegin && offset < FEnd) {
+      ++FDeclined;
+      return nullptr;
+    }
+    return Utils::DataViewDelegate::getData(offset, length);
+  }
+  std::uint64_t takeDeclinedReads() override { return std::exchange(FDeclined, 0); }
+
+ private:
+  Utils::MemoryDataView FBytes;
+  std::uint64_t FBegin;
+  std::uint64_t FEnd;
+  std::uint64_t FDeclined = 0;
+};
+
 }  // namespace
 
 TEST(RecognitionAhead, TakenRecognizersAnswerAsTheTypesOwn) {
@@ -203,6 +228,35 @@ TEST(RecognitionAhead, WhatTheScanHasPassedIsNotKept) {
     RecognitionAhead idle(types.reg.reg(), types.all(), positions, workerViews(image.bytes(), 2));
     EXPECT_EQ(idle.take(first, sized, &scanView), nullptr);
   }
+}
+
+// A recognizer that met bytes the worker's view had not read yet answered
+// for bytes it never saw: nothing of it is kept, and the scan checks that
+// candidate itself.
+TEST(RecognitionAhead, AnAnswerFromBytesNotReadYetIsNotKept) {
+  Types types;
+  Image image(64);
+  const std::uint64_t declined = 4 * kBlockSize;
+  const std::uint64_t served = 12 * kBlockSize;
+  for (const std::uint64_t at : {declined, served}) {
+    image.put(at, "HDR1");
+    image.setSizes(at, types.sized, 300);
+  }
+  Utils::MemoryDataView view = image.view();
+  // Only the recognizer's read of its sizes at the first header is turned
+  // down; the windows the worker matches signatures in are served.
+  const std::uint64_t sizes = declined + 16 + 8 * static_cast<std::uint64_t>(types.sized);
+  std::vector<std::shared_ptr<Utils::DataView>> views{std::make_shared<DecliningView>(image.bytes(), sizes, sizes + 8)};
+  const RecognitionAhead::Positions positions{0, view.byteSize(), kBlockSize, 0, 1};
+  RecognitionAhead ahead(types.reg.reg(), types.all(), positions, std::move(views));
+  ahead.lookAhead(0);
+
+  ContentAnalyzerScanView scanView(view, 0, view.byteSize(), std::make_shared<ScanMemo>());
+  const auto sized = static_cast<std::uint32_t>(types.sized);
+  // One worker goes through the positions in order: once it has answered
+  // for the second header, it is done with the first.
+  ASSERT_TRUE(TestKit::waitUntil([&] { return ahead.take(served, sized, &scanView) != nullptr; }));
+  EXPECT_EQ(ahead.take(declined, sized, &scanView), nullptr);
 }
 
 // The scan with workers, against the scan on its own thread, over several
