@@ -47,9 +47,12 @@ struct ContentTypeSignature;
 // ends at the first file found past its verified part inside the claim, or
 // is taken whole once the scan has passed its end.
 //
-// Everything runs on the caller's thread; nothing here takes a lock. The
-// analyzed view and the register belong to the caller and must outlive the
-// analyzer (the view: the scan).
+// Every decision is taken on the caller's thread. With more than one thread,
+// workers assemble the reassembly's candidates and run recognizers ahead of
+// it (AssemblyAhead, RecognitionAhead); the caller's thread takes their
+// answers where it would have worked them out itself. The analyzed view and
+// the register belong to the caller and must outlive the analyzer (the view:
+// the scan).
 class ContentAnalyzerImpl final : public ContentTypeEnableListener {
  public:
   // One content type per registration of `reg`, in its order. `reassembly`
