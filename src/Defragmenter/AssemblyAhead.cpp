@@ -41,11 +41,17 @@ void AssemblyAhead::lookAhead(std::uint64_t from) {
   const std::uint64_t windowEnd = std::min(FScanView.byteSize(), Utils::satAdd(from, kWindowBytes));
   FAheadEnd = std::max(FAheadEnd, from);
   std::size_t count = 0;
+  std::size_t queued = 0;
   {
     std::lock_guard<std::mutex> lock(FMutex);
     dropBefore(from);
     count = FEntries.size();
   }
+  // Topped up only once half the entries are taken: a worker woken for one
+  // header at a time went back to sleep at once, and waking it again for
+  // every header took a sixteenth of the scan thread's time on a disk of
+  // small photos.
+  if (count > FMaxEntries / 2) return;
   // Only this thread adds or removes entries: the count stays true while the
   // headers are looked for without the lock.
   while (count < FMaxEntries && FAheadEnd < windowEnd) {
@@ -88,8 +94,11 @@ void AssemblyAhead::lookAhead(std::uint64_t from) {
       FEntries[best] = std::move(entry);
     }
     ++count;
-    FWake.notify_one();
+    ++queued;
   }
+  // One worker is woken here; it wakes the next while more are queued, so
+  // that the wake-ups of a round are not the scan thread's to pay.
+  if (queued != 0) FWake.notify_one();
 }
 
 bool AssemblyAhead::take(std::uint64_t position, const DefragContentHandler& handler, AnalyzerPtr& analyzer,
@@ -133,6 +142,7 @@ void AssemblyAhead::work(Utils::DataView& view) {
   for (;;) {
     std::shared_ptr<Entry> entry;
     std::uint64_t position = 0;
+    bool moreQueued = false;
     {
       std::unique_lock<std::mutex> lock(FMutex);
       const auto firstQueued = [this] {
@@ -145,7 +155,10 @@ void AssemblyAhead::work(Utils::DataView& view) {
       position = it->first;
       entry = it->second;
       entry->state = State::running;
+      moreQueued = std::any_of(std::next(it), FEntries.end(),
+                               [](const auto& item) { return item.second->state == State::queued; });
     }
+    if (moreQueued) FWake.notify_one();
     AnalyzerPtr analyzer;
     std::uint8_t result = 2;
     bool failed = false;
