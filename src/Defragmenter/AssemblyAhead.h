@@ -60,8 +60,8 @@ class AssemblyAhead {
   // them. Scan thread.
   void skipKnownFileData(std::shared_ptr<const KnownFileData> known) { FKnown = std::move(known); }
   // Queues the headers from `from` on (the manager's next search), up to the
-  // window and at most twice as many as there are workers at a time. Scan
-  // thread.
+  // window and at most twice as many as there are workers at a time, once
+  // half of those queued before are taken. Scan thread.
   void lookAhead(std::uint64_t from);
   // The analyzer assembled at `position` by `handler`, reading through the
   // scan view again, and assembleFile's answer; false when there is none to
