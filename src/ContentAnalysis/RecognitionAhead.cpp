@@ -5,7 +5,6 @@
 #include "ContentAnalysis/ContentAnalyzerScanView.h"
 #include "ContentAnalysis/ContentTypeDefinition.h"
 #include "ContentAnalysis/ContentTypeRegister.h"
-#include "Foundation/Log.h"
 #include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
