@@ -236,8 +236,11 @@ std::uint64_t RecognitionAhead::checkSlice(Utils::DataView& view, ContentAnalyze
   const std::uint64_t viewSize = view.byteSize();
   const std::uint32_t blockSize = FPositions.blockSize;
   // One read serves the windows of a stretch of blocks: a read for each
-  // position cost more than matching there.
-  const std::uint64_t stretch = std::max<std::uint64_t>(kStretchBytes / blockSize, 1) * blockSize;
+  // position cost more than matching there. No longer than the view's
+  // segment (a chunk of the cache), which is the most one read may ask for.
+  const std::uint64_t segment = view.segmentLength();
+  const std::uint64_t most = segment != 0 ? std::min<std::uint64_t>(kStretchBytes, segment) : kStretchBytes;
+  const std::uint64_t stretch = std::max<std::uint64_t>(most / blockSize, 1) * blockSize;
   std::vector<std::uint32_t> hits;
   for (std::uint64_t from = begin; from < end && from < viewSize;) {
     if (!waitWhileHeld()) return kNone;
@@ -251,8 +254,8 @@ std::uint64_t RecognitionAhead::checkSlice(Utils::DataView& view, ContentAnalyze
     // Bytes across the end of the view's segment (a chunk of the cache) cost
     // a copy of both: the windows of the stretch's last positions stop there.
     const std::int64_t segmentBegin = view.segmentBegin(from);
-    if (segmentBegin >= 0 && view.segmentLength() != 0) {
-      const std::uint64_t segmentEnd = Utils::satAdd(static_cast<std::uint64_t>(segmentBegin), view.segmentLength());
+    if (segmentBegin >= 0 && segment != 0) {
+      const std::uint64_t segmentEnd = Utils::satAdd(static_cast<std::uint64_t>(segmentBegin), segment);
       if (segmentEnd >= stretchEnd) bytesEnd = std::min(bytesEnd, segmentEnd);
     }
     const auto length = static_cast<std::uint32_t>(bytesEnd - from);

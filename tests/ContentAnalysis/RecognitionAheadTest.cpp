@@ -169,6 +169,25 @@ class DecliningView : public Utils::DataViewDelegate {
   std::uint64_t FDeclined = 0;
 };
 
+// A worker's view in segments of 4 KiB, of which one read may ask for one at
+// most, as the read cache's view serves at most one chunk a read.
+class SmallSegmentView : public Utils::DataViewDelegate {
+ public:
+  static constexpr std::uint32_t kSegment = 4096;
+  explicit SmallSegmentView(std::vector<std::uint8_t> bytes)
+      : Utils::DataViewDelegate(FBytes), FBytes(std::move(bytes), kBlockSize) {}
+  std::uint32_t segmentLength() const override { return kSegment; }
+  std::int64_t segmentBegin(std::uint64_t offset) const override {
+    return static_cast<std::int64_t>(offset / kSegment * kSegment);
+  }
+  const std::uint8_t* getData(std::uint64_t offset, std::uint32_t length) override {
+    return length > kSegment ? nullptr : Utils::DataViewDelegate::getData(offset, length);
+  }
+
+ private:
+  Utils::MemoryDataView FBytes;
+};
+
 }  // namespace
 
 TEST(RecognitionAhead, TakenRecognizersAnswerAsTheTypesOwn) {
@@ -257,6 +276,24 @@ TEST(RecognitionAhead, AnAnswerFromBytesNotReadYetIsNotKept) {
   // for the second header, it is done with the first.
   ASSERT_TRUE(TestKit::waitUntil([&] { return ahead.take(served, sized, &scanView) != nullptr; }));
   EXPECT_EQ(ahead.take(declined, sized, &scanView), nullptr);
+}
+
+// Through a view whose reads may not pass a segment smaller than the stretch
+// a worker likes to read at once, the workers still check every candidate.
+TEST(RecognitionAhead, WorkersReadNoMoreThanASegmentAtOnce) {
+  Types types;
+  Image image(64);
+  const std::uint64_t at = 20 * kBlockSize;
+  image.put(at, "HDR1");
+  image.setSizes(at, types.sized, 300);
+  Utils::MemoryDataView view = image.view();
+  std::vector<std::shared_ptr<Utils::DataView>> views{std::make_shared<SmallSegmentView>(image.bytes())};
+  const RecognitionAhead::Positions positions{0, view.byteSize(), kBlockSize, 0, 1};
+  RecognitionAhead ahead(types.reg.reg(), types.all(), positions, std::move(views));
+  ahead.lookAhead(0);
+  ContentAnalyzerScanView scanView(view, 0, view.byteSize(), std::make_shared<ScanMemo>());
+  EXPECT_TRUE(TestKit::waitUntil(
+      [&] { return ahead.take(at, static_cast<std::uint32_t>(types.sized), &scanView) != nullptr; }));
 }
 
 // The scan with workers, against the scan on its own thread, over several
