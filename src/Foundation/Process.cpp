@@ -10,6 +10,9 @@ Process::~Process() = default;
 void Process::setExecutable(const std::string& path) { FImpl->setExecutable(path); }
 void Process::addArgument(const std::string& argument) { FImpl->addArgument(argument); }
 void Process::setWorkDir(const std::string& path) { FImpl->setWorkDir(path); }
+void Process::setEnvironmentVariable(const std::string& name, const std::string& value) {
+  FImpl->setEnvironmentVariable(name, value);
+}
 bool Process::start() { return FImpl->start(); }
 bool Process::isRunning() { return FImpl->isRunning(); }
 std::uint32_t Process::readOutput(void* destination, std::uint32_t count) {

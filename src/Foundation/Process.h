@@ -23,6 +23,8 @@ public:
   void setExecutable(const std::string& path);
   void addArgument(const std::string& argument);
   void setWorkDir(const std::string& path);
+  // The child gets this process's environment with NAME set to value.
+  void setEnvironmentVariable(const std::string& name, const std::string& value);
   [[nodiscard]] bool start();
   bool isRunning();
   [[nodiscard]] std::uint32_t readOutput(void* destination, std::uint32_t count);

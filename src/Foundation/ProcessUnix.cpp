@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 
 extern char** environ;
 
@@ -62,6 +63,26 @@ ProcessImpl::~ProcessImpl() {
     }
   }
   closePipes();
+}
+
+void ProcessImpl::setEnvironmentVariable(const std::string& name, const std::string& value) {
+  const std::string prefix = name + "=";
+  std::erase_if(FEnvironment, [&](const std::string& entry) { return entry.starts_with(prefix); });
+  FEnvironment.push_back(prefix + value);
+}
+
+std::vector<std::string> ProcessImpl::childEnvironment() const {
+  if (FEnvironment.empty()) return {};
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view inherited(*entry);
+    const bool replaced = std::any_of(FEnvironment.begin(), FEnvironment.end(), [&](const std::string& own) {
+      return inherited.starts_with(std::string_view(own).substr(0, own.find('=') + 1));
+    });
+    if (!replaced) result.emplace_back(inherited);
+  }
+  result.insert(result.end(), FEnvironment.begin(), FEnvironment.end());
+  return result;
 }
 
 bool ProcessImpl::start() {
@@ -118,6 +139,10 @@ bool ProcessImpl::start() {
   argv.push_back(const_cast<char*>(FExecutable.c_str()));
   for (auto& a : FArgs) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  const std::vector<std::string> environment = childEnvironment();
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
 
   // posix_spawn, not fork: a fork marks every page of this process
   // copy-on-write, and the threads then fault on each page they write, which
@@ -138,7 +163,8 @@ bool ProcessImpl::start() {
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t child = 0;
-  const int err = ::posix_spawn(&child, FExecutable.c_str(), &actions, &attributes, argv.data(), environ);
+  const int err = ::posix_spawn(&child, FExecutable.c_str(), &actions, &attributes, argv.data(),
+                                environment.empty() ? environ : envp.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (workDir >= 0) ::close(workDir);

@@ -28,6 +28,7 @@ public:
   void setExecutable(const std::string& path) { FExecutable = path; }
   void addArgument(const std::string& argument) { FArgs.push_back(argument); }
   void setWorkDir(const std::string& path) { FWorkDir = path; }
+  void setEnvironmentVariable(const std::string& name, const std::string& value);
 
   [[nodiscard]] bool start();
   // Pumps the pipes, then answers whether a child is held.
@@ -57,10 +58,15 @@ private:
   void readAvailable(int fd, ByteBufferList& buffer);
   [[nodiscard]] bool readLine(ByteBufferList& buffer, std::string& line);
   void closePipes();
+  // This process's environment with the variables set for the child; empty
+  // when none are (the child then shares ours as it is).
+  std::vector<std::string> childEnvironment() const;
 
   std::string FExecutable;
   std::string FWorkDir;
   std::vector<std::string> FArgs;
+  // NAME=value, each name once.
+  std::vector<std::string> FEnvironment;
   ByteBufferList FOutput{4096};
   ByteBufferList FErrors{4096};
   std::int32_t FExitCode = 0;

@@ -224,8 +224,9 @@ EImageParseResult ImageLoader::readDataCxImage(const std::string& fileName, Imag
   return iprSuccess;
 }
 
-void ImageLoader::prepareConverter(Utils::Process& process, const std::string& fileName) const {
+void ImageLoader::prepareConverter(Utils::Process& process, const std::string& fileName, int mode) const {
   process.setExecutable(FConverterPath);
+  if (mode == modeThumbnail) process.setEnvironmentVariable("OMP_NUM_THREADS", "1");
   process.addArgument("-Z");
   process.addArgument("-");
   process.addArgument("-h");
@@ -239,7 +240,7 @@ EImageParseResult ImageLoader::readDataDCRAW(const std::string& fileName, ImageD
   if (mode == modeThumbnail && readThumbnailDCRAW(fileName, picture) == iprSuccess) return iprSuccess;
 
   Utils::Process process;
-  prepareConverter(process, fileName);
+  prepareConverter(process, fileName, mode);
   if (!process.start()) {
     picture->clear();
     return iprFailed;
@@ -335,7 +336,7 @@ EImageParseResult ImageLoader::finishPixelData(ImageData* picture) {
 
 EImageParseResult ImageLoader::readThumbnailDCRAW(const std::string& fileName, ImageData* picture) {
   Utils::Process process;
-  prepareConverter(process, fileName);
+  prepareConverter(process, fileName, modeThumbnail);
   if (!process.start()) {
     picture->clear();
     LOG_DEBUG << "Could not start ImageTool process:" << process.pid();

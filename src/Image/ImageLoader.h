@@ -68,7 +68,11 @@ private:
   EImageParseResult readDataDCRAW(const std::string& fileName, ImageData* picture, int mode);
   EImageParseResult readThumbnailDCRAW(const std::string& fileName, ImageData* picture);
 
-  void prepareConverter(Utils::Process& process, const std::string& fileName) const;
+  // A thumbnail's converter decodes on one thread: thumbnails come many at a
+  // time while a scan runs, and a converter on every core took them from the
+  // scan (a used disk's scan took a third longer with its raw thumbnails).
+  // A picture shown large keeps every core: the user waits for that one.
+  void prepareConverter(Utils::Process& process, const std::string& fileName, int mode) const;
   // Reads the rest of the pixel data after `have` bytes into the picture; false
   // when canceled (only when giveUpOnCancel) or when bytes are missing or surplus.
   [[nodiscard]] bool readPixelData(Utils::Process& process, ImageData* picture, std::uint64_t have, bool giveUpOnCancel);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -204,6 +205,22 @@ TEST(ProcessTest, ChildInheritsOnlyItsStandardStreams) {
   p->waitForExit();
   ::close(stray);
   EXPECT_EQ(outputLines(*p), std::vector<std::string>{"closed"});
+}
+
+TEST(ProcessTest, ChildGetsOurEnvironmentWithItsOwnVariables) {
+  ::setenv("VX5_PROCESS_TEST_KEPT", "ours", 1);
+  ::setenv("VX5_PROCESS_TEST_SET", "before", 1);
+  auto p = shell("env | grep '^VX5_PROCESS_TEST_' | sort");
+  p->setEnvironmentVariable("VX5_PROCESS_TEST_SET", "first");
+  p->setEnvironmentVariable("VX5_PROCESS_TEST_SET", "child");
+  p->setEnvironmentVariable("VX5_PROCESS_TEST_NEW", "a=b");
+  ASSERT_TRUE(p->start());
+  p->waitForExit();
+  ::unsetenv("VX5_PROCESS_TEST_KEPT");
+  ::unsetenv("VX5_PROCESS_TEST_SET");
+  // Each name once, the child's value over ours, the rest inherited.
+  EXPECT_EQ(outputLines(*p), (std::vector<std::string>{"VX5_PROCESS_TEST_KEPT=ours", "VX5_PROCESS_TEST_NEW=a=b",
+                                                       "VX5_PROCESS_TEST_SET=child"}));
 }
 
 // A program started without standard streams makes its pipes on descriptors

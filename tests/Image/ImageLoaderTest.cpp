@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <utility>
 #include "VX5BuildPaths.h"
 #include "TestKit/Wait.h"
 
@@ -258,6 +259,25 @@ TEST(ImageLoaderTest, ConverterOutputIsCheckedAgainstItsHeader) {
       EXPECT_EQ(picture.bpp(), 32u);
     }
     EXPECT_EQ(converter.runs(), c.runs);
+  }
+}
+
+// Thumbnails come many at once while a scan runs: their converter keeps to
+// one thread; a picture shown large gets what this process would give it.
+TEST(ImageLoaderTest, ThumbnailConverterRunsOnOneThread) {
+  const char* inherited = std::getenv("OMP_NUM_THREADS");
+  const std::pair<int, std::string> cases[] = {{modeThumbnail, "1"}, {modeImage, inherited ? inherited : "unset"}};
+  for (const auto& [mode, threads] : cases) {
+    SCOPED_TRACE(mode);
+    FakeConverter converter("echo \"${OMP_NUM_THREADS-unset}\" > \"$(dirname \"$0\")/threads\"; "
+                            "printf 'P6\\n2 1\\n255\\nabcdef'");
+    ImageLoader loader(converter.path());
+    ImageData picture;
+    ASSERT_EQ(loader.load(converter.file("photo.dng"), FileInf::ftDNG, &picture, mode), Image::iprSuccess);
+    std::ifstream file(converter.file("threads"));
+    std::string line;
+    std::getline(file, line);
+    EXPECT_EQ(line, threads);
   }
 }
 
