@@ -46,7 +46,7 @@ ScanRun runScan(const std::vector<std::string>& args, const std::function<void(U
   Utils::Process process;
   process.setExecutable(fileSizeLimit != 0 ? "/usr/bin/prlimit" : VX5_SCAN_PATH);
   if (fileSizeLimit != 0)
-    for (const std::string a : {"--fsize=" + std::to_string(fileSizeLimit), std::string("--"), std::string(VX5_SCAN_PATH)})
+    for (const std::string& a : {"--fsize=" + std::to_string(fileSizeLimit), std::string("--"), std::string(VX5_SCAN_PATH)})
       process.addArgument(a);
   for (const std::string& a : args) process.addArgument(a);
   ScanRun run;
