@@ -22,7 +22,7 @@ constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
 
 }  // namespace
 
-void ContentAnalyzerImpl::acceptFiles(const Candidate& c, std::uint64_t p) {
+bool ContentAnalyzerImpl::acceptFiles(const Candidate& c, std::uint64_t p) {
   const ContentTypeDefinition& definition = definitionOf(c.contentType);
   flushAllPending();
   const auto withinLimits = [&definition](const ContentRecognizer::RecognizedFile& file) {
@@ -31,9 +31,11 @@ void ContentAnalyzerImpl::acceptFiles(const Candidate& c, std::uint64_t p) {
   };
   // A file found here ends the claims that their recognizers could not
   // vouch for this far.
+  bool taken = false;
   for (std::size_t i = 0; i < c.recognizer->fileCount(); ++i) {
     if (withinLimits(c.recognizer->file(i))) {
       endClaimsAt(p);
+      taken = true;
       break;
     }
   }
@@ -62,6 +64,7 @@ void ContentAnalyzerImpl::acceptFiles(const Candidate& c, std::uint64_t p) {
     if ((definition.ScanFlags & ctfDisableWithinFile) != 0) tempDisable(c.contentType, end);
     finalize(c.contentType, file.FileType, extents, file.Name);
   }
+  return taken;
 }
 
 bool ContentAnalyzerImpl::clipToView(const Utils::ExtentList& extents, Utils::ExtentList& clipped) const {

@@ -119,6 +119,7 @@ EResult ContentAnalyzerImpl::beginScan(Utils::DataView& view, std::uint64_t firs
   FReassembled.clear();
   FReassembledByType.clear();
   FRebuiltBegins.clear();
+  FRecognizersFirstAt = kNoPosition;
   if (FDefragEnabled && FReassemblyFactory) FDefragManager = FReassemblyFactory(view, FReassemblyUnit);
   if (FDefragManager && FKnownFileData) FDefragManager->skipKnownFileData(FKnownFileData);
   if (FDefragManager && FThreadCount > 1 && FThreadViewMaker) {
@@ -282,10 +283,20 @@ EResult ContentAnalyzerImpl::doScanStep() {
       break;
     }
     if (c.recognizer->fileCount() == 0) continue;
-    acceptFiles(c, p);
+    // A known file's first byte that a recognizer took: no file is rebuilt there.
+    if (acceptFiles(c, p) && p == FRecognizersFirstAt) {
+      FRecognizersFirstAt = kNoPosition;
+      (void)FDefragManager->leaveToRecognizers(p);
+    }
     break;
   }
   FCandidates.clear();
+  // None took it: assembled now, as if the manager had come first.
+  if (FDefragManager && p == FRecognizersFirstAt) {
+    FRecognizersFirstAt = kNoPosition;
+    FDefragManager->scanUntil(p + 1);
+    drainReassembly(p);
+  }
 
   if (FDefragManager) pollReassembly();
   return result;
@@ -440,6 +451,19 @@ bool ContentAnalyzerImpl::leftToReassembly(std::uint32_t type, std::uint64_t pos
   // A header the manager refuses (a progressive or truncated JPEG, one off
   // its grid) goes to the type's own recognizer, as without reassembly.
   if ((definitionOf(type).ScanFlags & ctfDefragmentable) != 0 && position != ~std::uint64_t{0}) {
+    // A known file's first byte goes to the recognizers first (doScanStep
+    // lets the manager assemble it when none of them takes the file),
+    // unless a file rebuilt from a header before it reaches it. The headers
+    // before it are assembled first, as anywhere.
+    if (position == FRecognizersFirstAt) return false;
+    if (FDefragManager->leavesToRecognizers(position)) {
+      FDefragManager->scanUntil(position);
+      drainReassembly(position);
+      if (!FReassembled.contains(Utils::Extent(position, position + 1))) {
+        FRecognizersFirstAt = position;
+        return false;
+      }
+    }
     FDefragManager->scanUntil(position + 1);
     drainReassembly(position);
   }

@@ -185,8 +185,9 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // last 31 bytes of the view).
   std::uint32_t windowLengthAt(std::uint64_t position) const;
 
-  // Queues the sized file of candidate `c` found at position p.
-  void acceptFiles(const Candidate& c, std::uint64_t p);
+  // Queues the sized file of candidate `c` found at position p; whether a
+  // file within its type's size limits was taken.
+  bool acceptFiles(const Candidate& c, std::uint64_t p);
   void finalize(std::uint32_t type, FileInf::EFileType fileType, const Utils::ExtentList& extents,
                 std::string_view name);
   // The extents cut at the end of the analyzed view; false when nothing is left.
@@ -231,6 +232,7 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // first, and answers whether a file it rebuilt holds position (then the
   // candidate there is not carved again).
   bool leftToReassembly(std::uint32_t type, std::uint64_t position);
+  static constexpr std::uint64_t kNoPosition = ~std::uint64_t{0};
   bool insideRebuiltFileOfAnotherType(const RecognizedFile& file) const;
   void finishReassembly();
 
@@ -298,6 +300,9 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   std::map<std::uint32_t, std::uint32_t> FDisableCounts;
   std::multimap<std::uint64_t, std::uint32_t> FReenableOffsets;
   std::shared_ptr<ReassemblyHook> FDefragManager;
+  // The known file's first byte whose candidates the recognizers try before
+  // the manager (ReassemblyHook::leavesToRecognizers), while they do.
+  std::uint64_t FRecognizersFirstAt = kNoPosition;
   // The bytes of the files the manager delivered.
   Utils::ExtentSet FReassembled;
   // The same by file type: a rebuilt file wholly inside one of another type

@@ -21,6 +21,10 @@ bool KnownFileData::holds(std::uint64_t position) const {
   return holding != FData.end() && holding->begin() <= position;
 }
 
+bool KnownFileData::isFirstByte(std::uint64_t position) const {
+  return std::binary_search(FStarts.begin(), FStarts.end(), position);
+}
+
 std::uint64_t KnownFileData::resumeAt(std::uint64_t position) const {
   const auto holding = FData.next_or_containing(position);
   if (holding == FData.end() || holding->begin() > position) return position;

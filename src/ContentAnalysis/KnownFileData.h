@@ -19,6 +19,8 @@ class KnownFileData {
   bool empty() const { return FData.size() == 0; }
   // Whether a known file's data holds the byte.
   bool holds(std::uint64_t position) const;
+  // Whether a known file begins at the byte.
+  bool isFirstByte(std::uint64_t position) const;
 
   // Where a search for file headers that has reached `position` goes on:
   // `position` itself outside known data and at a known file's first byte;

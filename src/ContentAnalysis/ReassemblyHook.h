@@ -32,6 +32,14 @@ class ReassemblyHook {
   // header inside it, except at such a file's first byte. Before the first
   // scanUntil; null (the default) knows none. Ignored by default.
   virtual void skipKnownFileData(std::shared_ptr<const KnownFileData> /*known*/) {}
+  // Whether `position` is a known file's first byte (skipKnownFileData)
+  // that some of the manager's formats leave to the recognizers: a file
+  // they find there is taken instead of one rebuilt. False by default.
+  virtual bool leavesToRecognizers(std::uint64_t /*position*/) const { return false; }
+  // A recognizer took the file at such a position, which the manager has
+  // not reached yet: those formats rebuild nothing there. False when the
+  // manager has passed the position already (nothing changes then).
+  virtual bool leaveToRecognizers(std::uint64_t /*position*/) { return false; }
   // The absolute extents of a file the scan found itself (before it is queued).
   virtual void notifyAllocations(const Utils::ExtentList& extents) = 0;
   // Searches and assembles every header below endPosition not searched yet.

@@ -86,6 +86,12 @@ void AssemblyAhead::lookAhead(std::uint64_t from) {
       FAheadEnd = best;
       continue;
     }
+    // A known file's first byte goes to the recognizers first: the rare
+    // file none of them takes is assembled by the scan's own thread.
+    if (FKnown && winner->leavesKnownFilesToRecognizers() && FKnown->isFirstByte(best)) {
+      FAheadEnd = best + 1;
+      continue;
+    }
     FAheadEnd = best + 1;
     {
       std::lock_guard<std::mutex> lock(FMutex);

@@ -43,6 +43,12 @@ class DefragContentHandler {
   // byte of a file known whole (KnownFileData) that search is of no use:
   // no such file is assembled there. False by default.
   virtual bool joinsPartsFromAnywhere() const { return false; }
+  // Whether a file the content recognizers find at a known file's first
+  // byte is taken there instead of one assembled from its header: what
+  // would be assembled is that file's own data, which the file system
+  // gives whole, and the recognizers tell its kind apart. Where none of
+  // them takes the file, it is assembled as anywhere. False by default.
+  virtual bool leavesKnownFilesToRecognizers() const { return false; }
   // The analyzer createAnalyzer makes, over `view` instead: a view of the
   // same bytes that another thread reads through. Null unless
   // assemblesAnywhere. Any thread.

@@ -126,10 +126,29 @@ void DefragManager::scanUntil(std::uint64_t endPosition) {
       FEndOfScannedRange = position + 1;
       continue;
     }
+    // A recognizer's file stands here; the assembly would give the same data.
+    if (handler->leavesKnownFilesToRecognizers() && FLeftToRecognizers.count(position) != 0) {
+      FEndOfScannedRange = position + 1;
+      continue;
+    }
     analyzeAt(position, *handler);
     FEndOfScannedRange = position + 1;
   }
+  FLeftToRecognizers.erase(FLeftToRecognizers.begin(), FLeftToRecognizers.lower_bound(FEndOfScannedRange));
   resolveWaiting(endPosition);
+}
+
+bool DefragManager::leavesToRecognizers(std::uint64_t position) const {
+  if (!FKnown || !FKnown->isFirstByte(position)) return false;
+  for (const ContentHandlerInfo& info : FHandlers)
+    if (info.FHandler->leavesKnownFilesToRecognizers()) return true;
+  return false;
+}
+
+bool DefragManager::leaveToRecognizers(std::uint64_t position) {
+  if (position < FEndOfScannedRange || !leavesToRecognizers(position)) return false;
+  FLeftToRecognizers.insert(position);
+  return true;
 }
 
 void DefragManager::findNextHeaders(const Utils::Extent& range) {

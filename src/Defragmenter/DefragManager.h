@@ -59,6 +59,11 @@ class DefragManager : public ReassemblyHook {
   // Headers inside known files' data are passed over, except at a known
   // file's first byte; the header search there looks at that byte only.
   void skipKnownFileData(std::shared_ptr<const KnownFileData> known) override;
+  // A known file's first byte where a handler leaves such files to the
+  // recognizers (leavesKnownFilesToRecognizers).
+  bool leavesToRecognizers(std::uint64_t position) const override;
+  // Those handlers assemble nothing there, when the search has not passed it.
+  bool leaveToRecognizers(std::uint64_t position) override;
   // Files taken assembled from the workers so far.
   std::uint64_t filesAssembledAhead() const;
 
@@ -116,6 +121,8 @@ class DefragManager : public ReassemblyHook {
   std::deque<RecognizedFile> FReadyFiles;
   std::map<std::uint64_t, AnalyzerPtr> FWaitingAnalyzers;
   std::shared_ptr<const KnownFileData> FKnown;
+  // Known files' first bytes left to the recognizers, not reached yet.
+  std::set<std::uint64_t> FLeftToRecognizers;
   // Last: its workers use the handlers and stop before anything else goes.
   std::unique_ptr<AssemblyAhead> FAhead;
 };

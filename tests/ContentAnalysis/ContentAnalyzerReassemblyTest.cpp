@@ -38,7 +38,7 @@ class RecordingHook : public ReassemblyHook {
     // Only the first call at a position is of interest.
     const std::string text = "scanUntil " + std::to_string(endPosition);
     if (FEvents.empty() || FEvents.back() != text) FEvents.push_back(text);
-    if (endPosition >= FDeliverAt && !FDelivered) {
+    if (endPosition >= FDeliverAt && !FDelivered && !FRebuildsNothing) {
       FDelivered = true;
       RecognizedFile file;
       file.fileType = FileInf::ftMOV;
@@ -59,6 +59,10 @@ class RecordingHook : public ReassemblyHook {
     FReady.pop_front();
     return file;
   }
+
+ protected:
+  // Set, the hook hands out nothing more.
+  bool FRebuildsNothing = false;
 
  private:
   std::vector<std::string>& FEvents;
@@ -180,6 +184,77 @@ TEST(ContentAnalyzerReassembly, WithoutAManagerReassembledTypesAreFoundLikeOther
     EXPECT_EQ(r.files, (std::vector<Found>{{"Sized", FileInf::ftBMP, {{5120, 5220}}},
                                            {"Frag", FileInf::ftBMP, {{10240, 10440}}},
                                            {"Sized", FileInf::ftBMP, {{266240, 266540}}}}));
+  }
+}
+
+// At a known file's first byte the manager leaves to the recognizers, the
+// reassembled type's recognizer comes first: a file it takes stands and the
+// manager is told so before it gets there (it rebuilds nothing then); one
+// it cannot take (a size below its type's least) goes to the manager as
+// anywhere, right away.
+TEST(ContentAnalyzerReassembly, AtAKnownFilesFirstByteTheRecognizerComesFirst) {
+  class Leaving : public RecordingHook {
+   public:
+    Leaving(std::vector<std::string>& events, std::uint64_t knownStart)
+        : RecordingHook(events, knownStart + 1, {knownStart, knownStart + 300}), FEvents(events),
+          FKnownStart(knownStart) {}
+    bool leavesToRecognizers(std::uint64_t position) const override { return position == FKnownStart; }
+    bool leaveToRecognizers(std::uint64_t position) override {
+      FEvents.push_back("leave " + std::to_string(position));
+      FRebuildsNothing = true;
+      return true;
+    }
+
+   private:
+    std::vector<std::string>& FEvents;
+    std::uint64_t FKnownStart;
+  };
+  struct Case {
+    const char* name;
+    std::uint64_t fragSize;
+    std::vector<std::string> events;
+    std::vector<Found> files;
+  };
+  const std::uint64_t at = 20 * kBlockSize;
+  const Case cases[] = {
+      {"taken",
+       200,
+       {"scanUntil 0", "notify 5120-5220", "scanUntil 10240", "notify 10240-10440", "leave 10240", "scanUntil 262144",
+        "notify 266240-266540", "scanUntil 307200", "finalize"},
+       {{"Sized", FileInf::ftBMP, {{5120, 5220}}},
+        {"Frag", FileInf::ftBMP, {{10240, 10440}}},
+        {"Sized", FileInf::ftBMP, {{266240, 266540}}}}},
+      {"not taken",
+       4,
+       {"scanUntil 0", "notify 5120-5220", "scanUntil 10240", "scanUntil 10241", "scanUntil 262144",
+        "notify 266240-266540", "scanUntil 307200", "finalize"},
+       {{"Sized", FileInf::ftBMP, {{5120, 5220}}},
+        {"", FileInf::ftMOV, {{10240, 10540}}},
+        {"Sized", FileInf::ftBMP, {{266240, 266540}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TypeRegister types;
+    const int sized = types.add({"Sized", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
+    const int frag =
+        types.add({"Frag", 100, vmSignatureOnly, scmRecognizer, ctfDefragmentable, 8, 1 << 20, {{0, "FRAG"}}});
+    Image image(600);
+    image.put(10 * kBlockSize, "HDR1");
+    image.setSizes(10 * kBlockSize, sized, 100);
+    image.put(at, "FRAG");
+    image.setSizes(at, frag, c.fragSize);
+    image.put(520 * kBlockSize, "HDR1");
+    image.setSizes(520 * kBlockSize, sized, 300);
+    Utils::MemoryDataView view = image.view();
+    std::vector<std::string> events;
+    ContentAnalyzer analyzer(types.reg(), [&events, at](Utils::DataView&, std::uint32_t) {
+      return std::make_shared<Leaving>(events, at);
+    });
+    ASSERT_EQ(analyzer.setDefragEnabled(true), ErrorCodes::resOK);
+    const ScanOutcome outcome = scanAll(analyzer, view, 0, 1);
+    EXPECT_EQ(outcome.result, ErrorCodes::resOK);
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(outcome.files, c.files);
   }
 }
 

@@ -26,22 +26,24 @@ TEST(KnownFileData, ASearchGoesOnAtTheNextFilesFirstByteOrPastTheData) {
     std::uint64_t position;
     std::uint64_t resume;
     bool held;
+    bool first;
   };
-  for (const Row& row : {Row{50, 50, false},    // before every file
-                         Row{100, 100, true},   // A's first byte
-                         Row{150, 200, true},   // inside A: on at B's first byte
-                         Row{200, 200, true},   // B's first byte
-                         Row{250, 300, true},   // inside B, nothing starts before the data's end
-                         Row{300, 300, false},  // between B's runs
-                         Row{500, 600, true},   // B's second run begins no file
-                         Row{599, 600, true},
-                         Row{700, 700, true},   // C's first byte
-                         Row{799, 800, true},
-                         Row{800, 800, false},
-                         Row{900, 900, false}}) {
+  for (const Row& row : {Row{50, 50, false, false},    // before every file
+                         Row{100, 100, true, true},    // A's first byte
+                         Row{150, 200, true, false},   // inside A: on at B's first byte
+                         Row{200, 200, true, true},    // B's first byte
+                         Row{250, 300, true, false},   // inside B, nothing starts before the data's end
+                         Row{300, 300, false, false},  // between B's runs
+                         Row{500, 600, true, false},   // B's second run begins no file
+                         Row{599, 600, true, false},
+                         Row{700, 700, true, true},    // C's first byte
+                         Row{799, 800, true, false},
+                         Row{800, 800, false, false},
+                         Row{900, 900, false, false}}) {  // an empty run begins no file
     SCOPED_TRACE(row.position);
     EXPECT_EQ(known.resumeAt(row.position), row.resume);
     EXPECT_EQ(known.holds(row.position), row.held);
+    EXPECT_EQ(known.isFirstByte(row.position), row.first);
   }
 }
 

@@ -49,9 +49,9 @@ class FakeAnalyzer : public ContentRecognition::DefragContentAnalyzer {
 class FakeHandler : public ContentRecognition::DefragContentHandler {
  public:
   FakeHandler(ContentRecognition::DefragManager& manager, std::string name, std::map<std::uint64_t, Script> scripts,
-              std::vector<std::string>& events, bool joinsParts = false)
+              std::vector<std::string>& events, bool joinsParts = false, bool leavesToRecognizers = false)
       : DefragContentHandler(manager), FName(std::move(name)), FScripts(std::move(scripts)), FEvents(events),
-        FJoinsParts(joinsParts) {}
+        FJoinsParts(joinsParts), FLeavesToRecognizers(leavesToRecognizers) {}
 
   std::uint64_t findNextHeader(Utils::DataView& /*view*/, std::uint64_t begin, std::uint64_t end) override {
     FEvents.push_back(FName + " find " + std::to_string(begin) + " " + std::to_string(end));
@@ -72,20 +72,22 @@ class FakeHandler : public ContentRecognition::DefragContentHandler {
     db->registerPattern(FName.data(), static_cast<std::uint32_t>(FName.size()));
   }
   bool joinsPartsFromAnywhere() const override { return FJoinsParts; }
+  bool leavesKnownFilesToRecognizers() const override { return FLeavesToRecognizers; }
 
  private:
   std::string FName;
   std::map<std::uint64_t, Script> FScripts;
   std::vector<std::string>& FEvents;
   bool FJoinsParts;
+  bool FLeavesToRecognizers;
 };
 
 inline ContentRecognition::DefragHandlerFactory fakeHandler(std::string name, std::map<std::uint64_t, Script> scripts,
                                                             std::vector<std::string>& events,
                                                             std::uint64_t maxGapLength = 0x40000000,
-                                                            bool joinsParts = false) {
-  return {[name, scripts, &events, joinsParts](ContentRecognition::DefragManager& manager) {
-            return std::make_shared<FakeHandler>(manager, name, scripts, events, joinsParts);
+                                                            bool joinsParts = false, bool leavesToRecognizers = false) {
+  return {[name, scripts, &events, joinsParts, leavesToRecognizers](ContentRecognition::DefragManager& manager) {
+            return std::make_shared<FakeHandler>(manager, name, scripts, events, joinsParts, leavesToRecognizers);
           },
           maxGapLength};
 }

@@ -220,6 +220,42 @@ TEST(DefragManager, AtAKnownFilesFirstByteNoMovieIsJoinedFromItsParts) {
   EXPECT_EQ(analysed, (std::vector<std::string>{"JPEG analyze 32768", "MOV analyze 65536"}));
 }
 
+// A photo at a known file's first byte is left to the recognizers: once one
+// took the file there, nothing is assembled; where none did, it is, as
+// anywhere. Told after the search has passed the byte, nothing changes.
+// Only known files' first bytes, and only for handlers that leave them.
+TEST(DefragManager, KnownFilesTakenByTheRecognizersAreNotAssembled) {
+  std::vector<std::string> events;
+  Utils::MemoryDataView view(std::vector<std::uint8_t>(8 * B));
+  DefragManager manager(view,
+                        {fakeHandler("MOV", {{6 * B, {}}}, events),
+                         fakeHandler("JPEG", {{B, {}}, {2 * B, {}}, {4 * B, {}}}, events, 0x40000000, false, true)},
+                        DefragBlockSize());
+  auto known = std::make_shared<KnownFileData>();
+  for (const std::uint64_t start : {B, 2 * B, 4 * B}) known->add({Utils::Extent(start, start + B / 2)});
+  EXPECT_FALSE(manager.leavesToRecognizers(B)) << "no known data yet";
+  manager.skipKnownFileData(known);
+  EXPECT_TRUE(manager.leavesToRecognizers(B));
+  EXPECT_FALSE(manager.leavesToRecognizers(B + 1));
+  EXPECT_FALSE(manager.leavesToRecognizers(6 * B));
+  EXPECT_TRUE(manager.leaveToRecognizers(B));
+  manager.scanUntil(3 * B);
+  EXPECT_FALSE(manager.leaveToRecognizers(2 * B));
+  EXPECT_TRUE(manager.leaveToRecognizers(4 * B));
+  manager.scanUntil(8 * B);
+  std::vector<std::string> analysed;
+  for (const std::string& e : events)
+    if (e.find(" analyze ") != std::string::npos) analysed.push_back(e);
+  EXPECT_EQ(analysed, (std::vector<std::string>{"JPEG analyze 32768", "MOV analyze 98304"}));
+
+  // A handler that assembles every header leaves nothing to them.
+  std::vector<std::string> others;
+  DefragManager plain(view, {fakeHandler("JPEG", {{B, {}}}, others)}, DefragBlockSize());
+  plain.skipKnownFileData(known);
+  EXPECT_FALSE(plain.leavesToRecognizers(B));
+  EXPECT_FALSE(plain.leaveToRecognizers(B));
+}
+
 TEST(DefragManager, AtOneHeaderPositionTheLaterHandlerAnalyses) {
   Rig rig(std::vector<std::uint8_t>(4 * B), {{B, Script{0, contiguous({{0, 100}}), FileInf::ftMOV}}},
           {{B, Script{0, contiguous({{0, 200}}), FileInf::ftExifJPEG}}});

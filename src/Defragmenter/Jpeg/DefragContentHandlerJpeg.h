@@ -23,6 +23,9 @@ class DefragContentHandlerJpeg : public DefragContentHandler {
   std::shared_ptr<DefragContentAnalyzer> createAnalyzer(std::uint64_t position) override;
   // A JPEG's assembly reads only its own bytes: it may run on any thread.
   bool assemblesAnywhere() const override { return true; }
+  // Checking a named photo's coded data cost four fifths of a camera
+  // card's scan, for a file the file system gives whole.
+  bool leavesKnownFilesToRecognizers() const override { return true; }
   std::shared_ptr<DefragContentAnalyzer> createAnalyzerOver(Utils::DataView& view,
                                                             std::uint64_t position) const override;
   // FF D8 FF: a recognizer's search for it (a raw file's preview) goes

@@ -178,12 +178,15 @@ struct Delivered {
   bool operator==(const Delivered&) const = default;
 };
 
+// `taken`: known files' first bytes a recognizer took before the scan.
 std::vector<Delivered> deliver(const Bytes& image, std::size_t workers, std::uint64_t& ahead,
-                               std::shared_ptr<const KnownFileData> known = nullptr) {
+                               std::shared_ptr<const KnownFileData> known = nullptr,
+                               const std::vector<std::uint64_t>& taken = {}) {
   Utils::MemoryDataView view(image);
   DefragManager manager(view, {jpegHandlerFactory()}, DefragBlockSize());
   manager.assembleOnWorkers(viewsOf(image, workers));
   manager.skipKnownFileData(std::move(known));
+  for (const std::uint64_t position : taken) EXPECT_TRUE(manager.leaveToRecognizers(position));
   // The scan's steps: a poll every 256 KiB.
   for (std::uint64_t end = 0x40000; end < image.size(); end += 0x40000) manager.scanUntil(end);
   manager.scanUntil(image.size());
@@ -211,7 +214,8 @@ TEST(AssemblyAheadTest, TheManagerDeliversTheSameFilesWithAnyNumberOfWorkers) {
 }
 
 // A picture inside a known file's data is assembled by no one; one at a
-// known file's first byte is, on a worker or on the scan thread.
+// known file's first byte goes to the recognizers first: it is assembled
+// where none of them took it, and by no one where one did.
 TEST(AssemblyAheadTest, PicturesInsideKnownFilesAreNotAssembledWithAnyNumberOfWorkers) {
   QuietLog quiet;
   const Bytes image = picturesImage(2);
@@ -225,9 +229,13 @@ TEST(AssemblyAheadTest, PicturesInsideKnownFilesAreNotAssembledWithAnyNumberOfWo
   known->add({Utils::Extent(start, start + 4096)});
   std::vector<Delivered> expected = all;
   expected.erase(expected.begin() + 1);
+  std::vector<Delivered> notTaken = expected;
+  std::erase_if(notTaken, [start](const Delivered& d) { return d.extents.front().begin() == start; });
+  ASSERT_LT(notTaken.size(), expected.size());
   for (const std::size_t workers : {0u, 1u, 3u}) {
     SCOPED_TRACE(workers);
     EXPECT_EQ(deliver(image, workers, ahead, known), expected);
+    EXPECT_EQ(deliver(image, workers, ahead, known, {start}), notTaken);
   }
 }
 
