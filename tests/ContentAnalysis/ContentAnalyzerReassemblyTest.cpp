@@ -81,26 +81,33 @@ struct ReassemblyRun {
 };
 
 // 600 sectors, block starts only: blocks 0 and 512 lie on 256 KiB boundaries.
-// The hook delivers its file when asked to scan up to deliverAt.
-// With innerHeader, a Sized header at block 22 as well.
-ReassemblyRun run(bool defragEnabled, bool withFactory, std::uint64_t deliverAt = 0x40000,
-                  std::pair<std::uint64_t, std::uint64_t> delivered = {100000, 120000}, bool innerHeader = false,
-                  std::vector<Found> more = {}) {
-  TypeRegister types;
+// Sized files at blocks 10 and 520, a Frag file (a reassembled type, at
+// least 8 bytes) of fragSize at block 20; with innerHeader, a Sized header
+// at block 22 as well.
+constexpr std::uint64_t kFragAt = 20 * kBlockSize;
+void plant(TypeRegister& types, Image& image, std::uint64_t fragSize = 200, bool innerHeader = false) {
   const int sized = types.add({"Sized", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
   const int frag =
       types.add({"Frag", 100, vmSignatureOnly, scmRecognizer, ctfDefragmentable, 8, 1 << 20, {{0, "FRAG"}}});
-  Image image(600);
   image.put(10 * kBlockSize, "HDR1");
   image.setSizes(10 * kBlockSize, sized, 100);
-  image.put(20 * kBlockSize, "FRAG");
-  image.setSizes(20 * kBlockSize, frag, 200);
+  image.put(kFragAt, "FRAG");
+  image.setSizes(kFragAt, frag, fragSize);
   if (innerHeader) {
     image.put(22 * kBlockSize, "HDR1");
     image.setSizes(22 * kBlockSize, sized, 50);
   }
   image.put(520 * kBlockSize, "HDR1");
   image.setSizes(520 * kBlockSize, sized, 300);
+}
+
+// The hook delivers its file when asked to scan up to deliverAt.
+ReassemblyRun run(bool defragEnabled, bool withFactory, std::uint64_t deliverAt = 0x40000,
+                  std::pair<std::uint64_t, std::uint64_t> delivered = {100000, 120000}, bool innerHeader = false,
+                  std::vector<Found> more = {}) {
+  TypeRegister types;
+  Image image(600);
+  plant(types, image, 200, innerHeader);
   Utils::MemoryDataView view = image.view();
 
   ReassemblyRun result;
@@ -215,7 +222,6 @@ TEST(ContentAnalyzerReassembly, AtAKnownFilesFirstByteTheRecognizerComesFirst) {
     std::vector<std::string> events;
     std::vector<Found> files;
   };
-  const std::uint64_t at = 20 * kBlockSize;
   const Case cases[] = {
       {"taken",
        200,
@@ -235,20 +241,12 @@ TEST(ContentAnalyzerReassembly, AtAKnownFilesFirstByteTheRecognizerComesFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TypeRegister types;
-    const int sized = types.add({"Sized", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
-    const int frag =
-        types.add({"Frag", 100, vmSignatureOnly, scmRecognizer, ctfDefragmentable, 8, 1 << 20, {{0, "FRAG"}}});
     Image image(600);
-    image.put(10 * kBlockSize, "HDR1");
-    image.setSizes(10 * kBlockSize, sized, 100);
-    image.put(at, "FRAG");
-    image.setSizes(at, frag, c.fragSize);
-    image.put(520 * kBlockSize, "HDR1");
-    image.setSizes(520 * kBlockSize, sized, 300);
+    plant(types, image, c.fragSize);
     Utils::MemoryDataView view = image.view();
     std::vector<std::string> events;
-    ContentAnalyzer analyzer(types.reg(), [&events, at](Utils::DataView&, std::uint32_t) {
-      return std::make_shared<Leaving>(events, at);
+    ContentAnalyzer analyzer(types.reg(), [&events](Utils::DataView&, std::uint32_t) {
+      return std::make_shared<Leaving>(events, kFragAt);
     });
     ASSERT_EQ(analyzer.setDefragEnabled(true), ErrorCodes::resOK);
     const ScanOutcome outcome = scanAll(analyzer, view, 0, 1);
