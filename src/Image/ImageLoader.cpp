@@ -189,7 +189,7 @@ EImageParseResult ImageLoader::load(const std::string& fileName, FileInf::EFileT
   // The library first in every mode: a JPEG or TIFF it reads needs no
   // converter process (which gives up on them, twice for a thumbnail).
   if (library && !FCanceled) result = readDataCxImage(fileName, picture);
-  if (converter && result != iprSuccess && !FCanceled) result = readDataDCRAW(fileName, picture, mode);
+  if (converter && result != iprSuccess && !FCanceled) result = readDataDCRAW(fileName, picture, mode, mode == modeThumbnail);
   unlockFile(fileName);
   return result;
 }
@@ -224,9 +224,9 @@ EImageParseResult ImageLoader::readDataCxImage(const std::string& fileName, Imag
   return iprSuccess;
 }
 
-void ImageLoader::prepareConverter(Utils::Process& process, const std::string& fileName, int mode) const {
+void ImageLoader::prepareConverter(Utils::Process& process, const std::string& fileName, bool forThumbnail) const {
   process.setExecutable(FConverterPath);
-  if (mode == modeThumbnail) process.setEnvironmentVariable("OMP_NUM_THREADS", "1");
+  if (forThumbnail) process.setEnvironmentVariable("OMP_NUM_THREADS", "1");
   process.addArgument("-Z");
   process.addArgument("-");
   process.addArgument("-h");
@@ -236,11 +236,12 @@ void ImageLoader::prepareConverter(Utils::Process& process, const std::string& f
   LOG_DEBUG << "File: " << fileName;
 }
 
-EImageParseResult ImageLoader::readDataDCRAW(const std::string& fileName, ImageData* picture, int mode) {
+EImageParseResult ImageLoader::readDataDCRAW(const std::string& fileName, ImageData* picture, int mode,
+                                             bool forThumbnail) {
   if (mode == modeThumbnail && readThumbnailDCRAW(fileName, picture) == iprSuccess) return iprSuccess;
 
   Utils::Process process;
-  prepareConverter(process, fileName, mode);
+  prepareConverter(process, fileName, forThumbnail);
   if (!process.start()) {
     picture->clear();
     return iprFailed;
@@ -271,7 +272,7 @@ EImageParseResult ImageLoader::readDataDCRAW(const std::string& fileName, ImageD
       if (mode == modeThumbnail) {
         process.kill(SIGHUP);
         picture->clear();
-        return readDataDCRAW(fileName, picture, modeImage);
+        return readDataDCRAW(fileName, picture, modeImage, forThumbnail);
       }
       return fail();
     }
@@ -336,7 +337,7 @@ EImageParseResult ImageLoader::finishPixelData(ImageData* picture) {
 
 EImageParseResult ImageLoader::readThumbnailDCRAW(const std::string& fileName, ImageData* picture) {
   Utils::Process process;
-  prepareConverter(process, fileName, modeThumbnail);
+  prepareConverter(process, fileName, true);
   if (!process.start()) {
     picture->clear();
     LOG_DEBUG << "Could not start ImageTool process:" << process.pid();

@@ -65,14 +65,16 @@ private:
   void lockFile(const std::string& fileName);
   void unlockFile(const std::string& fileName);
   EImageParseResult readDataCxImage(const std::string& fileName, ImageData* picture);
-  EImageParseResult readDataDCRAW(const std::string& fileName, ImageData* picture, int mode);
+  // forThumbnail: asked for a thumbnail, also when it decodes the full
+  // picture after the converter gave no thumbnail.
+  EImageParseResult readDataDCRAW(const std::string& fileName, ImageData* picture, int mode, bool forThumbnail);
   EImageParseResult readThumbnailDCRAW(const std::string& fileName, ImageData* picture);
 
   // A thumbnail's converter decodes on one thread: thumbnails come many at a
   // time while a scan runs, and a converter on every core took them from the
   // scan (a used disk's scan took a third longer with its raw thumbnails).
   // A picture shown large keeps every core: the user waits for that one.
-  void prepareConverter(Utils::Process& process, const std::string& fileName, int mode) const;
+  void prepareConverter(Utils::Process& process, const std::string& fileName, bool forThumbnail) const;
   // Reads the rest of the pixel data after `have` bytes into the picture; false
   // when canceled (only when giveUpOnCancel) or when bytes are missing or surplus.
   [[nodiscard]] bool readPixelData(Utils::Process& process, ImageData* picture, std::uint64_t have, bool giveUpOnCancel);

@@ -263,21 +263,35 @@ TEST(ImageLoaderTest, ConverterOutputIsCheckedAgainstItsHeader) {
 }
 
 // Thumbnails come many at once while a scan runs: their converter keeps to
-// one thread; a picture shown large gets what this process would give it.
+// one thread, also when it runs again for the whole picture (its first
+// output was no picture); a picture shown large gets what this process
+// would give it.
 TEST(ImageLoaderTest, ThumbnailConverterRunsOnOneThread) {
   const char* inherited = std::getenv("OMP_NUM_THREADS");
-  const std::pair<int, std::string> cases[] = {{modeThumbnail, "1"}, {modeImage, inherited ? inherited : "unset"}};
-  for (const auto& [mode, threads] : cases) {
-    SCOPED_TRACE(mode);
-    FakeConverter converter("echo \"${OMP_NUM_THREADS-unset}\" > \"$(dirname \"$0\")/threads\"; "
-                            "printf 'P6\\n2 1\\n255\\nabcdef'");
+  const std::string given = inherited ? inherited : "unset";
+  const std::string picture = "printf 'P6\\n2 1\\n255\\nabcdef'";
+  struct Case {
+    const char* name;
+    int mode;
+    std::string output;
+    Image::EImageParseResult expected;
+    std::vector<std::string> threads;  // one line a run
+  };
+  const Case cases[] = {
+      {"thumbnail", modeThumbnail, picture, Image::iprSuccess, {"1", "1"}},
+      {"thumbnail that is no picture", modeThumbnail, "echo nothing", Image::iprFailed, {"1", "1", "1"}},
+      {"picture", modeImage, picture, Image::iprSuccess, {given}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeConverter converter("echo \"${OMP_NUM_THREADS-unset}\" >> \"$(dirname \"$0\")/threads\"; " + c.output);
     ImageLoader loader(converter.path());
-    ImageData picture;
-    ASSERT_EQ(loader.load(converter.file("photo.dng"), FileInf::ftDNG, &picture, mode), Image::iprSuccess);
+    ImageData decoded;
+    EXPECT_EQ(loader.load(converter.file("photo.dng"), FileInf::ftDNG, &decoded, c.mode), c.expected);
     std::ifstream file(converter.file("threads"));
-    std::string line;
-    std::getline(file, line);
-    EXPECT_EQ(line, threads);
+    std::vector<std::string> threads;
+    for (std::string line; std::getline(file, line);) threads.push_back(line);
+    EXPECT_EQ(threads, c.threads);
   }
 }
 
