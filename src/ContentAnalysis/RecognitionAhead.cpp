@@ -88,7 +88,9 @@ void RecognitionAhead::Outcome::Failure::rethrow() const {
 RecognitionAhead::RecognitionAhead(const ContentTypeRegister& reg, std::vector<Type> types, Positions positions,
                                    std::vector<std::shared_ptr<Utils::DataView>> views)
     : FRegister(reg), FTypes(std::move(types)), FPositions(positions), FViews(std::move(views)) {
-  const std::uint32_t blockSize = std::max<std::uint32_t>(FPositions.blockSize, 1);
+  // Every walk over the blocks steps by it.
+  FPositions.blockSize = std::max<std::uint32_t>(FPositions.blockSize, 1);
+  const std::uint32_t blockSize = FPositions.blockSize;
   FSliceBytes = std::max<std::uint64_t>(kSliceBytes / blockSize, 1) * blockSize;
   FQueuedEnd = FNextLook = FPositions.begin;
   for (std::uint32_t t = 0; t < FTypes.size(); ++t) {
