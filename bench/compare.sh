@@ -13,9 +13,14 @@
 # time over the wizard's), and the load average before and after.
 # BUILD (default ./build beside bench/) names the build to take the bench
 # from; WIZARD_ARGS adds options to it (e.g. "--no-reassembly").
+# DEVICE_MBPS=N reads the image as a device read at N MB/s (device-group.sh;
+# root): every tool starts with the page cache dropped, its reads from the
+# image's disk throttled and its memory, page cache included, capped at
+# CACHE_MIB (default 768), so that what it reads twice costs the device's
+# time twice. Otherwise the image is read from the page cache.
 set -euo pipefail
 if [ $# -ne 1 ] || [ ! -f "$1" ]; then
-  echo "usage: [RUNS=N] [BUILD=DIR] $0 IMAGE" >&2
+  echo "usage: [RUNS=N] [BUILD=DIR] [DEVICE_MBPS=N [CACHE_MIB=M]] $0 IMAGE" >&2
   exit 2
 fi
 image=$(realpath -- "$1")
@@ -27,7 +32,14 @@ read -r -a wizard_args <<< "${WIZARD_ARGS-}"
 tools=(cat wizard)
 command -v photorec > /dev/null && tools+=(photorec)
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vx5-compare-XXXXXX")
-trap 'rm -rf -- "$tmp"' EXIT
+DEVICE_GROUPS=
+DEVICE_RUN=()
+# shellcheck source=device-group.sh
+source "$repo/bench/device-group.sh"
+trap 'device_group_close; rm -rf -- "$tmp"' EXIT
+if [ -n "${DEVICE_MBPS-}" ]; then
+  device_group_open "$DEVICE_MBPS" "${CACHE_MIB:-768}" "$image" || exit 2
+fi
 
 # Runs one tool once under /usr/bin/time; appends "wall_seconds peak_kib" to
 # $tmp/<tool>.times.
@@ -38,12 +50,13 @@ measure() {
   # back first, untimed: their writeback would otherwise throttle the next
   # tool's own writes and be counted as its time.
   sync
+  if [ -n "$DEVICE_GROUPS" ]; then device_group_cold; fi
   case $tool in
     cat) cmd=(cat -- "$image") ;;
     wizard) cmd=("$bench" "$image" "$out" --scan-only "${wizard_args[@]}") ;;
     photorec) cmd=(photorec /d "$out/recup" /cmd "$image" search) ;;
   esac
-  if ! /usr/bin/time -v -o "$tmp/time" "${cmd[@]}" < /dev/null > "$tmp/$tool.log" 2>&1; then
+  if ! /usr/bin/time -v -o "$tmp/time" "${DEVICE_RUN[@]}" "${cmd[@]}" < /dev/null > "$tmp/$tool.log" 2>&1; then
     echo "$tool failed:" >&2
     tail -n 20 -- "$tmp/$tool.log" "$tmp/time" >&2
     exit 1
@@ -64,7 +77,8 @@ median() {
 
 echo "image: $image ($(du -h --apparent-size -- "$image" | cut -f1)), $runs rounds, $(nproc) cores"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-cat -- "$image" > /dev/null  # the first round reads from the page cache too
+# The first round reads from the page cache too (as a device, none does).
+[ -n "$DEVICE_GROUPS" ] || cat -- "$image" > /dev/null
 for ((round = 1; round <= runs; ++round)); do
   line="round $round:"
   for tool in "${tools[@]}"; do
