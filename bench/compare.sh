@@ -34,7 +34,7 @@ command -v photorec > /dev/null && tools+=(photorec)
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vx5-compare-XXXXXX")
 DEVICE_GROUPS=
 DEVICE_RUN=()
-# shellcheck source=device-group.sh
+# shellcheck source=bench/device-group.sh
 source "$repo/bench/device-group.sh"
 trap 'device_group_close; rm -rf -- "$tmp"' EXIT
 if [ -n "${DEVICE_MBPS-}" ]; then

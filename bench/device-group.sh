@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # device-group.sh: sourced by compare.sh for DEVICE_MBPS.
 # A control group in which reading IMAGE behaves as reading a device of its
 # own: reads from the disk that holds IMAGE are throttled to MBPS (decimal
@@ -64,6 +65,7 @@ device_group_cold() {
 # The words that run a command in the group, before the command's own:
 # "${DEVICE_RUN[@]}" CMD... (set by device_group_open).
 device_group_runner() {
+  # shellcheck disable=SC2034,SC2016 # used by compare.sh; expanded by the inner sh
   DEVICE_RUN=(env "VX5_DEVICE_GROUPS=$DEVICE_GROUPS" sh -c
     'for g in $VX5_DEVICE_GROUPS; do echo $$ > "$g/cgroup.procs"; done; exec "$@"' sh)
 }
