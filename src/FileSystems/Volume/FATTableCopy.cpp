@@ -162,4 +162,28 @@ std::vector<std::uint32_t> FATTableCopy::chainHeads() {
   return heads;
 }
 
+std::vector<std::pair<std::uint32_t, std::uint32_t>> FATTableCopy::wholeChainClusters() {
+  // Runs per chain first (a contiguous chain is one), then merged.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+  std::deque<std::uint32_t> clusters;
+  for (const std::uint32_t head : chainHeads()) {
+    clusters.clear();
+    std::uint32_t chainStatus = fcsOutOfRange;
+    std::uint32_t sizeStatus = fssShort;
+    (void)chain(head, clusters, 0, chainStatus, sizeStatus);
+    if (chainStatus != fcsEndOfChain) continue;
+    for (const std::uint32_t c : clusters) {
+      if (!runs.empty() && runs.back().second == c) ++runs.back().second;
+      else runs.emplace_back(c, c + 1);
+    }
+  }
+  std::sort(runs.begin(), runs.end());
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> merged;
+  for (const auto& run : runs) {
+    if (!merged.empty() && run.first <= merged.back().second) merged.back().second = std::max(merged.back().second, run.second);
+    else merged.push_back(run);
+  }
+  return merged;
+}
+
 }  // namespace FileSystems

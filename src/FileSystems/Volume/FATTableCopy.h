@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace FileSystems {
@@ -49,6 +50,11 @@ class FATTableCopy : public Utils::DataViewDelegate {
   // The first clusters of the copy's chains, ascending: the clusters in use
   // that no cluster names as its next. A loop without a way in has none.
   std::vector<std::uint32_t> chainHeads();
+  // The clusters of the chains that run from their first cluster to an
+  // end-of-chain value, as ascending, disjoint runs [first, end): what the
+  // copy vouches belongs to a file or folder. Broken chains and loops are
+  // left out.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> wholeChainClusters();
 
  private:
   std::uint64_t firstSector() const;

@@ -97,6 +97,7 @@ void FSScannerExFAT::reset() {
   FLostFolders.clear();
   FNamedSectors.clear();
   FLostSearchBegun = false;
+  FInUseLeftToEntries = false;
 }
 
 // --- The walk -------------------------------------------------------------------
@@ -123,6 +124,7 @@ EResult FSScannerExFAT::process(std::uint64_t s) {
   if (!FBitmapLoaded) {
     FBitmapLoaded = true;
     loadBitmap();
+    if (option(vaoDataArea)) leaveClustersInUseToTheirEntries();
   }
   scanPendingDirectories(s);
   // Once nothing else is left to read, the clusters in use no entry names.
@@ -223,9 +225,23 @@ Utils::ExtentSet FSScannerExFAT::sectorsInUse() {
   return inUse;
 }
 
+void FSScannerExFAT::leaveClustersInUseToTheirEntries() {
+  // What the bitmap marks in use is a file's or a folder's: a folder's entry
+  // queues it, and what no live entry names is searched at the end
+  // (queueLostDirectoryArea). Searching it in the walk too would read every
+  // cluster in use, on a full card the whole card.
+  const Utils::ExtentSet inUse = sectorsInUse();
+  if (inUse.empty()) return;
+  FPendingSectors.erase(inUse.begin(), inUse.end());
+  if (const auto root = clusterToSector(FFileSystemInfo.FAT32.RootDirectoryCluster); root && *root < heapEnd())
+    queueDirectory(Utils::Extent(*root, std::min(satAdd(*root, FSectorsPerCluster), heapEnd())));
+  FInUseLeftToEntries = true;
+}
+
 bool FSScannerExFAT::queueLostDirectoryArea() {
-  // The whole data area is searched anyway when that option is set.
-  if (FLostSearchBegun || option(vaoDataArea)) return false;
+  // The whole data area is searched anyway when that option is set, unless
+  // the clusters in use were left to their entries.
+  if (FLostSearchBegun || (option(vaoDataArea) && !FInUseLeftToEntries)) return false;
   FLostSearchBegun = true;
   std::vector<Utils::Extent> named;
   named.swap(FNamedSectors);

@@ -24,10 +24,10 @@ class VolumeObjectImpl;
 // directory start as a run of clusters, a cluster at a time up to the first
 // cluster that is no directory data, and turns its entry sets into file and
 // directory objects, deleted ones included; the clusters of directories so
-// found become pending. When the data area is not searched, the clusters
-// the allocation bitmap marks in use and no live entry names are searched
-// the same way once nothing else is pending: a folder whose entry is lost
-// lies there. finish grafts each scanned directory onto the entry that
+// found become pending. The search of the data area, when asked for, walks
+// the clusters the allocation bitmap marks free; the clusters it marks in
+// use and no live entry names are searched the same way once nothing else
+// is pending: a folder whose entry is lost lies there. finish grafts each scanned directory onto the entry that
 // points to it, makes the one at the root cluster the root, and puts the
 // others into "Lost folders". Sectors are 64-bit relative
 // sectors; extents and locations are bytes from the file system's start.
@@ -60,6 +60,9 @@ class FSScannerExFAT : public FSScanner {
   // Queues the sectors in use that no live entry names (once); false when
   // there are none.
   bool queueLostDirectoryArea();
+  // Takes the clusters in use out of the data area's search (the root
+  // cluster stays), leaving them to queueLostDirectoryArea.
+  void leaveClustersInUseToTheirEntries();
   void scanDirectory(std::uint64_t start) override;
   // Reads and parses the run's clusters until one is no directory data.
   void readRun(const Utils::ExtentList& run, std::deque<ExFATDirectoryEntry>& entries);
@@ -83,6 +86,7 @@ class FSScannerExFAT : public FSScanner {
   // directories begins.
   std::vector<Utils::Extent> FNamedSectors;
   bool FLostSearchBegun = false;
+  bool FInUseLeftToEntries = false;
 };
 
 // An exFAT time stamp (local date and time in 32 bits, a 10-ms part and a UTC

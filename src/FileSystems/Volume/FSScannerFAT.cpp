@@ -92,6 +92,8 @@ void FSScannerFAT::reset() {
   FNamedClusters.clear();
   FLostSearchBegun = false;
   FLostStarts.clear();
+  FChainsWeighed = false;
+  FChainsLeftToEntries = false;
   FLostFolders.clear();
 }
 
@@ -147,6 +149,7 @@ EResult FSScannerFAT::process(std::uint64_t s) {
   if (s < FFileSystemInfo.RelativeDataSector) {
     if (loadNextTable(s)) return ErrorCodes::resOK;
     if (!FRootRegionScanned && s >= FRootRegion.begin()) {
+      weighChains();
       FRootRegionScanned = true;
       scanRootRegion();
       FEndOfScannedArea = FRootRegion.end();
@@ -155,6 +158,7 @@ EResult FSScannerFAT::process(std::uint64_t s) {
     FEndOfScannedArea = s + 1;
     return ErrorCodes::resOK;
   }
+  weighChains();
   // A root region the walk jumped over (a damaged record) is still read.
   if (!FRootRegionScanned) {
     FRootRegionScanned = true;
@@ -333,9 +337,37 @@ void FSScannerFAT::scanDirectory(std::uint64_t sector) {
   FFoundDirectories.push_back(buildDirectory(sector, entries));
 }
 
+void FSScannerFAT::weighChains() {
+  // Once, with the tables loaded and before any entry has queued a folder.
+  if (FChainsWeighed) return;
+  FChainsWeighed = true;
+  if (option(vaoDataArea)) leaveWholeChainsToTheirEntries();
+}
+
+void FSScannerFAT::leaveWholeChainsToTheirEntries() {
+  // A whole chain of a table that holds chains is a file's or a folder's: a
+  // folder's entry queues it, and the first cluster of a chain no live entry
+  // names is looked at at the end (queueLostDirectoryStarts). Searching its
+  // clusters too would read every cluster in use, on a full card the whole
+  // card, for directory data that was written over.
+  FATTableCopy* table = chainTable();
+  if (table == nullptr || !table->holdsChains()) return;
+  for (const auto& [first, end] : table->wholeChainClusters()) {
+    const auto begin = clusterToSector(first);
+    if (!begin) continue;
+    FPendingSectors.erase(Utils::Extent(*begin, satAdd(*begin, satMul(end - first, FSectorsPerCluster))));
+  }
+  if (isFAT32()) {
+    if (const auto root = clusterToSector(FFileSystemInfo.FAT32.RootDirectoryCluster); root && *root < heapEnd())
+      queueDirectory(Utils::Extent(*root, std::min(satAdd(*root, FSectorsPerCluster), heapEnd())));
+  }
+  FChainsLeftToEntries = true;
+}
+
 bool FSScannerFAT::queueLostDirectoryStarts() {
-  // The whole data area is searched anyway when that option is set.
-  if (FLostSearchBegun || option(vaoDataArea)) return false;
+  // The whole data area is searched anyway when that option is set, unless
+  // the chains were left to their entries.
+  if (FLostSearchBegun || (option(vaoDataArea) && !FChainsLeftToEntries)) return false;
   FLostSearchBegun = true;
   std::vector<std::uint32_t> named;
   named.swap(FNamedClusters);

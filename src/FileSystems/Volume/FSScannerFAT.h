@@ -28,9 +28,10 @@ class VolumeObjectImpl;
 // as contiguous clusters where there is none, and turns its entries into
 // file and folder objects, deleted ones included. A directory that the boot
 // sector or a live entry names is read along its chain past a lost sector.
-// When the data area is not searched, the first cluster of each chain that
-// no live entry names is looked at once the walk has nothing else to read:
-// a folder whose entry is lost starts there. finish grafts each found
+// The search of the data area leaves out the clusters of whole chains when
+// a table copy holds chains. Unless it searched every cluster, the first
+// cluster of each chain that no live entry names is looked at once the walk
+// has nothing else to read: a folder whose entry is lost starts there. finish grafts each found
 // directory onto the entry that points at it, recognises the root by its
 // place, and puts the others into "Lost folders" within the folder their
 // ".." entry names. Sectors are 64-bit relative sectors; extents and
@@ -67,6 +68,12 @@ class FSScannerFAT : public FSScanner {
   // Queues the first sector of each chain that no live entry names (once);
   // false when there is none.
   bool queueLostDirectoryStarts();
+  // Takes the clusters of the chain table's whole chains out of the data
+  // area's search (the root cluster stays), once the tables are loaded.
+  void leaveWholeChainsToTheirEntries();
+  // Calls it when the data area is searched, the first time only: when the
+  // walk leaves the tables for the root region or the heap.
+  void weighChains();
   // Classifies one 512-byte sector; nothing when it cannot be read. known:
   // a sector of a directory reached through the boot sector, a live entry
   // or a cluster chain, whose bad entries are skipped one by one.
@@ -97,6 +104,10 @@ class FSScannerFAT : public FSScanner {
   bool FLostSearchBegun = false;
   // The chain starts that search still has to look at (first sectors).
   std::set<std::uint64_t> FLostStarts;
+  // Whether the data area's search was weighed against the chains, and
+  // whether it leaves them to their entries.
+  bool FChainsWeighed = false;
+  bool FChainsLeftToEntries = false;
 };
 
 // The 8.3 name of a short entry as UTF-8: trimmed, case flags applied, a

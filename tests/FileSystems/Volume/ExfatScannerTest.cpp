@@ -15,6 +15,7 @@
 #include "TestKit/BorrowedDataView.h"
 #include "TestKit/ByteWriters.h"
 #include "TestKit/ExfatImage.h"
+#include "TestKit/FaultyDataView.h"
 #include "TestKit/FatVolume.h"
 #include "TestKit/RunTool.h"
 #include "TestKit/TempDir.h"
@@ -378,6 +379,56 @@ struct StampCase {
   std::uint8_t Offset;
   std::int64_t UnixMs;  // -1: no time
 };
+
+// The search of the data area walks the clusters the bitmap marks free; of
+// those in use it reads what no live entry names: a live movie's clusters
+// hold the movie, read when it is copied, not here. A folder whose entry set
+// is gone still comes back from its clusters in use.
+TEST(ExfatDataAreaTest, SearchLeavesNamedClustersInUseAlone) {
+  TestKit::TempDir dir;
+  const std::string path = dir.file("card.img");
+  ASSERT_TRUE(TestKit::formatExfat(path, 8192, "4K"));
+  {
+    TestKit::ExfatImage image(path);
+    ASSERT_TRUE(image.ok());
+    const std::uint32_t lost = image.makeDirectory(image.rootCluster(), {"LOST"});
+    image.addFile(lost, {"LETTER.DOC"}, noise(900, 2));
+    image.addFile(image.rootCluster(), {"MOVIE.MOV"}, noise(64 * 4096, 1));
+  }
+  std::vector<std::uint8_t> bytes = wholeFile(path);
+  // LOST's entry set (file, stream, name) goes: only a search finds it.
+  const std::size_t stream = streamEntryOf(bytes, "LOST");
+  ASSERT_GE(stream, 32u);
+  std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(stream - 32), 96, 0);
+  TestKit::FaultyDataView device(bytes);
+
+  // Reads that touch the movie past its first sector, at a level.
+  std::vector<std::size_t> movieReads;
+  for (int level : {0, 1}) {
+    SCOPED_TRACE(level);
+    device.resetReads();
+    const VolumeScanKit::Scan scan = VolumeScanKit::scanAt(device, level);
+    ASSERT_NE(scan.Result, nullptr);
+    const auto paths = VolumeScanKit::allPaths(*scan.Result);
+    ASSERT_EQ(paths.count("MOVIE.MOV"), 1u);
+    const auto extents = paths.at("MOVIE.MOV")->extentList();
+    ASSERT_FALSE(extents.empty());
+    std::size_t reads = 0;
+    for (const auto& [offset, length] : device.requests()) {
+      for (const Utils::Extent& e : extents) {
+        const std::uint64_t begin = scan.FirstSector * 512 + e.begin() + 512;
+        const std::uint64_t end = scan.FirstSector * 512 + e.end();
+        if (offset < end && offset + length > begin) ++reads;
+      }
+    }
+    movieReads.push_back(reads);
+    const bool letterFound = std::any_of(paths.begin(), paths.end(), [](const auto& found) {
+      return found.first.rfind("Lost folders/", 0) == 0 && found.first.find("LETTER.DOC") != std::string::npos;
+    });
+    EXPECT_TRUE(letterFound);
+  }
+  EXPECT_EQ(movieReads[1], movieReads[0]);
+}
 
 TEST(ExfatTimeStampTest, DateTimeTenMillisecondsAndOffset) {
   const std::uint32_t noon = 44u << 25 | 2u << 21 | 29u << 16 | 12u << 11;  // 2024-02-29 12:00:00

@@ -19,6 +19,7 @@
 #include "TestKit/ByteWriters.h"
 #include "TestKit/FatImage.h"
 #include "TestKit/FatVolume.h"
+#include "TestKit/FaultyDataView.h"
 #include "TestKit/RunTool.h"
 #include "TestKit/ScopedEnv.h"
 
@@ -402,6 +403,58 @@ FATDirectoryEntry shortEntry(const char* name11, std::uint8_t caseFlags) {
   e.FBytes[11] = 0x20;
   e.FBytes[12] = caseFlags;
   return e;
+}
+
+// The search of the data area for folders whose entries are lost reads the
+// clusters that no whole chain of the table accounts for: a live movie's
+// clusters hold the movie, read when it is copied, not here. A deleted
+// folder whose entry is gone too still comes back from the free clusters.
+TEST(FatDataAreaTest, SearchesTheClustersNoChainHolds) {
+  for (const TestKit::FatFormat& format : {TestKit::FatFormat{32, 512, 1, 40000}, TestKit::FatFormat{16, 512, 4, 16384}}) {
+    SCOPED_TRACE(format.FatBits);
+    TestKit::FatImage image(format);
+    const std::size_t cluster = std::size_t{format.SectorSize} * format.SectorsPerCluster;
+    ASSERT_TRUE(image.makeDirectory("OLD"));
+    ASSERT_TRUE(image.add("OLD/LETTER.DOC", noise(900, 2)));
+    ASSERT_TRUE(image.add("MOVIE.MOV", noise(64 * cluster, 1)));
+    ASSERT_TRUE(image.removeTree("OLD"));
+    std::vector<std::uint8_t> bytes = image.bytes();
+    // OLD's deleted entry in the root goes too: only the search can find it.
+    const std::vector<std::uint8_t> entry = {0xE5, 'L', 'D', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    const auto it = std::search(bytes.begin(), bytes.end(), entry.begin(), entry.end());
+    ASSERT_NE(it, bytes.end());
+    std::fill_n(it, 32, 0);
+    TestKit::FaultyDataView device(bytes);
+
+    // Reads that touch the movie past its first sector, at a level.
+    std::vector<std::size_t> movieReads;
+    for (int level : {0, 1}) {
+      SCOPED_TRACE(level);
+      device.resetReads();
+      const VolumeScanKit::Scan scan = VolumeScanKit::scanAt(device, level);
+      ASSERT_NE(scan.Result, nullptr);
+      const auto paths = VolumeScanKit::allPaths(*scan.Result);
+      ASSERT_EQ(paths.count("MOVIE.MOV"), 1u);
+      const auto extents = paths.at("MOVIE.MOV")->extentList();
+      ASSERT_FALSE(extents.empty());
+      std::size_t reads = 0;
+      for (const auto& [offset, length] : device.requests()) {
+        for (const Utils::Extent& e : extents) {
+          const std::uint64_t begin = scan.FirstSector * 512 + e.begin() + 512;
+          const std::uint64_t end = scan.FirstSector * 512 + e.end();
+          if (offset < end && offset + length > begin) ++reads;
+        }
+      }
+      movieReads.push_back(reads);
+      if (level == 1) {
+        const bool letterFound = std::any_of(paths.begin(), paths.end(), [](const auto& path) {
+          return path.first.rfind("Lost folders/", 0) == 0 && path.first.find("?ETTER.DOC") != std::string::npos;
+        });
+        EXPECT_TRUE(letterFound) << ::testing::PrintToString(names(paths));
+      }
+    }
+    EXPECT_EQ(movieReads[1], movieReads[0]);
+  }
 }
 
 TEST(FatShortNameTest, CaseFlagsCodePageAndDeletedMark) {
