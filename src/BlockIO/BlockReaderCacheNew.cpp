@@ -555,7 +555,11 @@ void BlockReaderCacheNew::readAhead(std::uint64_t start, std::uint32_t count, Wo
     // to be read moved the window, and this round is over.
     if (FStop || serveWaiting(state)) return;
     if (index >= FChunkCount) return;
-    if (FChunks.count(index) != 0) {  // present: skipped, and counted
+    // Present, or below the read position and kept by no range: skipped,
+    // and counted. Behind a reader that went back (the writer, for a file the
+    // scan passed) only the chunks of kept ranges are read again; any other
+    // would be dropped as soon as it was read.
+    if (FChunks.count(index) != 0 || (index < FWantedFrom.load(std::memory_order_relaxed) && !isKept(index))) {
       ++index;
       --count;
       continue;

@@ -343,10 +343,14 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
     EResult stepped = FContentAnalyzer.scanNextBlock();
     takeRecognizedFiles();
     // The files just queued keep their chunks; the rest behind the analysis
-    // will not be read again, and the cache reuses their memory.
+    // will not be read again, and the cache reuses their memory. A named
+    // file is offered behind the scan (merged scan): its chunks stay until
+    // then, or the writer reads them again.
     const std::uint64_t scanPosition = FAnalysisBase + FContentAnalyzer.currentProgress();
     const std::uint64_t keptFrom = scanPosition > openFileKeptBehind ? scanPosition - openFileKeptBehind : 0;
-    cache.setReadPosition(std::max(FContentAnalyzer.firstOffsetStillNeeded(), keptFrom));
+    std::uint64_t needed = FContentAnalyzer.firstOffsetStillNeeded();
+    if (FMerge != nullptr) needed = std::min(needed, nextNamedFileStart());
+    cache.setReadPosition(std::max(needed, keptFrom));
     cache.setScanPosition(scanPosition);
     // The analysis stops at data it cannot read; a bad range of the device
     // must not cost the rest of it, so the analysis starts again behind it.

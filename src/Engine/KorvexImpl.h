@@ -203,6 +203,9 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   // Offers the named files taken on the file systems' word whose data the
   // content scan has passed (view offset; all of them for ~0).
   void offerNamedFilesBefore(std::uint64_t position);
+  // The view offset of the next named file still to be offered (~0 when
+  // none): the cache keeps its chunks for the writer until then.
+  std::uint64_t nextNamedFileStart() const;
   // The file-system scan: layout analysis, volume analysis, hand-over of
   // every file with data in device order (progress 0 to 300000).
   ErrorCodes::EResult doFileSystemScan(Utils::DataView& view);

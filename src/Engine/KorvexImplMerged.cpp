@@ -314,6 +314,13 @@ void KorvexImpl::mergeRecognizedFile(const ContentRecognition::RecognizedFile& f
   }
 }
 
+std::uint64_t KorvexImpl::nextNamedFileStart() const {
+  const MergedScan& merge = *FMerge;
+  if (merge.FNextTrusted >= merge.FTrusted.size()) return ~std::uint64_t{0};
+  const std::uint64_t start = merge.FTrusted[merge.FNextTrusted].FRuns.front().first;
+  return start > FBaseOffset ? start - FBaseOffset : 0;
+}
+
 void KorvexImpl::offerNamedFilesBefore(std::uint64_t position) {
   MergedScan& merge = *FMerge;
   const std::uint64_t reached = position > ~std::uint64_t{0} - FBaseOffset ? ~std::uint64_t{0} : position + FBaseOffset;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <future>
 #include <memory>
@@ -381,6 +383,29 @@ TEST_F(BlockReaderCacheTest, ChunksBehindTheReadPositionGoUnlessKept) {
   EXPECT_EQ(cache.chunksInMemory(), 2u);  // 9 and 10: at or past the position
   ASSERT_TRUE(cache.getChunk(2));
   EXPECT_EQ(reader->reads().size(), 13u);
+}
+
+// A reader that goes back behind the read position (the writer, copying a
+// file the scan passed) has only the chunks of kept ranges read ahead: any
+// other would be dropped as soon as it was read.
+TEST_F(BlockReaderCacheTest, ReadAheadBehindTheReadPositionReadsKeptChunksOnly) {
+  cache.setMaxReadAheadBytes(6 * kChunk);
+  cache.setReadPosition(9 * kChunk);
+  auto kept = cache.keep(2 * kChunk, 2 * kChunk);  // chunks 2 and 3
+  const auto chunksRead = [&] {
+    std::multiset<std::uint64_t> chunks;
+    for (const Read& read : reader->reads()) chunks.insert(read.FFirstBlock / 8);
+    return chunks;
+  };
+  ASSERT_TRUE(cache.getChunk(2));
+  settle(cache);
+  // The read-ahead went on at the read position (9 and 10), not through 4-8.
+  EXPECT_EQ(chunksRead(), (std::multiset<std::uint64_t>{2, 3, 9, 10}));
+  ASSERT_TRUE(cache.getChunk(3));
+  // A chunk no range keeps is still read when asked for, alone.
+  ASSERT_TRUE(cache.getChunk(5));
+  settle(cache);
+  EXPECT_EQ(chunksRead(), (std::multiset<std::uint64_t>{2, 3, 5, 9, 10}));
 }
 
 TEST(BlockReaderCacheDetachedTest, ChunksLookedAtAheadOfTheScanStayWithinTheirBudget) {

@@ -41,6 +41,11 @@ class ReadLedger {
     std::lock_guard<std::mutex> lock(FMutex);
     return FReads;
   }
+  // The bytes the reads that did not fail delivered.
+  std::uint64_t bytes() const {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FBytes;
+  }
   std::uint64_t failedReads() const {
     std::lock_guard<std::mutex> lock(FMutex);
     return FFailedReads;

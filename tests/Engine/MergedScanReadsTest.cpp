@@ -1,0 +1,74 @@
+// How often a merged scan reads the device: once, where the cache can hold
+// what it needs. The named files are handed to the writer when the content
+// scan has passed them, and the writer copies them from the chunks the scan
+// read.
+
+#include "Engine/Korvex.h"
+#include "Support/ScanFixture.h"
+#include "TestKit/FatImage.h"
+#include "TestKit/FatVolume.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace MergedScanReadsTestFile {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// xorshift noise: data no recognizer claims, so only the file system names it.
+Bytes noise(std::size_t length, std::uint64_t seed) {
+  Bytes out(length);
+  std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+  for (std::uint8_t& b : out) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    b = static_cast<std::uint8_t>(x);
+  }
+  return out;
+}
+
+class MergedScanReadsTest : public EngineTest::ScanFixture {};
+
+TEST_F(MergedScanReadsTest, AFullCardIsReadAboutOnce) {
+  // FAT16 of 34 MiB in 2 KiB clusters, filled with files of 3.5 MB: each
+  // spans chunks of the cache that the scan passes before the writer gets it.
+  TestKit::FatImage image(TestKit::FatFormat{16, 512, 4, 34 * 1024});
+  std::vector<Bytes> files;
+  for (int i = 0; i < 8; ++i) {
+    files.push_back(noise(3500000, static_cast<std::uint64_t>(i) + 1));
+    ASSERT_TRUE(image.add("FILE" + std::to_string(i) + ".BIN", files.back()));
+  }
+  auto bytes = std::make_shared<const Bytes>(image.bytes());
+  VX::Device* device = addDevice(bytes);
+  ASSERT_NE(device, nullptr);
+  ASSERT_EQ(FEngine.setMergedScan(true), ErrorCodes::resOK);
+  ASSERT_EQ(FEngine.setLayoutAnalysisLevel(1), ErrorCodes::resOK);
+  ASSERT_EQ(FEngine.setVolumeAnalysisLevel(1), ErrorCodes::resOK);
+  FEngine.setFragmentedEnabled(false);
+  ASSERT_EQ(scan(device), ErrorCodes::resOK);
+  expectCleanHandOver();
+
+  const std::vector<EngineTest::RecoveredFile> recovered = FHandler.completed();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(std::any_of(recovered.begin(), recovered.end(),
+                            [&](const EngineTest::RecoveredFile& r) { return r.FBytes == files[i]; }));
+  }
+  // The content pass reads the whole card; the file-system pass and the
+  // writer take theirs from the same chunks. A writer that read its files
+  // again would add about an eighth.
+  const std::uint64_t read = faults(0).FLedger.bytes();
+  EXPECT_GE(read, bytes->size());
+  EXPECT_LT(read, bytes->size() + bytes->size() / 16) << read;
+}
+
+}  // namespace
+
+}  // namespace MergedScanReadsTestFile
