@@ -435,17 +435,8 @@ TEST(FatDataAreaTest, SearchesTheClustersNoChainHolds) {
       ASSERT_NE(scan.Result, nullptr);
       const auto paths = VolumeScanKit::allPaths(*scan.Result);
       ASSERT_EQ(paths.count("MOVIE.MOV"), 1u);
-      const auto extents = paths.at("MOVIE.MOV")->extentList();
-      ASSERT_FALSE(extents.empty());
-      std::size_t reads = 0;
-      for (const auto& [offset, length] : device.requests()) {
-        for (const Utils::Extent& e : extents) {
-          const std::uint64_t begin = scan.FirstSector * 512 + e.begin() + 512;
-          const std::uint64_t end = scan.FirstSector * 512 + e.end();
-          if (offset < end && offset + length > begin) ++reads;
-        }
-      }
-      movieReads.push_back(reads);
+      movieReads.push_back(
+        VolumeScanKit::readsPastFirstSector(device.requests(), scan.FirstSector, *paths.at("MOVIE.MOV")));
       if (level == 1) {
         const bool letterFound = std::any_of(paths.begin(), paths.end(), [](const auto& path) {
           return path.first.rfind("Lost folders/", 0) == 0 && path.first.find("?ETTER.DOC") != std::string::npos;

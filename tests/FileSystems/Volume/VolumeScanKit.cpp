@@ -100,4 +100,18 @@ std::vector<std::uint8_t> dataOf(const std::vector<std::uint8_t>& image, std::ui
   return data;
 }
 
+std::size_t readsPastFirstSector(const std::vector<std::pair<std::uint64_t, std::uint32_t>>& requests,
+                                 std::uint64_t first, const VolumeObject& object) {
+  std::size_t reads = 0;
+  std::uint64_t skipped = 0;  // of the first sector
+  for (const Utils::Extent& e : object.extentList()) {
+    const std::uint64_t begin = first * 512 + e.begin() + std::min<std::uint64_t>(512 - skipped, e.size());
+    skipped = std::min<std::uint64_t>(512, skipped + e.size());
+    const std::uint64_t end = first * 512 + e.end();
+    for (const auto& [offset, length] : requests)
+      if (begin < end && offset < end && offset + length > begin) ++reads;
+  }
+  return reads;
+}
+
 }  // namespace FileSystems::VolumeScanKit

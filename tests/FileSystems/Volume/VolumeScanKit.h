@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace FileSystems::VolumeScanKit {
@@ -56,5 +57,11 @@ Scan scanAt(Utils::DataView& device, int level, int layoutLevel = 1);
 // file system begins at sector `first`.
 std::vector<std::uint8_t> dataOf(const std::vector<std::uint8_t>& image, std::uint64_t first,
                                  const VolumeObject& object);
+
+// How many of the requests (byte offset, length) touch the object's data
+// past its first sector; its extents count from the file system's first
+// sector, `first`.
+std::size_t readsPastFirstSector(const std::vector<std::pair<std::uint64_t, std::uint32_t>>& requests,
+                                 std::uint64_t first, const VolumeObject& object);
 
 }  // namespace FileSystems::VolumeScanKit
