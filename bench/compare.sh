@@ -26,7 +26,7 @@ fi
 image=$(realpath -- "$1")
 runs=${RUNS:-5}
 repo=$(cd "$(dirname "$0")/.." && pwd)
-bench=${BUILD:-$repo/build}/bench/wizard_scan_bench
+bench=$(realpath -m -- "${BUILD:-$repo/build}/bench/wizard_scan_bench")
 [ -x "$bench" ] || { echo "no $bench: cmake --build build --target wizard_scan_bench" >&2; exit 2; }
 read -r -a wizard_args <<< "${WIZARD_ARGS-}"
 tools=(cat wizard)
@@ -56,7 +56,9 @@ measure() {
     wizard) cmd=("$bench" "$image" "$out" --scan-only "${wizard_args[@]}") ;;
     photorec) cmd=(photorec /d "$out/recup" /cmd "$image" search) ;;
   esac
-  if ! /usr/bin/time -v -o "$tmp/time" "${DEVICE_RUN[@]}" "${cmd[@]}" < /dev/null > "$tmp/$tool.log" 2>&1; then
+  # In the output folder: PhotoRec leaves its session file (photorec.ses)
+  # where it runs.
+  if ! (cd -- "$out" && /usr/bin/time -v -o "$tmp/time" "${DEVICE_RUN[@]}" "${cmd[@]}" < /dev/null > "$tmp/$tool.log" 2>&1); then
     echo "$tool failed:" >&2
     tail -n 20 -- "$tmp/$tool.log" "$tmp/time" >&2
     exit 1

@@ -18,6 +18,8 @@
 #                 stored in pieces by the file system, most of it filled; with
 #                 card-N.img.files listing its files
 #                 (tools/fixtures/make-camera-card.py: needs ffmpeg)
+#   formatted-N.img that card after a quick format (mkfs.vfat of the same
+#                 geometry over it): its folders are all lost, the data stays
 # Sizes default to 1024 and 2048 (dense, sparse); BLANK_SIZES (default
 # 16384) and STEP_SIZES (default 2048) list the others' sizes, either may be
 # empty; CARD_SIZES (default none, e.g. CARD_SIZES=2048) the cards'. Images
@@ -115,5 +117,14 @@ done
 for size in "${card_sizes[@]}"; do
   card="$dir/card-$size.img"
   [ -e "$card" ] || python3 "$repo/tools/fixtures/make-camera-card.py" "$card" --size-mib "$size"
+  # The same card after a quick format in the camera: a new boot sector,
+  # tables and root folder of the same geometry; every old folder is lost.
+  formatted="$dir/formatted-$size.img"
+  if [ ! -e "$formatted" ]; then
+    cp --sparse=always -- "$card" "$formatted.part"
+    cluster_sectors=$(od -An -tu1 -j13 -N1 -- "$card" | tr -d ' ')
+    mkfs.vfat -F 32 -s "$cluster_sectors" -n CAMERA -- "$formatted.part" > /dev/null
+    mv -- "$formatted.part" "$formatted"
+  fi
 done
 ls -l -- "$dir"
