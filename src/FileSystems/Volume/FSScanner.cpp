@@ -46,6 +46,15 @@ Utils::ExtentSet FSScanner::seedScanArea(const Utils::Extent& rootArea) const {
   return area;
 }
 
+void FSScanner::keepSectorSet(std::uint64_t begin, std::uint64_t end) {
+  if (!option(vaoSectorSet)) return;
+  for (const Utils::Extent& extent : FFileSystemInfo.SR) {
+    const std::uint64_t from = std::max(extent.begin(), begin);
+    const std::uint64_t to = std::min(extent.end(), end);
+    if (from < to) FPendingSectors.insert(from, to);
+  }
+}
+
 std::optional<std::uint64_t> FSScanner::clusterToSector(std::uint64_t cluster) const {
   if (cluster < 2 || cluster > satAdd(FFileSystemInfo.BlockCount, 2)) return std::nullopt;
   const std::uint64_t sector = satAdd(FFileSystemInfo.RelativeDataSector, satMul(cluster - 2, FSectorsPerCluster));

@@ -58,6 +58,10 @@ class FSScanner : public Utils::DataViewDelegate {
   // option 1 is set, together with the data area when option 0 is set, else
   // with `rootArea` (the root directory's first cluster; empty for FAT12/16).
   Utils::ExtentSet seedScanArea(const Utils::Extent& rootArea) const;
+  // Queues the sectors of the set SR (option 1) within [begin, end) again:
+  // what the layout analysis took for directory data stays in the search
+  // when a scanner takes clusters out of it.
+  void keepSectorSet(std::uint64_t begin, std::uint64_t end);
   bool option(EVolumeAnalyzerOption index) const { return FOptions[index] != 0; }
 
   // The allocation-table copies in the reserved region: how many, where the

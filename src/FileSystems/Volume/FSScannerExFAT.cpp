@@ -235,6 +235,7 @@ void FSScannerExFAT::leaveClustersInUseToTheirEntries() {
   FPendingSectors.erase(inUse.begin(), inUse.end());
   if (const auto root = clusterToSector(FFileSystemInfo.FAT32.RootDirectoryCluster); root && *root < heapEnd())
     queueDirectory(Utils::Extent(*root, std::min(satAdd(*root, FSectorsPerCluster), heapEnd())));
+  keepSectorSet(0, heapEnd());
   FInUseLeftToEntries = true;
 }
 

@@ -361,6 +361,7 @@ void FSScannerFAT::leaveWholeChainsToTheirEntries() {
     if (const auto root = clusterToSector(FFileSystemInfo.FAT32.RootDirectoryCluster); root && *root < heapEnd())
       queueDirectory(Utils::Extent(*root, std::min(satAdd(*root, FSectorsPerCluster), heapEnd())));
   }
+  keepSectorSet(FFileSystemInfo.RelativeDataSector, heapEnd());
   FChainsLeftToEntries = true;
 }
 
