@@ -402,23 +402,16 @@ TEST(ExfatDataAreaTest, SearchLeavesNamedClustersInUseAlone) {
   std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(stream - 32), 96, 0);
   TestKit::FaultyDataView device(bytes);
 
-  // Reads that touch the movie past its first sector, at a level.
-  std::vector<std::size_t> movieReads;
-  for (int level : {0, 1}) {
-    SCOPED_TRACE(level);
-    device.resetReads();
-    const VolumeScanKit::Scan scan = VolumeScanKit::scanAt(device, level);
-    ASSERT_NE(scan.Result, nullptr);
-    const auto paths = VolumeScanKit::allPaths(*scan.Result);
-    ASSERT_EQ(paths.count("MOVIE.MOV"), 1u);
-    movieReads.push_back(
-        VolumeScanKit::readsPastFirstSector(device.requests(), scan.FirstSector, *paths.at("MOVIE.MOV")));
-    const bool letterFound = std::any_of(paths.begin(), paths.end(), [](const auto& found) {
-      return found.first.rfind("Lost folders/", 0) == 0 && found.first.find("LETTER.DOC") != std::string::npos;
-    });
-    EXPECT_TRUE(letterFound);
+  // The movie's reads past its first sector: the search adds none.
+  const auto plain = VolumeScanKit::scanCountingReads(device, 0, "MOVIE.MOV");
+  const auto searched = VolumeScanKit::scanCountingReads(device, 1, "MOVIE.MOV");
+  ASSERT_TRUE(plain && searched);
+  EXPECT_EQ(searched->Reads, plain->Reads);
+  for (const auto* scan : {&*plain, &*searched}) {
+    EXPECT_TRUE(std::any_of(scan->Paths.begin(), scan->Paths.end(), [](const std::string& found) {
+      return found.rfind("Lost folders/", 0) == 0 && found.find("LETTER.DOC") != std::string::npos;
+    }));
   }
-  EXPECT_EQ(movieReads[1], movieReads[0]);
 }
 
 TEST(ExfatTimeStampTest, DateTimeTenMillisecondsAndOffset) {

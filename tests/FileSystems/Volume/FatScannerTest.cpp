@@ -426,25 +426,15 @@ TEST(FatDataAreaTest, SearchesTheClustersNoChainHolds) {
     std::fill_n(it, 32, 0);
     TestKit::FaultyDataView device(bytes);
 
-    // Reads that touch the movie past its first sector, at a level.
-    std::vector<std::size_t> movieReads;
-    for (int level : {0, 1}) {
-      SCOPED_TRACE(level);
-      device.resetReads();
-      const VolumeScanKit::Scan scan = VolumeScanKit::scanAt(device, level);
-      ASSERT_NE(scan.Result, nullptr);
-      const auto paths = VolumeScanKit::allPaths(*scan.Result);
-      ASSERT_EQ(paths.count("MOVIE.MOV"), 1u);
-      movieReads.push_back(
-        VolumeScanKit::readsPastFirstSector(device.requests(), scan.FirstSector, *paths.at("MOVIE.MOV")));
-      if (level == 1) {
-        const bool letterFound = std::any_of(paths.begin(), paths.end(), [](const auto& path) {
-          return path.first.rfind("Lost folders/", 0) == 0 && path.first.find("?ETTER.DOC") != std::string::npos;
-        });
-        EXPECT_TRUE(letterFound) << ::testing::PrintToString(names(paths));
-      }
-    }
-    EXPECT_EQ(movieReads[1], movieReads[0]);
+    // The movie's reads past its first sector: the search adds none, and
+    // finds the folder.
+    const auto plain = VolumeScanKit::scanCountingReads(device, 0, "MOVIE.MOV");
+    const auto searched = VolumeScanKit::scanCountingReads(device, 1, "MOVIE.MOV");
+    ASSERT_TRUE(plain && searched);
+    EXPECT_EQ(searched->Reads, plain->Reads);
+    EXPECT_TRUE(std::any_of(searched->Paths.begin(), searched->Paths.end(), [](const std::string& found) {
+      return found.rfind("Lost folders/", 0) == 0 && found.find("?ETTER.DOC") != std::string::npos;
+    })) << ::testing::PrintToString(searched->Paths);
   }
 }
 

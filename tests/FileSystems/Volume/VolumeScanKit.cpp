@@ -100,18 +100,30 @@ std::vector<std::uint8_t> dataOf(const std::vector<std::uint8_t>& image, std::ui
   return data;
 }
 
-std::size_t readsPastFirstSector(const std::vector<std::pair<std::uint64_t, std::uint32_t>>& requests,
-                                 std::uint64_t first, const VolumeObject& object) {
-  std::size_t reads = 0;
-  std::uint64_t skipped = 0;  // of the first sector
-  for (const Utils::Extent& e : object.extentList()) {
-    const std::uint64_t begin = first * 512 + e.begin() + std::min<std::uint64_t>(512 - skipped, e.size());
-    skipped = std::min<std::uint64_t>(512, skipped + e.size());
-    const std::uint64_t end = first * 512 + e.end();
-    for (const auto& [offset, length] : requests)
-      if (begin < end && offset < end && offset + length > begin) ++reads;
+std::optional<CountedScan> scanCountingReads(TestKit::FaultyDataView& device, int level, const std::string& path) {
+  device.resetReads();
+  const Scan scan = scanAt(device, level);
+  if (scan.Result == nullptr) {
+    ADD_FAILURE() << "no volume";
+    return std::nullopt;
   }
-  return reads;
+  const auto paths = allPaths(*scan.Result);
+  const auto found = paths.find(path);
+  if (found == paths.end()) {
+    ADD_FAILURE() << "no " << path;
+    return std::nullopt;
+  }
+  CountedScan counted;
+  for (const auto& entry : paths) counted.Paths.push_back(entry.first);
+  std::uint64_t skipped = 0;  // of the first sector
+  for (const Utils::Extent& e : found->second->extentList()) {
+    const std::uint64_t begin = scan.FirstSector * 512 + e.begin() + std::min<std::uint64_t>(512 - skipped, e.size());
+    skipped = std::min<std::uint64_t>(512, skipped + e.size());
+    const std::uint64_t end = scan.FirstSector * 512 + e.end();
+    for (const auto& [offset, length] : device.requests())
+      if (begin < end && offset < end && offset + length > begin) ++counted.Reads;
+  }
+  return counted;
 }
 
 }  // namespace FileSystems::VolumeScanKit

@@ -8,11 +8,13 @@
 #include "FileSystems/Volume/VolumeAnalyzer.h"
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObject.h"
+#include "TestKit/FaultyDataView.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,10 +60,14 @@ Scan scanAt(Utils::DataView& device, int level, int layoutLevel = 1);
 std::vector<std::uint8_t> dataOf(const std::vector<std::uint8_t>& image, std::uint64_t first,
                                  const VolumeObject& object);
 
-// How many of the requests (byte offset, length) touch the object's data
-// past its first sector; its extents count from the file system's first
-// sector, `first`.
-std::size_t readsPastFirstSector(const std::vector<std::pair<std::uint64_t, std::uint32_t>>& requests,
-                                 std::uint64_t first, const VolumeObject& object);
+// One scanAt with the device's reads counted afresh: how many touched the
+// data of the object at `path` past its first sector, and every path found
+// (as allPaths gives them). Nothing, and a test failure, without a volume or
+// such an object.
+struct CountedScan {
+  std::size_t Reads = 0;
+  std::vector<std::string> Paths;
+};
+std::optional<CountedScan> scanCountingReads(TestKit::FaultyDataView& device, int level, const std::string& path);
 
 }  // namespace FileSystems::VolumeScanKit
