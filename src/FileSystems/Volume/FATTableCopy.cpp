@@ -180,8 +180,10 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> FATTableCopy::wholeChainClu
   std::sort(runs.begin(), runs.end());
   std::vector<std::pair<std::uint32_t, std::uint32_t>> merged;
   for (const auto& run : runs) {
-    if (!merged.empty() && run.first <= merged.back().second) merged.back().second = std::max(merged.back().second, run.second);
-    else merged.push_back(run);
+    if (!merged.empty() && run.first <= merged.back().second)
+      merged.back().second = std::max(merged.back().second, run.second);
+    else
+      merged.push_back(run);
   }
   return merged;
 }

@@ -27,10 +27,11 @@ class VolumeObjectImpl;
 // found become pending. The search of the data area, when asked for, walks
 // the clusters the allocation bitmap marks free; the clusters it marks in
 // use and no live entry names are searched the same way once nothing else
-// is pending: a folder whose entry is lost lies there. finish grafts each scanned directory onto the entry that
-// points to it, makes the one at the root cluster the root, and puts the
-// others into "Lost folders". Sectors are 64-bit relative
-// sectors; extents and locations are bytes from the file system's start.
+// is pending: a folder whose entry is lost lies there. finish grafts each
+// scanned directory onto the entry that points to it, makes the one at the
+// root cluster the root, and puts the others into "Lost folders". Sectors
+// are 64-bit relative sectors; extents and locations are bytes from the
+// file system's start.
 class FSScannerExFAT : public FSScanner {
  public:
   FSScannerExFAT(const VolumeAnalyzerOptions& options, Utils::DataView& fileSystemView, const FileSystemInfo& info);
