@@ -181,9 +181,12 @@ void startContentScan(VXApp::VXBaseController& c, const std::string& imagePath) 
 }
 
 TEST(ScanEventPumpTest, ATickTakesTheWaitingEventsAlsoWhileSuspendedEachOnce) {
-  // 144 found files: 288 events, more than the thread's queue holds.
-  static_assert(2 * 144 > VXApp::ScanThread::queueCapacity);
-  const auto image = cardImage({"PNG.png", "BMP.bmp", "Canon.jpg", "PDF.pdf"}, 140);
+  // 404 found files: 808 events, far more than the thread's queue holds.
+  // With little more than the queue, the files left when it fills could all
+  // be handed over in the step in progress when the pause comes.
+  constexpr std::size_t kFiles = 404;
+  static_assert(kFiles > VXApp::ScanThread::queueCapacity);
+  const auto image = cardImage({"PNG.png", "BMP.bmp", "Canon.jpg", "PDF.pdf"}, static_cast<int>(kFiles) - 4);
   Machine m;
   auto& c = *m.controller;
   EventCounter counter;
@@ -216,7 +219,7 @@ TEST(ScanEventPumpTest, ATickTakesTheWaitingEventsAlsoWhileSuspendedEachOnce) {
     counter.count();
     return counter.events >= held - 1;
   })) << "the held events do not arrive";
-  ASSERT_LT(counter.events, 2 * 144u) << "the paused scan found every file";
+  ASSERT_LT(counter.events, 2 * kFiles) << "the paused scan found every file";
 
   // Then the events run dry and no work file is added. The paused scan loop
   // looks about every 100 ms whether it may go on, taking the files written
@@ -262,7 +265,7 @@ TEST(ScanEventPumpTest, ATickTakesTheWaitingEventsAlsoWhileSuspendedEachOnce) {
   c.resumeScan();
   ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }));
   counter.count();
-  EXPECT_GE(c.scanResult()->count(), 144u);
+  EXPECT_GE(c.scanResult()->count(), kFiles);
   EXPECT_EQ(counter.events, 2 * c.scanResult()->count()) << "an event was lost or delivered twice";
   for (std::size_t i = 0; i < c.scanResult()->count(); ++i)
     EXPECT_EQ(c.scanResult()->item(i)->recoveryState(), VXApp::irsRecovered) << i;
