@@ -7,6 +7,7 @@
 #include "Support/ScanFixture.h"
 #include "TestKit/FatImage.h"
 #include "TestKit/FatVolume.h"
+#include "TestKit/Noise.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +22,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// xorshift noise: data no recognizer claims, so only the file system names it.
-Bytes noise(std::size_t length, std::uint64_t seed) {
-  Bytes out(length);
-  std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
-  for (std::uint8_t& b : out) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    b = static_cast<std::uint8_t>(x);
-  }
-  return out;
-}
-
 class MergedScanReadsTest : public EngineTest::ScanFixture {};
 
 TEST_F(MergedScanReadsTest, AFullCardIsReadAboutOnce) {
@@ -42,7 +30,7 @@ TEST_F(MergedScanReadsTest, AFullCardIsReadAboutOnce) {
   TestKit::FatImage image(TestKit::FatFormat{16, 512, 4, 34 * 1024});
   std::vector<Bytes> files;
   for (int i = 0; i < 8; ++i) {
-    files.push_back(noise(3500000, static_cast<std::uint64_t>(i) + 1));
+    files.push_back(TestKit::noise(3500000, static_cast<std::uint64_t>(i) + 1));
     ASSERT_TRUE(image.add("FILE" + std::to_string(i) + ".BIN", files.back()));
   }
   auto bytes = std::make_shared<const Bytes>(image.bytes());

@@ -9,6 +9,7 @@
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObject.h"
 #include "TestKit/FaultyDataView.h"
+#include "TestKit/Noise.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +23,7 @@
 namespace FileSystems::VolumeScanKit {
 
 // `length` bytes of xorshift noise, the same for the same seed.
-std::vector<std::uint8_t> noise(std::size_t length, std::uint64_t seed);
+using TestKit::noise;
 
 struct Found {
   const VolumeObject* Object;
