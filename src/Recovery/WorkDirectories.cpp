@@ -297,26 +297,26 @@ Files::File* WorkDirectories::createFile(std::uint64_t size, int& result) {
     for (std::size_t k = 0; k < count; ++k) {
       const int index = indices[(start + k) % count];
       if (!FVolumes[static_cast<std::size_t>(index)].Enabled) continue;
-      std::wstring folder;
-      std::string folder8;
-      if (!usableWorkFolder(index, folder, folder8)) {
-        result = ErrorCodes::resAccessDenied;
-        continue;
-      }
-      const std::optional<std::uint64_t> free = FFreeSpace(folder8);
-      if (!free || *free < minimumFreeSpace) {
-        result = ErrorCodes::resOutOfSpace;
-        continue;
-      }
+      bool trusted = false;
+      if (!volumeTakes(index, size, false, result, &trusted)) continue;
       if (fakeAccessDenied) {
         result = ErrorCodes::resAccessDenied;
         continue;
       }
       std::unique_ptr<Files::File> file = takeSpareFile(index);
-      if (file == nullptr) file = newWorkFile(folder);
+      if (file == nullptr) {
+        file = newWorkFile(workFolder(index));
+        // The folder may have gone since it was last checked: checked now,
+        // it is made again.
+        if (!file->isOpen() && trusted) {
+          if (!volumeTakes(index, size, true, result)) continue;
+          file = newWorkFile(workFolder(index));
+        }
+      }
       const std::string path = file->name();
       if (!file->isOpen()) {
         LOG_ERROR << "Could not create " << path << ": " << file->lastError();
+        FChecks.erase(index);
         result = ErrorCodes::resAccessDenied;
         continue;
       }
@@ -334,6 +334,7 @@ Files::File* WorkDirectories::createFile(std::uint64_t size, int& result) {
       if (error != 0) {
         if (!fakeOutOfSpace) LOG_ERROR << "Could not resize " << path << ": " << error;
         result = ErrorCodes::resOutOfSpace;
+        FChecks.erase(index);
         Files::removeOrRetryAtExit(*file);
         continue;
       }
@@ -342,6 +343,31 @@ Files::File* WorkDirectories::createFile(std::uint64_t size, int& result) {
     }
   }
   return nullptr;
+}
+
+bool WorkDirectories::volumeTakes(int index, std::uint64_t size, bool recheck, int& result, bool* trusted) {
+  const auto now = std::chrono::steady_clock::now();
+  const auto kept = FChecks.find(index);
+  if (!recheck && kept != FChecks.end() && now < kept->second.Until && kept->second.FreeLeft >= size &&
+      kept->second.FreeLeft - size >= minimumFreeSpace) {
+    kept->second.FreeLeft -= size;
+    if (trusted != nullptr) *trusted = true;
+    return true;
+  }
+  FChecks.erase(index);
+  std::wstring folder;
+  std::string folder8;
+  if (!usableWorkFolder(index, folder, folder8)) {
+    result = ErrorCodes::resAccessDenied;
+    return false;
+  }
+  const std::optional<std::uint64_t> free = FFreeSpace(folder8);
+  if (!free || *free < minimumFreeSpace) {
+    result = ErrorCodes::resOutOfSpace;
+    return false;
+  }
+  if (FCheckInterval.count() > 0) FChecks[index] = Check{now + FCheckInterval, *free};
+  return true;
 }
 
 std::unique_ptr<Files::File> WorkDirectories::takeSpareFile(int index) {

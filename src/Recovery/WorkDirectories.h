@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -97,8 +98,25 @@ class WorkDirectories {
   // mount points).
   void disableVolumesOn(const std::vector<dev_t>& devices);
 
-  // Test hooks: the free-space query and the fault switch.
-  void setFreeSpaceQuery(FreeSpaceQuery query) { FFreeSpace = std::move(query); }
+  // How long createFile trusts a volume's last checks (its folder and its
+  // free space): on a disk of many small files the two system calls were a
+  // third of what handing over a found file cost the scan thread. The free
+  // space is trusted only while what was handed out since leaves the minimum
+  // free; a refused check is never kept.
+  static constexpr std::chrono::milliseconds defaultCheckInterval{50};
+
+  // Test hooks: the free-space query, how long checks are trusted, and the
+  // fault switch. A query set here is asked for every file (tests hold the
+  // scan in it) until setCheckInterval is called after it.
+  void setFreeSpaceQuery(FreeSpaceQuery query) {
+    FFreeSpace = std::move(query);
+    FCheckInterval = std::chrono::milliseconds(0);
+    FChecks.clear();
+  }
+  void setCheckInterval(std::chrono::milliseconds interval) {
+    FCheckInterval = interval;
+    FChecks.clear();
+  }
   void setPretendScratchErrors(bool on) { FPretendErrors = on; }
 
   std::wstring workFolder(int index) const;
@@ -122,6 +140,11 @@ class WorkDirectories {
   // UTF-8), else nothing; a volume whose folder cannot be used is disabled.
   bool usableWorkFolder(int index, std::wstring& folder, std::string& folder8);
   std::unique_ptr<Files::File> takeSpareFile(int index);
+  // Whether the volume can take a work file of `size` bytes: checks its work
+  // folder and free space, or trusts its last checks while they hold
+  // (`recheck` asks again in any case). `result` receives the reason of a
+  // refusal, `trusted` whether the last checks were trusted.
+  bool volumeTakes(int index, std::uint64_t size, bool recheck, int& result, bool* trusted = nullptr);
 
   struct SpareFile {
     int Volume = 0;
@@ -139,6 +162,14 @@ class WorkDirectories {
   std::deque<Volume> FVolumes;
   std::map<int, std::vector<int>> FVolumeByPriority;
   FreeSpaceQuery FFreeSpace;
+  // The last checks that passed, per volume index: trusted until `Until`,
+  // with `FreeLeft` the free bytes then less what was handed out since.
+  struct Check {
+    std::chrono::steady_clock::time_point Until;
+    std::uint64_t FreeLeft = 0;
+  };
+  std::map<int, Check> FChecks;
+  std::chrono::milliseconds FCheckInterval = defaultCheckInterval;
   // The user the program runs as, who must own the work folders; asked once
   // (a system call), since the program never changes it.
   uid_t FUser;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -149,6 +150,52 @@ TEST_F(WorkDirectoriesTest, SpareFilesGoOutAfterTheChecksAndTheRestAreDropped) {
   dirs.setEnabled(0, false);
   EXPECT_FALSE(dirs.makeSpareFile());
   EXPECT_EQ(listing(workFolder()), std::set<std::string>{name});
+}
+
+// The folder and free-space checks are trusted for a while, and only while
+// what was handed out since leaves the minimum free; a refusal is never kept,
+// and a folder that went meanwhile is made again.
+TEST_F(WorkDirectoriesTest, ChecksAreTrustedWhileTheFreeSpaceLasts) {
+  WorkDirectories dirs;
+  init(dirs);
+  std::uint64_t free = 2 * GiB;
+  int asked = 0;
+  dirs.setFreeSpaceQuery([&](const std::string&) {
+    ++asked;
+    return std::optional<std::uint64_t>(free);
+  });
+  dirs.setCheckInterval(std::chrono::hours(1));
+  const auto create = [&](std::uint64_t size) {
+    int result = -1;
+    std::unique_ptr<Files::File> file(dirs.createFile(size, result));
+    if (file != nullptr) {
+      EXPECT_TRUE(file->close());
+    }
+    return result;
+  };
+
+  EXPECT_EQ(create(10), ErrorCodes::resOK);
+  EXPECT_EQ(create(10), ErrorCodes::resOK);
+  EXPECT_EQ(asked, 1);
+  // 2 GiB less 20 bytes were free: a file of 1 GiB would leave less than the
+  // minimum, so the volume is asked again.
+  free = GiB - 1;
+  EXPECT_EQ(create(GiB), ErrorCodes::resOutOfSpace);
+  EXPECT_EQ(asked, 2);
+  free = 2 * GiB;
+  EXPECT_EQ(create(GiB), ErrorCodes::resOK);
+  EXPECT_EQ(asked, 3);
+
+  // The work folder deleted behind the trusted checks: made again.
+  for (const std::string& name : listing(workFolder())) std::filesystem::remove(workFolder() + "/" + name);
+  ASSERT_TRUE(std::filesystem::remove(workFolder()));
+  EXPECT_EQ(create(10), ErrorCodes::resOK);
+  EXPECT_EQ(asked, 4);
+  EXPECT_EQ(listing(workFolder()).size(), 1u);
+
+  // Trusted for a moment only: asked again once it has passed.
+  dirs.setCheckInterval(std::chrono::milliseconds(1));
+  EXPECT_TRUE(TestKit::waitUntil([&] { return create(10) == ErrorCodes::resOK && asked >= 6; }));
 }
 
 // The thread that makes spares is woken only once they run low, and then
