@@ -11,7 +11,15 @@ Semaphore::~Semaphore() = default;
 
 void Semaphore::release() { FImpl->release(); }
 
+void Semaphore::release(std::uint64_t count) { FImpl->release(count); }
+
 void Semaphore::acquire() { FImpl->acquire(); }
+
+std::uint64_t Semaphore::acquireUpTo(std::uint64_t most) { return FImpl->acquireUpTo(most); }
+
+std::uint64_t Semaphore::tryAcquireUpTo(std::uint64_t most, int milliseconds) {
+  return FImpl->tryAcquireUpTo(most, milliseconds);
+}
 
 bool Semaphore::tryAcquire(int milliseconds) { return FImpl->tryAcquire(milliseconds); }
 

@@ -20,9 +20,16 @@ public:
   Semaphore& operator=(const Semaphore&) = delete;
 
   void release();
+  // Gives `count` units at once (one system call for up to 256).
+  void release(std::uint64_t count);
   void acquire();
   // True when a unit was taken within the time-out; 0 (or less) only polls.
   [[nodiscard]] bool tryAcquire(int milliseconds);
+  // Take every unit there is, up to `most` (at most 256 a call), in one
+  // system call; the first form waits for the first unit, the second at most
+  // `milliseconds` for it. Return how many were taken.
+  std::uint64_t acquireUpTo(std::uint64_t most);
+  std::uint64_t tryAcquireUpTo(std::uint64_t most, int milliseconds);
   // The size given at construction, not the current count.
   std::uint64_t size() const;
 

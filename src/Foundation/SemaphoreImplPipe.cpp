@@ -51,6 +51,22 @@ void SemaphoreImpl::release() {
   }
 }
 
+void SemaphoreImpl::release(std::uint64_t count) {
+  // One write for many units: each unit is a byte, their values carry nothing.
+  static const char units[256] = {};
+  while (count > 0) {
+    const std::size_t piece = count < sizeof units ? static_cast<std::size_t>(count) : sizeof units;
+    const ssize_t written = write(FWriteEnd, units, piece);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      const int error = errno;
+      LOGG_DEBUG << "write error: " << error;
+      return;
+    }
+    count -= static_cast<std::uint64_t>(written);
+  }
+}
+
 bool SemaphoreImpl::readOne() {
   char unit;
   ssize_t got;
@@ -69,15 +85,46 @@ void SemaphoreImpl::acquire() {
   }
 }
 
+std::uint64_t SemaphoreImpl::readUpTo(std::uint64_t most) {
+  char units[256];
+  const std::size_t wanted = most < sizeof units ? static_cast<std::size_t>(most) : sizeof units;
+  if (wanted == 0) return 0;
+  ssize_t got;
+  // A pipe's read returns what is there once one byte is.
+  do got = read(FReadEnd, units, wanted);
+  while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    const int error = errno;
+    LOGG_ERROR << "read error: " << error;
+    return 0;
+  }
+  return static_cast<std::uint64_t>(got);
+}
+
+std::uint64_t SemaphoreImpl::acquireUpTo(std::uint64_t most) {
+  MutexLock lock(FReadLock);
+  return readUpTo(most);
+}
+
+std::uint64_t SemaphoreImpl::tryAcquireUpTo(std::uint64_t most, int milliseconds) {
+  if (most == 0) return 0;
+  MutexLock lock(FReadLock);
+  return waitReadable(milliseconds) ? readUpTo(most) : 0;
+}
+
 bool SemaphoreImpl::tryAcquire(int milliseconds) {
   MutexLock lock(FReadLock);
+  return waitReadable(milliseconds) && readOne();
+}
+
+bool SemaphoreImpl::waitReadable(int milliseconds) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds > 0 ? milliseconds : 0);
   pollfd readEnd{FReadEnd, POLLIN, 0};
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     const int rc = poll(&readEnd, 1, left > 0 ? static_cast<int>(left) : 0);
-    if (rc == 1) return readOne();
+    if (rc == 1) return true;
     // A signal cuts the wait short: go on waiting for what is left of it.
     if (rc < 0 && errno == EINTR) continue;
     return false;

@@ -16,12 +16,19 @@ public:
   SemaphoreImpl& operator=(const SemaphoreImpl&) = delete;
 
   void release();
+  void release(std::uint64_t count);
   void acquire();
   [[nodiscard]] bool tryAcquire(int milliseconds);
+  std::uint64_t acquireUpTo(std::uint64_t most);
+  std::uint64_t tryAcquireUpTo(std::uint64_t most, int milliseconds);
   std::uint64_t size() const { return FSize; }
 
 private:
   [[nodiscard]] bool readOne();
+  // Reads what waits, up to `most` units (at least one: waits for it).
+  std::uint64_t readUpTo(std::uint64_t most);
+  // Waits at most `milliseconds` for the read end to have a unit.
+  [[nodiscard]] bool waitReadable(int milliseconds);
 
   std::uint64_t FSize;
   int FReadEnd = -1;

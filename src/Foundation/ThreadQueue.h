@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -17,6 +18,13 @@ namespace Threads {
 // time-out). Any number of producers and consumers may share it. The queue never
 // owns what its elements point to: the destructor drops queued pointers without
 // deleting their objects, so owners that must free them drain the queue first.
+//
+// Each semaphore unit costs a system call, which on a disk of many small files
+// (two events a found file) was a third of the program thread's work. So a
+// pop takes every element waiting in one call and keeps the rest for the next
+// pops, freeing their places at once; a push that takes a free place takes
+// all there are and leaves the rest to the next pushes. Nothing is kept aside
+// while another thread of the same side waits.
 template <typename T>
 class ThreadQueue {
 public:
@@ -31,16 +39,37 @@ public:
   ThreadQueue& operator=(const ThreadQueue&) = delete;
 
   void push(const T& element) {
-    FFreeSlots.acquire();
+    bool placed = false;
+    {
+      MutexLock lock(FMutex);
+      if (FFreePlaces > 0) {
+        --FFreePlaces;
+        placed = true;
+      } else {
+        ++FProducersWaiting;
+      }
+    }
+    std::uint64_t spare = 0;
+    if (!placed) spare = FFreeSlots.acquireUpTo(FCapacity);
     bool filling = false;
     {
       MutexLock lock(FMutex);
+      if (!placed) {
+        --FProducersWaiting;
+        if (spare > 0) --spare;
+        // Another producer waits for a place: the spare ones go back to it.
+        if (FProducersWaiting == 0) {
+          FFreePlaces += spare;
+          spare = 0;
+        }
+      }
       FRing[FWriteIndex] = element;
       FWriteIndex = next(FWriteIndex);
       ++FCount;
       filling = FFillingNotice && FCount >= FFillingThreshold && !FFillingNoticed.exchange(true);
     }
     FUsedSlots.release();
+    if (spare > 0) FFreeSlots.release(spare);
     if (filling) FFillingNotice();
   }
 
@@ -56,48 +85,94 @@ public:
   void rearmFillingNotice() { FFillingNoticed = false; }
 
   T pop() {
-    FUsedSlots.acquire();
-    return take();
+    T element;
+    if (takeKept(element)) return element;
+    return takeWaiting(FUsedSlots.acquireUpTo(FCapacity));
   }
 
   // (true, element) when one was taken within the time-out, else (false, T{});
   // a time-out of 0 does not wait.
   std::pair<bool, T> pop(int milliseconds) {
-    if (!FUsedSlots.tryAcquire(milliseconds)) return {false, T{}};
-    return {true, take()};
+    T element;
+    if (takeKept(element)) return {true, element};
+    const std::uint64_t units = FUsedSlots.tryAcquireUpTo(FCapacity, milliseconds);
+    if (units == 0) {
+      MutexLock lock(FMutex);
+      --FConsumersWaiting;
+      return {false, T{}};
+    }
+    return {true, takeWaiting(units)};
   }
 
   std::uint64_t capacity() const { return FCapacity; }
   // Elements queued now; already stale when another thread pushes or pops.
   std::uint64_t size() const {
     MutexLock lock(FMutex);
-    return FCount;
+    return FCount + FKept.size();
   }
 
 private:
   std::uint64_t next(std::uint64_t index) const { return index + 1 == FCapacity ? 0 : index + 1; }
 
-  T take() {
-    T element;
+  // True with the oldest kept element; otherwise the caller is counted as
+  // waiting for the ring, until takeWaiting (or a pop that gave up).
+  bool takeKept(T& element) {
+    MutexLock lock(FMutex);
+    if (FKept.empty()) {
+      ++FConsumersWaiting;
+      return false;
+    }
+    element = FKept.front();
+    FKept.pop_front();
+    return true;
+  }
+
+  // Takes the `units` oldest elements of the ring, whose used places the
+  // caller has acquired, and hands out the first; the others are kept for
+  // the next pops. While another consumer waits for the ring, only one is
+  // taken and the other units go back: it would not see what is kept.
+  T takeWaiting(std::uint64_t units) {
+    T first{};
+    std::uint64_t back = 0;
     {
       MutexLock lock(FMutex);
-      element = FRing[FReadIndex];
-      FRing[FReadIndex] = T{};
-      FReadIndex = next(FReadIndex);
-      --FCount;
+      --FConsumersWaiting;
+      if (FConsumersWaiting > 0 && units > 1) {
+        back = units - 1;
+        units = 1;
+      }
+      for (std::uint64_t n = 0; n < units; ++n) {
+        FKept.push_back(FRing[FReadIndex]);
+        FRing[FReadIndex] = T{};
+        FReadIndex = next(FReadIndex);
+        --FCount;
+      }
+      if (!FKept.empty()) {
+        first = FKept.front();
+        FKept.pop_front();
+      }
     }
-    FFreeSlots.release();
-    return element;
+    if (back > 0) FUsedSlots.release(back);
+    FFreeSlots.release(units);
+    return first;
   }
 
   std::uint64_t FCapacity;
   std::vector<T> FRing;
-  mutable Mutex FMutex;  // guards the ring, both indexes and the count, never held while waiting
+  mutable Mutex FMutex;  // guards the ring, both indexes, the count and the kept and free places; never held while waiting
   Semaphore FFreeSlots;
   Semaphore FUsedSlots;
   std::uint64_t FReadIndex = 0;
   std::uint64_t FWriteIndex = 0;
   std::uint64_t FCount = 0;
+  // Taken out of the ring by a pop, not yet handed out; first in, first out.
+  std::deque<T> FKept;
+  // Free places a push acquired beyond its own, for the next pushes.
+  std::uint64_t FFreePlaces = 0;
+  // Threads waiting on a semaphore: what one of them keeps aside, the others
+  // would not see, so nothing is kept while another waits.
+  std::uint64_t FConsumersWaiting = 0;
+  std::uint64_t FProducersWaiting = 0;
   std::function<void()> FFillingNotice;
   std::uint64_t FFillingThreshold = 0;
   std::atomic<bool> FFillingNoticed{false};

@@ -35,6 +35,24 @@ TEST(SemaphoreTest, CountsItsInitialUnitsAndReleases) {
   EXPECT_EQ(semaphore.size(), 32u) << "the size is what was given, not the count";
 }
 
+// Many units go and come in one call each: up to 256, never more than
+// there are or than asked for.
+TEST(SemaphoreTest, TakesAndGivesManyUnitsAtOnce) {
+  Semaphore semaphore(1000, 0);
+  semaphore.release(300);
+  EXPECT_EQ(semaphore.acquireUpTo(1000), 256u);
+  EXPECT_EQ(semaphore.tryAcquireUpTo(10, 0), 10u);
+  EXPECT_EQ(semaphore.tryAcquireUpTo(1000, 0), 34u);
+  EXPECT_EQ(semaphore.tryAcquireUpTo(1000, 0), 0u);
+  EXPECT_EQ(semaphore.tryAcquireUpTo(0, 0), 0u);
+
+  std::thread giver([&] { semaphore.release(3); });
+  EXPECT_EQ(semaphore.tryAcquireUpTo(1, 60000), 1u) << "a waiting take did not wake on the release";
+  giver.join();
+  EXPECT_EQ(semaphore.acquireUpTo(5), 2u);
+  EXPECT_FALSE(semaphore.tryAcquire(0));
+}
+
 TEST(SemaphoreTest, TryAcquireWaitsItsTimeOutOrWakesOnARelease) {
   Semaphore semaphore(1, 0);
   auto start = Clock::now();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestKit/Wait.h"
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -44,6 +46,27 @@ TEST(ThreadQueueTest, FullQueueMakesTheProducerWaitAndKeepsOrderAcrossWraps) {
   EXPECT_EQ(queue.pop(), &items[expected++]);
   EXPECT_EQ(expected, 40);
   EXPECT_EQ(queue.pop(0), std::make_pair(false, static_cast<int*>(nullptr)));
+  EXPECT_EQ(queue.size(), 0u);
+}
+
+// A pop takes every element waiting and frees their places at once; the
+// others come out of the next pops in order, before anything pushed later.
+TEST(ThreadQueueTest, APopFreesEveryPlaceOfWhatWaitedAndKeepsTheOrder) {
+  ThreadQueue<int> queue(4);
+  for (int i = 1; i <= 4; ++i) queue.push(i);
+  EXPECT_EQ(queue.pop(), 1);
+  EXPECT_EQ(queue.size(), 3u);
+  std::atomic<bool> pushed{false};
+  std::thread producer([&] {
+    for (int i = 5; i <= 8; ++i) queue.push(i);
+    pushed = true;
+  });
+  EXPECT_TRUE(TestKit::waitUntil([&] { return pushed.load(); })) << "the places the pop freed were not free";
+  producer.join();
+  EXPECT_EQ(queue.size(), 7u);
+  std::vector<int> rest;
+  for (auto [taken, value] = queue.pop(0); taken; std::tie(taken, value) = queue.pop(0)) rest.push_back(value);
+  EXPECT_EQ(rest, (std::vector<int>{2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(queue.size(), 0u);
 }
 
