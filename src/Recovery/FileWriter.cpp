@@ -34,7 +34,10 @@ bool FileWriter::write(const void* data, std::uint32_t length) {
       return false;
     }
   }
-  if (FFile->write(data, length) == length) return true;
+  if (FFile->write(data, length) == length) {
+    FWritten += length;
+    return true;
+  }
   failWith(FFile->lastError());
   return false;
 }
@@ -49,7 +52,11 @@ void FileWriter::abort() {
 
 void FileWriter::finish() {
   if (FFile == nullptr) return;
-  if (!FFile->flush()) failWith(FFile->lastError());
+  if (!FFile->flush()) {
+    failWith(FFile->lastError());
+    return;
+  }
+  if (FWritten < FSizeAtFinish && !FFile->setSize(FSizeAtFinish)) failWith(FFile->lastError());
 }
 
 Files::File* FileWriter::detachFile() {

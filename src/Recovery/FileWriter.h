@@ -27,8 +27,12 @@ class FileWriter : public VX::FileWriter {
   ErrorCodes::EResult writeError() const override { return FWriteError; }
   void abort() override;
   // Hands the buffered bytes to the system; a failure there (a full disk) is
-  // kept in writeFailed, since the engine takes no answer from finish.
+  // kept in writeFailed, since the engine takes no answer from finish. A file
+  // given sizeAtFinish that got fewer bytes is then set to that size.
   void finish() override;
+  // The size the work file must have once finished (made unsized, see
+  // WorkDirectories::Sizing).
+  void sizeAtFinish(std::uint64_t size) { FSizeAtFinish = size; }
 
   // The held file, which stays open; the writer forgets it.
   Files::File* detachFile();
@@ -47,6 +51,8 @@ class FileWriter : public VX::FileWriter {
   Files::File* FFile;
   std::string FFileName;
   ErrorCodes::EResult FWriteError = ErrorCodes::resOK;
+  std::uint64_t FWritten = 0;
+  std::uint64_t FSizeAtFinish = 0;
   bool FRewound = false;
 };
 

@@ -156,12 +156,14 @@ bool ScanThread::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::Fil
     }
     int result = ErrorCodes::resOK;
     FWorkDirectories.lock();
-    Files::File* file = FWorkDirectories.createFile(info->getSize(), result);
+    Files::File* file = FWorkDirectories.createFile(info->getSize(), result, WorkDirectories::Sizing::byWriter);
     const std::size_t sparesLeft = FWorkDirectories.spareFileCount();
     FWorkDirectories.unlock();
     FSpareWorkFiles.taken(sparesLeft);
     if (file != nullptr) {
-      writer = createWriter(file);
+      FileWriter* fileWriter = createWriter(file);
+      fileWriter->sizeAtFinish(info->getSize());
+      writer = fileWriter;
       const std::string& name = file->name();
       // A named file is the file system's, also when the content scan
       // recognized its data too (merged scan).

@@ -275,7 +275,7 @@ bool WorkDirectories::prepareWorkFolder(const std::string& folder, dev_t* device
   return true;
 }
 
-Files::File* WorkDirectories::createFile(std::uint64_t size, int& result) {
+Files::File* WorkDirectories::createFile(std::uint64_t size, int& result, Sizing sizing) {
   result = ErrorCodes::resOK;
   bool fakeOutOfSpace = false;
   bool fakeAccessDenied = false;
@@ -328,7 +328,7 @@ Files::File* WorkDirectories::createFile(std::uint64_t size, int& result) {
         // Through the descriptor just created: no second open of the path.
         const int fd = file->descriptor();
         error = fd < 0 ? EBADF : ::posix_fallocate(fd, 0, static_cast<off_t>(size));
-      } else if (size > 0 && !file->setSize(size)) {
+      } else if (size > 0 && sizing == Sizing::now && !file->setSize(size)) {
         error = file->lastError();
       }
       if (error != 0) {

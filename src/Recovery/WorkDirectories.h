@@ -69,9 +69,14 @@ class WorkDirectories {
   std::wstring settingsString() const;
   void rebuildVolumeByPriority();
 
+  // When a work file gets its size: at once, or, below reservedFromSize, by
+  // its writer once the bytes are in (VXApp::FileWriter::sizeAtFinish): a
+  // system call less for the scan thread on each small found file.
+  enum class Sizing { now, byWriter };
+
   // An open work file of `size` bytes, owned by the caller, or null; `result`
   // receives an ErrorCodes::EResult.
-  Files::File* createFile(std::uint64_t size, int& result);
+  Files::File* createFile(std::uint64_t size, int& result, Sizing sizing = Sizing::now);
   // Spare work files: empty ones made ahead on another thread, so that the
   // scan thread need not create each (an exclusive create costs about 60 µs
   // to 0.2 ms). createFile hands out a spare of the volume it chose, after

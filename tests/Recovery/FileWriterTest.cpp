@@ -51,6 +51,31 @@ TEST(FileWriterTest, PiecesInOrderFillThePresizedFile) {
   EXPECT_EQ(std::string(bytes.data(), whole.size()), whole);
 }
 
+// A work file made without its size gets it at the finish when its writer
+// wrote fewer bytes; one that got them all, or more, keeps what it got.
+TEST(FileWriterTest, AnUnsizedFileGetsItsSizeAtTheFinish) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::uint64_t expected;
+  };
+  for (const Case& c : {Case{"short", "abc", 10}, Case{"whole", "0123456789", 10}, Case{"longer", "0123456789ab", 12},
+                        Case{"nothing written", "", 10}}) {
+    SCOPED_TRACE(c.what);
+    TestKit::TempDir dir;
+    VXApp::FileWriter writer(workFile(dir, 0).release());
+    writer.sizeAtFinish(10);
+    if (!c.bytes.empty()) {
+      EXPECT_TRUE(writer.write(c.bytes.data(), static_cast<std::uint32_t>(c.bytes.size())));
+    }
+    writer.finish();
+    EXPECT_FALSE(writer.writeFailed());
+    std::unique_ptr<Files::File> file(writer.detachFile());
+    ASSERT_TRUE(file->close());
+    EXPECT_EQ(std::filesystem::file_size(writer.fileName()), c.expected);
+  }
+}
+
 TEST(FileWriterTest, AbortAndDestructionRemoveAHeldFile) {
   struct Case {
     const char* what;

@@ -152,6 +152,27 @@ TEST_F(WorkDirectoriesTest, SpareFilesGoOutAfterTheChecksAndTheRestAreDropped) {
   EXPECT_EQ(listing(workFolder()), std::set<std::string>{name});
 }
 
+// Made for a writer that sizes it, a small work file stays empty; a large
+// one still gets its blocks at once (a full disk shows before the scan
+// writes into it).
+TEST_F(WorkDirectoriesTest, AWriterSizesOnlySmallWorkFiles) {
+  WorkDirectories dirs;
+  init(dirs);
+  dirs.setFreeSpaceQuery([](const std::string&) { return std::optional<std::uint64_t>(2 * GiB); });
+  const std::uint64_t large = WorkDirectories::reservedFromSize;
+  for (const auto& [size, expected] : {std::pair{std::uint64_t{200000}, std::uint64_t{0}}, std::pair{large, large}}) {
+    SCOPED_TRACE(size);
+    int result = -1;
+    std::unique_ptr<Files::File> file(dirs.createFile(size, result, WorkDirectories::Sizing::byWriter));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(result, ErrorCodes::resOK);
+    struct stat info {};
+    ASSERT_EQ(::stat(file->name().c_str(), &info), 0);
+    EXPECT_EQ(static_cast<std::uint64_t>(info.st_size), expected);
+    EXPECT_TRUE(file->close());
+  }
+}
+
 // The folder and free-space checks are trusted for a while, and only while
 // what was handed out since leaves the minimum free; a refusal is never kept,
 // and a folder that went meanwhile is made again.
