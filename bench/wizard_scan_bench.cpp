@@ -148,16 +148,17 @@ std::uint64_t folderBytes(const fs::path& folder, std::size_t& files) {
 
 // Keeps every found file and saves them all into saveFolder as the Save page
 // does; prints the save's seconds and what it wrote.
-void saveEverything(VXApp::VXBaseController& controller, const SaveWatcher& watcher, const fs::path& saveFolder) {
+void saveEverything(VXApp::VXBaseController& controller, BenchToolkit& toolkit, const SaveWatcher& watcher,
+                    const fs::path& saveFolder) {
   VXApp::ScanResult* result = controller.scanResult();
   const std::size_t found = result != nullptr ? result->count() : 0;
   for (std::size_t i = 0; i < found; ++i) result->item(i)->setKeep(true);
   const Clock::time_point saveStart = Clock::now();
   controller.startSave();
-  auto tick = Clock::now();
+  auto tick = Clock::now() + kTimerPeriod;
   while (!watcher.FEnded) {
-    tick += kTimerPeriod;
-    std::this_thread::sleep_until(tick);
+    // An asked-for tick comes between the timer's, as during the scan.
+    if (!toolkit.waitUntil(tick)) tick += kTimerPeriod;
     controller.onTimer();
   }
   while (controller.isSaving()) {
@@ -308,7 +309,7 @@ int main(int argc, char** argv) {
     if (scanOnly) {
       if (result == nullptr || result->errorCode() != ErrorCodes::resOK) rc = 1;
     } else {
-      saveEverything(controller, watcher, saveFolder);
+      saveEverything(controller, toolkit, watcher, saveFolder);
       if (watcher.FFailed != 0) rc = 1;
     }
     controller.setSaveEventHandler(nullptr);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
@@ -18,6 +19,14 @@
 namespace VXApp {
 
 namespace {
+
+// How long one tick may spend on the save's events, and how many waiting
+// mean they flow: the save thread then asks for the next tick itself.
+constexpr auto saveEventsBudget = std::chrono::milliseconds(20);
+
+std::uint64_t flowingEvents(const Threads::ThreadQueue<SaveThreadEvent*>& events) {
+  return std::max<std::uint64_t>(1, events.capacity() / 4);
+}
 
 std::string lastComponent(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -142,6 +151,13 @@ void SaveSession::start() {
   FNextItem = 0;
   if (FLinks.runningChanged) FLinks.runningChanged(true);
   FThread = FLinks.makeThread();
+  // Each file sends its events (started, completed): a queue that fills
+  // between timer ticks held the save to one queue a tick, a minute for
+  // 150,000 small files. It asks for a tick itself.
+  if (FLinks.requestTick) {
+    auto& events = FThread->events();
+    events.setFillingNotice(flowingEvents(events), FLinks.requestTick);
+  }
   if (!FThread->start()) {
     // Queued files would wait for ever.
     LOG_ERROR << "Could not start the save thread";
@@ -255,7 +271,15 @@ std::string SaveSession::generatedNameIn(const std::string& folder, const std::s
 void SaveSession::pump() {
   if (FPumping) return;
   FPumping = true;
+  // Events that keep coming are taken for a while, then the window gets its
+  // turn and the next tick is asked for at once.
+  const auto deadline = std::chrono::steady_clock::now() + saveEventsBudget;
+  if (FThread) FThread->events().rearmFillingNotice();
   while (FThread) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      if (FLinks.requestTick) FLinks.requestTick();
+      break;
+    }
     const auto [popped, event] = FThread->events().pop(0);
     if (!popped) break;
     std::unique_ptr<SaveThreadEvent> owned(event);

@@ -42,6 +42,8 @@ class SaveSession {
     // wait in between, as a save may read found files from the searched
     // device. May be empty.
     std::function<void(bool running)> runningChanged;
+    // Asks the toolkit for a timer tick at once; any thread. May be empty.
+    std::function<void()> requestTick;
   };
 
   SaveSession(ScanResult& result, const SaveFolders& folders, Links links);

@@ -126,6 +126,7 @@ void VXBaseController::makeParts() {
   saveLinks.isOnScannedDevice = [this](const std::string& path) { return isOnScannedDevice(path); };
   // A save may read found files from the searched device itself.
   saveLinks.runningChanged = [this](bool running) { deferWrites(running); };
+  saveLinks.requestTick = [this] { requestTick(); };
   FSave = std::make_unique<SaveSession>(*FScanResult, FDestination, std::move(saveLinks));
 }
 

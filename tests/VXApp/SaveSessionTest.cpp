@@ -1,6 +1,7 @@
 // The save run on its own, without a controller: a scan result, a plain
 // destination folder and a save thread over injected file operations.
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -147,6 +148,32 @@ TEST(SaveSessionTest, StopKeepsTheFilesNotStartedForAnotherRun) {
   EXPECT_EQ(save.lastOutcome().endCode, ErrorCodes::resOK);
   EXPECT_EQ(save.unsavedFileCount(), 0u);
   EXPECT_EQ(filesIn(destination.path() + "/session"), 4u);
+}
+
+// Each file sends its events through a small queue: once it fills, the save
+// thread asks for a tick itself instead of waiting for the timer's next one
+// (which held a save of many small files to one queue a tick).
+TEST(SaveSessionTest, AFillingQueueAsksForATick) {
+  VXAppTests::ScanResultHarness found;
+  constexpr int files = 40;
+  for (int i = 0; i < files; ++i) found.foundByContent(FileInf::ftExifJPEG, "", std::vector<std::uint8_t>(100, 0xCD));
+  TestKit::TempDir destination;
+  PlainFolders folders(destination.path() + "/session");
+  VXApp::SaveSession::Links links;
+  links.makeThread = [] { return std::make_unique<VXApp::SaveThread>(false, nullptr); };
+  std::atomic<int> asked{0};
+  links.requestTick = [&] { ++asked; };
+  VXApp::SaveSession save(*found.FResult, folders, links);
+
+  save.start();
+  EXPECT_TRUE(TestKit::waitUntil([&] { return asked.load() > 0; })) << "the filling queue asked for no tick";
+  EXPECT_EQ(asked.load(), 1) << "asked again before the program came";
+  ASSERT_TRUE(TestKit::waitUntil([&] {
+    save.pump();
+    return !save.isRunning();
+  }));
+  EXPECT_EQ(save.lastOutcome().endCode, ErrorCodes::resOK);
+  EXPECT_EQ(filesIn(destination.path() + "/session"), static_cast<std::size_t>(files));
 }
 
 }  // namespace
