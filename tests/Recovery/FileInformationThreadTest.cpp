@@ -1,5 +1,6 @@
 #include "Recovery/FileInformationThread.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,7 +30,9 @@ const Sample samples[] = {{"PNG.png", FileInf::ftPNG}, {"GIF.gif", FileInf::ftGI
 
 // A completed event over an open work file holding the sample's bytes.
 ScanThreadEventFileRecoveryCompleted* completed(const TestKit::TempDir& dir, int index, const Sample& sample) {
-  auto file = std::make_unique<Files::File>(dir.file("VX000000000000000" + std::to_string(index)));
+  char name[24];
+  std::snprintf(name, sizeof name, "VX%016X", index);
+  auto file = std::make_unique<Files::File>(dir.file(name));
   EXPECT_TRUE(file->createExclusive(0600));
   const std::vector<std::uint8_t> bytes = TestKit::readFileBytes(TestKit::samplePath(sample.name));
   EXPECT_EQ(file->write(bytes.data(), static_cast<std::uint32_t>(bytes.size())), bytes.size());
@@ -61,19 +64,26 @@ TEST(FileInformationThreadTest, EveryFileGoesOnInOrderWithItsInformation) {
                         {"two runs of the same object", 2, false, true},
                         {"torn down", 1, true, true},
                         {"destroyed without finish", 1, true, false}};
+  // Several readers: files of different reading times (a photo's walk is
+  // longest) finish out of order, and still go on in order.
+  constexpr int perRound = 8;
+  for (const unsigned readers : {1u, 4u})
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    SCOPED_TRACE(readers);
     TestKit::TempDir dir;
     Threads::ThreadQueue<ScanThreadEvent*> events(256);
     std::vector<std::string> names;
     {
-      FileInformationThread thread(events);
+      FileInformationThread thread(events, readers);
       int index = 0;
       for (int round = 0; round < c.rounds; ++round) {
-        for (const Sample& sample : samples) {
-          ScanThreadEventFileRecoveryCompleted* event = completed(dir, index++, sample);
-          names.push_back(event->workFileName());
-          thread.add(event);
+        for (int n = 0; n < perRound; ++n) {
+          for (const Sample& sample : samples) {
+            ScanThreadEventFileRecoveryCompleted* event = completed(dir, index++, sample);
+            names.push_back(event->workFileName());
+            thread.add(event);
+          }
         }
         if (c.finishByOwner) thread.finish(c.tornDown);
       }
