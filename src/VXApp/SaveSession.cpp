@@ -15,18 +15,11 @@
 #include "Recovery/TargetNames.h"
 #include "VXApp/ScanResult.h"
 #include "VXApp/ScanResultItem.h"
+#include "VXApp/TickedEvents.h"
 
 namespace VXApp {
 
 namespace {
-
-// How long one tick may spend on the save's events, and how many waiting
-// mean they flow: the save thread then asks for the next tick itself.
-constexpr auto saveEventsBudget = std::chrono::milliseconds(20);
-
-std::uint64_t flowingEvents(const Threads::ThreadQueue<SaveThreadEvent*>& events) {
-  return std::max<std::uint64_t>(1, events.capacity() / 4);
-}
 
 std::string lastComponent(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -273,7 +266,7 @@ void SaveSession::pump() {
   FPumping = true;
   // Events that keep coming are taken for a while, then the window gets its
   // turn and the next tick is asked for at once.
-  const auto deadline = std::chrono::steady_clock::now() + saveEventsBudget;
+  const auto deadline = std::chrono::steady_clock::now() + eventsBudgetPerTick;
   if (FThread) FThread->events().rearmFillingNotice();
   while (FThread) {
     if (std::chrono::steady_clock::now() >= deadline) {

@@ -14,24 +14,12 @@
 #include "VXApp/DeviceChoice.h"
 #include "VXApp/SaveDestination.h"
 #include "VXApp/ScanResult.h"
+#include "VXApp/TickedEvents.h"
 #include "VXApp/TypeChoice.h"
 
 namespace VXApp {
 
 namespace {
-
-// How long one tick may spend on the scan's events while it runs. A fixed
-// count (10 a tick) held the scan thread at 200 events a second, two per
-// found file, waiting on its full queue: the wizard took several times the
-// engine's time on a card of many files. The rest of the 50 ms tick keeps
-// the window answering.
-constexpr auto scanEventsBudget = std::chrono::milliseconds(20);
-
-// Events waiting in a quarter of the queue mean they flow: the program's
-// thread follows them rather than waiting for its timer.
-std::uint64_t flowingEvents(const Threads::ThreadQueue<ScanThreadEvent*>& events) {
-  return std::max<std::uint64_t>(1, events.capacity() / 4);
-}
 
 const char* const scanModeNames[] = {"ContentNonOverlapping", "ContentOverlapping", "FileSystemUndelete",
                                      "FileSystemNormal", "FileSystemExtended"};
@@ -89,7 +77,7 @@ void ScanSession::drainEvents(bool limited) {
   const std::uint64_t flowing = flowingEvents(events);
   events.rearmFillingNotice();
   std::uint64_t taken = 0;
-  const auto deadline = Clock::now() + scanEventsBudget;
+  const auto deadline = Clock::now() + eventsBudgetPerTick;
   for (;;) {
     const auto now = Clock::now();
     if (limited && now >= deadline) break;
