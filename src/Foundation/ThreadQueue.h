@@ -24,7 +24,8 @@ namespace Threads {
 // pop takes every element waiting in one call and keeps the rest for the next
 // pops, freeing their places at once; a push that takes a free place takes
 // all there are and leaves the rest to the next pushes. Nothing is kept aside
-// while another thread of the same side waits.
+// while another thread of the same side waits. The ring stays bounded; with
+// those kept, up to twice its capacity may wait for the consumers.
 template <typename T>
 class ThreadQueue {
 public:
