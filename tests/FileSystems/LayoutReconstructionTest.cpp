@@ -6,6 +6,7 @@
 #include "FileSystems/LayoutTestKit.h"
 #include "TestKit/FatImage.h"
 #include "TestKit/FatVolume.h"
+#include "TestKit/Noise.h"
 #include "TestKit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +22,7 @@ using LayoutTestKit::analyzeLayout;
 using LayoutTestKit::isSure;
 using LayoutTestKit::wholeFile;
 using TestKit::FatFormat;
-
-std::vector<std::uint8_t> noise(std::size_t length, std::uint64_t seed) {
-  std::vector<std::uint8_t> bytes(length);
-  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
-  for (std::uint8_t& b : bytes) {
-    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
-    b = static_cast<std::uint8_t>(state >> 24);
-  }
-  return bytes;
-}
+using TestKit::noise;
 
 // A camera card's folders: DCIM with two picture folders, MUSIC, DOCS/NOTES,
 // each holding files of several clusters. DCIM is made first: its directory
