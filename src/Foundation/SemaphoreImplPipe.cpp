@@ -67,22 +67,13 @@ void SemaphoreImpl::release(std::uint64_t count) {
   }
 }
 
-bool SemaphoreImpl::readOne() {
-  char unit;
-  ssize_t got;
-  do got = read(FReadEnd, &unit, 1);
-  while (got < 0 && errno == EINTR);
-  return got == 1;
-}
 
 void SemaphoreImpl::acquire() {
   MutexLock lock(FReadLock);
   // Only holders of the read lock read, so the read waits for a giver and
-  // nothing else; it can fail only on a descriptor the object no longer owns.
-  if (!readOne()) {
-    const int error = errno;
-    LOGG_ERROR << "read error: " << error;
-  }
+  // nothing else; it can fail only on a descriptor the object no longer owns
+  // (readUpTo logs it).
+  (void)readUpTo(1);
 }
 
 std::uint64_t SemaphoreImpl::readUpTo(std::uint64_t most) {
@@ -114,7 +105,7 @@ std::uint64_t SemaphoreImpl::tryAcquireUpTo(std::uint64_t most, int milliseconds
 
 bool SemaphoreImpl::tryAcquire(int milliseconds) {
   MutexLock lock(FReadLock);
-  return waitReadable(milliseconds) && readOne();
+  return waitReadable(milliseconds) && readUpTo(1) == 1;
 }
 
 bool SemaphoreImpl::waitReadable(int milliseconds) {

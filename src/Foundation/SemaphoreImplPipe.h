@@ -24,8 +24,8 @@ public:
   std::uint64_t size() const { return FSize; }
 
 private:
-  [[nodiscard]] bool readOne();
-  // Reads what waits, up to `most` units (at least one: waits for it).
+  // Reads what waits, up to `most` units (at least one: waits for it); logs
+  // a failed read and gives 0 then.
   std::uint64_t readUpTo(std::uint64_t most);
   // Waits at most `milliseconds` for the read end to have a unit.
   [[nodiscard]] bool waitReadable(int milliseconds);
