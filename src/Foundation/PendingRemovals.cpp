@@ -21,11 +21,14 @@ std::vector<std::string> gPending;
 bool removeOrRetryAtExit(File& file) {
   // What a failed close could not write is about to be deleted anyway.
   if (file.isOpen() && !file.close()) LOGG_DEBUG << "Closing " << file.name() << " failed: " << file.lastError();
-  if (file.remove()) return true;
-  const int error = file.lastError();
-  if (error == ENOENT) return true;
-  LOGG_WARNING << "Could not delete " << file.name() << " (" << std::strerror(error) << "); trying again at exit";
-  retryRemovalAtExit(file.name());
+  return removeOrRetryAtExit(file.name());
+}
+
+bool removeOrRetryAtExit(const std::string& path) {
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+  const int error = errno;
+  LOGG_WARNING << "Could not delete " << path << " (" << std::strerror(error) << "); trying again at exit";
+  retryRemovalAtExit(path);
   return false;
 }
 

@@ -15,6 +15,8 @@ class File;
 // Closes the file and deletes it; false when the deletion failed (the name
 // is then kept for the retry).
 bool removeOrRetryAtExit(File& file);
+// The same for a closed file known by its path only.
+bool removeOrRetryAtExit(const std::string& path);
 
 // Keeps a name whose deletion failed elsewhere (already logged there).
 void retryRemovalAtExit(const std::string& path);

@@ -210,6 +210,12 @@ std::string ScanResult::scopedNameKey(const std::string& scope, const std::strin
   return scope + "/" + nameKey(name);
 }
 
+const std::string& ScanResult::sharedText(std::string_view text) {
+  const auto known = FSharedTexts.find(text);
+  if (known != FSharedTexts.end()) return *known;
+  return *FSharedTexts.emplace(text).first;
+}
+
 bool ScanResult::isTargetNameUsed(const std::string& scope, const std::string& name) const {
   return FTargetNames.count(scopedNameKey(scope, name)) != 0;
 }

@@ -3,10 +3,12 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Foundation/ErrorCodes.h"
@@ -131,6 +133,9 @@ class ScanResult : public Image::ImageCacheEventHandler {
   static std::string nameKey(const std::string& name);
   // The key of a name within its scope.
   static std::string scopedNameKey(const std::string& scope, const std::string& name);
+  // The one copy of a text many items share (a file system, volume label,
+  // folder path, name scope or extension), kept as long as the result.
+  const std::string& sharedText(std::string_view text);
 
   void notifyThumbnailStateChanged(ScanResultItem* item);
   void notifyPreviewStateChanged(ScanResultItem* item);
@@ -169,6 +174,13 @@ class ScanResult : public Image::ImageCacheEventHandler {
   void setPlaceholder(EPlaceholder which, std::uint32_t category, const Image::Picture& picture);
   const Image::Picture& placeholder(EPlaceholder which, std::uint32_t category) const;
 
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+
+  // Declared ahead of the items, which point into it.
+  std::unordered_set<std::string, TextHash, std::equal_to<>> FSharedTexts;
   // Owned: deleting an item takes it out of this list.
   std::deque<ScanResultItem*> FItems;
   // Views of the items' own keys, which never change: the map holds no

@@ -121,6 +121,11 @@ std::ostream& operator<<(std::ostream& out, EItemRecoveryState state) {
   return out << stateText(state, recoveryStateText);
 }
 
+const std::string& ScanResultItem::emptyText() {
+  static const std::string empty;
+  return empty;
+}
+
 ScanResultItem::ScanResultItem(ScanResult& owner, const ScanThreadEventFileRecoverable& event)
     : FKey(event.workFileName()),
       FFileNameSuggestion(event.fileNameSuggestion()),
@@ -135,31 +140,31 @@ ScanResultItem::ScanResultItem(ScanResult& owner, const ScanThreadEventFileRecov
   FFileInfo->clear();
   if (const auto* content = dynamic_cast<const ScanThreadEventFileRecoverableContent*>(&event)) {
     FFileType = static_cast<FileInf::EFileType>(content->fileType());
-    FExtension = VX::fileTypeExtension(FFileType);
+    FExtension = &FOwner.sharedText(VX::fileTypeExtension(FFileType));
     FContentRecovered = true;
     FOriginalDeleted = true;
   } else if (const auto* found = dynamic_cast<const ScanThreadEventFileRecoverableFileSystem*>(&event)) {
-    FFileSystem = found->fileSystem();
-    FOriginalPath = found->originalPath();
+    FFileSystem = &FOwner.sharedText(found->fileSystem());
+    FOriginalPath = &FOwner.sharedText(found->originalPath());
     FOriginalName = FFileNameSuggestion;
-    FVolumeLabel = found->volumeLabel();
+    FVolumeLabel = &FOwner.sharedText(found->volumeLabel());
     FVolumeIndex = found->volumeIndex();
     FOriginalDeleted = found->isDeleted();
     // The content's type where the content scan recognized the data (merged
     // scan), else the name's.
     if (found->contentFileType() != 0) {
       FFileType = static_cast<FileInf::EFileType>(found->contentFileType());
-      FExtension = VX::fileTypeExtension(FFileType);
+      FExtension = &FOwner.sharedText(VX::fileTypeExtension(FFileType));
       FContentRecovered = true;
     } else {
       FFileType = FileInf::fileTypeFromExtension(Files::extension(FFileNameSuggestion));
     }
   }
   if (isNamed())
-    FNameScope = ScanResult::nameKey("v" + std::to_string(FVolumeIndex) + "/" +
-                                     joinFolders(destinationFolders(FOriginalPath)));
+    FNameScope = &FOwner.sharedText(ScanResult::nameKey("v" + std::to_string(FVolumeIndex) + "/" +
+                                                        joinFolders(destinationFolders(*FOriginalPath))));
   FTargetFileName = chooseTargetFileName();
-  FOwner.registerTargetName(FNameScope, FTargetFileName, this);
+  FOwner.registerTargetName(*FNameScope, FTargetFileName, this);
   FOwner.addItem(this);
 }
 
@@ -174,19 +179,19 @@ std::string ScanResultItem::chooseTargetFileName() const {
   const bool dot = !isNamed();
   const std::string suggestion = acceptSuggestion(FFileNameSuggestion);
   if (suggestion.empty()) {
-    int index = FOwner.getNextFileIndex("File", FExtension);
+    int index = FOwner.getNextFileIndex("File", *FExtension);
     for (;;) {
       char number[16];
       std::snprintf(number, sizeof number, "%03i", index);
-      const std::string name = composeName(std::string("File") + number, "", FExtension, dot);
-      if (!FOwner.isTargetNameUsed(FNameScope, name)) return name;
+      const std::string name = composeName(std::string("File") + number, "", *FExtension, dot);
+      if (!FOwner.isTargetNameUsed(*FNameScope, name)) return name;
       ++index;
     }
   }
   const std::string base = Files::baseNameOf(suggestion);
   const std::string extension = Files::extension(suggestion);
   std::string name = composeName(base, "", extension, dot);
-  for (int n = 1; FOwner.isTargetNameUsed(FNameScope, name); ++n)
+  for (int n = 1; FOwner.isTargetNameUsed(*FNameScope, name); ++n)
     name = composeName(base, " (" + std::to_string(n) + ")", extension, dot);
   return name;
 }
@@ -205,7 +210,7 @@ bool ScanResultItem::isSafeTargetName(const std::string& name) {
 
 bool ScanResultItem::isTargetFileNameAvailable(const std::string& name) const {
   if (ScanResult::nameKey(name) == ScanResult::nameKey(FTargetFileName)) return true;
-  return !FOwner.isTargetNameUsed(FNameScope, name);
+  return !FOwner.isTargetNameUsed(*FNameScope, name);
 }
 
 FoundFileOrigin ScanResultItem::origin() const {
@@ -213,8 +218,8 @@ FoundFileOrigin ScanResultItem::origin() const {
   origin.state = FRecoveredState;
   if (!isNamedState(FRecoveredState)) return origin;
   origin.name = FOriginalName;
-  origin.path = FOriginalPath;
-  origin.volumeLabel = FVolumeLabel;
+  origin.path = *FOriginalPath;
+  origin.volumeLabel = *FVolumeLabel;
   origin.volumeIndex = FVolumeIndex;
   return origin;
 }
@@ -223,9 +228,9 @@ bool ScanResultItem::setTargetFileName(const std::string& name) {
   if (name == FTargetFileName) return true;
   if (!name.empty() && !isSafeTargetName(name)) return false;
   if (!isTargetFileNameAvailable(name)) return false;
-  if (!FTargetFileName.empty()) FOwner.unregisterTargetName(FNameScope, FTargetFileName);
+  if (!FTargetFileName.empty()) FOwner.unregisterTargetName(*FNameScope, FTargetFileName);
   FTargetFileName = name;
-  if (!FTargetFileName.empty()) FOwner.registerTargetName(FNameScope, FTargetFileName, this);
+  if (!FTargetFileName.empty()) FOwner.registerTargetName(*FNameScope, FTargetFileName, this);
   FOwner.notifyItemRenamed(this);
   return true;
 }
@@ -236,7 +241,10 @@ void ScanResultItem::handleRecoveryCompletedEvent(ScanThreadEventFileRecoveryCom
     LOG_WARNING << "Completion for " << FKey << " while " << FRecoveryState << ": dropped";
     return;
   }
-  FWorkFile.reset(event.detachWorkFile());
+  // Found by its name, the work file's: the item keeps the name only, since
+  // an object per closed file cost 150 bytes a file on a disk of 159,000.
+  std::unique_ptr<Files::File> workFile(event.detachWorkFile());
+  FHoldsWorkFile = workFile != nullptr;
   std::unique_ptr<FileInf::FileInformation> info(event.detachFileInfo());
   if (info != nullptr) {
     FFileInfo = std::move(info);
@@ -249,7 +257,7 @@ void ScanResultItem::handleRecoveryCompletedEvent(ScanThreadEventFileRecoveryCom
     setPreviewState(iisUnsupported);
   }
   setRecoveryState(irsRecovered);
-  closeAfterReading(FWorkFile.get());
+  closeAfterReading(workFile.get());
 }
 
 void ScanResultItem::handleRecoveryCanceledEvent(const ScanThreadEventFileRecoveryCanceled& event) {
@@ -261,15 +269,12 @@ void ScanResultItem::handleRecoveryCanceledEvent(const ScanThreadEventFileRecove
 }
 
 void ScanResultItem::deleteWorkFile() {
-  if (FWorkFile == nullptr) return;
-  Files::removeOrRetryAtExit(*FWorkFile);
-  FWorkFile.reset();
+  if (!FHoldsWorkFile) return;
+  Files::removeOrRetryAtExit(FKey);
+  FHoldsWorkFile = false;
 }
 
-void ScanResultItem::closeWorkFile() {
-  closeAfterReading(FWorkFile.get());
-  FWorkFile.reset();
-}
+void ScanResultItem::closeWorkFile() { FHoldsWorkFile = false; }
 
 void ScanResultItem::setWorkFileName(const std::string& path) {
   deleteWorkFile();
@@ -384,14 +389,14 @@ void ScanResultItem::log(Log::ObjectLogger& logger) const {
   Log::logField(logger, "FKey", FKey);
   Log::logField(logger, "FWorkFileName", workFileName());
   Log::logField(logger, "FFileNameSuggestion", FFileNameSuggestion);
-  Log::logField(logger, "FExtension", FExtension);
-  Log::logField(logger, "FFileSystem", FFileSystem);
-  Log::logField(logger, "FOriginalPath", FOriginalPath);
+  Log::logField(logger, "FExtension", *FExtension);
+  Log::logField(logger, "FFileSystem", *FFileSystem);
+  Log::logField(logger, "FOriginalPath", *FOriginalPath);
   Log::logField(logger, "FFileSize", FFileSize);
   Log::logField(logger, "FContentRecovered", FContentRecovered);
   Log::logField(logger, "FOriginalDeleted", FOriginalDeleted);
   Log::logField(logger, "FRecoveredState", recoveredStateName(FRecoveredState));
-  Log::logField(logger, "FVolumeLabel", FVolumeLabel);
+  Log::logField(logger, "FVolumeLabel", *FVolumeLabel);
   Log::logField(logger, "FVolumeIndex", FVolumeIndex);
   Log::logField(logger, "FKeep", FKeep);
   Log::logField(logger, "FFileType", static_cast<std::uint32_t>(FFileType));

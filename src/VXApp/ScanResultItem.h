@@ -75,16 +75,16 @@ class ScanResultItem {
   const std::string& workFileName() const { return FWorkFileName.empty() ? FKey : FWorkFileName; }
   const std::string& targetFileName() const { return FTargetFileName; }
   const std::string& fileNameSuggestion() const { return FFileNameSuggestion; }
-  const std::string& extension() const { return FExtension; }
-  const std::string& fileSystem() const { return FFileSystem; }
+  const std::string& extension() const { return *FExtension; }
+  const std::string& fileSystem() const { return *FFileSystem; }
   // A file a file system names: its name there (a deleted FAT entry's first
   // letter is "?"), its folder path ("DCIM/100CANON/", "" in the root), its
   // volume's label ("" when none) and number (1-based; 0 when not named).
   // Empty and 0 for files found by their content only.
   bool isNamed() const { return FVolumeIndex != 0; }
   const std::string& originalName() const { return FOriginalName; }
-  const std::string& originalPath() const { return FOriginalPath; }
-  const std::string& volumeLabel() const { return FVolumeLabel; }
+  const std::string& originalPath() const { return *FOriginalPath; }
+  const std::string& volumeLabel() const { return *FVolumeLabel; }
   std::uint32_t volumeIndex() const { return FVolumeIndex; }
   // Live, deleted, overwritten (its clusters hold other data now: starts
   // unticked), carved or rebuilt.
@@ -99,7 +99,7 @@ class ScanResultItem {
   // Where the target name must be unique: "" for the files found by content
   // (saved by category), the volume and the folders as saved for a named file
   // (letter case aside, as on destinations that ignore it).
-  const std::string& nameScope() const { return FNameScope; }
+  const std::string& nameScope() const { return *FNameScope; }
   FileInf::EFileType fileType() const { return FFileType; }
   const FileInf::FileInformation* fileInfo() const { return FFileInfo.get(); }
   bool keep() const { return FKeep; }
@@ -112,8 +112,9 @@ class ScanResultItem {
   EItemRecoveryState recoveryState() const { return FRecoveryState; }
   const std::string& targetPath() const { return FTargetPath; }
   void setTargetPath(const std::string& path) { FTargetPath = path; }
-  // True while the item owns its work file (open or closed) on the disk.
-  bool holdsWorkFile() const { return FWorkFile != nullptr; }
+  // True while the item owns its work file on the disk, closed once the
+  // item is recovered; the file's name is the key.
+  bool holdsWorkFile() const { return FHoldsWorkFile; }
 
   // The scan page's own fields; this layer only initialises them.
   void* guiCell() const { return FGUICell; }
@@ -168,6 +169,7 @@ class ScanResultItem {
   void log(Log::ObjectLogger& logger) const;
 
  private:
+  static const std::string& emptyText();
   // Chosen once, at construction.
   std::string chooseTargetFileName() const;
   // The data-type category of the item's file type, for the placeholders.
@@ -183,20 +185,23 @@ class ScanResultItem {
   // second copy of every found file's path took 11 MB on a disk of 159,000.
   std::string FWorkFileName;
   std::string FFileNameSuggestion;
-  std::string FExtension;
-  std::string FFileSystem;
-  std::string FOriginalPath;
+  // Texts many items share point into the owner's shared texts: five
+  // strings of their own took 120 bytes a file.
+  const std::string* FExtension = &emptyText();
+  const std::string* FFileSystem = &emptyText();
+  const std::string* FOriginalPath = &emptyText();
   std::string FOriginalName;
-  std::string FVolumeLabel;
+  const std::string* FVolumeLabel = &emptyText();
   std::uint32_t FVolumeIndex = 0;
   VX::ERecoveredState FRecoveredState = VX::rsCarved;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> FByteRuns;
   std::uint64_t FFileSize = 0;
   bool FContentRecovered = false;
   bool FOriginalDeleted = false;
-  std::string FNameScope;
+  const std::string* FNameScope = &emptyText();
   bool FKeep = true;
   bool FSaved = false;
+  bool FHoldsWorkFile = false;
   FileInf::EFileType FFileType = FileInf::ftUnknown;
   EItemImageState FThumbnailState = iisIdle;
   EItemImageState FPreviewState = iisIdle;
@@ -206,7 +211,6 @@ class ScanResultItem {
   Image::Picture FThumbnail;
   std::unique_ptr<FileInf::FileInformation> FFileInfo;
   ScanResult& FOwner;
-  std::unique_ptr<Files::File> FWorkFile;
   std::string FTargetFileName;
 };
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Foundation/PendingRemovals.h"
 #include "Foundation/UnicodeConversion.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/LogCapture.h"
@@ -349,6 +351,22 @@ TEST(ScanResultItemWorkFileTest, TheWorkFileLivesAsLongAsItsHolder) {
     EXPECT_EQ(h.FListener.take(), std::vector<std::string>{"removed File001.jpg"});
     EXPECT_EQ(h.FResult->count(), 0u);
     EXPECT_FALSE(h.FResult->isTargetNameUsed("File001.jpg"));
+  }
+  {
+    SCOPED_TRACE("a work file the system will not delete is deleted at exit");
+    ScanResultItem* item = found();
+    const std::string path = item->workFileName();
+    // A non-empty folder where the file was: its name cannot be unlinked.
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    std::ofstream(path + "/inside") << "x";
+    const std::size_t before = Files::pendingRemovalCount();
+    delete item;
+    EXPECT_EQ(Files::pendingRemovalCount(), before + 1);
+    std::filesystem::remove_all(path);
+    std::ofstream(path) << "found data";
+    EXPECT_EQ(Files::retryPendingRemovals(), before);
+    EXPECT_FALSE(exists(path));
   }
   {
     SCOPED_TRACE("an item that never completed leaves the caches alone");

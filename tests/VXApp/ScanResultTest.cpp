@@ -109,6 +109,10 @@ TEST(ScanResultTest, NamedFilesKeepTheirVolumeStateAndRuns) {
   EXPECT_FALSE(overwritten->keep());
   EXPECT_FALSE(overwritten->contentRecovered());
   EXPECT_EQ(h.FResult->keptCount(), 1u);
+  // Files of one folder hold one copy of what they have in common.
+  EXPECT_EQ(&live->originalPath(), &overwritten->originalPath());
+  EXPECT_EQ(&live->volumeLabel(), &overwritten->volumeLabel());
+  EXPECT_EQ(&live->nameScope(), &overwritten->nameScope());
 }
 
 TEST(ScanResultTest, PlaceholdersAreFittedToTheThumbnailSize) {
