@@ -25,7 +25,7 @@
 #include <algorithm>
 #include <bit>
 #include <set>
-#include <unordered_map>
+#include <utility>
 
 namespace VX {
 
@@ -64,7 +64,9 @@ class MergedScan {
   // handed over as the content scan passes them.
   std::vector<Named> FTrusted;
   std::size_t FNextTrusted = 0;
-  std::unordered_map<std::uint64_t, std::size_t> FTrustedByStart;
+  // The first byte of each, in the same order: a handed-over file's runs are
+  // let go, and a map of them cost 40 bytes a file.
+  std::vector<std::uint64_t> FTrustedStarts;
   // The ledger's entries, by its index.
   std::vector<Named> FEntries;
   // The content files held for them, by the ledger's index.
@@ -191,8 +193,8 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
                      [](const MergedScan::Named& a, const MergedScan::Named& b) {
                        return a.FRuns.front().first < b.FRuns.front().first;
                      });
-    for (std::size_t i = 0; i < merge.FTrusted.size(); ++i)
-      merge.FTrustedByStart.emplace(merge.FTrusted[i].FRuns.front().first, i);
+    merge.FTrustedStarts.reserve(merge.FTrusted.size());
+    for (const MergedScan::Named& named : merge.FTrusted) merge.FTrustedStarts.push_back(named.FRuns.front().first);
     LOG_DEBUG << "Merged scan: " << merge.FTrusted.size() << " named files taken as they are, "
               << merge.FEntries.size() << " waiting for their content";
   }
@@ -295,9 +297,11 @@ void KorvexImpl::mergeRecognizedFile(const ContentRecognition::RecognizedFile& f
     case MergeLedger::mrDrop: {
       // The named file's own data: its type is what the content scan found
       // at its first byte.
-      const auto named = merge.FTrustedByStart.find(found.FRuns.front().first);
-      if (named != merge.FTrustedByStart.end() && merge.FTrusted[named->second].FContentType == FileInf::ftUnknown)
-        merge.FTrusted[named->second].FContentType = file.fileType;
+      const std::uint64_t first = found.FRuns.front().first;
+      const auto start = std::lower_bound(merge.FTrustedStarts.begin(), merge.FTrustedStarts.end(), first);
+      if (start == merge.FTrustedStarts.end() || *start != first) return;
+      MergedScan::Named& named = merge.FTrusted[static_cast<std::size_t>(start - merge.FTrustedStarts.begin())];
+      if (named.FContentType == FileInf::ftUnknown) named.FContentType = file.fileType;
       return;
     }
     case MergeLedger::mrHold:
@@ -325,17 +329,19 @@ void KorvexImpl::offerNamedFilesBefore(std::uint64_t position) {
   MergedScan& merge = *FMerge;
   const std::uint64_t reached = position > ~std::uint64_t{0} - FBaseOffset ? ~std::uint64_t{0} : position + FBaseOffset;
   while (merge.FNextTrusted < merge.FTrusted.size() && !stopRequested()) {
-    const MergedScan::Named& named = merge.FTrusted[merge.FNextTrusted];
+    MergedScan::Named& named = merge.FTrusted[merge.FNextTrusted];
     const std::uint64_t start = named.FRuns.front().first;
     const std::uint64_t lag = std::min(named.FSize, namedOfferLag);
     if (reached != ~std::uint64_t{0} && (reached < start || reached - start < lag)) return;
     ++merge.FNextTrusted;
+    // Past this point nothing reads the runs again.
+    const DeviceRuns runs = std::exchange(named.FRuns, {});
     if (FDeletedFilesOnly && !named.FObject->isDeleted()) continue;
     const FileSystems::FileSystemInfo& fileSystem = merge.FVolumes.volume(named.FVolume)->fileSystemInfo();
     RecoveredFileInfoImpl::Named info =
         namedFileInfo(*named.FObject, named.FVolume, fileSystem, merge.FLabels[named.FVolume]);
     info.ContentType = named.FContentType;
-    (void)offerNamedFile(new RecoveredFileInfoImpl(std::move(info), named.FSize, named.FRuns), named.FRuns);
+    (void)offerNamedFile(new RecoveredFileInfoImpl(std::move(info), named.FSize, runs), runs);
     while (FWriterThread->requestCount() >= maxOutstandingMergedWrites && !stopRequested()) {
       FWriterThread->waitForCompleted(1);
       collectCompletedRequests();
