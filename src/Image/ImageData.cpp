@@ -82,12 +82,13 @@ void ImageData::swapRedBlue() {
 
 bool ImageData::flipVertical() {
   if (!FBuffer) return true;
+  // Row by row in place: a second copy of a camera's full-size preview is
+  // megabytes for each picture being decoded.
   const std::uint64_t length = rowBytes();
-  auto flipped = allocate(bytes());
-  if (!flipped) return false;
-  for (std::uint32_t y = 0; y < FHeight; ++y)
-    std::memcpy(flipped.get() + length * (FHeight - 1 - y), FBuffer.get() + length * y, length);
-  FBuffer = std::move(flipped);
+  for (std::uint32_t top = 0, bottom = FHeight; top + 1 < bottom; ++top, --bottom) {
+    std::uint8_t* upper = FBuffer.get() + length * top;
+    std::swap_ranges(upper, upper + length, FBuffer.get() + length * (bottom - 1));
+  }
   return true;
 }
 

@@ -61,6 +61,14 @@ TEST(ImageDataTest, ConvertSwapAndFlipKeepPixelsInPlace) {
   ASSERT_TRUE(picture.convert(24));
   const std::uint8_t narrow[] = {9, 8, 7, 12, 11, 10, 3, 2, 1, 6, 5, 4};
   EXPECT_TRUE(std::equal(std::begin(narrow), std::end(narrow), picture.buffer()));
+
+  // An odd number of rows keeps its middle one.
+  ASSERT_TRUE(picture.create(1, 3, 24));
+  const std::uint8_t column[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  std::copy(std::begin(column), std::end(column), picture.buffer());
+  ASSERT_TRUE(picture.flipVertical());
+  const std::uint8_t upsideDown[] = {7, 8, 9, 4, 5, 6, 1, 2, 3};
+  EXPECT_TRUE(std::equal(std::begin(upsideDown), std::end(upsideDown), picture.buffer()));
 }
 
 TEST(ImageDataTest, ScaleToFitShrinksOnlyAndKeepsTheAspect) {
