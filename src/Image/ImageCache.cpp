@@ -17,7 +17,7 @@ ImageCache::ImageCache(std::string converterPath, std::uint32_t width, std::uint
 
 ImageCache::~ImageCache() {
   std::vector<std::string> names;
-  for (const auto& [name, item] : ItemsByName) names.push_back(name);
+  for (const auto& [name, item] : ItemsByName) names.emplace_back(name);
   for (const std::string& name : names) removeImage(name);
   // The producer, destroyed next, stops and joins its workers.
 }
@@ -39,10 +39,11 @@ void ImageCache::addImage(const std::string& name, const std::string& fileName, 
   LOG_DEBUG << "addImage " << name << " File " << fileName << " Type " << fileType;
   auto item = std::make_unique<ImageCacheItem>();
   item->name = name;
-  item->fileName = fileName;
+  if (fileName != name) item->fileName = fileName;
   item->fileType = fileType;
   item->usagePosition = UsageList.end();
-  ItemsByName.emplace(name, std::move(item));
+  const std::string_view key = item->name;
+  ItemsByName.emplace(key, std::move(item));
 }
 
 void ImageCache::removeImage(const std::string& name) {
@@ -66,7 +67,7 @@ void ImageCache::removeImage(const std::string& name) {
 void ImageCache::changeFileName(const std::string& name, const std::string& fileName) {
   auto found = ItemsByName.find(name);
   if (found != ItemsByName.end()) {
-    found->second->fileName = fileName;
+    found->second->fileName = fileName != name ? fileName : std::string();
     return;
   }
   LOG_ERROR << "Could not find " << name << " in ItemsByName";
@@ -101,7 +102,7 @@ void ImageCache::requestImageData(const std::string& name, int priority) {
 }
 
 void ImageCache::requestDecode(ImageCacheItem& item, int priority) {
-  ImageProducerRequest request(item.fileName, item.fileType);
+  ImageProducerRequest request(item.file(), item.fileType);
   if (FPreferThumbnail)
     request.setThumbnailSize(static_cast<int>(FWidth), static_cast<int>(FHeight));
   else
@@ -113,7 +114,7 @@ void ImageCache::requestDecode(ImageCacheItem& item, int priority) {
 
 bool ImageCache::decodedFileWasMoved(const ImageCacheItem& item, const ImageProducerResponse& response) const {
   const EImageParseResult result = FPreferThumbnail ? response.thumbnailResult() : response.imageResult();
-  return result == iprFailed && response.request().fileName() != item.fileName;
+  return result == iprFailed && response.request().fileName() != item.file();
 }
 
 void ImageCache::cancelImageData(const std::string& name) {
@@ -143,7 +144,7 @@ void ImageCache::tick() {
     if (decodedFileWasMoved(item, *response)) {
       // The save moved the file while its request waited: the old name
       // failed, the file itself is fine. Decoded again where it is now.
-      LOG_DEBUG << "Decoding " << item.name << " again as " << item.fileName;
+      LOG_DEBUG << "Decoding " << item.name << " again as " << item.file();
       item.requestHandle = nullptr;
       requestDecode(item, response->request().priority());
       continue;

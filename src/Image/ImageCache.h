@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace Log {
 class ObjectLogger;
@@ -23,7 +24,9 @@ class ImageProducerResponse;
 
 struct ImageCacheItem {
   std::string name;
+  // Empty while the file is the one the entry is named after.
   std::string fileName;
+  const std::string& file() const { return fileName.empty() ? name : fileName; }
   FileInf::EFileType fileType;
   bool hasResult = false;
   std::unique_ptr<ImageData> picture;
@@ -84,7 +87,8 @@ private:
   std::uint64_t FCurrentSize = 0;
   ImageProducer FProducer;
   ImageCacheEventHandler* FEventHandler = nullptr;
-  std::map<std::string, std::unique_ptr<ImageCacheItem>> ItemsByName;
+  // Views of the entries' own names: no second copy of every path.
+  std::map<std::string_view, std::unique_ptr<ImageCacheItem>> ItemsByName;
   std::map<const void*, ImageCacheItem*> ItemsByHandle;
   std::list<ImageCacheItem*> UsageList;
   std::set<std::string> ReadyNames;
