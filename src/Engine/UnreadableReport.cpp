@@ -20,18 +20,25 @@ void UnreadableReport::begin(std::shared_ptr<const Utils::BadSectorMap> map, std
   FSectorSize = sectorSize == 0 ? 512 : sectorSize;
   FExtents.clear();
   FFiles.clear();
+  FNames.clear();
 }
 
 void UnreadableReport::noteFile(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents, std::string name) {
   if (extents.empty()) return;
   std::lock_guard<std::mutex> lock(FMutex);
   const auto file = static_cast<std::uint32_t>(FFiles.size());
-  FFiles.push_back({extents.front().first, std::move(name)});
+  FNames += name;
+  FFiles.push_back({extents.front().first, FNames.size()});
   for (const auto& [offset, length] : extents) {
     if (length == 0) continue;
     const std::uint64_t end = Utils::satAdd(offset, length);
     FExtents.push_back({offset, end, file});
   }
+}
+
+UnreadableFile UnreadableReport::file(std::uint32_t index) const {
+  const std::uint64_t begin = index == 0 ? 0 : FFiles[index - 1].nameEnd;
+  return {FFiles[index].firstByte, FNames.substr(begin, FFiles[index].nameEnd - begin)};
 }
 
 std::vector<UnreadableRange> UnreadableReport::ranges() const {
@@ -52,7 +59,7 @@ std::vector<UnreadableRange> UnreadableReport::ranges() const {
       const auto index = static_cast<std::size_t>(it - bad.begin());
       if (lastFile[index] == e.file) continue;  // another extent of the same file
       lastFile[index] = e.file;
-      out[index].files.push_back(FFiles[e.file]);
+      out[index].files.push_back(file(e.file));
     }
   }
   return out;

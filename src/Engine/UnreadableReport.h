@@ -54,11 +54,21 @@ class UnreadableReport {
     std::uint32_t file;
   };
 
+  // A noted file; its name ends at nameEnd in FNames, where the one before
+  // it ends. Every file is noted and few are ever asked for: a string of its
+  // own cost each 50 bytes more.
+  struct Noted {
+    std::uint64_t firstByte;
+    std::uint64_t nameEnd;
+  };
+  UnreadableFile file(std::uint32_t index) const;
+
   mutable std::mutex FMutex;
   std::shared_ptr<const Utils::BadSectorMap> FMap;
   std::uint32_t FSectorSize = 512;
   std::vector<Extent> FExtents;
-  std::vector<UnreadableFile> FFiles;
+  std::vector<Noted> FFiles;
+  std::string FNames;
 };
 
 }  // namespace VX
