@@ -186,7 +186,7 @@ void ScanResult::removeItem(ScanResultItem* item) {
   // A second item with a known key was never indexed: the first keeps its entry.
   const auto byKey = FItemsByKey.find(item->key());
   if (byKey != FItemsByKey.end() && byKey->second == item) FItemsByKey.erase(byKey);
-  const auto byName = FTargetNames.find(scopedNameKey(item->nameScope(), item->targetFileName()));
+  const auto byName = FTargetNames.find(targetName(item->nameScope(), item->targetFileName()));
   if (byName != FTargetNames.end() && byName->second == item) FTargetNames.erase(byName);
   const auto position = std::find(FItems.begin(), FItems.end(), item);
   if (position != FItems.end()) FItems.erase(position);
@@ -205,11 +205,6 @@ std::string ScanResult::nameKey(const std::string& name) {
   return lowered;
 }
 
-// A name holds no "/", so no scope and name run into another pair's.
-std::string ScanResult::scopedNameKey(const std::string& scope, const std::string& name) {
-  return scope + "/" + nameKey(name);
-}
-
 const std::string& ScanResult::sharedText(std::string_view text) {
   const auto known = FSharedTexts.find(text);
   if (known != FSharedTexts.end()) return *known;
@@ -217,15 +212,15 @@ const std::string& ScanResult::sharedText(std::string_view text) {
 }
 
 bool ScanResult::isTargetNameUsed(const std::string& scope, const std::string& name) const {
-  return FTargetNames.count(scopedNameKey(scope, name)) != 0;
+  return FTargetNames.count(targetName(scope, name)) != 0;
 }
 
 void ScanResult::registerTargetName(const std::string& scope, const std::string& name, ScanResultItem* item) {
-  FTargetNames.emplace(scopedNameKey(scope, name), item);
+  FTargetNames.emplace(targetName(sharedText(scope), name), item);
 }
 
 void ScanResult::unregisterTargetName(const std::string& scope, const std::string& name) {
-  FTargetNames.erase(scopedNameKey(scope, name));
+  FTargetNames.erase(targetName(scope, name));
 }
 
 int ScanResult::getNextFileIndex(const std::string& base, const std::string& extension) {

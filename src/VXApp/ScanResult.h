@@ -131,8 +131,6 @@ class ScanResult : public Image::ImageCacheEventHandler {
   // not well-formed UTF-8 is lowered byte by byte in ASCII only, so that no
   // two different names share a key by losing their tails.
   static std::string nameKey(const std::string& name);
-  // The key of a name within its scope.
-  static std::string scopedNameKey(const std::string& scope, const std::string& name);
   // The one copy of a text many items share (a file system, volume label,
   // folder path, name scope or extension), kept as long as the result.
   const std::string& sharedText(std::string_view text);
@@ -186,7 +184,21 @@ class ScanResult : public Image::ImageCacheEventHandler {
   // Views of the items' own keys, which never change: the map holds no
   // copy of every found file's path.
   std::unordered_map<std::string_view, ScanResultItem*> FItemsByKey;
-  std::unordered_map<std::string, ScanResultItem*> FTargetNames;
+  // A target name's key within its scope; the scope views a shared text
+  // once the name is registered.
+  struct TargetName {
+    std::string_view scope;
+    std::string name;
+    bool operator==(const TargetName&) const = default;
+  };
+  struct TargetNameHash {
+    std::size_t operator()(const TargetName& key) const {
+      return std::hash<std::string_view>{}(key.scope) * 31 + std::hash<std::string>{}(key.name);
+    }
+  };
+  static TargetName targetName(std::string_view scope, const std::string& name) { return {scope, nameKey(name)}; }
+
+  std::unordered_map<TargetName, ScanResultItem*, TargetNameHash> FTargetNames;
   std::unordered_map<std::string, int> FNextIndexes;
   // Keys of the items canceled since deleteCanceledItems last ran.
   std::vector<std::string> FCanceledKeys;
