@@ -95,9 +95,17 @@ EFileCategory FileInformation::category() const {
   return static_cast<EFileCategory>(getFileTypeInfo(FFileType).category);
 }
 
-const FileInformation::TextFields::Values& FileInformation::TextFields::none() {
-  static const Values empty;
-  return empty;
+const std::string& FileInformation::TextFields::read(EFileInfoElement element) const {
+  static const std::string none;
+  for (const Entry& entry : FEntries)
+    if (entry.element == element) return entry.text;
+  return none;
+}
+
+std::string& FileInformation::TextFields::write(EFileInfoElement element) {
+  for (Entry& entry : FEntries)
+    if (entry.element == element) return entry.text;
+  return FEntries.emplace_back(Entry{element, std::string()}).text;
 }
 
 std::string FileInformation::deviceNameText() const {
@@ -106,16 +114,16 @@ std::string FileInformation::deviceNameText() const {
   if (hasBrand && hasModel) {
     // Cameras often repeat the maker in the model ("NIKON CORPORATION" / "NIKON D70"):
     // show the maker's first word only when the model lacks it.
-    const std::string& brand = FTexts.read().DeviceBrand;
-    const std::string& model = FTexts.read().DeviceModel;
+    const std::string& brand = FTexts.read(fieDeviceBrand);
+    const std::string& model = FTexts.read(fieDeviceModel);
     const std::string firstWord = brand.substr(0, brand.find(' '));
     const std::string lowerWord = Utils::unicodeLowerCase(firstWord);
     const std::string lowerModel = Utils::unicodeLowerCase(model);
     if (lowerModel.find(lowerWord) != std::string::npos) return model;
     return brand + " " + model;
   }
-  if (hasModel) return FTexts.read().DeviceModel;
-  if (hasBrand) return FTexts.read().DeviceBrand;
+  if (hasModel) return FTexts.read(fieDeviceModel);
+  if (hasBrand) return FTexts.read(fieDeviceBrand);
   return {};
 }
 
@@ -125,23 +133,23 @@ std::string FileInformation::elementValueText(EFileInfoElement element) const {
     case fieFileType: return fileTypeName(FFileType);
     case fieCategory: return fileCategoryName(category());
     case fieFileSize: return std::to_string(FFileSize);
-    case fieMisc1: return FMisc1;
-    case fieMisc2: return FMisc2;
+    case fieMisc1: return FTexts.read(fieMisc1);
+    case fieMisc2: return FTexts.read(fieMisc2);
     case fieEstimatedFileSize: return std::to_string(FEstimatedFileSize);
     case fieEncrypted: return FEncrypted ? "true" : "false";
     case fieByteOrder: return byteOrderText(FByteOrder);
-    case fieDeviceBrand: return FTexts.read().DeviceBrand;
-    case fieDeviceModel: return FTexts.read().DeviceModel;
+    case fieDeviceBrand: return FTexts.read(fieDeviceBrand);
+    case fieDeviceModel: return FTexts.read(fieDeviceModel);
     case fieDeviceName: return deviceNameText();
-    case fieOriginalFileName: return FTexts.read().OriginalFileName;
-    case fieTimeStamp: return FTexts.read().TimeStamp;
-    case fieAuthor: return FTexts.read().Author;
-    case fieTitle: return FTexts.read().Title;
-    case fieCopyright: return FTexts.read().Copyright;
-    case fieDescription: return FTexts.read().Description;
-    case fieArtist: return FTexts.read().Artist;
-    case fieAlbum: return FTexts.read().Album;
-    case fieGenre: return FTexts.read().Genre;
+    case fieOriginalFileName: return FTexts.read(fieOriginalFileName);
+    case fieTimeStamp: return FTexts.read(fieTimeStamp);
+    case fieAuthor: return FTexts.read(fieAuthor);
+    case fieTitle: return FTexts.read(fieTitle);
+    case fieCopyright: return FTexts.read(fieCopyright);
+    case fieDescription: return FTexts.read(fieDescription);
+    case fieArtist: return FTexts.read(fieArtist);
+    case fieAlbum: return FTexts.read(fieAlbum);
+    case fieGenre: return FTexts.read(fieGenre);
     case fieTrackNumber: return std::to_string(FTrackNumber);
     case fieWidth: return std::to_string(FWidth);
     case fieHeight: return std::to_string(FHeight);
@@ -176,7 +184,7 @@ void FileInformation::setFileType(EFileType type) {
 }
 
 void FileInformation::setFileSize(const std::uint64_t& value) { store(FFileSize, value, fieFileSize); }
-void FileInformation::setMisc1(const std::string& value) { store(FMisc1, value, fieMisc1); }
+void FileInformation::setMisc1(const std::string& value) { store(FTexts.write(fieMisc1), value, fieMisc1); }
 void FileInformation::setEstimatedFileSize(const std::uint64_t& value) {
   store(FEstimatedFileSize, value, fieEstimatedFileSize);
 }
@@ -184,28 +192,28 @@ void FileInformation::setEncrypted(bool value) { store(FEncrypted, value, fieEnc
 void FileInformation::setByteOrder(EByteOrder value) { store(FByteOrder, value, fieByteOrder); }
 
 void FileInformation::setDeviceBrand(const std::string& value) {
-  store(FTexts.write().DeviceBrand, value, fieDeviceBrand);
+  store(FTexts.write(fieDeviceBrand), value, fieDeviceBrand);
   setElementPresent(fieDeviceName, true);
 }
 
 void FileInformation::setDeviceModel(const std::string& value) {
-  store(FTexts.write().DeviceModel, value, fieDeviceModel);
+  store(FTexts.write(fieDeviceModel), value, fieDeviceModel);
   setElementPresent(fieDeviceName, true);
 }
 
 void FileInformation::setOriginalFileName(const std::string& value) {
-  store(FTexts.write().OriginalFileName, value, fieOriginalFileName);
+  store(FTexts.write(fieOriginalFileName), value, fieOriginalFileName);
 }
-void FileInformation::setTimeStamp(const std::string& value) { store(FTexts.write().TimeStamp, value, fieTimeStamp); }
-void FileInformation::setAuthor(const std::string& value) { store(FTexts.write().Author, value, fieAuthor); }
-void FileInformation::setTitle(const std::string& value) { store(FTexts.write().Title, value, fieTitle); }
-void FileInformation::setCopyright(const std::string& value) { store(FTexts.write().Copyright, value, fieCopyright); }
+void FileInformation::setTimeStamp(const std::string& value) { store(FTexts.write(fieTimeStamp), value, fieTimeStamp); }
+void FileInformation::setAuthor(const std::string& value) { store(FTexts.write(fieAuthor), value, fieAuthor); }
+void FileInformation::setTitle(const std::string& value) { store(FTexts.write(fieTitle), value, fieTitle); }
+void FileInformation::setCopyright(const std::string& value) { store(FTexts.write(fieCopyright), value, fieCopyright); }
 void FileInformation::setDescription(const std::string& value) {
-  store(FTexts.write().Description, value, fieDescription);
+  store(FTexts.write(fieDescription), value, fieDescription);
 }
-void FileInformation::setArtist(const std::string& value) { store(FTexts.write().Artist, value, fieArtist); }
-void FileInformation::setAlbum(const std::string& value) { store(FTexts.write().Album, value, fieAlbum); }
-void FileInformation::setGenre(const std::string& value) { store(FTexts.write().Genre, value, fieGenre); }
+void FileInformation::setArtist(const std::string& value) { store(FTexts.write(fieArtist), value, fieArtist); }
+void FileInformation::setAlbum(const std::string& value) { store(FTexts.write(fieAlbum), value, fieAlbum); }
+void FileInformation::setGenre(const std::string& value) { store(FTexts.write(fieGenre), value, fieGenre); }
 void FileInformation::setTrackNumber(int value) { store(FTrackNumber, value, fieTrackNumber); }
 
 void FileInformation::setWidth(unsigned int value) {

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace FileInf {
 
@@ -146,22 +147,22 @@ class FileInformation {
   // The category of the stored type's row in the file-type table.
   EFileCategory category() const;
   const std::uint64_t& fileSize() const { return FFileSize; }
-  const std::string& misc1() const { return FMisc1; }
-  const std::string& misc2() const { return FMisc2; }
+  const std::string& misc1() const { return FTexts.read(fieMisc1); }
+  const std::string& misc2() const { return FTexts.read(fieMisc2); }
   const std::uint64_t& estimatedFileSize() const { return FEstimatedFileSize; }
   bool encrypted() const { return FEncrypted; }
   EByteOrder byteOrder() const { return FByteOrder; }
-  const std::string& deviceBrand() const { return FTexts.read().DeviceBrand; }
-  const std::string& deviceModel() const { return FTexts.read().DeviceModel; }
-  const std::string& originalFileName() const { return FTexts.read().OriginalFileName; }
-  const std::string& timeStamp() const { return FTexts.read().TimeStamp; }
-  const std::string& author() const { return FTexts.read().Author; }
-  const std::string& title() const { return FTexts.read().Title; }
-  const std::string& copyright() const { return FTexts.read().Copyright; }
-  const std::string& description() const { return FTexts.read().Description; }
-  const std::string& artist() const { return FTexts.read().Artist; }
-  const std::string& album() const { return FTexts.read().Album; }
-  const std::string& genre() const { return FTexts.read().Genre; }
+  const std::string& deviceBrand() const { return FTexts.read(fieDeviceBrand); }
+  const std::string& deviceModel() const { return FTexts.read(fieDeviceModel); }
+  const std::string& originalFileName() const { return FTexts.read(fieOriginalFileName); }
+  const std::string& timeStamp() const { return FTexts.read(fieTimeStamp); }
+  const std::string& author() const { return FTexts.read(fieAuthor); }
+  const std::string& title() const { return FTexts.read(fieTitle); }
+  const std::string& copyright() const { return FTexts.read(fieCopyright); }
+  const std::string& description() const { return FTexts.read(fieDescription); }
+  const std::string& artist() const { return FTexts.read(fieArtist); }
+  const std::string& album() const { return FTexts.read(fieAlbum); }
+  const std::string& genre() const { return FTexts.read(fieGenre); }
   int trackNumber() const { return FTrackNumber; }
   unsigned int width() const { return FWidth; }
   unsigned int height() const { return FHeight; }
@@ -187,42 +188,22 @@ class FileInformation {
  private:
   std::string deviceNameText() const;
 
-  // The texts, which most files lack, held apart: a file with none costs a
-  // pointer rather than eleven empty strings (a scan keeps one of these for
-  // every file it finds). Copies copy the texts.
+  // The texts, which most files lack, held apart and only those ever set: a
+  // file with none costs an empty vector rather than thirteen empty strings,
+  // a photo with a camera and a date three entries (a scan keeps one of
+  // these for every file it finds).
   class TextFields {
    public:
-    struct Values {
-      std::string DeviceBrand;
-      std::string DeviceModel;
-      std::string OriginalFileName;
-      std::string TimeStamp;
-      std::string Author;
-      std::string Title;
-      std::string Copyright;
-      std::string Description;
-      std::string Artist;
-      std::string Album;
-      std::string Genre;
-    };
-    TextFields() = default;
-    TextFields(const TextFields& other) { *this = other; }
-    TextFields& operator=(const TextFields& other) {
-      if (this != &other) FValues = other.FValues ? std::make_unique<Values>(*other.FValues) : nullptr;
-      return *this;
-    }
-    TextFields(TextFields&&) noexcept = default;
-    TextFields& operator=(TextFields&&) noexcept = default;
-    // Empty texts while none was ever set.
-    const Values& read() const { return FValues ? *FValues : none(); }
-    Values& write() {
-      if (!FValues) FValues = std::make_unique<Values>();
-      return *FValues;
-    }
+    // The text last stored for the element; "" when none ever was.
+    const std::string& read(EFileInfoElement element) const;
+    std::string& write(EFileInfoElement element);
 
    private:
-    static const Values& none();
-    std::unique_ptr<Values> FValues;
+    struct Entry {
+      EFileInfoElement element;
+      std::string text;
+    };
+    std::vector<Entry> FEntries;
   };
 
   template <typename T, typename V>
@@ -234,8 +215,6 @@ class FileInformation {
   std::uint8_t FPresent[6] = {};  // element e is bit (e mod 8) of byte (e div 8)
   EFileType FFileType = ftUnknown;
   std::uint64_t FFileSize = 0;
-  std::string FMisc1;
-  std::string FMisc2;
   std::uint64_t FEstimatedFileSize = 0;
   bool FEncrypted = false;
   EByteOrder FByteOrder = boUnknown;

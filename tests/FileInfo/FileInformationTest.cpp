@@ -63,6 +63,15 @@ TEST(FileInformationTest, CopiesKeepTheirOwnTexts) {
   copy = none;
   EXPECT_EQ(copy.deviceModel(), "");
   EXPECT_FALSE(copy.hasElement(fieDeviceModel));
+
+  // Each text keeps its own last value, whatever was set between.
+  info.setTitle("First");
+  info.setMisc1("misc");
+  info.setTitle("Second");
+  EXPECT_EQ(info.title(), "Second");
+  EXPECT_EQ(info.misc1(), "misc");
+  EXPECT_EQ(info.deviceModel(), "NIKON D70");
+  EXPECT_EQ(info.misc2(), "");
 }
 
 TEST(FileInformationTest, DerivedElementsFollowTheirSources) {
