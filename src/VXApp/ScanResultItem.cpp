@@ -146,7 +146,6 @@ ScanResultItem::ScanResultItem(ScanResult& owner, const ScanThreadEventFileRecov
   } else if (const auto* found = dynamic_cast<const ScanThreadEventFileRecoverableFileSystem*>(&event)) {
     FFileSystem = &FOwner.sharedText(found->fileSystem());
     FOriginalPath = &FOwner.sharedText(found->originalPath());
-    FOriginalName = FFileNameSuggestion;
     FVolumeLabel = &FOwner.sharedText(found->volumeLabel());
     FVolumeIndex = found->volumeIndex();
     FOriginalDeleted = found->isDeleted();
@@ -217,7 +216,7 @@ FoundFileOrigin ScanResultItem::origin() const {
   FoundFileOrigin origin;
   origin.state = FRecoveredState;
   if (!isNamedState(FRecoveredState)) return origin;
-  origin.name = FOriginalName;
+  origin.name = originalName();
   origin.path = *FOriginalPath;
   origin.volumeLabel = *FVolumeLabel;
   origin.volumeIndex = FVolumeIndex;
@@ -276,10 +275,20 @@ void ScanResultItem::deleteWorkFile() {
 
 void ScanResultItem::closeWorkFile() { FHoldsWorkFile = false; }
 
+void ScanResultItem::setTargetPath(const std::string& path) {
+  if (!FSavedPaths) FSavedPaths = std::make_unique<SavedPaths>();
+  FSavedPaths->targetPath = path;
+}
+
 void ScanResultItem::setWorkFileName(const std::string& path) {
   deleteWorkFile();
   const std::string oldName = workFileName();
-  FWorkFileName = path == FKey ? std::string() : path;
+  if (path != FKey) {
+    if (!FSavedPaths) FSavedPaths = std::make_unique<SavedPaths>();
+    FSavedPaths->workFileName = path;
+  } else if (FSavedPaths) {
+    FSavedPaths->workFileName.clear();
+  }
   FOwner.notifyItemWorkFileNameChanged(this, oldName);
 }
 
@@ -403,7 +412,7 @@ void ScanResultItem::log(Log::ObjectLogger& logger) const {
   Log::logField(logger, "FThumbnailState", stateText(FThumbnailState, imageStateText));
   Log::logField(logger, "FPreviewState", stateText(FPreviewState, imageStateText));
   Log::logField(logger, "FRecoveryState", stateText(FRecoveryState, recoveryStateText));
-  Log::logField(logger, "FTargetPath", FTargetPath);
+  Log::logField(logger, "FTargetPath", targetPath());
   Log::logField(logger, "FTargetFileName", FTargetFileName);
 }
 

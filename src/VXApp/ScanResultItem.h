@@ -72,7 +72,9 @@ class ScanResultItem {
   ScanResultItem& operator=(const ScanResultItem&) = delete;
 
   const std::string& key() const { return FKey; }
-  const std::string& workFileName() const { return FWorkFileName.empty() ? FKey : FWorkFileName; }
+  const std::string& workFileName() const {
+    return FSavedPaths && !FSavedPaths->workFileName.empty() ? FSavedPaths->workFileName : FKey;
+  }
   const std::string& targetFileName() const { return FTargetFileName; }
   const std::string& fileNameSuggestion() const { return FFileNameSuggestion; }
   const std::string& extension() const { return *FExtension; }
@@ -82,7 +84,7 @@ class ScanResultItem {
   // volume's label ("" when none) and number (1-based; 0 when not named).
   // Empty and 0 for files found by their content only.
   bool isNamed() const { return FVolumeIndex != 0; }
-  const std::string& originalName() const { return FOriginalName; }
+  const std::string& originalName() const { return isNamed() ? FFileNameSuggestion : emptyText(); }
   const std::string& originalPath() const { return *FOriginalPath; }
   const std::string& volumeLabel() const { return *FVolumeLabel; }
   std::uint32_t volumeIndex() const { return FVolumeIndex; }
@@ -110,8 +112,8 @@ class ScanResultItem {
   EItemImageState thumbnailState() const { return FThumbnailState; }
   EItemImageState previewState() const { return FPreviewState; }
   EItemRecoveryState recoveryState() const { return FRecoveryState; }
-  const std::string& targetPath() const { return FTargetPath; }
-  void setTargetPath(const std::string& path) { FTargetPath = path; }
+  const std::string& targetPath() const { return FSavedPaths ? FSavedPaths->targetPath : emptyText(); }
+  void setTargetPath(const std::string& path);
   // True while the item owns its work file on the disk, closed once the
   // item is recovered; the file's name is the key.
   bool holdsWorkFile() const { return FHoldsWorkFile; }
@@ -181,24 +183,28 @@ class ScanResultItem {
   void* FGUICell = nullptr;
   std::int64_t FGUIValue = -1;
   std::string FKey;
-  // Empty while the work file keeps the name it came with, the key: a
-  // second copy of every found file's path took 11 MB on a disk of 159,000.
-  std::string FWorkFileName;
+  // Where a save put the file and the path it aimed at: only a saved item
+  // has them, and two empty strings in every item took 64 bytes a file.
+  // The work file name is empty while it is the key.
+  struct SavedPaths {
+    std::string workFileName;
+    std::string targetPath;
+  };
+  std::unique_ptr<SavedPaths> FSavedPaths;
   std::string FFileNameSuggestion;
   // Texts many items share point into the owner's shared texts: five
   // strings of their own took 120 bytes a file.
   const std::string* FExtension = &emptyText();
   const std::string* FFileSystem = &emptyText();
   const std::string* FOriginalPath = &emptyText();
-  std::string FOriginalName;
   const std::string* FVolumeLabel = &emptyText();
   std::uint32_t FVolumeIndex = 0;
   VX::ERecoveredState FRecoveredState = VX::rsCarved;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> FByteRuns;
   std::uint64_t FFileSize = 0;
+  const std::string* FNameScope = &emptyText();
   bool FContentRecovered = false;
   bool FOriginalDeleted = false;
-  const std::string* FNameScope = &emptyText();
   bool FKeep = true;
   bool FSaved = false;
   bool FHoldsWorkFile = false;
@@ -206,7 +212,6 @@ class ScanResultItem {
   EItemImageState FThumbnailState = iisIdle;
   EItemImageState FPreviewState = iisIdle;
   EItemRecoveryState FRecoveryState = irsRecovering;
-  std::string FTargetPath;
   Image::Picture FPreview;
   Image::Picture FThumbnail;
   std::unique_ptr<FileInf::FileInformation> FFileInfo;
