@@ -99,8 +99,8 @@ class ScanThreadEventFileRecoverableFileSystem : public ScanThreadEventFileRecov
   std::uint32_t FContentFileType = 0;
 };
 
-// Every byte of the file is in its work file. The event owns the open work
-// file and the file's information until someone detaches them; what it still
+// Every byte of the file is in its work file. The event owns the work file
+// (closed once its information is read) and the file's information until someone detaches them; what it still
 // owns when deleted goes with it, the work file from the disk too, so an
 // event nobody claims leaves no work file behind.
 class ScanThreadEventFileRecoveryCompleted : public ScanThreadEvent {
@@ -115,7 +115,7 @@ class ScanThreadEventFileRecoveryCompleted : public ScanThreadEvent {
   Files::File* detachWorkFile() { return FWorkFile.release(); }
   FileInf::FileInformation* detachFileInfo() { return FFileInfo.release(); }
   // Reads the type information of the complete work file, which must still
-  // be held; what the event held before is replaced.
+  // be held, then closes it; what the event held before is replaced.
   void readFileInfo();
 
  private:

@@ -11,6 +11,7 @@
 #include "FileInfo/FileInformation.h"
 #include "Foundation/ThreadQueue.h"
 #include "TestKit/Fixtures.h"
+#include "TestKit/OpenFiles.h"
 #include "TestKit/TempDir.h"
 
 namespace FileInformationThreadTestFile {
@@ -105,6 +106,7 @@ TEST(FileInformationThreadTest, EveryFileGoesOnInOrderWithItsInformation) {
       ASSERT_NE(info, nullptr);
       EXPECT_EQ(info->fileType(), sample.type);
       EXPECT_EQ(info->fileSize(), TestKit::readFileBytes(TestKit::samplePath(sample.name)).size());
+      EXPECT_FALSE(TestKit::isOpenHere(names[i])) << "read once, the file is closed before it goes on";
     }
     // The events own their work files: deleting them removes the files.
     popped.clear();

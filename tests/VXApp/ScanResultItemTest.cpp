@@ -15,6 +15,7 @@
 #include "Foundation/PendingRemovals.h"
 #include "Foundation/UnicodeConversion.h"
 #include "TestKit/Fixtures.h"
+#include "TestKit/OpenFiles.h"
 #include "TestKit/LogCapture.h"
 #include "VXApp/ScanResult.h"
 #include "VXApp/ScanResultKit.h"
@@ -321,15 +322,6 @@ TEST(ScanResultItemStateTest, CompletedAndCanceledFilesTellEachChangeOnce) {
 
 bool exists(const std::string& path) { return std::filesystem::exists(std::filesystem::symlink_status(path)); }
 
-// True when this process has the file open.
-bool isOpenHere(const std::string& path) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code error;
-    if (std::filesystem::read_symlink(entry.path(), error) == path) return true;
-  }
-  return false;
-}
-
 TEST(ScanResultItemWorkFileTest, TheWorkFileLivesAsLongAsItsHolder) {
   DebugLevel debug;
   ScanResultHarness h;
@@ -344,7 +336,7 @@ TEST(ScanResultItemWorkFileTest, TheWorkFileLivesAsLongAsItsHolder) {
     ScanResultItem* item = found();
     const std::string path = item->workFileName();
     EXPECT_TRUE(exists(path));
-    EXPECT_FALSE(isOpenHere(path)) << "completed: closed";
+    EXPECT_FALSE(TestKit::isOpenHere(path)) << "completed: closed";
     h.FListener.take();
     delete item;
     EXPECT_FALSE(exists(path));
