@@ -26,6 +26,12 @@ namespace Threads {
 // all there are and leaves the rest to the next pushes. Nothing is kept aside
 // while another thread of the same side waits. The ring stays bounded; with
 // those kept, up to twice its capacity may wait for the consumers.
+//
+// The semaphores only wake threads that wait: while no consumer waits, a
+// push leaves its element unsignalled and the next pop takes it under the
+// lock, and while no producer waits, a pop hands the places it frees to the
+// next pushes the same way. Whether anyone waits is decided under the lock
+// on both sides, so no element or place is ever missed.
 template <typename T>
 class ThreadQueue {
 public:
@@ -52,6 +58,7 @@ public:
     }
     std::uint64_t spare = 0;
     if (!placed) spare = FFreeSlots.acquireUpTo(FCapacity);
+    bool signal = false;
     bool filling = false;
     {
       MutexLock lock(FMutex);
@@ -67,9 +74,11 @@ public:
       FRing[FWriteIndex] = element;
       FWriteIndex = next(FWriteIndex);
       ++FCount;
+      signal = FConsumersWaiting > 0;
+      if (!signal) ++FUnsignalled;
       filling = FFillingNotice && FCount >= FFillingThreshold && !FFillingNoticed.exchange(true);
     }
-    FUsedSlots.release();
+    if (signal) FUsedSlots.release();
     if (spare > 0) FFreeSlots.release(spare);
     if (filling) FFillingNotice();
   }
@@ -115,16 +124,47 @@ public:
 private:
   std::uint64_t next(std::uint64_t index) const { return index + 1 == FCapacity ? 0 : index + 1; }
 
-  // True with the oldest kept element; otherwise the caller is counted as
-  // waiting for the ring, until takeWaiting (or a pop that gave up).
+  // True with the oldest kept element, the unsignalled ones taken first;
+  // otherwise the caller is counted as waiting for the ring, until
+  // takeWaiting (or a pop that gave up).
   bool takeKept(T& element) {
-    MutexLock lock(FMutex);
-    if (FKept.empty()) {
-      ++FConsumersWaiting;
-      return false;
+    std::uint64_t freed = 0;
+    {
+      MutexLock lock(FMutex);
+      if (FKept.empty() && FUnsignalled > 0) {
+        // The oldest elements of the ring: signalled ones among them leave
+        // their units to the elements behind.
+        freed = std::exchange(FUnsignalled, 0);
+        moveToKept(freed);
+        if (givePlaces(freed)) freed = 0;
+      }
+      if (FKept.empty()) {
+        ++FConsumersWaiting;
+        return false;
+      }
+      element = FKept.front();
+      FKept.pop_front();
     }
-    element = FKept.front();
-    FKept.pop_front();
+    if (freed > 0) FFreeSlots.release(freed);
+    return true;
+  }
+
+  // Moves the ring's `count` oldest elements behind those kept. Under the lock.
+  void moveToKept(std::uint64_t count) {
+    for (std::uint64_t n = 0; n < count; ++n) {
+      FKept.push_back(FRing[FReadIndex]);
+      FRing[FReadIndex] = T{};
+      FReadIndex = next(FReadIndex);
+      --FCount;
+    }
+  }
+
+  // Freed places go straight to the next pushes while no producer waits;
+  // false when a waiting one must be woken through the semaphore instead.
+  // Under the lock.
+  bool givePlaces(std::uint64_t count) {
+    if (FProducersWaiting > 0) return false;
+    FFreePlaces += count;
     return true;
   }
 
@@ -135,6 +175,7 @@ private:
   T takeWaiting(std::uint64_t units) {
     T first{};
     std::uint64_t back = 0;
+    bool given = false;
     {
       MutexLock lock(FMutex);
       --FConsumersWaiting;
@@ -142,19 +183,15 @@ private:
         back = units - 1;
         units = 1;
       }
-      for (std::uint64_t n = 0; n < units; ++n) {
-        FKept.push_back(FRing[FReadIndex]);
-        FRing[FReadIndex] = T{};
-        FReadIndex = next(FReadIndex);
-        --FCount;
-      }
+      moveToKept(units);
+      given = givePlaces(units);
       if (!FKept.empty()) {
         first = FKept.front();
         FKept.pop_front();
       }
     }
     if (back > 0) FUsedSlots.release(back);
-    FFreeSlots.release(units);
+    if (!given) FFreeSlots.release(units);
     return first;
   }
 
@@ -168,8 +205,12 @@ private:
   std::uint64_t FCount = 0;
   // Taken out of the ring by a pop, not yet handed out; first in, first out.
   std::deque<T> FKept;
-  // Free places a push acquired beyond its own, for the next pushes.
+  // Free places a push acquired beyond its own, or a pop freed while no
+  // producer waited, for the next pushes.
   std::uint64_t FFreePlaces = 0;
+  // The ring's elements pushed while no consumer waited, whose units were
+  // never released: the next pop takes them under the lock.
+  std::uint64_t FUnsignalled = 0;
   // Threads waiting on a semaphore: what one of them keeps aside, the others
   // would not see, so nothing is kept while another waits.
   std::uint64_t FConsumersWaiting = 0;

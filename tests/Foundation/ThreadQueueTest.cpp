@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -68,6 +70,41 @@ TEST(ThreadQueueTest, APopFreesEveryPlaceOfWhatWaitedAndKeepsTheOrder) {
   for (auto [taken, value] = queue.pop(0); taken; std::tie(taken, value) = queue.pop(0)) rest.push_back(value);
   EXPECT_EQ(rest, (std::vector<int>{2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(queue.size(), 0u);
+}
+
+// System calls of this process that read or wrote (the semaphores' pipes).
+std::pair<long, long> readsAndWrites() {
+  std::ifstream io("/proc/self/io");
+  long reads = -1, writes = -1;
+  for (std::string key; io >> key;) {
+    long value = 0;
+    io >> value;
+    if (key == "syscr:") reads = value;
+    if (key == "syscw:") writes = value;
+  }
+  return {reads, writes};
+}
+
+// While nobody waits on either side, an element goes through without a
+// system call: the semaphores only wake threads that wait.
+TEST(ThreadQueueTest, NobodyWaitingNoSystemCall) {
+  ThreadQueue<int> queue(4);
+  queue.push(0);  // the first push takes the free places it starts with
+  (void)queue.pop(0);
+  // Reading the counts reads too: as many reads between two looks as the
+  // looking itself makes.
+  const auto first = readsAndWrites();
+  ASSERT_GE(first.first, 0) << "no /proc/self/io";
+  const auto before = readsAndWrites();
+  for (int i = 0; i < 1000; ++i) {
+    queue.push(i);
+    queue.push(i + 1);
+    EXPECT_EQ(queue.pop(0), std::make_pair(true, i));
+    EXPECT_EQ(queue.pop(), i + 1);
+  }
+  const auto after = readsAndWrites();
+  EXPECT_EQ(after.first - before.first, before.first - first.first);
+  EXPECT_EQ(after.second, before.second);
 }
 
 TEST(ThreadQueueTest, TimedPopGivesUpOrTakesWhatArrives) {
