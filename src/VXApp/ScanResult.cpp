@@ -166,6 +166,8 @@ void ScanResult::clear() {
   while (!FItems.empty()) delete FItems.front();
   FNextIndexes.clear();
   FCanceledKeys.clear();
+  // The items took their names with them: no key views a shared text now.
+  if (FTargetNames.empty()) FSharedTexts.clear();
 }
 
 void ScanResult::deleteCanceledItems() {
