@@ -11,13 +11,12 @@
 namespace FileSystems {
 
 VolumeObjectImpl::VolumeObjectImpl(VolumeImpl* volume, bool isDirectory)
-    : FVolume(volume), FPublicObject(std::make_unique<VolumeObject>(this)), FIsDirectory(isDirectory) {
+    : FVolume(volume), FIsDirectory(isDirectory) {
   if (FVolume != nullptr) FVolume->registerObject(this);
 }
 
 VolumeObjectImpl::~VolumeObjectImpl() {
   if (FVolume != nullptr) FVolume->unregisterObject(this);
-  FPublicObject.reset();
   // A disk may nest folders thousands deep: the subtree is taken apart here,
   // each object deleted only once it holds no children, so destruction never
   // recurses.

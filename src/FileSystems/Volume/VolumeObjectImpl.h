@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockIO/ExtentList.h"
+#include "FileSystems/Volume/VolumeObject.h"
 #include "Foundation/SystemTime.h"
 
 #include <cstdint>
@@ -16,7 +17,6 @@ class ObjectLogger;
 namespace FileSystems {
 
 class VolumeImpl;
-class VolumeObject;
 
 // One file or directory that the volume scan found: names, size, flags, where
 // its entry and data lie (byte offsets from the file system's first byte),
@@ -37,7 +37,7 @@ class VolumeObjectImpl {
   void adoptChildren(VolumeObjectImpl& other);
 
   VolumeImpl* volume() const { return FVolume; }
-  VolumeObject* publicObject() const { return FPublicObject.get(); }
+  VolumeObject* publicObject() const { return &FPublicObject; }
   VolumeObjectImpl* parent() const { return FParent; }
   unsigned childCount() const { return static_cast<unsigned>(FChildren.size()); }
   // std::out_of_range at or past childCount.
@@ -80,7 +80,8 @@ class VolumeObjectImpl {
 
  private:
   VolumeImpl* FVolume;
-  std::unique_ptr<VolumeObject> FPublicObject;
+  // Held in place: an allocation of its own cost a volume 24 bytes a file.
+  mutable VolumeObject FPublicObject{this};
   VolumeObjectImpl* FDuplicateOf = nullptr;
   VolumeObjectImpl* FParent = nullptr;
   // A vector, not a deque: an empty deque allocates over 500 bytes, and a
@@ -91,10 +92,10 @@ class VolumeObjectImpl {
   bool FIsDirectory;
   bool FIsDeleted = false;
   bool FIsDataGuessed = false;
+  float FScore = 0.0f;
   std::uint64_t FSize = 0;
   std::uint64_t FDataLocation = 0;
   std::uint64_t FContainerLocation = 0;
-  float FScore = 0.0f;
   Utils::ExtentList FExtentList;
   Utils::SystemTime FCreateTime;
   Utils::SystemTime FModifyTime;
