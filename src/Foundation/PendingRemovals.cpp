@@ -3,9 +3,14 @@
 #include "Foundation/File.h"
 #include "Foundation/Log.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -15,6 +20,14 @@ namespace {
 
 std::mutex gMutex;
 std::vector<std::string> gPending;
+
+// Below this many files a thread costs more than it saves.
+constexpr std::size_t filesForThreads = 256;
+
+std::string_view folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash);
+}
 
 }  // namespace
 
@@ -30,6 +43,47 @@ bool removeOrRetryAtExit(const std::string& path) {
   LOGG_WARNING << "Could not delete " << path << " (" << std::strerror(error) << "); trying again at exit";
   retryRemovalAtExit(path);
   return false;
+}
+
+std::size_t removeAllOrRetryAtExit(const std::vector<std::string>& paths) {
+  std::atomic<std::size_t> failed{0};
+  const auto removeEach = [&](const std::string* const* first, const std::string* const* last) {
+    for (; first != last; ++first) {
+      if (!removeOrRetryAtExit(**first)) failed.fetch_add(1, std::memory_order_relaxed);
+    }
+  };
+  std::vector<const std::string*> sorted;
+  sorted.reserve(paths.size());
+  for (const std::string& path : paths) sorted.push_back(&path);
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  if (paths.size() < filesForThreads || cores == 1) {
+    removeEach(sorted.data(), sorted.data() + sorted.size());
+    return failed.load();
+  }
+  // One group a folder, each taken whole by the next free thread.
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const std::string* a, const std::string* b) { return folderOf(*a) < folderOf(*b); });
+  std::vector<std::size_t> groupStarts;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (i == 0 || folderOf(*sorted[i]) != folderOf(*sorted[i - 1])) groupStarts.push_back(i);
+  }
+  groupStarts.push_back(sorted.size());
+  const std::size_t groups = groupStarts.size() - 1;
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t g = next.fetch_add(1); g < groups; g = next.fetch_add(1))
+      removeEach(sorted.data() + groupStarts[g], sorted.data() + groupStarts[g + 1]);
+  };
+  std::vector<std::thread> helpers;
+  const std::size_t helperCount = std::min<std::size_t>(groups, cores) - 1;
+  try {
+    for (std::size_t i = 0; i < helperCount; ++i) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No more threads to be had: those there are take every group.
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  return failed.load();
 }
 
 void retryRemovalAtExit(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace Files {
 
@@ -17,6 +18,12 @@ class File;
 bool removeOrRetryAtExit(File& file);
 // The same for a closed file known by its path only.
 bool removeOrRetryAtExit(const std::string& path);
+
+// Deletes many closed files at once, those of one folder on one thread and
+// several folders side by side: a folder takes one deletion at a time, and
+// on a disk of many small files the deletions at exit are seconds. Failures
+// are kept for the retry as above; answers how many failed.
+std::size_t removeAllOrRetryAtExit(const std::vector<std::string>& paths);
 
 // Keeps a name whose deletion failed elsewhere (already logged there).
 void retryRemovalAtExit(const std::string& path);

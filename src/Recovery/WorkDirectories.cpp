@@ -40,13 +40,16 @@ namespace {
 
 std::string utf8(const std::wstring& text) { return Utils::wideToUtf8(text); }
 
-// A new, empty work file of a random name in the folder, created exclusively
-// and private; closed when it could not be made.
+// A new, empty work file of a random name in the folder's subfolder of the
+// name's last digit ("VX" and that digit), created exclusively and private; closed when it could
+// not be made.
 std::unique_ptr<Files::File> newWorkFile(const std::wstring& folder) {
   std::unique_ptr<Files::File> file;
   for (int attempt = 0; attempt < 64; ++attempt) {
-    char name[24];
-    std::snprintf(name, sizeof name, "/VX%016llX", Utils::random64());
+    const unsigned long long number = Utils::random64();
+    char name[32];
+    std::snprintf(name, sizeof name, "/VX%X/VX%016llX", static_cast<unsigned>(number % WorkDirectories::subfolderCount),
+                  number);
     std::wstring widePath = folder + Utils::utf8ToWide(name);
     Files::normalizeSeparators(widePath);
     file = std::make_unique<Files::File>(Utils::wideToUtf8(widePath));
@@ -271,8 +274,25 @@ bool WorkDirectories::prepareWorkFolder(const std::string& folder, dev_t* device
   // A link, another user's folder or one others may write to could redirect
   // or expose what we recover: such a volume is not used.
   if (!S_ISDIR(info.st_mode) || info.st_uid != FUser || (info.st_mode & S_IWOTH) != 0) return false;
+  // Its subfolders alike, made private when missing.
+  for (unsigned i = 0; i < subfolderCount; ++i) {
+    const std::string subfolder = folder + "/" + subfolderName(i);
+    struct stat subInfo {};
+    if (::lstat(subfolder.c_str(), &subInfo) != 0) {
+      if (errno != ENOENT || (::mkdir(subfolder.c_str(), 0700) != 0 && errno != EEXIST)) return false;
+      if (::lstat(subfolder.c_str(), &subInfo) != 0) return false;
+    }
+    if (!S_ISDIR(subInfo.st_mode) || subInfo.st_uid != FUser || (subInfo.st_mode & 0077) != 0 ||
+        subInfo.st_dev != info.st_dev)
+      return false;
+  }
   if (device != nullptr) *device = info.st_dev;
   return true;
+}
+
+std::string WorkDirectories::subfolderName(unsigned index) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  return std::string("VX") + digits[index % subfolderCount];
 }
 
 Files::File* WorkDirectories::createFile(std::uint64_t size, int& result, Sizing sizing) {
@@ -458,23 +478,35 @@ void WorkDirectories::removeWorkDirectories() {
     const std::string folder = utf8(workFolder(i));
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != FUser) continue;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) continue;
+    // The folder itself too: work files of a version that kept them there.
     std::vector<std::string> doomed;
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (!isWorkFileName(name)) continue;
-      const std::string path = folder + "/" + name;
-      struct stat entryInfo {};
-      if (::lstat(path.c_str(), &entryInfo) == 0 && S_ISREG(entryInfo.st_mode)) doomed.push_back(path);
+    listWorkFiles(folder, doomed);
+    for (unsigned s = 0; s < subfolderCount; ++s) {
+      const std::string subfolder = folder + "/" + subfolderName(s);
+      struct stat subInfo {};
+      if (::lstat(subfolder.c_str(), &subInfo) == 0 && S_ISDIR(subInfo.st_mode) && subInfo.st_uid == FUser)
+        listWorkFiles(subfolder, doomed);
     }
-    ::closedir(dir);
-    for (const auto& path : doomed) ::unlink(path.c_str());
+    (void)Files::removeAllOrRetryAtExit(doomed);
+    for (unsigned s = 0; s < subfolderCount; ++s) ::rmdir((folder + "/" + subfolderName(s)).c_str());
   }
   // Only a work folder of our own naming is removed, never WorkDir itself
   // (an empty scratch name makes the two the same).
   if (FScratchDir.empty()) return;
   for (int i = 0; i < volumeCount(); ++i) ::rmdir(utf8(workFolder(i)).c_str());
+}
+
+void WorkDirectories::listWorkFiles(const std::string& folder, std::vector<std::string>& paths) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (!isWorkFileName(name)) continue;
+    const std::string path = folder + "/" + name;
+    struct stat entryInfo {};
+    if (::lstat(path.c_str(), &entryInfo) == 0 && S_ISREG(entryInfo.st_mode)) paths.push_back(path);
+  }
+  ::closedir(dir);
 }
 
 void WorkDirectories::setEnabled(int index, bool enabled) {

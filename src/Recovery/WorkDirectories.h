@@ -50,6 +50,13 @@ class WorkDirectories {
   // times more to delete while its blocks are still being written back.
   static constexpr std::uint64_t reservedFromSize = minimumFreeSpace / 16;
 
+  // A work folder spreads its work files over this many subfolders, "VX"
+  // and the hexadecimal digit that ends each file's name: a folder takes one
+  // create or delete at a time, and on a disk of many small files the
+  // threads that make and delete work files would wait for each other.
+  static constexpr unsigned subfolderCount = 16;
+  static std::string subfolderName(unsigned index);
+
   WorkDirectories();
   WorkDirectories(const WorkDirectories&) = delete;
   WorkDirectories& operator=(const WorkDirectories&) = delete;
@@ -145,6 +152,8 @@ class WorkDirectories {
   // UTF-8), else nothing; a volume whose folder cannot be used is disabled.
   bool usableWorkFolder(int index, std::wstring& folder, std::string& folder8);
   std::unique_ptr<Files::File> takeSpareFile(int index);
+  // Adds the folder's regular files of a work file's name.
+  static void listWorkFiles(const std::string& folder, std::vector<std::string>& paths);
   // Whether the volume can take a work file of `size` bytes: checks its work
   // folder and free space, or trusts its last checks while they hold
   // (`recheck` asks again in any case). `result` receives the reason of a

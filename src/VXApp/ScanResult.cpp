@@ -7,6 +7,7 @@
 #include "FileInfo/FileInformation.h"
 #include "Foundation/CaseMapping.h"
 #include "Foundation/Log.h"
+#include "Foundation/PendingRemovals.h"
 #include "Foundation/UnicodeConversion.h"
 #include "Image/ImageCache.h"
 #include "VXApp/ScanResultItem.h"
@@ -162,6 +163,15 @@ void ScanResult::tick() {
 }
 
 void ScanResult::clear() {
+  // The work files go first, all at once: one by one, as each item went, they
+  // were seconds of the program's end on a disk of many small files.
+  std::vector<std::string> workFiles;
+  for (ScanResultItem* item : FItems) {
+    if (!item->holdsWorkFile()) continue;
+    workFiles.push_back(item->key());
+    item->closeWorkFile();
+  }
+  (void)Files::removeAllOrRetryAtExit(workFiles);
   // Each deletion takes the item out of the list.
   while (!FItems.empty()) delete FItems.front();
   FNextIndexes.clear();

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "TestKit/ScopedEnv.h"
 #include "TestKit/TempDir.h"
 #include "TestKit/Wait.h"
+#include "TestKit/WorkFiles.h"
 #include "Recovery/FileWriter.h"
 #include "Recovery/WorkDirectories.h"
 
@@ -37,9 +39,10 @@ using VXApp::ScanThreadEvent;
 
 constexpr std::uint64_t GiB = 1073741824ULL;
 
-std::vector<std::string> workFiles(const std::string& folder) {
+std::set<std::string> workFiles(const std::string& folder) { return TestKit::workFileNames(folder); }
+
+std::vector<std::string> folderEntries(const std::string& folder) {
   std::vector<std::string> names;
-  if (!std::filesystem::exists(folder)) return names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
   return names;
 }
@@ -178,7 +181,7 @@ TEST_F(ScanThreadCallbackTest, AFailedWorkFileHoldsTheScanUntilResumeOrCancel) {
     if (!std::filesystem::is_symlink(volume.workFolder())) {
       EXPECT_TRUE(workFiles(volume.workFolder()).empty());
     }
-    EXPECT_TRUE(workFiles(volume.FDisk.path()) == std::vector<std::string>{"tmp"}) << "written through the link";
+    EXPECT_TRUE(folderEntries(volume.FDisk.path()) == std::vector<std::string>{"tmp"}) << "written through the link";
   }
 }
 

@@ -24,6 +24,7 @@
 #include "TestKit/LogCapture.h"
 #include "TestKit/TempDir.h"
 #include "TestKit/Wait.h"
+#include "TestKit/WorkFiles.h"
 
 namespace WorkDirectoriesTestFile {
 
@@ -90,9 +91,11 @@ TEST_F(WorkDirectoriesTest, WorkFileIsPrivateAllocatedAndOnTheWorkVolume) {
     std::unique_ptr<Files::File> file(dirs.createFile(size, result));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(result, ErrorCodes::resOK);
-    const std::string name = file->name();
-    EXPECT_EQ(name.rfind(workFolder() + "/", 0), 0u) << name;
-    EXPECT_TRUE(WorkDirectories::isWorkFileName(name.substr(workFolder().size() + 1))) << name;
+    const std::filesystem::path name = file->name();
+    // In the work folder's subfolder of the name's last digit.
+    const std::string fileName = name.filename();
+    EXPECT_TRUE(WorkDirectories::isWorkFileName(fileName)) << name;
+    EXPECT_EQ(name.parent_path(), workFolder() + "/VX" + fileName.back()) << name;
     struct stat info {};
     ASSERT_EQ(::stat(name.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
@@ -103,9 +106,13 @@ TEST_F(WorkDirectoriesTest, WorkFileIsPrivateAllocatedAndOnTheWorkVolume) {
     }
     EXPECT_TRUE(file->close());
   }
-  struct stat folder {};
-  ASSERT_EQ(::stat(workFolder().c_str(), &folder), 0);
-  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+  for (unsigned i = 0; i <= WorkDirectories::subfolderCount; ++i) {
+    const std::string folder =
+        i == 0 ? workFolder() : workFolder() + "/" + WorkDirectories::subfolderName(i - 1);
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0) << folder;
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+  }
 }
 
 // Spare work files made ahead go out only once createFile's checks passed,
@@ -118,7 +125,7 @@ TEST_F(WorkDirectoriesTest, SpareFilesGoOutAfterTheChecksAndTheRestAreDropped) {
   ASSERT_TRUE(dirs.makeSpareFile());
   ASSERT_TRUE(dirs.makeSpareFile());
   EXPECT_EQ(dirs.spareFileCount(), 2u);
-  const std::set<std::string> spares = listing(workFolder());
+  const std::set<std::string> spares = TestKit::workFileNames(workFolder());
   ASSERT_EQ(spares.size(), 2u);
   for (const std::string& name : spares) EXPECT_TRUE(WorkDirectories::isWorkFileName(name)) << name;
 
@@ -145,11 +152,11 @@ TEST_F(WorkDirectoriesTest, SpareFilesGoOutAfterTheChecksAndTheRestAreDropped) {
 
   dirs.dropSpareFiles();
   EXPECT_EQ(dirs.spareFileCount(), 0u);
-  EXPECT_EQ(listing(workFolder()), std::set<std::string>{name});
+  EXPECT_EQ(TestKit::workFileNames(workFolder()), std::set<std::string>{name});
   // No volume to take one: none is made.
   dirs.setEnabled(0, false);
   EXPECT_FALSE(dirs.makeSpareFile());
-  EXPECT_EQ(listing(workFolder()), std::set<std::string>{name});
+  EXPECT_EQ(TestKit::workFileNames(workFolder()), std::set<std::string>{name});
 }
 
 // Made for a writer that sizes it, a small work file stays empty; a large
@@ -208,15 +215,20 @@ TEST_F(WorkDirectoriesTest, ChecksAreTrustedWhileTheFreeSpaceLasts) {
   EXPECT_EQ(asked, 3);
 
   // The work folder deleted behind the trusted checks: made again.
-  for (const std::string& name : listing(workFolder())) std::filesystem::remove(workFolder() + "/" + name);
-  ASSERT_TRUE(std::filesystem::remove(workFolder()));
+  ASSERT_GT(std::filesystem::remove_all(workFolder()), 0u);
   EXPECT_EQ(create(10), ErrorCodes::resOK);
   EXPECT_EQ(asked, 4);
-  EXPECT_EQ(listing(workFolder()).size(), 1u);
+  EXPECT_EQ(TestKit::workFileNames(workFolder()).size(), 1u);
+  // Its subfolders alike, the folder left.
+  for (unsigned i = 0; i < WorkDirectories::subfolderCount; ++i)
+    std::filesystem::remove_all(workFolder() + "/" + WorkDirectories::subfolderName(i));
+  EXPECT_EQ(create(10), ErrorCodes::resOK);
+  EXPECT_EQ(asked, 5);
+  EXPECT_EQ(TestKit::workFileNames(workFolder()).size(), 1u);
 
   // Trusted for a moment only: asked again once it has passed.
   dirs.setCheckInterval(std::chrono::milliseconds(1));
-  EXPECT_TRUE(TestKit::waitUntil([&] { return create(10) == ErrorCodes::resOK && asked >= 6; }));
+  EXPECT_TRUE(TestKit::waitUntil([&] { return create(10) == ErrorCodes::resOK && asked >= 7; }));
 }
 
 // The thread that makes spares is woken only once they run low, and then
@@ -251,14 +263,14 @@ TEST_F(WorkDirectoriesTest, SparesAreMadeAgainOnlyOnceTheyRunLow) {
   // Not low yet: nothing is being made, and the spares stay as they are.
   EXPECT_FALSE(dirs.makingSpareFiles());
   EXPECT_EQ(dirs.spareFileCount(), SpareWorkFiles::refillBelow);
-  EXPECT_EQ(listing(workFolder()).size(), SpareWorkFiles::spares);
+  EXPECT_EQ(TestKit::workFileNames(workFolder()).size(), SpareWorkFiles::spares);
 
   EXPECT_EQ(take(), SpareWorkFiles::refillBelow - 1);
   ASSERT_TRUE(TestKit::waitUntil(filled)) << "the spares are not made again";
-  EXPECT_EQ(listing(workFolder()).size(), taken.size() + SpareWorkFiles::spares);
+  EXPECT_EQ(TestKit::workFileNames(workFolder()).size(), taken.size() + SpareWorkFiles::spares);
   for (const auto& file : taken) ASSERT_NE(file, nullptr);
   spares.stop();
-  EXPECT_EQ(listing(workFolder()).size(), taken.size());
+  EXPECT_EQ(TestKit::workFileNames(workFolder()).size(), taken.size());
 }
 
 TEST_F(WorkDirectoriesTest, FreeSpaceThresholdAndPriorities) {
@@ -340,6 +352,22 @@ TEST_F(WorkDirectoriesTest, HostileWorkFolderDisablesTheVolume) {
          ASSERT_EQ(::mkdir(at.c_str(), 0700), 0);
          if (::geteuid() != 0) GTEST_SKIP() << "chown needs root";
          ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0);
+       }},
+      // The folder itself is fit; what lies in it must be too.
+      {"subfolders that are links",
+       [&](const std::string& at) {
+         ASSERT_EQ(::mkdir(at.c_str(), 0700), 0);
+         for (unsigned i = 0; i < WorkDirectories::subfolderCount; ++i) {
+           const std::string sub = at + "/" + WorkDirectories::subfolderName(i);
+           ASSERT_EQ(::symlink(target.path().c_str(), sub.c_str()), 0);
+         }
+       }},
+      {"a subfolder open to others",
+       [](const std::string& at) {
+         ASSERT_EQ(::mkdir(at.c_str(), 0700), 0);
+         const std::string sub = at + "/" + WorkDirectories::subfolderName(WorkDirectories::subfolderCount - 1);
+         ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
+         ASSERT_EQ(::chmod(sub.c_str(), 0750), 0);
        }},
   };
   for (const Case& c : cases) {
@@ -446,6 +474,21 @@ TEST_F(WorkDirectoriesTest, ExitCleanUpDeletesOnlyWorkFileNames) {
   std::ofstream(workFolder() + "/VX00000000000000AB") << "x";
   dirs.removeWorkDirectories();
   EXPECT_FALSE(std::filesystem::exists(workFolder()));
+
+  // Work files in the subfolders go, however many; what else a subfolder
+  // holds stays, and so does that subfolder.
+  dirs.createWorkDirectories();
+  const std::string sub = workFolder() + "/" + WorkDirectories::subfolderName(3);
+  for (int i = 0; i < 600; ++i) {
+    char name[20];
+    std::snprintf(name, sizeof name, "VX%016X", i);
+    std::ofstream(workFolder() + "/" + WorkDirectories::subfolderName(i % WorkDirectories::subfolderCount) + "/" +
+                  name) << "x";
+  }
+  std::ofstream(sub + "/notes.txt") << "x";
+  dirs.removeWorkDirectories();
+  EXPECT_TRUE(TestKit::workFileNames(workFolder()) == std::set<std::string>{"notes.txt"});
+  EXPECT_EQ(listing(workFolder()), std::set<std::string>{WorkDirectories::subfolderName(3)});
 }
 
 TEST(WorkDirectoriesTemporaryFolder, NeverTheWorkingFolder) {

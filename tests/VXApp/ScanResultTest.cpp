@@ -21,6 +21,7 @@
 #include "TestKit/Fixtures.h"
 #include "TestKit/ScopedEnv.h"
 #include "TestKit/TempDir.h"
+#include "TestKit/WorkFiles.h"
 #include "VXApp/ScanResultItem.h"
 #include "VXApp/ScanResultKit.h"
 #include "Recovery/ScanThread.h"
@@ -159,11 +160,8 @@ class ScanResultScanTest : public ::testing::Test {
     ASSERT_EQ(FEngine.refreshDevices(), ErrorCodes::resOK);
   }
   std::vector<std::string> workFiles() const {
-    std::vector<std::string> names;
-    const std::string folder = FTmp + "/VX5Work";
-    if (!std::filesystem::exists(folder)) return names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path());
-    return names;
+    const std::set<std::string> names = TestKit::workFileNames(FTmp + "/VX5Work");
+    return std::vector<std::string>(names.begin(), names.end());
   }
   // Runs the scan and pumps every event into the result; answers the work
   // files of the recoverable events in their order.

@@ -114,7 +114,7 @@ ScanRun scanAndSave(Machine& m, const std::string& card) {
   for (const std::string& path : m.listener.FCompleted) run.saved.insert(TestKit::readFileBytes(path));
   EXPECT_EQ(run.saved.size(), run.listed);
   // No half-written work file stays behind.
-  EXPECT_TRUE(VXAppTest::folderEntries(m.workFolder()).empty());
+  EXPECT_TRUE(TestKit::workFileNames(m.workFolder()).empty());
   return run;
 }
 

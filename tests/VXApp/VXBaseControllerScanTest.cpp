@@ -167,7 +167,7 @@ TEST_F(ScanAndSaveTest, EveryFoundSampleLandsByteExactInItsFolder) {
       EXPECT_TRUE(saved.rfind(m.saveFolder + "/" + c.sessionFolder() + "/", 0) == 0) << saved;
       EXPECT_TRUE(pathExists(saved)) << saved;
     }
-    EXPECT_TRUE(VXAppTest::folderEntries(m.workFolder()).empty());
+    EXPECT_TRUE(TestKit::workFileNames(m.workFolder()).empty());
   }
   EXPECT_TRUE(TestKit::readFileBytes(FImage->path()) == imageBefore) << "the scanned image was written to";
 }
@@ -239,9 +239,8 @@ TEST(ScanEventPumpTest, ATickTakesTheWaitingEventsAlsoWhileSuspendedEachOnce) {
     previous = counter.events;
   }
   const auto sortedWorkFiles = [&] {
-    std::vector<std::string> names = VXAppTest::folderEntries(m.workFolder());
-    std::sort(names.begin(), names.end());
-    return names;
+    const std::set<std::string> names = TestKit::workFileNames(m.workFolder());
+    return std::vector<std::string>(names.begin(), names.end());
   };
   // The spares taken before the pause are made again meanwhile, when they
   // ran low.

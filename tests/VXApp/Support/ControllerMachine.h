@@ -44,6 +44,7 @@
 #include "Recovery/ScanThreadEvent.h"
 #include "VXApp/VXBaseController.h"
 #include "TestKit/Wait.h"
+#include "TestKit/WorkFiles.h"
 
 namespace VXAppTest {
 
@@ -226,14 +227,14 @@ struct Machine {
 
   std::string workFolder() const { return tmp + "/" + controller->oem()("Settings/ScratchDir")->value().getString(); }
 
-  // The work files the scan has been handed: the work folder's entries less
+  // The work files the scan has been handed: those in the work folder less
   // the spares made ahead. A spare being made counts as one before its file
   // shows in the folder, so the spares can outnumber the entries for a
   // moment: then none is handed out (a plain difference would wrap round to
   // a huge count and end a wait for files before any was found). Entries are
   // read first, so a spare made in between lowers the count, never raises it.
   std::size_t workFilesHandedOut() const {
-    const std::size_t entries = folderEntries(workFolder()).size();
+    const std::size_t entries = TestKit::workFileNames(workFolder()).size();
     const std::size_t spares = controller->workDirectories()->spareFileCount();
     return entries > spares ? entries - spares : 0;
   }
