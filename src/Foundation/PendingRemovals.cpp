@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <unistd.h>
 #include <vector>
 
@@ -47,32 +48,28 @@ bool removeOrRetryAtExit(const std::string& path) {
 
 std::size_t removeAllOrRetryAtExit(const std::vector<std::string>& paths) {
   std::atomic<std::size_t> failed{0};
-  const auto removeEach = [&](const std::string* const* first, const std::string* const* last) {
-    for (; first != last; ++first) {
-      if (!removeOrRetryAtExit(**first)) failed.fetch_add(1, std::memory_order_relaxed);
-    }
+  const auto remove = [&](const std::string& path) {
+    if (!removeOrRetryAtExit(path)) failed.fetch_add(1, std::memory_order_relaxed);
   };
-  std::vector<const std::string*> sorted;
-  sorted.reserve(paths.size());
-  for (const std::string& path : paths) sorted.push_back(&path);
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   if (paths.size() < filesForThreads || cores == 1) {
-    removeEach(sorted.data(), sorted.data() + sorted.size());
+    for (const std::string& path : paths) remove(path);
     return failed.load();
   }
   // One group a folder, each taken whole by the next free thread.
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const std::string* a, const std::string* b) { return folderOf(*a) < folderOf(*b); });
-  std::vector<std::size_t> groupStarts;
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
-    if (i == 0 || folderOf(*sorted[i]) != folderOf(*sorted[i - 1])) groupStarts.push_back(i);
+  std::unordered_map<std::string_view, std::size_t> groupOf;
+  std::vector<std::vector<const std::string*>> byFolder;
+  for (const std::string& path : paths) {
+    const auto [group, added] = groupOf.try_emplace(folderOf(path), byFolder.size());
+    if (added) byFolder.emplace_back();
+    byFolder[group->second].push_back(&path);
   }
-  groupStarts.push_back(sorted.size());
-  const std::size_t groups = groupStarts.size() - 1;
+  const std::size_t groups = byFolder.size();
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
-    for (std::size_t g = next.fetch_add(1); g < groups; g = next.fetch_add(1))
-      removeEach(sorted.data() + groupStarts[g], sorted.data() + groupStarts[g + 1]);
+    for (std::size_t g = next.fetch_add(1); g < groups; g = next.fetch_add(1)) {
+      for (const std::string* path : byFolder[g]) remove(*path);
+    }
   };
   std::vector<std::thread> helpers;
   const std::size_t helperCount = std::min<std::size_t>(groups, cores) - 1;
