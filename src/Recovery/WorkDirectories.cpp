@@ -261,6 +261,7 @@ bool WorkDirectories::prepareWorkFolder(const std::wstring& folder, dev_t* devic
 
 bool WorkDirectories::prepareWorkFolder(const std::string& folder, dev_t* device) const {
   struct stat info {};
+  bool made = false;
   if (::lstat(folder.c_str(), &info) != 0) {
     if (errno != ENOENT) return false;
     const auto slash = folder.find_last_of('/');
@@ -270,24 +271,39 @@ bool WorkDirectories::prepareWorkFolder(const std::string& folder, dev_t* device
     }
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
     if (::lstat(folder.c_str(), &info) != 0) return false;
+    made = true;
   }
   // A link, another user's folder or one others may write to could redirect
   // or expose what we recover: such a volume is not used.
   if (!S_ISDIR(info.st_mode) || info.st_uid != FUser || (info.st_mode & S_IWOTH) != 0) return false;
-  // Its subfolders alike, made private when missing.
-  for (unsigned i = 0; i < subfolderCount; ++i) {
-    const std::string subfolder = folder + "/" + subfolderName(i);
-    struct stat subInfo {};
-    if (::lstat(subfolder.c_str(), &subInfo) != 0) {
-      if (errno != ENOENT || (::mkdir(subfolder.c_str(), 0700) != 0 && errno != EEXIST)) return false;
-      if (::lstat(subfolder.c_str(), &subInfo) != 0) return false;
-    }
-    if (!S_ISDIR(subInfo.st_mode) || subInfo.st_uid != FUser || (subInfo.st_mode & 0077) != 0 ||
-        subInfo.st_dev != info.st_dev)
-      return false;
-  }
+  if (!prepareSubfolders(folder, info.st_dev, made)) return false;
   if (device != nullptr) *device = info.st_dev;
   return true;
+}
+
+bool WorkDirectories::prepareSubfolders(const std::string& folder, dev_t device, bool checkNow) const {
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard<std::mutex> lock(FSubfolderMutex);
+  auto& trustedUntil = FSubfoldersTrusted[folder];
+  if (!checkNow && now < trustedUntil) return true;
+  trustedUntil = {};
+  for (unsigned i = 0; i < subfolderCount; ++i) {
+    const std::string subfolder = folder + "/" + subfolderName(i);
+    struct stat info {};
+    if (::lstat(subfolder.c_str(), &info) != 0) {
+      if (errno != ENOENT || (::mkdir(subfolder.c_str(), 0700) != 0 && errno != EEXIST)) return false;
+      if (::lstat(subfolder.c_str(), &info) != 0) return false;
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != FUser || (info.st_mode & 0077) != 0 || info.st_dev != device)
+      return false;
+  }
+  if (FCheckInterval.count() > 0) trustedUntil = now + FCheckInterval;
+  return true;
+}
+
+void WorkDirectories::forgetSubfolderChecks() const {
+  std::lock_guard<std::mutex> lock(FSubfolderMutex);
+  FSubfoldersTrusted.clear();
 }
 
 std::string WorkDirectories::subfolderName(unsigned index) {
@@ -326,9 +342,10 @@ Files::File* WorkDirectories::createFile(std::uint64_t size, int& result, Sizing
       std::unique_ptr<Files::File> file = takeSpareFile(index);
       if (file == nullptr) {
         file = newWorkFile(workFolder(index));
-        // The folder may have gone since it was last checked: checked now,
-        // it is made again.
-        if (!file->isOpen() && trusted) {
+        // The folder or a subfolder may have gone since they were last
+        // checked: checked now, they are made again.
+        if (!file->isOpen() && (trusted || file->lastError() == ENOENT)) {
+          forgetSubfolderChecks();
           if (!volumeTakes(index, size, true, result)) continue;
           file = newWorkFile(workFolder(index));
         }

@@ -122,12 +122,12 @@ class WorkDirectories {
   // scan in it) until setCheckInterval is called after it.
   void setFreeSpaceQuery(FreeSpaceQuery query) {
     FFreeSpace = std::move(query);
-    FCheckInterval = std::chrono::milliseconds(0);
-    FChecks.clear();
+    setCheckInterval(std::chrono::milliseconds(0));
   }
   void setCheckInterval(std::chrono::milliseconds interval) {
     FCheckInterval = interval;
     FChecks.clear();
+    forgetSubfolderChecks();
   }
   void setPretendScratchErrors(bool on) { FPretendErrors = on; }
 
@@ -148,6 +148,11 @@ class WorkDirectories {
   // `device`, when given, receives the folder's device.
   [[nodiscard]] bool prepareWorkFolder(const std::wstring& folder, dev_t* device = nullptr) const;
   [[nodiscard]] bool prepareWorkFolder(const std::string& folder, dev_t* device = nullptr) const;
+  // Makes the folder's missing subfolders and checks them as the folder is
+  // checked; their last checks are trusted unless `checkNow`, as long as a
+  // volume's (FCheckInterval). Any thread.
+  [[nodiscard]] bool prepareSubfolders(const std::string& folder, dev_t device, bool checkNow) const;
+  void forgetSubfolderChecks() const;
   // The folder of a volume that can take work files now (as given and in
   // UTF-8), else nothing; a volume whose folder cannot be used is disabled.
   bool usableWorkFolder(int index, std::wstring& folder, std::string& folder8);
@@ -183,6 +188,9 @@ class WorkDirectories {
     std::uint64_t FreeLeft = 0;
   };
   std::map<int, Check> FChecks;
+  // Until when each work folder's subfolders are trusted (any thread).
+  mutable std::mutex FSubfolderMutex;
+  mutable std::map<std::string, std::chrono::steady_clock::time_point> FSubfoldersTrusted;
   std::chrono::milliseconds FCheckInterval = defaultCheckInterval;
   // The user the program runs as, who must own the work folders; asked once
   // (a system call), since the program never changes it.
