@@ -41,15 +41,15 @@ namespace {
 std::string utf8(const std::wstring& text) { return Utils::wideToUtf8(text); }
 
 // A new, empty work file of a random name in the folder's subfolder of the
-// name's last digit ("VX" and that digit), created exclusively and private; closed when it could
-// not be made.
+// name's last digit ("VX" and that digit), created exclusively and private;
+// closed when it could not be made.
 std::unique_ptr<Files::File> newWorkFile(const std::wstring& folder) {
   std::unique_ptr<Files::File> file;
   for (int attempt = 0; attempt < 64; ++attempt) {
     const unsigned long long number = Utils::random64();
     char name[32];
-    std::snprintf(name, sizeof name, "/VX%X/VX%016llX", static_cast<unsigned>(number % WorkDirectories::subfolderCount),
-                  number);
+    const auto subfolder = static_cast<unsigned>(number % WorkDirectories::subfolderCount);
+    std::snprintf(name, sizeof name, "/VX%X/VX%016llX", subfolder, number);
     std::wstring widePath = folder + Utils::utf8ToWide(name);
     Files::normalizeSeparators(widePath);
     file = std::make_unique<Files::File>(Utils::wideToUtf8(widePath));
