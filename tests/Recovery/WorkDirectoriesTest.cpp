@@ -339,6 +339,8 @@ TEST_F(WorkDirectoriesTest, HostileWorkFolderDisablesTheVolume) {
   struct Case {
     const char* what;
     std::function<void(const std::string&)> plant;
+    // Only root can give a folder to another user.
+    bool asRoot = false;
   };
   const Case cases[] = {
       {"symbolic link", [&](const std::string& at) { ASSERT_EQ(::symlink(target.path().c_str(), at.c_str()), 0); }},
@@ -350,9 +352,9 @@ TEST_F(WorkDirectoriesTest, HostileWorkFolderDisablesTheVolume) {
       {"another user's folder",
        [](const std::string& at) {
          ASSERT_EQ(::mkdir(at.c_str(), 0700), 0);
-         if (::geteuid() != 0) GTEST_SKIP() << "chown needs root";
          ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0);
-       }},
+       },
+       true},
       // The folder itself is fit; what lies in it must be too.
       {"subfolders that are links",
        [&](const std::string& at) {
@@ -372,6 +374,7 @@ TEST_F(WorkDirectoriesTest, HostileWorkFolderDisablesTheVolume) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.asRoot && ::geteuid() != 0) continue;
     std::filesystem::remove_all(workFolder());
     c.plant(workFolder());
     WorkDirectories dirs;
