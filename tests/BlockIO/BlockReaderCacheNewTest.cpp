@@ -101,8 +101,6 @@ class BlockReaderCacheTest : public ::testing::Test {
   BlockReaderCacheNew cache{reader, kChunk};
 };
 
-}  // namespace
-
 TEST_F(BlockReaderCacheTest, MissesReadOnceAndHitsComeFromMemory) {
   EXPECT_EQ(cache.chunkCount(), 11u);
   auto two = cache.getChunk(2);
@@ -545,5 +543,7 @@ TEST(BlockReaderCacheReportTest, StatisticsAreLoggedEveryThousandRequests) {
   EXPECT_TRUE(std::regex_search(capture.lines()[0], std::regex(R"(BlockReaderCacheNew\.cpp:\d+ \[getChunk\] )")))
       << capture.lines()[0];
 }
+
+}  // namespace
 
 }  // namespace BlockReaderCacheNewTestFile

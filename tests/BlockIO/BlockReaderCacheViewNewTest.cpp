@@ -47,8 +47,6 @@ class CacheViewTest : public ::testing::Test {
   BlockReaderCacheViewNew view{cache};
 };
 
-}  // namespace
-
 TEST_F(CacheViewTest, BoundsAreTheLastChunksEndAndOneChunkOfBlocks) {
   EXPECT_EQ(view.byteSize(), kDeviceEnd);
   EXPECT_EQ(view.segmentLength(), kChunk);
@@ -155,5 +153,7 @@ TEST_F(CacheViewTest, SearchesAndSubsetsReadAcrossChunks) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p[2], FakeBlockReader::byteAt(7 * kChunk));
 }
+
+}  // namespace
 
 }  // namespace BlockReaderCacheViewNewTestFile

@@ -44,8 +44,6 @@ ExtentSet build(const std::vector<Extent>& extents) {
   return set;
 }
 
-}  // namespace
-
 class ExtentSetInsertTest : public testing::TestWithParam<SetCase> {};
 
 TEST_P(ExtentSetInsertTest, MergesWithEveryMemberItTouches) {
@@ -214,5 +212,7 @@ TEST(ExtentSetTest, AgreesWithAFlagModelOverRandomOperations) {
     }
   }
 }
+
+}  // namespace
 
 }  // namespace ExtentSetTestFile

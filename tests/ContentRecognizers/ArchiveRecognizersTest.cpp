@@ -74,8 +74,6 @@ struct Case {
 
 class ArchiveRecognizers : public ::testing::TestWithParam<Case> {};
 
-}  // namespace
-
 TEST_P(ArchiveRecognizers, ClaimsOnlyWholeFiles) {
   const Case& c = GetParam();
   Utils::MemoryDataView view(c.bytes, 512);
@@ -111,5 +109,7 @@ TEST(ArchiveRecognizersTest, DebianPackageTyped) {
   const TestKit::RecognizerOutcome outcome = TestKit::runRecognizer(&ContentRecognizerUnixArchive::create, view);
   EXPECT_EQ(outcome.files, (std::vector<TestKit::FoundFile>{{"Unix ar Archive", FileInf::ftDEB, {{0, deb.size()}}}}));
 }
+
+}  // namespace
 
 }  // namespace ArchiveRecognizersTestFile

@@ -47,8 +47,6 @@ protected:
   int FNext = 0;
 };
 
-}  // namespace
-
 TEST_F(DiscFileSystem, CreatesFoldersOnTheWayAndCountsThem) {
   TestKit::LogCapture log;
   EXPECT_EQ(impl().usedSectors(), 32u);
@@ -234,5 +232,7 @@ TEST(DiscFileSystemBurn, ASourceGoneBeforeTheBurnFailsTheRecording) {
   std::unique_ptr<Image> image(raw);
   EXPECT_EQ(manager.device(0)->record(*image, nullptr), ErrorCodes::resUnhandledOSError);
 }
+
+}  // namespace
 
 }  // namespace DiscRecFileSystemTestFile

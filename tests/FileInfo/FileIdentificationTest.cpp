@@ -80,8 +80,6 @@ class FileIdentificationTest : public ::testing::Test {
   }
 };
 
-}  // namespace
-
 // A pattern of n bytes decides on its first n - 1 bytes only.
 TEST_F(FileIdentificationTest, PatternsCompareAllButTheirLastByte) {
   struct Case {
@@ -217,15 +215,11 @@ TEST_F(FileIdentificationTest, LaterRecordsSeeTheOriginalHead) {
   EXPECT_EQ(info->fileType(), ftFLV);
 }
 
-namespace {
-
 class SizelessStream : public Utils::PointerRandomAccessStream {
  public:
   using Utils::PointerRandomAccessStream::PointerRandomAccessStream;
   std::int64_t size() override { return -1; }
 };
-
-}  // namespace
 
 TEST_F(FileIdentificationTest, FileSizeIsTheStreamsSize) {
   // An empty file, a one-byte file (compared as if zeros followed it) and a real picture.
@@ -262,5 +256,7 @@ TEST(FileTypeSignaturesTest, RegisteredRecordsAreWellFormed) {
     for (const FileTypePattern& p : record->patterns) EXPECT_LE(p.length, 16u);
   }
 }
+
+}  // namespace
 
 }  // namespace FileIdentificationTestFile

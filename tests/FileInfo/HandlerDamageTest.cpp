@@ -106,8 +106,6 @@ const DamagedCase cases[] = {
 
 class DamagedHandlerFiles : public ::testing::TestWithParam<DamagedCase> {};
 
-}  // namespace
-
 TEST_P(DamagedHandlerFiles, NeverFailBadly) {
   const DamagedCase& c = GetParam();
   // Quiet while thousands of damaged variants are logged about.
@@ -144,5 +142,7 @@ TEST_P(DamagedHandlerFiles, NeverFailBadly) {
 
 INSTANTIATE_TEST_SUITE_P(Handlers, DamagedHandlerFiles, ::testing::ValuesIn(cases),
                          [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
 
 }  // namespace HandlerDamageTestFile

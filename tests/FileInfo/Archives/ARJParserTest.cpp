@@ -73,8 +73,6 @@ class ARJCases : public ::testing::TestWithParam<ARJCase> {};
 
 const Entry oneFile{0, 50, 100, 300};
 
-}  // namespace
-
 TEST_P(ARJCases, WalksTheHeaders) {
   const ARJCase& c = GetParam();
   Utils::MemoryDataView view(c.bytes.vec());
@@ -142,5 +140,7 @@ TEST(FileTypeARJTest, RealArchives) {
     EXPECT_EQ(present(*getFileInformation(bytes.data(), bytes.size())), elements);
   }
 }
+
+}  // namespace
 
 }  // namespace ARJParserTestFile

@@ -58,8 +58,6 @@ const std::string names = std::string("prev.cab\0disk1\0", 15);
 // range that is searched.
 Bytes longNextName() { return cabinet(0x0002, Bytes() + (std::string(988, 'n') + std::string("\0d\0", 3)), {}); }
 
-}  // namespace
-
 TEST_P(CABCases, SumsTheBlocks) {
   const CABCase& c = GetParam();
   const Analysis a = analyzeBytes(&FileTypeCAB::create, c.bytes);
@@ -123,5 +121,7 @@ TEST(CABTest, RealCabinets) {
     EXPECT_EQ(present(*getFileInformation(bytes.data(), bytes.size())), elements);
   }
 }
+
+}  // namespace
 
 }  // namespace CABTestFile

@@ -72,8 +72,6 @@ Bytes hugeBlock() {
   return b.u8(9, 0x75).le16(10, 0x8000).le16(12, 16).le32(14, 0xFFFFFFF8).u8(25, 0x7B).le16(28, 7);
 }
 
-}  // namespace
-
 TEST_P(RARCases, WalksTheBlocks) {
   const RARCase& c = GetParam();
   Utils::MemoryDataView view(c.bytes.vec());
@@ -146,5 +144,7 @@ TEST(FileTypeRARTest, RefusesRar5) {
   ASSERT_NE(info, nullptr);
   EXPECT_NE(info->fileType(), ftRAR);
 }
+
+}  // namespace
 
 }  // namespace RARParserTestFile

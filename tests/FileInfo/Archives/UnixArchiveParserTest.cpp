@@ -60,8 +60,6 @@ Bytes withName(std::string name) {
   return b.text(8, name);
 }
 
-}  // namespace
-
 TEST_P(ArCases, WalksTheMembers) {
   const ArCase& c = GetParam();
   Utils::MemoryDataView view(c.bytes.vec());
@@ -113,5 +111,7 @@ TEST(UnixArchiveParserTest, RealArchives) {
     EXPECT_EQ(parser.fileSize(), bytes.size());
   }
 }
+
+}  // namespace
 
 }  // namespace UnixArchiveParserTestFile

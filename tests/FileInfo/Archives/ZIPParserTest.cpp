@@ -77,8 +77,6 @@ std::string summary(const ZIPParser& p) {
 
 const Bytes oneMember = archive({{"a.txt", "hello"}});
 
-}  // namespace
-
 TEST_P(ZIPCases, WalksTheArchive) {
   const ZIPCase& c = GetParam();
   Utils::MemoryDataView view(c.bytes.vec());
@@ -229,5 +227,7 @@ TEST(ZIPParserTest, RealFiles) {
   ASSERT_EQ(parser.parse(Parser::flagFileSize), ParseResult::Parsed);
   EXPECT_EQ(parser.fileSize(), 132u);
 }
+
+}  // namespace
 
 }  // namespace ZIPParserTestFile

@@ -87,8 +87,6 @@ std::vector<StreamCase> cases() {
   };
 }
 
-}  // namespace
-
 TEST_P(AdtsStreams, AreMeasured) {
   const StreamCase& c = GetParam();
   const Outcome o = parseBytes(c.bytes);
@@ -123,5 +121,7 @@ TEST(AACParserTest, RealStreams) {
   // The shared sample holds a single frame.
   EXPECT_EQ(parseBytes(TestKit::readFileBytes(TestKit::samplePath("AAC.aac"))).result, ParseResult::NotMine);
 }
+
+}  // namespace
 
 }  // namespace AACParserTestFile

@@ -40,8 +40,6 @@ struct LengthCase {
 
 class FrameLengths : public ::testing::TestWithParam<LengthCase> {};
 
-}  // namespace
-
 TEST_P(FrameLengths, FollowTheVersionLayerAndPadding) {
   const LengthCase& c = GetParam();
   const Bytes h = c.header.bytes();
@@ -88,8 +86,6 @@ TEST_P(Streams, AreMeasured) {
   EXPECT_EQ(o.size, c.size);
   EXPECT_EQ(o.type, succeeded(c.result) ? ftMP3 : ftNotSet);
 }
-
-namespace {
 
 Mp3Header with(Mp3Header h, unsigned Mp3Header::*field, unsigned value) {
   h.*field = value;
@@ -173,8 +169,6 @@ std::vector<StreamCase> streamCases() {
       {"ShorterThanThreeBytes", Bytes{0xFF, 0xFB}, all, ParseResult::CutShort, 0},
   };
 }
-
-}  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Built, Streams, ::testing::ValuesIn(streamCases()),
                          [](const auto& i) { return std::string(i.param.name); });
@@ -332,5 +326,7 @@ TEST(MP3ParserTest, InformationFrameStartsTheChain) {
   // Without a tag the first frame is audio, and the mode change ends the chain.
   EXPECT_EQ(parseBytes(frames(infoHeader, 1, 626) + frames(audio, 100, 208) + zeros(8)).result, ParseResult::NotMine);
 }
+
+}  // namespace
 
 }  // namespace MP3ParserTestFile

@@ -97,8 +97,6 @@ struct DWGCase {
 
 class DWGCases : public ::testing::TestWithParam<DWGCase> {};
 
-}  // namespace
-
 TEST_P(DWGCases, MeasuresTheDrawing) {
   const DWGCase& c = GetParam();
   Utils::MemoryDataView view(c.bytes.vec());
@@ -172,5 +170,7 @@ TEST(FileTypeDWGTest, FillsTheRecord) {
   EXPECT_EQ(HandlerTestKit::analyzeBytes(&FileTypeDWG::create, Bytes(r12(40).vec()).text(0, "AC1024")).outcome,
             HandlerTestKit::Outcome::rejected);
 }
+
+}  // namespace
 
 }  // namespace DWGParserTestFile

@@ -40,8 +40,6 @@ Bytes unclosed(std::size_t size) {
   return b;
 }
 
-}  // namespace
-
 TEST_P(RTFCases, MeasuresToTheOutermostBrace) {
   const RTFCase& c = GetParam();
   const Analysis a = analyzeBytes(&FileTypeRTF::create, c.bytes);
@@ -87,5 +85,7 @@ TEST(FileTypeCHMTest, LengthFromTheHeaderSection) {
   const auto chm = TestKit::readFileBytes(TestKit::fixturePath("containers/tiny.chm"));
   EXPECT_EQ(present(*getFileInformation(chm.data(), chm.size())), "FileType=CHM; FileSize=10498; EstimatedFileSize=10498");
 }
+
+}  // namespace
 
 }  // namespace HelpAndRichTextTestFile

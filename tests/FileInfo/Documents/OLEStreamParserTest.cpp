@@ -61,8 +61,6 @@ std::vector<std::uint8_t> difatFile(std::uint32_t difatCount, std::uint32_t inDi
   return c;
 }
 
-}  // namespace
-
 TEST_P(OLECases, MeasuresAndNames) {
   const OLECase& c = GetParam();
   Utils::MemoryDataView view(c.bytes);
@@ -163,5 +161,7 @@ TEST(OLEStreamParserTest, RealFiles) {
     EXPECT_EQ(present(*getFileInformation(bytes.data(), bytes.size())), elements);
   }
 }
+
+}  // namespace
 
 }  // namespace OLEStreamParserTestFile

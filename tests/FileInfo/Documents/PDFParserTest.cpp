@@ -35,8 +35,6 @@ class PDFCases : public ::testing::TestWithParam<PDFCase> {};
 const std::string head = "%PDF-1.4\n1 0 obj\n<< >>\nendobj\n";  // 30 bytes
 const std::string zeros(std::size_t n) { return std::string(n, '\0'); }
 
-}  // namespace
-
 TEST_P(PDFCases, FindsTheEnd) {
   const PDFCase& c = GetParam();
   Utils::MemoryDataView view(text(c.bytes));
@@ -229,8 +227,6 @@ TEST(PDFParserTest, RealFiles) {
   EXPECT_EQ(present(*getFileInformation(eps.data(), eps.size())), "FileType=EPS; FileSize=10868; EstimatedFileSize=10768");
 }
 
-namespace {
-
 // Data of a few letters with markers, line ends, near misses and files'
 // heads spread through it: many markers, so that shared walks meet them at
 // every kind of place (inside a stretch, at its end, cut by a parser's end,
@@ -268,8 +264,6 @@ Parsed parseAt(Utils::DataView& view, std::uint64_t start, std::uint64_t limit, 
   const ParseResult result = parser.parse(Parser::flagFileSize);
   return {result, parser.fileType(), parser.fileSize()};
 }
-
-}  // namespace
 
 // Parsers sharing their walks, at positions in scan order and at random, with
 // random ends (a type's maximum size from each start), answer what each
@@ -320,5 +314,7 @@ TEST(PDFParserTest, AHeadInsideAWalkedStretchReadsItNoMore) {
   EXPECT_EQ(walks.begin(), 0u);
   EXPECT_EQ(walks.end(), bytes.size() - 18);  // a longer marker could still begin within the last bytes
 }
+
+}  // namespace
 
 }  // namespace PDFParserTestFile

@@ -51,8 +51,6 @@ Bytes manySections() {
   return b.le16(134, 65535);
 }
 
-}  // namespace
-
 TEST_P(PECases, MeasuresTheSections) {
   const PECase& c = GetParam();
   Utils::MemoryDataView view(c.bytes.vec());
@@ -103,5 +101,7 @@ TEST(PortableExecutableParserTest, RealPrograms) {
     EXPECT_EQ(parser.fileSize(), bytes.size() - appended);
   }
 }
+
+}  // namespace
 
 }  // namespace PortableExecutableParserTestFile

@@ -54,8 +54,6 @@ struct HeaderCase {
 
 class FixedHeaderCases : public ::testing::TestWithParam<HeaderCase> {};
 
-}  // namespace
-
 TEST_P(FixedHeaderCases, ReadsTheHeader) {
   const HeaderCase& c = GetParam();
   const Analysis a = analyzeBytes(c.create, c.bytes);
@@ -116,8 +114,6 @@ INSTANTIATE_TEST_SUITE_P(Headers, FixedHeaderCases, ::testing::Values(
     [](const auto& i) { return std::string(i.param.name); });
 // clang-format on
 
-namespace {
-
 struct RealFile {
   const char* path;  // under the samples folder, or "fixture:" + a path under tests/fixtures
   std::string elements;
@@ -127,8 +123,6 @@ std::string resolve(const std::string& path) {
   if (path.rfind("fixture:", 0) == 0) return TestKit::fixturePath(path.substr(8));
   return TestKit::samplePath(path);
 }
-
-}  // namespace
 
 // Real files through the program's identification: each reaches its own
 // handler first and gets exactly these elements.
@@ -160,5 +154,7 @@ TEST(FixedHeaderPicturesTest, BitmapV5IsIdentified) {
   EXPECT_EQ(analyzeBytes(&FileTypeBitmap::create, bytes).outcome, Outcome::accepted);
   EXPECT_EQ(getFileInformation(bytes.data(), bytes.size())->fileType(), ftBMP);
 }
+
+}  // namespace
 
 }  // namespace FixedHeaderPicturesTestFile

@@ -39,8 +39,6 @@ struct IconCase {
 
 class IconCases : public ::testing::TestWithParam<IconCase> {};
 
-}  // namespace
-
 TEST_P(IconCases, ReadsTheDirectory) {
   const IconCase& c = GetParam();
   const Analysis a = analyzeBytes(&FileTypeICO::create, c.bytes);
@@ -99,5 +97,7 @@ TEST(IconCursorTest, RealFilesAreIdentified) {
     EXPECT_EQ(present(*getFileInformation(bytes.data(), bytes.size())), elements);
   }
 }
+
+}  // namespace
 
 }  // namespace IconCursorTestFile

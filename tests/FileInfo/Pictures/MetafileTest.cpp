@@ -38,8 +38,6 @@ struct MetafileCase {
 
 class MetafileCases : public ::testing::TestWithParam<MetafileCase> {};
 
-}  // namespace
-
 TEST_P(MetafileCases, Measures) {
   const MetafileCase& c = GetParam();
   Utils::MemoryDataView view(c.bytes);
@@ -86,5 +84,7 @@ TEST(MetafileTest, HandlerCopiesTheParse) {
   const Bytes windows = placeable(0, 0, 9, 9, 96, 9);
   EXPECT_EQ(getFileInformation(windows.vec().data(), windows.size())->fileType(), ftWMF);
 }
+
+}  // namespace
 
 }  // namespace MetafileTestFile

@@ -138,8 +138,6 @@ PspCase hugeFieldLength() {
           "FileType=PSP; EstimatedFileSize=" + std::to_string(end) + "; ByteOrder=LSB"};
 }
 
-}  // namespace
-
 TEST_P(PspCases, WalksTheBlocks) {
   const PspCase& c = GetParam();
   const Analysis a = analyzeBytes(&FileTypePSP::create, c.bytes);
@@ -202,5 +200,7 @@ TEST(PaintShopProTest, LogsEachBlockAtDebugLevel) {
   const std::string& m = messages[0];
   EXPECT_EQ(m.substr(m.find("]: ") + 3), "At 0x24 BlockType 0x0 IDCL 0x2e TBL 0x2e");
 }
+
+}  // namespace
 
 }  // namespace PaintShopProTestFile

@@ -90,8 +90,6 @@ struct RMCase {
 };
 class RealMediaCases : public ::testing::TestWithParam<RMCase> {};
 
-}  // namespace
-
 TEST_P(RealMediaCases, WalksTheChunks) {
   const RMCase& c = GetParam();
   const Analysis a = analyzeBytes(&FileTypeRM::create, c.bytes);
@@ -200,5 +198,7 @@ TEST(RealMediaTest, RecognizerFlagsMeasureTheSame) {
   EXPECT_EQ(parser.fileType(), ftRMV);
   EXPECT_EQ(parser.fileSize(), 18u + 104 + 100);
 }
+
+}  // namespace
 
 }  // namespace RealMediaTestFile

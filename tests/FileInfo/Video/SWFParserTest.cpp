@@ -102,8 +102,6 @@ struct RectCase {
 
 class SWFRectTest : public ::testing::TestWithParam<RectCase> {};
 
-}  // namespace
-
 TEST_P(SWFRectTest, FrameSizeInWholePixels) {
   const RectCase& c = GetParam();
   const Data plain = plainFile(c.frame);
@@ -269,5 +267,7 @@ TEST(SWFParserTest, IdentifiedAsFlash) {
   EXPECT_EQ(present(HandlerTestKit::analyzeBytes(&FileTypeSWF::create, none).info),
             "FileType=SWF; Misc1=Uncompressed; EstimatedFileSize=15; Width=0; Height=0");
 }
+
+}  // namespace
 
 }  // namespace SWFParserTestFile
