@@ -46,7 +46,7 @@ WriterThread::~WriterThread() {
 bool WriterThread::addWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo,
                                    FileWriter* writer) {
   ++FRequestCount;
-  auto* request = new Request{extents, fileInfo, writer, false, {}};
+  auto* request = new Request{extents, fileInfo, writer, false, ErrorCodes::resOK, {}};
   keepChunks(*request);
   const bool pushed = FPending.push(request);
   signal(FRequestQueued);
@@ -55,7 +55,7 @@ bool WriterThread::addWriteRequest(const std::vector<Extent>& extents, Recovered
 
 bool WriterThread::tryAddWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo,
                                       FileWriter* writer) {
-  auto* request = new Request{extents, fileInfo, writer, false, {}};
+  auto* request = new Request{extents, fileInfo, writer, false, ErrorCodes::resOK, {}};
   keepChunks(*request);
   if (!FPending.bounded_push(request)) {
     delete request;

@@ -28,8 +28,8 @@ const FileLayout& LogicalFile::layout() const {
 }
 
 bool LogicalFile::hasValidMdat() const {
-  const std::uint32_t mdat = qtType("mdat");
-  return findChildAtom([mdat](const AtomInformation& atom) {
+  static constexpr std::uint32_t mdat = qtType("mdat");
+  return findChildAtom([](const AtomInformation& atom) {
            return atom.type() == mdat && atom.section().logicalLength() > 8;
          }, 0) != end();
 }
