@@ -25,7 +25,8 @@ TEST(ValidationTest, HostNames) {
   for (const auto& r : rows) EXPECT_EQ(Utils::isValidHostName(r.name, r.fullyQualified), r.want) << r.name;
 
   // A long name that almost matches is answered at once: no backtracking.
-  const std::string nearMiss = std::string(100000, 'a') + "!";
+  std::string nearMiss(100000, 'a');
+  nearMiss += '!';
   EXPECT_FALSE(Utils::isValidHostName(nearMiss, false));
   EXPECT_TRUE(Utils::isValidHostName(std::string(100000, 'a'), false));
 }
