@@ -23,7 +23,8 @@ void UnreadableReport::begin(std::shared_ptr<const Utils::BadSectorMap> map, std
   FNames.clear();
 }
 
-void UnreadableReport::noteFile(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents, std::string name) {
+void UnreadableReport::noteFile(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents,
+                                std::string_view name) {
   if (extents.empty()) return;
   std::lock_guard<std::mutex> lock(FMutex);
   const auto file = static_cast<std::uint32_t>(FFiles.size());

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,7 +44,7 @@ class UnreadableReport {
   void begin(std::shared_ptr<const Utils::BadSectorMap> map, std::uint32_t sectorSize);
   // A file queued for writing: its data as device byte ranges (offset,
   // length), in file order.
-  void noteFile(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents, std::string name);
+  void noteFile(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents, std::string_view name);
   // Ascending.
   std::vector<UnreadableRange> ranges() const;
 

@@ -100,9 +100,10 @@ class ScanThreadEventFileRecoverableFileSystem : public ScanThreadEventFileRecov
 };
 
 // Every byte of the file is in its work file. The event owns the work file
-// (closed once its information is read) and the file's information until someone detaches them; what it still
-// owns when deleted goes with it, the work file from the disk too, so an
-// event nobody claims leaves no work file behind.
+// (closed once its information is read) and the file's information until
+// someone detaches them; what it still owns when deleted goes with it, the
+// work file from the disk too, so an event nobody claims leaves no work file
+// behind.
 class ScanThreadEventFileRecoveryCompleted : public ScanThreadEvent {
  public:
   // Takes ownership of both; the file must not be null.
