@@ -14,10 +14,13 @@
 # BUILD (default ./build beside bench/) names the build to take the bench
 # from; WIZARD_ARGS adds options to it (e.g. "--no-reassembly").
 # DEVICE_MBPS=N reads the image as a device read at N MB/s (device-group.sh;
-# root): every tool starts with the page cache dropped, its reads from the
-# image's disk throttled and its memory, page cache included, capped at
-# CACHE_MIB (default 768), so that what it reads twice costs the device's
-# time twice. Otherwise the image is read from the page cache.
+# root): every tool starts with the image's pages dropped from the page
+# cache, its reads from the image's disk throttled and its memory, page cache
+# included, capped at CACHE_MIB (default 768), so that what it reads twice
+# costs the device's time twice. Each tool runs once first, untimed and
+# unthrottled, over the image's first 8 MiB, so that its own program files
+# are cached as on a system disk. Otherwise the image is read from the page
+# cache.
 set -euo pipefail
 if [ $# -ne 1 ] || [ ! -f "$1" ]; then
   echo "usage: [RUNS=N] [BUILD=DIR] [DEVICE_MBPS=N [CACHE_MIB=M]] $0 IMAGE" >&2
@@ -41,6 +44,15 @@ if [ -n "${DEVICE_MBPS-}" ]; then
   device_group_open "$DEVICE_MBPS" "${CACHE_MIB:-768}" "$image" || exit 2
 fi
 
+# Sets cmd to the words that run tool $1 over image $2 into folder $3.
+tool_command() {
+  case $1 in
+    cat) cmd=(cat -- "$2") ;;
+    wizard) cmd=("$bench" "$2" "$3" --scan-only "${wizard_args[@]}") ;;
+    photorec) cmd=(photorec /d "$3/recup" /cmd "$2" search) ;;
+  esac
+}
+
 # Runs one tool once under /usr/bin/time; appends "wall_seconds peak_kib" to
 # $tmp/<tool>.times.
 measure() {
@@ -50,12 +62,8 @@ measure() {
   # back first, untimed: their writeback would otherwise throttle the next
   # tool's own writes and be counted as its time.
   sync
-  if [ -n "$DEVICE_GROUPS" ]; then device_group_cold; fi
-  case $tool in
-    cat) cmd=(cat -- "$image") ;;
-    wizard) cmd=("$bench" "$image" "$out" --scan-only "${wizard_args[@]}") ;;
-    photorec) cmd=(photorec /d "$out/recup" /cmd "$image" search) ;;
-  esac
+  if [ -n "$DEVICE_GROUPS" ]; then device_group_cold "$image"; fi
+  tool_command "$tool" "$image" "$out"
   # In the output folder: PhotoRec leaves its session file (photorec.ses)
   # where it runs.
   if ! (cd -- "$out" && /usr/bin/time -v -o "$tmp/time" "${DEVICE_RUN[@]}" "${cmd[@]}" < /dev/null > "$tmp/$tool.log" 2>&1); then
@@ -71,6 +79,15 @@ measure() {
   rm -rf -- "$out"
 }
 
+# Runs one tool once over $tmp/warm.img, untimed and outside the group.
+warm_up() {
+  local out=$tmp/out
+  rm -rf -- "$out" && mkdir -- "$out"
+  tool_command "$1" "$tmp/warm.img" "$out"
+  (cd -- "$out" && "${cmd[@]}" < /dev/null > /dev/null 2>&1) || true
+  rm -rf -- "$out"
+}
+
 # The median of column $2 of file $1.
 median() {
   sort -g -k"$2,$2" -- "$1" | awk -v c="$2" '{ v[NR] = $c }
@@ -81,6 +98,11 @@ echo "image: $image ($(du -h --apparent-size -- "$image" | cut -f1)), $runs roun
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 # The first round reads from the page cache too (as a device, none does).
 [ -n "$DEVICE_GROUPS" ] || cat -- "$image" > /dev/null
+if [ -n "$DEVICE_GROUPS" ]; then
+  head -c 8M -- "$image" > "$tmp/warm.img"
+  for tool in "${tools[@]}"; do warm_up "$tool"; done
+  rm -f -- "$tmp/warm.img"
+fi
 for ((round = 1; round <= runs; ++round)); do
   line="round $round:"
   for tool in "${tools[@]}"; do

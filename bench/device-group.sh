@@ -55,11 +55,14 @@ device_group_close() {
   DEVICE_RUN=()
 }
 
-# device_group_cold: drops the page cache, so that the next tool starts
-# from the disk.
+# device_group_cold IMAGE: drops the image's pages from the page cache, so
+# that the next tool reads it from the disk. Only the image's: the tools'
+# own programs and libraries stay cached, as they would on the system disk
+# of a machine with a card in its reader (dropping them all had each tool
+# load them at the card's speed, most of a second for the wizard's).
 device_group_cold() {
   sync
-  echo 3 > /proc/sys/vm/drop_caches
+  dd if="$1" iflag=nocache count=0 status=none
 }
 
 # The words that run a command in the group, before the command's own:
