@@ -44,9 +44,11 @@ void VolumeObjectImpl::adoptChildren(VolumeObjectImpl& other) {
 }
 
 void VolumeObjectImpl::debugPrint(unsigned depth) const {
-  // Nothing to walk when no line would be written; the walk keeps its own
-  // stack, since a folder tree may be deeper than the thread's.
-  if (Log::globalLevel > Log::llDebug) return;
+  // Nothing to walk when no sink keeps a debug line: every call site passes
+  // the global level, so only the sink can tell, and a volume of many files
+  // would be walked for nothing after every file-system pass. The walk keeps
+  // its own stack, since a folder tree may be deeper than the thread's.
+  if (Log::globalLevel > Log::llDebug || !Log::recordWanted(Log::llDebug)) return;
   std::vector<std::pair<const VolumeObjectImpl*, unsigned>> pending{{this, depth}};
   while (!pending.empty()) {
     const auto [object, level] = pending.back();

@@ -5,11 +5,14 @@
 #include "FileSystems/Volume/VolumeObject.h"
 #include "FileSystems/Volume/VolumeObjectImpl.h"
 #include "Foundation/Log.h"
+#include "Foundation/LogDispatcher.h"
 #include "TestKit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
+#include <utility>
 
 namespace FileSystems {
 
@@ -119,6 +122,35 @@ TEST(VolumeModelTest, DumpListsRootThenDetachedDirectories) {
                                           "      Detached directory 0", "", "", "      Detached directory 1", "", "",
                                           "      ==== Volume dump end ===="};
   EXPECT_EQ(messages, expected);
+}
+
+// A sink that takes debug records but keeps none (as a holding sink that is
+// full), counting those it was asked about.
+class InfoSink : public Log::LogDispatcher {
+ public:
+  InfoSink() : Log::LogDispatcher(Log::llDebug) {}
+  bool keeps(int level) const override { return level >= Log::llInfo; }
+  void dispatch(const Log::Loggable&) override {}
+  void flush() override {}
+  void countUnbuilt(int level) override {
+    if (level == Log::llDebug) ++FAsked;
+  }
+  int FAsked = 0;
+};
+
+// After each file-system pass the volume is dumped at debug level; with no
+// sink keeping such lines the folder tree is not walked at all.
+TEST(VolumeModelTest, DumpWalksNoTreeWhenNoSinkKeepsDebugLines) {
+  VolumeImpl volume{FileSystemInfo()};
+  auto* root = new VolumeObjectImpl(&volume, true);
+  for (int i = 0; i < 100; ++i) root->addChild(file(volume, "F"));
+  volume.setRootDirectory(root);
+  auto sink = std::make_shared<InfoSink>();
+  const std::shared_ptr<Log::LogDispatcher> previous = std::exchange(Log::globalDispatcher, sink);
+  volume.debugPrint();
+  Log::globalDispatcher = previous;
+  // The dump's own header and footer lines, and one question for the tree.
+  EXPECT_LE(sink->FAsked, 5);
 }
 
 }  // namespace
