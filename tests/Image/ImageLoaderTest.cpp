@@ -418,8 +418,8 @@ TEST(ImageLoaderTest, PicturesClaimingGiantSizesFailWithinHalfAGigabyte) {
     SCOPED_TRACE(c.file);
     const std::string path = TestKit::fixturePath(std::string("decode/") + c.file);
     ASSERT_TRUE(std::ifstream(path).good()) << "missing fixture " << path;
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer's shadow memory needs more address space than the limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's shadow memory needs more address space than the limit.
     ImageLoader loader("/nonexistent/VazArad");
     ImageData picture;
     EXPECT_EQ(loader.load(path, c.type, &picture, modeImage), Image::iprFailed);

@@ -17,9 +17,10 @@ namespace Image::MovieFrame {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's shadow memory needs terabytes of address space, and its
-// leak check at exit starts a tracer thread with clone and ptrace.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer's shadow memory needs terabytes of address space; the address
+// sanitizer's leak check at exit starts a tracer thread with clone and
+// ptrace, and the thread sanitizer runs a thread of its own.
 constexpr bool sanitized = true;
 #else
 constexpr bool sanitized = false;
