@@ -47,10 +47,10 @@ std::unique_ptr<Files::File> newWorkFile(const std::wstring& folder) {
   std::unique_ptr<Files::File> file;
   for (int attempt = 0; attempt < 64; ++attempt) {
     const unsigned long long number = Utils::random64();
-    char name[32];
+    char name[24];
+    std::snprintf(name, sizeof name, "/VX%016llX", number);
     const auto subfolder = static_cast<unsigned>(number % WorkDirectories::subfolderCount);
-    std::snprintf(name, sizeof name, "/VX%X/VX%016llX", subfolder, number);
-    std::wstring widePath = folder + Utils::utf8ToWide(name);
+    std::wstring widePath = folder + Utils::utf8ToWide("/" + WorkDirectories::subfolderName(subfolder) + name);
     Files::normalizeSeparators(widePath);
     file = std::make_unique<Files::File>(Utils::wideToUtf8(widePath));
     if (file->createExclusive(0600) || file->lastError() != EEXIST) break;
