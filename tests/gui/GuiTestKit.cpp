@@ -258,6 +258,9 @@ void screenshot(wxTopLevelWindow* window, const std::string& name) {
   if (!folder || !*folder) return;
   if (!window->IsShownOnScreen()) showAndWait(window);
   window->Raise();
+  // Everything repainted now: under a busy window manager a part the frame
+  // grew into could still show the screen's old pixels when taken.
+  window->Refresh();
   window->Update();
   pumpUntilIdle();
   const std::string file = std::string(folder) + "/" + name + ".png";
