@@ -50,9 +50,11 @@ class ContentAnalyzer {
   // kDefaultReassemblyUnit), handed to the reassembly factory, whose rules
   // decide what it becomes. resActive while a scan is set up.
   ErrorCodes::EResult setReassemblyUnit(std::uint32_t bytes);
-  // The data of files the next scans know already (ReassemblyHook::
-  // skipKnownFileData), in the view's offsets; null (the default) for none.
-  // resActive while a scan is set up.
+  // The data of files the next scans know already, in the view's offsets;
+  // null (the default) for none. The scan passes over the blocks inside it
+  // but for each known file's first byte (while no open file or held claim
+  // waits for the next file to begin), and reassembly begins nothing there
+  // (ReassemblyHook::skipKnownFileData). resActive while a scan is set up.
   ErrorCodes::EResult setKnownFileData(std::shared_ptr<const KnownFileData> known);
 
   // Makes a new view of the analyzed view's bytes for another thread.

@@ -120,6 +120,7 @@ EResult ContentAnalyzerImpl::beginScan(Utils::DataView& view, std::uint64_t firs
   FReassembledByType.clear();
   FRebuiltBegins.clear();
   FRecognizersFirstAt = kNoPosition;
+  FKnownDataWalk = KnownDataWalk(FKnownFileData && !FKnownFileData->empty() ? FKnownFileData.get() : nullptr);
   if (FDefragEnabled && FReassemblyFactory) FDefragManager = FReassemblyFactory(view, FReassemblyUnit);
   if (FDefragManager && FKnownFileData) FDefragManager->skipKnownFileData(FKnownFileData);
   if (FDefragManager && FThreadCount > 1 && FThreadViewMaker) {
@@ -169,7 +170,8 @@ void ContentAnalyzerImpl::startRecognitionAhead() {
   if (views.empty()) return;
   const RecognitionAhead::Positions positions{FBeginBlock * FBlockSize, FEndBlock * FBlockSize, FBlockSize,
                                               FFirstOffsetInBlock, FEndOffsetInBlock};
-  FRecognitionAhead = std::make_unique<RecognitionAhead>(FRegister, std::move(types), positions, std::move(views));
+  FRecognitionAhead =
+      std::make_unique<RecognitionAhead>(FRegister, std::move(types), positions, std::move(views), FKnownFileData);
 }
 
 EResult ContentAnalyzerImpl::scanNextBlock() {
@@ -177,11 +179,11 @@ EResult ContentAnalyzerImpl::scanNextBlock() {
   if (FScanResult != ErrorCodes::resOK) return FScanResult;
   if (isFinished()) return ErrorCodes::resOK;
 
-  const std::uint64_t runBlocks = constantRunBlocks(runLimit());
+  const std::uint64_t runBlocks = passableBlocks(runLimit());
   if (runBlocks != 0) {
     FCurrentBlock += runBlocks;
   } else {
-    const std::uint32_t firstOffset = FDefragManager ? pollInConstantBlock() : FFirstOffsetInBlock;
+    const std::uint32_t firstOffset = FDefragManager ? pollInPassableBlock() : FFirstOffsetInBlock;
     const std::uint64_t blockStart = FCurrentBlock * FBlockSize;
     if (FRecognitionAhead) FRecognitionAhead->lookAhead(blockStart);
     for (std::uint32_t i = firstOffset; i < FEndOffsetInBlock; ++i) {
@@ -396,10 +398,31 @@ bool ContentAnalyzerImpl::isPollBlock(std::uint64_t block) const {
   return block * FBlockSize % kReassemblyPollUnit == 0;
 }
 
-std::uint32_t ContentAnalyzerImpl::pollInConstantBlock() {
-  if (!isPollBlock(FCurrentBlock) || constantRunBlocks(FCurrentBlock + 1) == 0) return FFirstOffsetInBlock;
-  // At the block's first position doScanStep would find no candidate, and
-  // nothing but the poll is due (constantRunBlocks' checks).
+std::uint64_t ContentAnalyzerImpl::passableBlocks(std::uint64_t limit) {
+  const std::uint64_t constant = constantRunBlocks(limit);
+  return constant != 0 ? constant : knownDataBlocks(limit);
+}
+
+std::uint64_t ContentAnalyzerImpl::knownDataBlocks(std::uint64_t limit) {
+  // An open file or a held claim ends where the next file begins, which may
+  // be inside known data: until it has ended, that is scanned as before.
+  if (!FPending.empty() || !FClaims.empty()) return 0;
+  limit = std::min(limit, FEndBlock);
+  if (limit <= FCurrentBlock) return 0;
+  const std::uint64_t first = FCurrentBlock * FBlockSize + FFirstOffsetInBlock;
+  const std::uint64_t resume = FKnownDataWalk.passFrom(first);
+  if (resume == first) return 0;
+  // Blocks whose positions all lie before resume.
+  const std::uint64_t lastInBlock = FEndOffsetInBlock - 1;
+  limit = std::min(limit, resume > lastInBlock ? (resume - lastInBlock - 1) / FBlockSize + 1 : 0);
+  return limit > FCurrentBlock ? limit - FCurrentBlock : 0;
+}
+
+std::uint32_t ContentAnalyzerImpl::pollInPassableBlock() {
+  if (!isPollBlock(FCurrentBlock) || passableBlocks(FCurrentBlock + 1) == 0) return FFirstOffsetInBlock;
+  // At the block's first position doScanStep would find no candidate, or
+  // none that counts, and nothing but the poll is due (passableBlocks'
+  // checks).
   const std::uint64_t first = FCurrentBlock * FBlockSize + FFirstOffsetInBlock;
   FScanView->changeBeginOffset(first);
   pollReassembly();
@@ -407,7 +430,7 @@ std::uint32_t ContentAnalyzerImpl::pollInConstantBlock() {
   // The block's later positions poll again without effect (the manager has
   // searched and resolved up to the block's start), unless the files just
   // taken made something due among them.
-  return constantRunBlocks(FCurrentBlock + 1) == 1 ? FEndOffsetInBlock : FFirstOffsetInBlock + 1;
+  return passableBlocks(FCurrentBlock + 1) == 1 ? FEndOffsetInBlock : FFirstOffsetInBlock + 1;
 }
 
 void ContentAnalyzerImpl::pollReassembly() {

@@ -3,6 +3,7 @@
 #include "BlockIO/ExtentSet.h"
 #include "ContentAnalysis/ContentRecognizer.h"
 #include "ContentAnalysis/ContentTypeEnableListener.h"
+#include "ContentAnalysis/KnownFileData.h"
 #include "ContentAnalysis/ReassemblyHook.h"
 #include "ContentAnalysis/RecognizedFile.h"
 #include "ContentAnalysis/ScanSignatureID.h"
@@ -152,17 +153,26 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // reaching its maximum end or a rebuilt file's first byte, a held claim's
   // end). 0 when the current block must be scanned as usual.
   std::uint64_t constantRunBlocks(std::uint64_t limit);
+  // The blocks from the current one on, before limit, whose positions all
+  // lie inside known file data past a known file's first byte
+  // (setKnownFileData): what began there would be part of a file already
+  // known whole. 0 while an open file or a held claim waits for the next
+  // file to begin, which may be in there; 0 when the block must be scanned.
+  std::uint64_t knownDataBlocks(std::uint64_t limit);
+  // The blocks the scan passes over at once: a constant run, or known data.
+  std::uint64_t passableBlocks(std::uint64_t limit);
   // The blocks the scan may pass over from the current one on: with
   // reassembly, those before the next block where the manager is polled.
   std::uint64_t runLimit() const;
   bool isPollBlock(std::uint64_t block) const;
   // With reassembly, the manager is polled at the first position of a block
-  // on a poll boundary (pollReassembly). A never-written block there is
-  // polled as that position polls it, without matching signatures. Answers
+  // on a poll boundary (pollReassembly). A block there the scan may pass
+  // over (passableBlocks) is polled as that position polls it, without
+  // matching signatures. Answers
   // the first offset in the block still to scan position by position:
   // FEndOffsetInBlock when the block is done, FFirstOffsetInBlock when it is
   // no such block, the next offset when the poll made something due in it.
-  std::uint32_t pollInConstantBlock();
+  std::uint32_t pollInPassableBlock();
   // FRunSkippable and FRunRanges from the active signatures.
   void rebuildRunSkippable();
   // Whether a candidate of the type in a run of `value` is refused by its
@@ -261,6 +271,7 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   bool FDefragEnabled = false;
   std::uint32_t FReassemblyUnit = kDefaultReassemblyUnit;
   std::shared_ptr<const KnownFileData> FKnownFileData;
+  KnownDataWalk FKnownDataWalk;  // over FKnownFileData, from the scan's first position
   std::uint32_t FThreadCount = 1;
   ThreadViewMaker FThreadViewMaker;
   ThreadViewMaker FAheadViewMaker;

@@ -33,4 +33,17 @@ std::uint64_t KnownFileData::resumeAt(std::uint64_t position) const {
   return next != FStarts.end() ? std::min(*next, holding->end()) : holding->end();
 }
 
+std::uint64_t KnownFileData::nextHeld(std::uint64_t position) const {
+  const auto holding = FData.next_or_containing(position);
+  if (holding == FData.end()) return ~std::uint64_t{0};
+  return std::max(holding->begin(), position);
+}
+
+std::uint64_t KnownDataWalk::passFrom(std::uint64_t position) {
+  if (FKnown == nullptr || position < FPlainBefore) return position;
+  const std::uint64_t resume = FKnown->resumeAt(position);
+  if (resume == position) FPlainBefore = FKnown->holds(position) ? position + 1 : FKnown->nextHeld(position);
+  return resume;
+}
+
 }  // namespace ContentRecognition

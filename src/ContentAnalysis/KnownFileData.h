@@ -8,10 +8,11 @@
 namespace ContentRecognition {
 
 // The data of files a scan knows before it begins (a file system's files
-// taken on its word), in the analyzed view's offsets. Reassembly begins no
-// file inside it except at a known file's first byte: whatever it rebuilt
-// there would be that file's own data, which the file system already gives
-// whole. Filled before the scan, read-only during it (any thread).
+// taken on its word), in the analyzed view's offsets. Neither the content
+// scan nor reassembly begins a file inside it except at a known file's first
+// byte: whatever began there would be that file's own data, which the file
+// system already gives whole. Filled before the scan, read-only during it
+// (any thread).
 class KnownFileData {
  public:
   // One file's runs, in file order; empty runs are ignored.
@@ -27,10 +28,26 @@ class KnownFileData {
   // inside, the end of the known data that holds it or the next known
   // file's first byte, whichever comes first.
   std::uint64_t resumeAt(std::uint64_t position) const;
+  // The first byte of known data at or after `position`; ~0 when none.
+  std::uint64_t nextHeld(std::uint64_t position) const;
 
  private:
   Utils::ExtentSet FData;
   std::vector<std::uint64_t> FStarts;  // sorted
+};
+
+// Positions met in ascending order, and where passing over known data from
+// each ends; one lookup for a stretch without known data, however long.
+class KnownDataWalk {
+ public:
+  explicit KnownDataWalk(const KnownFileData* known = nullptr) : FKnown(known) {}
+  // The position itself when it must be looked at (outside known data, or a
+  // known file's first byte); else resumeAt's answer.
+  std::uint64_t passFrom(std::uint64_t position);
+
+ private:
+  const KnownFileData* FKnown;
+  std::uint64_t FPlainBefore = 0;  // from the last position asked, no known byte before it
 };
 
 }  // namespace ContentRecognition

@@ -5,6 +5,7 @@
 #include "ContentAnalysis/ContentAnalyzerScanView.h"
 #include "ContentAnalysis/ContentTypeDefinition.h"
 #include "ContentAnalysis/ContentTypeRegister.h"
+#include "ContentAnalysis/KnownFileData.h"
 #include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
@@ -86,8 +87,10 @@ void RecognitionAhead::Outcome::Failure::rethrow() const {
 }
 
 RecognitionAhead::RecognitionAhead(const ContentTypeRegister& reg, std::vector<Type> types, Positions positions,
-                                   std::vector<std::shared_ptr<Utils::DataView>> views)
+                                   std::vector<std::shared_ptr<Utils::DataView>> views,
+                                   std::shared_ptr<const KnownFileData> known)
     : FRegister(reg), FTypes(std::move(types)), FPositions(positions), FViews(std::move(views)) {
+  if (known && !known->empty()) FKnown = std::move(known);
   // Every walk over the blocks steps by it.
   FPositions.blockSize = std::max<std::uint32_t>(FPositions.blockSize, 1);
   const std::uint32_t blockSize = FPositions.blockSize;
@@ -244,11 +247,18 @@ std::uint64_t RecognitionAhead::checkSlice(Utils::DataView& view, ContentAnalyze
   const std::uint64_t most = segment != 0 ? std::min<std::uint64_t>(kStretchBytes, segment) : kStretchBytes;
   const std::uint64_t stretch = std::max<std::uint64_t>(most / blockSize, 1) * blockSize;
   std::vector<std::uint32_t> hits;
+  KnownDataWalk known(FKnown.get());
   for (std::uint64_t from = begin; from < end && from < viewSize;) {
     if (!waitWhileHeld()) return kNone;
     const std::uint64_t stretchEnd = std::min(end, Utils::satAdd(from, stretch));
     // The scan has been here already: nothing is left to spare it.
     if (stretchEnd <= FScanPosition.load(std::memory_order_relaxed)) {
+      from = stretchEnd;
+      continue;
+    }
+    // Known data throughout, which the scan passes over: nothing to read.
+    const std::uint64_t lastBlock = stretchEnd - std::min<std::uint64_t>(stretchEnd - from, blockSize);
+    if (known.passFrom(from + FPositions.firstOffsetInBlock) >= lastBlock + FPositions.endOffsetInBlock) {
       from = stretchEnd;
       continue;
     }
@@ -270,6 +280,7 @@ std::uint64_t RecognitionAhead::checkSlice(Utils::DataView& view, ContentAnalyze
       continue;
     }
     for (std::uint64_t block = from; block < stretchEnd; block += blockSize) {
+      if (known.passFrom(block + FPositions.firstOffsetInBlock) >= block + FPositions.endOffsetInBlock) continue;
       for (std::uint32_t i = FPositions.firstOffsetInBlock; i < FPositions.endOffsetInBlock; ++i) {
         const std::uint64_t p = block + i;
         if (p >= bytesEnd) break;

@@ -24,6 +24,7 @@ namespace ContentRecognition {
 class ContentAnalyzerScanView;
 class ContentTypeImpl;
 class ContentTypeRegister;
+class KnownFileData;
 struct ContentTypeDefinition;
 
 // Runs the content scan's recognizers just ahead of it, on worker threads.
@@ -66,9 +67,11 @@ class RecognitionAhead {
   // One worker per view; every view shows the scanned view's bytes, and
   // should serve only what is read already (Utils::DataView::
   // takeDeclinedReads): what it turns down is left to the scan. The register
-  // and the types outlive this object.
+  // and the types outlive this object. Blocks inside known file data, which
+  // the scan passes over, are passed over too (known may be null).
   RecognitionAhead(const ContentTypeRegister& reg, std::vector<Type> types, Positions positions,
-                   std::vector<std::shared_ptr<Utils::DataView>> views);
+                   std::vector<std::shared_ptr<Utils::DataView>> views,
+                   std::shared_ptr<const KnownFileData> known = nullptr);
   // Drops the queued slices and waits for the running ones to stop.
   ~RecognitionAhead();
   RecognitionAhead(const RecognitionAhead&) = delete;
@@ -139,6 +142,7 @@ class RecognitionAhead {
   const ContentTypeRegister& FRegister;
   std::vector<Type> FTypes;
   Positions FPositions;
+  std::shared_ptr<const KnownFileData> FKnown;  // null or not empty
   // Signatures at offset 0 by their first two bytes (one of a single byte
   // under each pair it begins): those of pair q are
   // FPairSignatures[FPairStart[q], FPairStart[q + 1]). Then every signature

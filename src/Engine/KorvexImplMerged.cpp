@@ -224,8 +224,9 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
   }
   FMerge = &merge;
   FProgressOffset = span;
-  // Reassembly inside the trusted files would only rebuild their own data,
-  // which is dropped: only their first bytes are looked at, for their type.
+  // Whatever the content scan or reassembly began inside the trusted files
+  // would be their own data, which is dropped: only their first bytes are
+  // looked at, for their type.
   auto known = std::make_shared<ContentRecognition::KnownFileData>();
   for (const MergedScan::Named& named : merge.FTrusted) {
     std::vector<Utils::Extent> runs;

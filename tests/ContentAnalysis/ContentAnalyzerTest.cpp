@@ -6,6 +6,7 @@
 #include "ContentAnalysis/ContentRecognizer.h"
 #include "ContentAnalysis/ContentType.h"
 #include "ContentAnalysis/ContentTypeRegister.h"
+#include "ContentAnalysis/KnownFileData.h"
 #include "TestKit/ContentScanKit.h"
 #include "TestKit/FaultyDataView.h"
 #include "TestKit/LogCapture.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -475,6 +477,62 @@ TEST(ContentAnalyzerPositions, SkippingRecognizedDataFindsNoHeaderInsideAFile) {
     expected.push_back({"Sized", FileInf::ftBMP, {{2600, 2630}}});
     EXPECT_EQ(scanAll(analyzer, view).files, expected);
   }
+}
+
+// Known file data (a file system's files) is passed over but for each known
+// file's first byte: what began inside would be part of that file. A file
+// beginning before it still runs into it, an open file still ends at the
+// next header inside it, and the workers ahead change nothing.
+TEST(ContentAnalyzerPositions, KnownFileDataIsPassedOverButForEachFilesFirstByte) {
+  TypeRegister types;
+  const int sized = types.add({"Sized", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
+  types.add({"Open", 255, vmSignatureOnly, scmUntilNextFile, 0, 0, 2000, {{0, "OPEN"}}, FileInf::ftAFM});
+  Image image(32);
+  // Written bytes throughout: no block is passed over as never written.
+  std::fill(image.bytes().begin(), image.bytes().end(), std::uint8_t{'x'});
+  const std::pair<std::uint64_t, std::uint32_t> headers[] = {
+      {1024, 2000},   // before A, running into it
+      {2048, 4096},   // A's first byte
+      {3000, 100},    // inside A
+      {4608, 100},    // inside A, on a block's first byte
+      {6200, 50},     // after A
+      {8192, 512},    // B's first byte
+      {9000, 50},     // between B's runs
+      {10300, 50},    // B's second run
+      {13400, 100},   // inside C, while the open file waits for the next header
+      {13824, 100}};  // inside C, once it has ended
+  for (const auto& [at, size] : headers) {
+    image.put(at, "HDR1");
+    image.setSizes(at, sized, size);
+  }
+  image.put(12288, "OPEN");  // C's first byte (12800) begins nothing the scan knows
+
+  auto known = std::make_shared<KnownFileData>();
+  known->add({Utils::Extent(2048, 6144)});                             // A
+  known->add({Utils::Extent(8192, 8704), Utils::Extent(10240, 10752)});  // B
+  known->add({Utils::Extent(12800, 14336)});                           // C
+
+  const auto sizedAt = [](std::uint64_t at, std::uint64_t size) {
+    return Found{"Sized", FileInf::ftBMP, {{at, at + size}}};
+  };
+  const std::vector<Found> expected{sizedAt(1024, 2000),  sizedAt(2048, 4096),
+                                    sizedAt(6200, 50),    sizedAt(8192, 512),
+                                    sizedAt(9000, 50),    Found{"Open", FileInf::ftAFM, {{12288, 13400}}},
+                                    sizedAt(13400, 100)};
+  for (const std::uint32_t threads : {1u, 6u}) {
+    SCOPED_TRACE(threads);
+    ContentAnalyzer analyzer(types.reg());
+    ASSERT_EQ(analyzer.setKnownFileData(known), ErrorCodes::resOK);
+    ASSERT_EQ(analyzer.setThreads(threads,
+                                  [&image] { return std::make_shared<Utils::MemoryDataView>(image.bytes(), kBlockSize); }),
+              ErrorCodes::resOK);
+    Utils::MemoryDataView view = image.view();
+    EXPECT_EQ(scanAll(analyzer, view).files, expected);
+  }
+  // Without it, every header is a file.
+  ContentAnalyzer plain(types.reg());
+  Utils::MemoryDataView view = image.view();
+  EXPECT_EQ(scanAll(plain, view).files.size(), std::size(headers) + 1);
 }
 
 TEST(ContentAnalyzerPositions, SizeRunningPastTheViewIsClippedToIt) {

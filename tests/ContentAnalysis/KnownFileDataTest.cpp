@@ -22,6 +22,8 @@ TEST(KnownFileData, ASearchGoesOnAtTheNextFilesFirstByteOrPastTheData) {
   known.add({Extent(900, 900)});  // nothing
   EXPECT_FALSE(known.empty());
 
+  // A walk over the same positions, ascending, answers as resumeAt does.
+  ContentRecognition::KnownDataWalk walk(&known);
   struct Row {
     std::uint64_t position;
     std::uint64_t resume;
@@ -42,9 +44,14 @@ TEST(KnownFileData, ASearchGoesOnAtTheNextFilesFirstByteOrPastTheData) {
                          Row{900, 900, false, false}}) {  // an empty run begins no file
     SCOPED_TRACE(row.position);
     EXPECT_EQ(known.resumeAt(row.position), row.resume);
+    EXPECT_EQ(walk.passFrom(row.position), row.resume);
     EXPECT_EQ(known.holds(row.position), row.held);
     EXPECT_EQ(known.isFirstByte(row.position), row.first);
   }
+  EXPECT_EQ(known.nextHeld(50), 100u);
+  EXPECT_EQ(known.nextHeld(150), 150u);
+  EXPECT_EQ(known.nextHeld(300), 500u);
+  EXPECT_EQ(known.nextHeld(800), ~std::uint64_t{0});
 }
 
 }  // namespace KnownFileDataTestFile
