@@ -56,7 +56,10 @@ tool_command() {
 # Runs one tool once under /usr/bin/time; appends "wall_seconds peak_kib" to
 # $tmp/<tool>.times.
 measure() {
-  local tool=$1 out=$tmp/out
+  local tool=$1 out=$tmp/out log=$tmp/$1.log
+  # cat's output is the image itself: into a file it would be a write of the
+  # image's size, timed as cat's and written back during the next tool.
+  [ "$tool" = cat ] && log=/dev/null
   rm -rf -- "$out" && mkdir -- "$out"
   # The previous tool's files (PhotoRec writes what it recovers) are written
   # back first, untimed: their writeback would otherwise throttle the next
@@ -66,9 +69,9 @@ measure() {
   tool_command "$tool" "$image" "$out"
   # In the output folder: PhotoRec leaves its session file (photorec.ses)
   # where it runs.
-  if ! (cd -- "$out" && /usr/bin/time -v -o "$tmp/time" "${DEVICE_RUN[@]}" "${cmd[@]}" < /dev/null > "$tmp/$tool.log" 2>&1); then
+  if ! (cd -- "$out" && /usr/bin/time -v -o "$tmp/time" "${DEVICE_RUN[@]}" "${cmd[@]}" < /dev/null > "$log" 2>&1); then
     echo "$tool failed:" >&2
-    tail -n 20 -- "$tmp/$tool.log" "$tmp/time" >&2
+    tail -n 20 -- "$log" "$tmp/time" >&2
     exit 1
   fi
   # "Elapsed (wall clock) time (h:mm:ss or m:ss): 1:02.31"
