@@ -22,6 +22,8 @@
 #include "Foundation/MutexLock.h"
 #include "Foundation/SaturatingMath.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <bit>
 #include <set>
@@ -49,17 +51,16 @@ constexpr std::uint32_t clusterUnitBelow = 0x4000;
 class MergedScan {
  public:
   struct Named {
+    // The entry; only while the file systems' objects live (the set-up).
     const FileSystems::VolumeObject* FObject;
-    std::uint32_t FVolume;
     DeviceRuns FRuns;
     std::uint64_t FSize;
+    // What the file is handed over with, taken before the file systems'
+    // objects are let go; null once handed over.
+    std::unique_ptr<RecoveredFileInfoImpl::Named> FInfo;
     EFileType FContentType = FileInf::ftUnknown;
   };
 
-  explicit MergedScan(FileSystems::VolumeAnalyzer& volumes) : FVolumes(volumes) {}
-
-  FileSystems::VolumeAnalyzer& FVolumes;
-  std::vector<std::string> FLabels;
   // Taken on the file systems' word, in device order of their first byte;
   // handed over as the content scan passes them.
   std::vector<Named> FTrusted;
@@ -140,9 +141,9 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
   cache.setMaxMemory(FCacheMemoryLimit);
   if (result != resOK) return result;
 
-  MergedScan merge(volumes);
+  MergedScan merge;
   if (layout.fileSystemCount() != 0) {
-    merge.FLabels = volumeLabels(view, volumes);
+    const std::vector<std::string> labels = volumeLabels(view, volumes);
     // The families of the types the content scan looks for.
     std::set<std::string> known;
     for (unsigned i = 0; i < FContentAnalyzer.contentTypeCount(); ++i) {
@@ -157,8 +158,11 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
     std::vector<MergedScan::Named> chainedDeleted;
     std::vector<MergedScan::Named> guessed;
     for (const FileSystemFile& file : files) {
-      MergedScan::Named named{file.FObject, file.FVolume, {}, 0};
-      named.FSize = recoverableExtents(volumes.volume(file.FVolume)->fileSystemInfo(), *file.FObject, named.FRuns);
+      const FileSystems::FileSystemInfo& fileSystem = volumes.volume(file.FVolume)->fileSystemInfo();
+      MergedScan::Named named{file.FObject, {}, 0, nullptr};
+      named.FSize = recoverableExtents(fileSystem, *file.FObject, named.FRuns);
+      named.FInfo = std::make_unique<RecoveredFileInfoImpl::Named>(
+          namedFileInfo(*file.FObject, file.FVolume, fileSystem, labels[file.FVolume]));
       if (file.FObject->isDataGuessed()) {
         guessed.push_back(std::move(named));
       } else if (!file.FObject->isDeleted()) {
@@ -189,6 +193,8 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
       merge.FTrusted.push_back(std::move(chainedDeleted[i]));
     }
     for (MergedScan::Named& named : guessed) addEntry(std::move(named), false);
+    for (MergedScan::Named& named : merge.FTrusted) named.FObject = nullptr;
+    for (MergedScan::Named& named : merge.FEntries) named.FObject = nullptr;
     std::stable_sort(merge.FTrusted.begin(), merge.FTrusted.end(),
                      [](const MergedScan::Named& a, const MergedScan::Named& b) {
                        return a.FRuns.front().first < b.FRuns.front().first;
@@ -222,6 +228,14 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
       break;
     }
   }
+  // Every named file has what it is handed over with: the file systems'
+  // objects (some 200 bytes a file) are let go before the content pass, and
+  // their pages given back at once. The allocator would keep them for this
+  // thread, while the found files' items, which fill memory from here on,
+  // are made on the window's thread.
+  volumes.reset();
+  layout.reset();
+  ::malloc_trim(0);
   FMerge = &merge;
   FProgressOffset = span;
   // Whatever the content scan or reassembly began inside the trusted files
@@ -250,10 +264,10 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
   const std::vector<MergeLedger::Verdict> verdicts = merge.FLedger.decide(unclaimed);
   for (const MergeLedger::Verdict& verdict : verdicts) {
     if (stopRequested()) break;
-    const MergedScan::Named& named = merge.FEntries[verdict.FEntry];
+    MergedScan::Named& named = merge.FEntries[verdict.FEntry];
     if (FDeletedFilesOnly && verdict.FState == rsLive) continue;
-    const FileSystems::FileSystemInfo& fileSystem = volumes.volume(named.FVolume)->fileSystemInfo();
-    RecoveredFileInfoImpl::Named info = namedFileInfo(*named.FObject, named.FVolume, fileSystem, merge.FLabels[named.FVolume]);
+    RecoveredFileInfoImpl::Named info = std::move(*named.FInfo);
+    named.FInfo.reset();
     info.State = verdict.FState;
     if (verdict.FFound >= 0) info.ContentType = merge.FHeld[static_cast<std::size_t>(verdict.FFound)].fileType;
     std::uint64_t size = 0;
@@ -337,10 +351,9 @@ void KorvexImpl::offerNamedFilesBefore(std::uint64_t position) {
     ++merge.FNextTrusted;
     // Past this point nothing reads the runs again.
     const DeviceRuns runs = std::exchange(named.FRuns, {});
-    if (FDeletedFilesOnly && !named.FObject->isDeleted()) continue;
-    const FileSystems::FileSystemInfo& fileSystem = merge.FVolumes.volume(named.FVolume)->fileSystemInfo();
-    RecoveredFileInfoImpl::Named info =
-        namedFileInfo(*named.FObject, named.FVolume, fileSystem, merge.FLabels[named.FVolume]);
+    const std::unique_ptr<RecoveredFileInfoImpl::Named> taken = std::move(named.FInfo);
+    if (FDeletedFilesOnly && taken->State != rsDeleted) continue;
+    RecoveredFileInfoImpl::Named info = std::move(*taken);
     info.ContentType = named.FContentType;
     (void)offerNamedFile(new RecoveredFileInfoImpl(std::move(info), named.FSize, runs), runs);
     while (FWriterThread->requestCount() >= maxOutstandingMergedWrites && !stopRequested()) {

@@ -81,7 +81,7 @@ struct Scanned {
 };
 
 // The scan as the application runs it on an image file.
-void scanMerged(const std::string& path, Scanned& out) {
+void scanMerged(const std::string& path, Scanned& out, bool deletedOnly = false) {
   VX::Korvex engine;
   ASSERT_EQ(engine.addVirtualDevice(path.c_str(), 512, 0, 0), ErrorCodes::resOK);
   ASSERT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
@@ -91,6 +91,7 @@ void scanMerged(const std::string& path, Scanned& out) {
   ASSERT_EQ(engine.setLayoutAnalysisLevel(1), ErrorCodes::resOK);
   ASSERT_EQ(engine.setVolumeAnalysisLevel(1), ErrorCodes::resOK);
   engine.setFragmentedEnabled(true);
+  ASSERT_EQ(engine.setDeletedFilesOnly(deletedOnly), ErrorCodes::resOK);
   EngineTest::RecordingHandler handler;
   engine.setEventHandler(&handler);
   ASSERT_EQ(engine.scan(device), ErrorCodes::resOK);
@@ -193,6 +194,26 @@ TEST_P(MergedScanTest, EveryFileOnceUnderItsNameAndTheOverwrittenFlagged) {
   ASSERT_NO_FATAL_FAILURE(scanMerged(card->path(), scanned));
   expectCard(*card, scanned, c.FFat, c.FFat ? "VX5TEST" : "HOLIDAY");
   EXPECT_EQ(card->digest(), before) << "the scanned image was written to";
+}
+
+// Deleted files only: of the named files, the live ones are left out, the
+// deleted ones come as the whole scan gives them.
+TEST(MergedScan, DeletedFilesOnlyLeavesTheLiveFilesOut) {
+  const std::unique_ptr<CardHistory> card = CardHistory::fat32(260 * 1024, 8);
+  ASSERT_NO_FATAL_FAILURE(shoot(*card));
+  Scanned all;
+  ASSERT_NO_FATAL_FAILURE(scanMerged(card->path(), all));
+  Scanned deleted;
+  ASSERT_NO_FATAL_FAILURE(scanMerged(card->path(), deleted, true));
+  for (const std::string& v : deleted.FViolations) ADD_FAILURE() << v;
+  std::map<std::string, VX::ERecoveredState> expected;
+  for (const EngineTest::RecoveredFile& f : all.FFiles)
+    if (f.FNamed && f.FState != VX::rsLive) expected[f.FPath + f.FName] = f.FState;
+  std::map<std::string, VX::ERecoveredState> named;
+  for (const EngineTest::RecoveredFile& f : deleted.FFiles)
+    if (f.FNamed) named[f.FPath + f.FName] = f.FState;
+  EXPECT_EQ(named, expected);
+  EXPECT_EQ(expected.size(), 7u) << "three intact deleted files, four overwritten";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, MergedScanTest,
