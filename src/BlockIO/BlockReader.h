@@ -9,7 +9,8 @@ namespace Utils {
 
 // A source of whole blocks (a disk, a volume, an image file, a range of another
 // reader). Created as an owned pointer, then usually held shared. A reader is
-// driven by one thread at a time.
+// driven by one thread at a time, but for the reads of one that
+// readsConcurrently().
 class BlockReader {
  public:
   virtual ~BlockReader() = default;
@@ -31,6 +32,10 @@ class BlockReader {
   // the system would otherwise fill with zeros page by page. False when not
   // known, which says nothing about their bytes.
   virtual bool readsAsZeros(std::uint64_t /*firstBlock*/, std::uint32_t /*count*/) { return false; }
+  // True when read() may run on another thread while the driving thread
+  // reads too (reads at explicit offsets, nothing of the reader's own
+  // changed); asked before each such read, as the answer may change.
+  virtual bool readsConcurrently() const { return false; }
 };
 
 }  // namespace Utils

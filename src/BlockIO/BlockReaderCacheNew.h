@@ -28,6 +28,7 @@ class BlockReader;
 
 namespace DeviceUtils {
 
+class BlockReaderCacheSecondReader;
 class DefectHandler;
 class ReadCompletionHandler;
 
@@ -88,6 +89,11 @@ class BlockReaderCacheNew {
   void setIOLimit(std::uint32_t) {}
   // Rounded down to whole chunks; 0 switches read-ahead off.
   void setMaxReadAheadBytes(std::uint32_t bytes) { FReadAhead = bytes / FChunkSize; }
+  // Reads ahead two chunks at a time, on the worker and a second thread,
+  // where the reader's reads may run at once (an image file); off by
+  // default. A machine with processors to spare then reads an image file in
+  // the page cache about twice as fast. Any thread.
+  void setTwoReaders(bool on) { FTwoReaders = on; }
   void setReadCompletionHandler(ReadCompletionHandler* handler) { FReadCompletionHandler = handler; }
   void setDefectHandler(DefectHandler* handler) { FDefectHandler = handler; }
 
@@ -205,7 +211,27 @@ class BlockReaderCacheNew {
   bool serveRequest(BlockRequest& request, WorkerState& state);
   // Serves every queued request; true when one of them was a miss.
   bool serveWaiting(WorkerState& state);
+  // A chunk about to be read: a buffer taken for it, or the chunk ready
+  // without a read (lent bytes, or known zeros).
+  struct ChunkRead {
+    std::uint64_t FIndex = 0;
+    std::uint64_t FFirstBlock = 0;
+    std::uint32_t FBlockCount = 0;
+    Buffer FBuffer;
+    std::unique_ptr<BlockReaderCacheChunkStorage> FReady;
+  };
+  ChunkRead planRead(std::uint64_t index);
+  // Adds the chunk as `result` leaves it (ignored for a ready one).
+  BlockReaderCacheChunkStorage& addRead(ChunkRead& read, ErrorCodes::EResult result);
   BlockReaderCacheChunkStorage& readAndAdd(std::uint64_t index);
+  // Reads `second` on the second reader while this thread reads `first`;
+  // adds both in that order and queues them for eviction (read-ahead).
+  void readTwoAndAdd(std::uint64_t first, std::uint64_t second);
+  // Whether read-ahead reads two chunks at once now; makes the second
+  // reader the first time (worker).
+  bool readsTwoAtOnce();
+  // Present, or below the read position and kept by no range (worker).
+  bool skipsReadAhead(std::uint64_t index);
   // Records the read and puts the chunk into the map (worker).
   BlockReaderCacheChunkStorage& add(std::unique_ptr<BlockReaderCacheChunkStorage> storage, const IORecord& record);
   void readAhead(std::uint64_t start, std::uint32_t count, WorkerState& state);
@@ -293,6 +319,9 @@ class BlockReaderCacheNew {
   std::atomic<std::uint64_t> FFollowTo{0};
   // Reports recorded and not yet delivered.
   std::atomic<std::size_t> FRecordCount{0};
+  std::atomic<bool> FTwoReaders{false};
+  // Made and used by the worker only; gone before the reader.
+  std::unique_ptr<BlockReaderCacheSecondReader> FSecondReader;
   // Buffers with their pages touched, for the worker's reads while the cache
   // grows towards its limit. Last: its thread looks at the members above.
   std::unique_ptr<BlockReaderCacheBufferSupply> FSupply;

@@ -48,6 +48,8 @@ class RandomAccessStreamBlockReader : public BlockReader {
   // file written while it is scanned may be seen as it was. False where the
   // file system cannot tell.
   bool readsAsZeros(std::uint64_t firstBlock, std::uint32_t count) override;
+  // With a descriptor every read is one pread at its own offset.
+  bool readsConcurrently() const override { return FReadDescriptor >= 0; }
 
  private:
   RandomAccessStream& FStream;

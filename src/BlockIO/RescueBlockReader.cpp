@@ -318,6 +318,7 @@ EResult RescueBlockReader::read(std::uint64_t firstBlock, std::uint32_t count, v
         if (endsTheRead(whole)) return whole;
         FFailedOnce = true;
       }
+      std::lock_guard<std::mutex> lock(FRescueMutex);
       Rescue rescue(*this, at, unknownEnd, out + (at - firstBlock) * size);
       if (const EResult r = rescue.run(); r != resOK) return r;
       at = unknownEnd;

@@ -274,6 +274,53 @@ TEST_F(BlockReaderCacheTest, AReaderWaitingForChunksOfTheWindowMovesItOn) {
   EXPECT_EQ(total.FDelayedHits.load(), 2u);
 }
 
+TEST_F(BlockReaderCacheTest, TwoReadersReadARoundTwoChunksAtOnceAndAddThemInOrder) {
+  reader->setConcurrent(true);
+  cache.setTwoReaders(true);
+  cache.setMaxReadAheadBytes(4 * kChunk);
+  reader->failBlocks(32, 40, ErrorCodes::resIOError);  // chunk 4: the second of a pair
+  reader->closeGate();
+  auto first = std::async(std::launch::async, [&] { return cache.getChunk(0) != nullptr; });
+  ASSERT_TRUE(reader->waitForWaiting(1));
+  reader->permit(1);
+  ASSERT_TRUE(first.get());
+  // The round 1-4 reads 1 and 2 at the same time, on two threads.
+  ASSERT_TRUE(reader->waitForWaiting(2));
+  reader->permit(2);
+  ASSERT_TRUE(reader->waitForWaiting(2));  // then 3 and 4
+  reader->openGate();
+  ASSERT_TRUE(reader->waitForReads(5));
+  settle(cache);
+  const auto reads = reader->reads();
+  ASSERT_EQ(reads.size(), 5u);
+  EXPECT_NE(reads[1].FThread, reads[2].FThread);
+  for (std::uint64_t c : {1, 2, 3}) {
+    auto chunk = cache.getChunk(c);
+    ASSERT_TRUE(chunk) << c;
+    EXPECT_TRUE(holdsDeviceBytes(*chunk)) << c;
+  }
+  EXPECT_EQ(cache.getChunk(4), nullptr);
+  // Reported in the chunks' order, the failure among them, whichever thread
+  // read each.
+  const auto reports = recorder.reports();
+  ASSERT_EQ(reports.size(), 5u);
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    EXPECT_EQ(reports[i].first, i * 8) << i;
+    EXPECT_EQ(reports[i].defect, i == 4) << i;
+  }
+}
+
+TEST_F(BlockReaderCacheTest, TwoReadersAskedOfAReaderThatCannotReadOnTwoThreadsReadOnOne) {
+  cache.setTwoReaders(true);
+  cache.setMaxReadAheadBytes(4 * kChunk);
+  ASSERT_TRUE(cache.getChunk(0));
+  ASSERT_TRUE(reader->waitForReads(5));
+  settle(cache);
+  const auto reads = reader->reads();
+  EXPECT_EQ(reads, readsOf({0, 1, 2, 3, 4}));
+  for (const auto& read : reads) EXPECT_EQ(read.FThread, reads[0].FThread);
+}
+
 TEST_F(BlockReaderCacheTest, ReadAheadStopsAtTheLastChunkAndZeroMeansNone) {
   // Read-ahead 0: the next miss is the next read.
   ASSERT_TRUE(cache.getChunk(5));
