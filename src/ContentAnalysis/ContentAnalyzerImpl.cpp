@@ -12,6 +12,7 @@
 #include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
+#include <bit>
 #include <exception>
 #include <limits>
 #include <numeric>
@@ -24,6 +25,7 @@ namespace {
 
 // The reassembly manager is driven in blocks that start on this boundary.
 constexpr std::uint64_t kReassemblyPollUnit = 0x40000;
+static_assert(std::has_single_bit(kReassemblyPollUnit), "poll blocks are found with a mask");
 // Workers that run recognizers ahead of the scan: at most this many beside it.
 // The recognizers are a fifth of the scan thread's work on a disk full of
 // photos; more workers than this only wait.
@@ -109,6 +111,9 @@ EResult ContentAnalyzerImpl::beginScan(Utils::DataView& view, std::uint64_t firs
   FView = &view;
   FViewSize = view.byteSize();
   FBlockSize = blockSize;
+  // Poll blocks are every step-th block: those whose first byte is a
+  // multiple of the poll unit. A power of two, as the unit is.
+  FPollStepBlocks = kReassemblyPollUnit / std::gcd(kReassemblyPollUnit, std::uint64_t{blockSize});
   FEndOfRecognizedData = 0;
   FCurrentBlock = FBeginBlock = firstBlock;
   FEndBlock = endBlock;
@@ -388,15 +393,12 @@ const ContentTypeDefinition& ContentAnalyzerImpl::definitionOf(std::uint32_t typ
 
 std::uint64_t ContentAnalyzerImpl::runLimit() const {
   if (!FDefragManager) return FEndBlock;
-  // Poll blocks are every step-th block: those whose first byte is a
-  // multiple of the poll unit.
-  const std::uint64_t step = kReassemblyPollUnit / std::gcd(kReassemblyPollUnit, std::uint64_t{FBlockSize});
-  return std::min(FEndBlock, (FCurrentBlock + step - 1) / step * step);
+  // Called for every block scanned: no division.
+  const std::uint64_t mask = FPollStepBlocks - 1;
+  return std::min(FEndBlock, Utils::satAdd(FCurrentBlock, mask) & ~mask);
 }
 
-bool ContentAnalyzerImpl::isPollBlock(std::uint64_t block) const {
-  return block * FBlockSize % kReassemblyPollUnit == 0;
-}
+bool ContentAnalyzerImpl::isPollBlock(std::uint64_t block) const { return (block & (FPollStepBlocks - 1)) == 0; }
 
 std::uint64_t ContentAnalyzerImpl::passableBlocks(std::uint64_t limit) {
   const std::uint64_t constant = constantRunBlocks(limit);

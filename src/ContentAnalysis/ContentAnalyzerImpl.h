@@ -329,6 +329,8 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // The view's block size, read once when the scan begins: the scan asks for
   // it several times at every block, each time through a chain of views.
   std::uint32_t FBlockSize = 0;
+  // Blocks from one reassembly poll block to the next (a power of two).
+  std::uint64_t FPollStepBlocks = 1;
   // Scratch lists of one position, kept to spare allocations.
   std::vector<ScanSignatureID> FTrieHits;
   std::vector<ScanSignatureID> FMatchOrder;
