@@ -139,6 +139,7 @@ EResult ContentAnalyzerImpl::beginScan(Utils::DataView& view, std::uint64_t firs
   }
 
   startRecognitionAhead();
+  rebuildPassSignatures();
 
   FScanView = std::make_unique<ContentAnalyzerScanView>(view, FBeginBlock * blockSize, FEndBlock * blockSize,
                                                         std::make_shared<ScanMemo>());
@@ -401,8 +402,9 @@ std::uint64_t ContentAnalyzerImpl::runLimit() const {
 bool ContentAnalyzerImpl::isPollBlock(std::uint64_t block) const { return (block & (FPollStepBlocks - 1)) == 0; }
 
 std::uint64_t ContentAnalyzerImpl::passableBlocks(std::uint64_t limit) {
-  const std::uint64_t constant = constantRunBlocks(limit);
-  return constant != 0 ? constant : knownDataBlocks(limit);
+  if (const std::uint64_t constant = constantRunBlocks(limit); constant != 0) return constant;
+  if (const std::uint64_t known = knownDataBlocks(limit); known != 0) return known;
+  return signatureFreeBlocks(limit);
 }
 
 std::uint64_t ContentAnalyzerImpl::knownDataBlocks(std::uint64_t limit) {

@@ -153,13 +153,26 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // reaching its maximum end or a rebuilt file's first byte, a held claim's
   // end). 0 when the current block must be scanned as usual.
   std::uint64_t constantRunBlocks(std::uint64_t limit);
+  // The blocks from the current one on, before limit, at whose positions no
+  // signature of any type matches (random data, most of a disk's foreign
+  // bytes), with nothing due there as for constantRunBlocks: doScanStep
+  // would find no candidate at any of them. 0 when the current block must
+  // be scanned.
+  std::uint64_t signatureFreeBlocks(std::uint64_t limit);
+  // FPassPairs, FPassOffsetSignatures and FPassReach for the scan's positions.
+  void rebuildPassSignatures();
+  // The bytes from the current block on that a run may look at in one piece
+  // (available, at least reach), with limit lowered to the blocks before
+  // anything due; null when no run can begin here.
+  const std::uint8_t* runBytes(std::uint64_t reach, std::uint64_t& limit, std::uint64_t& available);
   // The blocks from the current one on, before limit, whose positions all
   // lie inside known file data past a known file's first byte
   // (setKnownFileData): what began there would be part of a file already
   // known whole. 0 while an open file or a held claim waits for the next
   // file to begin, which may be in there; 0 when the block must be scanned.
   std::uint64_t knownDataBlocks(std::uint64_t limit);
-  // The blocks the scan passes over at once: a constant run, or known data.
+  // The blocks the scan passes over at once: a constant run, known data, or
+  // blocks where no signature matches.
   std::uint64_t passableBlocks(std::uint64_t limit);
   // The blocks the scan may pass over from the current one on: with
   // reassembly, those before the next block where the manager is polled.
@@ -267,6 +280,13 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // the last.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> FRunRanges;
   std::uint64_t FRunReach = 0;
+  // For signatureFreeBlocks, from every type: bit (b0 << 8 | b1) set where
+  // an offset-0 signature begins b0 b1 (or is b0 alone), the signatures at
+  // other offsets, and the bytes from a block's start they compare (0: no
+  // block is passed).
+  std::bitset<65536> FPassPairs;
+  std::vector<const ContentTypeSignature*> FPassOffsetSignatures;
+  std::uint64_t FPassReach = 0;
   bool FScanRecognizedData = true;
   bool FDefragEnabled = false;
   std::uint32_t FReassemblyUnit = kDefaultReassemblyUnit;

@@ -193,25 +193,23 @@ bool allEqual(const std::uint8_t* bytes, std::size_t length, std::uint8_t b) {
 
 }  // namespace
 
-std::uint64_t ContentAnalyzerImpl::constantRunBlocks(std::uint64_t limit) {
-  if (FTrieDirty || FOffsetSignaturesDirty || FRunRanges.empty() || limit <= FCurrentBlock) return 0;
+const std::uint8_t* ContentAnalyzerImpl::runBytes(std::uint64_t reach, std::uint64_t& limit, std::uint64_t& available) {
+  if (FTrieDirty || FOffsetSignaturesDirty || reach == 0 || limit <= FCurrentBlock) return nullptr;
   const std::uint64_t blockStart = FCurrentBlock * FBlockSize;
-  if (blockStart >= FViewSize || FViewSize - blockStart < FRunReach) return 0;
+  if (blockStart >= FViewSize || FViewSize - blockStart < reach) return nullptr;
   // Only the bytes the view holds in one piece from here: a longer read would
   // make it copy.
   FScanView->changeBeginOffset(blockStart);
-  std::uint64_t available = std::min<std::uint64_t>(FViewSize - blockStart, kMaxRunProbe);
+  available = std::min<std::uint64_t>(FViewSize - blockStart, kMaxRunProbe);
   if (FScanView->segmentLength() != 0) {
     const std::int64_t segmentEnd =
         FScanView->segmentBegin(0) + static_cast<std::int64_t>(FScanView->segmentLength());
-    if (segmentEnd <= 0) return 0;
+    if (segmentEnd <= 0) return nullptr;
     available = std::min<std::uint64_t>(available, static_cast<std::uint64_t>(segmentEnd));
   }
-  if (available < FRunReach) return 0;
+  if (available < reach) return nullptr;
   const std::uint8_t* bytes = FScanView->data(0, static_cast<std::uint32_t>(available));
-  if (bytes == nullptr) return 0;  // the usual step reports it
-  const std::uint8_t b = bytes[FRunRanges.front().first];
-  if (!FRunSkippable[b]) return 0;
+  if (bytes == nullptr) return nullptr;  // the usual step reports it
 
   // Positions from here on must come before anything due at a position.
   limit = std::min(limit, FEndBlock);
@@ -230,7 +228,16 @@ std::uint64_t ContentAnalyzerImpl::constantRunBlocks(std::uint64_t limit) {
     const auto begin = FRebuiltBegins.lower_bound(blockStart + FFirstOffsetInBlock);
     if (begin != FRebuiltBegins.end()) dueAt(*begin);
   }
+  return limit > FCurrentBlock ? bytes : nullptr;
+}
 
+std::uint64_t ContentAnalyzerImpl::constantRunBlocks(std::uint64_t limit) {
+  if (FRunRanges.empty()) return 0;
+  std::uint64_t available = 0;
+  const std::uint8_t* bytes = runBytes(FRunReach, limit, available);
+  if (bytes == nullptr) return 0;
+  const std::uint8_t b = bytes[FRunRanges.front().first];
+  if (!FRunSkippable[b]) return 0;
   std::uint64_t block = FCurrentBlock;
   for (std::uint64_t at = 0; block < limit && at + FRunReach <= available; ++block, at += FBlockSize) {
     bool constant = true;
@@ -242,6 +249,65 @@ std::uint64_t ContentAnalyzerImpl::constantRunBlocks(std::uint64_t limit) {
       }
     }
     if (!constant) break;
+  }
+  return block - FCurrentBlock;
+}
+
+void ContentAnalyzerImpl::rebuildPassSignatures() {
+  // Every type's signatures, active or not: a type enabled again, or by the
+  // user, during a scan is looked for from the next position on, and no
+  // pass made meanwhile may have gone by its signature.
+  FPassPairs.reset();
+  FPassOffsetSignatures.clear();
+  FPassReach = 0;
+  if (FFirstOffsetInBlock >= FEndOffsetInBlock) return;
+  const std::uint64_t lastInBlock = FEndOffsetInBlock - 1;
+  FPassReach = lastInBlock + 2;  // the pair at the block's last position
+  for (std::uint32_t t = 0; t < FContentTypes.size(); ++t) {
+    const ContentTypeDefinition& definition = definitionOf(t);
+    if (definition.ValidationMethod != vmSignatureOnly && definition.ValidationMethod != vmRecognizer) continue;
+    const std::size_t count = signatureCount(definition);
+    for (std::uint32_t s = 0; s < count; ++s) {
+      const ContentTypeSignature& signature = definition.Signatures[s];
+      if (signature.Length > maxSignatureLength) continue;  // never looked for
+      if (signature.Offset != 0) {
+        FPassOffsetSignatures.push_back(&signature);
+        FPassReach = std::max(FPassReach, lastInBlock + signature.Offset + signature.Length);
+      } else if (signature.Length == 0) {
+        FPassPairs.set();  // matches everywhere: nothing is passed
+      } else if (signature.Length == 1) {
+        for (std::uint32_t second = 0; second < 256; ++second) FPassPairs[std::uint32_t{signature.Bytes[0]} << 8 | second] = true;
+      } else {
+        FPassPairs[std::uint32_t{signature.Bytes[0]} << 8 | signature.Bytes[1]] = true;
+      }
+    }
+  }
+  // A signature that lies far out would make every run read that far.
+  if (FPassReach > kMaxWindowLength) FPassReach = 0;
+}
+
+std::uint64_t ContentAnalyzerImpl::signatureFreeBlocks(std::uint64_t limit) {
+  std::uint64_t available = 0;
+  const std::uint8_t* bytes = runBytes(FPassReach, limit, available);
+  if (bytes == nullptr) return 0;
+  // Whether recognize() could find anything at a position: not where no
+  // signature begins with its first two bytes and no offset signature
+  // matches. Every byte compared lies within FPassReach of the block.
+  const auto matchesNothing = [this](const std::uint8_t* position) {
+    if (FPassPairs[std::uint32_t{position[0]} << 8 | position[1]]) return false;
+    for (const ContentTypeSignature* signature : FPassOffsetSignatures) {
+      const std::uint8_t* at = position + signature->Offset;
+      if (at[0] == signature->Bytes[0] && std::memcmp(at, signature->Bytes, signature->Length) == 0) return false;
+    }
+    return true;
+  };
+  std::uint64_t block = FCurrentBlock;
+  for (std::uint64_t at = 0; block < limit && at + FPassReach <= available; ++block, at += FBlockSize) {
+    __builtin_prefetch(bytes + at + kPrefetchDistance + FFirstOffsetInBlock);
+    bool nothing = true;
+    for (std::uint32_t i = FFirstOffsetInBlock; i < FEndOffsetInBlock && nothing; ++i)
+      nothing = matchesNothing(bytes + at + i);
+    if (!nothing) break;
   }
   return block - FCurrentBlock;
 }

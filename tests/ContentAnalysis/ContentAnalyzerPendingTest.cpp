@@ -223,8 +223,9 @@ TEST(ContentAnalyzerPending, AnOpenFileHoldsTheFirstOffsetStillNeeded) {
   types.add({"Open", 255, vmSignatureOnly, scmUntilNextFile, 0, 0, 1 << 20, {{0, "OPEN"}}, FileInf::ftAFM});
   const int sized = types.add({"Sized", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
   Image image(16);
-  // A byte in every block: zero runs would be passed over several blocks a call.
-  for (std::uint64_t block = 0; block < 16; ++block) image.put(block * kBlockSize + 300, "x");
+  // A signature's first bytes in every block: runs of zeros or of bytes no
+  // signature matches would be passed over several blocks a call.
+  for (std::uint64_t block = 0; block < 16; ++block) image.put(block * kBlockSize + 300, "HD");
   image.put(1024, "OPEN");
   image.put(4096, "HDR1");
   image.setSizes(4096, sized, 100, 0);

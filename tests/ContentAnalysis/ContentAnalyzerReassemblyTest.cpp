@@ -335,9 +335,13 @@ TEST(ContentAnalyzerReassembly, TheManagersEarliestByteHoldsTheFirstOffsetStillN
       {"nothing before the scan's next block", 1 << 20, 8 * kBlockSize},
       {"everything", 0, 0},
   };
+  // A signature's first bytes in every block, never the whole of it: each
+  // call scans one block (runs of zeros or of bytes no signature matches
+  // would be passed over several blocks a call).
   TypeRegister types;
+  types.add({"Never", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "XYZW"}}});
   Image image(16);
-  for (std::uint64_t block = 0; block < 16; ++block) image.put(block * kBlockSize + 300, "x");
+  for (std::uint64_t block = 0; block < 16; ++block) image.put(block * kBlockSize + 300, "XY");
   Utils::MemoryDataView view = image.view();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

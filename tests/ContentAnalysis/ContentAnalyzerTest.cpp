@@ -353,6 +353,63 @@ TEST(ContentAnalyzerSignatures, RunsOfOneByteGiveTheCandidatesOfAPlainComparison
   }
 }
 
+// Blocks of foreign bytes where no signature matches at any position are
+// passed over a run at a time, not position by position. The candidates must
+// still be exactly those of a plain comparison at every position, with
+// signatures planted at block starts, inside blocks and across their ends,
+// at offsets (a QuickTime-like one at 4, tar's at 257), with a one-byte FF
+// signature, and with a type disabled for the scan (its signature matches
+// nothing then). The foreign bytes' planted sizes are too large for a file.
+TEST(ContentAnalyzerSignatures, BlocksWithoutAMatchingSignatureArePassedOverWithThePlainCandidates) {
+  const std::vector<TypeRow> base = {
+      {"Header", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}},
+      {"Movie", 90, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{4, "ftyp"}}},
+      {"Tar", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{257, "ustar"}}},
+  };
+  std::vector<TypeRow> withFF = base;
+  withFF.push_back({"FF", 120, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "\xFF"}}});
+  constexpr std::size_t kSectors = 256;
+  const std::pair<std::uint64_t, std::string> planted[] = {
+      {8 * kBlockSize, "HDR1"},        {20 * kBlockSize + 1, "HDR1"},   {33 * kBlockSize - 2, "HDR1"},
+      {40 * kBlockSize + 4, "ftyp"},   {57 * kBlockSize + 3, "ftyp"},   {70 * kBlockSize + 257, "ustar"},
+      {90 * kBlockSize + 256, "ustar"}, {120 * kBlockSize, "\xFF\x40"}, {200 * kBlockSize + 7, "\xFF"},
+      {255 * kBlockSize + 4, "ftyp"},
+  };
+  for (const auto& [registerName, rows] : {std::pair{"plain", base}, std::pair{"a one-byte FF", withFF}}) {
+    for (const std::vector<int>& disabled : {std::vector<int>{}, std::vector<int>{0}}) {
+      for (const std::uint32_t end : {1u, kBlockSize}) {
+        SCOPED_TRACE(std::string(registerName) + (disabled.empty() ? "" : ", Header disabled") +
+                     (end == 1 ? ", sector starts" : ", every byte"));
+        Image image(kSectors);
+        std::vector<std::uint8_t>& bytes = image.bytes();
+        // No signature begins with two of these bytes.
+        std::uint32_t state = 2026;
+        for (std::uint8_t& b : bytes) {
+          state = state * 1103515245u + 12345u;
+          b = static_cast<std::uint8_t>(0x50 + (state >> 16) % 0x20);
+        }
+        for (const auto& [at, text] : planted) image.put(at, text);
+        TypeRegister types;
+        for (const TypeRow& row : rows) types.add(row);
+        const std::vector<int> expected = plainComparison(rows, bytes, disabled, 0, end);
+        Utils::MemoryDataView view = image.view();
+        ContentAnalyzer analyzer(types.reg());
+        for (const int slot : disabled) analyzer.contentType(slot)->setEnabled(false);
+        gAnalyses.clear();
+        ASSERT_EQ(analyzer.beginScan(view, 0, kSectors, 0, end), ErrorCodes::resOK);
+        std::size_t calls = 0;
+        while (!analyzer.isFinished()) {
+          ASSERT_EQ(analyzer.scanNextBlock(), ErrorCodes::resOK);
+          ++calls;
+        }
+        ASSERT_EQ(analyzer.endScan(), ErrorCodes::resOK);
+        EXPECT_EQ(gAnalyses, expected);
+        EXPECT_LT(calls, kSectors / 4);
+      }
+    }
+  }
+}
+
 // A recognizer that keeps exactly the promise MP3's and AAC's make about FF
 // runs, and no more: it refuses a candidate whose first 32 bytes are all FF
 // and takes any other FF as a file of one byte. A scan passing over FF runs
