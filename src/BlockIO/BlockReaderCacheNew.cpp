@@ -518,8 +518,15 @@ BlockReaderCacheChunkStorage& BlockReaderCacheNew::addRead(ChunkRead& read, ERes
 
 BlockReaderCacheChunkStorage& BlockReaderCacheNew::readAndAdd(std::uint64_t index) {
   ChunkRead read = planRead(index);
-  const EResult result = read.FReady ? ErrorCodes::resOK : FReader->read(read.FFirstBlock, read.FBlockCount,
-                                                                          read.FBuffer.get());
+  if (read.FReady) return addRead(read, ErrorCodes::resOK);
+  const auto start = std::chrono::steady_clock::now();
+  const EResult result = FReader->read(read.FFirstBlock, read.FBlockCount, read.FBuffer.get());
+  // A whole chunk read at memory speed came from memory (the page cache);
+  // a device's pace ends reading two at once until memory serves again.
+  if (result == ErrorCodes::resOK && read.FBlockCount == FChunkSize / FReader->blockSize()) {
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    FReadsFromMemory = took.count() * 1048576.0 / FChunkSize < static_cast<double>(FMemoryReadTime.load().count());
+  }
   return addRead(read, result);
 }
 
@@ -541,7 +548,11 @@ void BlockReaderCacheNew::readTwoAndAdd(std::uint64_t first, std::uint64_t secon
     std::lock_guard<std::mutex> lock(storage.FMutex);
     queueForEviction(storage);
   }
-  const EResult result = started ? join.wait() : ErrorCodes::resOK;
+  EResult result = started ? join.wait() : ErrorCodes::resOK;
+  // Not in memory (or failed): read here, after the first, as one reader
+  // reads a device.
+  if (started && result != ErrorCodes::resOK)
+    result = FReader->read(other.FFirstBlock, other.FBlockCount, other.FBuffer.get());
   BlockReaderCacheChunkStorage& added = addRead(other, result);
   std::lock_guard<std::mutex> lock(added.FMutex);
   queueForEviction(added);
@@ -610,7 +621,8 @@ void BlockReaderCacheNew::readAhead(std::uint64_t start, std::uint32_t count, Wo
 }
 
 bool BlockReaderCacheNew::readsTwoAtOnce() {
-  if (!FTwoReaders.load(std::memory_order_relaxed) || !FReader->readsConcurrently()) return false;
+  if (!FTwoReaders.load(std::memory_order_relaxed) || !FReadsFromMemory || !FReader->readsConcurrently())
+    return false;
   if (!FSecondReader) FSecondReader = std::make_unique<BlockReaderCacheSecondReader>(*FReader);
   return true;
 }

@@ -9,6 +9,7 @@
 #include <boost/lockfree/queue.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <limits>
@@ -90,10 +91,17 @@ class BlockReaderCacheNew {
   // Rounded down to whole chunks; 0 switches read-ahead off.
   void setMaxReadAheadBytes(std::uint32_t bytes) { FReadAhead = bytes / FChunkSize; }
   // Reads ahead two chunks at a time, on the worker and a second thread,
-  // where the reader's reads may run at once (an image file); off by
-  // default. A machine with processors to spare then reads an image file in
-  // the page cache about twice as fast. Any thread.
+  // where the reader's reads may run at once (an image file), the worker's
+  // latest chunk came at memory speed (faster than memoryReadTime a MiB)
+  // and the second chunk is in memory already; off by default. A machine
+  // with processors to spare then reads an image file in the page cache
+  // faster. From a disk, two threads reading one file made a scan a third
+  // slower: the reads stay on the worker. Any thread.
   void setTwoReaders(bool on) { FTwoReaders = on; }
+  static constexpr std::chrono::nanoseconds kMemoryReadTime{1000000};
+  // For tests, whose reads keep their own pace: 0 takes every read for a
+  // device's, a large value every read for memory's.
+  void setMemoryReadTime(std::chrono::nanoseconds perMiB) { FMemoryReadTime = perMiB; }
   void setReadCompletionHandler(ReadCompletionHandler* handler) { FReadCompletionHandler = handler; }
   void setDefectHandler(DefectHandler* handler) { FDefectHandler = handler; }
 
@@ -224,8 +232,9 @@ class BlockReaderCacheNew {
   // Adds the chunk as `result` leaves it (ignored for a ready one).
   BlockReaderCacheChunkStorage& addRead(ChunkRead& read, ErrorCodes::EResult result);
   BlockReaderCacheChunkStorage& readAndAdd(std::uint64_t index);
-  // Reads `second` on the second reader while this thread reads `first`;
-  // adds both in that order and queues them for eviction (read-ahead).
+  // Reads `second` on the second reader, if it is in memory, while this
+  // thread reads `first`, and reads `second` itself after `first` if it was
+  // not; adds both in that order and queues them for eviction (read-ahead).
   void readTwoAndAdd(std::uint64_t first, std::uint64_t second);
   // Whether read-ahead reads two chunks at once now; makes the second
   // reader the first time (worker).
@@ -320,6 +329,9 @@ class BlockReaderCacheNew {
   // Reports recorded and not yet delivered.
   std::atomic<std::size_t> FRecordCount{0};
   std::atomic<bool> FTwoReaders{false};
+  std::atomic<std::chrono::nanoseconds> FMemoryReadTime{kMemoryReadTime};
+  // Whether the worker's latest whole chunk came at memory speed (worker).
+  bool FReadsFromMemory = false;
   // Made and used by the worker only; gone before the reader.
   std::unique_ptr<BlockReaderCacheSecondReader> FSecondReader;
   // Buffers with their pages touched, for the worker's reads while the cache

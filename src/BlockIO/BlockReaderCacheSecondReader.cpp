@@ -55,9 +55,9 @@ void BlockReaderCacheSecondReader::run() {
     lock.unlock();
     ErrorCodes::EResult result = ErrorCodes::resInternalError;
     try {
-      result = FReader.read(firstBlock, count, buffer);
+      result = FReader.readIfInMemory(firstBlock, count, buffer);
     } catch (const std::exception&) {
-      // The worker's own reads report what throws; this one fails instead.
+      // The worker reads the blocks again and reports what fails.
     }
     lock.lock();
     FResult = result;

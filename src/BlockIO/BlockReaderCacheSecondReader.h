@@ -15,9 +15,12 @@ class BlockReader;
 namespace DeviceUtils {
 
 // A thread that reads one stretch at a time beside a read cache's worker,
-// for a reader whose reads may run at once (BlockReader::readsConcurrently).
+// for a reader whose reads may run at once (BlockReader::readsConcurrently),
+// and only what the system holds in memory (BlockReader::readIfInMemory).
 // An image file in the page cache is read as fast as one thread copies it:
-// on a shared VM a scan of one waited for that copy most of its time.
+// on a shared VM a scan of one waited for that copy most of its time. What
+// must come from the device is left to the worker: two threads reading one
+// file from a disk took a third longer than one.
 class BlockReaderCacheSecondReader {
  public:
   // The reader is borrowed and must outlive this object.
@@ -27,10 +30,11 @@ class BlockReaderCacheSecondReader {
   BlockReaderCacheSecondReader(const BlockReaderCacheSecondReader&) = delete;
   BlockReaderCacheSecondReader& operator=(const BlockReaderCacheSecondReader&) = delete;
 
-  // Starts reading `count` blocks from `firstBlock` into `buffer`, which must
-  // stay until wait() returns. One read at a time: wait() comes first.
+  // Starts reading `count` blocks from `firstBlock` into `buffer` if they are
+  // in memory; the buffer must stay until wait() returns. One read at a time:
+  // wait() comes first.
   void start(std::uint64_t firstBlock, std::uint32_t count, void* buffer);
-  // Waits for the read started last; its result.
+  // Waits for the read started last; its result (readIfInMemory's).
   ErrorCodes::EResult wait();
 
  private:

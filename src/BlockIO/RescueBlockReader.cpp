@@ -331,6 +331,13 @@ EResult RescueBlockReader::read(std::uint64_t firstBlock, std::uint32_t count, v
   return resOK;
 }
 
+EResult RescueBlockReader::readIfInMemory(std::uint64_t firstBlock, std::uint32_t count, void* buffer) {
+  if (!FWholeWhileSound || FFailedOnce.load()) return resNotSupported;
+  const BadSectorMap::Range known = FMap->nextFrom(firstBlock);
+  if (known.count != 0 && known.first < firstBlock + std::uint64_t{count}) return resNotSupported;
+  return FSource->readIfInMemory(firstBlock, count, buffer);
+}
+
 MappedBlocks RescueBlockReader::lend(std::uint64_t firstBlock, std::uint32_t count) {
   const BadSectorMap::Range known = FMap->nextFrom(firstBlock);
   if (known.count != 0 && known.first < firstBlock + std::uint64_t{count}) return {};

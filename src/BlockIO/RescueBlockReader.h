@@ -64,6 +64,9 @@ class RescueBlockReader : public BlockReader {
   bool readsConcurrently() const override {
     return FWholeWhileSound && !FFailedOnce.load() && FSource->readsConcurrently();
   }
+  // The source's, while whole reads go to it and no known bad sector lies in
+  // the blocks.
+  ErrorCodes::EResult readIfInMemory(std::uint64_t firstBlock, std::uint32_t count, void* buffer) override;
 
   const std::shared_ptr<BadSectorMap>& map() const { return FMap; }
   // Asked before every read of the device; true ends the read at once with

@@ -277,6 +277,7 @@ TEST_F(BlockReaderCacheTest, AReaderWaitingForChunksOfTheWindowMovesItOn) {
 TEST_F(BlockReaderCacheTest, TwoReadersReadARoundTwoChunksAtOnceAndAddThemInOrder) {
   reader->setConcurrent(true);
   cache.setTwoReaders(true);
+  cache.setMemoryReadTime(std::chrono::hours(1));
   cache.setMaxReadAheadBytes(4 * kChunk);
   reader->failBlocks(32, 40, ErrorCodes::resIOError);  // chunk 4: the second of a pair
   reader->closeGate();
@@ -289,19 +290,22 @@ TEST_F(BlockReaderCacheTest, TwoReadersReadARoundTwoChunksAtOnceAndAddThemInOrde
   reader->permit(2);
   ASSERT_TRUE(reader->waitForWaiting(2));  // then 3 and 4
   reader->openGate();
-  ASSERT_TRUE(reader->waitForReads(5));
+  // Chunk 4 failed on the second thread: the worker reads it again, after 3.
+  ASSERT_TRUE(reader->waitForReads(6));
   settle(cache);
   const auto reads = reader->reads();
-  ASSERT_EQ(reads.size(), 5u);
+  ASSERT_EQ(reads.size(), 6u);
   EXPECT_NE(reads[1].FThread, reads[2].FThread);
+  EXPECT_EQ(reads[5], (Read{32, 8, {}}));
+  EXPECT_EQ(reads[5].FThread, reads[0].FThread);
   for (std::uint64_t c : {1, 2, 3}) {
     auto chunk = cache.getChunk(c);
     ASSERT_TRUE(chunk) << c;
     EXPECT_TRUE(holdsDeviceBytes(*chunk)) << c;
   }
   EXPECT_EQ(cache.getChunk(4), nullptr);
-  // Reported in the chunks' order, the failure among them, whichever thread
-  // read each.
+  // Reported in the chunks' order, the failure once among them, whichever
+  // thread read each.
   const auto reports = recorder.reports();
   ASSERT_EQ(reports.size(), 5u);
   for (std::size_t i = 0; i < reports.size(); ++i) {
@@ -310,8 +314,13 @@ TEST_F(BlockReaderCacheTest, TwoReadersReadARoundTwoChunksAtOnceAndAddThemInOrde
   }
 }
 
-TEST_F(BlockReaderCacheTest, TwoReadersAskedOfAReaderThatCannotReadOnTwoThreadsReadOnOne) {
+TEST_F(BlockReaderCacheTest, TwoReadersLeaveWhatIsNotInMemoryToTheWorkerInOrder) {
+  // A device's reads stay one at a time, in order: two threads reading one
+  // file from a disk made its scan a third slower.
+  reader->setConcurrent(true);
+  reader->setInMemory(false);
   cache.setTwoReaders(true);
+  cache.setMemoryReadTime(std::chrono::hours(1));
   cache.setMaxReadAheadBytes(4 * kChunk);
   ASSERT_TRUE(cache.getChunk(0));
   ASSERT_TRUE(reader->waitForReads(5));
@@ -319,6 +328,31 @@ TEST_F(BlockReaderCacheTest, TwoReadersAskedOfAReaderThatCannotReadOnTwoThreadsR
   const auto reads = reader->reads();
   EXPECT_EQ(reads, readsOf({0, 1, 2, 3, 4}));
   for (const auto& read : reads) EXPECT_EQ(read.FThread, reads[0].FThread);
+  for (std::uint64_t c = 1; c <= 4; ++c) {
+    auto chunk = cache.getChunk(c);
+    ASSERT_TRUE(chunk) << c;
+    EXPECT_TRUE(holdsDeviceBytes(*chunk)) << c;
+  }
+}
+
+TEST_F(BlockReaderCacheTest, TwoReadersAskedOfAReaderThatCannotReadOnTwoThreadsReadOnOne) {
+  // A reader whose reads may not run at once, and one whose reads come at a
+  // device's pace.
+  for (const bool deviceSpeed : {false, true}) {
+    SCOPED_TRACE(deviceSpeed ? "device speed" : "one thread at a time");
+    auto fake = std::make_shared<FakeBlockReader>(kBlock, kBlocks);
+    fake->setConcurrent(deviceSpeed);
+    BlockReaderCacheNew twoAsked(fake, kChunk);
+    twoAsked.setTwoReaders(true);
+    twoAsked.setMemoryReadTime(deviceSpeed ? std::chrono::nanoseconds(0) : std::chrono::hours(1));
+    twoAsked.setMaxReadAheadBytes(4 * kChunk);
+    ASSERT_TRUE(twoAsked.getChunk(0));
+    ASSERT_TRUE(fake->waitForReads(5));
+    settle(twoAsked);
+    const auto reads = fake->reads();
+    EXPECT_EQ(reads, readsOf({0, 1, 2, 3, 4}));
+    for (const auto& read : reads) EXPECT_EQ(read.FThread, reads[0].FThread);
+  }
 }
 
 TEST_F(BlockReaderCacheTest, ReadAheadStopsAtTheLastChunkAndZeroMeansNone) {

@@ -164,6 +164,7 @@ TEST(RescueBlockReaderWholeTest, ASoundDeviceIsReadARequestAtATimeUntilItFails) 
   ASSERT_EQ(device.FReader.read(0, kChunk, buffer.data()), ErrorCodes::resOK);
   EXPECT_EQ(device.FFake->ledger().reads(), 1u);
   EXPECT_TRUE(device.FReader.readsConcurrently());
+  EXPECT_EQ(device.FReader.readIfInMemory(0, kChunk, buffer.data()), ErrorCodes::resOK);
   device.FFake->setConcurrent(false);
   EXPECT_FALSE(device.FReader.readsConcurrently());
   device.FFake->setConcurrent(true);
@@ -173,6 +174,7 @@ TEST(RescueBlockReaderWholeTest, ASoundDeviceIsReadARequestAtATimeUntilItFails) 
   ASSERT_EQ(device.FReader.read(kChunk, kChunk, buffer.data()), ErrorCodes::resOK);
   EXPECT_EQ(device.FFake->ledger().readsOfFaulty(3000), 3u);
   EXPECT_FALSE(device.FReader.readsConcurrently());
+  EXPECT_EQ(device.FReader.readIfInMemory(0, kChunk, buffer.data()), ErrorCodes::resNotSupported);
   const std::uint64_t before = device.FFake->ledger().reads();
   ASSERT_EQ(device.FReader.read(2 * kChunk, kChunk, buffer.data()), ErrorCodes::resOK);
   EXPECT_EQ(device.FFake->ledger().reads() - before, kChunk / device.FReader.pieceSectors());
