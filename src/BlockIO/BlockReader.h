@@ -9,8 +9,7 @@ namespace Utils {
 
 // A source of whole blocks (a disk, a volume, an image file, a range of another
 // reader). Created as an owned pointer, then usually held shared. A reader is
-// driven by one thread at a time, but for the readIfInMemory() calls of one
-// that readsConcurrently().
+// driven by one thread at a time.
 class BlockReader {
  public:
   virtual ~BlockReader() = default;
@@ -32,19 +31,6 @@ class BlockReader {
   // the system would otherwise fill with zeros page by page. False when not
   // known, which says nothing about their bytes.
   virtual bool readsAsZeros(std::uint64_t /*firstBlock*/, std::uint32_t /*count*/) { return false; }
-  // True when readIfInMemory() may run on another thread while the driving
-  // thread reads too (reads at explicit offsets, nothing of the reader's own
-  // changed); asked before each such read, as the answer may change.
-  virtual bool readsConcurrently() const { return false; }
-  // As read(), but only where the system holds the blocks in memory already
-  // (an image file's pages in the page cache), never waiting for a device:
-  // resNotReady where it would, resNotSupported where the reader cannot
-  // tell. Any answer but resOK leaves the blocks to read(), which alone
-  // reports what failed.
-  virtual ErrorCodes::EResult readIfInMemory(std::uint64_t /*firstBlock*/, std::uint32_t /*count*/,
-                                             void* /*buffer*/) {
-    return ErrorCodes::resNotSupported;
-  }
 };
 
 }  // namespace Utils

@@ -1,11 +1,9 @@
 #include "BlockIO/BlockReaderCacheNew.h"
 
 #include "BlockIO/BlockReader.h"
-#include "BlockIO/BlockReaderCacheSecondReader.h"
 #include "BlockIO/DefectHandler.h"
 #include "BlockIO/ReadCompletionHandler.h"
 #include "BlockIO/RoundUtils.h"
-#include "BlockIO/SpinWait.h"
 #include "Foundation/Log.h"
 #include "Foundation/StopWatch.h"
 #include "Foundation/SaturatingMath.h"
@@ -35,6 +33,26 @@ constexpr std::size_t kSupplyDepth = 8;
 constexpr std::uint32_t kDefaultReadAheadBytes = 0x8000000;
 // Released chunks ahead of the scan, past the gap in its run, that stay.
 constexpr std::uint64_t kDetachedBytes = 16u << 20;
+// How long a waiting caller (and a worker that just worked) polls before it
+// blocks: about one chunk read from memory.
+constexpr auto kSpinTime = std::chrono::microseconds(150);
+
+// Busy-waits until `ready` holds or kSpinTime has passed; true when ready.
+// It does not yield: on a busy machine a yield can cost a whole time slice.
+template <typename Ready>
+bool spinUntil(Ready ready) {
+  const auto until = std::chrono::steady_clock::now() + kSpinTime;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    if (std::chrono::steady_clock::now() >= until) return ready();
+  }
+}
+
 // Raises `value` to `to` unless it is there already; true when it raised it.
 bool raise(std::atomic<std::uint64_t>& value, std::uint64_t to) {
   std::uint64_t current = value.load(std::memory_order_relaxed);
@@ -108,7 +126,6 @@ BlockReaderCacheNew::~BlockReaderCacheNew() {
   FIdleCondition.notify_all();
   FWorker->join();
   FWorker.reset();
-  FSecondReader.reset();
   FSupply.reset();
   // Nobody reads any more: answer what is still queued, and keep answering
   // until every caller has left getChunk, so that none waits for ever and none
@@ -463,99 +480,50 @@ bool BlockReaderCacheNew::serve(BlockRequest& request, WorkerState& state) {
   return true;
 }
 
-BlockReaderCacheNew::ChunkRead BlockReaderCacheNew::planRead(std::uint64_t index) {
-  ChunkRead read;
-  read.FIndex = index;
+BlockReaderCacheChunkStorage& BlockReaderCacheNew::readAndAdd(std::uint64_t index) {
   const std::uint32_t unit = FReader->blockSize();
   const std::uint32_t blocksPerChunk = unit == 0 ? 0 : FChunkSize / unit;
   const std::uint64_t firstBlock = index * blocksPerChunk;
   const std::uint64_t readerBlocks = FReader->blockCount();
-  read.FFirstBlock = firstBlock;
-  read.FBlockCount = blocksPerChunk;
   if (blocksPerChunk != 0 && firstBlock + blocksPerChunk <= readerBlocks) {
     // Lent bytes cost no copy and no buffer; a chunk the reader cannot lend
-    // (a device, a read that fails, the file's partial end) is read.
+    // (a device, a read that fails, the file's partial end) is read below.
     Utils::MappedBlocks lent = FReader->lend(firstBlock, blocksPerChunk);
-    if (lent && lent.size() == FChunkSize) {
-      read.FReady = std::make_unique<BlockReaderCacheChunkStorage>(*this, FChunkSize, index, std::move(lent));
-      return read;
-    }
+    if (lent && lent.size() == FChunkSize)
+      return add(std::make_unique<BlockReaderCacheChunkStorage>(*this, FChunkSize, index, std::move(lent)),
+                 IORecord{ErrorCodes::resOK, firstBlock, blocksPerChunk});
     if (FReader->readsAsZeros(firstBlock, blocksPerChunk)) {
       // Fresh anonymous pages read as zeros; never written, they all stay
       // the system's one zero page, which every reader finds in its caches.
       if (!FZeros) FZeros = makeChunkBuffer(FChunkSize, false);
-      read.FReady = std::make_unique<BlockReaderCacheChunkStorage>(*this, FChunkSize, index,
-                                                                   static_cast<const std::uint8_t*>(FZeros.get()));
-      return read;
+      return add(std::make_unique<BlockReaderCacheChunkStorage>(*this, FChunkSize, index,
+                                                                static_cast<const std::uint8_t*>(FZeros.get())),
+                 IORecord{ErrorCodes::resOK, firstBlock, blocksPerChunk});
     }
   }
+  Buffer buffer;
   if (!FSpareBuffers.empty()) {
-    read.FBuffer = std::move(FSpareBuffers.back());
+    buffer = std::move(FSpareBuffers.back());
     FSpareBuffers.pop_back();
     FSparesLow = std::min(FSparesLow, FSpareBuffers.size());
   } else {
     FSparesLow = 0;
-    read.FBuffer = FSupply->take();
-    if (!read.FBuffer) read.FBuffer = makeChunkBuffer(FChunkSize);
+    buffer = FSupply->take();
+    if (!buffer) buffer = makeChunkBuffer(FChunkSize);
   }
+  std::uint32_t count = blocksPerChunk;
   if (firstBlock + blocksPerChunk > readerBlocks) {
     // The device's last chunk: read what there is, zeros after it.
-    read.FBlockCount = static_cast<std::uint32_t>(readerBlocks > firstBlock ? readerBlocks - firstBlock : 0);
+    count = static_cast<std::uint32_t>(readerBlocks > firstBlock ? readerBlocks - firstBlock : 0);
   }
-  const std::uint64_t readBytes = std::uint64_t{read.FBlockCount} * unit;
-  std::memset(read.FBuffer.get() + readBytes, 0, FChunkSize - readBytes);
-  return read;
-}
+  const std::uint64_t readBytes = std::uint64_t{count} * unit;
+  std::memset(buffer.get() + readBytes, 0, FChunkSize - readBytes);
+  const EResult result = FReader->read(firstBlock, count, buffer.get());
 
-BlockReaderCacheChunkStorage& BlockReaderCacheNew::addRead(ChunkRead& read, EResult result) {
-  if (read.FReady)
-    return add(std::move(read.FReady), IORecord{ErrorCodes::resOK, read.FFirstBlock, read.FBlockCount});
   auto storage = std::make_unique<BlockReaderCacheChunkStorage>(
-      *this, FChunkSize, read.FIndex, result, result == ErrorCodes::resOK ? std::move(read.FBuffer) : nullptr);
-  if (read.FBuffer) FSpareBuffers.push_back(std::move(read.FBuffer));
-  return add(std::move(storage), IORecord{result, read.FFirstBlock, read.FBlockCount});
-}
-
-BlockReaderCacheChunkStorage& BlockReaderCacheNew::readAndAdd(std::uint64_t index) {
-  ChunkRead read = planRead(index);
-  if (read.FReady) return addRead(read, ErrorCodes::resOK);
-  const auto start = std::chrono::steady_clock::now();
-  const EResult result = FReader->read(read.FFirstBlock, read.FBlockCount, read.FBuffer.get());
-  // A whole chunk read at memory speed came from memory (the page cache);
-  // a device's pace ends reading two at once until memory serves again.
-  if (result == ErrorCodes::resOK && read.FBlockCount == FChunkSize / FReader->blockSize()) {
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    FReadsFromMemory = took.count() * 1048576.0 / FChunkSize < static_cast<double>(FMemoryReadTime.load().count());
-  }
-  return addRead(read, result);
-}
-
-void BlockReaderCacheNew::readTwoAndAdd(std::uint64_t first, std::uint64_t second) {
-  ChunkRead other = planRead(second);
-  const bool started = !other.FReady;
-  if (started) FSecondReader->start(other.FFirstBlock, other.FBlockCount, other.FBuffer.get());
-  // The second reader writes into its buffer until it is waited for, also
-  // when this thread's read throws.
-  struct Join {
-    BlockReaderCacheSecondReader* reader;
-    ~Join() {
-      if (reader != nullptr) (void)reader->wait();
-    }
-    EResult wait() { return std::exchange(reader, nullptr)->wait(); }
-  } join{started ? FSecondReader.get() : nullptr};
-  BlockReaderCacheChunkStorage& storage = readAndAdd(first);
-  {
-    std::lock_guard<std::mutex> lock(storage.FMutex);
-    queueForEviction(storage);
-  }
-  EResult result = started ? join.wait() : ErrorCodes::resOK;
-  // Not in memory (or failed): read here, after the first, as one reader
-  // reads a device.
-  if (started && result != ErrorCodes::resOK)
-    result = FReader->read(other.FFirstBlock, other.FBlockCount, other.FBuffer.get());
-  BlockReaderCacheChunkStorage& added = addRead(other, result);
-  std::lock_guard<std::mutex> lock(added.FMutex);
-  queueForEviction(added);
+      *this, FChunkSize, index, result, result == ErrorCodes::resOK ? std::move(buffer) : nullptr);
+  if (buffer) FSpareBuffers.push_back(std::move(buffer));
+  return add(std::move(storage), IORecord{result, firstBlock, count});
 }
 
 BlockReaderCacheChunkStorage& BlockReaderCacheNew::add(std::unique_ptr<BlockReaderCacheChunkStorage> storage,
@@ -591,44 +559,15 @@ void BlockReaderCacheNew::readAhead(std::uint64_t start, std::uint32_t count, Wo
     // and counted. Behind a reader that went back (the writer, for a file the
     // scan passed) only the chunks of kept ranges are read again; any other
     // would be dropped as soon as it was read.
-    if (skipsReadAhead(index)) {
+    if (FChunks.count(index) != 0 || (index < FWantedFrom.load(std::memory_order_relaxed) && !isKept(index))) {
       ++index;
       --count;
       continue;
     }
-    // A second chunk of the round is read beside this one where the reader
-    // allows it.
-    if (count > 1 && readsTwoAtOnce()) {
-      std::uint64_t next = index + 1;
-      std::uint32_t left = count - 1;
-      while (left > 0 && next < FChunkCount && skipsReadAhead(next)) {
-        ++next;
-        --left;
-      }
-      if (left > 0 && next < FChunkCount) {
-        readTwoAndAdd(index, next);
-        count = left - 1;
-        index = next + 1;
-        continue;
-      }
-    }
     BlockReaderCacheChunkStorage& storage = readAndAdd(index);
-    ++index;
-    --count;
     std::lock_guard<std::mutex> lock(storage.FMutex);
     queueForEviction(storage);
   }
-}
-
-bool BlockReaderCacheNew::readsTwoAtOnce() {
-  if (!FTwoReaders.load(std::memory_order_relaxed) || !FReadsFromMemory || !FReader->readsConcurrently())
-    return false;
-  if (!FSecondReader) FSecondReader = std::make_unique<BlockReaderCacheSecondReader>(*FReader);
-  return true;
-}
-
-bool BlockReaderCacheNew::skipsReadAhead(std::uint64_t index) {
-  return FChunks.count(index) != 0 || (index < FWantedFrom.load(std::memory_order_relaxed) && !isKept(index));
 }
 
 void BlockReaderCacheNew::queueForEviction(BlockReaderCacheChunkStorage& storage) {

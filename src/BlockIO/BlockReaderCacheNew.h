@@ -9,7 +9,6 @@
 #include <boost/lockfree/queue.hpp>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <limits>
@@ -29,7 +28,6 @@ class BlockReader;
 
 namespace DeviceUtils {
 
-class BlockReaderCacheSecondReader;
 class DefectHandler;
 class ReadCompletionHandler;
 
@@ -90,18 +88,6 @@ class BlockReaderCacheNew {
   void setIOLimit(std::uint32_t) {}
   // Rounded down to whole chunks; 0 switches read-ahead off.
   void setMaxReadAheadBytes(std::uint32_t bytes) { FReadAhead = bytes / FChunkSize; }
-  // Reads ahead two chunks at a time, on the worker and a second thread,
-  // where the reader's reads may run at once (an image file), the worker's
-  // latest chunk came at memory speed (faster than memoryReadTime a MiB)
-  // and the second chunk is in memory already; off by default. A machine
-  // with processors to spare then reads an image file in the page cache
-  // faster. From a disk, two threads reading one file made a scan a third
-  // slower: the reads stay on the worker. Any thread.
-  void setTwoReaders(bool on) { FTwoReaders = on; }
-  static constexpr std::chrono::nanoseconds kMemoryReadTime{1000000};
-  // For tests, whose reads keep their own pace: 0 takes every read for a
-  // device's, a large value every read for memory's.
-  void setMemoryReadTime(std::chrono::nanoseconds perMiB) { FMemoryReadTime = perMiB; }
   void setReadCompletionHandler(ReadCompletionHandler* handler) { FReadCompletionHandler = handler; }
   void setDefectHandler(DefectHandler* handler) { FDefectHandler = handler; }
 
@@ -219,28 +205,7 @@ class BlockReaderCacheNew {
   bool serveRequest(BlockRequest& request, WorkerState& state);
   // Serves every queued request; true when one of them was a miss.
   bool serveWaiting(WorkerState& state);
-  // A chunk about to be read: a buffer taken for it, or the chunk ready
-  // without a read (lent bytes, or known zeros).
-  struct ChunkRead {
-    std::uint64_t FIndex = 0;
-    std::uint64_t FFirstBlock = 0;
-    std::uint32_t FBlockCount = 0;
-    Buffer FBuffer;
-    std::unique_ptr<BlockReaderCacheChunkStorage> FReady;
-  };
-  ChunkRead planRead(std::uint64_t index);
-  // Adds the chunk as `result` leaves it (ignored for a ready one).
-  BlockReaderCacheChunkStorage& addRead(ChunkRead& read, ErrorCodes::EResult result);
   BlockReaderCacheChunkStorage& readAndAdd(std::uint64_t index);
-  // Reads `second` on the second reader, if it is in memory, while this
-  // thread reads `first`, and reads `second` itself after `first` if it was
-  // not; adds both in that order and queues them for eviction (read-ahead).
-  void readTwoAndAdd(std::uint64_t first, std::uint64_t second);
-  // Whether read-ahead reads two chunks at once now; makes the second
-  // reader the first time (worker).
-  bool readsTwoAtOnce();
-  // Present, or below the read position and kept by no range (worker).
-  bool skipsReadAhead(std::uint64_t index);
   // Records the read and puts the chunk into the map (worker).
   BlockReaderCacheChunkStorage& add(std::unique_ptr<BlockReaderCacheChunkStorage> storage, const IORecord& record);
   void readAhead(std::uint64_t start, std::uint32_t count, WorkerState& state);
@@ -328,12 +293,6 @@ class BlockReaderCacheNew {
   std::atomic<std::uint64_t> FFollowTo{0};
   // Reports recorded and not yet delivered.
   std::atomic<std::size_t> FRecordCount{0};
-  std::atomic<bool> FTwoReaders{false};
-  std::atomic<std::chrono::nanoseconds> FMemoryReadTime{kMemoryReadTime};
-  // Whether the worker's latest whole chunk came at memory speed (worker).
-  bool FReadsFromMemory = false;
-  // Made and used by the worker only; gone before the reader.
-  std::unique_ptr<BlockReaderCacheSecondReader> FSecondReader;
   // Buffers with their pages touched, for the worker's reads while the cache
   // grows towards its limit. Last: its thread looks at the members above.
   std::unique_ptr<BlockReaderCacheBufferSupply> FSupply;

@@ -1,7 +1,5 @@
 #include "BlockIO/RandomAccessStreamBlockReader.h"
 
-#include <sys/uio.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,42 +102,6 @@ bool RandomAccessStreamBlockReader::readsAsZeros(std::uint64_t firstBlock, std::
     return false;
   }
   return hole;
-}
-
-ErrorCodes::EResult RandomAccessStreamBlockReader::readIfInMemory(std::uint64_t firstBlock, std::uint32_t count,
-                                                                 void* buffer) {
-#if defined(RWF_NOWAIT)
-  if (FReadDescriptor < 0 || FBlockSize == 0) return ErrorCodes::resNotSupported;
-  if (firstBlock > FBlockCount || count > FBlockCount - firstBlock) return ErrorCodes::resOutOfBounds;
-  const std::uint64_t offset = firstBlock * FBlockSize;
-  const std::uint64_t bytes = std::uint64_t{count} * FBlockSize;
-  // The final partial block is left to read(), which fills its tail.
-  if (offset + bytes > FLength) return ErrorCodes::resNotSupported;
-  const std::uint64_t start = FBeginOffset + offset;
-  if (static_cast<unsigned __int128>(start) + bytes > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
-    return ErrorCodes::resNotSupported;
-  auto* out = static_cast<std::uint8_t*>(buffer);
-  std::uint64_t at = start;
-  std::uint64_t left = bytes;
-  while (left != 0) {
-    iovec piece{out, static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30))};
-    const ssize_t got = ::preadv2(FReadDescriptor, &piece, 1, static_cast<off_t>(at), RWF_NOWAIT);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno == EAGAIN) return ErrorCodes::resNotReady;
-    // A system that cannot read without waiting, or a file cut short:
-    // read() answers for it.
-    if (got <= 0) return ErrorCodes::resNotSupported;
-    out += got;
-    at += static_cast<std::uint64_t>(got);
-    left -= static_cast<std::uint64_t>(got);
-  }
-  return ErrorCodes::resOK;
-#else
-  (void)firstBlock;
-  (void)count;
-  (void)buffer;
-  return ErrorCodes::resNotSupported;
-#endif
 }
 
 ErrorCodes::EResult RandomAccessStreamBlockReader::read(std::uint64_t firstBlock, std::uint32_t count, void* buffer) {

@@ -48,11 +48,6 @@ class RandomAccessStreamBlockReader : public BlockReader {
   // file written while it is scanned may be seen as it was. False where the
   // file system cannot tell.
   bool readsAsZeros(std::uint64_t firstBlock, std::uint32_t count) override;
-  // With a descriptor every read is one pread at its own offset.
-  bool readsConcurrently() const override { return FReadDescriptor >= 0; }
-  // Whole blocks inside the range, read with RWF_NOWAIT: the page cache's
-  // copy or nothing.
-  ErrorCodes::EResult readIfInMemory(std::uint64_t firstBlock, std::uint32_t count, void* buffer) override;
 
  private:
   RandomAccessStream& FStream;

@@ -318,7 +318,6 @@ EResult RescueBlockReader::read(std::uint64_t firstBlock, std::uint32_t count, v
         if (endsTheRead(whole)) return whole;
         FFailedOnce = true;
       }
-      std::lock_guard<std::mutex> lock(FRescueMutex);
       Rescue rescue(*this, at, unknownEnd, out + (at - firstBlock) * size);
       if (const EResult r = rescue.run(); r != resOK) return r;
       at = unknownEnd;
@@ -329,13 +328,6 @@ EResult RescueBlockReader::read(std::uint64_t firstBlock, std::uint32_t count, v
     at = badEnd;
   }
   return resOK;
-}
-
-EResult RescueBlockReader::readIfInMemory(std::uint64_t firstBlock, std::uint32_t count, void* buffer) {
-  if (!FWholeWhileSound || FFailedOnce.load()) return resNotSupported;
-  const BadSectorMap::Range known = FMap->nextFrom(firstBlock);
-  if (known.count != 0 && known.first < firstBlock + std::uint64_t{count}) return resNotSupported;
-  return FSource->readIfInMemory(firstBlock, count, buffer);
 }
 
 MappedBlocks RescueBlockReader::lend(std::uint64_t firstBlock, std::uint32_t count) {

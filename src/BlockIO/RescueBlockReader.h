@@ -3,11 +3,9 @@
 #include "BlockIO/BadSectorMap.h"
 #include "BlockIO/BlockReader.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace Utils {
@@ -43,8 +41,8 @@ namespace Utils {
 // once alone), most of a long run once or never; with whole reads, the
 // sectors of the first request that failed get one more, the whole read.
 //
-// Driven by one thread at a time, like every reader, but for the whole reads
-// of readsConcurrently(); the map may be read from any thread meanwhile.
+// Driven by one thread at a time, like every reader; the map may be read
+// from any thread meanwhile.
 class RescueBlockReader : public BlockReader {
  public:
   RescueBlockReader(std::shared_ptr<BlockReader> source, std::shared_ptr<BadSectorMap> map);
@@ -58,15 +56,6 @@ class RescueBlockReader : public BlockReader {
   MappedBlocks lend(std::uint64_t firstBlock, std::uint32_t count) override;
   // The source's answer, except for blocks that hold a known bad sector.
   bool readsAsZeros(std::uint64_t firstBlock, std::uint32_t count) override;
-  // While whole reads go to the source unchanged: until the first failure,
-  // and only when the source's reads may run at once. Rescues, which share
-  // the scratch buffer, take turns.
-  bool readsConcurrently() const override {
-    return FWholeWhileSound && !FFailedOnce.load() && FSource->readsConcurrently();
-  }
-  // The source's, while whole reads go to it and no known bad sector lies in
-  // the blocks.
-  ErrorCodes::EResult readIfInMemory(std::uint64_t firstBlock, std::uint32_t count, void* buffer) override;
 
   const std::shared_ptr<BadSectorMap>& map() const { return FMap; }
   // Asked before every read of the device; true ends the read at once with
@@ -100,9 +89,7 @@ class RescueBlockReader : public BlockReader {
   std::function<bool()> FStop;
   bool FWholeWhileSound = false;
   // Set by the first read the device failed; pieces from then on.
-  std::atomic<bool> FFailedOnce{false};
-  // Held by a rescue (it reads into FScratch).
-  std::mutex FRescueMutex;
+  bool FFailedOnce = false;
 };
 
 }  // namespace Utils

@@ -41,7 +41,6 @@ namespace {
 
 constexpr std::uint32_t cacheChunkSize = 0x100000;
 constexpr std::uint32_t cacheReadAhead = 0x400000;
-constexpr std::uint32_t kTwoReadersFromThreads = 4;
 constexpr std::uint64_t progressStep = 0x8000;
 constexpr std::uint32_t contentScanPendingReserve = 16;
 constexpr std::uint32_t maxOutstandingWrites = 5;
@@ -143,9 +142,6 @@ EResult KorvexImpl::runScan(Device* device) {
   cache->setMaxMemory(FScanMode != 0 ? fileSystemCacheLimit(*cache) : FCacheMemoryLimit);
   cache->setIOLimit(FIOLimit);
   cache->setMaxReadAheadBytes(cacheReadAhead);
-  // From the page cache one thread's copies limit a scan of an image file;
-  // a machine of few processors keeps them for the scan itself.
-  cache->setTwoReaders(scanThreadCount() >= kTwoReadersFromThreads);
   cache->setReadCompletionHandler(this);
   cache->setDefectHandler(this);
   setHandles(cache, nullptr);  // from here on the engine is scanning

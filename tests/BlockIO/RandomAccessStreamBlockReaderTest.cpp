@@ -8,15 +8,6 @@
 #include <vector>
 
 #include "BlockIO/PointerRandomAccessStream.h"
-#include "Foundation/File.h"
-#include "TestKit/TempDir.h"
-
-#include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/vfs.h>
-#include <unistd.h>
-
-#include <algorithm>
 
 namespace RandomAccessStreamBlockReaderTestFile {
 
@@ -118,40 +109,6 @@ TEST(RandomAccessStreamBlockReaderTest, StreamFailuresAreMapped) {
   stream.FFailSeek = true;
   stream.FError = ENOENT;
   EXPECT_EQ(reader.read(0, 1, buffer.data()), ErrorCodes::resNotFound) << "failed seek";
-}
-
-// An image file's blocks the page cache holds are read without waiting (a
-// read cache's second thread reads only those); the rest, the partial last
-// block and a stream without a descriptor are left to read().
-TEST(RandomAccessStreamBlockReaderTest, ReadsWithoutWaitingOnlyWhatIsInMemory) {
-  TestKit::TempDir dir;
-  const std::vector<std::uint8_t> bytes = counting(20000);  // 39 blocks and 32 bytes
-  Files::File file(dir.writeFile("image.bin", bytes));
-  ASSERT_TRUE(file.open(false));
-  RandomAccessStreamBlockReader reader(file, 512, 8, 0, 0, file.descriptor());
-  EXPECT_TRUE(reader.readsConcurrently());
-  std::vector<std::uint8_t> out(8 * 512);
-  ASSERT_EQ(reader.readIfInMemory(8, 8, out.data()), resOK);  // just written
-  EXPECT_TRUE(std::equal(out.begin(), out.end(), bytes.begin() + 8 * 512));
-  EXPECT_EQ(reader.readIfInMemory(36, 4, out.data()), ErrorCodes::resNotSupported);
-  EXPECT_EQ(reader.readIfInMemory(39, 2, out.data()), resOutOfBounds);
-
-  // Dropped from the page cache (where memory is not the file's own store).
-  struct statfs fs {};
-  ASSERT_EQ(::fstatfs(file.descriptor(), &fs), 0);
-  if (fs.f_type != TMPFS_MAGIC) {
-    ASSERT_EQ(::fsync(file.descriptor()), 0);
-    ASSERT_EQ(::posix_fadvise(file.descriptor(), 0, 0, POSIX_FADV_DONTNEED), 0);
-    std::fill(out.begin(), out.end(), 0);
-    EXPECT_NE(reader.readIfInMemory(8, 8, out.data()), resOK);
-    ASSERT_EQ(reader.read(8, 8, out.data()), resOK);
-    EXPECT_TRUE(std::equal(out.begin(), out.end(), bytes.begin() + 8 * 512));
-  }
-
-  PointerRandomAccessStream stream(bytes.data(), bytes.size());
-  RandomAccessStreamBlockReader plain(stream, 512, 8, 0, 0);
-  EXPECT_FALSE(plain.readsConcurrently());
-  EXPECT_EQ(plain.readIfInMemory(0, 1, out.data()), ErrorCodes::resNotSupported);
 }
 
 }  // namespace

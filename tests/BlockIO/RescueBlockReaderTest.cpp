@@ -157,24 +157,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RescueBlockReaderWholeTest, ASoundDeviceIsReadARequestAtATimeUntilItFails) {
   Device device(k16MiB, {{3000, 1}});
-  device.FFake->setConcurrent(true);
-  EXPECT_FALSE(device.FReader.readsConcurrently());  // pieces share a scratch buffer
   device.FReader.setWholeReadsWhileSound(true);
   std::vector<std::uint8_t> buffer(std::uint64_t{kChunk} * kSector);
   ASSERT_EQ(device.FReader.read(0, kChunk, buffer.data()), ErrorCodes::resOK);
   EXPECT_EQ(device.FFake->ledger().reads(), 1u);
-  EXPECT_TRUE(device.FReader.readsConcurrently());
-  EXPECT_EQ(device.FReader.readIfInMemory(0, kChunk, buffer.data()), ErrorCodes::resOK);
-  device.FFake->setConcurrent(false);
-  EXPECT_FALSE(device.FReader.readsConcurrently());
-  device.FFake->setConcurrent(true);
 
   // The chunk holding the bad sector: tried whole, then in pieces, and
   // every chunk after it in pieces too.
   ASSERT_EQ(device.FReader.read(kChunk, kChunk, buffer.data()), ErrorCodes::resOK);
   EXPECT_EQ(device.FFake->ledger().readsOfFaulty(3000), 3u);
-  EXPECT_FALSE(device.FReader.readsConcurrently());
-  EXPECT_EQ(device.FReader.readIfInMemory(0, kChunk, buffer.data()), ErrorCodes::resNotSupported);
   const std::uint64_t before = device.FFake->ledger().reads();
   ASSERT_EQ(device.FReader.read(2 * kChunk, kChunk, buffer.data()), ErrorCodes::resOK);
   EXPECT_EQ(device.FFake->ledger().reads() - before, kChunk / device.FReader.pieceSectors());

@@ -11,7 +11,6 @@
 #include "TestKit/ReadLedger.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -45,16 +44,6 @@ class FakeBlockReader : public Utils::BlockReader {
   std::uint64_t blockCount() const override { return FBlockCount; }
   std::uint32_t blockSize() const override { return FBlockSize; }
   std::uint32_t optimalBlockCount() const override { return FOptimal; }
-  // What setConcurrent said; false at first (its reads are safe either way).
-  bool readsConcurrently() const override { return FConcurrent.load(); }
-  void setConcurrent(bool concurrent) { FConcurrent = concurrent; }
-  // A read as read() makes it, or resNotReady without one while
-  // setInMemory(false) holds (the blocks on the device only).
-  ErrorCodes::EResult readIfInMemory(std::uint64_t firstBlock, std::uint32_t count, void* buffer) override {
-    if (!FInMemory.load()) return ErrorCodes::resNotReady;
-    return read(firstBlock, count, buffer);
-  }
-  void setInMemory(bool inMemory) { FInMemory = inMemory; }
 
   ErrorCodes::EResult read(std::uint64_t firstBlock, std::uint32_t count, void* buffer) override {
     std::unique_lock<std::mutex> lock(FMutex);
@@ -134,8 +123,6 @@ class FakeBlockReader : public Utils::BlockReader {
   const std::uint32_t FBlockSize;
   const std::uint64_t FBlockCount;
   const std::uint32_t FOptimal;
-  std::atomic<bool> FConcurrent{false};
-  std::atomic<bool> FInMemory{true};
   mutable std::mutex FMutex;
   std::condition_variable FChanged;
   bool FGated = false;
