@@ -67,6 +67,16 @@ std::vector<int> plainComparison(const std::vector<TypeRow>& rows, const std::ve
   return expected;
 }
 
+// Fills bytes with values in [low, low + span) from a fixed sequence: foreign
+// bytes whose planted sizes are too large for a file.
+void fillForeign(std::vector<std::uint8_t>& bytes, std::uint32_t seed, std::uint8_t low, std::uint8_t span) {
+  std::uint32_t state = seed;
+  for (std::uint8_t& b : bytes) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(low + (state >> 16) % span);
+  }
+}
+
 }  // namespace
 
 TEST(ContentAnalyzerPriority, TypesAtOnePositionAreTriedInPriorityOrder) {
@@ -320,11 +330,7 @@ TEST(ContentAnalyzerSignatures, RunsOfOneByteGiveTheCandidatesOfAPlainComparison
                        (everyByte ? ", every byte" : ""));
           Image image(kSectors);
           std::vector<std::uint8_t>& bytes = image.bytes();
-          std::uint32_t state = 12345;
-          for (std::uint8_t& b : bytes) {
-            state = state * 1103515245u + 12345u;
-            b = static_cast<std::uint8_t>(0x40 + (state >> 16) % 0x30);
-          }
+          fillForeign(bytes, 12345, 0x40, 0x30);
           std::fill(bytes.begin() + kRunStart, bytes.begin() + static_cast<std::ptrdiff_t>(at) + shift, fill);
           std::copy(site.bytes.begin(), site.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
           // A second long run to the view's end, and the signature again inside it.
@@ -383,11 +389,7 @@ TEST(ContentAnalyzerSignatures, BlocksWithoutAMatchingSignatureArePassedOverWith
         Image image(kSectors);
         std::vector<std::uint8_t>& bytes = image.bytes();
         // No signature begins with two of these bytes.
-        std::uint32_t state = 2026;
-        for (std::uint8_t& b : bytes) {
-          state = state * 1103515245u + 12345u;
-          b = static_cast<std::uint8_t>(0x50 + (state >> 16) % 0x20);
-        }
+        fillForeign(bytes, 2026, 0x50, 0x20);
         for (const auto& [at, text] : planted) image.put(at, text);
         TypeRegister types;
         for (const TypeRow& row : rows) types.add(row);
@@ -456,11 +458,7 @@ TEST(ContentAnalyzerSignatures, RunsARecognizerRefusesAreStillAskedWhereTheyEnd)
                    (end == 1 ? ", sector starts" : ", every byte"));
       Image image(kSectors);
       std::vector<std::uint8_t>& bytes = image.bytes();
-      std::uint32_t state = 12345;
-      for (std::uint8_t& b : bytes) {
-        state = state * 1103515245u + 12345u;
-        b = static_cast<std::uint8_t>(0x40 + (state >> 16) % 0x30);
-      }
+      fillForeign(bytes, 12345, 0x40, 0x30);
       std::fill(bytes.begin() + kRunStart, bytes.begin() + static_cast<std::ptrdiff_t>(kRunEnd) + shift, 0xFF);
       // A run to the view's end, broken once by a byte that is not FF.
       std::fill(bytes.begin() + 32 * kBlockSize, bytes.end(), 0xFF);
