@@ -402,9 +402,14 @@ std::uint64_t ContentAnalyzerImpl::runLimit() const {
 bool ContentAnalyzerImpl::isPollBlock(std::uint64_t block) const { return (block & (FPollStepBlocks - 1)) == 0; }
 
 std::uint64_t ContentAnalyzerImpl::passableBlocks(std::uint64_t limit) {
-  if (const std::uint64_t constant = constantRunBlocks(limit); constant != 0) return constant;
+  // The runs' bytes and what is due are looked up once for both kinds.
+  std::uint64_t runLimit = limit;
+  std::uint64_t available = 0;
+  const std::uint8_t* bytes = runBytes(runLimit, available);
+  if (bytes != nullptr)
+    if (const std::uint64_t constant = constantRunBlocks(bytes, available, runLimit); constant != 0) return constant;
   if (const std::uint64_t known = knownDataBlocks(limit); known != 0) return known;
-  return signatureFreeBlocks(limit);
+  return bytes != nullptr ? signatureFreeBlocks(bytes, available, runLimit) : 0;
 }
 
 std::uint64_t ContentAnalyzerImpl::knownDataBlocks(std::uint64_t limit) {

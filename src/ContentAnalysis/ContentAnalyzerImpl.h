@@ -83,7 +83,7 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   ErrorCodes::EResult beginScan(Utils::DataView& view, std::uint64_t firstBlock, std::uint64_t endBlock,
                                 std::uint32_t firstOffsetInBlock, std::uint32_t endOffsetInBlock);
   // Scans the positions of one block, or passes over a run of blocks
-  // (constantRunBlocks). A failure sticks: every later call answers it again
+  // (passableBlocks). A failure sticks: every later call answers it again
   // until endScan.
   ErrorCodes::EResult scanNextBlock();
   bool isFinished() const;
@@ -146,25 +146,24 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   ErrorCodes::EResult recognize(std::vector<Candidate>& candidates);
   // One warning for a recognizer of `type` that threw at the scan position.
   void warnRecognizerFailed(std::uint32_t type, const char* what) const;
-  // Blocks from the current one on, up to limit, that the scan can pass over
-  // at once: at every position in them, every byte a signature would compare
-  // is one byte that no active signature is made of (never-written zeros),
-  // and nothing else is due there (a type to enable again, an open file
-  // reaching its maximum end or a rebuilt file's first byte, a held claim's
-  // end). 0 when the current block must be scanned as usual.
-  std::uint64_t constantRunBlocks(std::uint64_t limit);
-  // The blocks from the current one on, before limit, at whose positions no
-  // signature of any type matches (random data, most of a disk's foreign
-  // bytes), with nothing due there as for constantRunBlocks: doScanStep
-  // would find no candidate at any of them. 0 when the current block must
-  // be scanned.
-  std::uint64_t signatureFreeBlocks(std::uint64_t limit);
+  // The bytes from the current block on that a run may look at in one piece
+  // (available), with limit lowered to the blocks before anything due (a
+  // type to enable again, an open file reaching its maximum end or a
+  // rebuilt file's first byte, a held claim's end); null when no run can
+  // begin here.
+  const std::uint8_t* runBytes(std::uint64_t& limit, std::uint64_t& available);
+  // Of runBytes' blocks, those the scan can pass over at once: at every
+  // position in them, every byte a signature would compare is one byte that
+  // no active signature is made of (never-written zeros). 0 when the
+  // current block must be scanned as usual.
+  std::uint64_t constantRunBlocks(const std::uint8_t* bytes, std::uint64_t available, std::uint64_t limit) const;
+  // Of runBytes' blocks, those at whose positions no signature of any type
+  // matches (random data, most of a disk's foreign bytes): doScanStep would
+  // find no candidate at any of them. 0 when the current block must be
+  // scanned.
+  std::uint64_t signatureFreeBlocks(const std::uint8_t* bytes, std::uint64_t available, std::uint64_t limit) const;
   // FPassPairs, FPassOffsetSignatures and FPassReach for the scan's positions.
   void rebuildPassSignatures();
-  // The bytes from the current block on that a run may look at in one piece
-  // (available, at least reach), with limit lowered to the blocks before
-  // anything due; null when no run can begin here.
-  const std::uint8_t* runBytes(std::uint64_t reach, std::uint64_t& limit, std::uint64_t& available);
   // The blocks from the current one on, before limit, whose positions all
   // lie inside known file data past a known file's first byte
   // (setKnownFileData): what began there would be part of a file already

@@ -193,7 +193,11 @@ bool allEqual(const std::uint8_t* bytes, std::size_t length, std::uint8_t b) {
 
 }  // namespace
 
-const std::uint8_t* ContentAnalyzerImpl::runBytes(std::uint64_t reach, std::uint64_t& limit, std::uint64_t& available) {
+const std::uint8_t* ContentAnalyzerImpl::runBytes(std::uint64_t& limit, std::uint64_t& available) {
+  // The least either kind of run needs; each checks its own reach.
+  const std::uint64_t reach = FRunRanges.empty() ? FPassReach
+                              : FPassReach == 0  ? FRunReach
+                                                 : std::min(FRunReach, FPassReach);
   if (FTrieDirty || FOffsetSignaturesDirty || reach == 0 || limit <= FCurrentBlock) return nullptr;
   const std::uint64_t blockStart = FCurrentBlock * FBlockSize;
   if (blockStart >= FViewSize || FViewSize - blockStart < reach) return nullptr;
@@ -231,11 +235,9 @@ const std::uint8_t* ContentAnalyzerImpl::runBytes(std::uint64_t reach, std::uint
   return limit > FCurrentBlock ? bytes : nullptr;
 }
 
-std::uint64_t ContentAnalyzerImpl::constantRunBlocks(std::uint64_t limit) {
-  if (FRunRanges.empty()) return 0;
-  std::uint64_t available = 0;
-  const std::uint8_t* bytes = runBytes(FRunReach, limit, available);
-  if (bytes == nullptr) return 0;
+std::uint64_t ContentAnalyzerImpl::constantRunBlocks(const std::uint8_t* bytes, std::uint64_t available,
+                                                     std::uint64_t limit) const {
+  if (FRunRanges.empty() || available < FRunReach) return 0;
   const std::uint8_t b = bytes[FRunRanges.front().first];
   if (!FRunSkippable[b]) return 0;
   std::uint64_t block = FCurrentBlock;
@@ -273,10 +275,9 @@ void ContentAnalyzerImpl::rebuildPassSignatures() {
       if (signature.Offset != 0) {
         FPassOffsetSignatures.push_back(&signature);
         FPassReach = std::max(FPassReach, lastInBlock + signature.Offset + signature.Length);
-      } else if (signature.Length == 0) {
-        FPassPairs.set();  // matches everywhere: nothing is passed
       } else if (signature.Length == 1) {
-        for (std::uint32_t second = 0; second < 256; ++second) FPassPairs[std::uint32_t{signature.Bytes[0]} << 8 | second] = true;
+        const std::uint32_t first = std::uint32_t{signature.Bytes[0]} << 8;
+        for (std::uint32_t second = 0; second < 256; ++second) FPassPairs[first | second] = true;
       } else {
         FPassPairs[std::uint32_t{signature.Bytes[0]} << 8 | signature.Bytes[1]] = true;
       }
@@ -286,10 +287,9 @@ void ContentAnalyzerImpl::rebuildPassSignatures() {
   if (FPassReach > kMaxWindowLength) FPassReach = 0;
 }
 
-std::uint64_t ContentAnalyzerImpl::signatureFreeBlocks(std::uint64_t limit) {
-  std::uint64_t available = 0;
-  const std::uint8_t* bytes = runBytes(FPassReach, limit, available);
-  if (bytes == nullptr) return 0;
+std::uint64_t ContentAnalyzerImpl::signatureFreeBlocks(const std::uint8_t* bytes, std::uint64_t available,
+                                                       std::uint64_t limit) const {
+  if (FPassReach == 0) return 0;
   // Whether recognize() could find anything at a position: not where no
   // signature begins with its first two bytes and no offset signature
   // matches. Every byte compared lies within FPassReach of the block.
