@@ -7,6 +7,7 @@
 #include "Defragmenter/QuickTime/PatternSearch.h"
 #include "Foundation/Log.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -20,6 +21,10 @@ using Log::kSpace;
 bool startsWith(const std::uint8_t* brand, const char* prefix) {
   return std::memcmp(brand, prefix, std::strlen(prefix)) == 0;
 }
+
+// The brands an ftyp names after its minor version that are looked at: a
+// real file names a handful.
+constexpr std::uint64_t kMaxCompatibleBrands = 32;
 
 }  // namespace
 
@@ -40,6 +45,25 @@ FileInf::EFileType DefragContentAnalyzerQuickTime::fileTypeOf(const LogicalFile&
   return fileTypeOfBrand(atp<std::uint8_t>(ftyp->section().sourceBegin() + 8, 4));
 }
 
+bool DefragContentAnalyzerQuickTime::isStillPicture(const LogicalFile& file) {
+  const AtomPtr ftyp = file.findUniqueAtomOfType(qtType("ftyp"));
+  if (!ftyp || !file.containsAtomOfType(qtType("meta"))) return false;
+  // An image file names "mif1" (or "mif2") among its brands, an image
+  // sequence, whose frames a moov indexes, "msf1" too.
+  const std::uint64_t begin = ftyp->section().sourceBegin();
+  const std::uint64_t length = ftyp->section().logicalLength();
+  if (length < 16) return false;
+  // The major brand at 8, the minor version at 12, the compatible brands from 16.
+  const std::uint64_t count = 1 + std::min((length - 16) / 4, kMaxCompatibleBrands);
+  bool image = false;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint8_t* brand = atp<std::uint8_t>(begin + (i == 0 ? 8 : 12 + 4 * i), 4);
+    if (startsWith(brand, "msf1")) return false;
+    image = image || startsWith(brand, "mif1") || startsWith(brand, "mif2");
+  }
+  return image;
+}
+
 std::uint8_t DefragContentAnalyzerQuickTime::assembleFile() {
   FFileType = FileInf::ftMP4;
   const std::uint64_t absolute = absoluteOffset(0);
@@ -49,6 +73,13 @@ std::uint8_t DefragContentAnalyzerQuickTime::assembleFile() {
     file = buildFileHeadFromAtoms(0);
     if (!file) {
       LOG_INFO << std::hex << "Assembly end, failure: " << Label("AbsolutePos") << absolute;
+      return 2;
+    }
+    if (!file->hasMoov() && isStillPicture(*file)) {
+      // A HEIF picture places its data with the meta atom's item locations
+      // and has no index: searching the rest of the disk for one would only
+      // find another file's.
+      LOG_INFO << std::hex << "Assembly end, a picture without an index: " << Label("AbsolutePos") << absolute;
       return 2;
     }
     bool assembled = true;

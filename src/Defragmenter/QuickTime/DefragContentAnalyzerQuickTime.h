@@ -61,6 +61,9 @@ class DefragContentAnalyzerQuickTime : public DefragContentAnalyzer {
   std::uint64_t findNextPattern(const std::vector<std::string>& patterns, std::uint64_t begin, std::uint64_t end);
   // MOV unless the file has one ftyp with a brand of another type.
   FileInf::EFileType fileTypeOf(const LogicalFile& file);
+  // A HEIF image file's head: a meta atom and an ftyp naming the image
+  // brand, not the image-sequence one.
+  bool isStillPicture(const LogicalFile& file);
 
   // Head and tail atoms.
   FilePtr buildFileHeadFromAtoms(std::uint64_t position);

@@ -14,6 +14,7 @@
 #include "Defragmenter/QuickTime/SampleAnalysisKit.h"
 #include "TestKit/Damage.h"
 #include "TestKit/FaultyDataView.h"
+#include "TestKit/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +274,47 @@ TEST(DefragContentAnalyzerQuickTimeTest, HeadsNoStrategyTakes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.FName);
     EXPECT_EQ(assemble(c.FSource).FResult, 2);
+  }
+}
+
+// A HEIF picture has no moov to search for: its head ends the assembly
+// (the plain scan takes the picture) without a read of the disk behind it,
+// where a search would walk to the next movie's moov. An image sequence, and
+// a head without the picture's meta atom, are still searched.
+TEST(DefragContentAnalyzerQuickTimeTest, PicturesAreNotSearchedForAnIndex) {
+  ScopedLogLevel quiet(Log::llError + 1);
+  const Bytes heic = TestKit::readFileBytes(TestKit::samplePath("QuickTime.heic"));  // ftyp mif1 meta mdat mdat
+  const auto ftyp = [](const std::string& brands) { return atom("ftyp", Bytes(brands.begin(), brands.end())); };
+  const Bytes meta = atom("meta", zeros(40));
+  const Bytes media = atom("mdat", noise(500, 1));
+  struct Case {
+    const char* FName;
+    Bytes FHead;
+    bool FSearched;
+  };
+  const Case cases[] = {
+      {"RealPicture", heic, false},
+      {"AvifPicture", concat({ftyp(std::string("avif\0\0\0\0mif1miaf", 16)), meta, media}), false},
+      {"ImageBrandMajor", concat({ftyp(std::string("mif1\0\0\0\0heic", 12)), meta, media}), false},
+      {"ImageSequence", concat({ftyp(std::string("msf1\0\0\0\0mif1msf1heic", 20)), meta, media}), true},
+      {"SequenceAmongBrands", concat({ftyp(std::string("heic\0\0\0\0mif1msf1", 16)), meta, media}), true},
+      {"NoMetaAtom", concat({ftyp(std::string("mif1\0\0\0\0heic", 12)), media}), true},
+      {"MovieBrand", concat({ftyp(std::string("isom\0\0\0\0mp41", 12)), meta, media}), true},
+  };
+  const Bytes movie = movieBytes("gaps-avc-nosei.mp4");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.FName);
+    const std::uint64_t far = kDeviceOffset + c.FHead.size() + 4 * kUnit;
+    const Bytes device = concat({Bytes(kDeviceOffset, 0), c.FHead, noise(4 * kUnit, 2), movie, noise(kUnit, 3)});
+    TestKit::FaultyDataView view(device);
+    DefragContentAnalyzerQuickTime analyzer(view, kDeviceOffset, 0x40000000, DefragBlockSize(kUnit));
+    const std::uint8_t result = analyzer.assembleFile();
+    bool readFar = false;
+    for (const auto& [offset, length] : view.requests()) readFar = readFar || offset + length > far;
+    EXPECT_EQ(readFar, c.FSearched);
+    if (!c.FSearched) {
+      EXPECT_EQ(result, 2);
+    }
   }
 }
 
