@@ -80,6 +80,9 @@ TEST(ContentRecognizerDocuments, BuiltPostScriptAndPdf) {
       {"EPSF in the first line", &ContentRecognizerPDF::create, text("%!PS-Adobe-3.0 EPSF-3.0\n") + body + text("%%EOF\r\n"),
        FileInf::ftEPS, 24 + 600 + 7},
       {"PDF without end marker", &ContentRecognizerPDF::create, text("%PDF-1.4\n") + body, FileInf::ftNotSet, 0},
+      // A Type 1 font (the font type's) is no document, whatever end marker
+      // another file puts behind it.
+      {"Type 1 font", &ContentRecognizerPDF::create, sample("Font.pfa") + body + text("%%EOF\n"), FileInf::ftNotSet, 0},
       // Measured, then refused by the analyzer as below 512 bytes.
       {"PDF of 20 bytes", &ContentRecognizerPDF::create, text("%PDF-1.4\n%%EOF\n"), FileInf::ftNotSet, 0},
   };
