@@ -24,6 +24,7 @@ bool Process::writeInput(const std::string& text) { return FImpl->writeInput(tex
 void Process::kill(int signalNumber) { FImpl->kill(signalNumber); }
 bool Process::waitFor(std::uint32_t timeoutMs) { return FImpl->waitFor(timeoutMs); }
 void Process::waitForExit() { FImpl->waitForExit(); }
+void Process::waitForActivity(std::uint32_t timeoutMs) { FImpl->waitForActivity(timeoutMs); }
 std::int32_t Process::pid() const { return FImpl->pid(); }
 std::int32_t Process::exitCode() const { return FImpl->exitCode(); }
 

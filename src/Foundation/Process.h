@@ -34,6 +34,9 @@ public:
   void kill(int signalNumber);
   [[nodiscard]] bool waitFor(std::uint32_t timeoutMs);
   void waitForExit();
+  // Returns once output is waiting, the child has ended or timeoutMs passed:
+  // a reader's pause that ends as soon as there is something to do.
+  void waitForActivity(std::uint32_t timeoutMs);
   std::int32_t pid() const;
   // The signal that ended the child, or its exit status; after a failed start
   // the error number of the failing call.

@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -63,6 +64,7 @@ ProcessImpl::~ProcessImpl() {
     }
   }
   closePipes();
+  closeFd(FProcessFd);
 }
 
 void ProcessImpl::setEnvironmentVariable(const std::string& name, const std::string& value) {
@@ -177,6 +179,11 @@ bool ProcessImpl::start() {
   if (err != 0) return endedAtOnce(1);
 
   FProcessID = child;
+  FOutputEnded = false;
+  FErrorEnded = false;
+  // A child's end wakes a wait at once where the kernel has process
+  // descriptors (Linux 5.3); elsewhere waits fall back to their pause.
+  FProcessFd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
   closeFd(FInputRead);
   closeFd(FOutputWrite);
   closeFd(FErrorWrite);
@@ -270,8 +277,10 @@ bool ProcessImpl::waitFor(std::uint32_t timeoutMs, bool drainAndClose) {
     // The time-out is tested before the pause, so the pump's check (time-out
     // 0) never sleeps: it runs once per read, and a 10 ms pause there held a
     // reader of a fast child to one pipe-full (64 KiB) per 10 ms.
-    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs)) return false;
-    pauseMs(10);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waited >= std::chrono::milliseconds(timeoutMs)) return false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::milliseconds(timeoutMs) - waited);
+    waitForActivity(static_cast<std::uint32_t>(std::min<std::int64_t>(10, left.count())));
   }
 
   LOG_DEBUG << "Process " << FProcessID << " exited";
@@ -282,12 +291,34 @@ bool ProcessImpl::waitFor(std::uint32_t timeoutMs, bool drainAndClose) {
     FExitCode = signalNumber != 0 ? signalNumber : (status >> 8) & 0xff;
   }
   FProcessID = 0;
+  closeFd(FProcessFd);
   if (drainAndClose) {
     readAvailable(FOutputRead, FOutput);
     readAvailable(FErrorRead, FErrors);
     closePipes();
   }
   return true;
+}
+
+void ProcessImpl::waitForActivity(std::uint32_t timeoutMs) {
+  if (FProcessID == 0 || timeoutMs == 0) return;
+  pollfd watched[3];
+  nfds_t count = 0;
+  if (FProcessFd >= 0) watched[count++] = pollfd{FProcessFd, POLLIN, 0};
+  if (FOutputRead >= 0 && !FOutputEnded) watched[count++] = pollfd{FOutputRead, POLLIN, 0};
+  if (FErrorRead >= 0 && !FErrorEnded) watched[count++] = pollfd{FErrorRead, POLLIN, 0};
+  if (count == 0) {
+    pauseMs(timeoutMs);
+    return;
+  }
+  if (::poll(watched, count, static_cast<int>(timeoutMs)) <= 0) return;
+  for (nfds_t k = 0; k < count; ++k) {
+    // A hang-up with nothing left to read stays signalled: that pipe is done,
+    // and watching it again would make every wait return at once.
+    if ((watched[k].revents & POLLIN) != 0 || (watched[k].revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
+    if (watched[k].fd == FOutputRead) FOutputEnded = true;
+    if (watched[k].fd == FErrorRead) FErrorEnded = true;
+  }
 }
 
 void ProcessImpl::waitForExit() {

@@ -45,6 +45,9 @@ public:
   // True when the child has ended (and is reaped) or there is none.
   [[nodiscard]] bool waitFor(std::uint32_t timeoutMs);
   void waitForExit();
+  // Returns once output is waiting, the child has ended or timeoutMs passed,
+  // whichever comes first; at once when there is no child.
+  void waitForActivity(std::uint32_t timeoutMs);
   std::int32_t pid() const { return FProcessID; }
   std::int32_t exitCode() const { return FExitCode; }
 
@@ -77,6 +80,11 @@ private:
   int FOutputWrite = -1;
   int FErrorRead = -1;
   int FErrorWrite = -1;
+  // Readable once the child has ended; -1 where the kernel gives none.
+  int FProcessFd = -1;
+  // A pipe whose writers have all closed it: it has no more output to wait for.
+  bool FOutputEnded = false;
+  bool FErrorEnded = false;
 };
 
 }  // namespace Utils

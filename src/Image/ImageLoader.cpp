@@ -239,6 +239,12 @@ void ImageLoader::prepareConverter(Utils::Process& process, const std::string& f
 EImageParseResult ImageLoader::readDataDCRAW(const std::string& fileName, ImageData* picture, int mode,
                                              bool forThumbnail) {
   if (mode == modeThumbnail && readThumbnailDCRAW(fileName, picture) == iprSuccess) return iprSuccess;
+  // A thumbnail run ended by a cancel failed for that alone: the full decode
+  // it falls back to would start a second converter only to hang it up.
+  if (FCanceled) {
+    picture->clear();
+    return iprFailed;
+  }
 
   Utils::Process process;
   prepareConverter(process, fileName, forThumbnail);
@@ -261,7 +267,7 @@ EImageParseResult ImageLoader::readDataDCRAW(const std::string& fileName, ImageD
     std::string line;
     if (!process.readOutputLine(line)) {
       if (!running) return fail();
-      Utils::sleepMS(pollMS);
+      process.waitForActivity(pollMS);
       if (FCanceled) stop.request();
       continue;
     }
@@ -315,7 +321,7 @@ bool ImageLoader::readPixelData(Utils::Process& process, ImageData* picture, std
     }
     // A pass that brought data is followed at once: the pipe holds only 64 KiB
     // and the converter waits while it is full.
-    if (got == before) Utils::sleepMS(pollMS);
+    if (got == before) process.waitForActivity(pollMS);
   }
   std::uint8_t extra = 0;
   if (process.readOutput(&extra, 1) == 1) return false;
@@ -358,7 +364,7 @@ EImageParseResult ImageLoader::readThumbnailDCRAW(const std::string& fileName, I
     got += n;
     if (n == 0) {
       if (!running) break;
-      Utils::sleepMS(pollMS);
+      process.waitForActivity(pollMS);
       if (FCanceled) stop.request();
     }
   }
@@ -415,7 +421,7 @@ EImageParseResult ImageLoader::decodeJpegStream(Utils::Process& process, const s
     }
     if (FCanceled) stop.request();
     if (!running) break;
-    if (stream.size() == before) Utils::sleepMS(pollMS);
+    if (stream.size() == before) process.waitForActivity(pollMS);
   }
   RowCopier copier(picture, FCanceled, maxConverterBytes);
   if (FCanceled || !WxPicture::loadJpeg(stream.data(), stream.size(), copier, FFit) || FCanceled ||

@@ -2,7 +2,6 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/Process.h"
-#include "Foundation/Sleep.h"
 #include "Image/ImageData.h"
 #include "Image/ImageLoader.h"
 
@@ -93,7 +92,7 @@ EImageParseResult MovieFrameReader::read(const std::string& fileName, std::uint3
       return fail();
     }
     if (!running) break;
-    if (!got) Utils::sleepMS(framePollMS);
+    if (!got) helper.waitForActivity(framePollMS);
   }
   if (helper.exitCode() != 0 || (!headerRead && !parseHeader(output, header)) ||
       output.size() - header.dataAt != header.dataBytes())

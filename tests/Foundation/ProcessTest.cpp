@@ -247,6 +247,41 @@ TEST(ProcessTest, PipesArriveWhenThisProcessHasNoStandardStreams) {
   EXPECT_EQ(line, "err hi");
 }
 
+// A reader's pause ends when the child writes or ends, not when its time is
+// up (a minute here); a child that closed its output early neither ends the
+// pauses at once nor leaves them spinning until it ends.
+TEST(ProcessTest, WaitingForActivityEndsWithOutputOrTheChildsEnd) {
+  using Clock = std::chrono::steady_clock;
+  constexpr std::uint32_t kMinute = 60000;
+  struct Case {
+    const char* name;
+    const char* script;
+    bool output;
+  };
+  for (const Case& c : {Case{"Writes", "sleep 0.2; echo x; sleep 0.2", true},
+                        Case{"Ends", "sleep 0.2", false},
+                        Case{"ClosesItsOutputFirst", "exec >&- 2>&-; sleep 0.3", false}}) {
+    SCOPED_TRACE(c.name);
+    auto p = shell(c.script);
+    ASSERT_TRUE(p->start());
+    const auto start = Clock::now();
+    int pauses = 0;
+    std::string line;
+    while (p->isRunning() && !p->readOutputLine(line)) {
+      p->waitForActivity(kMinute);
+      ++pauses;
+    }
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+    EXPECT_LE(pauses, 10);
+    EXPECT_EQ(line == "x", c.output);
+    EXPECT_TRUE(p->waitFor(kMinute));
+  }
+  Utils::Process none;
+  const auto start = Clock::now();
+  none.waitForActivity(kMinute);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+}
+
 TEST(ProcessTest, ProcessThatNeverStartedHasNothingToWaitFor) {
   Utils::Process p;
   EXPECT_TRUE(p.waitFor(0));

@@ -353,7 +353,8 @@ TEST(ImageLoaderTest, LibraryPicturesNeedTheConverterOnlyWhenTheLibraryFails) {
 
 // A cancelled decode hangs the converter up once, and kills one that is still
 // running after a short grace: one that ignores the hang-up would otherwise
-// keep the load waiting for its own end (30 s here).
+// keep the load waiting for its own end (30 s here). A cancelled thumbnail
+// run is not followed by the full decode that a failed one falls back to.
 TEST(ImageLoaderTest, CancelStopsTheConverter) {
   struct Case {
     const char* name;
@@ -362,26 +363,29 @@ TEST(ImageLoaderTest, CancelStopsTheConverter) {
   };
   for (const Case& c : {Case{"EndsOnTheHangUp", "trap 'echo hup > \"$dir/hup\"; exit 0' HUP\n", true},
                         Case{"IgnoresTheHangUp", "trap '' HUP\n", false}}) {
-    SCOPED_TRACE(c.name);
-    FakeConverter converter(std::string("dir=$(dirname \"$0\")\n") + c.trap +
-                            "printf 'P6\\n640 480\\n255\\nabc'\n"
-                            "touch \"$dir/started\"\n"
-                            "i=0; while [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done");
-    ImageLoader loader(converter.path());
-    ImageData picture;
-    std::atomic<int> result{-1};
-    std::thread worker([&] { result = loader.load(converter.file("x.dng"), FileInf::ftDNG, &picture, modeImage); });
-    ASSERT_TRUE(TestKit::waitUntil([&] { return std::ifstream(converter.file("started")).good(); }));
-    loader.cancel();
-    worker.join();
-    EXPECT_EQ(result, Image::iprFailed);
-    EXPECT_EQ(std::ifstream(converter.file("hup")).good(), c.hungUp);
-    EXPECT_EQ(picture.bytes(), 0u);
+    for (const int mode : {modeImage, modeThumbnail}) {
+      SCOPED_TRACE(std::string(c.name) + (mode == modeImage ? " image" : " thumbnail"));
+      FakeConverter converter(std::string("dir=$(dirname \"$0\")\n") + c.trap +
+                              "printf 'P6\\n640 480\\n255\\nabc'\n"
+                              "touch \"$dir/started\"\n"
+                              "i=0; while [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done");
+      ImageLoader loader(converter.path());
+      ImageData picture;
+      std::atomic<int> result{-1};
+      std::thread worker([&] { result = loader.load(converter.file("x.dng"), FileInf::ftDNG, &picture, mode); });
+      ASSERT_TRUE(TestKit::waitUntil([&] { return std::ifstream(converter.file("started")).good(); }));
+      loader.cancel();
+      worker.join();
+      EXPECT_EQ(result, Image::iprFailed);
+      EXPECT_EQ(std::ifstream(converter.file("hup")).good(), c.hungUp);
+      EXPECT_EQ(picture.bytes(), 0u);
+      EXPECT_EQ(converter.runs(), 1);
 
-    // The flag lasts only for the call it was set in.
-    loader.cancel();
-    ASSERT_EQ(loader.load(TestKit::fixturePath("decode/rgb24.png"), FileInf::ftPNG, &picture, modeImage),
-              Image::iprSuccess);
+      // The flag lasts only for the call it was set in.
+      loader.cancel();
+      ASSERT_EQ(loader.load(TestKit::fixturePath("decode/rgb24.png"), FileInf::ftPNG, &picture, modeImage),
+                Image::iprSuccess);
+    }
   }
 }
 
