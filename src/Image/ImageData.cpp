@@ -18,7 +18,7 @@ std::unique_ptr<std::uint8_t[]> allocate(std::uint64_t bytes) {
 
 }  // namespace
 
-bool ImageData::create(std::uint32_t width, std::uint32_t height, std::uint32_t bpp) {
+bool ImageData::create(std::uint32_t width, std::uint32_t height, std::uint32_t bpp, std::uint32_t roomForBpp) {
   if (width > maxSide || height > maxSide || (bpp != 24 && bpp != 32)) {
     width = 0;
     height = 0;
@@ -26,18 +26,21 @@ bool ImageData::create(std::uint32_t width, std::uint32_t height, std::uint32_t 
   }
   const std::uint64_t oldBytes = bytes();
   const std::uint64_t newBytes = (std::uint64_t{width} * bpp + 7) / 8 * height;
+  const std::uint64_t room = std::max(newBytes, (std::uint64_t{width} * std::min(roomForBpp, 32u) + 7) / 8 * height);
   FWidth = width;
   FHeight = height;
   FBpp = bpp;
-  if (newBytes == oldBytes && (FBuffer || newBytes == 0)) return true;
+  if (newBytes == oldBytes && (FBuffer || newBytes == 0) && FCapacity >= room) return true;
   FBuffer.reset();
+  FCapacity = 0;
   if (newBytes == 0) return true;
-  FBuffer = allocate(newBytes);
+  FBuffer = allocate(room);
   if (!FBuffer) {
     FWidth = 0;
     FHeight = 0;
     return false;
   }
+  FCapacity = room;
   return true;
 }
 
@@ -57,6 +60,23 @@ bool ImageData::convert(std::uint32_t bpp) {
   const std::uint64_t pixels = std::uint64_t{FWidth} * FHeight;
   const std::uint32_t from = FBpp / 8;
   const std::uint32_t to = bpp / 8;
+  if (to == 4 && FCapacity >= pixels * 4) {
+    // Last pixel first: pixel i's new place starts at 4i, never below the
+    // old places of the pixels before it, which end at 3i.
+    std::uint8_t* bytes = FBuffer.get();
+    for (std::uint64_t i = pixels; i-- > 0;) {
+      const std::uint8_t blue = bytes[3 * i];
+      const std::uint8_t green = bytes[3 * i + 1];
+      const std::uint8_t red = bytes[3 * i + 2];
+      std::uint8_t* target = bytes + 4 * i;
+      target[0] = blue;
+      target[1] = green;
+      target[2] = red;
+      target[3] = 0;
+    }
+    FBpp = bpp;
+    return true;
+  }
   auto converted = allocate(pixels * to);
   if (!converted) return false;
   const std::uint8_t* source = FBuffer.get();
@@ -68,6 +88,7 @@ bool ImageData::convert(std::uint32_t bpp) {
     if (to == 4) target[3] = 0;
   }
   FBuffer = std::move(converted);
+  FCapacity = pixels * to;
   FBpp = bpp;
   return true;
 }
@@ -150,6 +171,7 @@ bool ImageData::resample(std::uint32_t newWidth, std::uint32_t newHeight) {
     }
   }
   FBuffer = std::move(target);
+  FCapacity = targetRow * newHeight;
   FWidth = newWidth;
   FHeight = newHeight;
   return true;

@@ -19,9 +19,13 @@ public:
 
   // A side above maxSide or a depth other than 24 or 32 gives an empty 0 x 0
   // picture at 32 bpp. The buffer is replaced only when the byte size changes
-  // and its content is then undefined. False (picture left empty) when memory
+  // or it lacks the room asked for, and its content is then undefined. False (picture left empty) when memory
   // for it cannot be had; never throws.
-  [[nodiscard]] bool create(std::uint32_t width, std::uint32_t height, std::uint32_t bpp);
+  // roomForBpp 32 makes the buffer large enough for the picture at 32 bpp,
+  // so that a later convert(32) widens the pixels in place instead of
+  // holding a second copy of a camera's full-size preview.
+  [[nodiscard]] bool create(std::uint32_t width, std::uint32_t height, std::uint32_t bpp,
+                            std::uint32_t roomForBpp = 0);
   void clear() { (void)create(0, 0, 24); }  // an empty picture needs no memory: never refused
 
   std::uint32_t width() const { return FWidth; }
@@ -35,9 +39,10 @@ public:
   std::uint8_t* row(std::uint32_t y);
   const std::uint8_t* row(std::uint32_t y) const;
 
-  // 32 -> 24 drops the fourth byte, 24 -> 32 appends a 0; anything else, an
-  // empty picture or the current depth: nothing happens. False only when the
-  // new buffer cannot be had (the picture is then left unchanged).
+  // 32 -> 24 drops the fourth byte, 24 -> 32 appends a 0 (in place when the
+  // buffer has the room); anything else, an empty picture or the current
+  // depth: nothing happens. False only when the new buffer cannot be had (the
+  // picture is then left unchanged).
   [[nodiscard]] bool convert(std::uint32_t bpp);
   void swapRedBlue();
   [[nodiscard]] bool flipVertical();
@@ -52,6 +57,8 @@ private:
   std::uint32_t FHeight = 0;
   std::uint32_t FBpp = 0;
   std::unique_ptr<std::uint8_t[]> FBuffer;
+  // Bytes FBuffer holds: bytes(), or more when created with room.
+  std::uint64_t FCapacity = 0;
 };
 
 }  // namespace Image

@@ -99,7 +99,7 @@ public:
   bool begin(std::uint32_t width, std::uint32_t height) override {
     if (FByteLimit != 0 && std::uint64_t{width} * 3 * height >= FByteLimit) return false;
     FBegun = true;
-    return FPicture->create(width, height, 24) && FPicture->width() == width && FPicture->height() == height;
+    return FPicture->create(width, height, 24, 32) && FPicture->width() == width && FPicture->height() == height;
   }
 
   bool row(std::uint32_t y, const std::uint8_t* rgb) override {
@@ -283,7 +283,7 @@ EImageParseResult ImageLoader::readDataDCRAW(const std::string& fileName, ImageD
       return fail();
     }
     if (taken == 2) {
-      if (!parseDimensions(line, width, height) || !picture->create(width, height, 24) ||
+      if (!parseDimensions(line, width, height) || !picture->create(width, height, 24, 32) ||
           picture->width() != width)
         return fail();
     }
@@ -391,7 +391,7 @@ EImageParseResult ImageLoader::readThumbnailDCRAW(const std::string& fileName, I
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   if (line1 != "P6" || !parseDimensions(line2, width, height) || line3 != "255") return fail();
-  if (!picture->create(width, height, 24) || picture->width() != width) return fail();
+  if (!picture->create(width, height, 24, 32) || picture->width() != width) return fail();
 
   const std::size_t dataStart = ends[2] + 1;
   const std::size_t inBlock = thumbnailBlock - dataStart;

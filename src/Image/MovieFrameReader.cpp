@@ -99,7 +99,7 @@ EImageParseResult MovieFrameReader::read(const std::string& fileName, std::uint3
     return fail();
   const std::uint32_t width = header.width;
   const std::uint32_t height = header.height;
-  if (!picture.create(width, height, 24) || picture.width() != width || picture.height() != height) return fail();
+  if (!picture.create(width, height, 24, 32) || picture.width() != width || picture.height() != height) return fail();
   // Top row first and red first in the PPM; bottom row first and blue first here.
   for (std::uint32_t y = 0; y < height; ++y) {
     const std::uint8_t* from = &output[header.dataAt + std::size_t{y} * width * 3];

@@ -40,6 +40,30 @@ TEST(ImageDataTest, CreateRefusesWhatCannotBeHeldBeforeAllocating) {
   }
 }
 
+// A picture created with room for 32 bpp is widened in its own buffer; one
+// without gets a new buffer. The pixels come out the same either way.
+TEST(ImageDataTest, WideningTo32BitsKeepsThePixels) {
+  const std::uint8_t pixels[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+  const std::uint8_t wide[] = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0, 13, 14, 15, 0, 16, 17, 18, 0};
+  for (const std::uint32_t room : {0u, 32u}) {
+    SCOPED_TRACE(room);
+    ImageData picture;
+    ASSERT_TRUE(picture.create(3, 2, 24, room));
+    EXPECT_EQ(picture.bytes(), sizeof pixels);
+    std::copy(std::begin(pixels), std::end(pixels), picture.buffer());
+    const std::uint8_t* before = picture.buffer();
+    ASSERT_TRUE(picture.convert(32));
+    EXPECT_EQ(picture.bpp(), 32u);
+    EXPECT_EQ(picture.bytes(), sizeof wide);
+    EXPECT_EQ(picture.buffer() == before, room == 32);
+    EXPECT_TRUE(std::equal(std::begin(wide), std::end(wide), picture.buffer()));
+    // Narrowed into a buffer of its own size, then widened again.
+    ASSERT_TRUE(picture.convert(24));
+    ASSERT_TRUE(picture.convert(32));
+    EXPECT_TRUE(std::equal(std::begin(wide), std::end(wide), picture.buffer()));
+  }
+}
+
 TEST(ImageDataTest, ConvertSwapAndFlipKeepPixelsInPlace) {
   ImageData picture;
   ASSERT_TRUE(picture.create(2, 2, 24));
