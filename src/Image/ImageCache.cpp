@@ -16,10 +16,10 @@ ImageCache::ImageCache(std::string converterPath, std::uint32_t width, std::uint
     : FWidth(width), FHeight(height), FPreferThumbnail(preferThumbnail), FProducer(std::move(converterPath)) {}
 
 ImageCache::~ImageCache() {
-  std::vector<std::string> names;
-  for (const auto& [name, item] : ItemsByName) names.emplace_back(name);
-  for (const std::string& name : names) removeImage(name);
-  // The producer, destroyed next, stops and joins its workers.
+  // The entries go without cancelling their requests one by one (a third of
+  // a second for the tens of thousands a large scan queues): the producer,
+  // destroyed after them, drops every request still queued and stops and
+  // joins its workers, and no worker touches an entry.
 }
 
 void ImageCache::setCapacity(std::uint32_t megabytes) { FMaxSize = std::max<std::uint32_t>(megabytes, 4); }

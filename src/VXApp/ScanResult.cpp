@@ -172,7 +172,10 @@ void ScanResult::clear() {
     item->closeWorkFile();
   }
   (void)Files::removeAllOrRetryAtExit(workFiles);
-  // Each deletion takes the item out of the list.
+  // The indexes go in one piece, so that each deletion below has only the
+  // list to leave; it takes the item out of that.
+  FItemsByKey.clear();
+  FTargetNames.clear();
   while (!FItems.empty()) delete FItems.front();
   FNextIndexes.clear();
   FCanceledKeys.clear();
@@ -198,8 +201,11 @@ void ScanResult::removeItem(ScanResultItem* item) {
   // A second item with a known key was never indexed: the first keeps its entry.
   const auto byKey = FItemsByKey.find(item->key());
   if (byKey != FItemsByKey.end() && byKey->second == item) FItemsByKey.erase(byKey);
-  const auto byName = FTargetNames.find(targetName(item->nameScope(), item->targetFileName()));
-  if (byName != FTargetNames.end() && byName->second == item) FTargetNames.erase(byName);
+  // Emptied all at once by clear(): no name to fold for a lookup then.
+  if (!FTargetNames.empty()) {
+    const auto byName = FTargetNames.find(targetName(item->nameScope(), item->targetFileName()));
+    if (byName != FTargetNames.end() && byName->second == item) FTargetNames.erase(byName);
+  }
   const auto position = std::find(FItems.begin(), FItems.end(), item);
   if (position != FItems.end()) FItems.erase(position);
   if (FThumbnailCache != nullptr && FPreviewCache != nullptr && item->recoveryState() == irsRecovered) {

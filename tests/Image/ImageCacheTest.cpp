@@ -200,6 +200,23 @@ TEST_F(ImageCacheTest, RemovedAndCancelledEntriesAreNeverReported) {
   EXPECT_EQ(FListener.events.back().result, Image::iprSuccess);
 }
 
+// A cache destroyed while a decode is under way and many requests wait ends
+// that decode and runs none of the others.
+TEST(ImageCacheDestructionTest, QueuedRequestsAreDroppedAndTheDecodeUnderWayEnds) {
+  FakeConverter converter{converterBody};
+  {
+    ImageCache cache(converter.path(), 4096, 4096, false);
+    cache.setThreadCount(1);
+    for (int i = 0; i < 1000; ++i) {
+      const std::string name = (i == 0 ? "block" : "queued") + std::to_string(i);
+      cache.addImage(name, converter.file(name + ".dng"), FileInf::ftDNG);
+      cache.requestImageData(name, 0);
+    }
+    ASSERT_TRUE(TestKit::waitUntil([&] { return std::ifstream(converter.file("started")).good(); }));
+  }
+  EXPECT_EQ(converter.runs(), 1);
+}
+
 TEST_F(ImageCacheTest, TheFirstRegistrationAndItsFileStay) {
   add("a");
   FCache.addImage("a", FConverter.file("elsewhere.png"), FileInf::ftPNG);
