@@ -307,10 +307,10 @@ void RecognitionAhead::matchAt(const std::uint8_t* window, std::uint32_t reach, 
   hits.clear();
   const auto matches = [&](const Signature& signature) {
     if (std::uint64_t{signature.offset} + signature.length > reach) return;
-    // Most positions differ at the first byte: no call for them.
-    if (signature.length != 0 && window[signature.offset] != signature.bytes[0]) return;
-    if (signature.length > 1 && std::memcmp(window + signature.offset + 1, signature.bytes + 1, signature.length - 1) != 0)
-      return;
+    // Most positions differ at the first byte (every signature has one): no
+    // call for them.
+    const std::uint8_t* at = window + signature.offset;
+    if (at[0] != signature.bytes[0] || std::memcmp(at, signature.bytes, signature.length) != 0) return;
     if (std::find(hits.begin(), hits.end(), signature.type) == hits.end()) hits.push_back(signature.type);
   };
   if (reach >= 2) {
