@@ -61,7 +61,10 @@ TEST(InstallTest, InstallsEveryFileAndTheInstalledProgramFindsItsShareFolderAndC
   std::string debugSections;
   ASSERT_EQ(TestKit::runToolWithIO({"readelf", "-S", "-W", debugFile}, "", debugSections), 0) << debugFile;
   EXPECT_NE(debugSections.find(".debug_info"), std::string::npos);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // A sanitizer's instrumented code outweighs the debug information there.
   EXPECT_LT(Files::fileSize(prefix + "/bin/vx5") * 3, Files::fileSize(VX5_PROGRAM_PATH));
+#endif
   const std::string desktop = readText(prefix + "/share/applications/vx5.desktop");
   EXPECT_NE(desktop.find("\nExec=/usr/local/bin/vx5\n"), std::string::npos) << desktop;
   EXPECT_NE(desktop.find("\nIcon=vx5\n"), std::string::npos) << desktop;
