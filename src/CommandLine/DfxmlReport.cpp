@@ -142,6 +142,7 @@ std::string dfxmlReport(const ReportFacts& facts, const std::vector<FoundFileRec
     element(out, "    ", "vx5:state", stateText(record.FState));
     if (!record.FTypeName.empty()) element(out, "    ", "vx5:type", record.FTypeName);
     element(out, "    ", "vx5:saved", record.FOutputPath.empty() ? "false" : "true");
+    if (record.FUnreadable) element(out, "    ", "vx5:unreadable_sectors", "true");
     out += "  </fileobject>\n";
   }
   out += "</dfxml>\n";

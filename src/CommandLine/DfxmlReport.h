@@ -27,7 +27,8 @@ struct ReportFacts {
 // output folder; an overwritten entry that was not written: its original
 // path), filesize, byte_runs of byte_run with img_offset, len and file_offset,
 // and hashdigest type="sha256" of the bytes written; the original path,
-// volume, state and type in the program's own namespace ("vx5:"). Text from
+// volume, state and type in the program's own namespace ("vx5:"), and
+// vx5:unreadable_sectors for a file whose data holds unreadable sectors. Text from
 // the scanned device is hostile: bytes that are no well-formed UTF-8 or that
 // XML cannot hold become U+FFFD.
 std::string dfxmlReport(const ReportFacts& facts, const std::vector<FoundFileRecord>& records);

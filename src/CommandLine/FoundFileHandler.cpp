@@ -2,6 +2,7 @@
 
 #include "CommandLine/FoundFileNaming.h"
 #include "Engine/FileTypeFunctions.h"
+#include "Engine/Korvex.h"
 #include "Engine/RecoveredFileInfo.h"
 #include "Recovery/NamedFileFilter.h"
 
@@ -63,6 +64,8 @@ FoundFileRecord FoundFileHandler::recordOf(const VX::RecoveredFileInfo& info) co
   if (info.getFileType() != 0) record.FTypeName = VX::fileTypeName(info.getFileType());
   record.FSize = info.getSize();
   record.FByteRuns = info.getByteRuns();
+  // Complete: the writer has read every byte of it by now.
+  record.FUnreadable = FEngine != nullptr && FEngine->touchesUnreadable(record.FByteRuns);
   return record;
 }
 

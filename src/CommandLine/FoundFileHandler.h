@@ -52,6 +52,9 @@ class FoundFileHandler : public VX::EventHandler {
   void setProgressListener(std::function<void(const ScanPosition&)> listener) { FProgress = std::move(listener); }
   // Overwritten entries: kept in the records, not written (no good file).
   void setRecordOverwritten(bool on) { FRecordOverwritten = on; }
+  // Marks each record whose data holds a sector the engine knows to be
+  // unreadable (FoundFileRecord::FUnreadable). The engine outlives the handler.
+  void markUnreadable(const VX::Korvex& engine) { FEngine = &engine; }
   // Each unreadable range on stderr as the engine reports it (on by default).
   void setTellDefects(bool on) { FTellDefects = on; }
 
@@ -84,6 +87,7 @@ class FoundFileHandler : public VX::EventHandler {
   FoundFileNaming& FNaming;
   const std::atomic<int>& FStopSignal;
   std::unique_ptr<VXApp::NamedFileFilter> FNamedFiles;
+  const VX::Korvex* FEngine = nullptr;
   std::function<void(const ScanPosition&)> FProgress;
   bool FRecordOverwritten = false;
   bool FTellDefects = true;

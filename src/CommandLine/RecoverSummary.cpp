@@ -32,7 +32,9 @@ std::string summaryText(const std::vector<FoundFileRecord>& records) {
   Row total{};
   std::uint64_t written = 0;
   std::uint64_t writtenBytes = 0;
+  std::uint64_t unreadable = 0;
   for (const FoundFileRecord& record : records) {
+    if (record.FUnreadable) ++unreadable;
     const auto column = static_cast<std::size_t>(std::find(states.begin(), states.end(), record.FState) - states.begin());
     if (column >= states.size()) continue;
     Row& row = rows[record.FTypeName.empty() ? "other" : record.FTypeName];
@@ -59,7 +61,13 @@ std::string summaryText(const std::vector<FoundFileRecord>& records) {
   char line[128];
   std::snprintf(line, sizeof line, "%llu file%s written, %llu bytes\n", static_cast<unsigned long long>(written),
                 written == 1 ? "" : "s", static_cast<unsigned long long>(writtenBytes));
-  return text + line;
+  text += line;
+  if (unreadable != 0) {
+    std::snprintf(line, sizeof line, "%llu file%s with unreadable sectors (zeros there)\n",
+                  static_cast<unsigned long long>(unreadable), unreadable == 1 ? "" : "s");
+    text += line;
+  }
+  return text;
 }
 
 }  // namespace CommandLine
