@@ -45,7 +45,9 @@ struct ScanRunOutcome {
 // files a killed run left in the folder are removed; the source is checked
 // and opened; the folder is made; the device is asked whether the folder lies
 // on it. An empty image file holds nothing to find and is not scanned. A stop
-// signal that arrived before the scan keeps it from starting.
+// signal that arrived before the scan keeps it from starting. A bad-sector
+// map beside the image that the scan did not use is told on stderr, with why;
+// the handler marks the records of files that hold unreadable sectors.
 [[nodiscard]] ScanRunOutcome runScan(VX::Korvex& engine, const std::string& source, const std::string& folder,
                        FoundFileHandler& handler, const std::atomic<int>& stopSignal);
 

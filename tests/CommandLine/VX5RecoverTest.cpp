@@ -461,6 +461,10 @@ TEST(UnreadableRangesTest, AreListedFromAMapOfThisImageOnly) {
       EXPECT_EQ(run.out.find("unreadable sectors"), std::string::npos) << run.out;
     }
     EXPECT_EQ(TestKit::readFileBytes(out + "/Pictures/File001.jpg"), expected);
+    // Used or refused, the image and its map are only read.
+    EXPECT_TRUE(TestKit::readFileBytes(image) == bytes) << "the image was written to";
+    const std::vector<std::uint8_t> map = TestKit::readFileBytes(image + ".badsectors");
+    EXPECT_EQ(std::string(map.begin(), map.end()), c.Map(image));
   }
 }
 
