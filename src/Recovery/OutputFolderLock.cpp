@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,20 @@
 #include <utility>
 
 namespace VXApp {
+
+namespace {
+
+// Set on the lock files we make: one a killed run left is ours to remove.
+constexpr const char* lockMarkName = "user.vx5.lock";
+constexpr char lockMarkValue[] = "vx5";
+
+bool carriesLockMark(int fd) {
+  char mark[sizeof lockMarkValue] = {};
+  return ::fgetxattr(fd, lockMarkName, mark, sizeof mark) == static_cast<ssize_t>(sizeof lockMarkValue - 1) &&
+         std::string(mark, sizeof lockMarkValue - 1) == lockMarkValue;
+}
+
+}  // namespace
 
 OutputFolderLock::OutputFolderLock(OutputFolderLock&& other) noexcept { *this = std::move(other); }
 
@@ -38,6 +53,8 @@ OutputFolderLock::EResult OutputFolderLock::acquire(const std::string& folder, s
   for (int attempt = 0; attempt < 8; ++attempt) {
     FMade = true;
     int fd = ::openat(FFolderFd, fileName, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Without extended attributes (FAT) a killed run's lock file stays.
+    if (fd >= 0) ::fsetxattr(fd, lockMarkName, lockMarkValue, sizeof lockMarkValue - 1, 0);
     if (fd < 0 && errno == EEXIST) {
       FMade = false;
       fd = ::openat(FFolderFd, fileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -71,6 +88,8 @@ OutputFolderLock::EResult OutputFolderLock::acquire(const std::string& folder, s
       FFd = fd;
       FDevice = opened.st_dev;
       FInode = opened.st_ino;
+      // One a killed run made is ours as well.
+      if (!FMade && carriesLockMark(fd)) FMade = true;
       return EResult::locked;
     }
     ::close(fd);

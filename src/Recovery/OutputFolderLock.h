@@ -8,10 +8,12 @@ namespace VXApp {
 
 // One run at a time writes into an output folder: a run holds this lock for
 // as long as it writes there. It is an flock on the file ".vx5-lock" in the
-// folder, made new (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600) when missing. An
-// existing regular file of that name is only locked, never written, never
-// removed: it may be a recovered file of that name. The file this lock made
-// is removed when the lock is let go; a killed run's lock ends with it.
+// folder, made new (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600) when missing and
+// marked as ours (the extended attribute "user.vx5.lock"). An existing
+// regular file of that name without the mark is only locked, never written,
+// never removed: it may be a recovered file of that name. A lock file with
+// the mark (this run's, or one a killed run left) is removed when the lock
+// is let go; a killed run's lock ends with it.
 class OutputFolderLock {
  public:
   static constexpr const char* fileName = ".vx5-lock";
