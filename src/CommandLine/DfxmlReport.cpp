@@ -123,7 +123,10 @@ std::string dfxmlReport(const ReportFacts& facts, const std::vector<FoundFileRec
   out += "  </vx5:run>\n";
   for (const FoundFileRecord& record : records) {
     out += "  <fileobject>\n";
-    element(out, "    ", "filename", record.FOutputPath.empty() ? record.FOriginalPath : record.FOutputPath);
+    element(out, "    ", "filename",
+            !record.FOutputPath.empty()   ? record.FOutputPath
+            : !record.FOriginalPath.empty() ? record.FOriginalPath
+                                            : record.FIntendedPath);
     element(out, "    ", "filesize", number(record.FSize));
     out += "    <byte_runs>\n";
     std::uint64_t fileOffset = 0;
@@ -142,39 +145,11 @@ std::string dfxmlReport(const ReportFacts& facts, const std::vector<FoundFileRec
     element(out, "    ", "vx5:state", stateText(record.FState));
     if (!record.FTypeName.empty()) element(out, "    ", "vx5:type", record.FTypeName);
     element(out, "    ", "vx5:saved", record.FOutputPath.empty() ? "false" : "true");
+    if (!record.FUnsaved.empty()) element(out, "    ", "vx5:unsaved", record.FUnsaved);
     out += "  </fileobject>\n";
   }
   out += "</dfxml>\n";
   return out;
-}
-
-std::string writeReportFile(const std::string& path, const std::string& text) {
-  const std::string part = path + ".part";
-  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return "cannot create " + part + ": " + std::strerror(errno);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      const int error = written < 0 ? errno : ENOSPC;
-      ::close(fd);
-      ::unlink(part.c_str());
-      return "cannot write " + part + ": " + std::strerror(error);
-    }
-    done += static_cast<std::size_t>(written);
-  }
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(part.c_str());
-    return "cannot write " + part + ": " + std::strerror(error);
-  }
-  if (::rename(part.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(part.c_str());
-    return "cannot create " + path + ": " + std::strerror(error);
-  }
-  return {};
 }
 
 }  // namespace CommandLine

@@ -32,10 +32,6 @@ struct ReportFacts {
 // XML cannot hold become U+FFFD.
 std::string dfxmlReport(const ReportFacts& facts, const std::vector<FoundFileRecord>& records);
 
-// Writes it under a temporary name beside `path`, then renames it there: a
-// report is whole or absent. "" on success, else why not.
-std::string writeReportFile(const std::string& path, const std::string& text);
-
 // "live", "deleted", "overwritten", "carved" or "rebuilt".
 const char* stateText(VX::ERecoveredState state);
 

@@ -61,10 +61,18 @@ const char* const helpText =
     "Progress shows on stderr when it is a terminal. Ctrl+C or SIGTERM stops the\n"
     "scan: the files written stay whole and the report says it was stopped.\n"
     "\n"
+    "A file that cannot be written is listed in the summary with the reason, and\n"
+    "the run goes on; it stops writing only when nothing more fits or the folder\n"
+    "is gone. No file is ever replaced: an existing report gets a new name\n"
+    "beside it (--report FILE is refused when FILE exists). One run at a time\n"
+    "writes into a folder.\n"
+    "\n"
     "Exit status: 0 everything read and written; 1 a file or the report could not\n"
-    "be written; 2 bad usage (also a source that cannot be opened, or an output\n"
-    "folder on the scanned device); 3 some ranges of SOURCE could not be read\n"
-    "(listed on stderr and in the report); 130 stopped by the user.\n";
+    "be written; 2 bad usage (also a source that cannot be opened, an output\n"
+    "folder or report on the scanned source or on a file system it backs, a\n"
+    "report path that exists, or a folder another run writes into); 3 some\n"
+    "ranges of SOURCE could not be read (listed on stderr and in the report);\n"
+    "130 stopped by the user.\n";
 
 std::string commandLineText(int argc, char** argv) {
   std::string text;
@@ -177,8 +185,12 @@ int main(int argc, char** argv) {
   CommandLine::ProgressLine progress(stderr, !options.FQuiet && ::isatty(STDERR_FILENO) == 1);
   handler.setProgressListener([&progress](const CommandLine::ScanPosition& position) { progress.show(position); });
 
-  const CommandLine::ScanRunOutcome run =
-      CommandLine::runScan(engine, options.FSource, options.FOutput, handler, signals.stopSignal());
+  CommandLine::ScanRunSetup setup;
+  setup.FReportPath =
+      options.FReport.empty() ? options.FOutput + "/" + CommandLine::defaultReportName : options.FReport;
+  setup.FReportNamed = !options.FReport.empty();
+  CommandLine::ScanRunOutcome run =
+      CommandLine::runScan(engine, options.FSource, options.FOutput, handler, signals.stopSignal(), setup);
   progress.finish();
   if (run.FRefusal == CommandLine::ERunRefusal::outputFolder) {
     std::fprintf(stderr, "vx5-recover: %s\n", run.FProblem.c_str());
@@ -192,13 +204,13 @@ int main(int argc, char** argv) {
   facts.FBlockSize = run.FBlockSize;
   facts.FUnreadable = run.FUnreadable;
   facts.FOutcome = stopped ? "stopped" : handler.writeFailed() ? "write failed" : scanFailed ? "failed" : "completed";
-  const std::string reportPath =
-      options.FReport.empty() ? options.FOutput + "/" + CommandLine::defaultReportName : options.FReport;
-  const std::string reportProblem =
-      CommandLine::writeReportFile(reportPath, CommandLine::dfxmlReport(facts, handler.records()));
+  const std::string reportProblem = run.FReport.write(CommandLine::dfxmlReport(facts, handler.records()));
 
   std::fputs(CommandLine::summaryText(handler.records()).c_str(), stdout);
-  if (reportProblem.empty()) std::printf("report: %s\n", reportPath.c_str());
+  if (reportProblem.empty()) std::printf("report: %s\n", run.FReport.path().c_str());
+  if (!handler.writingStopped().empty())
+    std::printf("stopped writing: %s; the rest of %s was not scanned\n", handler.writingStopped().c_str(),
+                options.FSource.c_str());
   if (stopped) std::printf("stopped by the user: the rest of %s was not scanned\n", options.FSource.c_str());
   std::fflush(stdout);
   if (!reportProblem.empty()) std::fprintf(stderr, "vx5-recover: %s\n", reportProblem.c_str());
