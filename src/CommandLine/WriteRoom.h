@@ -14,7 +14,7 @@ namespace CommandLine {
 // refuses) concern that file alone. Not thread-safe.
 class WriteRoom {
  public:
-  static constexpr std::uint64_t minimumBytes = 64 * 1024;
+  static constexpr std::uint64_t minimumBytes = 4096;  // a block of most file systems
 
   // Whether a file of `size` bytes may still fit.
   bool mayFit(std::uint64_t size) const { return size < FRoomBelow; }

@@ -53,8 +53,9 @@ INSTANTIATE_TEST_SUITE_P(Failures, WriteRoomTest, ::testing::Values(
   RoomCase{"NoRoomForABigFile",     {{ENOSPC, 100 * MiB, false}},                    100 * MiB - 1, 100 * MiB, false},
   RoomCase{"QuotaForABigFile",      {{EDQUOT, 100 * MiB, false}, {ENOSPC, 200 * MiB, false}},
                                                                                      99 * MiB,  100 * MiB, false},
-  RoomCase{"NoRoomForASmallFile",   {{ENOSPC, 100 * MiB, false}, {ENOSPC, 64 * 1024, false}},
-                                                                                     0,         64 * 1024, true},
+  RoomCase{"NoRoomForAPhoto",       {{ENOSPC, 41417, false}},                        2697,      41417,    false},
+  RoomCase{"NoRoomForASmallFile",   {{ENOSPC, 100 * MiB, false}, {ENOSPC, 4096, false}},
+                                                                                     0,         4096,     true},
   RoomCase{"NoRoomForANewFile",     {{ENOSPC, 10 * MiB, true}},                      0,         10 * MiB, true},
   RoomCase{"FolderBecameReadOnly",  {{EROFS, 10, false}},                            20,        0,        true}),
   [](const auto& i) { return std::string(i.param.FName); });
