@@ -7,9 +7,12 @@
 #include "Recovery/LeftoverFiles.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace CommandLine {
@@ -68,6 +71,12 @@ ScanRunOutcome runScan(VX::Korvex& engine, const std::string& source, const std:
   struct stat existing {};
   if (setup.FReportNamed && ::lstat(setup.FReportPath.c_str(), &existing) == 0)
     return refuse(ERunRefusal::report, setup.FReportPath + " exists: refusing to replace it with the report");
+  if (setup.FReportNamed) {
+    const std::size_t slash = setup.FReportPath.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : setup.FReportPath.substr(0, slash);
+    if (::access(parent.c_str(), W_OK | X_OK) != 0)
+      return refuse(ERunRefusal::report, "cannot create " + setup.FReportPath + ": " + std::strerror(errno));
+  }
   VX::Device* device = nullptr;
   if (!check.FRegularFile || check.FFileSize != 0) {
     ErrorCodes::EResult result = engine.addVirtualDevice(source.c_str(), 512, 0, 0);

@@ -111,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(Places, ScanRunRefusalTest, ::testing::Values(
   RunCase{"ReportIsTheImage", "out", "card.img", false, CommandLine::ERunRefusal::report,
           "DIR/card.img is the source DIR/card.img: refusing to write there"},
   RunCase{"ReportExists", "out", "existing.xml", false, CommandLine::ERunRefusal::report,
-          "DIR/existing.xml exists: refusing to replace it with the report"}),
+          "DIR/existing.xml exists: refusing to replace it with the report"},
+  RunCase{"ReportFolderMissing", "out", "missing/report.xml", false, CommandLine::ERunRefusal::report,
+          "cannot create DIR/missing/report.xml: No such file or directory"}),
   [](const auto& i) { return std::string(i.param.FName); });
 
 }  // namespace
