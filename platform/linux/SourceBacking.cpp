@@ -133,20 +133,25 @@ void SourceBacking::addLoopDevicesOverTheSource() {
           // Strictly on the source's devices: a loop over the disk that
           // holds the source partition is judged by its range above.
           std::deque<std::pair<fs::path, int>> queue;
-          const fs::path start = fs::canonical(fs::path(sysDevBlock()) / numberText(info.st_rdev), error);
+          std::error_code stackError;
+          const fs::path start = fs::canonical(fs::path(sysDevBlock()) / numberText(info.st_rdev), stackError);
           if (FDevices.contains(info.st_rdev)) writes = true;
-          if (!error) queue.emplace_back(start, 0);
-          error.clear();
+          if (!stackError) queue.emplace_back(start, 0);
+          std::set<fs::path> seen;
           while (!writes && !queue.empty()) {
             const auto [dir, level] = queue.front();
             queue.pop_front();
+            if (!seen.insert(dir).second) continue;
             dev_t node = 0;
             if (sysfsDeviceNumber(dir, node) && FDevices.contains(node)) writes = true;
             if (level >= kMaxBackingLevels) continue;
-            for (fs::directory_iterator slave(dir / "slaves", error), none; !error && slave != none;
-                 slave.increment(error))
-              queue.emplace_back(fs::canonical(slave->path(), error), level + 1);
-            error.clear();
+            std::error_code listError;
+            for (fs::directory_iterator slave(dir / "slaves", listError), none; !listError && slave != none;
+                 slave.increment(listError)) {
+              std::error_code linkError;
+              const fs::path below = fs::canonical(slave->path(), linkError);
+              if (!linkError) queue.emplace_back(below, level + 1);
+            }
           }
         }
       }
