@@ -1,6 +1,10 @@
 #include "linux/SourceBacking.h"
 
+#include <fcntl.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <deque>
@@ -83,6 +87,10 @@ SourceBacking::SourceBacking(const struct stat& source, BackingRoots roots) : FR
         FSourceRanges.push_back({disk, numberIn(dir / "start") * 512, numberIn(dir / "size") * 512});
       // A loop device's data is its backing file's or device's.
       const std::string backing = firstLineOf(dir / "loop" / "backing_file");
+      dev_t fileDevice = 0;
+      ino_t fileInode = 0;
+      if (!backing.empty() && loopFileIdentity(dir, source.st_rdev, fileDevice, fileInode))
+        FSourceFiles.emplace(fileDevice, fileInode);
       struct stat info {};
       if (!backing.empty() && backingStatus(backing, info)) {
         if (S_ISREG(info.st_mode)) FSourceFiles.emplace(info.st_dev, info.st_ino);
@@ -120,11 +128,16 @@ void SourceBacking::addLoopDevicesOverTheSource() {
       const std::string backing = firstLineOf(loop / "backing_file");
       if (backing.empty() || !sysfsDeviceNumber(it->path(), device) || FDevices.contains(device)) continue;
       struct stat info {};
-      if (!backingStatus(backing, info)) continue;
-      bool writes = false;
-      if (S_ISREG(info.st_mode)) {
-        writes = FSourceFiles.contains({info.st_dev, info.st_ino}) || fileSystemWritesOnto(info.st_dev, 0, nullptr);
-      } else if (S_ISBLK(info.st_mode)) {
+      dev_t fileDevice = 0;
+      ino_t fileInode = 0;
+      const bool known = loopFileIdentity(it->path(), device, fileDevice, fileInode);
+      const bool seen = backingStatus(backing, info);
+      if (!seen && !known) continue;
+      bool writes = known && (FSourceFiles.contains({fileDevice, fileInode}) || fileSystemWritesOnto(fileDevice, 0, nullptr));
+      if (seen && S_ISREG(info.st_mode)) {
+        writes = writes || FSourceFiles.contains({info.st_dev, info.st_ino}) ||
+                 fileSystemWritesOnto(info.st_dev, 0, nullptr);
+      } else if (seen && S_ISBLK(info.st_mode)) {
         const std::uint64_t offset = numberIn(loop / "offset");
         const std::uint64_t limit = numberIn(loop / "sizelimit");
         for (const Range& range : FSourceRanges)
@@ -218,6 +231,29 @@ bool SourceBacking::backingStatus(const std::string& backing, struct stat& info)
     }
   }
   return ::stat(backing.c_str(), &info) == 0;
+}
+
+// The device and inode of the file behind the loop device of sysfs folder
+// `dir` (number `loop`), as the loop driver holds them; false where the node
+// cannot be asked, or backs no file. A loop device set to detach itself at
+// its last close is not opened: our close could be that one, before its
+// user (a mount) opened it.
+bool SourceBacking::loopFileIdentity(const std::filesystem::path& dir, dev_t loop, dev_t& device,
+                                     ino_t& inode) const {
+  if (FRoots.devRoot.empty() || firstLineOf(dir / "loop" / "autoclear") != "0") return false;
+  const std::string node = FRoots.devRoot + "/" + dir.filename().string();
+  const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat opened {};
+  loop_info64 status {};
+  const bool asked = ::fstat(fd, &opened) == 0 && S_ISBLK(opened.st_mode) && opened.st_rdev == loop &&
+                     ::ioctl(fd, LOOP_GET_STATUS64, &status) == 0;
+  ::close(fd);
+  if (!asked) return false;
+  // The kernel's encoding of a device number, which major() and minor() read.
+  device = makedev(major(status.lo_device), minor(status.lo_device));
+  inode = static_cast<ino_t>(status.lo_inode);
+  return true;
 }
 
 bool SourceBacking::backsFileSystem(dev_t fileSystem) const { return fileSystemWritesOnto(fileSystem, 0, nullptr); }

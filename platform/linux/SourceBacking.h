@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -16,6 +17,11 @@ namespace Platform {
 struct BackingRoots {
   std::string sysRoot = "/sys";  // holds block/ and dev/block/
   std::string mountInfoPath = "/proc/self/mountinfo";
+  // Where the loop devices' nodes are asked (read-only, LOOP_GET_STATUS64)
+  // for the device and inode of their backing files, which no path text
+  // gives where the file lies in another mount namespace; "" asks none
+  // (fixture trees).
+  std::string devRoot = "/dev";
 };
 
 // Every block device that writes onto a scanned source, so that nothing is
@@ -60,6 +66,7 @@ class SourceBacking {
   };
   void addDevice(dev_t device);
   bool backingStatus(const std::string& backing, struct stat& info) const;
+  bool loopFileIdentity(const std::filesystem::path& dir, dev_t loop, dev_t& device, ino_t& inode) const;
   void addLoopDevicesOverTheSource();
   bool stackWritesOnto(dev_t device, std::string* through = nullptr) const;
   bool fileSystemWritesOnto(dev_t fileSystem, int depth, std::string* through) const;

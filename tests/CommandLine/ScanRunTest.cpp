@@ -71,6 +71,7 @@ TEST_P(ScanRunRefusalTest, RefusesBeforeWritingAndLeavesTheSourceAlone) {
   CommandLine::ScanRunSetup setup;
   setup.FRoots.sysRoot = sysfs.root();
   setup.FRoots.mountInfoPath = dir.file("mountinfo");
+  setup.FRoots.devRoot.clear();  // no real loop device is asked
   const std::string folder = dir.file(c.FFolder);
   setup.FReportPath = *c.FReport != '\0' ? dir.file(c.FReport) : folder + "/vx5-report.xml";
   setup.FReportNamed = *c.FReport != '\0';

@@ -31,6 +31,7 @@ TEST(SourceBackedDestinationTest, RefusesAFolderOnALoopDeviceOverTheImage) {
   Platform::BackingRoots roots;
   roots.sysRoot = sysfs.root();
   roots.mountInfoPath = dir.file("mountinfo");
+  roots.devRoot.clear();  // no real loop device is asked
   std::ofstream(roots.mountInfoPath) << "";
   const std::string destination = dir.file("Recovered/Session 1");
   EXPECT_FALSE(VXApp::destinationOnSource(image, destination, roots));

@@ -29,6 +29,7 @@ class SourceBackingTest : public ::testing::Test {
     FOther = FDir.writeFile("other.img", std::vector<std::uint8_t>(65536, 0xA5));
     FRoots.sysRoot = FSysfs.root();
     FRoots.mountInfoPath = FDir.file("mountinfo");
+    FRoots.devRoot.clear();  // no real loop device is asked
     mountTable("");
   }
 
