@@ -236,6 +236,9 @@ RecoveredFileInfoImpl::Named KorvexImpl::namedFileInfo(const FileSystems::Volume
   named.VolumeIndex = volume + 1;
   named.State = file.isDeleted() ? rsDeleted : rsLive;
   named.Modified = file.modifyTime();
+  named.Created = file.createTime();
+  named.Accessed = file.accessTime();
+  named.VolumeOffset = fileSystem.FirstSector * sectorSize;
   return named;
 }
 
