@@ -58,12 +58,22 @@ FoundFileRecord FoundFileHandler::recordOf(const VX::RecoveredFileInfo& info) co
     record.FOriginalPath = std::string(info.getPath()) + info.getFileNameSuggestion();
     record.FVolumeLabel = info.getVolumeLabel();
     record.FVolumeIndex = info.getVolumeIndex();
+    record.FFileSystem = info.getFileSystem() != nullptr ? info.getFileSystem() : "";
+    record.FVolumeOffset = info.getVolumeOffset();
+    record.FModifiedUS = info.getModificationTime().getUnixTimeUS();
+    record.FCreatedUS = info.getCreationTime().getUnixTimeUS();
+    record.FAccessedUS = info.getAccessTime().getUnixTimeUS();
   }
   record.FState = info.getState();
   if (info.getFileType() != 0) record.FTypeName = VX::fileTypeName(info.getFileType());
   record.FSize = info.getSize();
   record.FByteRuns = info.getByteRuns();
   return record;
+}
+
+void FoundFileHandler::keep(FoundFileRecord record) {
+  FRecords.push_back(std::move(record));
+  if (FRecordListener) FRecordListener(FRecords.back());
 }
 
 bool FoundFileHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) {
@@ -73,7 +83,7 @@ bool FoundFileHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, V
   // A deleted entry whose clusters hold another file now is no good file.
   if (info->getState() == VX::rsOverwritten) {
     ++FOverwritten;
-    if (FRecordOverwritten) FRecords.push_back(recordOf(*info));
+    if (FRecordOverwritten) keep(recordOf(*info));
     return true;
   }
   FWaiting += info->getSize();
@@ -101,7 +111,7 @@ bool FoundFileHandler::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* i
       record.FOutputPath = output->relativePath();
       record.FSha256 = output->sha256();
     }
-    FRecords.push_back(std::move(record));
+    keep(std::move(record));
   }
   delete writer;
   return true;
