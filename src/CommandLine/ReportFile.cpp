@@ -100,14 +100,12 @@ EMendResult mendOpenReport(int fd, const std::string& now) {
   // Device text is escaped, so these tags appear only as the report's own.
   static const std::string fileEnd = "</fileobject>\n";
   static const std::string headerEnd = "</source>\n";
-  std::uint64_t boundary = 0;
-  if (const auto file = lastOf(fd, size, fileEnd)) {
-    boundary = *file + fileEnd.size();
-  } else if (const auto header = lastOf(fd, size, headerEnd)) {
-    boundary = *header + headerEnd.size();
-  } else {
-    return EMendResult::notOurs;
-  }
+  // The header is written whole before anything else (a command line of
+  // a mebibyte is beyond what a shell passes).
+  const std::size_t header = readAt(fd, 0, 1 << 20).find(headerEnd);
+  if (header == std::string::npos) return EMendResult::notOurs;
+  std::uint64_t boundary = header + headerEnd.size();
+  if (const auto file = lastOf(fd, size, fileEnd); file && *file >= boundary) boundary = *file + fileEnd.size();
   const auto volumeStart = lastOf(fd, boundary, "<volume ");
   const auto volumeEnd = lastOf(fd, boundary, "</volume>");
   const bool volumeOpen = volumeStart && (!volumeEnd || *volumeStart > *volumeEnd);
