@@ -8,9 +8,9 @@
 #include "FileSystems/Analyzers/Component.h"
 #include "FileSystems/Analyzers/ComponentFAT1XBootSector.h"
 #include "FileSystems/Analyzers/ComponentFAT32BootSector.h"
-#include "FileSystems/Analyzers/ComponentMasterBootRecord.h"
 #include "Foundation/Log.h"
 #include "Foundation/SaturatingMath.h"
+#include "VolumeSystems/VolumeSystemDetection.h"
 
 #include <cstring>
 #include <limits>
@@ -31,8 +31,6 @@ Utils::Extent sectorsFrom(std::uint64_t begin, std::uint64_t count) { return Uti
 bool containsSector(const Utils::ExtentSet& set, std::uint64_t sector) {
   return sector != kMax && set.contains(Utils::Extent(sector, sector + 1));
 }
-
-bool isExtendedPartitionType(std::uint32_t type) { return type == 5 || type == 15; }
 
 // The record fields every boot-sector component gives alike.
 template <typename BootSector>
@@ -205,36 +203,14 @@ bool LayoutAnalyzerImpl::checkBlockForBootSector(unsigned mask, std::uint64_t se
 bool LayoutAnalyzerImpl::checkBlockForScheme2(std::uint64_t) { return false; }
 
 bool LayoutAnalyzerImpl::checkBlockForMBR(std::uint64_t sector) {
-  std::array<std::uint8_t, 512> buffer;
-  const std::uint8_t* bytes = readSector(sector, buffer);
-  std::unique_ptr<Component> mbr = AnalyzerMBRPartitionScheme().analyze(bytes, sector, this);
-  if (mbr == nullptr) return false;
-  if (mbr->type() != ctMasterBootRecord) {
-    LOG_ERROR << "Unhandled component type " << Label("Comp") << mbr.get();
+  const VolumeSystems::VolumeSystemDetection found = VolumeSystems::detectVolumeSystem(*this, sector);
+  if (found.Match == VolumeSystems::vmSeveral) {
+    LOG_WARNING << "Sector " << sector << ": " << found << "; no partition table taken";
     return false;
   }
-  const std::uint64_t mbrStart = mbr->sectorRange().begin();
-  std::vector<std::unique_ptr<Component>> list;
-  while (mbr->relatedComponentCount() != 0) list.push_back(mbr->detachRelatedComponent(0));
-  list.insert(list.begin(), std::move(mbr));
-
-  std::vector<std::uint64_t> starts;
-  for (const std::unique_ptr<Component>& c : list) {
-    if (c->type() == ctMasterBootRecord) {
-      const auto& record = static_cast<const ComponentMasterBootRecord&>(*c);
-      for (unsigned i = 0; i < record.partitionCount(); ++i)
-        if (!isExtendedPartitionType(record.partitionType(i)))
-          starts.push_back(satAdd(record.partitionSectorRange(i).begin(), record.sectorRange().begin()));
-    } else if (c->type() == ctExtendedBootRecord) {
-      const auto& record = static_cast<const ComponentExtendedBootRecord&>(*c);
-      if (!isExtendedPartitionType(record.partitionType()))
-        starts.push_back(satAdd(record.partitionSectorRange().begin(), mbrStart));
-    } else {
-      LOG_ERROR << "Unhandled component type " << Label("Comp") << c.get();
-    }
-  }
-  for (std::uint64_t start : starts) {
-    const Utils::Extent one = sectorsFrom(start, 1);
+  if (found.Match != VolumeSystems::vmOne) return false;
+  for (const VolumeSystems::VolumeInfo& volume : found.System->volumes()) {
+    const Utils::Extent one = sectorsFrom(volume.Sectors.begin(), 1);
     queueBootSectorSearch(one);
     FSearchExtents.insert(one);
   }
