@@ -7,6 +7,7 @@
 #include "FileSystems/Analyzers/AnalyzerTables.h"
 #include "FileSystems/Analyzers/Component.h"
 #include "FileSystems/Analyzers/ComponentFAT1XBootSector.h"
+#include "FileSystems/Analyzers/ComponentExFATBootSector.h"
 #include "FileSystems/Analyzers/ComponentFAT32BootSector.h"
 #include "Foundation/Log.h"
 #include "Foundation/SaturatingMath.h"

@@ -5,6 +5,7 @@
 #include "FileSystems/Analyzers/Analyzer.h"
 #include "FileSystems/Analyzers/Component.h"
 #include "FileSystems/Analyzers/ComponentFAT1XBootSector.h"
+#include "FileSystems/Analyzers/ComponentExFATBootSector.h"
 #include "FileSystems/Analyzers/ComponentFAT32BootSector.h"
 #include "FileSystems/Analyzers/ComponentTables.h"
 #include "FileSystems/LayoutAnalyzerImpl.h"

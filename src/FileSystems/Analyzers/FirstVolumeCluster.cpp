@@ -3,6 +3,7 @@
 #include "BlockIO/DataView.h"
 #include "FileSystems/Analyzers/AnalyzerBootSectors.h"
 #include "FileSystems/Analyzers/ComponentFAT1XBootSector.h"
+#include "FileSystems/Analyzers/ComponentExFATBootSector.h"
 #include "FileSystems/Analyzers/ComponentFAT32BootSector.h"
 #include "Foundation/SaturatingMath.h"
 #include "VolumeSystems/VolumeSystemDetection.h"
