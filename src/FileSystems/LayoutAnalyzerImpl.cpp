@@ -6,9 +6,7 @@
 #include "FileSystems/Analyzers/AnalyzerMBRPartitionScheme.h"
 #include "FileSystems/Analyzers/AnalyzerTables.h"
 #include "FileSystems/Analyzers/Component.h"
-#include "FileSystems/Analyzers/ComponentFAT1XBootSector.h"
-#include "FileSystems/Analyzers/ComponentExFATBootSector.h"
-#include "FileSystems/Analyzers/ComponentFAT32BootSector.h"
+#include "FileSystems/FileSystemDetection.h"
 #include "Foundation/Log.h"
 #include "Foundation/SaturatingMath.h"
 #include "VolumeSystems/VolumeSystemDetection.h"
@@ -22,7 +20,6 @@ using ErrorCodes::EResult;
 
 namespace {
 
-using Label = Log::ObjectLogLineLabel;
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
 using Utils::satAdd;
@@ -31,22 +28,6 @@ Utils::Extent sectorsFrom(std::uint64_t begin, std::uint64_t count) { return Uti
 
 bool containsSector(const Utils::ExtentSet& set, std::uint64_t sector) {
   return sector != kMax && set.contains(Utils::Extent(sector, sector + 1));
-}
-
-// The record fields every boot-sector component gives alike.
-template <typename BootSector>
-FileSystemInfo recordOf(const BootSector& b, EFileSystem kind) {
-  FileSystemInfo info;
-  const std::uint64_t bps = b.bytesPerSector();
-  info.FileSystem = kind;
-  info.FirstSector = b.sectorRange().begin();
-  const std::uint64_t length = Utils::satMul(b.sectorCount(), bps) / 512;
-  info.EndSector = satAdd(info.FirstSector, length);
-  info.Score = 1.0f;
-  info.RelativeDataSector = std::uint64_t{b.dataBeginSector()} * bps / 512;
-  info.BlockSize = b.clusterSize();
-  info.BlockCount = b.clusterCount();
-  return info;
 }
 
 }  // namespace
@@ -171,27 +152,15 @@ const std::uint8_t* LayoutAnalyzerImpl::readSector(std::uint64_t sector, std::ar
 bool LayoutAnalyzerImpl::checkBlockForBootSector(unsigned mask, std::uint64_t sector) {
   std::array<std::uint8_t, 512> buffer;
   const std::uint8_t* bytes = readSector(sector, buffer);
-  std::unique_ptr<Component> kept;
-  if ((mask & 0x6) != 0) {
-    std::unique_ptr<Component> c = AnalyzerFAT1XBootSector().analyze(bytes, sector, this);
-    if (c != nullptr && ((c->type() == ctFAT12BootSector && (mask & 0x2) != 0) ||
-                         (c->type() == ctFAT16BootSector && (mask & 0x4) != 0)))
-      kept = std::move(c);
+  const FileSystemDetection found = detectFileSystem(bytes, sector, this, mask);
+  if (found.Match == fmSeveral) {
+    LOG_WARNING << "Sector " << sector << ": " << found << "; no file system taken";
+    return false;
   }
-  if (kept == nullptr && (mask & 0x8) != 0) {
-    std::unique_ptr<Component> c = AnalyzerFAT32BootSector().analyze(bytes, sector, this);
-    if (c != nullptr && c->type() != ctFAT32BootSector) LOG_ERROR << "Unhandled component type " << Label("Comp") << c.get();
-    else kept = std::move(c);
-  }
-  if (kept == nullptr && (mask & 0x10) != 0) {
-    std::unique_ptr<Component> c = AnalyzerExFATBootSector().analyze(bytes, sector, this);
-    if (c != nullptr && c->type() != ctExFATBootSector) LOG_ERROR << "Unhandled component type " << Label("Comp") << c.get();
-    else kept = std::move(c);
-  }
-  if (kept == nullptr) return false;
+  if (found.Match != fmOne) return false;
 
   std::uint64_t end = 0;
-  createFSInfoFromBootSector(*kept, end);
+  addFileSystemInfo(*found.Info, end);
   const std::uint64_t window = FOptions[laoSectorsAfterFileSystem];
   if (end != 0 && window != 0) {
     const Utils::Extent after = sectorsFrom(end, window);
@@ -218,37 +187,7 @@ bool LayoutAnalyzerImpl::checkBlockForMBR(std::uint64_t sector) {
   return true;
 }
 
-void LayoutAnalyzerImpl::createFSInfoFromBootSector(const Component& component, std::uint64_t& end) {
-  FileSystemInfo info;
-  switch (component.type()) {
-    case ctFAT12BootSector:
-    case ctFAT16BootSector: {
-      const auto& b = static_cast<const ComponentFAT1XBootSector&>(component);
-      info = recordOf(b, component.type() == ctFAT12BootSector ? fsFAT12 : fsFAT16);
-      const std::uint32_t bps = b.bytesPerSector();
-      info.FAT1X = {b.fatCount(), b.fatSectorCount() * bps, b.fatBeginSector(0) * bps, b.rootDirBeginSector() * bps,
-                    b.rootDirSectorCount() * bps};
-      break;
-    }
-    case ctFAT32BootSector: {
-      const auto& b = static_cast<const ComponentFAT32BootSector&>(component);
-      info = recordOf(b, fsFAT32);
-      const std::uint64_t bps = b.bytesPerSector();
-      info.FAT32 = {b.fatCount(), b.fatSectorCount() * bps, b.fatBeginSector(0) * bps, b.rootDirBeginClusterIndex()};
-      break;
-    }
-    case ctExFATBootSector: {
-      const auto& b = static_cast<const ComponentExFATBootSector&>(component);
-      info = recordOf(b, fsExFAT);
-      const std::uint64_t bps = b.bytesPerSector();
-      info.FAT32 = {b.fatCount(), b.fatSectorCount() * bps, b.fatBeginSector(0) * bps, b.rootDirBeginClusterIndex()};
-      break;
-    }
-    default:
-      LOG_ERROR << "Unhandled component type " << Label("Comp") << &component;
-      end = 0;
-      return;
-  }
+void LayoutAnalyzerImpl::addFileSystemInfo(FileSystemInfo info, std::uint64_t& end) {
   end = info.EndSector;
   // A boot sector met again (its backup, placed at the main's sector) is the
   // same file system: one record, so that no file is offered twice.
