@@ -38,8 +38,9 @@ std::unique_ptr<FSScanner> ExfatReader::newScanner(const VolumeAnalyzerOptions& 
   return std::make_unique<FSScannerExFAT>(options, view, info);
 }
 
-std::unique_ptr<FileSystemReader> ExfatReader::newReader(const FileSystemInfo& info,
-                                                         std::unique_ptr<FSScanner> scanner) {
+std::unique_ptr<FileSystemReader> ExfatReader::newReader(const VolumeAnalyzerOptions&, Utils::DataView&,
+                                                          const FileSystemInfo& info,
+                                                          std::unique_ptr<FSScanner> scanner) {
   if (scanner == nullptr) return nullptr;
   return std::make_unique<ExfatReader>(info, std::move(scanner));
 }

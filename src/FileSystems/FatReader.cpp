@@ -68,7 +68,9 @@ std::unique_ptr<FSScanner> FatReader::newScanner(const VolumeAnalyzerOptions& op
   return std::make_unique<FSScannerFAT>(options, view, info);
 }
 
-std::unique_ptr<FileSystemReader> FatReader::newReader(const FileSystemInfo& info, std::unique_ptr<FSScanner> scanner) {
+std::unique_ptr<FileSystemReader> FatReader::newReader(const VolumeAnalyzerOptions&, Utils::DataView&,
+                                                        const FileSystemInfo& info,
+                                                        std::unique_ptr<FSScanner> scanner) {
   if (scanner == nullptr) return nullptr;
   return std::make_unique<FatReader>(info, std::move(scanner));
 }

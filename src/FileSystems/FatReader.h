@@ -34,7 +34,8 @@ class FatReader : public ScannerReader {
   static std::optional<FileSystemInfo> record(const Component& bootSector);
   static std::unique_ptr<FSScanner> newScanner(const VolumeAnalyzerOptions& options, Utils::DataView& view,
                                                const FileSystemInfo& info);
-  static std::unique_ptr<FileSystemReader> newReader(const FileSystemInfo& info, std::unique_ptr<FSScanner> scanner);
+  static std::unique_ptr<FileSystemReader> newReader(const VolumeAnalyzerOptions& options, Utils::DataView& view,
+                                                     const FileSystemInfo& info, std::unique_ptr<FSScanner> scanner);
 };
 
 }  // namespace FileSystems

@@ -4,6 +4,8 @@
 #include "FileSystems/FatReader.h"
 #include "FileSystems/FileSystemReader.h"
 
+#include <array>
+#include <cstring>
 #include <ostream>
 
 namespace FileSystems {
@@ -37,9 +39,14 @@ const FileSystemFormat* fileSystemFormat(EFileSystem kind, std::span<const FileS
 FileSystemDetection detectFileSystem(const std::uint8_t* bytes, std::uint64_t sector, Utils::DataView* view,
                                      FileSystemKinds wanted, std::span<const FileSystemFormat> formats) {
   FileSystemDetection detection;
+  // Each probe may read on through the view, which may reuse the memory the
+  // sector's bytes lie in: every probe gets the same copy.
+  std::array<std::uint8_t, 512> copy;
+  if (bytes != nullptr) std::memcpy(copy.data(), bytes, copy.size());
+  const std::uint8_t* sectorBytes = bytes != nullptr ? copy.data() : nullptr;
   for (const FileSystemFormat& format : formats) {
     if ((format.Kinds & wanted) == 0) continue;
-    std::optional<FileSystemInfo> info = format.Probe(bytes, sector, view, wanted);
+    std::optional<FileSystemInfo> info = format.Probe(sectorBytes, sector, view, wanted);
     if (!info) continue;
     detection.Claimants.push_back(format.Name);
     if (detection.Claimants.size() == 1) detection.Info = std::move(info);

@@ -38,9 +38,11 @@ struct FileSystemFormat {
   // where the reader walks without one).
   std::unique_ptr<FSScanner> (*NewScanner)(const VolumeAnalyzerOptions& options, Utils::DataView& view,
                                            const FileSystemInfo& info);
-  // The reader of one volume, driving `scanner` where the format has one;
-  // null when it has none to drive.
-  std::unique_ptr<FileSystemReader> (*NewReader)(const FileSystemInfo& info, std::unique_ptr<FSScanner> scanner);
+  // The reader of one volume over `view` (offset 0: its first byte),
+  // driving `scanner` where the format has one; null when it has none to
+  // drive. A reader without scanner reads through `view` itself.
+  std::unique_ptr<FileSystemReader> (*NewReader)(const VolumeAnalyzerOptions& options, Utils::DataView& view,
+                                                 const FileSystemInfo& info, std::unique_ptr<FSScanner> scanner);
 };
 
 // Every format VX5 reads. The order decides nothing: every row is asked.
@@ -67,7 +69,8 @@ struct [[nodiscard]] FileSystemDetection {
 };
 
 // Asks every row of `formats` whose kinds meet `wanted` about the boot
-// sector `bytes` at `sector` of `view`.
+// sector `bytes` (512 bytes, or null when unreadable) at `sector` of
+// `view`; the rows get a copy, so `bytes` may lie in the view's memory.
 FileSystemDetection detectFileSystem(const std::uint8_t* bytes, std::uint64_t sector, Utils::DataView* view,
                                      FileSystemKinds wanted,
                                      std::span<const FileSystemFormat> formats = fileSystemFormats());

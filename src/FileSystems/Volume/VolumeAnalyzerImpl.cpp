@@ -68,7 +68,7 @@ void VolumeAnalyzerImpl::setUp(FileSystemData& record) {
   record.View = std::make_unique<Utils::SubsetDataView>(*this, begin, end);
   const FileSystemFormat* format = fileSystemFormat(record.Info.FileSystem);
   std::unique_ptr<FSScanner> scanner = createScanner(FOptions, *record.View, record.Info);
-  if (format != nullptr) record.Reader = format->NewReader(record.Info, std::move(scanner));
+  if (format != nullptr) record.Reader = format->NewReader(FOptions, *record.View, record.Info, std::move(scanner));
   if (record.Reader == nullptr || record.Reader->open() != ErrorCodes::resOK) {
     record.Reader.reset();
     record.View.reset();
