@@ -28,8 +28,9 @@ struct FileSystemData {
 // Runs the volume scan over the file systems found on one device: a reader
 // per file system (FileSystemReader, from the detection table of
 // FileSystemDetection.h), then one ascending pass over the device that hands
-// each reader the sectors it asks for, then every reader builds its volume. Step-driven on the caller's thread; a view over the device view
-// (not owned), through which every scanner reads. Nothing is written.
+// each reader the sectors it asks for, then every reader builds its volume.
+// Step-driven on the caller's thread; a view over the device view (not
+// owned), through which every reader reads. Nothing is written.
 class VolumeAnalyzerImpl : public Utils::DataViewDelegate {
  public:
   explicit VolumeAnalyzerImpl(Utils::DataView& deviceView);
@@ -81,7 +82,7 @@ class VolumeAnalyzerImpl : public Utils::DataViewDelegate {
   std::uint32_t FState = 0;
   std::uint32_t FFoundDirectoryCount = 0;
   std::uint32_t FFoundFileCount = 0;
-  // The next sector (absolute) each scanner wants; equal keys in insertion order.
+  // The next sector (absolute) each reader wants; equal keys in insertion order.
   std::multimap<std::uint64_t, std::uint32_t> FSchedule;
 };
 
