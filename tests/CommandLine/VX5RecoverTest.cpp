@@ -551,6 +551,30 @@ TEST(UnreadableRangesTest, AreListedAndExitWith3) {
       << report;
 }
 
+// What the run makes takes the mode the user's umask leaves: no fixed 0644
+// or 0755 (a group-shared umask gets group-writable files).
+TEST(OutputModesTest, FollowTheUsersUmask) {
+  TestKit::TempDir dir;
+  const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  Bytes bytes(1 << 20, 0);
+  std::copy(jpeg.begin(), jpeg.end(), bytes.begin() + 65536);
+  const std::string image = dir.writeFile("card.img", bytes);
+  for (const mode_t mask : {mode_t{002}, mode_t{027}}) {
+    SCOPED_TRACE(mask);
+    const std::string out = dir.file("out" + std::to_string(mask));
+    const mode_t previous = ::umask(mask);
+    const ProgramRun run = runRecover({"--no-file-systems", image, out});
+    ::umask(previous);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const auto& [path, mode] : {std::pair{out, 0777}, std::pair{out + "/Pictures", 0777},
+                                     std::pair{out + "/Pictures/File001.jpg", 0666}}) {
+      struct stat info {};
+      ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+      EXPECT_EQ(info.st_mode & 0777, static_cast<mode_t>(mode) & ~mask) << path;
+    }
+  }
+}
+
 // Found files written onto the device being scanned would overwrite the
 // deleted ones still to be found: refused (bad usage) before the folder is
 // made. The scanned device is a node of the test folder's own block device
