@@ -65,6 +65,11 @@ FoundFileRecord FoundFileHandler::recordOf(const VX::RecoveredFileInfo& info) co
     record.FOriginalPath = std::string(info.getPath()) + info.getFileNameSuggestion();
     record.FVolumeLabel = info.getVolumeLabel();
     record.FVolumeIndex = info.getVolumeIndex();
+    record.FFileSystem = info.getFileSystem() != nullptr ? info.getFileSystem() : "";
+    record.FVolumeOffset = info.getVolumeOffset();
+    record.FModifiedUS = info.getModificationTime().getUnixTimeUS();
+    record.FCreatedUS = info.getCreationTime().getUnixTimeUS();
+    record.FAccessedUS = info.getAccessTime().getUnixTimeUS();
   }
   record.FState = info.getState();
   if (info.getFileType() != 0) record.FTypeName = VX::fileTypeName(info.getFileType());
@@ -73,13 +78,18 @@ FoundFileRecord FoundFileHandler::recordOf(const VX::RecoveredFileInfo& info) co
   return record;
 }
 
+void FoundFileHandler::keep(FoundFileRecord record) {
+  FRecords.push_back(std::move(record));
+  if (FRecordListener) FRecordListener(FRecords.back());
+}
+
 bool FoundFileHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) {
   if (!FWritingStopped.empty() || FStopSignal != 0) return false;
   if (FNamedFiles && info->isFileSystemRecognized() && !FNamedFiles->wants(*info)) return true;
   // A deleted entry whose clusters hold another file now is no good file.
   if (info->getState() == VX::rsOverwritten) {
     ++FOverwritten;
-    if (FRecordOverwritten) FRecords.push_back(recordOf(*info));
+    if (FRecordOverwritten) keep(recordOf(*info));
     return true;
   }
   if (!FFolder.empty() && !FRoom.mayFit(info->getSize())) {
@@ -89,7 +99,7 @@ bool FoundFileHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, V
     FNaming.place(*info, target);
     for (const std::string& sub : target.subfolders) record.FIntendedPath += sub + "/";
     record.FIntendedPath += target.name;
-    FRecords.push_back(std::move(record));
+    keep(std::move(record));
     FWriteFailed = true;
     return true;
   }
@@ -126,12 +136,12 @@ bool FoundFileHandler::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* i
       record.FOutputPath = output->relativePath();
       record.FSha256 = output->sha256();
     }
-    FRecords.push_back(std::move(record));
+    keep(std::move(record));
   } else {
     FoundFileRecord record = recordOf(*info);
     record.FUnsaved = output->failure().empty() ? "not written" : output->failure();
     record.FIntendedPath = output->relativePath();
-    FRecords.push_back(std::move(record));
+    keep(std::move(record));
     FWriteFailed = true;
     judgeFailure(*output, info->getSize());
   }
@@ -179,7 +189,7 @@ bool FoundFileHandler::handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* in
       FoundFileRecord record = recordOf(*info);
       record.FUnsaved = std::move(reason);
       record.FIntendedPath = output->relativePath();
-      FRecords.push_back(std::move(record));
+      keep(std::move(record));
       if (output->failureError() != 0 || !FWritingStopped.empty()) FWriteFailed = true;
       judgeFailure(*output, info->getSize());
     }

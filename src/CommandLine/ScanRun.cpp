@@ -46,7 +46,8 @@ std::pair<ERunRefusal, std::string> onSourceRefusal(const struct stat& status, c
 }  // namespace
 
 ScanRunOutcome runScan(VX::Korvex& engine, const std::string& source, const std::string& folder,
-                       FoundFileHandler& handler, const std::atomic<int>& stopSignal, const ScanRunSetup& setup) {
+                       FoundFileHandler& handler, const std::atomic<int>& stopSignal, const ScanRunSetup& setup,
+                       const std::function<void(ScanRunOutcome&)>& beforeScan) {
   ScanRunOutcome outcome;
   const auto refuse = [&outcome](ERunRefusal refusal, std::string problem) {
     outcome.FRefusal = refusal;
@@ -112,13 +113,18 @@ ScanRunOutcome runScan(VX::Korvex& engine, const std::string& source, const std:
                    leftovers.FKept, leftovers.FKept == 1 ? "" : "s");
   }
   if (!setup.FReportPath.empty()) {
-    std::string problem;
-    outcome.FReport = openReportFile(setup.FReportPath, !setup.FReportNamed, problem);
-    if (!outcome.FReport.isOpen()) return refuse(ERunRefusal::report, std::move(problem));
+    // Reports that killed runs left open are closed before this one is made
+    // beside them.
+    if (!setup.FMendTime.empty())
+      if (const std::size_t mended = mendUnfinishedReports(setup.FReportPath, setup.FMendTime, source); mended > 0)
+        std::fprintf(stderr, "closed %zu unfinished report%s of an earlier run\n", mended, mended == 1 ? "" : "s");
+    if (std::string problem = outcome.FReport.open(setup.FReportPath, setup.FReportNamed); !problem.empty())
+      return refuse(ERunRefusal::report, std::move(problem));
   }
   if (device == nullptr || stopSignal != 0) return outcome;
   outcome.FBlockSize = device->blockSize();
   outcome.FDeviceBytes = check.FRegularFile ? check.FFileSize : device->blockCount() * device->blockSize();
+  if (beforeScan) beforeScan(outcome);
   engine.setEventHandler(&handler);
   const auto start = std::chrono::steady_clock::now();
   outcome.FResult = engine.scan(device);

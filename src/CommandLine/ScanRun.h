@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct ScanRunSetup {
   std::string FReportPath;
   // The user named it: a file there is refused, not given a new name.
   bool FReportNamed = false;
+  // The time (ISO 8601, UTC) with which reports that killed runs left open
+  // beside the report path are closed before it is made; "" closes none.
+  std::string FMendTime;
   // Where the check of the source's backing reads sysfs and the mount table.
   Platform::BackingRoots FRoots;
 };
@@ -51,7 +55,8 @@ struct ScanRunOutcome {
   std::vector<VX::UnreadableRange> FUnreadable;
   // Held for as long as the outcome lives: keep it until the report is written.
   VXApp::OutputFolderLock FLock;
-  ReportFile FReport;  // open when FReportPath was given and no refusal came
+  // Made (not yet begun) when FReportPath was given and no refusal came.
+  ReportFile FReport;
 };
 
 // One scan of `source` (an image file or a block device) by an engine set up
@@ -65,11 +70,15 @@ struct ScanRunOutcome {
 // to be found, and change the evidence); the source is opened as a device;
 // the folder is made; the device is asked whether the folder lies on it; the
 // folder is locked against a second run; the unfinished files a killed run
-// left there are removed (those marked as ours only); the report file is
-// made. An empty image file holds nothing to find and is not scanned. A stop
-// signal that arrived before the scan keeps it from starting.
+// left there are removed (those marked as ours only); the reports killed
+// runs left open beside the report path are closed (mendUnfinishedReports);
+// the report file is made. An empty image file holds nothing to find and is
+// not scanned. A stop signal that arrived before the scan keeps it from
+// starting. `beforeScan` (when set) is called right before the scan, with
+// the device's size and block size filled in: the report begins there.
 [[nodiscard]] ScanRunOutcome runScan(VX::Korvex& engine, const std::string& source, const std::string& folder,
                                      FoundFileHandler& handler, const std::atomic<int>& stopSignal,
-                                     const ScanRunSetup& setup = ScanRunSetup());
+                                     const ScanRunSetup& setup = ScanRunSetup(),
+                                     const std::function<void(ScanRunOutcome&)>& beforeScan = {});
 
 }  // namespace CommandLine

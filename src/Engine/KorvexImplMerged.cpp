@@ -14,6 +14,7 @@
 #include "Engine/MergeLedger.h"
 #include "Engine/TypeFamily.h"
 #include "Engine/WriterThread.h"
+#include "FileSystems/FileSystemReader.h"
 #include "FileSystems/LayoutAnalyzer.h"
 #include "FileSystems/Volume/VolumeAnalyzer.h"
 #include "FileSystems/Volume/VolumeImpl.h"
@@ -163,7 +164,7 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
       named.FSize = recoverableExtents(fileSystem, *file.FObject, named.FRuns);
       named.FInfo = std::make_unique<RecoveredFileInfoImpl::Named>(
           namedFileInfo(*file.FObject, file.FVolume, fileSystem, labels[file.FVolume]));
-      if (file.FObject->isDataGuessed()) {
+      if (volumes.reader(file.FVolume)->checkChain(*file.FObject) == FileSystems::ccGuessed) {
         guessed.push_back(std::move(named));
       } else if (!file.FObject->isDeleted()) {
         merge.FLedger.addTrusted(named.FRuns);

@@ -23,5 +23,8 @@ const std::vector<std::pair<std::uint64_t, std::uint64_t>>& RecoveredFileInfo::g
   return FImpl->getByteRuns();
 }
 const Utils::SystemTime& RecoveredFileInfo::getModificationTime() const { return FImpl->getModificationTime(); }
+const Utils::SystemTime& RecoveredFileInfo::getCreationTime() const { return FImpl->getCreationTime(); }
+const Utils::SystemTime& RecoveredFileInfo::getAccessTime() const { return FImpl->getAccessTime(); }
+std::uint64_t RecoveredFileInfo::getVolumeOffset() const { return FImpl->getVolumeOffset(); }
 
 }  // namespace VX

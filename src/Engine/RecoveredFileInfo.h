@@ -56,6 +56,13 @@ class RecoveredFileInfo {
   // local time without a zone: read as the machine's local time); 0 for
   // files found by content and entries without a time.
   const Utils::SystemTime& getModificationTime() const;
+  // The entry's creation and last access, stored and read as the
+  // modification time is; 0 where the entry or its file system has none.
+  const Utils::SystemTime& getCreationTime() const;
+  const Utils::SystemTime& getAccessTime() const;
+  // The byte offset on the device of the file system naming the file; 0 for
+  // files found by content (and for a file system at the device's start).
+  std::uint64_t getVolumeOffset() const;
 
  private:
   RecoveredFileInfoImpl* FImpl;

@@ -9,6 +9,7 @@
 #include "CommandLine/RecoverOptions.h"
 #include "CommandLine/RecoverScanOptions.h"
 #include "CommandLine/RecoverSummary.h"
+#include "CommandLine/ReportFile.h"
 #include "CommandLine/ScanProgress.h"
 #include "CommandLine/ScanRun.h"
 #include "CommandLine/StopSignals.h"
@@ -43,8 +44,10 @@ const char* const helpText =
     "or disk image file) and writes every file found into OUTPUT-FOLDER: files a\n"
     "file system still names under <volume label or \"Volume N\">/<their folders>/,\n"
     "files found by their content in category folders (Pictures/File001.jpg).\n"
-    "SOURCE is only read. Writes a DFXML report of every file (OUTPUT-FOLDER/\n"
-    "vx5-report.xml) and prints a summary by type and state.\n"
+    "SOURCE is only read. Writes a DFXML report of every file as it goes\n"
+    "(OUTPUT-FOLDER/vx5-report.xml, or vx5-report-2.xml ... beside the reports of\n"
+    "earlier runs) and prints a summary by type and state. A report that a killed\n"
+    "run left unfinished is closed by the next run into the folder.\n"
     "\n"
     "  -l, --list            list the devices as the wizard shows them\n"
     "      --list-types      list the file types TYPES may name\n"
@@ -63,9 +66,8 @@ const char* const helpText =
     "\n"
     "A file that cannot be written is listed in the summary with the reason, and\n"
     "the run goes on; it stops writing only when nothing more fits or the folder\n"
-    "is gone. No file is ever replaced: an existing report gets a new name\n"
-    "beside it (--report FILE is refused when FILE exists). One run at a time\n"
-    "writes into a folder.\n"
+    "is gone. No file is ever replaced (--report FILE is refused when FILE\n"
+    "exists). One run at a time writes into a folder.\n"
     "\n"
     "Exit status: 0 everything read and written; 1 a file or the report could not\n"
     "be written; 2 bad usage (also a source that cannot be opened, an output\n"
@@ -172,7 +174,17 @@ int main(int argc, char** argv) {
   facts.FCommandLine = commandLineText(argc, argv);
   facts.FStartTime = utcNow();
   facts.FSource = options.FSource;
-  facts.FOutputFolder = options.FOutput;
+  const std::string reportPath =
+      options.FReport.empty() ? options.FOutput + "/" + CommandLine::defaultReportName : options.FReport;
+  CommandLine::ReportFile report;
+  std::string reportProblem;
+  // runScan made the report before anything was written; its header goes in
+  // when the scan begins, the device's size known.
+  const auto beginReport = [&](CommandLine::ScanRunOutcome& start) {
+    report = std::move(start.FReport);
+    facts.FSourceBytes = start.FDeviceBytes;
+    reportProblem = report.begin(facts);
+  };
 
   CommandLine::StopSignals signals(engine);
   CommandLine::SavedNaming naming([&resources](VX::EFileCategory category) { return resources.categoryFolder(category); },
@@ -184,13 +196,14 @@ int main(int argc, char** argv) {
   handler.setTellDefects(false);
   CommandLine::ProgressLine progress(stderr, !options.FQuiet && ::isatty(STDERR_FILENO) == 1);
   handler.setProgressListener([&progress](const CommandLine::ScanPosition& position) { progress.show(position); });
+  handler.setRecordListener([&report](const CommandLine::FoundFileRecord& record) { report.add(record); });
 
   CommandLine::ScanRunSetup setup;
-  setup.FReportPath =
-      options.FReport.empty() ? options.FOutput + "/" + CommandLine::defaultReportName : options.FReport;
+  setup.FReportPath = reportPath;
   setup.FReportNamed = !options.FReport.empty();
+  setup.FMendTime = utcNow();
   CommandLine::ScanRunOutcome run =
-      CommandLine::runScan(engine, options.FSource, options.FOutput, handler, signals.stopSignal(), setup);
+      CommandLine::runScan(engine, options.FSource, options.FOutput, handler, signals.stopSignal(), setup, beginReport);
   progress.finish();
   if (run.FRefusal == CommandLine::ERunRefusal::outputFolder) {
     std::fprintf(stderr, "vx5-recover: %s\n", run.FProblem.c_str());
@@ -200,14 +213,18 @@ int main(int argc, char** argv) {
 
   const bool stopped = signals.stopSignal() != 0;
   const bool scanFailed = run.FResult != ErrorCodes::resOK && run.FResult != ErrorCodes::resCancelled;
-  facts.FSourceBytes = run.FDeviceBytes;
-  facts.FBlockSize = run.FBlockSize;
-  facts.FUnreadable = run.FUnreadable;
-  facts.FOutcome = stopped ? "stopped" : handler.writeFailed() ? "write failed" : scanFailed ? "failed" : "completed";
-  const std::string reportProblem = run.FReport.write(CommandLine::dfxmlReport(facts, handler.records()));
+  // Nothing was scanned (an empty image, a stop before the scan): the
+  // report says so all the same.
+  if (!report.created() && reportProblem.empty()) beginReport(run);
+  CommandLine::ReportEnd end;
+  end.FOutcome = stopped ? "stopped" : handler.writeFailed() ? "write failed" : scanFailed ? "failed" : "completed";
+  end.FOutputFolder = options.FOutput;
+  end.FBlockSize = run.FBlockSize;
+  end.FUnreadable = run.FUnreadable;
+  if (std::string problem = report.finish(end); reportProblem.empty()) reportProblem = std::move(problem);
 
   std::fputs(CommandLine::summaryText(handler.records()).c_str(), stdout);
-  if (reportProblem.empty()) std::printf("report: %s\n", run.FReport.path().c_str());
+  if (reportProblem.empty()) std::printf("report: %s\n", report.path().c_str());
   if (!handler.writingStopped().empty())
     std::printf("stopped writing: %s; the rest of %s was not scanned\n", handler.writingStopped().c_str(),
                 options.FSource.c_str());
