@@ -209,6 +209,12 @@ std::string DfxmlText::fileObject(const FoundFileRecord& record) {
   element(out, in, "vx5:state", stateText(record.FState));
   if (!record.FTypeName.empty()) element(out, in, "vx5:type", record.FTypeName);
   element(out, in, "vx5:saved", record.FOutputPath.empty() ? "false" : "true");
+  // A file meant to be written that was not: why, and the path it was meant
+  // to have (filename stays the original path, which a carved file lacks).
+  if (!record.FUnsaved.empty()) {
+    element(out, in, "vx5:unsaved", record.FUnsaved);
+    if (!record.FIntendedPath.empty()) element(out, in, "vx5:intended_path", record.FIntendedPath);
+  }
   out += "    </fileobject>\n";
   return out;
 }

@@ -36,6 +36,12 @@ struct FoundFileRecord {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> FByteRuns;
   // Of the bytes written; "" when not written.
   std::string FSha256;
+  // Why a file meant to be written was left unsaved ("cannot write: No space
+  // left on device"); "" when it was saved or never meant to be (an
+  // overwritten entry, a run without output).
+  std::string FUnsaved;
+  // With FUnsaved: where it was meant to go, relative to the output folder.
+  std::string FIntendedPath;
 };
 
 }  // namespace CommandLine

@@ -25,6 +25,14 @@ std::string rowText(const std::string& name, std::size_t width, const Row& row) 
   return line + "\n";
 }
 
+// A name from the scanned device, without the control characters that
+// would steer a terminal.
+std::string printableName(std::string name) {
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return name;
+}
+
 }  // namespace
 
 std::string summaryText(const std::vector<FoundFileRecord>& records) {
@@ -59,7 +67,22 @@ std::string summaryText(const std::vector<FoundFileRecord>& records) {
   char line[128];
   std::snprintf(line, sizeof line, "%llu file%s written, %llu bytes\n", static_cast<unsigned long long>(written),
                 written == 1 ? "" : "s", static_cast<unsigned long long>(writtenBytes));
-  return text + line;
+  text += line;
+  std::string unsaved;
+  std::uint64_t unsavedCount = 0;
+  for (const FoundFileRecord& record : records) {
+    if (record.FUnsaved.empty()) continue;
+    ++unsavedCount;
+    std::string what = printableName(record.FOriginalPath);
+    if (what.empty()) {
+      what = record.FTypeName.empty() ? std::string("a file") : record.FTypeName;
+      if (!record.FByteRuns.empty()) what += " at byte " + std::to_string(record.FByteRuns.front().first);
+    }
+    unsaved += "  " + what + " (" + std::to_string(record.FSize) + " bytes): " + record.FUnsaved + "\n";
+  }
+  if (unsavedCount > 0)
+    text += std::to_string(unsavedCount) + (unsavedCount == 1 ? " file" : " files") + " left unsaved:\n" + unsaved;
+  return text;
 }
 
 }  // namespace CommandLine

@@ -8,6 +8,7 @@
 #include "Engine/Device.h"
 #include "Engine/Korvex.h"
 #include "Foundation/Log.h"
+#include "Recovery/SourceBackedDestination.h"
 #include "VXApp/UserSettings.h"
 
 namespace VXApp {
@@ -99,8 +100,13 @@ bool DeviceChoice::selectedHolds(const std::string& path) const {
       if (volume != nullptr && volume->isFileOnDevice(place.c_str())) return true;
     }
   }
-  // An image file holds no folder: writing beside it leaves it whole.
-  return false;
+  // An image file holds no folder: writing beside it leaves it whole. A file
+  // system mounted from it (or from the disk) through a loop device does not.
+  const VX::Device* selected = FEngine.findVirtualDevice(id.c_str());
+  if (selected == nullptr) selected = FEngine.findLogicalDevice(id.c_str());
+  if (selected == nullptr) selected = FEngine.findPhysicalDevice(id.c_str());
+  const char* node = selected != nullptr ? selected->uniquePath() : nullptr;
+  return destinationOnSource(node != nullptr && *node != '\0' ? node : id, place);
 }
 
 bool DeviceChoice::isOnSelected(const std::string& path) const {
