@@ -66,6 +66,10 @@ const char* stateText(VX::ERecoveredState state) {
   }
 }
 
+const char* relationText(VX::ERelation relation) {
+  return relation == VX::relSameData ? "the same data as" : relation == VX::relOverlaps ? "overlaps" : "";
+}
+
 std::string xmlEscaped(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -142,6 +146,9 @@ std::string dfxmlReport(const ReportFacts& facts, const std::vector<FoundFileRec
     element(out, "    ", "vx5:state", stateText(record.FState));
     if (!record.FTypeName.empty()) element(out, "    ", "vx5:type", record.FTypeName);
     element(out, "    ", "vx5:saved", record.FOutputPath.empty() ? "false" : "true");
+    if (record.FRelation != VX::relNone)
+      out += std::string("    <vx5:relation kind=\"") + relationText(record.FRelation) + "\">" +
+             xmlEscaped(record.FRelatedPath) + "</vx5:relation>\n";
     out += "  </fileobject>\n";
   }
   out += "</dfxml>\n";

@@ -27,7 +27,9 @@ struct ReportFacts {
 // output folder; an overwritten entry that was not written: its original
 // path), filesize, byte_runs of byte_run with img_offset, len and file_offset,
 // and hashdigest type="sha256" of the bytes written; the original path,
-// volume, state and type in the program's own namespace ("vx5:"). Text from
+// volume, state and type in the program's own namespace ("vx5:"), and for a
+// cross-linked name its relation to the other one's original path
+// (<vx5:relation kind="the same data as">DCIM/A.JPG</vx5:relation>). Text from
 // the scanned device is hostile: bytes that are no well-formed UTF-8 or that
 // XML cannot hold become U+FFFD.
 std::string dfxmlReport(const ReportFacts& facts, const std::vector<FoundFileRecord>& records);
@@ -38,6 +40,9 @@ std::string writeReportFile(const std::string& path, const std::string& text);
 
 // "live", "deleted", "overwritten", "carved" or "rebuilt".
 const char* stateText(VX::ERecoveredState state);
+
+// "the same data as", "overlaps"; "" for relNone.
+const char* relationText(VX::ERelation relation);
 
 // Text as XML character data or attribute value (see dfxmlReport).
 std::string xmlEscaped(const std::string& text);

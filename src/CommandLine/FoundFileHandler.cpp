@@ -63,6 +63,8 @@ FoundFileRecord FoundFileHandler::recordOf(const VX::RecoveredFileInfo& info) co
   if (info.getFileType() != 0) record.FTypeName = VX::fileTypeName(info.getFileType());
   record.FSize = info.getSize();
   record.FByteRuns = info.getByteRuns();
+  record.FRelation = info.getRelation();
+  record.FRelatedPath = info.getRelatedName();
   return record;
 }
 
@@ -70,9 +72,10 @@ bool FoundFileHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, V
   // Stop rather than lose files silently once a file could not be created.
   if (FWriteFailed || FStopSignal != 0) return false;
   if (FNamedFiles && info->isFileSystemRecognized() && !FNamedFiles->wants(*info)) return true;
-  // A deleted entry whose clusters hold another file now is no good file.
-  if (info->getState() == VX::rsOverwritten) {
-    ++FOverwritten;
+  // A deleted entry whose clusters hold another file now is no good file; a
+  // second name of one file's data is written once, under the other name.
+  if (info->isListedOnly()) {
+    if (info->getState() == VX::rsOverwritten) ++FOverwritten;
     if (FRecordOverwritten) FRecords.push_back(recordOf(*info));
     return true;
   }

@@ -10,8 +10,9 @@ namespace CommandLine {
 // A table of the files found, one row per type (the engine's type name; "other"
 // for a named file whose data no type recognized) and a total row, one column
 // per state (live, deleted, overwritten, carved, rebuilt) and a total column;
-// then a line with how many were written and their bytes. Overwritten entries
-// are counted, though never written.
+// then a line with how many were written and their bytes. Names listed only
+// (overwritten entries, second names of one file's data) are counted, though
+// never written; a last line counts the cross-linked names, when there are any.
 std::string summaryText(const std::vector<FoundFileRecord>& records);
 
 }  // namespace CommandLine

@@ -23,5 +23,8 @@ const std::vector<std::pair<std::uint64_t, std::uint64_t>>& RecoveredFileInfo::g
   return FImpl->getByteRuns();
 }
 const Utils::SystemTime& RecoveredFileInfo::getModificationTime() const { return FImpl->getModificationTime(); }
+bool RecoveredFileInfo::isListedOnly() const { return FImpl->isListedOnly(); }
+ERelation RecoveredFileInfo::getRelation() const { return FImpl->getRelation(); }
+const char* RecoveredFileInfo::getRelatedName() const { return FImpl->getRelatedName(); }
 
 }  // namespace VX

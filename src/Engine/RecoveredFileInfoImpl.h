@@ -32,6 +32,9 @@ class RecoveredFileInfoImpl {
     Utils::SystemTime Modified;
     // The type the content scan recognized in its data; Unknown when it did not.
     EFileType ContentType = FileInf::ftUnknown;
+    // Its data against another named file's, and that file's path and name.
+    ERelation Relation = relNone;
+    std::string RelatedName;
   };
 
   // Found by the content scan: no file system, empty path, deleted, no
@@ -58,6 +61,9 @@ class RecoveredFileInfoImpl {
   std::uint32_t getVolumeIndex() const { return FVolumeIndex; }
   const ByteRuns& getByteRuns() const { return FByteRuns; }
   const Utils::SystemTime& getModificationTime() const { return FModificationTime; }
+  ERelation getRelation() const { return FRelation; }
+  const char* getRelatedName() const { return FRelatedName.c_str(); }
+  bool isListedOnly() const { return FState == rsOverwritten || FRelation == relSameData; }
 
  private:
   bool FContentRecognized;
@@ -72,6 +78,8 @@ class RecoveredFileInfoImpl {
   EFileType FFileType;
   Utils::SystemTime FModificationTime;
   ByteRuns FByteRuns;
+  ERelation FRelation = relNone;
+  std::string FRelatedName;
 };
 
 }  // namespace VX

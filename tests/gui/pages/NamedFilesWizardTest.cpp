@@ -168,7 +168,7 @@ TEST(NamedFilesWizardTest, ScanAndSavePagesTellEachFilesNameFolderAndState) {
   // The panel: the deleted photo's folder and state above its details; its
   // name on the card only once it differs from the one in the header.
   const auto& rows = scan->originLabels();
-  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(rows.size(), 4u);
   const auto shownRows = [&] {
     std::vector<std::pair<std::wstring, std::wstring>> shown;
     for (const auto& [prefix, value] : rows)
