@@ -214,7 +214,7 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
   (void)markSharedData(files, extentsOf);
   // Cross-linked names among the files that write their data: each that
   // shares bytes with another says which.
-  MergeLedger live;
+  std::vector<MergeLedger::Piece> livePieces;
   std::vector<MergeLedger::Piece> pieces;
   std::vector<std::size_t> sameDataFiles;
   std::vector<std::size_t> writing;
@@ -230,7 +230,8 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
     extentsOf(files[i], extents);
     for (const auto& [offset, length] : extents) pieces.push_back({offset, length, writing.size()});
     writing.push_back(i);
-    if (!files[i].FObject->isDeleted()) live.addTrusted(extents);
+    if (!files[i].FObject->isDeleted())
+      for (const auto& [offset, length] : extents) livePieces.push_back({offset, length, i});
   }
   const std::vector<std::ptrdiff_t> overlaps = MergeLedger::overlapping(std::move(pieces), writing.size());
   std::uint64_t overlapping = 0;
@@ -244,12 +245,19 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
   if (sameData != 0) LOG_WARNING << sameData << " files name the data of another file: listed, not written again";
   if (overlapping != 0) LOG_WARNING << overlapping << " files share some of their data with another file";
   // A deleted entry whose clusters a live file holds now names that file's
-  // bytes, not its own: overwritten, listed only.
+  // bytes, not its own: overwritten, listed only, and said to overlap that
+  // live file (rather than another entry of the same clusters).
+  const MergeLedger::Owners live(std::move(livePieces));
   std::uint64_t total = 0;
   for (const std::size_t i : writing) {
     FileSystemFile& file = files[i];
     const std::uint64_t size = extentsOf(file, extents);
-    file.FOverwritten = file.FObject->isDeleted() && live.overlapsTrusted(extents);
+    const std::ptrdiff_t owner = file.FObject->isDeleted() ? live.sharing(extents) : -1;
+    file.FOverwritten = owner >= 0;
+    if (file.FOverwritten) {
+      file.FRelation = relOverlaps;
+      file.FRelated = files[static_cast<std::size_t>(owner)].FObject;
+    }
     if (!file.FOverwritten && !(deletedOnly && !file.FObject->isDeleted())) total += size;
   }
   // A second name of a deleted file's data is overwritten with it (of a
@@ -257,7 +265,7 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
   for (const std::size_t i : sameDataFiles) {
     FileSystemFile& file = files[i];
     extentsOf(file, extents);
-    file.FOverwritten = file.FObject->isDeleted() && file.FRelated->isDeleted() && live.overlapsTrusted(extents);
+    file.FOverwritten = file.FObject->isDeleted() && file.FRelated->isDeleted() && live.sharing(extents) >= 0;
   }
   if (deletedOnly)
     std::erase_if(files, [](const FileSystemFile& file) { return !file.FObject->isDeleted(); });

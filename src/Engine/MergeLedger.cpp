@@ -48,6 +48,38 @@ std::vector<std::ptrdiff_t> MergeLedger::overlapping(std::vector<Piece> pieces, 
   return other;
 }
 
+MergeLedger::Owners::Owners(std::vector<Piece> pieces) : FPieces(std::move(pieces)) {
+  std::erase_if(FPieces, [](const Piece& p) { return p.FLength == 0; });
+  std::sort(FPieces.begin(), FPieces.end(), [](const Piece& a, const Piece& b) { return a.FOffset < b.FOffset; });
+  FReach.reserve(FPieces.size());
+  FReacher.reserve(FPieces.size());
+  for (const Piece& piece : FPieces) {
+    const std::uint64_t end = Utils::satAdd(piece.FOffset, piece.FLength);
+    if (FReach.empty() || end > FReach.back()) {
+      FReach.push_back(end);
+      FReacher.push_back(piece.FFile);
+    } else {
+      FReach.push_back(FReach.back());
+      FReacher.push_back(FReacher.back());
+    }
+  }
+}
+
+std::ptrdiff_t MergeLedger::Owners::sharing(const Runs& runs) const {
+  for (const auto& [offset, length] : runs) {
+    if (length == 0) continue;
+    const std::uint64_t end = Utils::satAdd(offset, length);
+    // The pieces beginning before the run's end; the one of them reaching
+    // furthest shares a byte with it exactly when it reaches past its start.
+    const auto after = std::partition_point(FPieces.begin(), FPieces.end(),
+                                            [end](const Piece& p) { return p.FOffset < end; });
+    if (after == FPieces.begin()) continue;
+    const auto last = static_cast<std::size_t>(after - FPieces.begin()) - 1;
+    if (FReach[last] > offset) return static_cast<std::ptrdiff_t>(FReacher[last]);
+  }
+  return -1;
+}
+
 void MergeLedger::insert(Utils::ExtentSet& set, const Runs& runs) {
   for (const auto& [offset, length] : runs)
     if (length != 0) set.insert(offset, offset + std::min(length, ~offset));

@@ -77,6 +77,21 @@ class MergeLedger {
   // a run reaching past 2^64 ends there.
   static std::vector<std::ptrdiff_t> overlapping(std::vector<Piece> pieces, std::size_t fileCount);
 
+  // Whose data a run list shares bytes with, among a set of files (the live
+  // ones): built once, asked per file, each in logarithmic time.
+  class Owners {
+   public:
+    explicit Owners(std::vector<Piece> pieces);
+    // A file (FFile) whose pieces share a byte with the runs, else -1.
+    std::ptrdiff_t sharing(const Runs& runs) const;
+
+   private:
+    std::vector<Piece> FPieces;  // by offset, none empty
+    // Per piece: the furthest end of it and those before it, and whose.
+    std::vector<std::uint64_t> FReach;
+    std::vector<std::size_t> FReacher;
+  };
+
   // Data of a file taken on the file system's word.
   void addTrusted(const Runs& runs);
   bool overlapsTrusted(const Runs& runs) const;

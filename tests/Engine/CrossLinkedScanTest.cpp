@@ -170,8 +170,11 @@ TEST_F(CrossLinkedScanTest, AThousandDeletedEntriesIntoThirtyPhotosAreListedAndW
       if (path.rfind("?EL", 0) != 0) continue;
       ++listed;
       EXPECT_NE(f->FRelation, VX::relNone) << path;
-      // A photo, or another entry of the same bytes.
+      // The photo it lies in, or (the same data) the entry that names it first.
       EXPECT_TRUE(named.count(f->FRelatedName) == 1 && f->FRelatedName != path) << path << ": " << f->FRelatedName;
+      if (f->FRelation == VX::relOverlaps) {
+        EXPECT_EQ(f->FRelatedName.rfind("IMG_", 0), 0u) << path << ": " << f->FRelatedName;
+      }
       if (f->FListedOnly) {
         EXPECT_TRUE(f->FBytes.empty());
         EXPECT_TRUE(f->FState == VX::rsOverwritten || f->FRelation == VX::relSameData) << path;

@@ -85,6 +85,8 @@ TEST_P(MergeLedgerPositionTest, ARunSharesBytesWithAFileExactlyWhenTheyOverlap) 
   const std::vector<std::ptrdiff_t> expected =
       c.FShares ? std::vector<std::ptrdiff_t>{1, 0} : std::vector<std::ptrdiff_t>{-1, -1};
   EXPECT_EQ(MergeLedger::overlapping(pieces, 2), expected);
+  const MergeLedger::Owners owners({{10 * K, 10 * K, 7}});
+  EXPECT_EQ(owners.sharing(c.FRuns), c.FShares ? 7 : -1);
 }
 
 constexpr std::uint64_t kTop = ~std::uint64_t{0};
@@ -140,6 +142,18 @@ TEST(MergeLedgerOverlappingTest, EveryCrossLinkedFileNamesAnotherItSharesBytesWi
   }
   EXPECT_EQ(other[2], -1);
   EXPECT_EQ(other[4], -1);
+  // Asked of the files 0 to 2 as owners, a run names one whose bytes it
+  // shares: behind a long piece that ends early (0's first run), past one
+  // that reaches over it (1 inside 0's second).
+  std::vector<MergeLedger::Piece> owned;
+  for (std::size_t i = 0; i < 3; ++i)
+    for (const auto& [offset, length] : files[i]) owned.push_back({offset, length, i});
+  const MergeLedger::Owners owners(owned);
+  EXPECT_EQ(owners.sharing({{3 * K, 2 * K}}), 0);
+  EXPECT_EQ(owners.sharing({{5 * K, 4 * K}}), -1);
+  EXPECT_EQ(owners.sharing({{13 * K, K}}), 1);
+  EXPECT_EQ(owners.sharing({{14 * K, 6 * K}}), -1);
+  EXPECT_EQ(owners.sharing({{14 * K, 6 * K}, {21 * K, 5 * K}}), 2);
 }
 
 struct Expect {
