@@ -58,6 +58,11 @@ FoundFileRecord FoundFileHandler::recordOf(const VX::RecoveredFileInfo& info) co
     record.FOriginalPath = std::string(info.getPath()) + info.getFileNameSuggestion();
     record.FVolumeLabel = info.getVolumeLabel();
     record.FVolumeIndex = info.getVolumeIndex();
+    record.FFileSystem = info.getFileSystem() != nullptr ? info.getFileSystem() : "";
+    record.FVolumeOffset = info.getVolumeOffset();
+    record.FModifiedUS = info.getModificationTime().getUnixTimeUS();
+    record.FCreatedUS = info.getCreationTime().getUnixTimeUS();
+    record.FAccessedUS = info.getAccessTime().getUnixTimeUS();
   }
   record.FState = info.getState();
   if (info.getFileType() != 0) record.FTypeName = VX::fileTypeName(info.getFileType());
@@ -68,6 +73,11 @@ FoundFileRecord FoundFileHandler::recordOf(const VX::RecoveredFileInfo& info) co
   return record;
 }
 
+void FoundFileHandler::keep(FoundFileRecord record) {
+  FRecords.push_back(std::move(record));
+  if (FRecordListener) FRecordListener(FRecords.back());
+}
+
 bool FoundFileHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) {
   // Stop rather than lose files silently once a file could not be created.
   if (FWriteFailed || FStopSignal != 0) return false;
@@ -76,7 +86,7 @@ bool FoundFileHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, V
   // second name of one file's data is written once, under the other name.
   if (info->isListedOnly()) {
     if (info->getState() == VX::rsOverwritten) ++FOverwritten;
-    if (FRecordOverwritten) FRecords.push_back(recordOf(*info));
+    if (FRecordOverwritten) keep(recordOf(*info));
     return true;
   }
   FWaiting += info->getSize();
@@ -104,7 +114,7 @@ bool FoundFileHandler::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* i
       record.FOutputPath = output->relativePath();
       record.FSha256 = output->sha256();
     }
-    FRecords.push_back(std::move(record));
+    keep(std::move(record));
   }
   delete writer;
   return true;

@@ -50,6 +50,11 @@ class FoundFileHandler : public VX::EventHandler {
   void filterNamedFiles(const VX::Korvex& engine);
   // Called with each progress event, on the scan thread.
   void setProgressListener(std::function<void(const ScanPosition&)> listener) { FProgress = std::move(listener); }
+  // Called with each record as it is kept, on the scan thread: a report
+  // written as the run goes.
+  void setRecordListener(std::function<void(const FoundFileRecord&)> listener) {
+    FRecordListener = std::move(listener);
+  }
   // Names listed only (overwritten entries, second names of one file's
   // data): kept in the records, not written.
   void setRecordOverwritten(bool on) { FRecordOverwritten = on; }
@@ -80,12 +85,14 @@ class FoundFileHandler : public VX::EventHandler {
 
  private:
   FoundFileRecord recordOf(const VX::RecoveredFileInfo& info) const;
+  void keep(FoundFileRecord record);
 
   std::string FFolder;
   FoundFileNaming& FNaming;
   const std::atomic<int>& FStopSignal;
   std::unique_ptr<VXApp::NamedFileFilter> FNamedFiles;
   std::function<void(const ScanPosition&)> FProgress;
+  std::function<void(const FoundFileRecord&)> FRecordListener;
   bool FRecordOverwritten = false;
   bool FTellDefects = true;
 

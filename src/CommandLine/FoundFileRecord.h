@@ -19,6 +19,15 @@ struct FoundFileRecord {
   std::string FOriginalPath;
   std::string FVolumeLabel;
   std::uint32_t FVolumeIndex = 0;  // 1-based; 0 when not named
+  // Of the file system that names it ("FAT32"), and where that begins on the
+  // device in bytes; "" and 0 for a file found by its content only.
+  std::string FFileSystem;
+  std::uint64_t FVolumeOffset = 0;
+  // The entry's times in microseconds since 1970 as its file system keeps
+  // them (FAT: local time without a zone); 0 where it keeps none.
+  std::uint64_t FModifiedUS = 0;
+  std::uint64_t FCreatedUS = 0;
+  std::uint64_t FAccessedUS = 0;
   VX::ERecoveredState FState = VX::rsCarved;
   // The engine's type name ("ExifJPEG"), "" when the content scan recognized none.
   std::string FTypeName;

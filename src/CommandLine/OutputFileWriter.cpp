@@ -39,7 +39,8 @@ ErrorCodes::EResult resultOf(int error) {
 int enterFolder(int dir, const std::string& name, std::string& entered) {
   for (unsigned attempt = 1; attempt != 0; ++attempt) {
     entered = numberedCandidate(name, attempt, false);
-    if (::mkdirat(dir, entered.c_str(), 0755) != 0 && errno != EEXIST) return -1;
+    // The modes of what we make follow the user's umask.
+    if (::mkdirat(dir, entered.c_str(), 0777) != 0 && errno != EEXIST) return -1;
     const int fd = ::openat(dir, entered.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0 || (errno != ENOTDIR && errno != ELOOP)) return fd;
   }
@@ -167,7 +168,7 @@ bool OutputFileWriter::create() {
     std::uint64_t random = 0;
     if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) random ^= ::getpid() + attempt;
     FPartName = VXApp::temporaryPartName(random);
-    FFd = ::openat(FDirFd, FPartName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    FFd = ::openat(FDirFd, FPartName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (FFd < 0 && errno != EEXIST) break;
   }
   if (FFd < 0) {

@@ -116,7 +116,8 @@ bool folderOnBlockDevice(const std::string& folder, dev_t device) {
 }
 
 std::string prepareOutputFolder(const std::string& folder) {
-  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+  // The user's umask decides the mode, as for every folder we make.
+  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
     return "cannot create " + folder + ": " + std::strerror(errno);
   struct stat st;
   if (::stat(folder.c_str(), &st) != 0) return "cannot use " + folder + ": " + std::strerror(errno);

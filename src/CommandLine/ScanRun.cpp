@@ -14,7 +14,8 @@
 namespace CommandLine {
 
 ScanRunOutcome runScan(VX::Korvex& engine, const std::string& source, const std::string& folder,
-                       FoundFileHandler& handler, const std::atomic<int>& stopSignal) {
+                       FoundFileHandler& handler, const std::atomic<int>& stopSignal,
+                       const std::function<void(const ScanRunOutcome&)>& beforeScan) {
   ScanRunOutcome outcome;
   const auto refuse = [&outcome](ERunRefusal refusal, std::string problem) {
     outcome.FRefusal = refusal;
@@ -52,6 +53,7 @@ ScanRunOutcome runScan(VX::Korvex& engine, const std::string& source, const std:
   if (device == nullptr || stopSignal != 0) return outcome;
   outcome.FBlockSize = device->blockSize();
   outcome.FDeviceBytes = check.FRegularFile ? check.FFileSize : device->blockCount() * device->blockSize();
+  if (beforeScan) beforeScan(outcome);
   engine.setEventHandler(&handler);
   const auto start = std::chrono::steady_clock::now();
   outcome.FResult = engine.scan(device);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,11 @@ struct ScanRunOutcome {
 // files a killed run left in the folder are removed; the source is checked
 // and opened; the folder is made; the device is asked whether the folder lies
 // on it. An empty image file holds nothing to find and is not scanned. A stop
-// signal that arrived before the scan keeps it from starting.
+// signal that arrived before the scan keeps it from starting. `beforeScan`
+// (when set) is called right before the scan, with the device's size and
+// block size filled in: the report begins there.
 [[nodiscard]] ScanRunOutcome runScan(VX::Korvex& engine, const std::string& source, const std::string& folder,
-                       FoundFileHandler& handler, const std::atomic<int>& stopSignal);
+                                     FoundFileHandler& handler, const std::atomic<int>& stopSignal,
+                                     const std::function<void(const ScanRunOutcome&)>& beforeScan = {});
 
 }  // namespace CommandLine

@@ -1,7 +1,5 @@
 #include "Engine/FileSystemFiles.h"
 
-#include "FileSystems/FileSystemInfo.h"
-
 namespace VX {
 
 namespace {
@@ -25,12 +23,6 @@ std::string defusedName(const char* name) {
   }
   if (defused == "." || defused == "..") defused[0] = '_';
   return defused;
-}
-
-bool isDotEntry(const FileSystems::FileSystemInfo& fileSystem, const FileSystems::VolumeObject& object) {
-  const char* name = object.name();
-  return fileSystem.FileSystem != FileSystems::fsExFAT && object.isDirectory() && name != nullptr &&
-         (std::string(name) == "." || std::string(name) == "..");
 }
 
 std::string folderPath(const FileSystems::VolumeObject& file) {

@@ -16,10 +16,6 @@
 #include <utility>
 #include <vector>
 
-namespace FileSystems {
-struct FileSystemInfo;
-}
-
 namespace VX {
 
 using DeviceRuns = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
@@ -30,12 +26,6 @@ using DeviceRuns = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 // device, and a damaged or hostile one must not reach outside the folder the
 // files are written to.
 std::string defusedName(const char* name);
-
-// A FAT folder's "." and ".." entries are the folder itself and its parent,
-// not folders of their own. exFAT has no such entries: a folder of that name
-// is a real one (a hostile or damaged card), and so is any file of it; they
-// are written under defused names.
-bool isDotEntry(const FileSystems::FileSystemInfo& fileSystem, const FileSystems::VolumeObject& object);
 
 // The folders above the file, each defused and followed by "/".
 std::string folderPath(const FileSystems::VolumeObject& file);

@@ -1,6 +1,6 @@
 // The file-system scan: the layout analysis finds the FAT and exFAT file
 // systems of the device, the volume analysis walks their directories (deleted
-// entries included), and every file with data goes to the writer thread in the
+// entries included) through each one's FileSystemReader, and every file with data goes to the writer thread in the
 // order of its first byte on the device, with its name, folder path, deleted
 // flag and modification time. Also the quick count of file systems outside a
 // scan.
@@ -18,10 +18,10 @@
 #include "Engine/RecoveredFileInfo.h"
 #include "Engine/RecoveredFileInfoImpl.h"
 #include "Engine/WriterThread.h"
+#include "FileSystems/FileSystemReader.h"
 #include "FileSystems/LayoutAnalyzer.h"
 #include "FileSystems/Volume/VolumeAnalyzer.h"
 #include "FileSystems/Volume/VolumeImpl.h"
-#include "FileSystems/Volume/VolumeLabel.h"
 #include "FileSystems/Volume/VolumeObject.h"
 #include "Foundation/Log.h"
 #include "Foundation/MutexLock.h"
@@ -184,7 +184,8 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
   DeviceRuns extents;
   for (unsigned v = 0; v < volumes.volumeCount(); ++v) {
     const FileSystems::Volume* volume = volumes.volume(v);
-    if (volume == nullptr) continue;  // a file system the scanners could not take
+    if (volume == nullptr) continue;  // a file system no reader could take
+    const FileSystems::FileSystemReader& reader = *volumes.reader(v);
     // Each object owns its children and the volume owns its roots, so the
     // model is a forest: the walk meets every object below a root once.
     std::deque<const FileSystems::VolumeObject*> queue;
@@ -196,7 +197,7 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
       if (object->isDirectory()) {
         for (unsigned c = 0; c < object->childCount(); ++c) {
           const FileSystems::VolumeObject* child = object->child(c);
-          if (!isDotEntry(volume->fileSystemInfo(), *child)) queue.push_back(child);
+          if (!reader.isDotEntry(*child)) queue.push_back(child);
         }
         continue;
       }
@@ -287,14 +288,17 @@ RecoveredFileInfoImpl::Named KorvexImpl::namedFileInfo(const FileSystems::Volume
   named.VolumeIndex = volume + 1;
   named.State = file.isDeleted() ? rsDeleted : rsLive;
   named.Modified = file.modifyTime();
+  named.Created = file.createTime();
+  named.Accessed = file.accessTime();
+  named.VolumeOffset = fileSystem.FirstSector * sectorSize;
   return named;
 }
 
 std::vector<std::string> KorvexImpl::volumeLabels(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes) {
   std::vector<std::string> labels(volumes.volumeCount());
   for (unsigned v = 0; v < volumes.volumeCount(); ++v)
-    if (const FileSystems::Volume* volume = volumes.volume(v))
-      labels[v] = defusedName(FileSystems::volumeLabel(view, volume->fileSystemInfo()).c_str());
+    if (const FileSystems::FileSystemReader* reader = volumes.reader(v))
+      labels[v] = defusedName(reader->label(view).c_str());
   return labels;
 }
 

@@ -14,6 +14,7 @@
 #include "Engine/MergeLedger.h"
 #include "Engine/TypeFamily.h"
 #include "Engine/WriterThread.h"
+#include "FileSystems/FileSystemReader.h"
 #include "FileSystems/LayoutAnalyzer.h"
 #include "FileSystems/Volume/VolumeAnalyzer.h"
 #include "FileSystems/Volume/VolumeImpl.h"
@@ -159,7 +160,7 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
       describeRelation(file, *named.FInfo);
       if (file.FRelation == relSameData) {
         merge.FListed.push_back({std::move(named), file.FRelated});
-      } else if (file.FObject->isDataGuessed()) {
+      } else if (volumes.reader(file.FVolume)->checkChain(*file.FObject) == FileSystems::ccGuessed) {
         guessed.push_back(std::move(named));
       } else if (!file.FObject->isDeleted()) {
         merge.FLedger.addTrusted(named.FRuns);

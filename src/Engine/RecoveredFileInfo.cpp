@@ -26,5 +26,8 @@ const Utils::SystemTime& RecoveredFileInfo::getModificationTime() const { return
 bool RecoveredFileInfo::isListedOnly() const { return FImpl->isListedOnly(); }
 ERelation RecoveredFileInfo::getRelation() const { return FImpl->getRelation(); }
 const char* RecoveredFileInfo::getRelatedName() const { return FImpl->getRelatedName(); }
+const Utils::SystemTime& RecoveredFileInfo::getCreationTime() const { return FImpl->getCreationTime(); }
+const Utils::SystemTime& RecoveredFileInfo::getAccessTime() const { return FImpl->getAccessTime(); }
+std::uint64_t RecoveredFileInfo::getVolumeOffset() const { return FImpl->getVolumeOffset(); }
 
 }  // namespace VX

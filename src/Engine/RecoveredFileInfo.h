@@ -68,6 +68,13 @@ class RecoveredFileInfo {
   // data is its own, and for files found by content.
   ERelation getRelation() const;
   const char* getRelatedName() const;
+  // The entry's creation and last access, stored and read as the
+  // modification time is; 0 where the entry or its file system has none.
+  const Utils::SystemTime& getCreationTime() const;
+  const Utils::SystemTime& getAccessTime() const;
+  // The byte offset on the device of the file system naming the file; 0 for
+  // files found by content (and for a file system at the device's start).
+  std::uint64_t getVolumeOffset() const;
 
  private:
   RecoveredFileInfoImpl* FImpl;

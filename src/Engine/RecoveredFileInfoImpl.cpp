@@ -25,6 +25,9 @@ RecoveredFileInfoImpl::RecoveredFileInfoImpl(Named named, std::uint64_t size, By
       FSize(size),
       FFileType(named.ContentType),
       FModificationTime(named.Modified),
+      FCreationTime(named.Created),
+      FAccessTime(named.Accessed),
+      FVolumeOffset(named.VolumeOffset),
       FByteRuns(std::move(runs)),
       FRelation(named.Relation),
       FRelatedName(std::move(named.RelatedName)) {}

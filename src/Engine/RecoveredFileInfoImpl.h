@@ -30,6 +30,10 @@ class RecoveredFileInfoImpl {
     ERecoveredState State = rsLive;
     // The entry's (0 when it has none).
     Utils::SystemTime Modified;
+    Utils::SystemTime Created;
+    Utils::SystemTime Accessed;
+    // The byte offset of the file system on the device.
+    std::uint64_t VolumeOffset = 0;
     // The type the content scan recognized in its data; Unknown when it did not.
     EFileType ContentType = FileInf::ftUnknown;
     // Its data against another named file's, and that file's path and name.
@@ -64,6 +68,9 @@ class RecoveredFileInfoImpl {
   ERelation getRelation() const { return FRelation; }
   const char* getRelatedName() const { return FRelatedName.c_str(); }
   bool isListedOnly() const { return FState == rsOverwritten || FRelation == relSameData; }
+  const Utils::SystemTime& getCreationTime() const { return FCreationTime; }
+  const Utils::SystemTime& getAccessTime() const { return FAccessTime; }
+  std::uint64_t getVolumeOffset() const { return FVolumeOffset; }
 
  private:
   bool FContentRecognized;
@@ -77,6 +84,9 @@ class RecoveredFileInfoImpl {
   std::uint64_t FSize;
   EFileType FFileType;
   Utils::SystemTime FModificationTime;
+  Utils::SystemTime FCreationTime;
+  Utils::SystemTime FAccessTime;
+  std::uint64_t FVolumeOffset = 0;
   ByteRuns FByteRuns;
   ERelation FRelation = relNone;
   std::string FRelatedName;

@@ -42,19 +42,6 @@ void DeviceChoice::addImageFile(const std::string& path) {
   (void)FEngine.addVirtualDevice(path.c_str(), 512, 0, 0);
 }
 
-std::vector<std::vector<std::string>> DeviceChoice::fixedDiskMounts() const {
-  std::vector<std::vector<std::string>> fixedDiskMounts;
-  for (int i = 0; i < allDeviceCount(); ++i) {
-    const VX::Device* device = allDevice(i);
-    if (device->deviceClass() != VX::dcLogical || device->logicalDeviceType() != VX::ldtFixedDisk) continue;
-    std::vector<std::string> mounts;
-    for (std::uint32_t m = 0; m < device->mountCount(); ++m)
-      if (const char* mountPoint = device->mountPoint(m)) mounts.emplace_back(mountPoint);
-    fixedDiskMounts.push_back(std::move(mounts));
-  }
-  return fixedDiskMounts;
-}
-
 std::vector<std::string> DeviceChoice::selectedMountPoints() const {
   const std::string id = selectedID();
   std::vector<std::string> mountPoints;

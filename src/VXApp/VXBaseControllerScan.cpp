@@ -69,6 +69,8 @@ int VXBaseController::recommendedScanMode() const { return FScan->recommendedMod
 
 void VXBaseController::startScan() {
   if (isBusy() || !FScan) return;
+  // A work folder chosen during the last scan counts from this one.
+  if (FDevices) loadWorkVolumes();
   FWorkDirectoriesInUse = true;
   FScan->start(currentTime());
 }

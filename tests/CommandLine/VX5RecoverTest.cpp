@@ -4,6 +4,7 @@
 // on a terminal and off it, stops by signal, and every exit code.
 
 #include "Foundation/Process.h"
+#include "ReportSchema.h"
 #include "TestKit/CardHistory.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/RunTool.h"
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -122,12 +124,16 @@ const char* text(const TiXmlElement* element) { return element && element->GetTe
 
 // One fileobject of the report.
 struct Reported {
-  std::string filename;
+  std::string savedPath;     // vx5:saved_path, relative to the output folder
+  std::string originalPath;  // filename: as the file system names it
   std::uint64_t size = 0;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
   std::string sha256;
-  std::string originalPath;
   std::string state;
+  bool allocated = false;
+  std::string mtime;
+  std::string volumeOffset;  // of the volume element holding it
+  std::string fileSystem;
 };
 
 struct Report {
@@ -138,7 +144,8 @@ struct Report {
 
 // Reads the report, failing the test on each element DFXML requires that is
 // missing: the version, metadata, the creator's program, the source, and in
-// each fileobject filename, filesize and byte runs with offset and length.
+// each fileobject (inside its volume) a filename or saved path, filesize and
+// byte runs with offset and length.
 Report readReport(const std::string& path) {
   Report report;
   TiXmlDocument document(path.c_str());
@@ -162,15 +169,17 @@ Report readReport(const std::string& path) {
     EXPECT_STRNE(text(source->FirstChildElement("image_filename")), "");
   }
   if (const TiXmlElement* run = root->FirstChildElement("vx5:run")) report.outcome = text(run->FirstChildElement("vx5:outcome"));
-  for (const TiXmlElement* file = root->FirstChildElement("fileobject"); file; file = file->NextSiblingElement("fileobject")) {
+  const auto readFile = [&report](const TiXmlElement* file, const TiXmlElement* volume) {
     Reported entry;
-    entry.filename = text(file->FirstChildElement("filename"));
-    EXPECT_NE(entry.filename, "");
+    entry.savedPath = text(file->FirstChildElement("vx5:saved_path"));
+    entry.originalPath = text(file->FirstChildElement("filename"));
+    EXPECT_EQ(entry.originalPath, text(file->FirstChildElement("vx5:original_path")));
+    EXPECT_FALSE(entry.savedPath.empty() && entry.originalPath.empty());
     const TiXmlElement* size = file->FirstChildElement("filesize");
-    EXPECT_NE(size, nullptr) << entry.filename;
+    EXPECT_NE(size, nullptr) << entry.savedPath;
     entry.size = std::stoull(text(size));
     const TiXmlElement* runs = file->FirstChildElement("byte_runs");
-    EXPECT_NE(runs, nullptr) << entry.filename;
+    EXPECT_NE(runs, nullptr) << entry.savedPath;
     for (const TiXmlElement* r = runs ? runs->FirstChildElement("byte_run") : nullptr; r; r = r->NextSiblingElement("byte_run")) {
       EXPECT_NE(r->Attribute("img_offset"), nullptr);
       EXPECT_NE(r->Attribute("len"), nullptr);
@@ -180,10 +189,20 @@ Report readReport(const std::string& path) {
       EXPECT_STREQ(hash->Attribute("type"), "sha256");
       entry.sha256 = text(hash);
     }
-    entry.originalPath = text(file->FirstChildElement("vx5:original_path"));
     entry.state = text(file->FirstChildElement("vx5:state"));
+    entry.allocated = std::string(text(file->FirstChildElement("alloc"))) == "1";
+    entry.mtime = text(file->FirstChildElement("mtime"));
+    if (volume != nullptr) {
+      entry.volumeOffset = volume->Attribute("offset") ? volume->Attribute("offset") : "";
+      entry.fileSystem = text(volume->FirstChildElement("ftype_str"));
+    }
     report.files.push_back(entry);
-  }
+  };
+  for (const TiXmlElement* volume = root->FirstChildElement("volume"); volume; volume = volume->NextSiblingElement("volume"))
+    for (const TiXmlElement* file = volume->FirstChildElement("fileobject"); file; file = file->NextSiblingElement("fileobject"))
+      readFile(file, volume);
+  for (const TiXmlElement* file = root->FirstChildElement("fileobject"); file; file = file->NextSiblingElement("fileobject"))
+    readFile(file, nullptr);
   report.ok = true;
   return report;
 }
@@ -224,12 +243,13 @@ TEST_P(CardReportTest, ListsEveryFileWithItsHashAndBytesOnTheImage) {
   EXPECT_NE(run.out.find("\ntotal "), std::string::npos) << run.out;
   EXPECT_EQ(card->digest(), before) << "the scanned image was written to";
 
+  EXPECT_EQ(CommandLineTestKit::schemaErrors(out + "/vx5-report.xml"), "");
   const Report report = readReport(out + "/vx5-report.xml");
   ASSERT_TRUE(report.ok);
   EXPECT_EQ(report.outcome, "completed");
   std::map<std::string, const Reported*> byOriginal;
   for (const Reported& entry : report.files) {
-    SCOPED_TRACE(entry.filename);
+    SCOPED_TRACE(entry.savedPath);
     if (!entry.originalPath.empty()) {
       EXPECT_TRUE(byOriginal.emplace(entry.originalPath, &entry).second) << "twice";
     }
@@ -240,7 +260,7 @@ TEST_P(CardReportTest, ListsEveryFileWithItsHashAndBytesOnTheImage) {
       EXPECT_EQ(entry.sha256, "");
       continue;
     }
-    const std::string written = out + "/" + entry.filename;
+    const std::string written = out + "/" + entry.savedPath;
     ASSERT_TRUE(fs::is_regular_file(written));
     EXPECT_EQ(sha256sum(written), entry.sha256);
     Bytes onImage;
@@ -269,11 +289,15 @@ TEST_P(CardReportTest, ListsEveryFileWithItsHashAndBytesOnTheImage) {
     ASSERT_NE(found, byOriginal.end());
     const Reported& entry = *found->second;
     EXPECT_EQ(entry.state, file.Deleted ? "deleted" : "live");
+    EXPECT_EQ(entry.allocated, !file.Deleted);
+    EXPECT_NE(entry.mtime, "") << "the entry's time";
+    EXPECT_EQ(entry.fileSystem, GetParam() ? "FAT32" : "ExFAT");
+    EXPECT_EQ(entry.volumeOffset, "0");
     EXPECT_EQ(entry.runs.front().first, file.Clusters.front().first);
     if (!file.Deleted) {
-      EXPECT_EQ(entry.filename, volume + "/" + file.Folder + file.Name);
+      EXPECT_EQ(entry.savedPath, volume + "/" + file.Folder + file.Name);
     }
-    EXPECT_EQ(TestKit::readFileBytes(out + "/" + entry.filename), file.Data);
+    EXPECT_EQ(TestKit::readFileBytes(out + "/" + entry.savedPath), file.Data);
   }
 }
 
@@ -301,9 +325,8 @@ TEST(ProgressTest, RedrawsOneLineOnATerminalOnly) {
 // report written and saying so.
 class StopSignalTest : public ::testing::TestWithParam<int> {};
 
-TEST_P(StopSignalTest, LeavesWholeFilesAndAReportThatSaysStopped) {
-  TestKit::TempDir dir;
-  const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+// 1 GiB, mostly holes: 3000 copies of the photo, one each 16 KiB, then none.
+std::string manyPhotosImage(const TestKit::TempDir& dir, const Bytes& jpeg) {
   const std::string image = dir.file("image.img");
   {
     std::ofstream file(image, std::ios::binary);
@@ -313,6 +336,18 @@ TEST_P(StopSignalTest, LeavesWholeFilesAndAReportThatSaysStopped) {
     }
   }
   fs::resize_file(image, std::uint64_t{1} << 30);
+  return image;
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_P(StopSignalTest, LeavesWholeFilesAndAReportThatSaysStopped) {
+  TestKit::TempDir dir;
+  const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  const std::string image = manyPhotosImage(dir, jpeg);
   const std::string out = dir.file("out");
   const std::string pictures = out + "/Pictures";
   const ProgramRun stopped = runRecover({"--no-file-systems", image, out}, [&](Utils::Process& p) {
@@ -336,6 +371,111 @@ TEST_P(StopSignalTest, LeavesWholeFilesAndAReportThatSaysStopped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGINT, SIGTERM));
+
+// SIGKILL gives the program no time to end its report: every fileobject
+// written before the kill is there, each naming a file written whole. The
+// next run into the folder closes that report (it says the run did not
+// finish, and DFXML's schema takes it) and writes its own beside it.
+TEST(KilledRunTest, LeavesAReportTheNextRunCloses) {
+  TestKit::TempDir dir;
+  const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  const std::string jpegHash = sha256sum(TestKit::samplePath("Canon.jpg"));
+  const std::string image = manyPhotosImage(dir, jpeg);
+  const std::string out = dir.file("out");
+  const std::string first = out + "/vx5-report.xml";
+  runRecover({"--no-file-systems", image, out}, [&](Utils::Process& p) {
+    // Until the report lists a few files, or the deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline && readText(first).find("File003") == std::string::npos)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    p.kill(SIGKILL);
+  });
+  ASSERT_EQ(readText(first).find("</dfxml>"), std::string::npos) << "the run ended before the kill";
+  std::size_t onDisk = 0;
+  for (const auto& entry : fs::directory_iterator(out + "/Pictures")) onDisk += entry.path().extension() == ".jpg";
+
+  const std::string small = dir.writeFile("small.img", jpeg);
+  const ProgramRun next = runRecover({"--no-file-systems", small, out});
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_NE(next.err.find("closed 1 unfinished report of an earlier run"), std::string::npos) << next.err;
+  EXPECT_NE(next.out.find("report: " + out + "/vx5-report-2.xml\n"), std::string::npos) << next.out;
+  EXPECT_EQ(CommandLineTestKit::schemaErrors(first), "");
+  EXPECT_EQ(CommandLineTestKit::schemaErrors(out + "/vx5-report-2.xml"), "");
+
+  const Report killed = readReport(first);
+  EXPECT_EQ(killed.outcome, "unfinished");
+  EXPECT_GE(killed.files.size(), 3u);
+  for (const Reported& entry : killed.files) {
+    SCOPED_TRACE(entry.savedPath);
+    EXPECT_EQ(entry.sha256, jpegHash);
+    EXPECT_EQ(TestKit::readFileBytes(out + "/" + entry.savedPath), jpeg);
+  }
+  // The files written before the kill are listed, but for those the engine
+  // had not handed back yet: it keeps at most 5 writes in hand, and one more
+  // may be between its hand-back and its record.
+  EXPECT_LE(killed.files.size(), onDisk);
+  EXPECT_LE(onDisk - killed.files.size(), 6u) << onDisk << " written";
+}
+
+// A second run into the folder writes its own report beside the first, and
+// the first stays byte for byte as it was.
+TEST(SecondRunTest, WritesItsOwnReportBesideTheFirst) {
+  const std::unique_ptr<CardHistory> card = makeCard(true);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  TestKit::TempDir dir;
+  const std::string out = dir.file("out");
+  ASSERT_EQ(runRecover({card->path(), out}).exitCode, 0);
+  const std::string first = readText(out + "/vx5-report.xml");
+  const ProgramRun again = runRecover({card->path(), out});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_NE(again.out.find("report: " + out + "/vx5-report-2.xml\n"), std::string::npos) << again.out;
+  EXPECT_EQ(readText(out + "/vx5-report.xml"), first);
+  EXPECT_EQ(CommandLineTestKit::schemaErrors(out + "/vx5-report-2.xml"), "");
+  EXPECT_EQ(readReport(out + "/vx5-report-2.xml").files.size(), readReport(out + "/vx5-report.xml").files.size());
+}
+
+// A card partitioned as cards come (MBR, its FAT32 volume at 1 MiB): the
+// report's volume says where the volume begins and what it is, the byte
+// runs count from the image's start, and the schema takes it.
+TEST(PartitionedCardTest, VolumeSaysItsOffsetAndFileSystem) {
+  auto card = CardHistory::fat32(40 * 1024, 1);
+  const Bytes canon = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  card->makeFolder("DCIM");
+  card->write("DCIM/", "IMG_0001.JPG", canon);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  TestKit::TempDir dir;
+  const std::string image = dir.file("disk.img");
+  {
+    Bytes mbr(1 << 20, 0);
+    const std::uint64_t sectors = fs::file_size(card->path()) / 512;
+    mbr[446 + 4] = 0x0C;  // FAT32 (LBA)
+    for (int i = 0; i < 4; ++i) {
+      mbr[446 + 8 + i] = static_cast<std::uint8_t>(2048 >> (8 * i));
+      mbr[446 + 12 + i] = static_cast<std::uint8_t>(sectors >> (8 * i));
+    }
+    mbr[510] = 0x55;
+    mbr[511] = 0xAA;
+    std::ofstream file(image, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(mbr.data()), static_cast<std::streamsize>(mbr.size()));
+    std::ifstream in(card->path(), std::ios::binary);
+    file << in.rdbuf();
+  }
+  const std::string out = dir.file("out");
+  const ProgramRun run = runRecover({image, out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string reportPath = out + "/vx5-report.xml";
+  EXPECT_EQ(CommandLineTestKit::schemaErrors(reportPath), "");
+  EXPECT_NE(readText(reportPath).find("<volume offset=\"1048576\">\n    <partition_offset>1048576</partition_offset>\n"
+                                      "    <ftype_str>FAT32</ftype_str>\n"),
+            std::string::npos);
+  const Report report = readReport(reportPath);
+  const auto named = std::find_if(report.files.begin(), report.files.end(),
+                                  [](const Reported& r) { return r.originalPath == "DCIM/IMG_0001.JPG"; });
+  ASSERT_NE(named, report.files.end());
+  EXPECT_EQ(named->volumeOffset, "1048576");
+  EXPECT_EQ(named->runs.front().first, (1u << 20) + card->files().front().Clusters.front().first);
+  EXPECT_EQ(TestKit::readFileBytes(out + "/" + named->savedPath), canon);
+}
 
 // The exit codes other than 0 and 130 (above): a failed write, bad usage.
 struct ExitCase {
@@ -409,6 +549,30 @@ TEST(UnreadableRangesTest, AreListedAndExitWith3) {
   }();
   EXPECT_NE(report.find("<vx5:unreadable>\n      <byte_run img_offset=\"66560\" len=\"1024\"/>"), std::string::npos)
       << report;
+}
+
+// What the run makes takes the mode the user's umask leaves: no fixed 0644
+// or 0755 (a group-shared umask gets group-writable files).
+TEST(OutputModesTest, FollowTheUsersUmask) {
+  TestKit::TempDir dir;
+  const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  Bytes bytes(1 << 20, 0);
+  std::copy(jpeg.begin(), jpeg.end(), bytes.begin() + 65536);
+  const std::string image = dir.writeFile("card.img", bytes);
+  for (const mode_t mask : {mode_t{002}, mode_t{027}}) {
+    SCOPED_TRACE(mask);
+    const std::string out = dir.file("out" + std::to_string(mask));
+    const mode_t previous = ::umask(mask);
+    const ProgramRun run = runRecover({"--no-file-systems", image, out});
+    ::umask(previous);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const auto& [path, mode] : {std::pair{out, 0777}, std::pair{out + "/Pictures", 0777},
+                                     std::pair{out + "/Pictures/File001.jpg", 0666}}) {
+      struct stat info {};
+      ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+      EXPECT_EQ(info.st_mode & 0777, static_cast<mode_t>(mode) & ~mask) << path;
+    }
+  }
 }
 
 // Found files written onto the device being scanned would overwrite the

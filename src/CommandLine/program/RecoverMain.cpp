@@ -9,6 +9,7 @@
 #include "CommandLine/RecoverOptions.h"
 #include "CommandLine/RecoverScanOptions.h"
 #include "CommandLine/RecoverSummary.h"
+#include "CommandLine/ReportFile.h"
 #include "CommandLine/ScanProgress.h"
 #include "CommandLine/ScanRun.h"
 #include "CommandLine/StopSignals.h"
@@ -43,8 +44,10 @@ const char* const helpText =
     "or disk image file) and writes every file found into OUTPUT-FOLDER: files a\n"
     "file system still names under <volume label or \"Volume N\">/<their folders>/,\n"
     "files found by their content in category folders (Pictures/File001.jpg).\n"
-    "SOURCE is only read. Writes a DFXML report of every file (OUTPUT-FOLDER/\n"
-    "vx5-report.xml) and prints a summary by type and state.\n"
+    "SOURCE is only read. Writes a DFXML report of every file as it goes\n"
+    "(OUTPUT-FOLDER/vx5-report.xml, or vx5-report-2.xml ... beside the reports of\n"
+    "earlier runs) and prints a summary by type and state. A report that a killed\n"
+    "run left unfinished is closed by the next run into the folder.\n"
     "\n"
     "  -l, --list            list the devices as the wizard shows them\n"
     "      --list-types      list the file types TYPES may name\n"
@@ -164,7 +167,19 @@ int main(int argc, char** argv) {
   facts.FCommandLine = commandLineText(argc, argv);
   facts.FStartTime = utcNow();
   facts.FSource = options.FSource;
-  facts.FOutputFolder = options.FOutput;
+  const std::string reportPath =
+      options.FReport.empty() ? options.FOutput + "/" + CommandLine::defaultReportName : options.FReport;
+  CommandLine::ReportFile report;
+  std::string reportProblem;
+  const auto beginReport = [&](std::uint64_t sourceBytes) {
+    facts.FSourceBytes = sourceBytes;
+    // Reports that killed runs left open are closed before this one begins
+    // beside them.
+    const std::size_t mended = CommandLine::mendUnfinishedReports(reportPath, utcNow(), options.FSource);
+    if (mended > 0)
+      std::fprintf(stderr, "closed %zu unfinished report%s of an earlier run\n", mended, mended == 1 ? "" : "s");
+    reportProblem = report.create(reportPath, facts);
+  };
 
   CommandLine::StopSignals signals(engine);
   CommandLine::SavedNaming naming([&resources](VX::EFileCategory category) { return resources.categoryFolder(category); },
@@ -176,9 +191,11 @@ int main(int argc, char** argv) {
   handler.setTellDefects(false);
   CommandLine::ProgressLine progress(stderr, !options.FQuiet && ::isatty(STDERR_FILENO) == 1);
   handler.setProgressListener([&progress](const CommandLine::ScanPosition& position) { progress.show(position); });
+  handler.setRecordListener([&report](const CommandLine::FoundFileRecord& record) { report.add(record); });
 
   const CommandLine::ScanRunOutcome run =
-      CommandLine::runScan(engine, options.FSource, options.FOutput, handler, signals.stopSignal());
+      CommandLine::runScan(engine, options.FSource, options.FOutput, handler, signals.stopSignal(),
+                           [&beginReport](const CommandLine::ScanRunOutcome& start) { beginReport(start.FDeviceBytes); });
   progress.finish();
   if (run.FRefusal == CommandLine::ERunRefusal::outputFolder) {
     std::fprintf(stderr, "vx5-recover: %s\n", run.FProblem.c_str());
@@ -188,17 +205,18 @@ int main(int argc, char** argv) {
 
   const bool stopped = signals.stopSignal() != 0;
   const bool scanFailed = run.FResult != ErrorCodes::resOK && run.FResult != ErrorCodes::resCancelled;
-  facts.FSourceBytes = run.FDeviceBytes;
-  facts.FBlockSize = run.FBlockSize;
-  facts.FUnreadable = run.FUnreadable;
-  facts.FOutcome = stopped ? "stopped" : handler.writeFailed() ? "write failed" : scanFailed ? "failed" : "completed";
-  const std::string reportPath =
-      options.FReport.empty() ? options.FOutput + "/" + CommandLine::defaultReportName : options.FReport;
-  const std::string reportProblem =
-      CommandLine::writeReportFile(reportPath, CommandLine::dfxmlReport(facts, handler.records()));
+  // Nothing was scanned (an empty image, a stop before the scan): the
+  // report says so all the same.
+  if (!report.created() && reportProblem.empty()) beginReport(run.FDeviceBytes);
+  CommandLine::ReportEnd end;
+  end.FOutcome = stopped ? "stopped" : handler.writeFailed() ? "write failed" : scanFailed ? "failed" : "completed";
+  end.FOutputFolder = options.FOutput;
+  end.FBlockSize = run.FBlockSize;
+  end.FUnreadable = run.FUnreadable;
+  if (std::string problem = report.finish(end); reportProblem.empty()) reportProblem = std::move(problem);
 
   std::fputs(CommandLine::summaryText(handler.records()).c_str(), stdout);
-  if (reportProblem.empty()) std::printf("report: %s\n", reportPath.c_str());
+  if (reportProblem.empty()) std::printf("report: %s\n", report.path().c_str());
   if (stopped) std::printf("stopped by the user: the rest of %s was not scanned\n", options.FSource.c_str());
   std::fflush(stdout);
   if (!reportProblem.empty()) std::fprintf(stderr, "vx5-recover: %s\n", reportProblem.c_str());
