@@ -83,6 +83,10 @@ const char* stateText(VX::ERecoveredState state) {
   }
 }
 
+const char* relationText(VX::ERelation relation) {
+  return relation == VX::relSameData ? "the same data as" : relation == VX::relOverlaps ? "overlaps" : "";
+}
+
 std::string xmlEscaped(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -215,6 +219,9 @@ std::string DfxmlText::fileObject(const FoundFileRecord& record) {
     element(out, in, "vx5:unsaved", record.FUnsaved);
     if (!record.FIntendedPath.empty()) element(out, in, "vx5:intended_path", record.FIntendedPath);
   }
+  if (record.FRelation != VX::relNone)
+    out += std::string(in) + "<vx5:relation kind=\"" + relationText(record.FRelation) + "\">" +
+           xmlEscaped(record.FRelatedPath) + "</vx5:relation>\n";
   out += "    </fileobject>\n";
   return out;
 }

@@ -65,6 +65,9 @@ class DfxmlText {
 // "live", "deleted", "overwritten", "carved" or "rebuilt".
 const char* stateText(VX::ERecoveredState state);
 
+// "the same data as", "overlaps"; "" for relNone.
+const char* relationText(VX::ERelation relation);
+
 // Text as XML character data or attribute value (see DfxmlText).
 std::string xmlEscaped(const std::string& text);
 

@@ -75,6 +75,8 @@ FoundFileRecord FoundFileHandler::recordOf(const VX::RecoveredFileInfo& info) co
   if (info.getFileType() != 0) record.FTypeName = VX::fileTypeName(info.getFileType());
   record.FSize = info.getSize();
   record.FByteRuns = info.getByteRuns();
+  record.FRelation = info.getRelation();
+  record.FRelatedPath = info.getRelatedName();
   return record;
 }
 
@@ -86,9 +88,10 @@ void FoundFileHandler::keep(FoundFileRecord record) {
 bool FoundFileHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) {
   if (!FWritingStopped.empty() || FStopSignal != 0) return false;
   if (FNamedFiles && info->isFileSystemRecognized() && !FNamedFiles->wants(*info)) return true;
-  // A deleted entry whose clusters hold another file now is no good file.
-  if (info->getState() == VX::rsOverwritten) {
-    ++FOverwritten;
+  // A deleted entry whose clusters hold another file now is no good file; a
+  // second name of one file's data is written once, under the other name.
+  if (info->isListedOnly()) {
+    if (info->getState() == VX::rsOverwritten) ++FOverwritten;
     if (FRecordOverwritten) keep(recordOf(*info));
     return true;
   }

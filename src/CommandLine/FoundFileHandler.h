@@ -61,7 +61,8 @@ class FoundFileHandler : public VX::EventHandler {
   void setRecordListener(std::function<void(const FoundFileRecord&)> listener) {
     FRecordListener = std::move(listener);
   }
-  // Overwritten entries: kept in the records, not written (no good file).
+  // Names listed only (overwritten entries, second names of one file's
+  // data): kept in the records, not written.
   void setRecordOverwritten(bool on) { FRecordOverwritten = on; }
   // Each unreadable range on stderr as the engine reports it (on by default).
   void setTellDefects(bool on) { FTellDefects = on; }

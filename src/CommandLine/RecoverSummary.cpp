@@ -40,7 +40,11 @@ std::string summaryText(const std::vector<FoundFileRecord>& records) {
   Row total{};
   std::uint64_t written = 0;
   std::uint64_t writtenBytes = 0;
+  std::uint64_t sameData = 0;
+  std::uint64_t overlapping = 0;
   for (const FoundFileRecord& record : records) {
+    sameData += record.FRelation == VX::relSameData ? 1 : 0;
+    overlapping += record.FRelation == VX::relOverlaps ? 1 : 0;
     const auto column = static_cast<std::size_t>(std::find(states.begin(), states.end(), record.FState) - states.begin());
     if (column >= states.size()) continue;
     Row& row = rows[record.FTypeName.empty() ? "other" : record.FTypeName];
@@ -68,6 +72,12 @@ std::string summaryText(const std::vector<FoundFileRecord>& records) {
   std::snprintf(line, sizeof line, "%llu file%s written, %llu bytes\n", static_cast<unsigned long long>(written),
                 written == 1 ? "" : "s", static_cast<unsigned long long>(writtenBytes));
   text += line;
+  // Cross-linked names: each is in the report with the name it shares data with.
+  if (sameData != 0 || overlapping != 0) {
+    std::snprintf(line, sizeof line, "%llu listed as the same data as another file, %llu overlap another file\n",
+                  static_cast<unsigned long long>(sameData), static_cast<unsigned long long>(overlapping));
+    text += line;
+  }
   std::string unsaved;
   std::uint64_t unsavedCount = 0;
   for (const FoundFileRecord& record : records) {

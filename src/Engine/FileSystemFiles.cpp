@@ -38,4 +38,11 @@ std::uint64_t extentsHash(const DeviceRuns& extents) {
   return hash;
 }
 
+std::string namedPath(const FileSystems::VolumeObject& file) { return folderPath(file) + defusedName(file.name()); }
+
+void describeRelation(const FileSystemFile& file, RecoveredFileInfoImpl::Named& named) {
+  named.Relation = file.FRelated != nullptr ? file.FRelation : relNone;
+  named.RelatedName = file.FRelated != nullptr ? namedPath(*file.FRelated) : std::string();
+}
+
 }  // namespace VX

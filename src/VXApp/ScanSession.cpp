@@ -101,6 +101,7 @@ void ScanSession::collect() {
   // What the scan reached stays for the page's last word on it.
   FLastProgress = FThread->scanProgress();
   FLastWriteFailed = FThread->endedByWriteFailure();
+  FLastOutputBound = FThread->reachedOutputBound();
   FThread.reset();
   if (FLinks.runningChanged) FLinks.runningChanged(false);
 }
@@ -180,6 +181,7 @@ void ScanSession::start(const Utils::SystemTime& now) {
   FLastErrorBlocks = 0;
   FLastProgress = 0.0f;
   FLastWriteFailed = false;
+  FLastOutputBound = false;
   FDestination.nameSessionFolder(now);
   FTypes.logTypes();
   disableWorkDirectoriesOnDevice();

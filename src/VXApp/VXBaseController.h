@@ -230,6 +230,9 @@ class VXBaseController : public Application::GUIController {
   // True when the last scan ended because a found file could not be written
   // to the work folder (its reason is the scan result's error code).
   bool scanEndedByWriteFailure() const;
+  // True when the last scan left found files out at the bound on what a
+  // scan writes (the device and 64 MiB).
+  bool scanReachedOutputBound() const;
   const std::string& sessionFolder() const { return FDestination.sessionFolder(); }
 
   // Save: every kept item is moved (or copied) into the destination, by
