@@ -275,17 +275,24 @@ std::string badSectorFileText(const std::vector<BadSectorMap::Range>& ranges, st
 }
 
 EResult writeBadSectorFile(const std::string& path, const std::vector<BadSectorMap::Range>& ranges,
-                           std::uint32_t sectorSize, const ImageIdentity& image) {
+                           std::uint32_t sectorSize, const ImageIdentity& image, const Files::FileOwner& owner) {
   const std::string text = badSectorFileText(ranges, sectorSize, image);
   Files::File file(path);
-  if (!file.createExclusive(0600))
+  if (!file.createExclusive(0666))
     return file.lastError() == EEXIST ? resAlreadyExists : mapOSError(file.lastError());
+  // The file is ours from here: one that is not whole, or not the user's, goes.
+  auto fail = [&](int error) {
+    if (file.isOpen()) (void)file.close();
+    (void)file.remove();
+    return mapOSError(error);
+  };
+  if (const int error = owner.giveTo(file.descriptor()); error != 0) return fail(error);
   for (std::size_t at = 0; at < text.size();) {
     const auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(text.size() - at, 1u << 20));
-    if (file.write(text.data() + at, piece) != piece) return mapOSError(file.lastError());
+    if (file.write(text.data() + at, piece) != piece) return fail(file.lastError());
     at += piece;
   }
-  if (!file.close()) return mapOSError(file.lastError());
+  if (!file.close()) return fail(file.lastError());
   return resOK;
 }
 

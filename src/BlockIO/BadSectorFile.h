@@ -2,6 +2,7 @@
 
 #include "BlockIO/BadSectorMap.h"
 #include "Foundation/ErrorCodes.h"
+#include "Foundation/FileOwner.h"
 
 #include <cstdint>
 #include <string>
@@ -66,12 +67,14 @@ std::string badSectorFilePath(const std::string& imagePath);
 
 // Writes the map of the image `image` names: the ranges, given in sectors of
 // `sectorSize` bytes from the image's start. Creates the file anew (never
-// replacing a file, never through a symbolic link; mode 0600, like the
-// image). resOK, resAlreadyExists when a file is there, or the mapped system
-// error.
+// replacing a file, never through a symbolic link; the mode the umask leaves
+// of 0666, like its image) and gives it to `owner`. resOK, resAlreadyExists
+// when anything has the name, or the mapped system error (a file that could
+// not be given or written whole is removed: no scan takes half a map).
 [[nodiscard]] ErrorCodes::EResult writeBadSectorFile(const std::string& path,
                                                      const std::vector<BadSectorMap::Range>& ranges,
-                                                     std::uint32_t sectorSize, const ImageIdentity& image);
+                                                     std::uint32_t sectorSize, const ImageIdentity& image,
+                                                     const Files::FileOwner& owner = {});
 
 // The map's text as writeBadSectorFile writes it.
 std::string badSectorFileText(const std::vector<BadSectorMap::Range>& ranges, std::uint32_t sectorSize,

@@ -70,6 +70,8 @@ int VXBaseController::recommendedScanMode() const { return FScan->recommendedMod
 
 void VXBaseController::startScan() {
   if (isBusy() || !FScan) return;
+  // A work folder chosen during the last scan counts from this one.
+  if (FDevices) loadWorkVolumes();
   FWorkDirectoriesInUse = true;
   FScan->start(currentTime());
 }
@@ -109,5 +111,6 @@ std::string VXBaseController::scanBadSectorMapRefusal() const {
   return {};
 }
 bool VXBaseController::scanEndedByWriteFailure() const { return FScan && FScan->endedByWriteFailure(); }
+bool VXBaseController::scanReachedOutputBound() const { return FScan && FScan->reachedOutputBound(); }
 
 }  // namespace VXApp

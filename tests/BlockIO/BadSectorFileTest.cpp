@@ -5,6 +5,7 @@
 // partition inside it, other block sizes). A GNU ddrescue mapfile copied
 // there is read when its command line names the image and it covers it.
 #include "BlockIO/BadSectorFile.h"
+#include "Foundation/FileOwner.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/TempDir.h"
 
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -72,7 +74,7 @@ TEST(ImageIdentityTest, IsTheSizeAndTheSumOfTheFirstAndLastMiB) {
   EXPECT_EQ(Utils::identifyImage(dir.file("missing.img"), none), ErrorCodes::resNotFound);
 }
 
-TEST(BadSectorFileTest, WritesTheImagesNameAndRangesIn512ByteSectorsPrivately) {
+TEST(BadSectorFileTest, WritesTheImagesNameAndRangesIn512ByteSectorsUnderTheUmask) {
   struct Case {
     const char* Name;
     std::uint32_t SectorSize;
@@ -100,7 +102,7 @@ TEST(BadSectorFileTest, WritesTheImagesNameAndRangesIn512ByteSectorsPrivately) {
                               c.Lines);
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_mode & 07777, Files::newFileMode(Files::processUmask()));
     // What it wrote, its image takes.
     Utils::BadSectorMap map;
     EXPECT_EQ(Utils::readBadSectorFile(path, image, 0, c.SectorSize, 3 * kMiB / c.SectorSize, map).use,
@@ -118,6 +120,37 @@ TEST(BadSectorFileTest, NeverReplacesAFileOrFollowsALink) {
   ASSERT_EQ(::symlink(other.c_str(), path.c_str()), 0);
   EXPECT_EQ(Utils::writeBadSectorFile(path, {{1, 1}}, 512, identityOf(image)), ErrorCodes::resAlreadyExists);
   EXPECT_EQ(text(other), "keep me\n");
+}
+
+// Under rights gained through the restart the map goes to the user through
+// the descriptor of the file just made; one the user could not be given is
+// not left behind for a scan to take.
+TEST(BadSectorFileTest, IsGivenToItsOwnerOrRemoved) {
+  TestKit::TempDir dir;
+  const std::string image = makeImage(dir, "card.img", 4096);
+  const std::string path = Utils::badSectorFilePath(image);
+  for (const int refusal : {0, EPERM}) {
+    SCOPED_TRACE(refusal);
+    std::vector<std::pair<ino_t, uid_t>> given;
+    const Files::FileOwner owner(4321, 4322, [&](int fd, uid_t uid, gid_t) {
+      struct stat info {};
+      EXPECT_EQ(::fstat(fd, &info), 0);
+      given.emplace_back(info.st_ino, uid);
+      return refusal;
+    });
+    const ErrorCodes::EResult written = Utils::writeBadSectorFile(path, {{1, 1}}, 512, identityOf(image), owner);
+    struct stat info {};
+    ASSERT_EQ(given.size(), 1u);
+    if (refusal == 0) {
+      EXPECT_EQ(written, ErrorCodes::resOK);
+      ASSERT_EQ(::stat(path.c_str(), &info), 0);
+      EXPECT_EQ(given.front(), std::make_pair(info.st_ino, uid_t{4321}));
+      ASSERT_EQ(::unlink(path.c_str()), 0);
+    } else {
+      EXPECT_EQ(written, Utils::mapOSError(EPERM));
+      EXPECT_NE(::stat(path.c_str(), &info), 0) << "a map not given to its owner stays";
+    }
+  }
 }
 
 TEST(BadSectorFileTest, ReadsIntoTheBlocksOfTheDeviceOverTheImage) {
@@ -225,8 +258,12 @@ TEST(BadSectorFileTest, ACutOrFlippedMapNeverNamesMoreThanItHolds) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
     Ranges got;
     const Utils::BadSectorMapVerdict verdict = Utils::parseBadSectorFile(whole.substr(0, cut), identity, got);
-    if (cut < headerEnd - 1) EXPECT_NE(verdict.use, EBadSectorMapUse::used);
-    if (verdict.use != EBadSectorMapUse::used) EXPECT_TRUE(got.empty());
+    if (cut < headerEnd - 1) {
+      EXPECT_NE(verdict.use, EBadSectorMapUse::used);
+    }
+    if (verdict.use != EBadSectorMapUse::used) {
+      EXPECT_TRUE(got.empty());
+    }
     for (const auto& r : got) EXPECT_TRUE(within(r)) << r.first << " " << r.count;
   }
   for (std::size_t at = 0; at < whole.size(); ++at)
@@ -235,8 +272,12 @@ TEST(BadSectorFileTest, ACutOrFlippedMapNeverNamesMoreThanItHolds) {
       flipped[at] = static_cast<char>(flipped[at] ^ (1 << bit));
       Ranges got;
       const Utils::BadSectorMapVerdict verdict = Utils::parseBadSectorFile(flipped, identity, got);
-      if (at < headerEnd) EXPECT_NE(verdict.use, EBadSectorMapUse::used) << "byte " << at << " bit " << bit;
-      if (verdict.use != EBadSectorMapUse::used) EXPECT_TRUE(got.empty());
+      if (at < headerEnd) {
+        EXPECT_NE(verdict.use, EBadSectorMapUse::used) << "byte " << at << " bit " << bit;
+      }
+      if (verdict.use != EBadSectorMapUse::used) {
+        EXPECT_TRUE(got.empty());
+      }
     }
 }
 
