@@ -75,6 +75,11 @@ std::uint64_t FSScanner::heapEnd() const {
                   sectorCount());
 }
 
+std::uint64_t FSScanner::heapBytes() const {
+  const std::uint64_t end = heapEnd();
+  return satMul(end - std::min(end, FFileSystemInfo.RelativeDataSector), 512);
+}
+
 std::uint64_t FSScanner::tableSectorCount() const { return tableLength() / 512; }
 
 std::uint64_t FSScanner::tableFirstSector(std::uint32_t index) const {
@@ -206,6 +211,20 @@ std::deque<std::unique_ptr<VolumeObjectImpl>> FSScanner::graftOwnedDirectories(H
   }
   FFoundDirectories.clear();
   return remaining;
+}
+
+void FSScanner::resetLostSearch() {
+  FLostBudget.reset(FLostLimits, satMul(sectorCount(), 512));
+  FTrustedStarts.clear();
+  FBuildingGuessed = false;
+}
+
+void FSScanner::noteNamedFolder(std::uint64_t sector, bool live) {
+  if (live && !FBuildingGuessed) FTrustedStarts.insert(sector);
+}
+
+void FSScanner::passLostFolderNote() {
+  if (FVolume != nullptr) FVolume->setLostFolderNote(FLostBudget.note());
 }
 
 void FSScanner::hangLostDirectory(std::unique_ptr<VolumeObjectImpl> directory, VolumeObjectImpl* parent) {

@@ -68,6 +68,7 @@ void VolumeAnalyzerImpl::setUp(FileSystemData& record) {
   const std::uint64_t begin = std::min(sectorToByte(record.Info.FirstSector), end);
   record.View = std::make_unique<Utils::SubsetDataView>(*this, begin, end);
   record.Scanner = createScanner(FOptions, *record.View, record.Info);
+  if (record.Scanner != nullptr) record.Scanner->setLostFolderLimits(FLostFolderLimits);
   if (record.Scanner == nullptr || record.Scanner->prepare() != ErrorCodes::resOK) {
     record.Scanner.reset();
     record.View.reset();
@@ -145,6 +146,7 @@ void VolumeAnalyzerImpl::reset() {
   FFoundDirectoryCount = 0;
   FFoundFileCount = 0;
   FOptions = {1, 0, 0, 0};
+  FLostFolderLimits = LostFolderLimits{};
 }
 
 Volume* VolumeAnalyzerImpl::volume(unsigned index) const {
