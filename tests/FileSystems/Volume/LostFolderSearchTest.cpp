@@ -14,9 +14,14 @@
 #include "FileSystems/Volume/VolumeObject.h"
 #include "FileSystems/Volume/VolumeScanKit.h"
 #include "TestKit/BorrowedDataView.h"
+#include "TestKit/ByteWriters.h"
 #include "TestKit/DirectoryLikeCard.h"
+#include "TestKit/ExfatImage.h"
 #include "TestKit/FatImage.h"
+#include "TestKit/FatVolume.h"
 #include "TestKit/Fixtures.h"
+#include "TestKit/Noise.h"
+#include "TestKit/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +197,104 @@ TEST(DirectoryLikeStopTest, AFolderALiveEntryNamesIsReadAfterTheStop) {
     EXPECT_TRUE(dataOf(bytes, scan.FirstSector, *it->second) == *expected) << path;
   }
 }
+
+// The checksum of the exFAT entry set at `at` (its file entry's secondary
+// count + 1 entries), bytes 2 and 3 of the file entry left out.
+std::uint16_t entrySetChecksum(const Bytes& image, std::uint64_t at) {
+  const unsigned entries = image[at + 1] + 1u;
+  std::uint16_t sum = 0;
+  for (unsigned i = 0; i < entries * 32; ++i) {
+    if (i == 2 || i == 3) continue;
+    sum = static_cast<std::uint16_t>(((sum & 1) ? 0x8000 : 0) + (sum >> 1) + image[at + i]);
+  }
+  return sum;
+}
+
+// An exFAT card with DCIM/100CANON of real photos and a folder OLD of 40
+// files of a cluster each; OLD's cluster is copied into every free cluster
+// (left free, or marked in use in the bitmap: clusters no entry names), each
+// copy's files pointing at clusters of their own. The guessing keeps within
+// its limits at both levels, and the photos come back.
+class ExfatDirectoryLikeTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ExfatDirectoryLikeTest, GuessingStopsWithinItsLimitsAndTheRealPhotosComeBack) {
+  const bool inUse = GetParam();
+  TestKit::TempDir dir;
+  const std::string path = dir.file("card.img");
+  ASSERT_TRUE(TestKit::formatExfat(path, 16384, "4K"));
+  std::map<std::string, Bytes> photos;
+  std::uint32_t old = 0;
+  std::uint32_t bitmap = 0;
+  {
+    TestKit::ExfatImage image(path);
+    ASSERT_TRUE(image.ok());
+    const std::uint32_t root = image.rootCluster();
+    const std::uint32_t canon = image.makeDirectory(image.makeDirectory(root, {"DCIM"}), {"100CANON"});
+    const char* sources[] = {"Canon.jpg", "Nikon.jpg", "Apple.jpg"};
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = "IMG_000" + std::to_string(i + 1) + ".JPG";
+      photos["DCIM/100CANON/" + name] = TestKit::readFileBytes(TestKit::samplePath(sources[i]));
+      image.addFile(canon, {name}, photos["DCIM/100CANON/" + name]);
+    }
+    old = image.makeDirectory(root, {"OLD"});
+    for (int i = 0; i < 40; ++i) image.addFile(old, {"F" + std::to_string(i) + ".JPG"}, TestKit::noise(1000, i + 1));
+  }
+  const TestKit::ExfatGeometry g = TestKit::dumpExfatGeometry(path);
+  Bytes bytes = TestKit::readFileBytes(path);
+  const std::uint64_t clusterSize = std::uint64_t{512} << g.ClusterBits;
+  const auto at = [&](std::uint32_t cluster) { return std::uint64_t{g.HeapOffset} * 512 + (cluster - 2) * clusterSize; };
+  // The bitmap is the root's first entry of type 0x81.
+  for (std::uint64_t e = at(g.RootCluster); e < at(g.RootCluster) + clusterSize; e += 32)
+    if (bytes[e] == 0x81) bitmap = bytes[e + 20] | bytes[e + 21] << 8 | bytes[e + 22] << 16 | bytes[e + 23] << 24;
+  ASSERT_NE(bitmap, 0u);
+  const Bytes model(bytes.begin() + static_cast<std::ptrdiff_t>(at(old)),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(at(old) + clusterSize));
+  std::size_t copies = 0;
+  for (std::uint32_t c = 2; c < g.ClusterCount + 2; ++c) {
+    const std::uint64_t bit = at(bitmap) + (c - 2) / 8;
+    if (bytes[bit] >> ((c - 2) % 8) & 1) continue;
+    std::copy(model.begin(), model.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at(c)));
+    unsigned k = 0;
+    for (std::uint64_t e = at(c); e < at(c) + clusterSize; e += 32) {
+      if (bytes[e] != 0x85) continue;
+      TestKit::putLE32(bytes, e + 32 + 20, 2 + (c + ++k) % g.ClusterCount);
+      TestKit::putLE16(bytes, e + 2, entrySetChecksum(bytes, e));
+    }
+    if (inUse) bytes[bit] = static_cast<std::uint8_t>(bytes[bit] | 1 << ((c - 2) % 8));
+    ++copies;
+  }
+  ASSERT_GT(copies, 10 * kTestLimits.Folders);
+  TestKit::BorrowedDataView device(bytes);
+  for (int level = 0; level < 2; ++level) {
+    SCOPED_TRACE(level);
+    const VolumeScanKit::Scan scan = scanAt(device, level, 1, kTestLimits);
+    ASSERT_NE(scan.Result, nullptr);
+    const LostFolderNote& note = scan.Result->lostFolderNote();
+    // Free copies are searched at level 1 only.
+    if (!inUse && level == 0) {
+      EXPECT_FALSE(note.Stopped);
+      continue;
+    }
+    EXPECT_TRUE(note.Stopped);
+    EXPECT_LE(note.Folders, kTestLimits.Folders);
+    EXPECT_LE(note.Entries, kTestLimits.Entries);
+    const auto paths = allPaths(*scan.Result);
+    std::size_t lost = 0;
+    for (const auto& [found, object] : paths)
+      if (found.rfind("Lost folders/", 0) == 0 && !object->isDirectory()) ++lost;
+    EXPECT_GT(lost, 0u);
+    EXPECT_LE(lost, kTestLimits.Entries);
+    for (const auto& [name, data] : photos) {
+      const auto it = paths.find(name);
+      ASSERT_NE(it, paths.end()) << name;
+      EXPECT_TRUE(dataOf(bytes, scan.FirstSector, *it->second) == data) << name;
+    }
+    EXPECT_TRUE(paths.count("OLD/F0.JPG")) << "the folder a live entry names is read";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, ExfatDirectoryLikeTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "InUse" : "Free"); });
 
 }  // namespace
 }  // namespace LostFolderSearchTestFile
