@@ -39,8 +39,10 @@ class VolumeObjectImpl;
 //
 // Every folder that is not the root and that no live entry of a trusted
 // folder names is a guess (LostFolderBudget.h): its entries are kept only
-// when they name data of their own inside the heap, and past the limits no
-// further guess is read. The volume carries what the guessing did.
+// when their data lies inside the heap and fits it, and past the limits no
+// further guess is read. At finish, files of the lost folders that name the
+// same data as one before them are left out. The volume carries what the
+// guessing did.
 class FSScanner : public Utils::DataViewDelegate {
  public:
   FSScanner(const VolumeAnalyzerOptions& options, Utils::DataView& fileSystemView, const FileSystemInfo& info);
@@ -151,9 +153,14 @@ class FSScanner : public Utils::DataViewDelegate {
   // A folder the entries being built name: trusted when they are the
   // entries of a trusted folder and the entry is live.
   void noteNamedFolder(std::uint64_t sector, bool live);
-  // Whether a guessed folder may be read; gives the volume the note at finish.
+  // Whether a guessed folder may be read.
   bool mayGuessFolder() { return FLostBudget.mayReadFolder(); }
-  void passLostFolderNote();
+  // At finish, once every lost folder hangs: leaves out each file of the
+  // lost folders' trees that names the same data (first byte and size) as
+  // one met before in them, in the order the folders were hung, and gives
+  // the volume the note. The engine keeps one file of each data anyway;
+  // here copies of a folder cost no objects past the scan.
+  void finishLostSearch();
 
   // A found directory that no entry names has lost its name with that entry:
   // it goes into a folder "Lost folders" within `parent` (the root's when
@@ -180,6 +187,8 @@ class FSScanner : public Utils::DataViewDelegate {
   // While a guessed folder's entries become objects: they are admitted one
   // by one (LostFolderBudget::admitEntry) and name no trusted folder.
   bool FBuildingGuessed = false;
+  // The directories hung into "Lost folders", in that order.
+  std::vector<VolumeObjectImpl*> FHungLost;
 };
 
 }  // namespace FileSystems

@@ -351,23 +351,21 @@ std::unique_ptr<VolumeObjectImpl> FSScannerExFAT::buildDirectory(std::uint64_t s
       ++i;
       continue;
     }
-    if (!FBuildingGuessed || admitGuessedEntry(file, stream))
+    if (!FBuildingGuessed || admitGuessedEntry(stream))
       directory->addChild(createEntryObject(location, file, stream, name));
     i = k;
   }
   return directory;
 }
 
-bool FSScannerExFAT::admitGuessedEntry(const ExFATDirectoryEntry& file, const ExFATDirectoryEntry& stream) {
+bool FSScannerExFAT::admitGuessedEntry(const ExFATDirectoryEntry& stream) {
   const std::uint32_t first = stream.u32(20);
   const std::uint64_t length = stream.u64(24);
   // An empty file or folder names no cluster; any other entry names one of
   // the heap.
   const bool hasData = first != 0 && length != 0;
   const bool inside = !hasData || (first >= 2 && first < satAdd(FFileSystemInfo.BlockCount, 2));
-  const bool isDirectory = (file.u16(4) & 0x10) != 0;
-  return FLostBudget.admitEntry(first, isDirectory ? 0 : length, hasData, inside, length <= heapBytes()) ==
-         LostFolderBudget::keep;
+  return FLostBudget.admitEntry(inside, length <= heapBytes()) == LostFolderBudget::keep;
 }
 
 Utils::ExtentList FSScannerExFAT::dataExtents(std::uint32_t first, std::uint64_t length, bool contiguous,
@@ -448,7 +446,7 @@ EResult FSScannerExFAT::finish() {
   // root's "Lost folders".
   for (std::unique_ptr<VolumeObjectImpl>& found : graftOwnedDirectories(handOver))
     hangLostDirectory(std::move(found), nullptr);
-  passLostFolderNote();
+  finishLostSearch();
   if (FVolume != nullptr) FVolume->debugPrint();
   return ErrorCodes::resOK;
 }

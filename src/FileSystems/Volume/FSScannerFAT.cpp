@@ -427,7 +427,7 @@ bool FSScannerFAT::admitGuessedEntry(const FATDirectoryEntry& entry) {
   // An empty file names no cluster; any other entry names one of the heap.
   const bool inside = cluster == 0 ? !isDirectory && size == 0
                                    : cluster >= 2 && cluster < satAdd(FFileSystemInfo.BlockCount, 2);
-  return FLostBudget.admitEntry(cluster, size, cluster != 0, inside, size <= heapBytes()) == LostFolderBudget::keep;
+  return FLostBudget.admitEntry(inside, size <= heapBytes()) == LostFolderBudget::keep;
 }
 
 VolumeObjectImpl* FSScannerFAT::createEntryObject(std::uint64_t containerLocation, const FATDirectoryEntry& entry,
@@ -525,7 +525,7 @@ EResult FSScannerFAT::finish() {
   chooseOwnersWithoutLoops(handOver, placed);
   std::deque<std::unique_ptr<VolumeObjectImpl>> remaining = graftOwnedDirectories(handOver);
   hangUnownedDirectories(handOver, remaining);
-  passLostFolderNote();
+  finishLostSearch();
   if (FVolume != nullptr) FVolume->debugPrint();
   return ErrorCodes::resOK;
 }

@@ -81,8 +81,8 @@ class FSScannerFAT : public FSScanner {
 
   std::unique_ptr<VolumeObjectImpl> buildDirectory(std::uint64_t sector, const std::vector<FATDirectoryEntry>& entries);
   // Whether an entry of a guessed folder becomes an object: not when it
-  // names data outside the heap, a size the heap cannot hold, or the same
-  // data as an entry kept before, nor past the guessing's limits.
+  // names data outside the heap or a size the heap cannot hold, nor past
+  // the guessing's limits.
   bool admitGuessedEntry(const FATDirectoryEntry& entry);
   VolumeObjectImpl* createEntryObject(std::uint64_t containerLocation, const FATDirectoryEntry& entry,
                                       const LFNParser& parser);

@@ -10,7 +10,6 @@ void LostFolderBudget::reset(const LostFolderLimits& limits, std::uint64_t volum
   FLimits = limits;
   FEntryLimit = std::min(limits.Entries, limits.EntryBytes != 0 ? volumeBytes / limits.EntryBytes : limits.Entries);
   FNote = LostFolderNote{};
-  FKeptData.clear();
 }
 
 void LostFolderBudget::log(Log::ObjectLogger& logger) const {
@@ -33,8 +32,7 @@ bool LostFolderBudget::mayReadFolder() {
   return false;
 }
 
-LostFolderBudget::EEntry LostFolderBudget::admitEntry(std::uint64_t dataStart, std::uint64_t size, bool hasData,
-                                                      bool inside, bool plausible) {
+LostFolderBudget::EEntry LostFolderBudget::admitEntry(bool inside, bool plausible) {
   if (!inside) {
     ++FNote.Outside;
     return outside;
@@ -43,15 +41,10 @@ LostFolderBudget::EEntry LostFolderBudget::admitEntry(std::uint64_t dataStart, s
     ++FNote.Implausible;
     return implausible;
   }
-  if (hasData && FKeptData.count({dataStart, size}) != 0) {
-    ++FNote.Duplicates;
-    return duplicate;
-  }
   if (FNote.Entries >= FEntryLimit) {
     stop();
     return overLimit;
   }
-  if (hasData) FKeptData.emplace(dataStart, size);
   ++FNote.Entries;
   return keep;
 }

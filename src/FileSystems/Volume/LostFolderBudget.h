@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
-#include <utility>
 
 namespace Log {
 class ObjectLogger;
@@ -35,8 +33,9 @@ struct LostFolderNote {
   bool Stopped = false;
   std::uint64_t Folders = 0;
   std::uint64_t Entries = 0;
-  // Entries of guessed folders not kept: the same data as one kept before,
-  // data outside the volume, or a size the volume cannot hold.
+  // Entries of guessed folders not kept: data outside the volume, or a size
+  // the volume cannot hold; files of lost folders left out at the end since
+  // they name the same data as one met before in a lost folder.
   std::uint64_t Duplicates = 0;
   std::uint64_t Outside = 0;
   std::uint64_t Implausible = 0;
@@ -45,7 +44,7 @@ struct LostFolderNote {
 // The running account of one volume scan's guessing. Thread: the scan's.
 class LostFolderBudget {
  public:
-  enum EEntry : unsigned { keep, duplicate, outside, implausible, overLimit };
+  enum EEntry : unsigned { keep, outside, implausible, overLimit };
 
   // Starts a scan's account; the entry limit is the smaller of the limits'
   // Entries and one per EntryBytes of `volumeBytes`.
@@ -56,12 +55,12 @@ class LostFolderBudget {
   bool mayReadFolder();
   // A guessed folder was read and is kept.
   void countFolder() { ++FNote.Folders; }
-  // Whether an entry of a guessed folder is kept. `dataStart` and `size`
-  // name its data (the same pair twice: the same data); `hasData` false for
-  // an entry that names no data (an empty file); `inside` false when its
-  // data lies outside the volume; `plausible` false for a size the volume
-  // cannot hold.
-  EEntry admitEntry(std::uint64_t dataStart, std::uint64_t size, bool hasData, bool inside, bool plausible);
+  // Whether an entry of a guessed folder is kept: `inside` false when its
+  // data lies outside the volume, `plausible` false for a size the volume
+  // cannot hold; past the entry limit none is (and the search stops).
+  EEntry admitEntry(bool inside, bool plausible);
+  // A file of a lost folder left out as the same data as another.
+  void countDuplicate() { ++FNote.Duplicates; }
 
   bool stopped() const { return FNote.Stopped; }
   std::uint64_t entryLimit() const { return FEntryLimit; }
@@ -74,8 +73,6 @@ class LostFolderBudget {
   LostFolderLimits FLimits;
   std::uint64_t FEntryLimit = 0;
   LostFolderNote FNote;
-  // The data of the entries kept: at most FEntryLimit pairs.
-  std::set<std::pair<std::uint64_t, std::uint64_t>> FKeptData;
 };
 
 }  // namespace FileSystems

@@ -147,16 +147,21 @@ TEST(DirectoryLikeFewTest, BelowTheLimitsEveryLostFolderIsKept) {
 }
 
 // P/C lies in the middle of directory-like clusters, before its parent P,
-// on a card whose allocation table was wiped: the search reaches C as a
-// guess after it stopped guessing, and reads it once P's live entry names
-// it.
-TEST(DirectoryLikeStopTest, AFolderALiveEntryNamesIsReadAfterTheStop) {
+// on a card whose allocation table was wiped, and the copies name the data
+// of its photo too. With the test's limits the search reaches C as a guess
+// after it stopped guessing, and reads it once P's live entry names it; at
+// the program's limits it reads C as a guess that P then owns. Either way
+// C keeps its photo at its own path.
+class DirectoryLikeStopTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DirectoryLikeStopTest, AFolderALiveEntryNamesKeepsItsFilesAfterGuessing) {
+  const bool stops = GetParam();
   TestKit::FatImage image(TestKit::FatFormat{32, 512, 1, 34000});
   const Bytes photo = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
   Bytes deep = TestKit::readFileBytes(TestKit::samplePath("Nikon.jpg"));
-  ASSERT_TRUE(image.add("FILL0.BIN", Bytes(1 << 20, 0x5A)));
+  ASSERT_TRUE(image.add("FILL0.BIN", Bytes(256 << 10, 0x5A)));
   ASSERT_TRUE(image.add("HOLE.BIN", Bytes(256 << 10, 0xA5)));
-  ASSERT_TRUE(image.add("FILL1.BIN", Bytes(1 << 20, 0x5A)));
+  ASSERT_TRUE(image.add("FILL1.BIN", Bytes(64 << 10, 0x5A)));
   ASSERT_TRUE(image.makeDirectory("P"));
   ASSERT_TRUE(image.addFiles("P", {{"KEEP.JPG", photo}}));
   ASSERT_TRUE(image.remove("HOLE.BIN"));
@@ -166,15 +171,15 @@ TEST(DirectoryLikeStopTest, AFolderALiveEntryNamesIsReadAfterTheStop) {
   ASSERT_TRUE(image.remove("FILL0.BIN"));
   ASSERT_TRUE(image.remove("FILL1.BIN"));
   const TestKit::FatGeometry g = TestKit::fsckFatGeometry(image.path());
-  const auto keep = image.clusterRuns("P/KEEP.JPG");
+  const auto deepRuns = image.clusterRuns("P/C/DEEP.JPG");
   const auto c = image.clusterRuns("P/C");
   const auto p = image.clusterRuns("P");
-  ASSERT_FALSE(keep.empty() || c.empty() || p.empty());
+  ASSERT_FALSE(deepRuns.empty() || c.empty() || p.empty());
   ASSERT_LT(c.front().first, p.front().first);
   Bytes bytes = image.bytes();
   const auto filled = TestKit::fillFreeClustersWithDirectories(
-      bytes, g, {{static_cast<std::uint32_t>((keep.front().first - g.DataByte) / g.BytesPerCluster + 2),
-                  static_cast<std::uint32_t>(photo.size())}},
+      bytes, g, {{static_cast<std::uint32_t>((deepRuns.front().first - g.DataByte) / g.BytesPerCluster + 2),
+                  static_cast<std::uint32_t>(deep.size())}},
       {});
   // Some lie before C, enough to stop the guessing there.
   ASSERT_GT(std::count_if(filled.begin(), filled.end(),
@@ -187,16 +192,22 @@ TEST(DirectoryLikeStopTest, AFolderALiveEntryNamesIsReadAfterTheStop) {
     std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(g.FirstFatByte + copy * g.BytesPerFat + 8),
                 g.BytesPerFat - 8, 0);
   TestKit::BorrowedDataView device(bytes);
-  const VolumeScanKit::Scan scan = scanAt(device, 1, 1, kTestLimits);
+  const VolumeScanKit::Scan scan = stops ? scanAt(device, 1, 1, kTestLimits) : scanAt(device, 1);
   ASSERT_NE(scan.Result, nullptr);
-  EXPECT_TRUE(scan.Result->lostFolderNote().Stopped);
+  // The program's limits stop the guessing too, but far behind P.
+  if (stops) EXPECT_TRUE(scan.Result->lostFolderNote().Stopped);
+  EXPECT_GT(scan.Result->lostFolderNote().Folders, 0u);
   const auto paths = allPaths(*scan.Result);
   for (const auto& [path, expected] : std::map<std::string, const Bytes*>{{"P/KEEP.JPG", &photo}, {"P/C/DEEP.JPG", &deep}}) {
     const auto it = paths.find(path);
     ASSERT_NE(it, paths.end()) << path;
+    EXPECT_FALSE(it->second->isDeleted()) << path;
     EXPECT_TRUE(dataOf(bytes, scan.FirstSector, *it->second) == *expected) << path;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Limits, DirectoryLikeStopTest, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "Test" : "Program"); });
 
 // The checksum of the exFAT entry set at `at` (its file entry's secondary
 // count + 1 entries), bytes 2 and 3 of the file entry left out.
