@@ -19,8 +19,8 @@ struct LostFolderLimits {
   // Guessed folders read.
   std::uint64_t Folders = 20000;
   // Entries kept from guessed folders, at most one per EntryBytes bytes of
-  // the volume: what the search names stays small beside the volume, and so
-  // does the report that lists it.
+  // the volume (0: no such share): what the search names stays small beside
+  // the volume, and so does the report that lists it.
   std::uint64_t Entries = 100000;
   std::uint64_t EntryBytes = 4096;
 };
@@ -33,10 +33,11 @@ struct LostFolderNote {
   bool Stopped = false;
   std::uint64_t Folders = 0;
   std::uint64_t Entries = 0;
-  // Entries of guessed folders not kept: data outside the volume, or a size
-  // the volume cannot hold; files of lost folders left out at the end since
-  // they name the same data as one met before in a lost folder.
+  // Files of lost folders left out at the end: the same data as one met
+  // before in a lost folder.
   std::uint64_t Duplicates = 0;
+  // Entries of guessed folders not kept: their data outside the volume, or
+  // a size the volume cannot hold.
   std::uint64_t Outside = 0;
   std::uint64_t Implausible = 0;
 };
