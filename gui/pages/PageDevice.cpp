@@ -325,6 +325,14 @@ void PageDevice::OnGridSelectCell(wxGridEvent& event) {
     const wxString id = gridDevices->GetCellValue(row, 0);
     if (id.empty()) return;
     controller().setSelectedDevice(id.ToStdString(wxConvUTF8));
+    // A moving key clears the grid's selection once this event is handled:
+    // the row the cursor lands on is shown chosen afterwards, so the chosen
+    // (coloured) row and the cursor's frame stay one.
+    CallAfter([this, row] {
+      WXUtils::runGuarded("PageDevice::showChosenRow", [&] {
+        if (row < gridDevices->GetNumberRows() && row == chosenDeviceRow()) gridDevices->SelectRow(row, false);
+      });
+    });
   });
 }
 
