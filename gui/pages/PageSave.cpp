@@ -209,6 +209,8 @@ void PageSave::updateButtons() { ButtonStop->Enable(controller().isSaving()); }
 
 bool PageSave::isNextEnabled() { return SaveCtrl != nullptr && SaveCtrl->isFinished(); }
 
+bool PageSave::isWorkDone() const { return SaveCtrl != nullptr && SaveCtrl->isFinished(); }
+
 bool PageSave::isPreviousEnabled() {
   return SaveCtrl != nullptr && SaveCtrl->isFinished() && controller().canSaveRest();
 }
@@ -255,7 +257,9 @@ void PageSave::endOfSave() {
 }
 
 void PageSave::fitColumn(int column) {
-  FileList->SetColumnWidth(column, wxLIST_AUTOSIZE);
+  // Never narrower than its heading: an empty list (a save that failed at
+  // once) keeps readable headings.
+  FileList->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
   const int fitted = FileList->GetColumnWidth(column);
   const int kept = FColumnWidths[static_cast<std::size_t>(column)].fitted(fitted);
   if (kept != fitted) FileList->SetColumnWidth(column, kept);

@@ -56,6 +56,7 @@ class PageSave : public BasePage, public SaveUI {
   bool onPrevious() override;
   // Once the save has been started and has ended.
   bool isNextEnabled() override;
+  bool isWorkDone() const override;
   void onTimer() override;
 
   // Called once, on the first idle event after the page became current.

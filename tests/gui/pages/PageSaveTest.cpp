@@ -315,6 +315,15 @@ TEST(PageSaveTest, WithNothingToSaveTheRunEndsAtOnceWithNoRows) {
   EXPECT_TRUE(page->isNextEnabled());
   EXPECT_TRUE(nextEnabled(w));
   EXPECT_FALSE(page->isPreviousEnabled());
+  // The empty list's headings stay whole ("File", not "Fi").
+  for (int column = 0; column < PageSave::columnCount; ++column) {
+    wxListItem heading;
+    heading.SetMask(wxLIST_MASK_TEXT);
+    ASSERT_TRUE(page->FileList->GetColumn(column, heading));
+    EXPECT_GE(page->FileList->GetColumnWidth(column), page->FileList->GetTextExtent(heading.GetText()).x)
+        << heading.GetText();
+  }
+  GuiTestKit::screenshot(w.controller->mainWindow(), "PageSave-empty-headings");
   // A language refresh renames the headings in place.
   page->updateFromLNG();
   EXPECT_EQ(page->FileList->GetColumnCount(), PageSave::columnCount);
