@@ -8,6 +8,8 @@
 #include "Application/ControllerTestKit.h"
 #include "GuiTestKit.h"
 #include "MessageAnswerer.h"
+#include "MessageButtons.h"
+#include "MessageLayout.h"
 #include "MessageWindow.h"
 #include "WXUtils/TransparentButton.h"
 #include "WindowMain.h"
@@ -15,12 +17,14 @@
 #include "VX5BuildPaths.h"
 
 #include <gtest/gtest.h>
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -144,6 +148,37 @@ TEST(WizardScreenTest, TheNoRightsMessageShowsItsWholeTextOverTheFrame) {
   GuiTestKit::pumpUntilIdle();
   EXPECT_TRUE(over) << where;
   EXPECT_TRUE(whole);
+}
+
+// The Quit question's short text under a long title: the window is as wide
+// as the whole title needs beside the title bar's buttons ("Quit VX5 P..."
+// before).
+TEST(WizardScreenTest, TheQuitQuestionShowsItsWholeTitle) {
+  Wizard w;
+  w.controller->FRecordPages = false;
+  WindowMain* main = w.controller->mainWindow();
+  GuiTestKit::showAndWait(main);
+  Translation::VariableSet files;
+  files.add("FileCount", 3);
+  const std::wstring caption = w.controller->expandw("WindowMain.QuitCaption", Translation::VariableSet());
+  ASSERT_GT(caption.size(), 12u);
+  MessageAnswerer answerer;
+  int clientWidth = 0, titleWidth = 0;
+  answerer.beforeAnswer = [&](wxWindow* window) {
+    auto* box = dynamic_cast<MessageWindow*>(window);
+    if (!box) return;
+    GuiTestKit::pumpUntil([&] { return box->IsShownOnScreen(); });
+    clientWidth = box->GetClientSize().x;
+    wxFont bold = box->GetFont().Bold();
+    titleWidth = box->GetTextExtent(box->GetTitle()).x;
+    wxClientDC dc(box);
+    dc.SetFont(bold);
+    titleWidth = std::max(titleWidth, dc.GetTextExtent(box->GetTitle()).x);
+    GuiTestKit::screenshotScreen(std::string("Screen-") + screenName() + "-quit");
+  };
+  w.controller->messageBox(w.controller->expandw("WindowMain.QuitUnsavedMessage", files), caption, mfYes | mfNo,
+                           main);
+  EXPECT_GE(clientWidth, titleWidth + titleBarButtonsRoom);
 }
 
 }  // namespace

@@ -477,9 +477,10 @@ TEST(PageSaveTest, AThumbnailIsCentredOrCutOnItsCanvas) {
   EXPECT_FALSE(page->BitmapThumbnail->IsShown());
 }
 
-// Every row is fitted into the columns as it comes, no text cut short: a
-// wider text widens its column to what measuring every row would give,
-// though every row is measured again after rows 1, 21, 41 ... only.
+// Every row is fitted into the columns as it comes: a wider text widens the
+// width its column wants to what measuring every row would give, though
+// every row is measured again after rows 1, 21, 41 ... only; what the list
+// has no room for is shown narrowed.
 TEST(PageSaveTest, ColumnsGrowWithEachWiderRowToTheirFittedWidth) {
   SaveWizard w;
   w.controller->setPage(pgSave);
@@ -488,7 +489,7 @@ TEST(PageSaveTest, ColumnsGrowWithEachWiderRowToTheirFittedWidth) {
   wxListCtrl& list = *page->FileList;
   const auto widthAfterRow = [&](const std::string& name) {
     page->fileFailed(nullptr, "/save/Image/" + name, ErrorCodes::resIOError);
-    return list.GetColumnWidth(0);
+    return page->wantedColumnWidth(0);
   };
   const auto fittedWidth = [&] {
     const int before = list.GetColumnWidth(0);
@@ -513,6 +514,12 @@ TEST(PageSaveTest, ColumnsGrowWithEachWiderRowToTheirFittedWidth) {
   // in full all the same.
   const std::string longest = std::string(200, 'w') + ".jpg";
   EXPECT_EQ(widthAfterRow(longest), list.GetTextExtent(longest).x + margin) << "row 22";
+  // Wider than the list, it is shown narrowed: every column stays in view,
+  // the narrowed text ends in an ellipsis instead of at the list's edge.
+  int shown = 0;
+  for (int column = 0; column < PageSave::columnCount; ++column) shown += list.GetColumnWidth(column);
+  EXPECT_LE(shown, list.GetClientSize().x);
+  EXPECT_LT(list.GetColumnWidth(0), page->wantedColumnWidth(0));
   EXPECT_EQ(list.GetItemText(21, 1).ToStdWstring(),
             [&] {
               Translation::VariableSet error;
