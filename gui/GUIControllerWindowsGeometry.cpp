@@ -5,14 +5,13 @@
 #include "WindowPlacementRule.h"
 
 #include <wx/display.h>
-
-#include <algorithm>
-#include <climits>
-
 #include <wx/listctrl.h>
 #include <wx/splitter.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
+
+#include <algorithm>
+#include <climits>
 
 namespace Application {
 
