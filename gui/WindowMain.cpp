@@ -506,8 +506,7 @@ CloseFacts WindowMain::closeFacts() const {
   CloseFacts facts;
   facts.FScanning = app.isScanning();
   facts.FSaving = app.isSaving();
-  const auto* result = app.scanResult();
-  facts.FUnsavedFiles = result ? unsavedFiles(result->keptCount(), app.filesSaved()) : 0;
+  facts.FUnsavedFiles = app.unsavedFileCount();
   facts.FQuitChosen = FQuitChosen;
   return facts;
 }

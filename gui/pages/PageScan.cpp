@@ -457,6 +457,7 @@ void PageScan::updateState() {
     facts.pauseReason = FScanController->lastPauseReason();
     facts.progressPercent = FScanController->progressPercent();
     facts.writeFailed = controller().scanEndedByWriteFailure();
+    facts.outputBounded = controller().scanReachedOutputBound();
   }
   const ScanStatus status = chooseScanStatus(facts);
   showProgress(status.percent, status.stateName);

@@ -107,7 +107,7 @@ class PageScan : public BasePage, public ScanUI {
   WXUtils::TransparentText* FLabelInfoHeader;
   WXUtils::TransparentText* FLabelInfoPrefix[8];
   WXUtils::TransparentText* FLabelInfo[8];
-  static constexpr int originRowCount = 3;
+  static constexpr int originRowCount = 4;
   WXUtils::TransparentText* FLabelOriginPrefix[originRowCount];
   WXUtils::TransparentText* FLabelOrigin[originRowCount];
   wxBitmapButton* FButtonPause;

@@ -83,6 +83,10 @@ const char* stateText(VX::ERecoveredState state) {
   }
 }
 
+const char* relationText(VX::ERelation relation) {
+  return relation == VX::relSameData ? "the same data as" : relation == VX::relOverlaps ? "overlaps" : "";
+}
+
 std::string xmlEscaped(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -209,6 +213,15 @@ std::string DfxmlText::fileObject(const FoundFileRecord& record) {
   element(out, in, "vx5:state", stateText(record.FState));
   if (!record.FTypeName.empty()) element(out, in, "vx5:type", record.FTypeName);
   element(out, in, "vx5:saved", record.FOutputPath.empty() ? "false" : "true");
+  // A file meant to be written that was not: why, and the path it was meant
+  // to have (filename stays the original path, which a carved file lacks).
+  if (!record.FUnsaved.empty()) {
+    element(out, in, "vx5:unsaved", record.FUnsaved);
+    if (!record.FIntendedPath.empty()) element(out, in, "vx5:intended_path", record.FIntendedPath);
+  }
+  if (record.FRelation != VX::relNone)
+    out += std::string(in) + "<vx5:relation kind=\"" + relationText(record.FRelation) + "\">" +
+           xmlEscaped(record.FRelatedPath) + "</vx5:relation>\n";
   out += "    </fileobject>\n";
   return out;
 }

@@ -40,8 +40,10 @@ struct ReportEnd {
 // file found by content), filesize, alloc or unalloc, the entry's times,
 // byte_runs (img_offset, len, file_offset), the SHA-256 of the bytes written,
 // then in the program's own namespace ("vx5:") the saved path, volume, state
-// and type. Text from the scanned device is hostile: bytes that are no
-// well-formed UTF-8 or that XML cannot hold become U+FFFD.
+// and type, and for a file that could not be written why (vx5:unsaved) and
+// where it was meant to go (vx5:intended_path). Text from the scanned device
+// is hostile: bytes that are no well-formed UTF-8 or that XML cannot hold
+// become U+FFFD.
 class DfxmlText {
  public:
   std::string header(const ReportFacts& facts) const;
@@ -62,6 +64,9 @@ class DfxmlText {
 
 // "live", "deleted", "overwritten", "carved" or "rebuilt".
 const char* stateText(VX::ERecoveredState state);
+
+// "the same data as", "overlaps"; "" for relNone.
+const char* relationText(VX::ERelation relation);
 
 // Text as XML character data or attribute value (see DfxmlText).
 std::string xmlEscaped(const std::string& text);

@@ -12,7 +12,7 @@ namespace CommandLine {
 // One file a scan found, as a report lists it.
 struct FoundFileRecord {
   // Where it was written, relative to the output folder; "" when it was not
-  // written (an overwritten entry, or a run without output).
+  // written (a name listed only, or a run without output).
   std::string FOutputPath;
   // Its folders and name as its file system names them ("DCIM/100CANON/IMG_0001.JPG");
   // "" for a file found by its content only.
@@ -36,6 +36,16 @@ struct FoundFileRecord {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> FByteRuns;
   // Of the bytes written; "" when not written.
   std::string FSha256;
+  // Why a file meant to be written was left unsaved ("cannot write: No space
+  // left on device"); "" when it was saved or never meant to be (an
+  // overwritten entry, a run without output).
+  std::string FUnsaved;
+  // With FUnsaved: where it was meant to go, relative to the output folder.
+  std::string FIntendedPath;
+  // Cross-linked names: how its data stands to another named file's, and
+  // that file's original path ("" with relNone).
+  VX::ERelation FRelation = VX::relNone;
+  std::string FRelatedPath;
 };
 
 }  // namespace CommandLine

@@ -125,7 +125,7 @@ EMendResult mendOpenReport(int fd, const std::string& now) {
 }  // namespace
 
 int createReportFile(const std::string& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
 }
 
 std::string numberedReportPath(const std::string& path, unsigned number) {
@@ -138,24 +138,57 @@ ReportFile::~ReportFile() {
   if (FFd >= 0) ::close(FFd);
 }
 
-std::string ReportFile::create(const std::string& path, const ReportFacts& facts) {
-  for (unsigned number = 1; number <= maxReportNumber; ++number) {
+ReportFile::ReportFile(ReportFile&& other) noexcept { *this = std::move(other); }
+
+ReportFile& ReportFile::operator=(ReportFile&& other) noexcept {
+  if (this != &other) {
+    if (FFd >= 0) ::close(FFd);
+    FFd = std::exchange(other.FFd, -1);
+    FBegun = std::exchange(other.FBegun, false);
+    FPath = std::move(other.FPath);
+    FProblem = std::move(other.FProblem);
+    FText = other.FText;
+  }
+  return *this;
+}
+
+std::string ReportFile::open(const std::string& path, bool named) {
+  const unsigned last = named ? 1 : maxReportNumber;
+  for (unsigned number = 1; number <= last; ++number) {
     const std::string candidate = numberedReportPath(path, number);
     const int fd = createReportFile(candidate);
     if (fd < 0) {
-      // A file or a link has the name: never replaced, the next name is tried.
+      // A file or a link has the name: never replaced. A name the user gave
+      // means that file; the default name takes the next free one.
+      if (errno == EEXIST && named) return path + " exists: refusing to replace it with the report";
       if (errno == EEXIST) continue;
       return "cannot create " + candidate + ": " + std::strerror(errno);
     }
     // Blocks only while a starting run looks at the new file to mend it.
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
+    if (FFd >= 0) ::close(FFd);
     FFd = fd;
+    FBegun = false;
     FPath = candidate;
-    write(FText.header(facts));
-    return FProblem;
+    FProblem.clear();
+    FText = DfxmlText();
+    return {};
   }
   return "cannot create " + path + ": " + std::to_string(maxReportNumber) + " reports are there already";
+}
+
+std::string ReportFile::begin(const ReportFacts& facts) {
+  if (FFd < 0) return FProblem.empty() ? "cannot write the report: it was not made" : FProblem;
+  if (FBegun) return FProblem;
+  FBegun = true;
+  write(FText.header(facts));
+  return FProblem;
+}
+
+std::string ReportFile::create(const std::string& path, const ReportFacts& facts) {
+  if (std::string problem = open(path, false); !problem.empty()) return problem;
+  return begin(facts);
 }
 
 bool ReportFile::write(const std::string& text) {
@@ -172,16 +205,18 @@ bool ReportFile::write(const std::string& text) {
 }
 
 void ReportFile::add(const FoundFileRecord& record) {
-  if (FFd >= 0 && FProblem.empty()) write(FText.fileObject(record));
+  if (FFd >= 0 && FBegun && FProblem.empty()) write(FText.fileObject(record));
 }
 
 std::string ReportFile::finish(const ReportEnd& end) {
   if (FFd < 0) return FProblem;
-  if (write(FText.end(end)) && ::fdatasync(FFd) != 0)
+  // Without its header the end would make no report: the file is left for
+  // the next start (which takes no file without a whole header for ours).
+  if (!FBegun && FProblem.empty()) FProblem = "cannot write " + FPath + ": its header was never written";
+  if (FBegun && write(FText.end(end)) && ::fdatasync(FFd) != 0)
     FProblem = "cannot write " + FPath + ": " + std::strerror(errno);
   if (::close(FFd) != 0 && FProblem.empty()) FProblem = "cannot write " + FPath + ": " + std::strerror(errno);
   FFd = -1;
-  FFinished = true;
   return FProblem;
 }
 

@@ -17,38 +17,50 @@ int createReportFile(const std::string& path);
 // is `path` itself).
 std::string numberedReportPath(const std::string& path, unsigned number);
 
-// The DFXML report of one run, written as the run goes: the header when
-// created, each record's fileobject as it comes (one write, straight to the
-// file: a run killed at any moment leaves every fileobject written before
-// it), the end when the run ends. Holds an exclusive lock (flock) on the file
-// while open, so that a later start never mends a report still being written.
-// Used by one thread at a time.
+// The DFXML report of one run, written as the run goes: made before the scan
+// (a path that cannot take it is refused before hours of scanning), the
+// header when the scan begins, each record's fileobject as it comes (one
+// write, straight to the file: a run killed at any moment leaves every
+// fileobject written before it), the end when the run ends. Holds an
+// exclusive lock (flock) on the file while open, so that a later start never
+// mends a report still being written. Used by one thread at a time; owns its
+// descriptor.
 class ReportFile {
  public:
   ReportFile() = default;
   ~ReportFile();
+  ReportFile(ReportFile&& other) noexcept;
+  ReportFile& operator=(ReportFile&& other) noexcept;
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
 
-  // Creates the report at `path` or beside it under the first free numbered
-  // name, and writes its header. "" on success, else why not.
+  // Makes the report file new (createReportFile) and locks it; writes
+  // nothing. `named` (the user named the file: that file is meant) refuses
+  // an existing entry of that name; else the first free numbered name beside
+  // it is taken. "" on success, else why not.
+  std::string open(const std::string& path, bool named);
+  // Writes the header into the opened file. "" on success, else why not.
+  std::string begin(const ReportFacts& facts);
+  // open (numbered) and begin.
   std::string create(const std::string& path, const ReportFacts& facts);
-  bool created() const { return FFd >= 0 || FFinished; }
+  bool isOpen() const { return FFd >= 0; }
+  // Whether its header was written (it may be finished since).
+  bool created() const { return FBegun; }
   // Where it was created.
   const std::string& path() const { return FPath; }
-  // Writes the record's fileobject at once; after a failed write nothing
-  // more is written (the next start closes the report after its last whole
-  // fileobject).
+  // Writes the record's fileobject at once (after begin); after a failed
+  // write nothing more is written (the next start closes the report after
+  // its last whole fileobject).
   void add(const FoundFileRecord& record);
-  // Writes the end, flushes it to the disk and closes the file. "" when
-  // every write succeeded, else the first failure.
+  // Writes the end (after begin), flushes it to the disk and closes the
+  // file. "" when every write succeeded, else the first failure.
   std::string finish(const ReportEnd& end);
 
  private:
   bool write(const std::string& text);
 
   int FFd = -1;
-  bool FFinished = false;
+  bool FBegun = false;
   std::string FPath;
   std::string FProblem;
   DfxmlText FText;

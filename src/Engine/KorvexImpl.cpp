@@ -506,7 +506,10 @@ void KorvexImpl::handleRecognizedFile(const ContentRecognition::RecognizedFile& 
     (void)cancelScan();  // the scan runs here, so the cancel is taken
     return;
   }
-  if (writer == nullptr) return;
+  if (writer == nullptr) {
+    FOutputBudget.giveBack(size);  // not written
+    return;
+  }
   FUnreadable.noteFile(extents, {});
   FWriterThread->addWriteRequest(extents, info.release(), writer);
 }

@@ -213,8 +213,11 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   // reported within [0, span) of end; resOK also when no file system is found.
   ErrorCodes::EResult analyzeFileSystems(FileSystems::LayoutAnalyzer& layout, FileSystems::VolumeAnalyzer& volumes,
                                          std::uint64_t span, std::uint64_t end);
-  // Every file of the volumes with data (only deleted ones when asked), one
-  // per piece of data, in device order; answers the bytes they would write.
+  // Every file of the volumes with data (only deleted ones when asked), in
+  // device order, each second name of one file's data marked relSameData
+  // and each file sharing some bytes with another relOverlaps
+  // (markSharedData), each deleted one whose data a live file's overlaps
+  // FOverwritten; answers the bytes the files neither marked write.
   std::uint64_t listFileSystemFiles(FileSystems::VolumeAnalyzer& volumes, bool deletedOnly,
                                     std::vector<FileSystemFile>& files);
   // What a named file is offered with (live or deleted as its entry says).
@@ -224,6 +227,9 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   // Each volume's label, defused as a name.
   static std::vector<std::string> volumeLabels(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes);
   // Offers one named file (owning the record) and queues it; true when queued.
+  // A record listed only (RecoveredFileInfo::isListedOnly) is offered and
+  // never queued; any other first counts against the bound (admitOutput)
+  // and is not offered past it.
   [[nodiscard]] bool offerNamedFile(RecoveredFileInfoImpl* record,
                       const std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents);
   // The file's data as device byte ranges, in file order, cut to its size,

@@ -28,7 +28,9 @@ RecoveredFileInfoImpl::RecoveredFileInfoImpl(Named named, std::uint64_t size, By
       FCreationTime(named.Created),
       FAccessTime(named.Accessed),
       FVolumeOffset(named.VolumeOffset),
-      FByteRuns(std::move(runs)) {}
+      FByteRuns(std::move(runs)),
+      FRelation(named.Relation),
+      FRelatedName(std::move(named.RelatedName)) {}
 
 RecoveredFileInfoImpl::RecoveredFileInfoImpl(const char* fileSystem, std::uint64_t size, const char* name,
                                              const char* path, bool deleted,

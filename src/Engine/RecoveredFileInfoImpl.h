@@ -36,6 +36,9 @@ class RecoveredFileInfoImpl {
     std::uint64_t VolumeOffset = 0;
     // The type the content scan recognized in its data; Unknown when it did not.
     EFileType ContentType = FileInf::ftUnknown;
+    // Its data against another named file's, and that file's path and name.
+    ERelation Relation = relNone;
+    std::string RelatedName;
   };
 
   // Found by the content scan: no file system, empty path, deleted, no
@@ -62,6 +65,9 @@ class RecoveredFileInfoImpl {
   std::uint32_t getVolumeIndex() const { return FVolumeIndex; }
   const ByteRuns& getByteRuns() const { return FByteRuns; }
   const Utils::SystemTime& getModificationTime() const { return FModificationTime; }
+  ERelation getRelation() const { return FRelation; }
+  const char* getRelatedName() const { return FRelatedName.c_str(); }
+  bool isListedOnly() const { return FState == rsOverwritten || FRelation == relSameData; }
   const Utils::SystemTime& getCreationTime() const { return FCreationTime; }
   const Utils::SystemTime& getAccessTime() const { return FAccessTime; }
   std::uint64_t getVolumeOffset() const { return FVolumeOffset; }
@@ -82,6 +88,8 @@ class RecoveredFileInfoImpl {
   Utils::SystemTime FAccessTime;
   std::uint64_t FVolumeOffset = 0;
   ByteRuns FByteRuns;
+  ERelation FRelation = relNone;
+  std::string FRelatedName;
 };
 
 }  // namespace VX

@@ -22,6 +22,7 @@ TEST(RestartStateTest, APlaceComesBackAsItWentOutWhateverItsPathsHold) {
   full.FBrand = "Canon";
   full.FDevice = "/home/ann/card image & more=1%.img";
   full.FDestination = "/home/ann/Recovered Files/\"$(rm -rf ~)\"\n`x`;|<>";
+  full.FUser = 1000;
   RestartState partial;
   partial.FPage = "TypeBrand";
   partial.FCategories = 0;
@@ -40,7 +41,11 @@ TEST(RestartStateTest, AnythingUnknownRepeatedOrOutOfBoundsDropsThePlace) {
   const char* const refused[] = {
       "--restart=page=Scan",                   // a page that needs a scan the restart does not keep
       "--restart=page=Device&page=Device",     // repeated
-      "--restart=user=root",                   // unknown
+      "--restart=owner=1000",                  // unknown
+      "--restart=user=root",                   // a user is a number
+      "--restart=user=4294967295",             // (uid_t)-1 is no user
+      "--restart=user=1000&user=1000",         // repeated
+      "--restart=user=%2D1",
       "--restart=categories=16",               // beyond the four categories
       "--restart=categories=-1",
       "--restart=categories=1x",

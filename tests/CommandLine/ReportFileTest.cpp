@@ -281,6 +281,55 @@ TEST(ReportNamesTest, TakeTheNextFreeNameAndMendOnlyTheirOwn) {
   EXPECT_EQ(readText(first), firstText);
 }
 
+// A report path the user named means that file: one there (or a link, even
+// a dangling one) is refused, not numbered past, and stays as it was. The
+// file is made before the scan and holds nothing until the run begins it.
+// Files that could not be written keep their original path as filename (a
+// carved one has none) and say where they were meant to go in our own
+// elements, which the schema takes.
+TEST(NamedReportTest, RefusesWhatIsThereAndListsUnsavedFiles) {
+  TestKit::TempDir dir;
+  const std::string mine = dir.file("mine.xml");
+  writeText(mine, "keep me");
+  fs::create_symlink(dir.file("nowhere.xml"), dir.file("dangling.xml"));
+  for (const std::string& taken : {mine, dir.file("dangling.xml")}) {
+    CommandLine::ReportFile report;
+    EXPECT_EQ(report.open(taken, true), taken + " exists: refusing to replace it with the report");
+    EXPECT_FALSE(report.isOpen());
+  }
+  EXPECT_EQ(readText(mine), "keep me");
+  EXPECT_FALSE(fs::exists(dir.file("mine-2.xml")));
+  EXPECT_FALSE(fs::exists(dir.file("nowhere.xml")));
+
+  const std::string path = dir.file("report.xml");
+  CommandLine::ReportFile report;
+  ASSERT_EQ(report.open(path, true), "");
+  EXPECT_EQ(report.path(), path);
+  EXPECT_EQ(fs::file_size(path), 0u);
+  EXPECT_FALSE(report.created());
+  ASSERT_EQ(report.begin(facts()), "");
+  FoundFileRecord lost = named("DCIM/IMG_0009.JPG", VX::rsDeleted, 1048576, 1);
+  lost.FOutputPath.clear();
+  lost.FSha256.clear();
+  lost.FUnsaved = "cannot write: No space left on device";
+  lost.FIntendedPath = "CARD/DCIM/IMG_0009.JPG";
+  FoundFileRecord found = carved("");
+  found.FSha256.clear();
+  found.FUnsaved = "cannot write: File too large";
+  found.FIntendedPath = "Pictures/File002.png";
+  report.add(lost);
+  report.add(found);
+  EXPECT_EQ(report.finish({}), "");
+  const std::string text = readText(path);
+  EXPECT_EQ(CommandLineTestKit::schemaErrors(path), "") << text;
+  EXPECT_EQ(count(text, "<filename>"), 1u) << text;
+  EXPECT_NE(text.find("<filename>DCIM/IMG_0009.JPG</filename>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<vx5:intended_path>CARD/DCIM/IMG_0009.JPG</vx5:intended_path>"), std::string::npos);
+  EXPECT_NE(text.find("<vx5:intended_path>Pictures/File002.png</vx5:intended_path>"), std::string::npos);
+  EXPECT_EQ(count(text, "<vx5:unsaved>"), 2u) << text;
+  EXPECT_EQ(text.find("<vx5:saved_path>"), std::string::npos) << text;
+}
+
 }  // namespace
 
 }  // namespace ReportFileTestFile

@@ -229,6 +229,67 @@ TEST(ScanResultItemOriginTest, AnOverwrittenEntryIsDescribedByItsEntryNotByTheBy
   }
 }
 
+// Names without data of their own (an overwritten entry, a second name of
+// one file's data) come without a work file: listed, shown with their
+// relation, never ticked, never saved; a name of its own data as before.
+TEST(ScanResultItemOriginTest, NamesListedOnlyAreShownAndNeverKept) {
+  ScanResultHarness h;
+  struct Case {
+    const char* FName;
+    VX::ERecoveredState FState;
+    VX::ERelation FRelation;
+    const char* FRelated;
+    bool FListed;
+  };
+  const Case cases[] = {
+      {"B.JPG", VX::rsLive, VX::relSameData, "DCIM/A.JPG", true},
+      {"?LD.JPG", VX::rsOverwritten, VX::relOverlaps, "DCIM/A.JPG", true},
+      {"?ONE.JPG", VX::rsOverwritten, VX::relNone, "", true},
+      {"C.JPG", VX::rsLive, VX::relOverlaps, "DCIM/D.JPG", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.FName);
+    VX::RecoveredFileInfoImpl::Named named;
+    named.FileSystem = "FAT16";
+    named.Name = c.FName;
+    named.Path = "DCIM/";
+    named.VolumeIndex = 1;
+    named.State = c.FState;
+    named.Relation = c.FRelation;
+    named.RelatedName = c.FRelated;
+    VX::RecoveredFileInfo info(new VX::RecoveredFileInfoImpl(std::move(named), 700, {{1048576, 700}}));
+    ASSERT_EQ(info.isListedOnly(), c.FListed);
+    const std::string key = c.FListed ? "listed:" + std::string(c.FName) : h.workFile(std::vector<std::uint8_t>(700));
+    VXApp::ScanThreadEventFileRecoverableFileSystem event(info, key);
+    h.FResult->handleEvent(event);
+    ScanResultItem* item = h.FResult->findItem(key);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->relation(), c.FRelation);
+    EXPECT_EQ(item->relatedName(), c.FRelated);
+    EXPECT_EQ(item->originalName(), c.FName);
+    EXPECT_EQ(item->fileSize(), 700u);
+    if (!c.FListed) {
+      EXPECT_EQ(item->recoveryState(), VXApp::irsRecovering);
+      EXPECT_TRUE(item->keep());
+      continue;
+    }
+    EXPECT_EQ(item->recoveryState(), VXApp::irsListed);
+    EXPECT_EQ(item->thumbnailState(), VXApp::iisUnsupported);
+    EXPECT_EQ(item->previewState(), VXApp::iisUnsupported);
+    EXPECT_FALSE(item->holdsWorkFile());
+    EXPECT_FALSE(item->keep());
+    EXPECT_FALSE(item->setKeep(true)) << "nothing to save";
+    EXPECT_FALSE(item->keep());
+    EXPECT_TRUE(item->setKeep(false));
+    // A completion or cancel under its key changes nothing.
+    h.cancel(key);
+    EXPECT_EQ(item->recoveryState(), VXApp::irsListed);
+  }
+  h.FResult->deleteCanceledItems();
+  EXPECT_EQ(h.FResult->count(), 4u);
+  EXPECT_EQ(h.FResult->keptCount(), 1u);
+}
+
 // Ticks the result until the condition holds; fails after 30 s.
 void tickUntil(VXApp::ScanResult& result, const std::function<bool()>& done) {
   const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -247,6 +247,9 @@ TEST_F(ShippedTextsTest, AnEndedScanSaysHowFarItGot) {
       {"ScanWriteFailed", 0, 0, ErrorCodes::resOutOfSpace,
        "The search stopped at 0 % with 0 files found: the found files could not be written to the disk for working "
        "files. There is not enough free space."},
+      {"ScanCompletedBounded", 100, 30, ErrorCodes::resOK,
+       "Search complete: 30 files found. Some found files were left out: they would have written more than the "
+       "searched device holds."},
       {"ScanWriteFailed", 61, 1, ErrorCodes::resReadOnly,
        "The search stopped at 61 % with 1 file found: the found files could not be written to the disk for working "
        "files. The device or folder is read-only."},
@@ -264,7 +267,8 @@ TEST_F(ShippedTextsTest, AnEndedScanSaysHowFarItGot) {
 // The scan page's progress text in each state, the scan page's header, and
 // the save page's status, list and progress texts.
 TEST_F(ShippedTextsTest, ScanAndSaveTextsAreCompleteInEveryState) {
-  for (const char* state : {"ScanInactive", "ScanCompleted", "ScanCanceled", "ScanFailed", "ScanWriteFailed", "ScanActive",
+  for (const char* state : {"ScanInactive", "ScanCompleted", "ScanCompletedBounded", "ScanCanceled", "ScanFailed",
+                            "ScanWriteFailed", "ScanActive",
                             "ScanPausedAccess", "ScanPausedSpace", "ScanPaused"})
     for (const auto& [code, blocks] : {std::pair{ErrorCodes::resOK, 0ull}, std::pair{ErrorCodes::resIOError, 12ull}}) {
       VariableSet vars;
@@ -325,6 +329,14 @@ TEST_F(ShippedTextsTest, FoundFileTextsAreCompleteInEveryState) {
     }
     expectComplete(VXApp::originCellKey(state), vars, name);
   }
+  // A cross-linked name's row says which file it shares data with.
+  VariableSet related;
+  related.add("Related", "DCIM/IMG_0001.JPG");
+  EXPECT_EQ(FManager.expand(VXApp::relationRowKey(VX::relSameData) + ".Value", related),
+            "the same data as DCIM/IMG_0001.JPG");
+  EXPECT_EQ(FManager.expand(VXApp::relationRowKey(VX::relOverlaps) + ".Value", related), "overlaps DCIM/IMG_0001.JPG");
+  for (VX::ERelation relation : {VX::relSameData, VX::relOverlaps})
+    expectComplete(VXApp::relationRowKey(relation) + ".Label", related, VXApp::relationName(relation));
   VXApp::FoundFileOrigin deleted;
   deleted.state = VX::rsDeleted;
   deleted.path = "DCIM/100CANON/";

@@ -632,11 +632,13 @@ TEST(SaveRoadTest, NamedFilesGoUnderTheirVolumeAndFoldersAndNowhereElse) {
   for (const std::string& entry : VXAppTest::folderEntries(m.disk.path())) besides.insert(entry);
   EXPECT_EQ(besides, (std::set<std::string>{"Recovered", "found", "tmp"}));
 
-  // Ticked, the overwritten file is saved under its name like the others.
-  items.back()->setKeep(true);
+  // The overwritten entry is listed only: it cannot be ticked, and no other
+  // file's bytes are ever saved under its name.
+  EXPECT_FALSE(items.back()->setKeep(true));
   c.startSave();
   ASSERT_TRUE(m.pumpUntil([&] { return !c.isSaving(); }));
-  EXPECT_TRUE(holdsSample(session + "/CANON/DCIM/OLD.JPG", "GIF.gif"));
+  EXPECT_FALSE(items.back()->saved());
+  EXPECT_FALSE(std::filesystem::exists(session + "/CANON/DCIM/OLD.JPG"));
 }
 
 }  // namespace VXBaseControllerSaveTestFile

@@ -64,10 +64,17 @@ const char* const helpText =
     "Progress shows on stderr when it is a terminal. Ctrl+C or SIGTERM stops the\n"
     "scan: the files written stay whole and the report says it was stopped.\n"
     "\n"
+    "A file that cannot be written is listed in the summary with the reason, and\n"
+    "the run goes on; it stops writing only when nothing more fits or the folder\n"
+    "is gone. No file is ever replaced (--report FILE is refused when FILE\n"
+    "exists). One run at a time writes into a folder.\n"
+    "\n"
     "Exit status: 0 everything read and written; 1 a file or the report could not\n"
-    "be written; 2 bad usage (also a source that cannot be opened, or an output\n"
-    "folder on the scanned device); 3 some ranges of SOURCE could not be read\n"
-    "(listed on stderr and in the report); 130 stopped by the user.\n";
+    "be written; 2 bad usage (also a source that cannot be opened, an output\n"
+    "folder or report on the scanned source or on a file system it backs, a\n"
+    "report path that exists, or a folder another run writes into); 3 some\n"
+    "ranges of SOURCE could not be read (listed on stderr and in the report);\n"
+    "130 stopped by the user.\n";
 
 std::string commandLineText(int argc, char** argv) {
   std::string text;
@@ -171,14 +178,12 @@ int main(int argc, char** argv) {
       options.FReport.empty() ? options.FOutput + "/" + CommandLine::defaultReportName : options.FReport;
   CommandLine::ReportFile report;
   std::string reportProblem;
-  const auto beginReport = [&](std::uint64_t sourceBytes) {
-    facts.FSourceBytes = sourceBytes;
-    // Reports that killed runs left open are closed before this one begins
-    // beside them.
-    const std::size_t mended = CommandLine::mendUnfinishedReports(reportPath, utcNow(), options.FSource);
-    if (mended > 0)
-      std::fprintf(stderr, "closed %zu unfinished report%s of an earlier run\n", mended, mended == 1 ? "" : "s");
-    reportProblem = report.create(reportPath, facts);
+  // runScan made the report before anything was written; its header goes in
+  // when the scan begins, the device's size known.
+  const auto beginReport = [&](CommandLine::ScanRunOutcome& start) {
+    report = std::move(start.FReport);
+    facts.FSourceBytes = start.FDeviceBytes;
+    reportProblem = report.begin(facts);
   };
 
   CommandLine::StopSignals signals(engine);
@@ -193,9 +198,12 @@ int main(int argc, char** argv) {
   handler.setProgressListener([&progress](const CommandLine::ScanPosition& position) { progress.show(position); });
   handler.setRecordListener([&report](const CommandLine::FoundFileRecord& record) { report.add(record); });
 
-  const CommandLine::ScanRunOutcome run =
-      CommandLine::runScan(engine, options.FSource, options.FOutput, handler, signals.stopSignal(),
-                           [&beginReport](const CommandLine::ScanRunOutcome& start) { beginReport(start.FDeviceBytes); });
+  CommandLine::ScanRunSetup setup;
+  setup.FReportPath = reportPath;
+  setup.FReportNamed = !options.FReport.empty();
+  setup.FMendTime = utcNow();
+  CommandLine::ScanRunOutcome run =
+      CommandLine::runScan(engine, options.FSource, options.FOutput, handler, signals.stopSignal(), setup, beginReport);
   progress.finish();
   if (run.FRefusal == CommandLine::ERunRefusal::outputFolder) {
     std::fprintf(stderr, "vx5-recover: %s\n", run.FProblem.c_str());
@@ -207,7 +215,7 @@ int main(int argc, char** argv) {
   const bool scanFailed = run.FResult != ErrorCodes::resOK && run.FResult != ErrorCodes::resCancelled;
   // Nothing was scanned (an empty image, a stop before the scan): the
   // report says so all the same.
-  if (!report.created() && reportProblem.empty()) beginReport(run.FDeviceBytes);
+  if (!report.created() && reportProblem.empty()) beginReport(run);
   CommandLine::ReportEnd end;
   end.FOutcome = stopped ? "stopped" : handler.writeFailed() ? "write failed" : scanFailed ? "failed" : "completed";
   end.FOutputFolder = options.FOutput;
@@ -217,6 +225,9 @@ int main(int argc, char** argv) {
 
   std::fputs(CommandLine::summaryText(handler.records()).c_str(), stdout);
   if (reportProblem.empty()) std::printf("report: %s\n", report.path().c_str());
+  if (!handler.writingStopped().empty())
+    std::printf("stopped writing: %s; the rest of %s was not scanned\n", handler.writingStopped().c_str(),
+                options.FSource.c_str());
   if (stopped) std::printf("stopped by the user: the rest of %s was not scanned\n", options.FSource.c_str());
   std::fflush(stdout);
   if (!reportProblem.empty()) std::fprintf(stderr, "vx5-recover: %s\n", reportProblem.c_str());

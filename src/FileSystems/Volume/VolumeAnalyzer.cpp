@@ -29,5 +29,6 @@ std::uint32_t VolumeAnalyzer::foundDirectoryCount() const { return FImpl->foundD
 std::uint32_t VolumeAnalyzer::foundFileCount() const { return FImpl->foundFileCount(); }
 unsigned VolumeAnalyzer::volumeCount() const { return FImpl->volumeCount(); }
 Volume* VolumeAnalyzer::volume(unsigned index) const { return FImpl->volume(index); }
+const FileSystemReader* VolumeAnalyzer::reader(unsigned index) const { return FImpl->reader(index); }
 
 }  // namespace FileSystems

@@ -13,6 +13,7 @@ class DataView;
 
 namespace FileSystems {
 
+class FileSystemReader;
 class LayoutAnalyzer;
 class Volume;
 class VolumeAnalyzerImpl;
@@ -48,6 +49,9 @@ class VolumeAnalyzer {
   unsigned volumeCount() const;
   // Null for a file system that received no volume.
   Volume* volume(unsigned index) const;
+  // The reader that walked volume(index) (FileSystemReader.h), null as for
+  // volume: the one face through which its entries are judged.
+  const FileSystemReader* reader(unsigned index) const;
 
  private:
   std::unique_ptr<VolumeAnalyzerImpl> FImpl;
