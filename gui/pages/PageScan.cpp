@@ -487,6 +487,8 @@ void PageScan::showProgress(int percent, const std::string& stateName) {
 bool PageScan::isPreviousEnabled() { return !controller().isScanning(); }
 bool PageScan::isNextEnabled() { return !controller().isScanning(); }
 
+bool PageScan::isWorkDone() const { return FScanController != nullptr && FScanController->isDone(); }
+
 bool PageScan::onPrevious() {
   VXController& c = controller();
   if (c.isScanning()) return false;

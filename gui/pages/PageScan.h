@@ -44,6 +44,7 @@ class PageScan : public BasePage, public ScanUI {
   // Neither while a scan thread exists, paused or not.
   bool isPreviousEnabled() override;
   bool isNextEnabled() override;
+  bool isWorkDone() const override;
   // Asks whether to discard the results; Yes empties the scan result.
   bool onPrevious() override;
   void onTimer() override;

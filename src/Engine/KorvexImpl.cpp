@@ -160,6 +160,7 @@ EResult KorvexImpl::runScan(Device* device) {
   const std::uint64_t deviceLength = deviceByteLength(*device);
   FViewSize = std::min(view->byteSize(), deviceLength > FBaseOffset ? deviceLength - FBaseOffset : 0);
   FOutputBudget = OutputBudget(FViewSize);
+  setLostFolderNote({});
   setHandles(cache, view);
 
   EResult result = resInternalError;

@@ -9,6 +9,7 @@
 #include "Engine/ReassemblyFormats.h"
 #include "Engine/RecoveredFileInfoImpl.h"
 #include "Engine/UnreadableReport.h"
+#include "FileSystems/Volume/LostFolderBudget.h"
 #include "Foundation/ErrorCodes.h"
 #include "Foundation/Mutex.h"
 #include "Foundation/SystemTime.h"
@@ -125,6 +126,7 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   std::uint64_t pauseChecks() const { return FPauseChecks; }
   // Any thread: the last finished scan's account.
   OutputBoundReport outputBoundReport() const;
+  FileSystems::LostFolderNote lostFolderNote() const;
   ErrorCodes::EResult pauseScan();
   ErrorCodes::EResult resumeScan();
 
@@ -349,6 +351,10 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   [[nodiscard]] bool admitOutput(std::uint64_t size);
   // Keeps the finished scan's account and logs what was skipped.
   void finishOutputBound();
+  // The running or last scan's lost-folder notes, summed over its volumes;
+  // under FOutputBoundMutex.
+  FileSystems::LostFolderNote FLostFolderNote;
+  void setLostFolderNote(const FileSystems::LostFolderNote& note);
 
   // Refilled for every found file; a member because building one costs an
   // allocation, and the analysis is asked for files after every block.

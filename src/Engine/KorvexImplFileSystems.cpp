@@ -168,7 +168,30 @@ EResult KorvexImpl::analyzeFileSystems(FileSystems::LayoutAnalyzer& layout, File
     if (result != resOK) return result;
     report(volumes.currentProgress(), volumes.endProgress(), 1);
   }
+  FileSystems::LostFolderNote lost;
+  for (unsigned v = 0; v < volumes.volumeCount(); ++v) {
+    const FileSystems::Volume* volume = volumes.volume(v);
+    if (volume == nullptr) continue;
+    const FileSystems::LostFolderNote& note = volume->lostFolderNote();
+    lost.Stopped = lost.Stopped || note.Stopped;
+    lost.Folders += note.Folders;
+    lost.Entries += note.Entries;
+    lost.Duplicates += note.Duplicates;
+    lost.Outside += note.Outside;
+    lost.Implausible += note.Implausible;
+  }
+  setLostFolderNote(lost);
   return resOK;
+}
+
+void KorvexImpl::setLostFolderNote(const FileSystems::LostFolderNote& note) {
+  std::lock_guard<std::mutex> lock(FOutputBoundMutex);
+  FLostFolderNote = note;
+}
+
+FileSystems::LostFolderNote KorvexImpl::lostFolderNote() const {
+  std::lock_guard<std::mutex> lock(FOutputBoundMutex);
+  return FLostFolderNote;
 }
 
 std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volumes, bool deletedOnly,

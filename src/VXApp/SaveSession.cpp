@@ -317,7 +317,14 @@ void SaveSession::recordSaved(const std::string& source, const std::string& save
   ++FFilesSaved;
   if (FFilesInFlight > 0) --FFilesInFlight;
   if (ScanResultItem* item = FResult.findItem(source)) {
-    if (lastComponent(saved) != item->targetFileName()) ++FFilesRenamed;
+    // Only a refused name is the destination's doing; the others say why apart.
+    SaveOutcome names;
+    countSavedNameChange(savedNameChange(item->targetFileName(), lastComponent(saved), item->originalDeleted(),
+                                         FGeneratedNameKeys.count(source) > 0),
+                         names);
+    FFilesRenamed += names.renamed;
+    FOutcome.firstLetterLost += names.firstLetterLost;
+    FOutcome.namesMapped += names.namesMapped;
     item->setWorkFileName(saved);
     item->setSaved();
   }

@@ -88,22 +88,26 @@ TEST(RestartStateTest, TheLaunchersReasonNamesItsMessage) {
     const char* value;
     AdminRefusal refusal;
     const char* key;
+    bool offeredAgain;  // the Device page may offer the restart once more
   };
   const Case cases[] = {
-      {nullptr, AdminRefusal::None, ""},
-      {"", AdminRefusal::None, ""},
-      {"dismissed", AdminRefusal::Dismissed, "AdminRights.Dismissed"},
-      {"not-authorised", AdminRefusal::NotAuthorised, "AdminRights.NotAuthorised"},
-      {"no-agent", AdminRefusal::NoAgent, "AdminRights.NoAgent"},
-      {"no-pkexec", AdminRefusal::NoPkexec, "AdminRights.NoPkexec"},
-      // An older launcher, or anything else: still no second question.
-      {"declined", AdminRefusal::Unknown, "AdminRights.Declined"},
-      {"Dismissed", AdminRefusal::Unknown, "AdminRights.Declined"},
+      {nullptr, AdminRefusal::None, "", true},
+      {"", AdminRefusal::None, "", true},
+      // The user may answer the request this time, or type the password right.
+      {"dismissed", AdminRefusal::Dismissed, "AdminRights.Dismissed", true},
+      {"not-authorised", AdminRefusal::NotAuthorised, "AdminRights.NotAuthorised", true},
+      // Nothing can ask for a password: the same request fails the same way.
+      {"no-agent", AdminRefusal::NoAgent, "AdminRights.NoAgent", false},
+      {"no-pkexec", AdminRefusal::NoPkexec, "AdminRights.NoPkexec", false},
+      // An older launcher, or anything else: still no second question at start.
+      {"declined", AdminRefusal::Unknown, "AdminRights.Declined", true},
+      {"Dismissed", AdminRefusal::Unknown, "AdminRights.Declined", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
     EXPECT_EQ(Application::adminRefusalFromEnvironment(c.value), c.refusal);
     EXPECT_EQ(Application::adminRefusalTextKey(c.refusal), c.key);
+    EXPECT_EQ(Application::adminRestartWorthOffering(c.refusal), c.offeredAgain);
   }
 }
 

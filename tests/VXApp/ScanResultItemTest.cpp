@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileInfo/FileTypes.h"
 #include "Foundation/PendingRemovals.h"
 #include "Foundation/UnicodeConversion.h"
 #include "TestKit/Fixtures.h"
@@ -200,6 +201,32 @@ TEST(ScanResultItemOriginTest, EachFileTellsWhereItCameFrom) {
   EXPECT_EQ(origin.volumeIndex, 1u);
   EXPECT_EQ(carved->origin().state, VX::rsCarved);
   EXPECT_TRUE(carved->origin().name.empty());
+}
+
+// An overwritten entry's clusters hold another file now: the entry is told
+// by its own name's type and size, a live or deleted one by its content.
+TEST(ScanResultItemOriginTest, AnOverwrittenEntryIsDescribedByItsEntryNotByTheBytesInItsPlace) {
+  ScanResultHarness h;
+  std::vector<std::uint8_t> movie = TestKit::readFileBytes(TestKit::samplePath("QuickTime.mov"));
+  ASSERT_FALSE(movie.empty());
+  movie.resize(movie.size() + 40000, 0);  // the entry is larger than the movie in its place
+  const FileInf::EFileType jpegByName = FileInf::fileTypeFromExtension("JPG");
+  ASSERT_NE(jpegByName, FileInf::ftUnknown);
+  struct Case {
+    VX::ERecoveredState state;
+    FileInf::EFileType expected;
+  };
+  for (const Case& c : {Case{VX::rsOverwritten, jpegByName}, Case{VX::rsDeleted, FileInf::ftMP4}}) {
+    SCOPED_TRACE(static_cast<int>(c.state));
+    ScanResultItem* item = h.foundNamed("?MG_0003.JPG", c.state, FileInf::ftMP4, movie);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->fileType(), c.expected);
+    h.complete(item->key());
+    ASSERT_NE(item->fileInfo(), nullptr);
+    if (c.state != VX::rsOverwritten) continue;
+    EXPECT_EQ(item->fileInfo()->fileType(), jpegByName) << "not the bytes now in the entry's place";
+    EXPECT_EQ(item->fileInfo()->fileSize(), movie.size()) << "the entry's size";
+  }
 }
 
 // Names without data of their own (an overwritten entry, a second name of

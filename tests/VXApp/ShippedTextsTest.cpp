@@ -214,8 +214,11 @@ TEST_F(ShippedTextsTest, DevicesThatNeedAdministratorRightsSaySo) {
             std::string::npos);
   VariableSet backup;
   backup.add("Error", ErrorCodes::resAccessDenied);
-  EXPECT_NE(FManager.expand("DialogSave.SaveFailedMessage", backup).find("this device needs administrator rights"),
-            std::string::npos);
+  const std::string backupFailed = FManager.expand("DialogSave.SaveFailedMessage", backup);
+  EXPECT_NE(backupFailed.find("this device needs administrator rights"), std::string::npos);
+  // The copy is started from the device list: the text never sends the user there.
+  EXPECT_EQ(backupFailed.find("Go back"), std::string::npos) << backupFailed;
+  EXPECT_NE(backupFailed.find("press Next"), std::string::npos) << backupFailed;
   VariableSet readError;
   readError.add("Error", ErrorCodes::resIOError);
   EXPECT_EQ(FManager.expand("DialogSave.SaveFailedMessage", readError).find("administrator"), std::string::npos);

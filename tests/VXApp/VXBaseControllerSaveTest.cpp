@@ -393,7 +393,10 @@ TEST(SaveRoadTest, NamesTheDestinationRefusesAreSavedUnderNamesItTakes) {
     EXPECT_EQ(m.listener.FNotes.back(), "saveCompleted");
     EXPECT_EQ(c.filesSaved(), std::size(rows)) << "every file is saved, none asked about";
     EXPECT_EQ(c.filesFailed(), 0u);
-    EXPECT_EQ(c.lastSaveOutcome().renamed, std::size(rows) - 1);
+    // Only the name the destination refused is its doing; the others were
+    // made portable before any was tried.
+    EXPECT_EQ(c.lastSaveOutcome().renamed, 1u);
+    EXPECT_EQ(c.lastSaveOutcome().namesMapped, std::size(rows) - 2);
     for (std::size_t i = 0; i < std::size(rows); ++i) {
       SCOPED_TRACE(rows[i].FTarget);
       ASSERT_TRUE(items[i]->saved());

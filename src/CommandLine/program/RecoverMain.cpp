@@ -235,6 +235,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vx5-recover: %llu files of %llu bytes left out: they would write more than %s holds\n",
                  static_cast<unsigned long long>(bound.skippedFiles), static_cast<unsigned long long>(bound.skippedBytes),
                  options.FSource.c_str());
+  if (const FileSystems::LostFolderNote lost = engine.lostFolderNote(); lost.Stopped)
+    std::fprintf(stderr, "vx5-recover: the lost-folder search stopped after %llu folders (%llu entries): "
+                 "folders that no entry names beyond them were not read\n",
+                 static_cast<unsigned long long>(lost.Folders), static_cast<unsigned long long>(lost.Entries));
   listUnreadable(run, handler.records());
 
   if (stopped) return exitStopped;

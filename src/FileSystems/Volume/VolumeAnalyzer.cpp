@@ -12,6 +12,7 @@ ErrorCodes::EResult VolumeAnalyzer::setOption(unsigned index, std::uint64_t valu
   return FImpl->setOption(index, value);
 }
 std::uint64_t VolumeAnalyzer::getOption(unsigned index) const { return FImpl->getOption(index); }
+void VolumeAnalyzer::setLostFolderLimits(const LostFolderLimits& limits) { FImpl->setLostFolderLimits(limits); }
 ErrorCodes::EResult VolumeAnalyzer::addFileSystem(const FileSystemInfo& info) { return FImpl->addFileSystem(info); }
 ErrorCodes::EResult VolumeAnalyzer::removeFileSystem(unsigned index) { return FImpl->removeFileSystem(index); }
 ErrorCodes::EResult VolumeAnalyzer::addFileSystemsFromLayoutAnalyzer(const LayoutAnalyzer& layoutAnalyzer) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileSystems/FileSystemInfo.h"
+#include "FileSystems/Volume/LostFolderBudget.h"
 #include "FileSystems/Volume/VolumeAnalyzerOptions.h"
 #include "Foundation/ErrorCodes.h"
 
@@ -33,6 +34,10 @@ class VolumeAnalyzer {
 
   ErrorCodes::EResult setOption(unsigned index, std::uint64_t value);
   std::uint64_t getOption(unsigned index) const;
+  // How far the scanners may guess lost folders (LostFolderBudget.h): set
+  // before prepare; each volume tells what its scanner did
+  // (Volume::lostFolderNote).
+  void setLostFolderLimits(const LostFolderLimits& limits);
   ErrorCodes::EResult addFileSystem(const FileSystemInfo& info);
   ErrorCodes::EResult removeFileSystem(unsigned index);
   ErrorCodes::EResult addFileSystemsFromLayoutAnalyzer(const LayoutAnalyzer& layoutAnalyzer);

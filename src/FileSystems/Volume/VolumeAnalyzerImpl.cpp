@@ -68,6 +68,7 @@ void VolumeAnalyzerImpl::setUp(FileSystemData& record) {
   record.View = std::make_unique<Utils::SubsetDataView>(*this, begin, end);
   const FileSystemFormat* format = fileSystemFormat(record.Info.FileSystem);
   std::unique_ptr<FSScanner> scanner = createScanner(FOptions, *record.View, record.Info);
+  if (scanner != nullptr) scanner->setLostFolderLimits(FLostFolderLimits);
   if (format != nullptr) record.Reader = format->NewReader(FOptions, *record.View, record.Info, std::move(scanner));
   if (record.Reader == nullptr || record.Reader->open() != ErrorCodes::resOK) {
     record.Reader.reset();
@@ -142,6 +143,7 @@ void VolumeAnalyzerImpl::reset() {
   FFoundDirectoryCount = 0;
   FFoundFileCount = 0;
   FOptions = {1, 0, 0, 0};
+  FLostFolderLimits = LostFolderLimits{};
 }
 
 Volume* VolumeAnalyzerImpl::volume(unsigned index) const {

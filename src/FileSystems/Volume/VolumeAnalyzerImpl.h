@@ -39,6 +39,9 @@ class VolumeAnalyzerImpl : public Utils::DataViewDelegate {
   // Any state; an index above 3 is ignored and reads 0.
   ErrorCodes::EResult setOption(unsigned index, std::uint64_t value);
   std::uint64_t getOption(unsigned index) const;
+  // How far each scanner may guess lost folders; taken by prepare, back to
+  // the defaults on reset.
+  void setLostFolderLimits(const LostFolderLimits& limits) { FLostFolderLimits = limits; }
 
   ErrorCodes::EResult addFileSystem(const FileSystemInfo& info);
   ErrorCodes::EResult removeFileSystem(unsigned index);
@@ -76,6 +79,7 @@ class VolumeAnalyzerImpl : public Utils::DataViewDelegate {
   void setUp(FileSystemData& record);
 
   VolumeAnalyzerOptions FOptions{};
+  LostFolderLimits FLostFolderLimits;
   std::vector<FileSystemData> FFileSystems;
   std::uint64_t FCurrentProgress = 0;
   std::uint64_t FEndProgress = 0;
