@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <vector>
 #include <signal.h>
 #include "VX5BuildPaths.h"
 
@@ -64,8 +65,14 @@ std::map<std::string, Listed> readReport(const std::string& path) {
     const TiXmlElement* e = parent->FirstChildElement(name);
     return e != nullptr && e->GetText() != nullptr ? std::string(e->GetText()) : std::string();
   };
-  for (const TiXmlElement* file = document.RootElement()->FirstChildElement("fileobject"); file != nullptr;
-       file = file->NextSiblingElement("fileobject")) {
+  // Each file system's files sit in its volume element.
+  std::vector<const TiXmlElement*> files;
+  for (const TiXmlElement* volume = document.RootElement()->FirstChildElement("volume"); volume != nullptr;
+       volume = volume->NextSiblingElement("volume"))
+    for (const TiXmlElement* file = volume->FirstChildElement("fileobject"); file != nullptr;
+         file = file->NextSiblingElement("fileobject"))
+      files.push_back(file);
+  for (const TiXmlElement* file : files) {
     Listed entry;
     entry.FState = text(file, "vx5:state");
     entry.FSaved = text(file, "vx5:saved");
