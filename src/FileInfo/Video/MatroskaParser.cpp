@@ -163,7 +163,8 @@ MatroskaParser::EWalkEnd MatroskaParser::walkOpenCluster(std::uint64_t begin, st
     if (!isClusterChild(child.id)) return isTopLevel(child.id) ? EWalkEnd::Reached : EWalkEnd::Foreign;
     if (child.unknownSize) return EWalkEnd::Foreign;
     const std::uint64_t body = p + child.headerLength;
-    if (body > end || child.size > end - body) return EWalkEnd::DataEnds;
+    // Past the data: cut short; past a known-size Segment's end: damaged.
+    if (body > end || child.size > end - body) return end < byteSize() ? EWalkEnd::Foreign : EWalkEnd::DataEnds;
     if (child.id == idSimpleBlock && !isPlausibleBlock(body, child.size)) return EWalkEnd::Foreign;
     if (child.id == idBlockGroup) {
       // Its Block comes first.
@@ -255,7 +256,7 @@ ParseResult MatroskaParser::doParse() {
   if (end == EWalkEnd::DataEnds) {
     // Cut by the end of the data: everything up to it was walked or lies in
     // the element the data ends in.
-    FVerifiedSize = dataEnd;
+    FVerifiedSize = fileSize();
     return ParseResult::Partial;
   }
   LOG_DEBUG << "Matroska segment at " << segmentAt << ": walk stopped at " << walked << " of " << claimedEnd;

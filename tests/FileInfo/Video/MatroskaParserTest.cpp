@@ -158,6 +158,11 @@ TEST(MatroskaParserTest, HeadersAndSegments) {
       {"OpenCluster", webm + segment(unknown) + Bytes{0x1F, 0x43, 0xB6, 0x75, 0xFF, 0xE7, 0x81, 0x00} +
                           Bytes{0xA3, 0x85, 0x81, 0x00, 0x00, 0x80, 0x55} + kInfo + Bytes(8, 0),
        ParseResult::Parsed, h + 15 + kInfo.size(), h + 15 + kInfo.size()},
+      // A child of an open Cluster that runs past a known-size Segment's end
+      // (a fuzzer's find: the walk took it for data cut short).
+      {"OpenClusterPastTheSegment", webm + segment(12) + Bytes{0x1F, 0x43, 0xB6, 0x75, 0xFF, 0xE7, 0x81, 0x00} +
+                                        Bytes{0xA3, 0x85, 0x81, 0x00, 0x00, 0x80, 0x55} + Bytes(600, 0),
+       ParseResult::Partial, h + 12, h + 8},
       {"BlockWithoutTrack", webm + segment(unknown) + Bytes{0x1F, 0x43, 0xB6, 0x75, 0xFF, 0xE7, 0x81, 0x00} +
                                 Bytes{0xA3, 0x85, 0x80, 0x00, 0x00, 0x80, 0x55} + kInfo,
        ParseResult::Parsed, h + 8, h + 8},
