@@ -17,6 +17,7 @@
 #include "Image/MovieFrame/Confinement.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,24 @@ bool writeAll(int fd, const void* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// Keeps the process on the first processor it may run on. libheif's AV1
+// decoder starts a thread for each processor it sees: a picture needs one,
+// the others stay with the scan, and the address-space limit is not spent on
+// thread stacks on a machine of many cores.
+void keepToOneProcessor() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    (void)::sched_setaffinity(0, sizeof one, &one);
+    return;
+  }
 }
 
 int usage() {
@@ -69,6 +88,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vx5-movie-frame: cannot open %s: %s\n", argv[next], std::strerror(errno));
     return 2;
   }
+  if (heif) keepToOneProcessor();
   if (!confineProcess(heif ? EThreads::Allowed : EThreads::None)) {
     std::fprintf(stderr, "vx5-movie-frame: cannot confine the process: %s\n", std::strerror(errno));
     return 3;
