@@ -226,6 +226,13 @@ int main(int argc, char** argv) {
                  static_cast<unsigned long long>(bound.skippedFiles), static_cast<unsigned long long>(bound.skippedBytes),
                  static_cast<unsigned long long>(bound.foundBytes), static_cast<unsigned long long>(bound.bound));
   }
+  if (const FileSystems::LostFolderNote lost = engine.lostFolderNote(); lost.Folders != 0 || lost.Stopped) {
+    std::fprintf(stderr, "lost-folder search: %llu folders, %llu entries kept; %llu duplicates, %llu outside, "
+                 "%llu implausible left out%s\n",
+                 static_cast<unsigned long long>(lost.Folders), static_cast<unsigned long long>(lost.Entries),
+                 static_cast<unsigned long long>(lost.Duplicates), static_cast<unsigned long long>(lost.Outside),
+                 static_cast<unsigned long long>(lost.Implausible), lost.Stopped ? "; stopped at its limits" : "");
+  }
   if (const int signal = signals.stopSignal(); signal != 0) {
     std::fprintf(stderr, "scan canceled by %s\n", strsignal(signal));
     return 128 + signal;

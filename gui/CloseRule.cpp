@@ -41,7 +41,3 @@ CloseAction closeAction(CloseQuestion question, bool confirmed) {
   }
   return CloseAction::Stay;
 }
-
-std::uint64_t unsavedFiles(std::uint64_t keptFiles, std::uint64_t savedFiles) {
-  return keptFiles > savedFiles ? keptFiles - savedFiles : 0;
-}

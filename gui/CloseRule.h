@@ -24,7 +24,9 @@ enum class CloseAction {
 struct CloseFacts {
   bool FScanning = false;  // a scan thread exists, running or paused
   bool FSaving = false;    // a save thread exists
-  // Found files the user kept and has not saved yet (see unsavedFiles).
+  // Found files the user kept and has not saved yet, counted file by file
+  // (VXBaseController::unsavedFileCount): what an earlier save or an
+  // earlier scan wrote says nothing about the files listed now.
   std::uint64_t FUnsavedFiles = 0;
   // Quitting was already chosen (an earlier answer, a termination signal):
   // nothing more is asked.
@@ -51,5 +53,3 @@ CloseQuestionTexts closeQuestionTexts(CloseQuestion question);
 // The answer: `confirmed` is Quit or Stop-and-quit, false Cancel or Go on
 // (also the window closed without an answer).
 CloseAction closeAction(CloseQuestion question, bool confirmed);
-// The kept files of the scan result less those the last save wrote.
-std::uint64_t unsavedFiles(std::uint64_t keptFiles, std::uint64_t savedFiles);

@@ -86,7 +86,7 @@ void DialogSave::CreateControls() {
 }
 
 std::unique_ptr<VXApp::BackupThread> DialogSave::createThread(VX::Device* device, const std::string& targetPath) {
-  return std::make_unique<VXApp::BackupThread>(device, targetPath);
+  return std::make_unique<VXApp::BackupThread>(device, targetPath, FController.fileOwner());
 }
 
 bool DialogSave::runBackup(const std::string& targetPath) {

@@ -41,8 +41,8 @@ class DialogSave : public wxDialog {
   bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos = wxDefaultPosition,
               const wxSize& size = wxSize(400, 300), long style = wxCAPTION | wxTAB_TRAVERSAL);
 
-  // Copies the selected device into `targetPath` (created or truncated, mode
-  // 0600) and returns once the outcome was shown: true when the copy is
+  // Copies the selected device into `targetPath` (created or truncated, the
+  // user's: see VXApp::BackupThread) and returns once the outcome was shown: true when the copy is
   // complete, the image then registered and selected. False, with nothing
   // shown, when the backup controller refuses the start (no selected device,
   // a target on the device itself).

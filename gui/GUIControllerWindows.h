@@ -39,7 +39,13 @@ class GUIControllerWindows {
 
   // Window geometry under the user settings group "Windows/" + name.
   void saveWindowGeometry(wxWindow* window, const std::string& name);
+  // The stored frame, fitted to the display's work area (placeWindow);
+  // nothing stored, nothing changes.
   void restoreWindowGeometry(wxWindow* window, const std::string& name);
+  // Moves and shrinks the window wholly onto its display's work area, and
+  // its least size with it; for a frame whose decorations are known only
+  // once it is shown.
+  void keepOnScreen(wxWindow* window);
   void saveSashPosition(wxSplitterWindow* splitter, const std::string& name);
   void restoreSashPosition(wxSplitterWindow* splitter, const std::string& name);
   void saveColumnWidths(wxListCtrl* list, const std::string& name);

@@ -22,3 +22,8 @@ MessageLayout layoutMessage(const std::wstring& text, const std::vector<int>& wi
   }
   return layout;
 }
+
+int messageClientWidth(int contentWidth, int titleWidth, int availableWidth) {
+  const int titled = std::max(titleWidth, 0) + titleBarButtonsRoom;
+  return std::max(contentWidth, std::min(titled, std::max(availableWidth, 0)));
+}

@@ -22,3 +22,13 @@ struct MessageLayout {
 // end lines; nothing else of the text is dropped.
 MessageLayout layoutMessage(const std::wstring& text, const std::vector<int>& widths, int averageCharWidth,
                             int availableWidth, int lineHeight, int availableHeight);
+
+// Room the window manager's title bar takes beside the title: its buttons
+// and margins (close, and often minimise and maximise).
+constexpr int titleBarButtonsRoom = 128;
+
+// The least client width of the message window: wide enough that the title
+// (titleWidth pixels in the title bar's font) stands whole beside the title
+// bar's buttons, no wider than the screen's room; contentWidth when that is
+// already wider.
+int messageClientWidth(int contentWidth, int titleWidth, int availableWidth);

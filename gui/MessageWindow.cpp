@@ -71,7 +71,11 @@ int MessageWindow::show(const wxString& message, const wxString& caption, unsign
   SetTitle(caption);
   setMessage(message);
   FShown = MessageContent{message.ToStdWstring(), caption.ToStdWstring(), flags, FButtonLabels};
-  Fit();
+  // Fitted with the text's size as the least client size: the toolkit learns
+  // the window manager's decorations only once the window is up, and would
+  // take them from the text's room rather than grow the frame.
+  GetSizer()->SetSizeHints(this);
+  fitTitle();
   Centre(wxBOTH);
   if (FFollower) {
     FFollowTimer.SetOwner(this);
@@ -135,7 +139,8 @@ void MessageWindow::OnFollowTimer(wxTimerEvent& /*event*/) {
   buildButtons(next.FContent->FFlags);
   SetTitle(wxString(next.FContent->FCaption));
   setMessage(wxString(next.FContent->FMessage));
-  Fit();
+  GetSizer()->SetSizeHints(this);
+  fitTitle();
   Layout();
 }
 
@@ -163,6 +168,25 @@ void MessageWindow::setMessage(const wxString& message) {
   }
   // As text: an ampersand in a path is no mnemonic.
   FMessageText->SetLabelText(wrapped);
+}
+
+// The title bar's font is the window manager's: the window's own font in
+// bold, a little larger, stands in for it.
+void MessageWindow::fitTitle() {
+  wxFont font = GetFont();
+  font.MakeBold();
+  font.SetFractionalPointSize(font.GetFractionalPointSize() * 1.2);
+  wxBitmap bitmap(1, 1);
+  wxMemoryDC dc(bitmap);
+  dc.SetFont(font);
+  const int displayIndex = wxDisplay::GetFromWindow(GetParent() ? GetParent() : this);
+  const wxRect screen = wxDisplay(displayIndex == wxNOT_FOUND ? 0u : static_cast<unsigned>(displayIndex)).GetClientArea();
+  const wxSize client = GetClientSize();
+  const int width = messageClientWidth(client.x, dc.GetTextExtent(GetTitle()).x, screen.width - 2 * screenMargin);
+  if (width <= client.x) return;
+  SetMinClientSize(wxSize(width, client.y));
+  SetClientSize(wxSize(width, client.y));
+  Layout();
 }
 
 void MessageWindow::onButton(wxCommandEvent& event) {

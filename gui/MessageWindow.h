@@ -58,6 +58,8 @@ class MessageWindow : public wxDialog {
   void CreateControls();
   void OnCreate(wxWindowCreateEvent& event) { event.Skip(); }
   void setMessage(const wxString& message);
+  // Widens the window until its title stands whole in the title bar.
+  void fitTitle();
   // The buttons of `flags` in place of those shown, the default one focused.
   void buildButtons(unsigned flags);
   void OnFollowTimer(wxTimerEvent& event);

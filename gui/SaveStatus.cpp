@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 int saveProgressPercent(unsigned saved, unsigned failed, unsigned total) {
   if (total == 0) return 0;
@@ -48,6 +49,35 @@ int ListColumnWidth::textAdded(int textWidth) {
 int ListColumnWidth::fitted(int columnWidth) {
   if (FMargin < 0) FMargin = std::max(columnWidth - FWidest, 0);
   return std::max(columnWidth, FWidest + FMargin);
+}
+
+std::vector<int> columnsWithin(const std::vector<int>& wanted, const std::vector<int>& least, int available) {
+  const auto leastOf = [&](std::size_t i) { return i < least.size() ? std::max(least[i], 0) : 0; };
+  // The widths with every column narrowed to `cap`, but not below its least
+  // width nor above what it wants.
+  const auto capped = [&](long long cap) {
+    std::vector<int> widths(wanted.size());
+    long long sum = 0;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      const long long want = std::max(wanted[i], 0);
+      widths[i] = static_cast<int>(std::min(want, std::max<long long>(leastOf(i), cap)));
+      sum += widths[i];
+    }
+    return std::pair{widths, sum};
+  };
+  long long widest = 0;
+  for (const int w : wanted) widest = std::max<long long>(widest, w);
+  if (capped(widest).second <= available) return capped(widest).first;
+  // The largest cap whose columns fit.
+  long long low = 0, high = widest;
+  while (low < high) {
+    const long long middle = low + (high - low + 1) / 2;
+    if (capped(middle).second <= available)
+      low = middle;
+    else
+      high = middle - 1;
+  }
+  return capped(low).first;
 }
 
 PicturePlace placePicture(int canvasWidth, int canvasHeight, int pictureWidth, int pictureHeight) {

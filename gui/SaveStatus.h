@@ -4,6 +4,7 @@
 #include "Translation/VariableSet.h"
 
 #include <string>
+#include <vector>
 
 // The display-free decisions of the Save page and its save controller: the
 // percentage, the status texts' keys and variables, when the file list's
@@ -60,6 +61,13 @@ class ListColumnWidth {
   int FWidest = 0;
   int FMargin = -1;
 };
+
+// The widths the list shows its columns at: as wanted while they all fit
+// the list's width; else the widest are narrowed to one cap, none below its
+// least width (its heading), so every column stays in view and a narrowed
+// text ends in an ellipsis rather than at the list's edge. When even the
+// least widths do not fit, the columns keep those (the list scrolls).
+std::vector<int> columnsWithin(const std::vector<int>& wanted, const std::vector<int>& least, int available);
 
 // Where a picture is drawn on a canvas: centred where it is smaller (an odd
 // remainder leaves the extra pixel right or below), from the top-left corner

@@ -170,7 +170,10 @@ void ScanController::selectionChanged(int index) {
 }
 
 void ScanController::checkToggled(int index) {
-  if (VXApp::ScanResultItem* item = itemAt(index)) item->setKeep(strip().isChecked(index));
+  VXApp::ScanResultItem* item = itemAt(index);
+  if (!item) return;
+  // A name listed only has nothing to save: its box stays clear.
+  if (!item->setKeep(strip().isChecked(index))) strip().setChecked(index, item->keep());
 }
 
 void ScanController::hoverChanged(int /*index*/) {

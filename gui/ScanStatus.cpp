@@ -6,7 +6,8 @@
 ScanStatus chooseScanStatus(const ScanStatusFacts& facts) {
   if (!facts.hasController) return {"ScanInactive", 0};
   if (facts.done) {
-    if (facts.endCode == ErrorCodes::resOK) return {"ScanCompleted", 100};
+    if (facts.endCode == ErrorCodes::resOK)
+      return {facts.outputBounded ? "ScanCompletedBounded" : "ScanCompleted", 100};
     if (facts.endCode == ErrorCodes::resCancelled) return {"ScanCanceled", facts.progressPercent};
     // The device was read; the work disk is what failed.
     if (facts.writeFailed) return {"ScanWriteFailed", facts.progressPercent};

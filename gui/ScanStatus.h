@@ -22,10 +22,11 @@ struct ScanStatusFacts {
   VXApp::EScanSuspendReason pauseReason = VXApp::EScanSuspendReason::none;  // the last one shown
   int progressPercent = 0;     // the controller's progressPercent
   bool writeFailed = false;    // done: a found file could not be written to the work folder
+  bool outputBounded = false;  // done: found files were left out at the bound on what a scan writes
 };
 
 struct ScanStatus {
-  // "ScanInactive", "ScanCompleted", "ScanCanceled", "ScanFailed",
+  // "ScanInactive", "ScanCompleted", "ScanCompletedBounded", "ScanCanceled", "ScanFailed",
   // "ScanWriteFailed", "ScanActive", "ScanPausedAccess", "ScanPausedSpace"
   // or "ScanPaused".
   std::string stateName;

@@ -149,7 +149,8 @@ Application::RestartState VXController::placeForRestart() {
 }
 
 void VXController::resumeAfterRestart() {
-  if (const std::optional<Application::RestartState>& state = restartState()) {
+  // A state that names only the user who asked for the rights is no place.
+  if (const std::optional<Application::RestartState>& state = restartState(); state && state->holdsPlace()) {
     LOG_DEBUG << "Resuming at page " << state->FPage << " after a restart";
     if (state->FCategories)
       for (int category = 0; category < categoryCount; ++category)

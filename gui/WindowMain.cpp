@@ -205,6 +205,20 @@ void WindowMain::createControls() {
 
   Centre(wxBOTH);
   FWizard.restoreWindowGeometry(this, "WindowMain");
+  FWizard.keepOnScreen(this);
+  Bind(wxEVT_SHOW, &WindowMain::OnShowOrActivate, this);
+  Bind(wxEVT_ACTIVATE, &WindowMain::OnShowOrActivate, this);
+}
+
+void WindowMain::OnShowOrActivate(wxEvent& event) {
+  event.Skip();
+  if (event.GetEventType() == wxEVT_SHOW && !static_cast<wxShowEvent&>(event).IsShown()) return;
+  if (event.GetEventType() == wxEVT_ACTIVATE) {
+    if (FActivatedOnce || !static_cast<wxActivateEvent&>(event).GetActive()) return;
+    FActivatedOnce = true;
+  }
+  // After the toolkit's own handling, with the frame's size as mapped.
+  CallAfter([this] { WXUtils::runGuarded("WindowMain::keepOnScreen", [this] { FWizard.keepOnScreen(this); }); });
 }
 
 void WindowMain::moveButtonToFooter(wxBitmapButton* button, WXUtils::TransparentText* label) {
@@ -374,7 +388,9 @@ void WindowMain::updateStep() {
   WizardHost& c = FWizard;
   const EPage page = c.page();
   const unsigned filesLeft = c.application().lastSaveOutcome().left;
-  const WindowMainStep step = WindowMainStep::forPage(page, pageName(page), filesLeft);
+  BasePage* current = c.currentPage();
+  FStepWorkDone = current != nullptr && current->isWorkDone();
+  const WindowMainStep step = WindowMainStep::forPage(page, pageName(page), filesLeft, FStepWorkDone);
   Translation::VariableSet left;
   left.add("FilesLeft", filesLeft);
   labelPageName->SetLabel(step.pageNameKey.empty() ? wxString() : text(step.pageNameKey, left));
@@ -437,6 +453,8 @@ void WindowMain::updateButtons() {
   buttonPrevious->Enable(page != nullptr && page->isPreviousEnabled());
   buttonNext->Enable(page != nullptr && page->isNextEnabled());
   buttonOptions->Enable(!c.isBusy());
+  // A search or saving that ended: the header says so.
+  if ((page != nullptr && page->isWorkDone()) != FStepWorkDone) updateStep();
 }
 
 void WindowMain::keepFocusReachable() {
@@ -488,8 +506,7 @@ CloseFacts WindowMain::closeFacts() const {
   CloseFacts facts;
   facts.FScanning = app.isScanning();
   facts.FSaving = app.isSaving();
-  const auto* result = app.scanResult();
-  facts.FUnsavedFiles = result ? unsavedFiles(result->keptCount(), app.filesSaved()) : 0;
+  facts.FUnsavedFiles = app.unsavedFileCount();
   facts.FQuitChosen = FQuitChosen;
   return facts;
 }

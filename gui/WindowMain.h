@@ -165,6 +165,10 @@ class WindowMain : public wxFrame {
   void OnMainPanelSize(wxSizeEvent& event);
   // Return presses Next (or Finish) unless the focused control wants the key.
   void OnCharHook(wxKeyEvent& event);
+  // Once shown, when the window manager has told its decorations: the frame
+  // is moved and shrunk wholly onto the display (a saved or built size
+  // larger than the screen would hide Next).
+  void OnShowOrActivate(wxEvent& event);
   void setStepIndicatorSize(const wxSize& size);
   // Widens the step indicator (picture centred) until the step text fits on
   // one line in the step font.
@@ -208,8 +212,11 @@ class WindowMain : public wxFrame {
   bool FFirstIdleDone = false;
   bool FQuitChosen = false;
   bool FClosing = false;
+  bool FActivatedOnce = false;
   bool FButtonsInFooter = false;
   bool FStepHandlersConnected = false;
+  // The header shows the current page's work as ended ("...Done" texts).
+  bool FStepWorkDone = false;
   Utils::Launcher FLauncher;  // empty: the desktop's opener, watched
 
   wxDECLARE_CLASS(WindowMain);

@@ -4,16 +4,20 @@
 
 namespace {
 constexpr int pageWelcome = 0;
+constexpr int pageScan = 4;
+constexpr int pageSave = 5;
 constexpr int pageCompleted = lastStepIndex;
 }  // namespace
 
-WindowMainStep WindowMainStep::forPage(int page, const std::string& pageName, unsigned filesLeft) {
+WindowMainStep WindowMainStep::forPage(int page, const std::string& pageName, unsigned filesLeft, bool workDone) {
   WindowMainStep step;
   const bool isPage = page >= pageWelcome && page <= pageCompleted;
   step.nextKey = page == pageCompleted ? "WindowMain.LabelFinish" : "WindowMain.LabelNext";
   step.previousShown = page != pageWelcome;
   if (!isPage) return step;
-  const std::string suffix = page == pageCompleted && filesLeft > 0 ? "NotSaved" : "";
+  const std::string suffix = page == pageCompleted && filesLeft > 0             ? "NotSaved"
+                             : (page == pageScan || page == pageSave) && workDone ? "Done"
+                                                                                  : "";
   step.pageNameKey = "Page" + pageName + ".PageName" + suffix;
   step.pageDescriptionKey = "Page" + pageName + ".PageDescription" + suffix;
   if (page > pageWelcome) step.stepIndex = page;

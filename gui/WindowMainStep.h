@@ -24,7 +24,10 @@ struct WindowMainStep {
   // filesLeft: kept files the last save did not save; on the Completed page
   // the header then says they are not saved yet ("...NotSaved" keys, whose
   // texts read the FilesLeft variable) instead of "Done".
-  static WindowMainStep forPage(int page, const std::string& pageName, unsigned filesLeft = 0);
+  // workDone: the page's work (the search, the saving) has ended; its header
+  // then takes the "...Done" keys instead of saying the work goes on.
+  static WindowMainStep forPage(int page, const std::string& pageName, unsigned filesLeft = 0,
+                                bool workDone = false);
 };
 
 struct StepIndicatorSize {

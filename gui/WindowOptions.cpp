@@ -16,6 +16,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/clntdata.h>
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -36,6 +37,8 @@ wxBEGIN_EVENT_TABLE(WindowOptions, wxDialog)
   EVT_CHOICE(WindowOptions::idChoiceLanguage, WindowOptions::OnChoiceLanguageSelected)
   EVT_CHECKBOX(WindowOptions::idCBDebugLog, WindowOptions::OnCheckboxDebugLogClick)
   EVT_BUTTON(WindowOptions::idButtonDebugLogFile, WindowOptions::OnButtonDebugLogFileClick)
+  EVT_BUTTON(WindowOptions::idButtonWorkFolder, WindowOptions::OnButtonWorkFolderClick)
+  EVT_BUTTON(WindowOptions::idButtonWorkFolderDefault, WindowOptions::OnButtonWorkFolderDefaultClick)
   EVT_BUTTON(WindowOptions::idButtonOK, WindowOptions::OnButtonOKClick)
   EVT_BUTTON(WindowOptions::idButtonCancel, WindowOptions::OnButtonCancelClick)
 wxEND_EVENT_TABLE()
@@ -81,6 +84,20 @@ void WindowOptions::createControls() {
   CBFileSystems->SetValue(true);
   fileSystemsRow->Add(CBFileSystems, 20, rowFlags, 5);
 
+  auto* workRow = new wxBoxSizer(wxHORIZONTAL);
+  top->Add(workRow, 0, wxEXPAND | wxALL, 5);
+  LabelWorkFolder = new wxStaticText(this, wxID_STATIC, wxGetTranslation("LabelWorkFolder"));
+  workRow->Add(LabelWorkFolder, 10, rowFlags, 5);
+  auto* workValue = new wxBoxSizer(wxHORIZONTAL);
+  workRow->Add(workValue, 20, wxALIGN_CENTER_VERTICAL, 5);
+  LabelWorkFolderValue = new wxStaticText(this, wxID_STATIC, wxGetTranslation("LabelWorkFolderValue"),
+                                          wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE);
+  workValue->Add(LabelWorkFolderValue, 1, rowFlags, 5);
+  ButtonWorkFolder = new wxButton(this, idButtonWorkFolder, wxGetTranslation("ButtonWorkFolder"));
+  workValue->Add(ButtonWorkFolder, 0, buttonFlags, 5);
+  ButtonWorkFolderDefault = new wxButton(this, idButtonWorkFolderDefault, wxGetTranslation("ButtonWorkFolderDefault"));
+  workValue->Add(ButtonWorkFolderDefault, 0, buttonFlags, 5);
+
   auto* debugRow = new wxBoxSizer(wxHORIZONTAL);
   top->Add(debugRow, 0, wxEXPAND | wxALL, 5);
   LabelDebugLog = new wxStaticText(this, wxID_STATIC, wxGetTranslation("LabelDebugLog"));
@@ -118,9 +135,11 @@ bool WindowOptions::runModal(bool withDebug) {
   FWizard.applyStyle(this, "Main");
   FWizard.applyStyle(PanelDebugLogFile, "Main");
   for (wxWindow* button : {static_cast<wxWindow*>(ButtonOK), static_cast<wxWindow*>(ButtonCancel),
-                           static_cast<wxWindow*>(ButtonDebugLogFile)})
+                           static_cast<wxWindow*>(ButtonDebugLogFile), static_cast<wxWindow*>(ButtonWorkFolder),
+                           static_cast<wxWindow*>(ButtonWorkFolderDefault)})
     FWizard.applyStyle(button, "TextButton");
-  for (wxWindow* label : {LabelLanguage, LabelFileSystems, LabelDebugLog, LabelDebugLogFilePrefix, LabelDebugLogFileValue})
+  for (wxWindow* label : {LabelLanguage, LabelFileSystems, LabelWorkFolder, LabelWorkFolderValue, LabelDebugLog,
+                          LabelDebugLogFilePrefix, LabelDebugLogFileValue})
     FWizard.applyStyle(label, "GenericText");
   if (!withDebug) {
     LabelDebugLog->Hide();
@@ -146,6 +165,7 @@ bool WindowOptions::runModal(bool withDebug) {
   }
   CBDebugLog->SetValue(logOn);
   CBFileSystems->SetValue(application.isFileSystemScanEnabled());
+  FWorkFolder = application.workFolder();
   LabelDebugLogFileValue->SetLabel(wxString(Utils::utf8ToWide(logFile)));
   if (ids.size() < 2) {
     LabelLanguage->Hide();
@@ -162,6 +182,7 @@ bool WindowOptions::runModal(bool withDebug) {
   application.setDebugLogFile(Utils::wideToUtf8(LabelDebugLogFileValue->GetLabel().ToStdWstring()));
   application.setDebugLog(CBDebugLog->GetValue());
   application.setFileSystemScanEnabled(CBFileSystems->GetValue());
+  application.setWorkFolder(FWorkFolder);
   const int selected = ChoiceLanguage->GetSelection();
   if (selected != wxNOT_FOUND) {
     auto* id = static_cast<wxStringClientData*>(ChoiceLanguage->GetClientObject(static_cast<unsigned>(selected)));
@@ -184,6 +205,10 @@ void WindowOptions::updateFromLNG() {
   LabelLanguage->SetLabel(text("WindowOptions.LabelLanguage"));
   LabelFileSystems->SetLabel(text("WindowOptions.LabelFileSystems"));
   CBFileSystems->SetLabel(wxEmptyString);
+  LabelWorkFolder->SetLabel(text("WindowOptions.LabelWorkFolder"));
+  ButtonWorkFolder->SetLabel(text("WindowOptions.ButtonWorkFolder"));
+  ButtonWorkFolderDefault->SetLabel(text("WindowOptions.ButtonWorkFolderDefault"));
+  showWorkFolder();
   LabelDebugLog->SetLabel(text("WindowOptions.LabelDebugLog"));
   CBDebugLog->SetLabel(wxEmptyString);
   LabelDebugLogFilePrefix->SetLabel(text("WindowOptions.LabelDebugLogFile"));
@@ -222,6 +247,39 @@ void WindowOptions::OnButtonDebugLogFileClick(wxCommandEvent& event) {
     if (!WXUtils::fileChooser().chooseFile(request, chosen) || chosen.empty()) return;
     LabelDebugLogFileValue->SetLabel(chosen);
     updateButtons();
+  });
+}
+
+void WindowOptions::showWorkFolder() {
+  LabelWorkFolderValue->SetLabel(
+      FWorkFolder.empty() ? wxString(FWizard.application().expandw("WindowOptions.WorkFolderDefault", noOptionsVariables))
+                          : wxString::FromUTF8(FWorkFolder));
+  ButtonWorkFolderDefault->Enable(!FWorkFolder.empty());
+}
+
+void WindowOptions::OnButtonWorkFolderClick(wxCommandEvent& event) {
+  event.StopPropagation();
+  WXUtils::runGuarded("WindowOptions::OnButtonWorkFolderClick", [&] {
+    WXUtils::FileChooserRequest request;
+    request.FParent = this;
+    request.FMessage = FWizard.application().expandw("WindowOptions.WorkFolderBrowseMessage", noOptionsVariables);
+    request.FDefaultDirectory = wxString::FromUTF8(FWorkFolder);
+    request.FStyle = wxDD_DEFAULT_STYLE;
+    wxString chosen;
+    // A cancelled selector leaves the folder as it was.
+    if (!WXUtils::fileChooser().chooseFolder(request, chosen) || chosen.empty()) return;
+    FWorkFolder = chosen.utf8_string();
+    showWorkFolder();
+    Layout();
+  });
+}
+
+void WindowOptions::OnButtonWorkFolderDefaultClick(wxCommandEvent& event) {
+  event.StopPropagation();
+  WXUtils::runGuarded("WindowOptions::OnButtonWorkFolderDefaultClick", [&] {
+    FWorkFolder.clear();
+    showWorkFolder();
+    Layout();
   });
 }
 

@@ -2,6 +2,8 @@
 
 #include <wx/dialog.h>
 
+#include <string>
+
 class wxBoxSizer;
 class wxButton;
 class wxCheckBox;
@@ -11,7 +13,8 @@ class wxStaticText;
 class WizardHost;
 
 // The modal options dialog: the user interface's language, whether a scan
-// reads the file systems for the files' names and, when opened with the debug
+// reads the file systems for the files' names, the folder for the work files
+// (the user's temporary folder unless one is chosen) and, when opened with the debug
 // options, the debug log switch and file. Nothing is stored
 // before OK; the caller refreshes the main window when runModal answers true.
 class WindowOptions : public wxDialog {
@@ -23,6 +26,8 @@ class WindowOptions : public wxDialog {
   static constexpr int idButtonOK = 10805;
   static constexpr int idButtonCancel = 10806;
   static constexpr int idCBFileSystems = 10807;
+  static constexpr int idButtonWorkFolder = 10808;
+  static constexpr int idButtonWorkFolderDefault = 10809;
   // What the modal loop answers for OK and for Cancel.
   static constexpr int resultOK = 4;
   static constexpr int resultCancel = 16;
@@ -42,6 +47,8 @@ class WindowOptions : public wxDialog {
   void OnChoiceLanguageSelected(wxCommandEvent& event);
   void OnCheckboxDebugLogClick(wxCommandEvent& event);
   void OnButtonDebugLogFileClick(wxCommandEvent& event);
+  void OnButtonWorkFolderClick(wxCommandEvent& event);
+  void OnButtonWorkFolderDefaultClick(wxCommandEvent& event);
   void OnButtonOKClick(wxCommandEvent& event);
   void OnButtonCancelClick(wxCommandEvent& event);
 
@@ -50,6 +57,10 @@ class WindowOptions : public wxDialog {
   wxChoice* ChoiceLanguage = nullptr;
   wxStaticText* LabelFileSystems = nullptr;
   wxCheckBox* CBFileSystems = nullptr;
+  wxStaticText* LabelWorkFolder = nullptr;
+  wxStaticText* LabelWorkFolderValue = nullptr;
+  wxButton* ButtonWorkFolder = nullptr;
+  wxButton* ButtonWorkFolderDefault = nullptr;
   wxStaticText* LabelDebugLog = nullptr;
   wxCheckBox* CBDebugLog = nullptr;
   wxStaticText* LabelDebugLogFilePrefix = nullptr;
@@ -60,7 +71,11 @@ class WindowOptions : public wxDialog {
   wxButton* ButtonCancel = nullptr;
 
  private:
+  // Shows the chosen work folder, or says that the temporary folder is used.
+  void showWorkFolder();
+
   WizardHost& FWizard;
+  std::string FWorkFolder;  // as chosen in the window; empty: none
 
   wxDECLARE_CLASS(WindowOptions);
   wxDECLARE_EVENT_TABLE();

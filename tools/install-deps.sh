@@ -33,6 +33,8 @@ PACKAGES=(
   libarchive-tools
   # xorriso reads back the discs that the disc-recording tests write
   xorriso
+  # xmllint checks vx5-recover's reports against DFXML's schema
+  libxml2-utils
   # opening folders and links without a shell
   xdg-utils
   # test images: FAT and exFAT file systems, real pictures

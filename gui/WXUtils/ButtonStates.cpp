@@ -33,6 +33,18 @@ bool ToggleButtonState::press(bool enabled) {
   if (!enabled)
     return false;
   FDown = !FDown;
+  FPressed = true;
+  return true;
+}
+
+bool ToggleButtonState::click(bool enabled) {
+  if (FPressed) {
+    FPressed = false;
+    return false;
+  }
+  if (!enabled)
+    return false;
+  FDown = !FDown;
   return true;
 }
 

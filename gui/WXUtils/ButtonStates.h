@@ -45,6 +45,13 @@ public:
   // Left button down flips an enabled button at once, before the toolkit's
   // click (which comes with the release) reaches the page. True when flipped.
   bool press(bool enabled);
+  // The toolkit's click, before the page reads the state: the click of a
+  // press flips nothing more; one without a press (Space or Return on the
+  // focused button) flips an enabled button. True when flipped.
+  bool click(bool enabled);
+  // A key goes to the button: a click now comes without a press, and a
+  // press dragged off the button earlier never got its click.
+  void pressEnded() { FPressed = false; }
 
   // "UpNormal" .. "Disabled", "Unknown" for any other index: the OEM key of
   // the state's picture and the prefix of its colour and font keys.
@@ -54,6 +61,7 @@ public:
 
 private:
   bool FDown = false;
+  bool FPressed = false;  // flipped by a press whose click has not come yet
 };
 
 // Top-left corner of a label of textWidth x textHeight centred on (centreX,

@@ -20,6 +20,8 @@ void WXToggleButtonController::attach(wxAnyButton* button) {
   if (FButton) {
     FButton->Unbind(wxEVT_LEFT_DOWN, &WXToggleButtonController::OnLeftDown, this);
     FButton->Unbind(wxEVT_LEFT_UP, &WXToggleButtonController::OnLeftUp, this);
+    FButton->Unbind(wxEVT_BUTTON, &WXToggleButtonController::OnClick, this);
+    FButton->Unbind(wxEVT_KEY_DOWN, &WXToggleButtonController::OnKeyDown, this);
     FButton->Unbind(wxEVT_LEAVE_WINDOW, &WXToggleButtonController::OnLeaveWindow, this);
     FButton->Unbind(wxEVT_SET_FOCUS, &WXToggleButtonController::OnFocusChanged, this);
     FButton->Unbind(wxEVT_KILL_FOCUS, &WXToggleButtonController::OnFocusChanged, this);
@@ -31,6 +33,9 @@ void WXToggleButtonController::attach(wxAnyButton* button) {
   FFocused = FButton->HasFocus();
   FButton->Bind(wxEVT_LEFT_DOWN, &WXToggleButtonController::OnLeftDown, this);
   FButton->Bind(wxEVT_LEFT_UP, &WXToggleButtonController::OnLeftUp, this);
+  // Bound on the button: runs before the page's click handler reads isDown.
+  FButton->Bind(wxEVT_BUTTON, &WXToggleButtonController::OnClick, this);
+  FButton->Bind(wxEVT_KEY_DOWN, &WXToggleButtonController::OnKeyDown, this);
   FButton->Bind(wxEVT_LEAVE_WINDOW, &WXToggleButtonController::OnLeaveWindow, this);
   FButton->Bind(wxEVT_SET_FOCUS, &WXToggleButtonController::OnFocusChanged, this);
   FButton->Bind(wxEVT_KILL_FOCUS, &WXToggleButtonController::OnFocusChanged, this);
@@ -117,6 +122,20 @@ void WXToggleButtonController::OnLeftDown(wxMouseEvent& event) {
 void WXToggleButtonController::OnLeftUp(wxMouseEvent& event) {
   LOG_DEBUG << "OnLeftUp";
   event.Skip();
+}
+
+void WXToggleButtonController::OnKeyDown(wxKeyEvent& event) {
+  event.Skip();
+  // A click that follows a key comes without a press; a press dragged off
+  // the button earlier never got its click.
+  FState.pressEnded();
+}
+
+void WXToggleButtonController::OnClick(wxCommandEvent& event) {
+  event.Skip();  // on to the page, which reads the new state
+  // Space and Return click without a press: the keyboard flips here.
+  if (FButton && FState.click(FButton->IsEnabled()))
+    render();
 }
 
 void WXToggleButtonController::OnLeaveWindow(wxMouseEvent& event) {

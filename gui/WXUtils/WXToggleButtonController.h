@@ -24,9 +24,10 @@ namespace WXUtils {
 // Turns an ordinary bitmap button into an up/down toggle whose whole look
 // comes from an OEM group (pictures, label colours and fonts per state, see
 // ToggleButtonState::stateName). The state flips on the press of the left
-// button, before the toolkit's click event, so the owner's click handler reads
-// the new state with isDown. Not a window; it must be destroyed or detached
-// while its button still exists. GUI thread only.
+// button, or on a click without one (Space or Return on the focused button),
+// before the owner's click handler, which reads the new state with isDown.
+// Not a window; it must be destroyed or detached while its button still
+// exists. GUI thread only.
 class WXToggleButtonController : public wxEvtHandler {
 public:
   WXToggleButtonController() = default;
@@ -51,6 +52,8 @@ private:
   void drawLabel(wxBitmap& picture, int state) const;
   void OnLeftDown(wxMouseEvent& event);
   void OnLeftUp(wxMouseEvent& event);
+  void OnClick(wxCommandEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
   void OnLeaveWindow(wxMouseEvent& event);
   // The focused button's hover picture carries the focus frame too.
   void OnFocusChanged(wxFocusEvent& event);

@@ -29,6 +29,9 @@ class BasePage : public WXUtils::GradientPanel {
   // Asked on every button refresh of the main window: cheap, no side effects.
   virtual bool isPreviousEnabled() { return true; }
   virtual bool isNextEnabled() { return true; }
+  // The page's work (the search, the saving) has ended: the header stops
+  // saying it is under way. Cheap, no side effects.
+  virtual bool isWorkDone() const { return false; }
   // False keeps the wizard on this page; may ask a modal question.
   virtual bool onPrevious() { return true; }
   virtual bool onNext() { return true; }

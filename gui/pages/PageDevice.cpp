@@ -1,5 +1,6 @@
 #include "pages/PageDevice.h"
 
+#include "Application/AdminRefusal.h"
 #include "Configuration/OEM/Configuration.h"
 #include "DialogSave.h"
 #include "Engine/Device.h"
@@ -225,9 +226,7 @@ void PageDevice::updateFromLNG() {
 
 void PageDevice::updateButtons() {
   const VX::Device* device = controller().selectedDevice();
-  // An image file is never saved into another image; a device without a
-  // medium has nothing to copy.
-  buttonSaveFile->Enable(device && device->deviceClass() != VX::dcVirtual && device->ready());
+  buttonSaveFile->Enable(VXApp::BackupController::canCopy(device));
 }
 
 void PageDevice::updateState() {
@@ -256,6 +255,13 @@ bool PageDevice::onNext() {
   if (!device || !VXApp::needsAdministratorRights(*device) || c.adminRestartProgram().empty()) return true;
   Translation::VariableSet variables;
   c.fillInDeviceVars(device, variables);
+  // The last restart found nothing that could ask for a password: asking
+  // again would fail the same way, so the user hears again what to do.
+  if (!Application::adminRestartWorthOffering(c.adminRefusal())) {
+    c.messageBox(c.expandw(Application::adminRefusalTextKey(c.adminRefusal()), variables),
+                 c.expandw("AdminRights.Title", variables), mfOk, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    return false;
+  }
   const int answer = c.messageBox(c.expandw("PageDevice.NeedsRightsMessage", variables),
                                   c.expandw("PageDevice.NeedsRightsTitle", variables), mfYes | mfNo,
                                   wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
@@ -319,6 +325,14 @@ void PageDevice::OnGridSelectCell(wxGridEvent& event) {
     const wxString id = gridDevices->GetCellValue(row, 0);
     if (id.empty()) return;
     controller().setSelectedDevice(id.ToStdString(wxConvUTF8));
+    // A moving key clears the grid's selection once this event is handled:
+    // the row the cursor lands on is shown chosen afterwards, so the chosen
+    // (coloured) row and the cursor's frame stay one.
+    CallAfter([this, row] {
+      WXUtils::runGuarded("PageDevice::showChosenRow", [&] {
+        if (row < gridDevices->GetNumberRows() && row == chosenDeviceRow()) gridDevices->SelectRow(row, false);
+      });
+    });
   });
 }
 

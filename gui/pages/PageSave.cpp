@@ -23,11 +23,15 @@
 #include <wx/dcmemory.h>
 #include <wx/intl.h>
 #include <wx/listctrl.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 namespace {
+
+// Beside a column's heading: the padding the list draws around it.
+constexpr int headingMargin = 16;
 
 constexpr unsigned retryQuestionFlags = mfOk | mfCancel | mfCentre;               // 0x15
 constexpr unsigned stopQuestionFlags = mfYes | mfNo | mfNoDefault | mfCentre;     // 0x8B
@@ -142,6 +146,11 @@ void PageSave::CreateControls() {
   FileList = new wxListCtrl(this, idFileList, wxDefaultPosition, wxSize(100, 100), wxLC_REPORT, wxDefaultValidator,
                             "listCtrl");
   listRow->Add(FileList, 1, wxEXPAND | wxALL, 5);
+  // Narrower or wider, the columns share the list's room again.
+  FileList->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    if (FileList->GetColumnCount() == columnCount) CallAfter([this] { showColumns(); });
+  });
   ButtonStop = new wxBitmapButton(this, idButtonStop, wxNullBitmap, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE,
                                   wxDefaultValidator, "button");
   listRow->Add(ButtonStop, 0, wxALIGN_BOTTOM | wxALL, 5);
@@ -209,6 +218,8 @@ void PageSave::updateButtons() { ButtonStop->Enable(controller().isSaving()); }
 
 bool PageSave::isNextEnabled() { return SaveCtrl != nullptr && SaveCtrl->isFinished(); }
 
+bool PageSave::isWorkDone() const { return SaveCtrl != nullptr && SaveCtrl->isFinished(); }
+
 bool PageSave::isPreviousEnabled() {
   return SaveCtrl != nullptr && SaveCtrl->isFinished() && controller().canSaveRest();
 }
@@ -255,10 +266,39 @@ void PageSave::endOfSave() {
 }
 
 void PageSave::fitColumn(int column) {
-  FileList->SetColumnWidth(column, wxLIST_AUTOSIZE);
+  // Never narrower than its heading: an empty list (a save that failed at
+  // once) keeps readable headings.
+  FileList->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
   const int fitted = FileList->GetColumnWidth(column);
-  const int kept = FColumnWidths[static_cast<std::size_t>(column)].fitted(fitted);
-  if (kept != fitted) FileList->SetColumnWidth(column, kept);
+  FWantedWidths.resize(columnCount);
+  FWantedWidths[static_cast<std::size_t>(column)] = FColumnWidths[static_cast<std::size_t>(column)].fitted(fitted);
+  showColumns();
+}
+
+int PageSave::wantedColumnWidth(int column) const {
+  return column >= 0 && static_cast<std::size_t>(column) < FWantedWidths.size()
+             ? FWantedWidths[static_cast<std::size_t>(column)]
+             : FileList->GetColumnWidth(column);
+}
+
+void PageSave::showColumns() {
+  FWantedWidths.resize(columnCount);
+  std::vector<int> wanted = FWantedWidths;
+  std::vector<int> least(columnCount);
+  for (int i = 0; i < columnCount; ++i) {
+    wxListItem heading;
+    heading.SetMask(wxLIST_MASK_TEXT);
+    FileList->GetColumn(i, heading);
+    least[static_cast<std::size_t>(i)] = FileList->GetTextExtent(heading.GetText()).x + headingMargin;
+    // A column no fit has measured yet keeps the width it has.
+    if (wanted[static_cast<std::size_t>(i)] <= 0) wanted[static_cast<std::size_t>(i)] = FileList->GetColumnWidth(i);
+  }
+  // The room left of a vertical scroll bar, which may come with the next rows.
+  const int room = FileList->GetClientSize().x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, FileList);
+  const std::vector<int> shown = columnsWithin(wanted, least, room);
+  for (int i = 0; i < columnCount; ++i)
+    if (FileList->GetColumnWidth(i) != shown[static_cast<std::size_t>(i)])
+      FileList->SetColumnWidth(i, shown[static_cast<std::size_t>(i)]);
 }
 
 void PageSave::fitColumns(long row, int fitted) {
@@ -270,10 +310,13 @@ void PageSave::fitColumns(long row, int fitted) {
     if (i > 1 && !width.knowsMargin() && FColumnWidths[1].knowsMargin()) width.takeMargin(FColumnWidths[1]);
     const wxString text = FileList->GetItemText(row, i);
     const int wider = width.textAdded(text.empty() ? 0 : FileList->GetTextExtent(text).x);
-    if (i < fitted || wider == ListColumnWidth::fitNow)
+    if (i < fitted || wider == ListColumnWidth::fitNow) {
       fitColumn(i);
-    else if (wider > 0)
-      FileList->SetColumnWidth(i, wider);
+    } else if (wider > 0) {
+      FWantedWidths.resize(columnCount);
+      FWantedWidths[static_cast<std::size_t>(i)] = wider;
+      showColumns();
+    }
   }
 }
 

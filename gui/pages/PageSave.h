@@ -56,11 +56,15 @@ class PageSave : public BasePage, public SaveUI {
   bool onPrevious() override;
   // Once the save has been started and has ended.
   bool isNextEnabled() override;
+  bool isWorkDone() const override;
   void onTimer() override;
 
   // Called once, on the first idle event after the page became current.
   void startSave();
   SaveController* saveController() const { return SaveCtrl; }
+  // The width the column's texts want; shown narrower when the list lacks
+  // the room (showColumns).
+  int wantedColumnWidth(int column) const;
   int progressPercent() const { return ProgressPercent; }
   // Paints the bar: the done share in the progress colour, the rest in the
   // panel's background colour.
@@ -100,6 +104,9 @@ class PageSave : public BasePage, public SaveUI {
   // widens any other that the row's text overflows.
   void fitColumns(long row, int fitted);
   void fitColumn(int column);
+  // The columns at their wanted widths, narrowed to the list's room
+  // (columnsWithin): none runs past its edge.
+  void showColumns();
   bool ask(const char* messageKey, const char* captionKey, unsigned flags, unsigned yes,
            const Translation::VariableSet& variables = Translation::VariableSet());
 
@@ -114,6 +121,7 @@ class PageSave : public BasePage, public SaveUI {
   wxColour FProgressColour;
   std::unique_ptr<Host> FHost;
   std::vector<ListColumnWidth> FColumnWidths;
+  std::vector<int> FWantedWidths;  // per column; 0 before its first fit
 
   wxDECLARE_CLASS(PageSave);
   wxDECLARE_EVENT_TABLE();

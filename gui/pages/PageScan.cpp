@@ -457,6 +457,7 @@ void PageScan::updateState() {
     facts.pauseReason = FScanController->lastPauseReason();
     facts.progressPercent = FScanController->progressPercent();
     facts.writeFailed = controller().scanEndedByWriteFailure();
+    facts.outputBounded = controller().scanReachedOutputBound();
   }
   const ScanStatus status = chooseScanStatus(facts);
   showProgress(status.percent, status.stateName);
@@ -481,6 +482,8 @@ void PageScan::showProgress(int percent, const std::string& stateName) {
 
 bool PageScan::isPreviousEnabled() { return !controller().isScanning(); }
 bool PageScan::isNextEnabled() { return !controller().isScanning(); }
+
+bool PageScan::isWorkDone() const { return FScanController != nullptr && FScanController->isDone(); }
 
 bool PageScan::onPrevious() {
   VXController& c = controller();

@@ -44,6 +44,7 @@ class PageScan : public BasePage, public ScanUI {
   // Neither while a scan thread exists, paused or not.
   bool isPreviousEnabled() override;
   bool isNextEnabled() override;
+  bool isWorkDone() const override;
   // Asks whether to discard the results; Yes empties the scan result.
   bool onPrevious() override;
   void onTimer() override;
@@ -106,7 +107,7 @@ class PageScan : public BasePage, public ScanUI {
   WXUtils::TransparentText* FLabelInfoHeader;
   WXUtils::TransparentText* FLabelInfoPrefix[8];
   WXUtils::TransparentText* FLabelInfo[8];
-  static constexpr int originRowCount = 3;
+  static constexpr int originRowCount = 4;
   WXUtils::TransparentText* FLabelOriginPrefix[originRowCount];
   WXUtils::TransparentText* FLabelOrigin[originRowCount];
   wxBitmapButton* FButtonPause;

@@ -130,7 +130,9 @@ void PageTypeBrand::CreateControls() {
   GridBrands->SetDefaultRowSize(25);
   GridBrands->SetColLabelSize(25);
   GridBrands->SetRowLabelSize(50);
+  FRefreshing = true;
   GridBrands->CreateGrid(1, 1, wxGrid::wxGridSelectCells);
+  FRefreshing = false;
   listRow->Add(GridBrands, 30, wxEXPAND, 5);
   WXUtils::keyboardFocusOnCells(*GridBrands);
   WXUtils::ListKeyHooks keys;
@@ -242,11 +244,21 @@ void PageTypeBrand::updateFromLNG() {
   LabelSelectBrand->SetLabel(c.expandw("PageTypeBrand.LabelSelectBrand", none));
   LabelFragmented->SetLabel(c.expandw("PageTypeBrand.LabelFragmentedEnabled", none));
 
-  if (const int rows = GridBrands->GetNumberRows(); rows > 0) GridBrands->DeleteRows(0, rows);
-  const int brands = c.brandCount();
-  if (brands > 0) GridBrands->AppendRows(brands);
-  for (int i = 0; i < brands; ++i)
-    GridBrands->SetCellValue(i, 0, wxString(Utils::utf8ToWide(c.brand(i)->brandName())));
+  {
+    // Rebuilding the rows moves the grid's cursor to the first row: no
+    // choice of the user's (it chose "All" over a brand kept across the
+    // restart with administrator rights).
+    FRefreshing = true;
+    struct Done {
+      bool& flag;
+      ~Done() { flag = false; }
+    } done{FRefreshing};
+    if (const int rows = GridBrands->GetNumberRows(); rows > 0) GridBrands->DeleteRows(0, rows);
+    const int brands = c.brandCount();
+    if (brands > 0) GridBrands->AppendRows(brands);
+    for (int i = 0; i < brands; ++i)
+      GridBrands->SetCellValue(i, 0, wxString(Utils::utf8ToWide(c.brand(i)->brandName())));
+  }
   fitBrandColumn();
 }
 
@@ -327,6 +339,7 @@ void PageTypeBrand::OnCheckFragmentedClick(wxCommandEvent& event) {
 
 void PageTypeBrand::OnGridSelectCell(wxGridEvent& event) {
   event.Skip();
+  if (FRefreshing) return;
   // The event's row: a moving key clears the grid's selection and sets the
   // new cell only after this event, and the choice follows the cursor.
   const int row = event.GetRow();

@@ -101,6 +101,8 @@ class PageTypeBrand : public BasePage {
   WXUtils::WXToggleButtonController FMusicToggle;
   WXUtils::WXToggleButtonController FOtherToggle;
   bool FWarningConfirmed = false;
+  // Rows being rebuilt: the grid's cursor moves, and that is no choice.
+  bool FRefreshing = false;
 
   wxDECLARE_CLASS(PageTypeBrand);
   wxDECLARE_EVENT_TABLE();

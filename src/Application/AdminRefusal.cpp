@@ -33,4 +33,8 @@ std::string adminRefusalTextKey(AdminRefusal refusal) {
   return "AdminRights.Declined";
 }
 
+bool adminRestartWorthOffering(AdminRefusal refusal) {
+  return refusal != AdminRefusal::NoAgent && refusal != AdminRefusal::NoPkexec;
+}
+
 }  // namespace Application

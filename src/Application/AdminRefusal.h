@@ -22,5 +22,9 @@ AdminRefusal adminRefusalFromEnvironment(const char* value);
 // "AdminRights." + Dismissed, NotAuthorised, NoAgent, NoPkexec or Declined;
 // empty for None.
 std::string adminRefusalTextKey(AdminRefusal refusal);
+// Whether the restart with administrator rights may be offered again after
+// this refusal: not when nothing could ask for a password (no agent, no
+// pkexec), since the same request would fail the same way.
+bool adminRestartWorthOffering(AdminRefusal refusal);
 
 }  // namespace Application

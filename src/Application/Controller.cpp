@@ -69,6 +69,7 @@ Controller::Controller(const char* /*debugBasePath*/, const char* oemFileName, b
   // file in would be one more place to plant it.
   FOEMFileName = oemFileName ? oemFileName : "";
   initializeSystemInfo();
+  chooseFileOwner();
   loadOEM();
   initConfiguration();
   loadTranslations(true);
@@ -86,6 +87,16 @@ void Controller::initializeSystemInfo() {
     LOG_DEBUG << "Invalid version number format: " << FFacts.versionText;
   FApplicationVersionFull = versions.full;
   FApplicationVersion = versions.shortText;
+}
+
+void Controller::chooseFileOwner() {
+  const std::optional<UserAccount> user =
+      restartedUser(FFacts.effectiveUserId, FFacts.realUserId, FFacts.launcherUser, FFacts.restartState,
+                    FFacts.lookupUser ? FFacts.lookupUser : UserLookup(systemUserAccount));
+  if (!user) return;
+  FFileOwner = Files::FileOwner(user->uid, user->gid);
+  FOwnerHome = user->home;
+  LOG_DEBUG << "Running with administrator rights for user " << user->uid << ": saved files are theirs";
 }
 
 std::unique_ptr<OEM::Configuration> Controller::loadOEMConfiguration(std::string& fault) {

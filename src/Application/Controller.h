@@ -2,6 +2,7 @@
 
 #include "Application/ControllerEventHandler.h"
 #include "Application/SystemInfo.h"
+#include "Foundation/FileOwner.h"
 #include "Translation/TranslationManager.h"
 #include "Translation/VariableSet.h"
 
@@ -147,6 +148,12 @@ public:
   // them (None otherwise), and the place the run before it left.
   AdminRefusal adminRefusal() const { return FFacts.adminRefusal; }
   const std::optional<RestartState>& restartState() const { return FFacts.restartState; }
+  // Who the files and folders saved for the user belong to: after the
+  // restart with rights, the user who asked for them (restartedUser);
+  // otherwise the process itself. ownerHome is that user's home folder,
+  // empty when there is no such user (HOME is root's after the restart).
+  const Files::FileOwner& fileOwner() const { return FFileOwner; }
+  const std::string& ownerHome() const { return FOwnerHome; }
 
   void addToSearchPath(const std::string& folder);
   void addToSearchPath(const std::wstring& folder);
@@ -193,6 +200,7 @@ public:
 
 private:
   void initializeSystemInfo();
+  void chooseFileOwner();
   // The tree of the first candidate that loads and passes validation; else
   // null and, in `fault`, the first candidate's reason for passing it over.
   std::unique_ptr<OEM::Configuration> loadOEMConfiguration(std::string& fault);
@@ -206,8 +214,8 @@ private:
   // user already declined; returns when the program goes on as it is.
   void restartAsAdminIfNeeded();
   // execv of [program, executablePath(), the state's "--restart=" argument
-  // when there is one]; returns after logging its failure.
-  void replaceWithAdminRestart(const std::string& program, const std::optional<RestartState>& state);
+  // with our real user id]; returns after logging its failure.
+  void replaceWithAdminRestart(const std::string& program, RestartState state);
   std::string oemString(const std::string& path) const;
   // OEM "Settings/ConfigFile" with a leading "~" as the home folder; empty
   // when there is no home folder to put there.
@@ -217,6 +225,8 @@ private:
   bool FNoLogging;
   std::string FDebugBasePath;
   SystemFacts FFacts;
+  Files::FileOwner FFileOwner;
+  std::string FOwnerHome;
   ApplicationPaths FPaths;
   std::string FOEMFileName;
   std::unique_ptr<ControllerSingleInstance> FSingleInstance;

@@ -37,9 +37,11 @@ std::string Controller::adminRestartProgram() const {
   return program;
 }
 
-void Controller::replaceWithAdminRestart(const std::string& program, const std::optional<RestartState>& state) {
-  std::vector<std::string> argv{program, executablePath()};
-  if (state) argv.push_back(restartArgument(*state));
+void Controller::replaceWithAdminRestart(const std::string& program, RestartState state) {
+  // The program with rights gives what it saves to this user, once the
+  // launcher names the same one.
+  state.FUser = FFacts.realUserId;
+  const std::vector<std::string> argv{program, executablePath(), restartArgument(state)};
   const int error = FFacts.replaceProcess ? FFacts.replaceProcess(program, argv) : execvProcess(program, argv);
   // The user gets the program without rights rather than no program at all.
   LOG_ERROR << "execv error:" << error << " " << std::strerror(error);
@@ -56,7 +58,7 @@ void Controller::restartAsAdminIfNeeded() {
   LOG_DEBUG << "Requesting administrator privileges";
   const std::string program = adminRestartProgram();
   // A place handed to us goes on to the program with rights.
-  if (!program.empty()) replaceWithAdminRestart(program, FFacts.restartState);
+  if (!program.empty()) replaceWithAdminRestart(program, FFacts.restartState.value_or(RestartState()));
 }
 
 bool Controller::restartAsAdmin(const RestartState& state) {

@@ -89,6 +89,11 @@ bool takeField(std::string_view name, const std::string& value, RestartState& st
     if (on) state.FFragmented = *on == 1;
     return on.has_value();
   }
+  if (name == "user") {
+    // A user id; the largest, (uid_t)-1, means "no user" to the system.
+    state.FUser = smallNumber(value, 0xFFFFFFFEu);
+    return state.FUser.has_value();
+  }
   if (name == "brand") {
     state.FBrand = value;
     return !value.empty() && value.size() <= restartNameLimit && !hasControlCharacter(value);
@@ -121,6 +126,7 @@ std::string restartArgument(const RestartState& state) {
   if (!state.FBrand.empty()) add("brand", state.FBrand);
   if (!state.FDevice.empty()) add("device", state.FDevice);
   if (!state.FDestination.empty()) add("destination", state.FDestination);
+  if (state.FUser) add("user", std::to_string(*state.FUser));
   return std::string(prefix) + fields;
 }
 

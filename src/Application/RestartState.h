@@ -22,6 +22,16 @@ struct RestartState {
   std::string FBrand;                    // the camera brand's name
   std::string FDevice;                   // the chosen device's identifier or image file
   std::string FDestination;              // the destination folder, absolute
+  // The real user id of the program that asked for the restart: with rights,
+  // the files saved for that user are given to them, but only when the
+  // launcher names the same user (see restartedUser).
+  std::optional<unsigned> FUser;
+
+  // Whether it says where the wizard was (anything but the user).
+  bool holdsPlace() const {
+    return !FPage.empty() || FCategories || FFragmented || !FBrand.empty() || !FDevice.empty() ||
+           !FDestination.empty();
+  }
 
   bool operator==(const RestartState&) const = default;
 };

@@ -55,6 +55,8 @@ SystemFacts currentSystemFacts() {
   facts.home = environment("HOME", &facts.homeSet);
   facts.xdgDataHome = environment("XDG_DATA_HOME");
   facts.effectiveUserId = ::geteuid();
+  facts.realUserId = ::getuid();
+  if (const char* launcherUser = ::getenv("PKEXEC_UID")) facts.launcherUser = launcherUser;
   facts.adminRefusal = adminRefusalFromEnvironment(::getenv("VX5_ADMIN_RESTART"));
   facts.adminRestartDeclined = facts.adminRefusal != AdminRefusal::None;
   facts.restartState = restartStateFromCommandLine(argc, argv);

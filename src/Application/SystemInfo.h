@@ -2,6 +2,7 @@
 
 #include "Application/AdminRefusal.h"
 #include "Application/RestartState.h"
+#include "Application/RestartedUser.h"
 
 #include <functional>
 #include <optional>
@@ -23,6 +24,12 @@ struct SystemFacts {
   bool homeSet = false;
   std::string xdgDataHome;        // $XDG_DATA_HOME; empty when unset
   unsigned effectiveUserId = 0;
+  unsigned realUserId = 0;
+  // PKEXEC_UID, which pkexec sets for the program it starts with rights (the
+  // restart launcher's root side); nothing when unset.
+  std::optional<std::string> launcherUser;
+  // Looks users up; empty: the system's user database.
+  UserLookup lookupUser;
   // VX5_ADMIN_RESTART set: the restart launcher started us again without
   // administrator rights, so we must not ask again; adminRefusal says why.
   bool adminRestartDeclined = false;

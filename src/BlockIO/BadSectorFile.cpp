@@ -30,7 +30,7 @@ bool parseNumber(const char*& at, const char* end, std::uint64_t& value) {
 std::string badSectorFilePath(const std::string& imagePath) { return imagePath + ".badsectors"; }
 
 EResult writeBadSectorFile(const std::string& path, const std::vector<BadSectorMap::Range>& ranges,
-                           std::uint32_t sectorSize) {
+                           std::uint32_t sectorSize, const Files::FileOwner& owner) {
   const std::uint64_t size = sectorSize == 0 ? unit : sectorSize;
   std::string text = "# Sectors the copy could not read (zeros in the image): first and count, in 512-byte sectors\n";
   std::uint64_t lastBegin = 0;
@@ -57,7 +57,7 @@ EResult writeBadSectorFile(const std::string& path, const std::vector<BadSectorM
   }
   flush();
   Files::File file(path);
-  if (!file.createPrivate()) return mapOSError(file.lastError());
+  if (!file.createForUser(owner)) return mapOSError(file.lastError());
   for (std::size_t at = 0; at < text.size();) {
     const auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(text.size() - at, 1u << 20));
     if (file.write(text.data() + at, piece) != piece) return mapOSError(file.lastError());

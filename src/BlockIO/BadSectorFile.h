@@ -2,6 +2,7 @@
 
 #include "BlockIO/BadSectorMap.h"
 #include "Foundation/ErrorCodes.h"
+#include "Foundation/FileOwner.h"
 
 #include <cstdint>
 #include <string>
@@ -20,10 +21,11 @@ namespace Utils {
 std::string badSectorFilePath(const std::string& imagePath);
 
 // Writes the ranges, given in sectors of `sectorSize` bytes from the image's
-// start, creating or replacing the file (never through a symbolic link; mode
-// 0600, like the image). resOK, or the mapped system error.
+// start, creating or replacing the file as its image is made
+// (Files::File::createForUser: never through a symbolic link, the user's
+// umask, given to the owner). resOK, or the mapped system error.
 ErrorCodes::EResult writeBadSectorFile(const std::string& path, const std::vector<BadSectorMap::Range>& ranges,
-                                       std::uint32_t sectorSize);
+                                       std::uint32_t sectorSize, const Files::FileOwner& owner = {});
 
 // Adds the file's ranges to the map of a device that reads the image's bytes
 // from `imageOffset` on in blocks of `blockSize`: a block that holds any

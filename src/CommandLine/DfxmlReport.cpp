@@ -1,11 +1,11 @@
 #include "CommandLine/DfxmlReport.h"
 
-#include <fcntl.h>
+#include "Foundation/SystemTime.h"
+
+#include <sys/utsname.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace CommandLine {
 
@@ -54,6 +54,23 @@ void element(std::string& out, const char* indent, const char* name, const std::
   out += ">\n";
 }
 
+const char* const dfxmlNamespace = "http://www.forensicswiki.org/wiki/Category:Digital_Forensics_XML";
+
+// Whether the file system keeps local times without a zone.
+bool keepsLocalTimes(const std::string& fileSystem) { return fileSystem.rfind("FAT", 0) == 0; }
+
+void timeElement(std::string& out, const char* indent, const char* name, std::uint64_t unixTimeUS, bool utc,
+                 const char* precision) {
+  if (unixTimeUS == 0) return;
+  out += indent;
+  out += "<";
+  out += name;
+  if (precision != nullptr) out += std::string(" prec=\"") + precision + "\"";
+  out += ">" + xmlDateTime(unixTimeUS, utc) + "</";
+  out += name;
+  out += ">\n";
+}
+
 }  // namespace
 
 const char* stateText(VX::ERecoveredState state) {
@@ -64,6 +81,10 @@ const char* stateText(VX::ERecoveredState state) {
     case VX::rsRebuilt: return "rebuilt";
     default: return "carved";
   }
+}
+
+const char* relationText(VX::ERelation relation) {
+  return relation == VX::relSameData ? "the same data as" : relation == VX::relOverlaps ? "overlaps" : "";
 }
 
 std::string xmlEscaped(const std::string& text) {
@@ -92,10 +113,27 @@ std::string xmlEscaped(const std::string& text) {
   return out;
 }
 
-std::string dfxmlReport(const ReportFacts& facts, const std::vector<FoundFileRecord>& records) {
+std::string xmlDateTime(std::uint64_t unixTimeUS, bool utc) {
+  const Utils::SystemTime::DateTimeParts parts = Utils::SystemTime(unixTimeUS).toGMTParts();
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", static_cast<int>(parts.year),
+                static_cast<int>(parts.month + 1), static_cast<int>(parts.day), static_cast<int>(parts.hour),
+                static_cast<int>(parts.minute), static_cast<int>(parts.second));
+  std::string result = text;
+  if (const std::uint64_t fraction = unixTimeUS % 1000000; fraction != 0) {
+    std::snprintf(text, sizeof text, ".%06llu", static_cast<unsigned long long>(fraction));
+    std::string digits = text;
+    while (digits.back() == '0') digits.pop_back();
+    result += digits;
+  }
+  if (utc) result += "Z";
+  return result;
+}
+
+std::string DfxmlText::header(const ReportFacts& facts) const {
   std::string out;
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<dfxml xmlns=\"http://www.forensicswiki.org/wiki/Category:Digital_Forensics_XML\"\n";
+  out += std::string("<dfxml xmlns=\"") + dfxmlNamespace + "\"\n";
   out += "       xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n";
   out += "       xmlns:vx5=\"urn:x-vx5:recover\"\n";
   out += "       version=\"1.2.0\">\n";
@@ -104,77 +142,109 @@ std::string dfxmlReport(const ReportFacts& facts, const std::vector<FoundFileRec
   element(out, "    ", "program", "vx5-recover");
   element(out, "    ", "version", VX5_VERSION);
   out += "    <execution_environment>\n";
+  struct utsname system {};
+  if (::uname(&system) == 0) {
+    element(out, "      ", "os_sysname", system.sysname);
+    element(out, "      ", "os_release", system.release);
+    element(out, "      ", "arch", system.machine);
+  }
   element(out, "      ", "command_line", facts.FCommandLine);
+  element(out, "      ", "uid", number(::getuid()));
   element(out, "      ", "start_time", facts.FStartTime);
   out += "    </execution_environment>\n";
   out += "  </creator>\n";
   out += "  <source>\n";
   element(out, "    ", "image_filename", facts.FSource);
-  element(out, "    ", "image_size", number(facts.FSourceBytes));
+  element(out, "    ", "vx5:image_size", number(facts.FSourceBytes));
   out += "  </source>\n";
-  out += "  <vx5:run>\n";
-  element(out, "    ", "vx5:outcome", facts.FOutcome);
-  element(out, "    ", "vx5:output_folder", facts.FOutputFolder);
-  out += "    <vx5:unreadable>\n";
-  for (const VX::UnreadableRange& range : facts.FUnreadable)
-    out += "      <byte_run img_offset=\"" + number(range.firstSector * facts.FBlockSize) + "\" len=\"" +
-           number(range.sectorCount * facts.FBlockSize) + "\"/>\n";
-  out += "    </vx5:unreadable>\n";
-  out += "  </vx5:run>\n";
-  for (const FoundFileRecord& record : records) {
-    out += "  <fileobject>\n";
-    element(out, "    ", "filename", record.FOutputPath.empty() ? record.FOriginalPath : record.FOutputPath);
-    element(out, "    ", "filesize", number(record.FSize));
-    out += "    <byte_runs>\n";
-    std::uint64_t fileOffset = 0;
-    for (const auto& [offset, length] : record.FByteRuns) {
-      out += "      <byte_run file_offset=\"" + number(fileOffset) + "\" img_offset=\"" + number(offset) + "\" len=\"" +
-             number(length) + "\"/>\n";
-      fileOffset += length;
-    }
-    out += "    </byte_runs>\n";
-    if (!record.FSha256.empty()) out += "    <hashdigest type=\"sha256\">" + record.FSha256 + "</hashdigest>\n";
-    if (!record.FOriginalPath.empty()) {
-      element(out, "    ", "vx5:original_path", record.FOriginalPath);
-      out += "    <vx5:volume index=\"" + number(record.FVolumeIndex) + "\" label=\"" + xmlEscaped(record.FVolumeLabel) +
-             "\"/>\n";
-    }
-    element(out, "    ", "vx5:state", stateText(record.FState));
-    if (!record.FTypeName.empty()) element(out, "    ", "vx5:type", record.FTypeName);
-    element(out, "    ", "vx5:saved", record.FOutputPath.empty() ? "false" : "true");
-    out += "  </fileobject>\n";
-  }
-  out += "</dfxml>\n";
   return out;
 }
 
-std::string writeReportFile(const std::string& path, const std::string& text) {
-  const std::string part = path + ".part";
-  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return "cannot create " + part + ": " + std::strerror(errno);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      const int error = written < 0 ? errno : ENOSPC;
-      ::close(fd);
-      ::unlink(part.c_str());
-      return "cannot write " + part + ": " + std::strerror(error);
+std::string DfxmlText::fileObject(const FoundFileRecord& record) {
+  std::string out;
+  const bool named = !record.FOriginalPath.empty();
+  const bool sameVolume = FVolumeOpen && FOpenIsContent == !named &&
+                          (!named || (FOpenIndex == record.FVolumeIndex && FOpenOffset == record.FVolumeOffset));
+  if (!sameVolume) {
+    if (FVolumeOpen) out += "  </volume>\n";
+    out += "  <volume offset=\"" + number(named ? record.FVolumeOffset : 0) + "\">\n";
+    if (named) {
+      if (record.FVolumeOffset != 0) element(out, "    ", "partition_offset", number(record.FVolumeOffset));
+      if (!record.FFileSystem.empty()) element(out, "    ", "ftype_str", record.FFileSystem);
     }
-    done += static_cast<std::size_t>(written);
+    FVolumeOpen = true;
+    FOpenIsContent = !named;
+    FOpenIndex = record.FVolumeIndex;
+    FOpenOffset = record.FVolumeOffset;
   }
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(part.c_str());
-    return "cannot write " + part + ": " + std::strerror(error);
+  out += "    <fileobject>\n";
+  const char* const in = "      ";
+  if (named) {
+    element(out, in, "filename", record.FOriginalPath);
+    if (record.FVolumeIndex != 0) element(out, in, "partition", number(record.FVolumeIndex));
+    element(out, in, "name_type", "r");
   }
-  if (::rename(part.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(part.c_str());
-    return "cannot create " + path + ": " + std::strerror(error);
+  element(out, in, "filesize", number(record.FSize));
+  // A named file is allocated while live; what its entry no longer holds,
+  // and what the content scan alone found, is not known to be in use.
+  if (named) element(out, in, record.FState == VX::rsLive ? "alloc" : "unalloc", "1");
+  if (named) {
+    const bool fat = keepsLocalTimes(record.FFileSystem);
+    // FAT keeps modification times to 2 s and access dates only.
+    timeElement(out, in, "mtime", record.FModifiedUS, !fat, fat ? "2" : nullptr);
+    timeElement(out, in, "atime", record.FAccessedUS, !fat, fat ? "86400" : nullptr);
+    timeElement(out, in, "crtime", record.FCreatedUS, !fat, nullptr);
   }
-  return {};
+  out += "      <byte_runs>\n";
+  std::uint64_t fileOffset = 0;
+  for (const auto& [offset, length] : record.FByteRuns) {
+    out += "        <byte_run file_offset=\"" + number(fileOffset) + "\" img_offset=\"" + number(offset) +
+           "\" len=\"" + number(length) + "\"/>\n";
+    fileOffset += length;
+  }
+  out += "      </byte_runs>\n";
+  if (!record.FSha256.empty()) out += "      <hashdigest type=\"sha256\">" + record.FSha256 + "</hashdigest>\n";
+  if (!record.FOutputPath.empty()) element(out, in, "vx5:saved_path", record.FOutputPath);
+  if (named) {
+    element(out, in, "vx5:original_path", record.FOriginalPath);
+    out += std::string(in) + "<vx5:volume index=\"" + number(record.FVolumeIndex) + "\" label=\"" +
+           xmlEscaped(record.FVolumeLabel) + "\"/>\n";
+  }
+  element(out, in, "vx5:state", stateText(record.FState));
+  if (!record.FTypeName.empty()) element(out, in, "vx5:type", record.FTypeName);
+  element(out, in, "vx5:saved", record.FOutputPath.empty() ? "false" : "true");
+  // A file meant to be written that was not: why, and the path it was meant
+  // to have (filename stays the original path, which a carved file lacks).
+  if (!record.FUnsaved.empty()) {
+    element(out, in, "vx5:unsaved", record.FUnsaved);
+    if (!record.FIntendedPath.empty()) element(out, in, "vx5:intended_path", record.FIntendedPath);
+  }
+  if (record.FRelation != VX::relNone)
+    out += std::string(in) + "<vx5:relation kind=\"" + relationText(record.FRelation) + "\">" +
+           xmlEscaped(record.FRelatedPath) + "</vx5:relation>\n";
+  out += "    </fileobject>\n";
+  return out;
+}
+
+std::string DfxmlText::end(const ReportEnd& end) {
+  std::string out;
+  if (FVolumeOpen) out += "  </volume>\n";
+  FVolumeOpen = false;
+  out += "  <vx5:run>\n";
+  element(out, "    ", "vx5:outcome", end.FOutcome);
+  if (!end.FOutputFolder.empty()) element(out, "    ", "vx5:output_folder", end.FOutputFolder);
+  if (end.FMended.empty()) {
+    out += "    <vx5:unreadable>\n";
+    for (const VX::UnreadableRange& range : end.FUnreadable)
+      out += "      <byte_run img_offset=\"" + number(range.firstSector * end.FBlockSize) + "\" len=\"" +
+             number(range.sectorCount * end.FBlockSize) + "\"/>\n";
+    out += "    </vx5:unreadable>\n";
+  } else {
+    element(out, "    ", "vx5:mended", end.FMended);
+  }
+  out += "  </vx5:run>\n";
+  out += "</dfxml>\n";
+  return out;
 }
 
 }  // namespace CommandLine

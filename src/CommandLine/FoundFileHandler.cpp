@@ -5,6 +5,11 @@
 #include "Engine/RecoveredFileInfo.h"
 #include "Recovery/NamedFileFilter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <iterator>
 
@@ -25,7 +30,9 @@ class CountingFileWriter : public VX::FileWriter {
 FoundFileHandler::FoundFileHandler(std::string folder, FoundFileNaming& naming, const std::atomic<int>& stopSignal)
     : FFolder(std::move(folder)), FNaming(naming), FStopSignal(stopSignal) {}
 
-FoundFileHandler::~FoundFileHandler() = default;
+FoundFileHandler::~FoundFileHandler() {
+  if (FFolderFd >= 0) ::close(FFolderFd);
+}
 
 void FoundFileHandler::filterNamedFiles(const VX::Korvex& engine) {
   FNamedFiles = std::make_unique<VXApp::NamedFileFilter>(engine);
@@ -58,23 +65,54 @@ FoundFileRecord FoundFileHandler::recordOf(const VX::RecoveredFileInfo& info) co
     record.FOriginalPath = std::string(info.getPath()) + info.getFileNameSuggestion();
     record.FVolumeLabel = info.getVolumeLabel();
     record.FVolumeIndex = info.getVolumeIndex();
+    record.FFileSystem = info.getFileSystem() != nullptr ? info.getFileSystem() : "";
+    record.FVolumeOffset = info.getVolumeOffset();
+    record.FModifiedUS = info.getModificationTime().getUnixTimeUS();
+    record.FCreatedUS = info.getCreationTime().getUnixTimeUS();
+    record.FAccessedUS = info.getAccessTime().getUnixTimeUS();
   }
   record.FState = info.getState();
   if (info.getFileType() != 0) record.FTypeName = VX::fileTypeName(info.getFileType());
   record.FSize = info.getSize();
   record.FByteRuns = info.getByteRuns();
+  record.FRelation = info.getRelation();
+  record.FRelatedPath = info.getRelatedName();
   return record;
 }
 
+void FoundFileHandler::keep(FoundFileRecord record) {
+  FRecords.push_back(std::move(record));
+  if (FRecordListener) FRecordListener(FRecords.back());
+}
+
 bool FoundFileHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) {
-  // Stop rather than lose files silently once a file could not be created.
-  if (FWriteFailed || FStopSignal != 0) return false;
+  if (!FWritingStopped.empty() || FStopSignal != 0) return false;
   if (FNamedFiles && info->isFileSystemRecognized() && !FNamedFiles->wants(*info)) return true;
-  // A deleted entry whose clusters hold another file now is no good file.
-  if (info->getState() == VX::rsOverwritten) {
-    ++FOverwritten;
-    if (FRecordOverwritten) FRecords.push_back(recordOf(*info));
+  // A deleted entry whose clusters hold another file now is no good file; a
+  // second name of one file's data is written once, under the other name.
+  if (info->isListedOnly()) {
+    if (info->getState() == VX::rsOverwritten) ++FOverwritten;
+    if (FRecordOverwritten) keep(recordOf(*info));
     return true;
+  }
+  if (!FFolder.empty() && !FRoom.mayFit(info->getSize())) {
+    FoundFileRecord record = recordOf(*info);
+    record.FUnsaved = "no room: a file of " + std::to_string(FRoom.roomBelow()) + " bytes found none";
+    OutputFileWriter::Target target;
+    FNaming.place(*info, target);
+    for (const std::string& sub : target.subfolders) record.FIntendedPath += sub + "/";
+    record.FIntendedPath += target.name;
+    keep(std::move(record));
+    FWriteFailed = true;
+    return true;
+  }
+  if (!FFolder.empty() && FFolderFd < 0) {
+    FFolderFd = ::open(FFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat folder {};
+    if (FFolderFd >= 0 && ::fstat(FFolderFd, &folder) == 0) {
+      FFolderDevice = folder.st_dev;
+      FFolderInode = folder.st_ino;
+    }
   }
   FWaiting += info->getSize();
   if (FWaiting > FPeakWaiting) FPeakWaiting = FWaiting;
@@ -101,20 +139,64 @@ bool FoundFileHandler::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* i
       record.FOutputPath = output->relativePath();
       record.FSha256 = output->sha256();
     }
-    FRecords.push_back(std::move(record));
+    keep(std::move(record));
+  } else {
+    FoundFileRecord record = recordOf(*info);
+    record.FUnsaved = output->failure().empty() ? "not written" : output->failure();
+    record.FIntendedPath = output->relativePath();
+    keep(std::move(record));
+    FWriteFailed = true;
+    judgeFailure(*output, info->getSize());
   }
   delete writer;
   return true;
 }
 
-bool FoundFileHandler::handleFileWriteFailedEvent(VX::RecoveredFileInfo*, ErrorCodes::EResult) {
-  FWriteFailed = true;
-  return false;
+// Whether anything more can be written after a failure.
+void FoundFileHandler::judgeFailure(const OutputFileWriter& writer, std::uint64_t size) {
+  if (!FWritingStopped.empty()) return;
+  FRoom.noteFailure(writer.failureError(), size, writer.failedAtCreate());
+  if (!FRoom.full().empty())
+    FWritingStopped = FFolder + ": " + FRoom.full();
+  else if (outputFolderGone())
+    FWritingStopped = FFolder + " is gone";
 }
 
+bool FoundFileHandler::outputFolderGone() {
+  struct stat held {};
+  struct stat named {};
+  if (FFolderFd < 0) return ::stat(FFolder.c_str(), &named) != 0;
+  return ::fstat(FFolderFd, &held) != 0 || held.st_nlink == 0 || ::stat(FFolder.c_str(), &named) != 0 ||
+         named.st_dev != FFolderDevice || named.st_ino != FFolderInode;
+}
+
+bool FoundFileHandler::handleFileWriteFailedEvent(VX::RecoveredFileInfo*, ErrorCodes::EResult) {
+  FWriteFailed = true;
+  return true;
+}
+
+// A file whose write failed comes here too (after the failed event), as does
+// one that could not be read, or that a stop caught.
 bool FoundFileHandler::handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) {
   ++FCanceled;
   FWaiting -= info->getSize();
+  if (const auto* output = dynamic_cast<const OutputFileWriter*>(writer)) {
+    std::string reason;
+    if (output->failureError() != 0)
+      reason = output->failure();
+    else if (!FWritingStopped.empty())
+      reason = "not written: " + FWritingStopped;
+    else if (FStopSignal == 0)
+      reason = "cannot read it from the source";
+    if (!reason.empty()) {
+      FoundFileRecord record = recordOf(*info);
+      record.FUnsaved = std::move(reason);
+      record.FIntendedPath = output->relativePath();
+      keep(std::move(record));
+      if (output->failureError() != 0 || !FWritingStopped.empty()) FWriteFailed = true;
+      judgeFailure(*output, info->getSize());
+    }
+  }
   delete writer;
   return true;
 }

@@ -2,7 +2,10 @@
 
 #include "CommandLine/FoundFileRecord.h"
 #include "CommandLine/OutputFileWriter.h"
+#include "CommandLine/WriteRoom.h"
 #include "Engine/EventHandler.h"
+
+#include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
@@ -36,11 +39,14 @@ struct ScanPosition {
 
 // The engine's event handler of a scan run: gives every found file a writer
 // into the output folder (or one that only counts, without a folder), keeps a
-// record of each, counts, and stops the scan on a stop signal or once a file
-// could not be written. Its callbacks come from the engine's scan thread, the
-// defect one also from its writer thread.
+// record of each, counts, and stops the scan on a stop signal. A file that
+// could not be written is recorded with the reason and the run goes on (see
+// WriteRoom for what a lack of room leaves out). The scan stops only once
+// nothing more fits or the output folder is gone. Its callbacks come from the
+// engine's scan thread, the defect one also from its writer thread.
 class FoundFileHandler : public VX::EventHandler {
  public:
+
   // `folder` "" writes nothing. `naming` places the written files.
   FoundFileHandler(std::string folder, FoundFileNaming& naming, const std::atomic<int>& stopSignal);
   ~FoundFileHandler() override;
@@ -50,7 +56,13 @@ class FoundFileHandler : public VX::EventHandler {
   void filterNamedFiles(const VX::Korvex& engine);
   // Called with each progress event, on the scan thread.
   void setProgressListener(std::function<void(const ScanPosition&)> listener) { FProgress = std::move(listener); }
-  // Overwritten entries: kept in the records, not written (no good file).
+  // Called with each record as it is kept, on the scan thread: a report
+  // written as the run goes.
+  void setRecordListener(std::function<void(const FoundFileRecord&)> listener) {
+    FRecordListener = std::move(listener);
+  }
+  // Names listed only (overwritten entries, second names of one file's
+  // data): kept in the records, not written.
   void setRecordOverwritten(bool on) { FRecordOverwritten = on; }
   // Each unreadable range on stderr as the engine reports it (on by default).
   void setTellDefects(bool on) { FTellDefects = on; }
@@ -61,7 +73,7 @@ class FoundFileHandler : public VX::EventHandler {
   bool handleReadCompletedEvent(std::uint64_t, std::uint32_t) override { return FStopSignal == 0; }
   bool handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) override;
   bool handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
-  // The writer said why on stderr; the files after it would fail alike.
+  // The writer said why on stderr; the run goes on (see above).
   bool handleFileWriteFailedEvent(VX::RecoveredFileInfo*, ErrorCodes::EResult) override;
   bool handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
 
@@ -74,17 +86,24 @@ class FoundFileHandler : public VX::EventHandler {
   std::uint64_t unreadableBlocks() const { return FUnreadableBlocks; }
   // A file could not be created, written or named.
   bool writeFailed() const { return FWriteFailed; }
+  // Why writing stopped before the scan's end ("OUT is gone"), "" when it
+  // did not.
+  const std::string& writingStopped() const { return FWritingStopped; }
   // In the order the files were completed (overwritten entries when found).
   const std::vector<FoundFileRecord>& records() const { return FRecords; }
 
  private:
   FoundFileRecord recordOf(const VX::RecoveredFileInfo& info) const;
+  void judgeFailure(const OutputFileWriter& writer, std::uint64_t size);
+  bool outputFolderGone();
+  void keep(FoundFileRecord record);
 
   std::string FFolder;
   FoundFileNaming& FNaming;
   const std::atomic<int>& FStopSignal;
   std::unique_ptr<VXApp::NamedFileFilter> FNamedFiles;
   std::function<void(const ScanPosition&)> FProgress;
+  std::function<void(const FoundFileRecord&)> FRecordListener;
   bool FRecordOverwritten = false;
   bool FTellDefects = true;
 
@@ -97,6 +116,11 @@ class FoundFileHandler : public VX::EventHandler {
   std::uint64_t FWaiting = 0;
   std::uint64_t FPeakWaiting = 0;
   std::atomic<bool> FWriteFailed{false};  // set on the writer thread
+  WriteRoom FRoom;
+  std::string FWritingStopped;
+  int FFolderFd = -1;  // the output folder as the first file found it
+  dev_t FFolderDevice = 0;
+  ino_t FFolderInode = 0;
   std::atomic<std::uint64_t> FUnreadableBlocks{0};
   std::vector<FoundFileRecord> FRecords;
 };

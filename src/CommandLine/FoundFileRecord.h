@@ -12,13 +12,22 @@ namespace CommandLine {
 // One file a scan found, as a report lists it.
 struct FoundFileRecord {
   // Where it was written, relative to the output folder; "" when it was not
-  // written (an overwritten entry, or a run without output).
+  // written (a name listed only, or a run without output).
   std::string FOutputPath;
   // Its folders and name as its file system names them ("DCIM/100CANON/IMG_0001.JPG");
   // "" for a file found by its content only.
   std::string FOriginalPath;
   std::string FVolumeLabel;
   std::uint32_t FVolumeIndex = 0;  // 1-based; 0 when not named
+  // Of the file system that names it ("FAT32"), and where that begins on the
+  // device in bytes; "" and 0 for a file found by its content only.
+  std::string FFileSystem;
+  std::uint64_t FVolumeOffset = 0;
+  // The entry's times in microseconds since 1970 as its file system keeps
+  // them (FAT: local time without a zone); 0 where it keeps none.
+  std::uint64_t FModifiedUS = 0;
+  std::uint64_t FCreatedUS = 0;
+  std::uint64_t FAccessedUS = 0;
   VX::ERecoveredState FState = VX::rsCarved;
   // The engine's type name ("ExifJPEG"), "" when the content scan recognized none.
   std::string FTypeName;
@@ -27,6 +36,16 @@ struct FoundFileRecord {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> FByteRuns;
   // Of the bytes written; "" when not written.
   std::string FSha256;
+  // Why a file meant to be written was left unsaved ("cannot write: No space
+  // left on device"); "" when it was saved or never meant to be (an
+  // overwritten entry, a run without output).
+  std::string FUnsaved;
+  // With FUnsaved: where it was meant to go, relative to the output folder.
+  std::string FIntendedPath;
+  // Cross-linked names: how its data stands to another named file's, and
+  // that file's original path ("" with relNone).
+  VX::ERelation FRelation = VX::relNone;
+  std::string FRelatedPath;
 };
 
 }  // namespace CommandLine

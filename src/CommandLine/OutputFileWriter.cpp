@@ -39,7 +39,8 @@ ErrorCodes::EResult resultOf(int error) {
 int enterFolder(int dir, const std::string& name, std::string& entered) {
   for (unsigned attempt = 1; attempt != 0; ++attempt) {
     entered = numberedCandidate(name, attempt, false);
-    if (::mkdirat(dir, entered.c_str(), 0755) != 0 && errno != EEXIST) return -1;
+    // The modes of what we make follow the user's umask.
+    if (::mkdirat(dir, entered.c_str(), 0777) != 0 && errno != EEXIST) return -1;
     const int fd = ::openat(dir, entered.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0 || (errno != ENOTDIR && errno != ELOOP)) return fd;
   }
@@ -93,7 +94,7 @@ bool OutputFileWriter::write(const void* data, std::uint32_t length) {
     const ssize_t written = ::write(FFd, bytes, length);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
-      failed(written < 0 ? errno : ENOSPC);  // a write of nothing: no room left
+      failed("write", written < 0 ? errno : ENOSPC);  // a write of nothing: no room left
       return false;
     }
     bytes += written;
@@ -104,6 +105,7 @@ bool OutputFileWriter::write(const void* data, std::uint32_t length) {
 
 void OutputFileWriter::abort() {
   const bool created = FFd >= 0;
+  if (FFailure.empty()) FFailure = "canceled";
   if (FFd >= 0) ::close(FFd);
   FFd = -1;
   // Only a file this writer made is removed, never one that was there.
@@ -121,16 +123,20 @@ void OutputFileWriter::finish() {
                                   static_cast<long>(FTarget.modifiedUS % 1000000 * 1000)}};
       ::futimens(FFd, times);
     }
+    // Whole now: a file of its own, whatever its name, never carries the mark.
+    VXApp::releasePartFile(FFd);
     const bool closed = ::close(FFd) == 0;
     const int closeError = errno;
     FFd = -1;
     if (!closed) {
-      failed(closeError);
+      failed("write", closeError);
       FCreateFailed = true;
       ::unlinkat(FDirFd, FPartName.c_str(), 0);
     } else if (!giveName()) {
       const int error = errno;
       std::fprintf(stderr, "cannot create %s: %s\n", displayPath().c_str(), std::strerror(error));
+      FFailure = std::string("cannot create: ") + std::strerror(error);
+      FFailureError = error;
       FCreateFailed = true;
       ::unlinkat(FDirFd, FPartName.c_str(), 0);
     } else {
@@ -167,16 +173,22 @@ bool OutputFileWriter::create() {
     std::uint64_t random = 0;
     if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) random ^= ::getpid() + attempt;
     FPartName = VXApp::temporaryPartName(random);
-    FFd = ::openat(FDirFd, FPartName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    FFd = ::openat(FDirFd, FPartName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (FFd < 0 && errno != EEXIST) break;
   }
   if (FFd < 0) {
     const int error = errno;
     std::fprintf(stderr, "cannot create %s: %s\n", displayPath().c_str(), std::strerror(error));
+    FFailure = std::string("cannot create: ") + std::strerror(error);
+    FFailureError = error;
+    FFailedAtCreate = true;
     FCreateFailed = true;
     FError = resultOf(error);
     return false;
   }
+  // Without extended attributes (FAT) the file goes unmarked: a killed run
+  // then leaves it for the user, never for a later run to remove.
+  (void)VXApp::claimPartFile(FFd);
   return true;
 }
 
@@ -206,8 +218,10 @@ bool OutputFileWriter::giveName() {
   return true;
 }
 
-void OutputFileWriter::failed(int error) {
-  std::fprintf(stderr, "cannot write %s: %s\n", displayPath().c_str(), std::strerror(error));
+void OutputFileWriter::failed(const char* what, int error) {
+  std::fprintf(stderr, "cannot %s %s: %s\n", what, displayPath().c_str(), std::strerror(error));
+  FFailure = std::string("cannot ") + what + ": " + std::strerror(error);
+  FFailureError = error;
   FError = resultOf(error);
 }
 

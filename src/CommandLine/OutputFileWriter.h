@@ -18,8 +18,9 @@ namespace CommandLine {
 // thread: creating 40,000 files on the scan thread cost it a tenth of its
 // time. Folders are entered one by one without following links, so nothing
 // is written outside the output folder whatever the names say. The bytes are
-// written under a temporary ".vx5-*.part" name and renamed, never replacing
-// a file, only when whole. Why a file failed goes to stderr.
+// written under a temporary ".vx5-*.part" name, locked and marked as ours
+// while written (claimPartFile), and renamed, never replacing a file, only
+// when whole. Why a file failed goes to stderr and stays in failure().
 class OutputFileWriter : public VX::FileWriter {
  public:
   // The number each name of each folder was last written under: the next
@@ -50,13 +51,19 @@ class OutputFileWriter : public VX::FileWriter {
   // relative to the output folder ("DCIM/IMG_0001 (2).JPG"), and the SHA-256
   // of its bytes.
   bool saved() const { return FSaved; }
+  // When not saved: why ("cannot write: No space left on device"), and the
+  // errno that said so (0 when none did).
+  const std::string& failure() const { return FFailure; }
+  int failureError() const { return FFailureError; }
+  // The file itself could not be made (no folder, no room for a new file).
+  bool failedAtCreate() const { return FFailedAtCreate; }
   std::string relativePath() const;
   const std::string& sha256() const { return FDigest; }
 
  private:
   [[nodiscard]] bool create();
   [[nodiscard]] bool giveName();
-  void failed(int error);
+  void failed(const char* what, int error);
   std::string displayPath() const;
   void closeFile();
 
@@ -70,6 +77,9 @@ class OutputFileWriter : public VX::FileWriter {
   bool FTried = false;
   bool FSaved = false;
   ErrorCodes::EResult FError = ErrorCodes::resOK;
+  std::string FFailure;
+  int FFailureError = 0;
+  bool FFailedAtCreate = false;
   Sha256 FHash;
   std::string FDigest;
 };

@@ -3,80 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <deque>
-#include <filesystem>
-#include <fstream>
-#include <set>
-#include <sstream>
 
 namespace CommandLine {
-
-namespace {
-
-std::string deviceNumberText(dev_t device) { return std::to_string(major(device)) + ":" + std::to_string(minor(device)); }
-
-// Whether a file system on device `fsDevice` writes onto block device `image`.
-bool writesOnto(dev_t fsDevice, dev_t image, int level = 0) {
-  namespace fs = std::filesystem;
-  if (fsDevice == image) return true;
-  if (level > 64) return false;
-  const std::string wanted = deviceNumberText(image);
-  const auto numberIn = [](const fs::path& dir) {
-    std::ifstream in(dir / "dev");
-    std::string text;
-    std::getline(in, text);
-    return text;
-  };
-  if (major(fsDevice) == 0) {
-    // No block device number of its own (btrfs): the mount table's sources.
-    std::ifstream mounts("/proc/self/mountinfo");
-    const std::string number = deviceNumberText(fsDevice);
-    for (std::string line; std::getline(mounts, line);) {
-      std::istringstream fields(line);
-      std::string id, parent, mountNumber;
-      fields >> id >> parent >> mountNumber;
-      const std::size_t separator = line.find(" - ");
-      if (mountNumber != number || separator == std::string::npos) continue;
-      std::istringstream tail(line.substr(separator + 3));
-      std::string type, source;
-      tail >> type >> source;
-      struct stat node {};
-      if (::stat(source.c_str(), &node) == 0 && S_ISBLK(node.st_mode) && major(node.st_rdev) != 0 &&
-          writesOnto(node.st_rdev, image, level + 1))
-        return true;
-    }
-    return false;
-  }
-  std::error_code error;
-  std::deque<std::pair<fs::path, int>> queue{{fs::path("/sys/dev/block") / deviceNumberText(fsDevice), 0}};
-  std::set<fs::path> seen;
-  while (!queue.empty()) {
-    const auto [dir, depth] = queue.front();
-    queue.pop_front();
-    const fs::path real = fs::canonical(dir, error);
-    if (error || !seen.insert(real).second) {
-      error.clear();
-      continue;
-    }
-    if (numberIn(real) == wanted) return true;
-    // A partition's sysfs folder lies inside its disk's.
-    if (fs::exists(real / "partition", error) && numberIn(real.parent_path()) == wanted) return true;
-    error.clear();
-    if (depth >= 64) continue;
-    for (fs::directory_iterator it(real / "slaves", error), end; !error && it != end; it.increment(error))
-      queue.emplace_back(it->path(), depth + 1);
-    error.clear();
-  }
-  return false;
-}
-
-}  // namespace
 
 SourceCheck checkSource(const std::string& path) {
   SourceCheck check;
@@ -99,24 +32,14 @@ SourceCheck checkSource(const std::string& path) {
     check.FUsable = true;
     check.FRegularFile = S_ISREG(st.st_mode);
     check.FFileSize = check.FRegularFile ? static_cast<std::uint64_t>(st.st_size) : 0;
+    check.FStatus = st;
   }
   return check;
 }
 
-bool folderOnBlockDevice(const std::string& folder, dev_t device) {
-  std::error_code error;
-  std::filesystem::path existing = std::filesystem::absolute(folder, error);
-  if (error) existing = folder;
-  struct stat st {};
-  while (::stat(existing.c_str(), &st) != 0) {
-    if (!existing.has_relative_path()) return false;
-    existing = existing.parent_path();
-  }
-  return writesOnto(st.st_dev, device);
-}
-
 std::string prepareOutputFolder(const std::string& folder) {
-  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+  // The user's umask decides the mode, as for every folder we make.
+  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
     return "cannot create " + folder + ": " + std::strerror(errno);
   struct stat st;
   if (::stat(folder.c_str(), &st) != 0) return "cannot use " + folder + ": " + std::strerror(errno);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -15,14 +16,9 @@ struct SourceCheck {
   bool FRegularFile = false;
   std::uint64_t FFileSize = 0;  // of a regular file
   std::string FProblem;         // "cannot open X: reason" when not usable
+  struct stat FStatus {};       // of the descriptor opened, when usable
 };
 SourceCheck checkSource(const std::string& path);
-
-// Whether the folder (or, while it does not exist, the folder it would be
-// made in) lies on block device `device`: on it, on a partition of it, or on
-// a file system built on either (device mapper, RAID, LUKS: "slaves" in
-// sysfs; btrfs through the sources the mount table gives it).
-bool folderOnBlockDevice(const std::string& folder, dev_t device);
 
 // Makes the folder when missing (its parent must exist) and checks that files
 // can be made in it. "" when it can, else the reason ("cannot write into X:

@@ -25,6 +25,14 @@ std::string rowText(const std::string& name, std::size_t width, const Row& row) 
   return line + "\n";
 }
 
+// A name from the scanned device, without the control characters that
+// would steer a terminal.
+std::string printableName(std::string name) {
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return name;
+}
+
 }  // namespace
 
 std::string summaryText(const std::vector<FoundFileRecord>& records) {
@@ -32,7 +40,11 @@ std::string summaryText(const std::vector<FoundFileRecord>& records) {
   Row total{};
   std::uint64_t written = 0;
   std::uint64_t writtenBytes = 0;
+  std::uint64_t sameData = 0;
+  std::uint64_t overlapping = 0;
   for (const FoundFileRecord& record : records) {
+    sameData += record.FRelation == VX::relSameData ? 1 : 0;
+    overlapping += record.FRelation == VX::relOverlaps ? 1 : 0;
     const auto column = static_cast<std::size_t>(std::find(states.begin(), states.end(), record.FState) - states.begin());
     if (column >= states.size()) continue;
     Row& row = rows[record.FTypeName.empty() ? "other" : record.FTypeName];
@@ -59,7 +71,28 @@ std::string summaryText(const std::vector<FoundFileRecord>& records) {
   char line[128];
   std::snprintf(line, sizeof line, "%llu file%s written, %llu bytes\n", static_cast<unsigned long long>(written),
                 written == 1 ? "" : "s", static_cast<unsigned long long>(writtenBytes));
-  return text + line;
+  text += line;
+  // Cross-linked names: each is in the report with the name it shares data with.
+  if (sameData != 0 || overlapping != 0) {
+    std::snprintf(line, sizeof line, "%llu listed as the same data as another file, %llu overlap another file\n",
+                  static_cast<unsigned long long>(sameData), static_cast<unsigned long long>(overlapping));
+    text += line;
+  }
+  std::string unsaved;
+  std::uint64_t unsavedCount = 0;
+  for (const FoundFileRecord& record : records) {
+    if (record.FUnsaved.empty()) continue;
+    ++unsavedCount;
+    std::string what = printableName(record.FOriginalPath);
+    if (what.empty()) {
+      what = record.FTypeName.empty() ? std::string("a file") : record.FTypeName;
+      if (!record.FByteRuns.empty()) what += " at byte " + std::to_string(record.FByteRuns.front().first);
+    }
+    unsaved += "  " + what + " (" + std::to_string(record.FSize) + " bytes): " + record.FUnsaved + "\n";
+  }
+  if (unsavedCount > 0)
+    text += std::to_string(unsavedCount) + (unsavedCount == 1 ? " file" : " files") + " left unsaved:\n" + unsaved;
+  return text;
 }
 
 }  // namespace CommandLine

@@ -26,6 +26,16 @@ enum ERecoveredState : int {
   rsRebuilt = 4,
 };
 
+// How a named file's data stands to another named file's: cross-linked
+// entries. The same data: both name the very same runs (the other one's
+// record writes them; this one is listed only). Overlaps: their runs share
+// some bytes (a chain that runs into another file's data).
+enum ERelation : int {
+  relNone = 0,
+  relSameData = 1,
+  relOverlaps = 2,
+};
+
 enum EDeviceClass : int {
   dcUnknown = 0,
   dcPhysical = 1,

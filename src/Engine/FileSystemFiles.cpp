@@ -1,7 +1,5 @@
 #include "Engine/FileSystemFiles.h"
 
-#include "FileSystems/FileSystemInfo.h"
-
 namespace VX {
 
 namespace {
@@ -27,12 +25,6 @@ std::string defusedName(const char* name) {
   return defused;
 }
 
-bool isDotEntry(const FileSystems::FileSystemInfo& fileSystem, const FileSystems::VolumeObject& object) {
-  const char* name = object.name();
-  return fileSystem.FileSystem != FileSystems::fsExFAT && object.isDirectory() && name != nullptr &&
-         (std::string(name) == "." || std::string(name) == "..");
-}
-
 std::string folderPath(const FileSystems::VolumeObject& file) {
   std::string path;
   for (const FileSystems::VolumeObject* up = file.parent(); up != nullptr; up = up->parent())
@@ -44,6 +36,13 @@ std::uint64_t extentsHash(const DeviceRuns& extents) {
   std::uint64_t hash = extents.size();
   for (const auto& [offset, length] : extents) hash = mixed(hash ^ mixed(offset) ^ mixed(length + 1) * 3);
   return hash;
+}
+
+std::string namedPath(const FileSystems::VolumeObject& file) { return folderPath(file) + defusedName(file.name()); }
+
+void describeRelation(const FileSystemFile& file, RecoveredFileInfoImpl::Named& named) {
+  named.Relation = file.FRelated != nullptr ? file.FRelation : relNone;
+  named.RelatedName = file.FRelated != nullptr ? namedPath(*file.FRelated) : std::string();
 }
 
 }  // namespace VX

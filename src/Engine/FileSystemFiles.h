@@ -2,9 +2,12 @@
 
 // What the file-system scan and the merged scan share about the files a
 // volume analysis found: safe names and folder paths, the record a named
-// file is offered with, and the list of files to hand over (one per piece
-// of data, in device order). Internal to the engine.
+// file is offered with, and the list of files to hand over (every name with
+// data, in device order; the names of another's data and the overlapping
+// ones marked). Internal to the engine.
 
+#include "Engine/EngineTypes.h"
+#include "Engine/RecoveredFileInfoImpl.h"
 #include "FileSystems/Volume/VolumeObject.h"
 
 #include <algorithm>
@@ -12,10 +15,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace FileSystems {
-struct FileSystemInfo;
-}
 
 namespace VX {
 
@@ -28,67 +27,78 @@ using DeviceRuns = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 // files are written to.
 std::string defusedName(const char* name);
 
-// A FAT folder's "." and ".." entries are the folder itself and its parent,
-// not folders of their own. exFAT has no such entries: a folder of that name
-// is a real one (a hostile or damaged card), and so is any file of it; they
-// are written under defused names.
-bool isDotEntry(const FileSystems::FileSystemInfo& fileSystem, const FileSystems::VolumeObject& object);
-
 // The folders above the file, each defused and followed by "/".
 std::string folderPath(const FileSystems::VolumeObject& file);
 
 // One file of a volume: the view offset of its first byte (the hand-over's
 // order), a hash of its extents (to find entries that name the same data),
-// its volume (index into the analyzer's volumes) and its place in the walk.
+// its volume (index into the analyzer's volumes) and its place in the walk;
+// and, for cross-linked names, how its data stands to another file's (that
+// file's object in FRelated; null with relNone).
 struct FileSystemFile {
   std::uint64_t FKey;
   std::uint64_t FHash;
   const FileSystems::VolumeObject* FObject;
   std::uint32_t FVolume;
   std::uint32_t FOrder;
+  ERelation FRelation = relNone;
+  const FileSystems::VolumeObject* FRelated = nullptr;
+  // A deleted file whose data a live file's overlaps (listed only); the
+  // merged scan leaves this to its ledger.
+  bool FOverwritten = false;
 };
 
 std::uint64_t extentsHash(const DeviceRuns& extents);
 
+// "<folders><name>" of a file, as a record names it (defused).
+std::string namedPath(const FileSystems::VolumeObject& file);
+
+// The file's relation and the other file's path and name, for its record.
+void describeRelation(const FileSystemFile& file, RecoveredFileInfoImpl::Named& named);
+
 // Entries whose data is the very same bytes (a damaged or hostile folder of
-// 20,000 entries naming one file) give one file, not 20,000 copies: the first
-// live one, else the first one met, in the place of the first one met.
-// `skipped` hears of each entry dropped and the one kept for it. Returns the
-// bytes the files left would write; leaves `files` in no particular order.
-template <typename ExtentsOf, typename Skipped>
-std::uint64_t dropSharedData(std::vector<FileSystemFile>& files, ExtentsOf extentsOf, Skipped skipped) {
+// 20,000 entries naming one file, a second live entry on the same clusters)
+// give one file to write, not 20,000 copies: the first live one, else the
+// first one met. Each other one stays in `files`, marked relSameData with the
+// kept one as FRelated: listed, never written. Returns the bytes the kept
+// files write; leaves `files` in no particular order.
+template <typename ExtentsOf>
+std::uint64_t markSharedData(std::vector<FileSystemFile>& files, ExtentsOf extentsOf) {
   std::sort(files.begin(), files.end(), [](const FileSystemFile& a, const FileSystemFile& b) {
     return a.FHash != b.FHash ? a.FHash < b.FHash : a.FOrder < b.FOrder;
   });
   std::uint64_t total = 0;
   DeviceRuns first;
   DeviceRuns other;
+  std::vector<std::size_t> same;
   for (std::size_t begin = 0; begin < files.size();) {
     std::size_t end = begin + 1;
     while (end < files.size() && files[end].FHash == files[begin].FHash) ++end;
     // Equal hashes almost always mean equal extents; compared whole anyway.
     for (std::size_t i = begin; i < end; ++i) {
-      FileSystemFile& kept = files[i];
-      if (kept.FObject == nullptr) continue;  // the same data as an earlier one
-      total += extentsOf(kept, first);
+      if (files[i].FRelation == relSameData) continue;  // one of an earlier file's
+      const std::uint64_t size = extentsOf(files[i], first);
+      same.assign(1, i);
       for (std::size_t j = i + 1; j < end; ++j) {
-        FileSystemFile& file = files[j];
-        if (file.FObject == nullptr) continue;
-        extentsOf(file, other);
-        if (other != first) continue;
-        skipped(*file.FObject, *kept.FObject);
-        if (kept.FObject->isDeleted() && !file.FObject->isDeleted()) {
-          kept.FObject = file.FObject;
-          kept.FVolume = file.FVolume;
-        }
-        file.FObject = nullptr;
+        if (files[j].FRelation == relSameData) continue;
+        extentsOf(files[j], other);
+        if (other == first) same.push_back(j);
       }
+      std::size_t kept = i;
+      for (const std::size_t j : same) {
+        if (files[j].FObject->isDeleted()) continue;
+        kept = j;
+        break;
+      }
+      for (const std::size_t j : same) {
+        if (j == kept) continue;
+        files[j].FRelation = relSameData;
+        files[j].FRelated = files[kept].FObject;
+      }
+      total += size;
     }
     begin = end;
   }
-  files.erase(std::remove_if(files.begin(), files.end(),
-                             [](const FileSystemFile& file) { return file.FObject == nullptr; }),
-              files.end());
   return total;
 }
 

@@ -53,6 +53,7 @@ EResult Korvex::resumeScan() { return FImpl->resumeScan(); }
 std::uint64_t Korvex::pauseChecks() const { return FImpl->pauseChecks(); }
 
 OutputBoundReport Korvex::outputBoundReport() const { return FImpl->outputBoundReport(); }
+FileSystems::LostFolderNote Korvex::lostFolderNote() const { return FImpl->lostFolderNote(); }
 
 EResult Korvex::setCacheMemoryLimit(std::uint32_t bytes) { return FImpl->setCacheMemoryLimit(bytes); }
 std::uint32_t Korvex::getCacheMemoryLimit() const { return FImpl->getCacheMemoryLimit(); }

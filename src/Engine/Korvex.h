@@ -3,6 +3,7 @@
 #include "Engine/EngineTypes.h"
 #include "Engine/OutputBound.h"
 #include "Engine/UnreadableReport.h"
+#include "FileSystems/Volume/LostFolderBudget.h"
 #include "Foundation/ErrorCodes.h"
 
 #include <cstdint>
@@ -103,6 +104,10 @@ class Korvex {
   // writes (zeros before the first scan): reached() when files were skipped.
   // The running scan's first skip comes as handleOutputBoundEvent.
   OutputBoundReport outputBoundReport() const;
+  // What the last scan's search for lost folders did, over all its volumes
+  // (zeros before the first scan and for a content scan): Stopped when it
+  // stopped guessing at its limits, and after how many folders.
+  FileSystems::LostFolderNote lostFolderNote() const;
   // How often a paused scan has looked whether it may go on (about every
   // 100 ms): tests wait on it to show that a paused scan stands still.
   std::uint64_t pauseChecks() const;

@@ -156,6 +156,7 @@ EResult KorvexImpl::runScan(Device* device) {
   const std::uint64_t deviceLength = deviceByteLength(*device);
   FViewSize = std::min(view->byteSize(), deviceLength > FBaseOffset ? deviceLength - FBaseOffset : 0);
   FOutputBudget = OutputBudget(FViewSize);
+  setLostFolderNote({});
   setHandles(cache, view);
 
   EResult result = resInternalError;
@@ -506,7 +507,10 @@ void KorvexImpl::handleRecognizedFile(const ContentRecognition::RecognizedFile& 
     (void)cancelScan();  // the scan runs here, so the cancel is taken
     return;
   }
-  if (writer == nullptr) return;
+  if (writer == nullptr) {
+    FOutputBudget.giveBack(size);  // not written
+    return;
+  }
   FUnreadable.noteFile(extents, {});
   FWriterThread->addWriteRequest(extents, info.release(), writer);
 }

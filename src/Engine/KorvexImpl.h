@@ -9,6 +9,7 @@
 #include "Engine/ReassemblyFormats.h"
 #include "Engine/RecoveredFileInfoImpl.h"
 #include "Engine/UnreadableReport.h"
+#include "FileSystems/Volume/LostFolderBudget.h"
 #include "Foundation/ErrorCodes.h"
 #include "Foundation/Mutex.h"
 #include "Foundation/SystemTime.h"
@@ -125,6 +126,7 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   std::uint64_t pauseChecks() const { return FPauseChecks; }
   // Any thread: the last finished scan's account.
   OutputBoundReport outputBoundReport() const;
+  FileSystems::LostFolderNote lostFolderNote() const;
   ErrorCodes::EResult pauseScan();
   ErrorCodes::EResult resumeScan();
 
@@ -213,8 +215,11 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   // reported within [0, span) of end; resOK also when no file system is found.
   ErrorCodes::EResult analyzeFileSystems(FileSystems::LayoutAnalyzer& layout, FileSystems::VolumeAnalyzer& volumes,
                                          std::uint64_t span, std::uint64_t end);
-  // Every file of the volumes with data (only deleted ones when asked), one
-  // per piece of data, in device order; answers the bytes they would write.
+  // Every file of the volumes with data (only deleted ones when asked), in
+  // device order, each second name of one file's data marked relSameData
+  // and each file sharing some bytes with another relOverlaps
+  // (markSharedData), each deleted one whose data a live file's overlaps
+  // FOverwritten; answers the bytes the files neither marked write.
   std::uint64_t listFileSystemFiles(FileSystems::VolumeAnalyzer& volumes, bool deletedOnly,
                                     std::vector<FileSystemFile>& files);
   // What a named file is offered with (live or deleted as its entry says).
@@ -224,6 +229,9 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   // Each volume's label, defused as a name.
   static std::vector<std::string> volumeLabels(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes);
   // Offers one named file (owning the record) and queues it; true when queued.
+  // A record listed only (RecoveredFileInfo::isListedOnly) is offered and
+  // never queued; any other first counts against the bound (admitOutput)
+  // and is not offered past it.
   [[nodiscard]] bool offerNamedFile(RecoveredFileInfoImpl* record,
                       const std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents);
   // The file's data as device byte ranges, in file order, cut to its size,
@@ -336,6 +344,10 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   [[nodiscard]] bool admitOutput(std::uint64_t size);
   // Keeps the finished scan's account and logs what was skipped.
   void finishOutputBound();
+  // The running or last scan's lost-folder notes, summed over its volumes;
+  // under FOutputBoundMutex.
+  FileSystems::LostFolderNote FLostFolderNote;
+  void setLostFolderNote(const FileSystems::LostFolderNote& note);
 
   // Refilled for every found file; a member because building one costs an
   // allocation, and the analysis is asked for files after every block.

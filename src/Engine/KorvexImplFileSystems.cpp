@@ -1,6 +1,6 @@
 // The file-system scan: the layout analysis finds the FAT and exFAT file
 // systems of the device, the volume analysis walks their directories (deleted
-// entries included), and every file with data goes to the writer thread in the
+// entries included) through each one's FileSystemReader, and every file with data goes to the writer thread in the
 // order of its first byte on the device, with its name, folder path, deleted
 // flag and modification time. Also the quick count of file systems outside a
 // scan.
@@ -14,13 +14,14 @@
 #include "Engine/EventHandler.h"
 #include "Engine/FileSystemFiles.h"
 #include "Engine/FileWriter.h"
+#include "Engine/MergeLedger.h"
 #include "Engine/RecoveredFileInfo.h"
 #include "Engine/RecoveredFileInfoImpl.h"
 #include "Engine/WriterThread.h"
+#include "FileSystems/FileSystemReader.h"
 #include "FileSystems/LayoutAnalyzer.h"
 #include "FileSystems/Volume/VolumeAnalyzer.h"
 #include "FileSystems/Volume/VolumeImpl.h"
-#include "FileSystems/Volume/VolumeLabel.h"
 #include "FileSystems/Volume/VolumeObject.h"
 #include "Foundation/Log.h"
 #include "Foundation/MutexLock.h"
@@ -167,7 +168,30 @@ EResult KorvexImpl::analyzeFileSystems(FileSystems::LayoutAnalyzer& layout, File
     if (result != resOK) return result;
     report(volumes.currentProgress(), volumes.endProgress(), 1);
   }
+  FileSystems::LostFolderNote lost;
+  for (unsigned v = 0; v < volumes.volumeCount(); ++v) {
+    const FileSystems::Volume* volume = volumes.volume(v);
+    if (volume == nullptr) continue;
+    const FileSystems::LostFolderNote& note = volume->lostFolderNote();
+    lost.Stopped = lost.Stopped || note.Stopped;
+    lost.Folders += note.Folders;
+    lost.Entries += note.Entries;
+    lost.Duplicates += note.Duplicates;
+    lost.Outside += note.Outside;
+    lost.Implausible += note.Implausible;
+  }
+  setLostFolderNote(lost);
   return resOK;
+}
+
+void KorvexImpl::setLostFolderNote(const FileSystems::LostFolderNote& note) {
+  std::lock_guard<std::mutex> lock(FOutputBoundMutex);
+  FLostFolderNote = note;
+}
+
+FileSystems::LostFolderNote KorvexImpl::lostFolderNote() const {
+  std::lock_guard<std::mutex> lock(FOutputBoundMutex);
+  return FLostFolderNote;
 }
 
 std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volumes, bool deletedOnly,
@@ -183,7 +207,8 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
   DeviceRuns extents;
   for (unsigned v = 0; v < volumes.volumeCount(); ++v) {
     const FileSystems::Volume* volume = volumes.volume(v);
-    if (volume == nullptr) continue;  // a file system the scanners could not take
+    if (volume == nullptr) continue;  // a file system no reader could take
+    const FileSystems::FileSystemReader& reader = *volumes.reader(v);
     // Each object owns its children and the volume owns its roots, so the
     // model is a forest: the walk meets every object below a root once.
     std::deque<const FileSystems::VolumeObject*> queue;
@@ -195,29 +220,79 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
       if (object->isDirectory()) {
         for (unsigned c = 0; c < object->childCount(); ++c) {
           const FileSystems::VolumeObject* child = object->child(c);
-          if (!isDotEntry(volume->fileSystemInfo(), *child)) queue.push_back(child);
+          if (!reader.isDotEntry(*child)) queue.push_back(child);
         }
         continue;
       }
-      if (deletedOnly && !object->isDeleted()) continue;
       recoverableExtents(volume->fileSystemInfo(), *object, extents);
       if (extents.empty()) continue;
       files.push_back(FileSystemFile{extents.front().first, extentsHash(extents), object, v,
                                      static_cast<std::uint32_t>(files.size())});
     }
   }
-  std::uint64_t duplicates = 0;
-  std::uint64_t total = dropSharedData(
-      files,
-      [&](const FileSystemFile& file, DeviceRuns& out) {
-        return recoverableExtents(volumes.volume(file.FVolume)->fileSystemInfo(), *file.FObject, out);
-      },
-      [&](const FileSystems::VolumeObject& dropped, const FileSystems::VolumeObject& kept) {
-        ++duplicates;
-        LOG_DEBUG << "Skipping '" << defusedName(dropped.name()) << "': the data of '" << defusedName(kept.name())
-                  << "'";
-      });
-  if (duplicates != 0) LOG_WARNING << "Skipped " << duplicates << " files whose data is that of another file";
+  const auto extentsOf = [&](const FileSystemFile& file, DeviceRuns& out) {
+    return recoverableExtents(volumes.volume(file.FVolume)->fileSystemInfo(), *file.FObject, out);
+  };
+  // The live files take part also when only deleted ones are listed: a
+  // deleted entry of a live file's data is that file's, or overwritten.
+  (void)markSharedData(files, extentsOf);
+  // Cross-linked names among the files that write their data: each that
+  // shares bytes with another says which.
+  std::vector<MergeLedger::Piece> livePieces;
+  std::vector<MergeLedger::Piece> pieces;
+  std::vector<std::size_t> sameDataFiles;
+  std::vector<std::size_t> writing;
+  std::uint64_t sameData = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (files[i].FRelation == relSameData) {
+      ++sameData;
+      sameDataFiles.push_back(i);
+      LOG_DEBUG << "'" << namedPath(*files[i].FObject) << "' names the data of '" << namedPath(*files[i].FRelated)
+                << "': listed, not written again";
+      continue;
+    }
+    extentsOf(files[i], extents);
+    for (const auto& [offset, length] : extents) pieces.push_back({offset, length, writing.size()});
+    writing.push_back(i);
+    if (!files[i].FObject->isDeleted())
+      for (const auto& [offset, length] : extents) livePieces.push_back({offset, length, i});
+  }
+  const std::vector<std::ptrdiff_t> overlaps = MergeLedger::overlapping(std::move(pieces), writing.size());
+  std::uint64_t overlapping = 0;
+  for (std::size_t w = 0; w < writing.size(); ++w) {
+    if (overlaps[w] < 0) continue;
+    FileSystemFile& file = files[writing[w]];
+    file.FRelation = relOverlaps;
+    file.FRelated = files[writing[static_cast<std::size_t>(overlaps[w])]].FObject;
+    ++overlapping;
+  }
+  if (sameData != 0) LOG_WARNING << sameData << " files name the data of another file: listed, not written again";
+  if (overlapping != 0) LOG_WARNING << overlapping << " files share some of their data with another file";
+  // A deleted entry whose clusters a live file holds now names that file's
+  // bytes, not its own: overwritten, listed only, and said to overlap that
+  // live file (rather than another entry of the same clusters).
+  const MergeLedger::Owners live(std::move(livePieces));
+  std::uint64_t total = 0;
+  for (const std::size_t i : writing) {
+    FileSystemFile& file = files[i];
+    const std::uint64_t size = extentsOf(file, extents);
+    const std::ptrdiff_t owner = file.FObject->isDeleted() ? live.sharing(extents) : -1;
+    file.FOverwritten = owner >= 0;
+    if (file.FOverwritten) {
+      file.FRelation = relOverlaps;
+      file.FRelated = files[static_cast<std::size_t>(owner)].FObject;
+    }
+    if (!file.FOverwritten && !(deletedOnly && !file.FObject->isDeleted())) total += size;
+  }
+  // A second name of a deleted file's data is overwritten with it (of a
+  // live file's, it names that file's bytes, which are sound).
+  for (const std::size_t i : sameDataFiles) {
+    FileSystemFile& file = files[i];
+    extentsOf(file, extents);
+    file.FOverwritten = file.FObject->isDeleted() && file.FRelated->isDeleted() && live.sharing(extents) >= 0;
+  }
+  if (deletedOnly)
+    std::erase_if(files, [](const FileSystemFile& file) { return !file.FObject->isDeleted(); });
   std::sort(files.begin(), files.end(), [](const FileSystemFile& a, const FileSystemFile& b) {
     return a.FKey != b.FKey ? a.FKey < b.FKey : a.FOrder < b.FOrder;
   });
@@ -236,14 +311,17 @@ RecoveredFileInfoImpl::Named KorvexImpl::namedFileInfo(const FileSystems::Volume
   named.VolumeIndex = volume + 1;
   named.State = file.isDeleted() ? rsDeleted : rsLive;
   named.Modified = file.modifyTime();
+  named.Created = file.createTime();
+  named.Accessed = file.accessTime();
+  named.VolumeOffset = fileSystem.FirstSector * sectorSize;
   return named;
 }
 
 std::vector<std::string> KorvexImpl::volumeLabels(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes) {
   std::vector<std::string> labels(volumes.volumeCount());
   for (unsigned v = 0; v < volumes.volumeCount(); ++v)
-    if (const FileSystems::Volume* volume = volumes.volume(v))
-      labels[v] = defusedName(FileSystems::volumeLabel(view, volume->fileSystemInfo()).c_str());
+    if (const FileSystems::FileSystemReader* reader = volumes.reader(v))
+      labels[v] = defusedName(reader->label(view).c_str());
   return labels;
 }
 
@@ -267,18 +345,12 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
     return resOK;
   }
   std::vector<FileSystemFile> files;
-  listFileSystemFiles(volumes, FDeletedFilesOnly, files);
-  // What the files would write stays within a bound tied to the device
-  // (OutputBound.h): a file system of damaged entries can name its data many
-  // times over, in pieces no duplicate test catches. Files past the bound, in
-  // device order, are skipped.
+  // What the files write stays within a bound tied to the device
+  // (OutputBound.h, offerNamedFile): a file system of damaged entries can
+  // name its data many times over, in pieces no duplicate test catches.
+  // Files past the bound, in device order, are skipped.
+  std::uint64_t total = listFileSystemFiles(volumes, FDeletedFilesOnly, files);
   DeviceRuns extents;
-  std::size_t left = 0;
-  for (const FileSystemFile& file : files)
-    if (admitOutput(recoverableExtents(volumes.volume(file.FVolume)->fileSystemInfo(), *file.FObject, extents)))
-      files[left++] = file;
-  files.resize(left);
-  std::uint64_t total = FOutputBudget.report().keptBytes;
   LOG_DEBUG << "Handing over " << files.size() << " files of " << total << " bytes";
   const std::vector<std::string> labels = volumeLabels(view, volumes);
 
@@ -286,9 +358,13 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
   for (const FileSystemFile& file : files) {
     const FileSystems::FileSystemInfo& fileSystem = volumes.volume(file.FVolume)->fileSystemInfo();
     const std::uint64_t size = recoverableExtents(fileSystem, *file.FObject, extents);
-    auto* info = new RecoveredFileInfoImpl(namedFileInfo(*file.FObject, file.FVolume, fileSystem, labels[file.FVolume]),
-                                           size, extents);
-    if (!offerNamedFile(info, extents)) total -= std::min(total, size);
+    RecoveredFileInfoImpl::Named named = namedFileInfo(*file.FObject, file.FVolume, fileSystem, labels[file.FVolume]);
+    describeRelation(file, named);
+    if (file.FOverwritten) named.State = rsOverwritten;
+    auto* info = new RecoveredFileInfoImpl(std::move(named), size, extents);
+    // A name of another's data writes nothing and was never in the total.
+    if (!offerNamedFile(info, extents) && file.FRelation != relSameData && !file.FOverwritten)
+      total -= std::min(total, size);
     while (FWriterThread->requestCount() >= maxOutstandingFileSystemWrites) {
       FWriterThread->waitForCompleted(1);
       collectCompletedRequests();
@@ -330,13 +406,29 @@ bool KorvexImpl::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns&
   const std::string shownName = std::string(record->getPath()) + record->getFileNameSuggestion();
   std::unique_ptr<RecoveredFileInfo> info(new RecoveredFileInfo(record));
   if (FEventHandler.load() == nullptr) return false;
+  // A record listed only has no data of its own to write, and takes nothing
+  // from the bound.
+  const bool listedOnly = info->isListedOnly();
+  const std::uint64_t size = info->getSize();
+  if (!listedOnly && !admitOutput(size)) return false;
   FileWriter* writer = nullptr;
   if (!notifyHandler("handleFileRecoverableEvent",
                      [&](EventHandler& h) { return h.handleFileRecoverableEvent(info.get(), writer); })) {
     (void)cancelScan();  // the scan runs here, so the cancel is taken
     return false;
   }
-  if (writer == nullptr) return false;
+  if (writer == nullptr) {
+    if (!listedOnly) FOutputBudget.giveBack(size);  // not written
+    return false;
+  }
+  if (listedOnly) {
+    // Its bytes are another file's, or nobody's any more: never written
+    // under its name. The writer goes back as the contract says.
+    LOG_WARNING << "A writer was given for '" << shownName << "', which is listed only: handed back";
+    (void)notifyHandler("handleFileRecoveryCanceledEvent",
+                        [&](EventHandler& h) { return h.handleFileRecoveryCanceledEvent(info.get(), writer); });
+    return false;
+  }
   for (;;) {
     if (stopRequested()) {
       // The handler took this file and gave it a writer: it hears of it

@@ -14,6 +14,7 @@
 #include "Engine/MergeLedger.h"
 #include "Engine/TypeFamily.h"
 #include "Engine/WriterThread.h"
+#include "FileSystems/FileSystemReader.h"
 #include "FileSystems/LayoutAnalyzer.h"
 #include "FileSystems/Volume/VolumeAnalyzer.h"
 #include "FileSystems/Volume/VolumeImpl.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <bit>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 namespace VX {
@@ -73,6 +75,15 @@ class MergedScan {
   // The content files held for them, by the ledger's index.
   std::vector<ContentRecognition::RecognizedFile> FHeld;
   MergeLedger FLedger;
+  // Names of the very data another name writes: listed only, at the end,
+  // overwritten when that name's entry is judged so (FEntry, its ledger
+  // index; -1 when it was taken as it is).
+  struct Listed {
+    Named FNamed;
+    const FileSystems::VolumeObject* FKept;  // only during the set-up
+    std::ptrdiff_t FEntry = -1;
+  };
+  std::vector<Listed> FListed;
 };
 
 EResult KorvexImpl::setMergedScan(bool enabled) {
@@ -87,30 +98,13 @@ namespace {
 // may overlap neither a live file's nor another such file's (one of the two
 // was written over the other). Answers, per candidate, whether it stands.
 std::vector<bool> standAlone(const std::vector<MergedScan::Named>& candidates, const MergeLedger& ledger) {
+  std::vector<MergeLedger::Piece> pieces;
+  for (std::size_t i = 0; i < candidates.size(); ++i)
+    for (const auto& [offset, length] : candidates[i].FRuns) pieces.push_back({offset, length, i});
+  const std::vector<std::ptrdiff_t> other = MergeLedger::overlapping(std::move(pieces), candidates.size());
   std::vector<bool> stands(candidates.size(), true);
-  struct Piece {
-    std::uint64_t FBegin;
-    std::uint64_t FEnd;
-    std::size_t FIndex;
-  };
-  std::vector<Piece> pieces;
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    if (ledger.overlapsTrusted(candidates[i].FRuns)) stands[i] = false;
-    for (const auto& [offset, length] : candidates[i].FRuns) pieces.push_back({offset, offset + length, i});
-  }
-  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.FBegin < b.FBegin; });
-  std::uint64_t reach = 0;
-  std::size_t reacher = 0;
-  for (std::size_t p = 0; p < pieces.size(); ++p) {
-    if (p > 0 && pieces[p].FBegin < reach && pieces[p].FIndex != reacher) {
-      stands[pieces[p].FIndex] = false;
-      stands[reacher] = false;
-    }
-    if (p == 0 || pieces[p].FEnd > reach) {
-      reach = pieces[p].FEnd;
-      reacher = pieces[p].FIndex;
-    }
-  }
+  for (std::size_t i = 0; i < candidates.size(); ++i)
+    stands[i] = other[i] < 0 && !ledger.overlapsTrusted(candidates[i].FRuns);
   return stands;
 }
 
@@ -163,7 +157,10 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
       named.FSize = recoverableExtents(fileSystem, *file.FObject, named.FRuns);
       named.FInfo = std::make_unique<RecoveredFileInfoImpl::Named>(
           namedFileInfo(*file.FObject, file.FVolume, fileSystem, labels[file.FVolume]));
-      if (file.FObject->isDataGuessed()) {
+      describeRelation(file, *named.FInfo);
+      if (file.FRelation == relSameData) {
+        merge.FListed.push_back({std::move(named), file.FRelated});
+      } else if (volumes.reader(file.FVolume)->checkChain(*file.FObject) == FileSystems::ccGuessed) {
         guessed.push_back(std::move(named));
       } else if (!file.FObject->isDeleted()) {
         merge.FLedger.addTrusted(named.FRuns);
@@ -193,6 +190,14 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
       merge.FTrusted.push_back(std::move(chainedDeleted[i]));
     }
     for (MergedScan::Named& named : guessed) addEntry(std::move(named), false);
+    std::unordered_map<const FileSystems::VolumeObject*, std::size_t> entryOf;
+    for (std::size_t i = 0; i < merge.FEntries.size(); ++i) entryOf.emplace(merge.FEntries[i].FObject, i);
+    for (MergedScan::Listed& listed : merge.FListed) {
+      const auto kept = entryOf.find(listed.FKept);
+      if (kept != entryOf.end()) listed.FEntry = static_cast<std::ptrdiff_t>(kept->second);
+      listed.FKept = nullptr;
+      listed.FNamed.FObject = nullptr;
+    }
     for (MergedScan::Named& named : merge.FTrusted) named.FObject = nullptr;
     for (MergedScan::Named& named : merge.FEntries) named.FObject = nullptr;
     std::stable_sort(merge.FTrusted.begin(), merge.FTrusted.end(),
@@ -202,7 +207,8 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
     merge.FTrustedStarts.reserve(merge.FTrusted.size());
     for (const MergedScan::Named& named : merge.FTrusted) merge.FTrustedStarts.push_back(named.FRuns.front().first);
     LOG_DEBUG << "Merged scan: " << merge.FTrusted.size() << " named files taken as they are, "
-              << merge.FEntries.size() << " waiting for their content";
+              << merge.FEntries.size() << " waiting for their content, " << merge.FListed.size()
+              << " naming the data of another";
   }
 
   // The content pass; the hooks in takeRecognizedFiles lead every found file
@@ -262,6 +268,8 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
   offerNamedFilesBefore(~std::uint64_t{0});
   std::vector<std::size_t> unclaimed;
   const std::vector<MergeLedger::Verdict> verdicts = merge.FLedger.decide(unclaimed);
+  std::vector<bool> overwritten(merge.FEntries.size(), false);
+  for (const MergeLedger::Verdict& verdict : verdicts) overwritten[verdict.FEntry] = verdict.FState == rsOverwritten;
   for (const MergeLedger::Verdict& verdict : verdicts) {
     if (stopRequested()) break;
     MergedScan::Named& named = merge.FEntries[verdict.FEntry];
@@ -279,6 +287,17 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
       FWriterThread->waitForCompleted(1);
       collectCompletedRequests();
     }
+    while (FPaused) standInPause();
+  }
+  // The second names of one file's data: listed, never written.
+  for (MergedScan::Listed& listed : merge.FListed) {
+    if (stopRequested()) break;
+    RecoveredFileInfoImpl::Named info = std::move(*listed.FNamed.FInfo);
+    listed.FNamed.FInfo.reset();
+    if (listed.FEntry >= 0 && overwritten[static_cast<std::size_t>(listed.FEntry)]) info.State = rsOverwritten;
+    if (FDeletedFilesOnly && info.State == rsLive) continue;
+    (void)offerNamedFile(new RecoveredFileInfoImpl(std::move(info), listed.FNamed.FSize, listed.FNamed.FRuns),
+                         listed.FNamed.FRuns);
     while (FPaused) standInPause();
   }
   // The content files held for entries that were not theirs.

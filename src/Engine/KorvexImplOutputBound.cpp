@@ -12,8 +12,8 @@ bool KorvexImpl::admitOutput(std::uint64_t size) {
   if (reachedBefore) return false;
   const OutputBoundReport report = FOutputBudget.report();
   LOG_WARNING << "The files found so far write " << report.keptBytes << " bytes; one of " << size
-              << " bytes would pass the most this scan writes, " << report.bound << " bytes (" << outputBoundFactor
-              << " times the device's " << report.deviceBytes << " and " << (outputBoundExtra >> 20)
+              << " bytes would pass the most this scan writes, " << report.bound << " bytes (the device's "
+              << report.deviceBytes << " and " << (outputBoundExtra >> 20)
               << " MiB): it and every later file that does not fit are skipped";
   if (!notifyHandler("handleOutputBoundEvent", [&](EventHandler& h) { return h.handleOutputBoundEvent(report); }))
     (void)cancelScan();  // the scan runs here, so the cancel is taken
@@ -28,8 +28,8 @@ void KorvexImpl::finishOutputBound() {
   }
   if (!report.reached()) return;
   LOG_WARNING << "The files found would write " << report.foundBytes << " bytes, more than the " << report.bound
-              << " this scan may write (" << outputBoundFactor << " times the device's " << report.deviceBytes
-              << " and " << (outputBoundExtra >> 20) << " MiB): " << report.skippedFiles << " files of "
+              << " this scan may write (the device's " << report.deviceBytes << " and " << (outputBoundExtra >> 20)
+              << " MiB): " << report.skippedFiles << " files of "
               << report.skippedBytes << " bytes were skipped";
 }
 

@@ -1,5 +1,7 @@
 #include "Engine/MergeLedger.h"
 
+#include "Foundation/SaturatingMath.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -13,10 +15,69 @@ bool MergeLedger::holds(const Utils::ExtentSet& set, std::uint64_t offset) {
 bool MergeLedger::overlaps(const Utils::ExtentSet& set, const Runs& runs) {
   for (const auto& [offset, length] : runs) {
     if (length == 0) continue;
+    // The member holding the run's first byte, or the first one after it;
+    // one that begins before the run holds that byte.
     const auto it = set.next_or_containing(offset);
-    if (it != set.end() && it->begin() - offset < length) return true;
+    if (it == set.end()) continue;
+    if (it->begin() <= offset || it->begin() - offset < length) return true;
   }
   return false;
+}
+
+std::vector<std::ptrdiff_t> MergeLedger::overlapping(std::vector<Piece> pieces, std::size_t fileCount) {
+  std::vector<std::ptrdiff_t> other(fileCount, -1);
+  std::erase_if(pieces, [fileCount](const Piece& p) { return p.FLength == 0 || p.FFile >= fileCount; });
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.FOffset < b.FOffset; });
+  // The piece reaching furthest so far: a piece that begins before its end
+  // shares a byte with it.
+  std::uint64_t reach = 0;
+  std::size_t reacher = 0;
+  bool any = false;
+  for (const Piece& piece : pieces) {
+    if (any && piece.FOffset < reach && piece.FFile != reacher) {
+      if (other[piece.FFile] < 0) other[piece.FFile] = static_cast<std::ptrdiff_t>(reacher);
+      if (other[reacher] < 0) other[reacher] = static_cast<std::ptrdiff_t>(piece.FFile);
+    }
+    const std::uint64_t end = Utils::satAdd(piece.FOffset, piece.FLength);
+    if (!any || end > reach) {
+      reach = end;
+      reacher = piece.FFile;
+      any = true;
+    }
+  }
+  return other;
+}
+
+MergeLedger::Owners::Owners(std::vector<Piece> pieces) : FPieces(std::move(pieces)) {
+  std::erase_if(FPieces, [](const Piece& p) { return p.FLength == 0; });
+  std::sort(FPieces.begin(), FPieces.end(), [](const Piece& a, const Piece& b) { return a.FOffset < b.FOffset; });
+  FReach.reserve(FPieces.size());
+  FReacher.reserve(FPieces.size());
+  for (const Piece& piece : FPieces) {
+    const std::uint64_t end = Utils::satAdd(piece.FOffset, piece.FLength);
+    if (FReach.empty() || end > FReach.back()) {
+      FReach.push_back(end);
+      FReacher.push_back(piece.FFile);
+    } else {
+      FReach.push_back(FReach.back());
+      FReacher.push_back(FReacher.back());
+    }
+  }
+}
+
+std::ptrdiff_t MergeLedger::Owners::sharing(const Runs& runs) const {
+  for (const auto& [offset, length] : runs) {
+    if (length == 0) continue;
+    const std::uint64_t end = Utils::satAdd(offset, length);
+    // The pieces beginning before the run's end; the one of them reaching
+    // furthest shares a byte with it exactly when it reaches past its start.
+    const auto after = std::partition_point(FPieces.begin(), FPieces.end(),
+                                            [end](const Piece& p) { return p.FOffset < end; });
+    if (after == FPieces.begin()) continue;
+    const auto last = static_cast<std::size_t>(after - FPieces.begin()) - 1;
+    if (FReach[last] > offset) return static_cast<std::ptrdiff_t>(FReacher[last]);
+  }
+  return -1;
 }
 
 void MergeLedger::insert(Utils::ExtentSet& set, const Runs& runs) {

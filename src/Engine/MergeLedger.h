@@ -63,6 +63,35 @@ class MergeLedger {
     std::ptrdiff_t FFound = -1;
   };
 
+  // One run of one of several files' data (`FFile` its index).
+  struct Piece {
+    std::uint64_t FOffset;
+    std::uint64_t FLength;
+    std::size_t FFile;
+  };
+  // Cross-linked names: for each of `fileCount` files, the index of another
+  // file whose runs share at least one byte with its own, else -1. Every file
+  // that shares a byte with another gets one (the first met in device order);
+  // files of the very same runs are given as overlapping too (a caller that
+  // tells the same data apart drops those first). Empty runs share nothing;
+  // a run reaching past 2^64 ends there.
+  static std::vector<std::ptrdiff_t> overlapping(std::vector<Piece> pieces, std::size_t fileCount);
+
+  // Whose data a run list shares bytes with, among a set of files (the live
+  // ones): built once, asked per file, each in logarithmic time.
+  class Owners {
+   public:
+    explicit Owners(std::vector<Piece> pieces);
+    // A file (FFile) whose pieces share a byte with the runs, else -1.
+    std::ptrdiff_t sharing(const Runs& runs) const;
+
+   private:
+    std::vector<Piece> FPieces;  // by offset, none empty
+    // Per piece: the furthest end of it and those before it, and whose.
+    std::vector<std::uint64_t> FReach;
+    std::vector<std::size_t> FReacher;
+  };
+
   // Data of a file taken on the file system's word.
   void addTrusted(const Runs& runs);
   bool overlapsTrusted(const Runs& runs) const;

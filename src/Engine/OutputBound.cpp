@@ -24,4 +24,9 @@ bool OutputBudget::take(std::uint64_t size) {
   return true;
 }
 
+void OutputBudget::giveBack(std::uint64_t size) {
+  FReport.foundBytes = Utils::satSub(FReport.foundBytes, size);
+  FReport.keptBytes = Utils::satSub(FReport.keptBytes, size);
+}
+
 }  // namespace VX

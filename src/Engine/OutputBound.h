@@ -4,13 +4,15 @@
 
 namespace VX {
 
-// The most a scan writes, tied to the device it reads: this many times the
-// device, and a little more for tiny devices. Deleted files may share their
-// clusters with live ones, and carved files may overlap, so a sound card can
-// give more than its size, but not this much: past it, damaged entries that
-// name the same data again and again, or headers whose sizes claim far more
-// than is there, would fill the destination.
-inline constexpr std::uint64_t outputBoundFactor = 4;
+// The most a scan writes for the files it finds, tied to the device it reads:
+// the device once, and a little more for tiny devices. Every road counts
+// against it (the file systems' files, the content scan's, reassembly's).
+// Names without data of their own (overwritten entries, a second name of the
+// same data) write nothing; carved files and cross-linked names that overlap
+// may still give a little more than the device, but not much: past it,
+// damaged entries that name the same data again and again, or headers whose
+// sizes claim far more than is there, would fill the destination.
+inline constexpr std::uint64_t outputBoundFactor = 1;
 inline constexpr std::uint64_t outputBoundExtra = 64ull << 20;
 
 // deviceBytes * outputBoundFactor + outputBoundExtra, at most 2^64 - 1.
@@ -39,6 +41,9 @@ class OutputBudget {
   // True when a file of `size` bytes still fits (it is counted as kept),
   // false when it is past the bound (counted as skipped).
   [[nodiscard]] bool take(std::uint64_t size);
+  // A file taken and then not written after all (its handler declined it):
+  // its bytes no longer count.
+  void giveBack(std::uint64_t size);
   std::uint64_t bound() const { return FReport.bound; }
   const OutputBoundReport& report() const { return FReport; }
 

@@ -23,5 +23,11 @@ const std::vector<std::pair<std::uint64_t, std::uint64_t>>& RecoveredFileInfo::g
   return FImpl->getByteRuns();
 }
 const Utils::SystemTime& RecoveredFileInfo::getModificationTime() const { return FImpl->getModificationTime(); }
+bool RecoveredFileInfo::isListedOnly() const { return FImpl->isListedOnly(); }
+ERelation RecoveredFileInfo::getRelation() const { return FImpl->getRelation(); }
+const char* RecoveredFileInfo::getRelatedName() const { return FImpl->getRelatedName(); }
+const Utils::SystemTime& RecoveredFileInfo::getCreationTime() const { return FImpl->getCreationTime(); }
+const Utils::SystemTime& RecoveredFileInfo::getAccessTime() const { return FImpl->getAccessTime(); }
+std::uint64_t RecoveredFileInfo::getVolumeOffset() const { return FImpl->getVolumeOffset(); }
 
 }  // namespace VX

@@ -56,6 +56,25 @@ class RecoveredFileInfo {
   // local time without a zone: read as the machine's local time); 0 for
   // files found by content and entries without a time.
   const Utils::SystemTime& getModificationTime() const;
+  // No data of this record is written: an overwritten entry (its clusters
+  // hold another file now) or a name of the same data as another record
+  // (relSameData), which writes it. The engine offers it to be listed; the
+  // handler leaves `writer` null (a writer given anyway comes straight back
+  // through the canceled callback).
+  bool isListedOnly() const;
+  // Cross-linked names: how the file's data stands to another named file's,
+  // and that file's folders and name as getPath and getFileNameSuggestion
+  // give them ("DCIM/IMG_0001.JPG"); relNone and "" (never null) when its
+  // data is its own, and for files found by content.
+  ERelation getRelation() const;
+  const char* getRelatedName() const;
+  // The entry's creation and last access, stored and read as the
+  // modification time is; 0 where the entry or its file system has none.
+  const Utils::SystemTime& getCreationTime() const;
+  const Utils::SystemTime& getAccessTime() const;
+  // The byte offset on the device of the file system naming the file; 0 for
+  // files found by content (and for a file system at the device's start).
+  std::uint64_t getVolumeOffset() const;
 
  private:
   RecoveredFileInfoImpl* FImpl;

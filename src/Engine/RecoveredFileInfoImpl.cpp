@@ -25,7 +25,12 @@ RecoveredFileInfoImpl::RecoveredFileInfoImpl(Named named, std::uint64_t size, By
       FSize(size),
       FFileType(named.ContentType),
       FModificationTime(named.Modified),
-      FByteRuns(std::move(runs)) {}
+      FCreationTime(named.Created),
+      FAccessTime(named.Accessed),
+      FVolumeOffset(named.VolumeOffset),
+      FByteRuns(std::move(runs)),
+      FRelation(named.Relation),
+      FRelatedName(std::move(named.RelatedName)) {}
 
 RecoveredFileInfoImpl::RecoveredFileInfoImpl(const char* fileSystem, std::uint64_t size, const char* name,
                                              const char* path, bool deleted,

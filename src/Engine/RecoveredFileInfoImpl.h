@@ -30,8 +30,15 @@ class RecoveredFileInfoImpl {
     ERecoveredState State = rsLive;
     // The entry's (0 when it has none).
     Utils::SystemTime Modified;
+    Utils::SystemTime Created;
+    Utils::SystemTime Accessed;
+    // The byte offset of the file system on the device.
+    std::uint64_t VolumeOffset = 0;
     // The type the content scan recognized in its data; Unknown when it did not.
     EFileType ContentType = FileInf::ftUnknown;
+    // Its data against another named file's, and that file's path and name.
+    ERelation Relation = relNone;
+    std::string RelatedName;
   };
 
   // Found by the content scan: no file system, empty path, deleted, no
@@ -58,6 +65,12 @@ class RecoveredFileInfoImpl {
   std::uint32_t getVolumeIndex() const { return FVolumeIndex; }
   const ByteRuns& getByteRuns() const { return FByteRuns; }
   const Utils::SystemTime& getModificationTime() const { return FModificationTime; }
+  ERelation getRelation() const { return FRelation; }
+  const char* getRelatedName() const { return FRelatedName.c_str(); }
+  bool isListedOnly() const { return FState == rsOverwritten || FRelation == relSameData; }
+  const Utils::SystemTime& getCreationTime() const { return FCreationTime; }
+  const Utils::SystemTime& getAccessTime() const { return FAccessTime; }
+  std::uint64_t getVolumeOffset() const { return FVolumeOffset; }
 
  private:
   bool FContentRecognized;
@@ -71,7 +84,12 @@ class RecoveredFileInfoImpl {
   std::uint64_t FSize;
   EFileType FFileType;
   Utils::SystemTime FModificationTime;
+  Utils::SystemTime FCreationTime;
+  Utils::SystemTime FAccessTime;
+  std::uint64_t FVolumeOffset = 0;
   ByteRuns FByteRuns;
+  ERelation FRelation = relNone;
+  std::string FRelatedName;
 };
 
 }  // namespace VX

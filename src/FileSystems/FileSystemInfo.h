@@ -16,6 +16,10 @@ enum EFileSystem : std::uint32_t {
   fsNTFS = 5,  // named for completeness; the layout analysis never reports it
 };
 
+// A set of kinds, bit (1 << kind) for each (kinds below 32).
+using FileSystemKinds = unsigned;
+inline constexpr FileSystemKinds kindBit(EFileSystem kind) { return 1u << kind; }
+
 // "Unknown", "FAT12" ... "NTFS"; "<Unknown>" for a value outside the type.
 const char* fileSystemName(EFileSystem fileSystem);
 std::ostream& operator<<(std::ostream& stream, EFileSystem fileSystem);

@@ -6,11 +6,10 @@
 #include "FileSystems/Analyzers/AnalyzerMBRPartitionScheme.h"
 #include "FileSystems/Analyzers/AnalyzerTables.h"
 #include "FileSystems/Analyzers/Component.h"
-#include "FileSystems/Analyzers/ComponentFAT1XBootSector.h"
-#include "FileSystems/Analyzers/ComponentFAT32BootSector.h"
-#include "FileSystems/Analyzers/ComponentMasterBootRecord.h"
+#include "FileSystems/FileSystemDetection.h"
 #include "Foundation/Log.h"
 #include "Foundation/SaturatingMath.h"
+#include "VolumeSystems/VolumeSystemDetection.h"
 
 #include <cstring>
 #include <limits>
@@ -21,7 +20,6 @@ using ErrorCodes::EResult;
 
 namespace {
 
-using Label = Log::ObjectLogLineLabel;
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
 using Utils::satAdd;
@@ -30,24 +28,6 @@ Utils::Extent sectorsFrom(std::uint64_t begin, std::uint64_t count) { return Uti
 
 bool containsSector(const Utils::ExtentSet& set, std::uint64_t sector) {
   return sector != kMax && set.contains(Utils::Extent(sector, sector + 1));
-}
-
-bool isExtendedPartitionType(std::uint32_t type) { return type == 5 || type == 15; }
-
-// The record fields every boot-sector component gives alike.
-template <typename BootSector>
-FileSystemInfo recordOf(const BootSector& b, EFileSystem kind) {
-  FileSystemInfo info;
-  const std::uint64_t bps = b.bytesPerSector();
-  info.FileSystem = kind;
-  info.FirstSector = b.sectorRange().begin();
-  const std::uint64_t length = Utils::satMul(b.sectorCount(), bps) / 512;
-  info.EndSector = satAdd(info.FirstSector, length);
-  info.Score = 1.0f;
-  info.RelativeDataSector = std::uint64_t{b.dataBeginSector()} * bps / 512;
-  info.BlockSize = b.clusterSize();
-  info.BlockCount = b.clusterCount();
-  return info;
 }
 
 }  // namespace
@@ -172,27 +152,15 @@ const std::uint8_t* LayoutAnalyzerImpl::readSector(std::uint64_t sector, std::ar
 bool LayoutAnalyzerImpl::checkBlockForBootSector(unsigned mask, std::uint64_t sector) {
   std::array<std::uint8_t, 512> buffer;
   const std::uint8_t* bytes = readSector(sector, buffer);
-  std::unique_ptr<Component> kept;
-  if ((mask & 0x6) != 0) {
-    std::unique_ptr<Component> c = AnalyzerFAT1XBootSector().analyze(bytes, sector, this);
-    if (c != nullptr && ((c->type() == ctFAT12BootSector && (mask & 0x2) != 0) ||
-                         (c->type() == ctFAT16BootSector && (mask & 0x4) != 0)))
-      kept = std::move(c);
+  const FileSystemDetection found = detectFileSystem(bytes, sector, this, mask);
+  if (found.Match == fmSeveral) {
+    LOG_WARNING << "Sector " << sector << ": " << found << "; no file system taken";
+    return false;
   }
-  if (kept == nullptr && (mask & 0x8) != 0) {
-    std::unique_ptr<Component> c = AnalyzerFAT32BootSector().analyze(bytes, sector, this);
-    if (c != nullptr && c->type() != ctFAT32BootSector) LOG_ERROR << "Unhandled component type " << Label("Comp") << c.get();
-    else kept = std::move(c);
-  }
-  if (kept == nullptr && (mask & 0x10) != 0) {
-    std::unique_ptr<Component> c = AnalyzerExFATBootSector().analyze(bytes, sector, this);
-    if (c != nullptr && c->type() != ctExFATBootSector) LOG_ERROR << "Unhandled component type " << Label("Comp") << c.get();
-    else kept = std::move(c);
-  }
-  if (kept == nullptr) return false;
+  if (found.Match != fmOne) return false;
 
   std::uint64_t end = 0;
-  createFSInfoFromBootSector(*kept, end);
+  addFileSystemInfo(*found.Info, end);
   const std::uint64_t window = FOptions[laoSectorsAfterFileSystem];
   if (end != 0 && window != 0) {
     const Utils::Extent after = sectorsFrom(end, window);
@@ -205,73 +173,21 @@ bool LayoutAnalyzerImpl::checkBlockForBootSector(unsigned mask, std::uint64_t se
 bool LayoutAnalyzerImpl::checkBlockForScheme2(std::uint64_t) { return false; }
 
 bool LayoutAnalyzerImpl::checkBlockForMBR(std::uint64_t sector) {
-  std::array<std::uint8_t, 512> buffer;
-  const std::uint8_t* bytes = readSector(sector, buffer);
-  std::unique_ptr<Component> mbr = AnalyzerMBRPartitionScheme().analyze(bytes, sector, this);
-  if (mbr == nullptr) return false;
-  if (mbr->type() != ctMasterBootRecord) {
-    LOG_ERROR << "Unhandled component type " << Label("Comp") << mbr.get();
+  const VolumeSystems::VolumeSystemDetection found = VolumeSystems::detectVolumeSystem(*this, sector);
+  if (found.Match == VolumeSystems::vmSeveral) {
+    LOG_WARNING << "Sector " << sector << ": " << found << "; no partition table taken";
     return false;
   }
-  const std::uint64_t mbrStart = mbr->sectorRange().begin();
-  std::vector<std::unique_ptr<Component>> list;
-  while (mbr->relatedComponentCount() != 0) list.push_back(mbr->detachRelatedComponent(0));
-  list.insert(list.begin(), std::move(mbr));
-
-  std::vector<std::uint64_t> starts;
-  for (const std::unique_ptr<Component>& c : list) {
-    if (c->type() == ctMasterBootRecord) {
-      const auto& record = static_cast<const ComponentMasterBootRecord&>(*c);
-      for (unsigned i = 0; i < record.partitionCount(); ++i)
-        if (!isExtendedPartitionType(record.partitionType(i)))
-          starts.push_back(satAdd(record.partitionSectorRange(i).begin(), record.sectorRange().begin()));
-    } else if (c->type() == ctExtendedBootRecord) {
-      const auto& record = static_cast<const ComponentExtendedBootRecord&>(*c);
-      if (!isExtendedPartitionType(record.partitionType()))
-        starts.push_back(satAdd(record.partitionSectorRange().begin(), mbrStart));
-    } else {
-      LOG_ERROR << "Unhandled component type " << Label("Comp") << c.get();
-    }
-  }
-  for (std::uint64_t start : starts) {
-    const Utils::Extent one = sectorsFrom(start, 1);
+  if (found.Match != VolumeSystems::vmOne) return false;
+  for (const VolumeSystems::VolumeInfo& volume : found.System->volumes()) {
+    const Utils::Extent one = sectorsFrom(volume.Sectors.begin(), 1);
     queueBootSectorSearch(one);
     FSearchExtents.insert(one);
   }
   return true;
 }
 
-void LayoutAnalyzerImpl::createFSInfoFromBootSector(const Component& component, std::uint64_t& end) {
-  FileSystemInfo info;
-  switch (component.type()) {
-    case ctFAT12BootSector:
-    case ctFAT16BootSector: {
-      const auto& b = static_cast<const ComponentFAT1XBootSector&>(component);
-      info = recordOf(b, component.type() == ctFAT12BootSector ? fsFAT12 : fsFAT16);
-      const std::uint32_t bps = b.bytesPerSector();
-      info.FAT1X = {b.fatCount(), b.fatSectorCount() * bps, b.fatBeginSector(0) * bps, b.rootDirBeginSector() * bps,
-                    b.rootDirSectorCount() * bps};
-      break;
-    }
-    case ctFAT32BootSector: {
-      const auto& b = static_cast<const ComponentFAT32BootSector&>(component);
-      info = recordOf(b, fsFAT32);
-      const std::uint64_t bps = b.bytesPerSector();
-      info.FAT32 = {b.fatCount(), b.fatSectorCount() * bps, b.fatBeginSector(0) * bps, b.rootDirBeginClusterIndex()};
-      break;
-    }
-    case ctExFATBootSector: {
-      const auto& b = static_cast<const ComponentExFATBootSector&>(component);
-      info = recordOf(b, fsExFAT);
-      const std::uint64_t bps = b.bytesPerSector();
-      info.FAT32 = {b.fatCount(), b.fatSectorCount() * bps, b.fatBeginSector(0) * bps, b.rootDirBeginClusterIndex()};
-      break;
-    }
-    default:
-      LOG_ERROR << "Unhandled component type " << Label("Comp") << &component;
-      end = 0;
-      return;
-  }
+void LayoutAnalyzerImpl::addFileSystemInfo(FileSystemInfo info, std::uint64_t& end) {
   end = info.EndSector;
   // A boot sector met again (its backup, placed at the main's sector) is the
   // same file system: one record, so that no file is offered twice.

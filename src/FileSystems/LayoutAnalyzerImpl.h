@@ -55,9 +55,9 @@ class LayoutAnalyzerImpl : public Utils::DataViewDelegate {
   bool checkBlockForMBR(std::uint64_t sector);
   void queueBootSectorSearch(const Utils::Extent& sectors);
 
-  // Appends the record of a boot-sector component unless an equal one is
-  // held; end gets its EndSector either way (0 for a type without record).
-  void createFSInfoFromBootSector(const Component& component, std::uint64_t& end);
+  // Appends the record of a boot sector unless an equal one is held; end
+  // gets its EndSector either way.
+  void addFileSystemInfo(FileSystemInfo info, std::uint64_t& end);
 
   // Full scan (LayoutReconstruction.cpp).
   bool analyzeBlock(std::uint64_t& sector);

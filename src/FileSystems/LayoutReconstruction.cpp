@@ -5,8 +5,10 @@
 #include "FileSystems/Analyzers/Analyzer.h"
 #include "FileSystems/Analyzers/Component.h"
 #include "FileSystems/Analyzers/ComponentFAT1XBootSector.h"
+#include "FileSystems/Analyzers/ComponentExFATBootSector.h"
 #include "FileSystems/Analyzers/ComponentFAT32BootSector.h"
 #include "FileSystems/Analyzers/ComponentTables.h"
+#include "FileSystems/FileSystemDetection.h"
 #include "FileSystems/LayoutAnalyzerImpl.h"
 #include "FileSystems/PotentialLayout.h"
 #include "Foundation/Log.h"
@@ -56,7 +58,7 @@ bool LayoutAnalyzerImpl::analyzeBlock(std::uint64_t& sector) {
       case ctFAT32BootSector:
       case ctExFATBootSector: {
         std::uint64_t end = 0;
-        createFSInfoFromBootSector(*held, end);
+        if (std::optional<FileSystemInfo> info = bootSectorRecord(*held)) addFileSystemInfo(std::move(*info), end);
         break;
       }
       default:

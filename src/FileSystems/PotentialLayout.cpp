@@ -1,6 +1,7 @@
 #include "FileSystems/PotentialLayout.h"
 
 #include "FileSystems/Analyzers/ComponentFAT1XBootSector.h"
+#include "FileSystems/Analyzers/ComponentExFATBootSector.h"
 #include "FileSystems/Analyzers/ComponentFAT32BootSector.h"
 #include "FileSystems/Analyzers/ComponentTables.h"
 #include "Foundation/Log.h"

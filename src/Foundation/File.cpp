@@ -1,5 +1,7 @@
 #include "Foundation/File.h"
 
+#include "Foundation/FileOwner.h"
+
 #include <fcntl.h>
 #include <stdio_ext.h>
 #include <sys/stat.h>
@@ -91,6 +93,30 @@ bool File::createPrivate() {
     error = errno;
   else if (::ftruncate(fd, 0) != 0)
     error = errno;
+  std::FILE* handle = error == 0 ? ::fdopen(fd, "w+b") : nullptr;
+  if (handle == nullptr) {
+    if (error == 0) error = errno;
+    ::close(fd);
+    return fail(error);
+  }
+  return openStream(handle, true);
+}
+
+bool File::createForUser(const FileOwner& owner) {
+  if (FHandle != nullptr) return fail(EINVAL);
+  // No O_TRUNC: the file is cut only after it has been checked.
+  const int fd = ::open(FName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(errno);
+  struct stat info {};
+  int error = 0;
+  if (::fstat(fd, &info) != 0)
+    error = errno;
+  else if (!S_ISREG(info.st_mode) || (info.st_uid != ::geteuid() && !(owner.handsOver() && info.st_uid == owner.uid())))
+    error = EPERM;
+  else if (::ftruncate(fd, 0) != 0)
+    error = errno;
+  else if (info.st_uid == ::geteuid())
+    error = owner.giveTo(fd);
   std::FILE* handle = error == 0 ? ::fdopen(fd, "w+b") : nullptr;
   if (handle == nullptr) {
     if (error == 0) error = errno;

@@ -7,6 +7,10 @@
 #include "Foundation/RandomAccessStream.h"
 
 namespace Files {
+class FileOwner;
+}
+
+namespace Files {
 
 // The program's one class for reading and writing ordinary files: a thin
 // object over a C library stream with 64-bit positions. Nothing throws; a
@@ -39,6 +43,14 @@ class File : public Utils::RandomAccessStream {
   // file owned by the effective user: for a file at a name the user chose,
   // which someone else may have prepared.
   [[nodiscard]] bool createPrivate();
+  // Opens the file for reading and writing and empties it, creating it when
+  // missing with the mode the umask leaves of 0666, for a file the user
+  // chose and keeps (an image of a device). Never through a symbolic link;
+  // refused (EPERM) before anything is cut for anything but a regular file
+  // of the effective user or of the owner's user. A file made here is given
+  // to the owner (a failure there fails the call, the empty file stays); an
+  // existing one keeps its mode and owner.
+  [[nodiscard]] bool createForUser(const FileOwner& owner);
   bool isOpen() const { return FHandle != nullptr; }
   // The descriptor under the stream, or -1 when not open: for mapping the
   // file read-only or reserving its blocks. Reads, writes and seeks go

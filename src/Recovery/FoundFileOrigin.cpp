@@ -66,6 +66,20 @@ std::vector<std::string> originRowKeys(VX::ERecoveredState state) {
   return {"FoundFile.Info.Name", "FoundFile.Info.Folder", "FoundFile.Info.State"};
 }
 
+const char* relationName(VX::ERelation relation) {
+  switch (relation) {
+    case VX::relSameData: return "SameData";
+    case VX::relOverlaps: return "Overlaps";
+    case VX::relNone: break;
+  }
+  return "";
+}
+
+std::string relationRowKey(VX::ERelation relation) {
+  const std::string name = relationName(relation);
+  return name.empty() ? name : "FoundFile.Info." + name;
+}
+
 std::string originCellKey(VX::ERecoveredState state) {
   return std::string("FoundFile.Origin.") + recoveredStateName(state);
 }

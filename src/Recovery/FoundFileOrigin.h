@@ -55,6 +55,11 @@ std::string badgeKey(VX::ERecoveredState state);
 // The information panel's rows of a named file, each a key with ".Label" and
 // ".Value" texts; none for files found by content.
 std::vector<std::string> originRowKeys(VX::ERecoveredState state);
+// The information panel's row of a cross-linked name ("FoundFile.Info." +
+// relationName, whose value names the other file, "Related"); "" with relNone.
+std::string relationRowKey(VX::ERelation relation);
+// "SameData", "Overlaps"; "" for relNone and unknown values.
+const char* relationName(VX::ERelation relation);
 // The Save page list's cell that says where the file came from.
 std::string originCellKey(VX::ERecoveredState state);
 

@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,17 +18,39 @@ constexpr std::string_view partPrefix = ".vx5-";
 constexpr std::string_view partSuffix = ".part";
 constexpr std::size_t partDigits = 16;
 
+constexpr const char* partMarkName = "user.vx5.part";
+constexpr char partMarkValue[] = "vx5";
+
 bool isLowerHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
+// Whether the entry, a regular file seen as `seen`, is a leftover of ours:
+// the same file still, carrying our mark, held by no live run. Its open
+// descriptor stays locked in `fd` until the caller has removed it.
+bool isOurLeftover(int folderFd, const char* name, const struct stat& seen, int& fd) {
+  fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat opened {};
+  char mark[sizeof partMarkValue] = {};
+  const bool ours = ::fstat(fd, &opened) == 0 && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino &&
+                    S_ISREG(opened.st_mode) &&
+                    ::fgetxattr(fd, partMarkName, mark, sizeof mark) == static_cast<ssize_t>(sizeof partMarkValue - 1) &&
+                    std::string_view(mark, sizeof partMarkValue - 1) == std::string_view(partMarkValue) &&
+                    ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (!ours) {
+    ::close(fd);
+    fd = -1;
+  }
+  return ours;
+}
+
 // Takes ownership of the open folder.
-std::size_t removeIn(int folderFd, dev_t device, int depth) {
+void removeIn(int folderFd, dev_t device, int depth, LeftoverCount& count) {
   DIR* folder = ::fdopendir(folderFd);
   if (folder == nullptr) {
     ::close(folderFd);
-    return 0;
+    return;
   }
   const int fd = ::dirfd(folder);
-  std::size_t removed = 0;
   std::vector<std::string> subfolders;
   while (const dirent* entry = ::readdir(folder)) {
     const std::string_view name = entry->d_name;
@@ -35,18 +59,23 @@ std::size_t removeIn(int folderFd, dev_t device, int depth) {
     if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISREG(info.st_mode) && isTemporaryPartName(name)) {
       // Should the entry turn into a link meanwhile, unlinkat removes the
-      // link, never what it points to.
-      if (::unlinkat(fd, entry->d_name, 0) == 0) ++removed;
+      // link, never what it points to; a run that made a new file of that
+      // name never replaced ours (O_EXCL).
+      int leftover = -1;
+      if (isOurLeftover(fd, entry->d_name, info, leftover) && ::unlinkat(fd, entry->d_name, 0) == 0)
+        ++count.FRemoved;
+      else
+        ++count.FKept;
+      if (leftover >= 0) ::close(leftover);
     } else if (S_ISDIR(info.st_mode) && info.st_dev == device && depth < maxLeftoverDepth) {
       subfolders.emplace_back(name);
     }
   }
   for (const std::string& name : subfolders) {
     const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (sub >= 0) removed += removeIn(sub, device, depth + 1);
+    if (sub >= 0) removeIn(sub, device, depth + 1, count);
   }
   ::closedir(folder);
-  return removed;
 }
 
 }  // namespace
@@ -65,15 +94,24 @@ bool isTemporaryPartName(std::string_view name) {
   return true;
 }
 
-std::size_t removeLeftoverPartFiles(const std::string& folder) {
+bool claimPartFile(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+  return ::fsetxattr(fd, partMarkName, partMarkValue, sizeof partMarkValue - 1, 0) == 0;
+}
+
+void releasePartFile(int fd) { ::fremovexattr(fd, partMarkName); }
+
+LeftoverCount removeLeftoverPartFiles(const std::string& folder) {
+  LeftoverCount count;
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return 0;
+  if (fd < 0) return count;
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     ::close(fd);
-    return 0;
+    return count;
   }
-  return removeIn(fd, info.st_dev, 0);
+  removeIn(fd, info.st_dev, 0, count);
+  return count;
 }
 
 }  // namespace VXApp

@@ -26,6 +26,27 @@ std::string saveOutcomeKey(const SaveOutcome& outcome) {
   return std::string("PageCompleted.Outcome.") + kind;
 }
 
+SavedNameChange savedNameChange(const std::string& targetName, const std::string& savedName, bool deletedEntry,
+                                bool refused) {
+  if (savedName == targetName) return SavedNameChange::None;
+  if (refused) return SavedNameChange::Refused;
+  // The scan names a deleted FAT entry's unknown first letter "?", which the
+  // destination's name then turns into "_".
+  if (deletedEntry && !targetName.empty() && targetName.front() == '?' && !savedName.empty() &&
+      savedName.front() != '?')
+    return SavedNameChange::FirstLetterLost;
+  return SavedNameChange::Mapped;
+}
+
+void countSavedNameChange(SavedNameChange change, SaveOutcome& outcome) {
+  switch (change) {
+    case SavedNameChange::None: break;
+    case SavedNameChange::Refused: ++outcome.renamed; break;
+    case SavedNameChange::FirstLetterLost: ++outcome.firstLetterLost; break;
+    case SavedNameChange::Mapped: ++outcome.namesMapped; break;
+  }
+}
+
 void addSaveOutcomeVariables(const SaveOutcome& outcome, Translation::VariableSet& variables) {
   variables.add("FileCount", outcome.total);
   variables.add("FilesSaved", outcome.saved);
@@ -33,6 +54,8 @@ void addSaveOutcomeVariables(const SaveOutcome& outcome, Translation::VariableSe
   variables.add("FilesLeft", outcome.left);
   variables.add("FilesLeftOut", outcome.leftOut);
   variables.add("FilesRenamed", outcome.renamed);
+  variables.add("FilesFirstLetterLost", outcome.firstLetterLost);
+  variables.add("FilesNamesMapped", outcome.namesMapped);
   variables.add("Folder", outcome.folder);
   variables.add("ErrorCode", outcome.endCode);
   variables.add("FailedFile", outcome.failedFile);

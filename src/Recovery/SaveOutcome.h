@@ -22,6 +22,12 @@ struct SaveOutcome {
   unsigned left = 0;    // kept files still not saved after the run
   unsigned leftOut = 0;  // found no room at the destination (counted in left too)
   unsigned renamed = 0;  // saved under another name than their own: the destination refused it
+  // Deleted entries whose lost first letter (FAT keeps 0xE5 in its place)
+  // the list shows as "?": saved with "_" there.
+  unsigned firstLetterLost = 0;
+  // Names with characters other systems refuse ("?*:<>|...") saved with "_"
+  // in their place, whatever the destination would take.
+  unsigned namesMapped = 0;
   std::string folder;
   // resOK: the run went through every file; resCancelled: the user stopped
   // it; anything else ended it (a full or unwritable destination).
@@ -30,11 +36,26 @@ struct SaveOutcome {
   ErrorCodes::EResult failedCode = ErrorCodes::resOK;
 };
 
+// Why a file was saved under another name than the one the list shows.
+enum class SavedNameChange {
+  None,             // saved under its own name
+  Refused,          // the destination refused it: a generated name
+  FirstLetterLost,  // a deleted entry's "?" stand-in for its lost first letter
+  Mapped,           // characters other systems refuse, replaced
+};
+// targetName: the name the list shows; savedName: the name the file has on
+// the destination; deletedEntry: the name is a deleted entry's; refused: the
+// destination refused the first name and the file got a generated one.
+SavedNameChange savedNameChange(const std::string& targetName, const std::string& savedName, bool deletedEntry,
+                                bool refused);
+// Counts the change in the outcome (renamed, firstLetterLost or namesMapped).
+void countSavedNameChange(SavedNameChange change, SaveOutcome& outcome);
+
 // "PageCompleted.Outcome." + Nothing (no file to save), AllSaved, SomeFailed,
 // Stopped, NoRoom (what fits is saved, the rest found no room) or Failed.
 std::string saveOutcomeKey(const SaveOutcome& outcome);
-// FileCount, FilesSaved, FilesFailed, FilesLeft, FilesLeftOut, FilesRenamed, Folder,
-// ErrorCode, FailedFile, FailedCode.
+// FileCount, FilesSaved, FilesFailed, FilesLeft, FilesLeftOut, FilesRenamed,
+// FilesFirstLetterLost, FilesNamesMapped, Folder, ErrorCode, FailedFile, FailedCode.
 void addSaveOutcomeVariables(const SaveOutcome& outcome, Translation::VariableSet& variables);
 
 // What a destination folder must offer before any file is moved into it.

@@ -105,9 +105,11 @@ int SaveFileOperations::close(int fd) { return ::close(fd) == 0 ? 0 : errno; }
 
 int SaveFileOperations::remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
-SaveThread::SaveThread(bool pretendSaveErrors, SaveFileOperations* operations)
+SaveThread::SaveThread(bool pretendSaveErrors, SaveFileOperations* operations, Files::FileOwner owner)
     : FPretendSaveErrors(pretendSaveErrors),
       FOps(operations != nullptr ? *operations : FDefaultOperations),
+      FOwner(std::move(owner)),
+      FFileMode(Files::newFileMode(Files::processUmask())),
       FEvents(queueCapacity) {}
 
 SaveThread::~SaveThread() {
@@ -219,9 +221,22 @@ ErrorCodes::EResult SaveThread::moveOrCopy(const std::string& source, const std:
     return ErrorCodes::resAlreadyExists;
   }
   if (!fakeOutOfSpace && !fakeAccessDenied && !fakeOther) {
+    // The work file, held open across the move: the file the name leads to
+    // afterwards may be another, never so the descriptor.
+    const int held = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const auto settle = [&] {
+      settleSavedFile(held, destination);
+      return ErrorCodes::resOK;
+    };
+    struct Closer {
+      int fd;
+      ~Closer() {
+        if (fd >= 0) ::close(fd);
+      }
+    } closer{held};
     // Atomic: a destination that appears after the check is never replaced.
     int error = FOps.renameNoReplace(source, destination);
-    if (error == 0) return ErrorCodes::resOK;
+    if (error == 0) return settle();
     if (error == EEXIST) {
       LOG_WARNING << "Destination file " << destination << " exists";
       return ErrorCodes::resAlreadyExists;
@@ -232,7 +247,7 @@ ErrorCodes::EResult SaveThread::moveOrCopy(const std::string& source, const std:
       error = FOps.link(source, destination);
       if (error == 0) {
         removeWorkFile(FOps, source);
-        return ErrorCodes::resOK;
+        return settle();
       }
       if (error == EEXIST) {
         LOG_WARNING << "Destination file " << destination << " exists";
@@ -290,6 +305,8 @@ ErrorCodes::EResult SaveThread::doCopyAndDelete(const std::string& source, const
     if (isOutOfSpace(error)) return noRoom();
     return ErrorCodes::resAccessDenied;
   }
+
+  settleSavedFile(output, destination);
 
   // From here the destination is ours: every failure removes it again. A
   // part-copy that stays behind is told, so the user can find it.
@@ -350,6 +367,18 @@ ErrorCodes::EResult SaveThread::doCopyAndDelete(const std::string& source, const
   closeInput();
   removeWorkFile(FOps, source);
   return ErrorCodes::resOK;
+}
+
+void SaveThread::settleSavedFile(int fd, const std::string& destination) const {
+  if (fd < 0) {
+    LOG_WARNING << "Could not give " << destination << " its mode and owner: the work file was not open";
+    return;
+  }
+  // A new copy has its mode from the umask already; a moved work file is
+  // private (0600) until here.
+  if (::fchmod(fd, FFileMode) != 0) LOG_WARNING << "Could not set the mode of " << destination << ": " << errno;
+  if (const int error = FOwner.giveTo(fd); error != 0)
+    LOG_WARNING << "Could not give " << destination << " to user " << FOwner.uid() << ": " << error;
 }
 
 void SaveThread::log(Log::ObjectLogger& logger) const { Log::logField(logger, "FPaused", FPaused.load()); }

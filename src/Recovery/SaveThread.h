@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Foundation/ErrorCodes.h"
+#include "Foundation/FileOwner.h"
 #include "Foundation/Mutex.h"
 #include "Foundation/Thread.h"
 #include "Foundation/ThreadQueue.h"
@@ -110,6 +111,11 @@ class SaveFileOperations {
 // later copy at least as big is left out at once, smaller ones are tried, so
 // that what fits is saved.
 //
+// A saved file is the user's: its mode follows the user's umask (a work file
+// moved into place loses its private 0600), and under administrator rights
+// gained through the restart it is given to the user who asked for them
+// (the owner), on the descriptor of the file just placed.
+//
 // Threads: execute and the saving run on this thread; queueSave, resumeSaving,
 // the queue's pop and the destructor come from the GUI thread.
 class SaveThread : public Threads::Thread {
@@ -121,7 +127,9 @@ class SaveThread : public Threads::Thread {
 
   // operations: not owned, null for the real file system. pretendSaveErrors
   // fakes about one failure in a hundred jobs of each kind (test switch).
-  explicit SaveThread(bool pretendSaveErrors = false, SaveFileOperations* operations = nullptr);
+  // owner: who the saved files belong to (the process itself by default).
+  explicit SaveThread(bool pretendSaveErrors = false, SaveFileOperations* operations = nullptr,
+                      Files::FileOwner owner = {});
   ~SaveThread() override;
 
   int execute() override;
@@ -157,10 +165,16 @@ class SaveThread : public Threads::Thread {
                                  bool fakeAccessDenied, bool fakeOther);
   ErrorCodes::EResult doCopyAndDelete(const std::string& source, const std::string& destination,
                                       bool fakeOutOfSpace, bool fakeAccessDenied, bool fakeOther);
+  // Gives the saved file open at fd the user's mode and owner; a failure
+  // is logged, the file stays saved.
+  void settleSavedFile(int fd, const std::string& destination) const;
 
   bool FPretendSaveErrors;
   SaveFileOperations FDefaultOperations;
   SaveFileOperations& FOps;
+  Files::FileOwner FOwner;
+  // A new file's mode under the umask, read once: the mask never changes.
+  mode_t FFileMode;
   Threads::ThreadQueue<SaveThreadEvent*> FEvents;
   Threads::Mutex FJobsMutex;
   std::deque<std::pair<std::string, std::string>> FJobs;

@@ -1,10 +1,13 @@
 #include "Recovery/ScanThread.h"
 
+#include <atomic>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "Engine/Device.h"
 #include "Engine/Korvex.h"
+#include "Engine/OutputBound.h"
 #include "Engine/RecoveredFileInfo.h"
 #include "Foundation/Log.h"
 #include "Foundation/MutexLock.h"
@@ -17,6 +20,13 @@ namespace VXApp {
 namespace {
 
 constexpr int suspensionPollMS = 100;
+
+// The key of a name listed only: unique in the program, and no path, so no
+// work file or saved file is ever looked for under it.
+std::string listedKey() {
+  static std::atomic<std::uint64_t> listed{0};
+  return "listed:" + std::to_string(++listed);
+}
 
 }  // namespace
 
@@ -148,6 +158,15 @@ bool ScanThread::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::Fil
     writer = nullptr;  // not asked for: the engine skips it
     return true;
   }
+  if (info->isListedOnly()) {
+    // Listed, never copied: its clusters hold another file's bytes, or
+    // another name's record writes them. The key is no path, so nothing
+    // ever reads or saves a file under it.
+    writer = nullptr;
+    if (terminated() || FCanceled) return false;
+    FEvents.push(new ScanThreadEventFileRecoverableFileSystem(*info, listedKey()));
+    return true;
+  }
   for (;;) {
     waitWhileSuspended();
     if (terminated() || FCanceled) {
@@ -222,6 +241,12 @@ bool ScanThread::handleFileWriteFailedEvent(VX::RecoveredFileInfo*, ErrorCodes::
   LOG_ERROR << "Could not write a work file: " << ErrorCodes::resultAsString(result);
   if (FWriteFailure == ErrorCodes::resOK) FWriteFailure = result;
   return false;
+}
+
+bool ScanThread::handleOutputBoundEvent(const VX::OutputBoundReport& report) {
+  LOG_WARNING << "Found files past " << report.bound << " bytes are left out";
+  FOutputBoundReached = true;
+  return true;
 }
 
 FileWriter* ScanThread::createWriter(Files::File* workFile) { return new FileWriter(workFile); }

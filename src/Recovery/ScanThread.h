@@ -82,6 +82,9 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   // A work file could not be written (a full or read-only work disk, an I/O
   // error): the scan ends with that reason, the files found before stay.
   bool handleFileWriteFailedEvent(VX::RecoveredFileInfo* info, ErrorCodes::EResult result) override;
+  // The found files reached the most a scan writes (the device and 64 MiB):
+  // the scan goes on and writes only what still fits; noted for the end.
+  bool handleOutputBoundEvent(const VX::OutputBoundReport& report) override;
 
   void pause();
   // Ends a pause and both suspensions, and the engine's pause.
@@ -107,6 +110,9 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   // True when the scan ended because a work file could not be written; its
   // reason is scanResult. Read only after the thread has ended.
   bool endedByWriteFailure() const { return FWriteFailure != ErrorCodes::resOK; }
+  // True when found files were left out at the bound on what a scan writes.
+  // Read only after the thread has ended.
+  bool reachedOutputBound() const { return FOutputBoundReached; }
 
   // Popped by the GUI thread with a time-out of 0; the popper deletes the event.
   Threads::ThreadQueue<ScanThreadEvent*>& events() { return FEvents; }
@@ -159,6 +165,7 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   mutable std::atomic<std::uint64_t> FHeldChecks{0};
   // Set on the engine's scan thread (its callbacks), read after it ended.
   ErrorCodes::EResult FWriteFailure = ErrorCodes::resOK;
+  bool FOutputBoundReached = false;
 };
 
 }  // namespace VXApp

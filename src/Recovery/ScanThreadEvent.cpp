@@ -24,7 +24,10 @@ ScanThreadEventFileRecoverable::ScanThreadEventFileRecoverable(std::uint32_t typ
       FState(info.getState()),
       FVolumeLabel(textOrEmpty(info.getVolumeLabel())),
       FVolumeIndex(info.getVolumeIndex()),
-      FByteRuns(info.getByteRuns()) {}
+      FByteRuns(info.getByteRuns()),
+      FListedOnly(info.isListedOnly()),
+      FRelation(info.getRelation()),
+      FRelatedName(textOrEmpty(info.getRelatedName())) {}
 
 ScanThreadEventFileRecoverableContent::ScanThreadEventFileRecoverableContent(const VX::RecoveredFileInfo& info,
                                                                              std::string workFileName)

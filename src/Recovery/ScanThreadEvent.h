@@ -39,11 +39,21 @@ class ScanThreadEvent {
   std::uint32_t FType;
 };
 
-// A found file whose bytes are now being written into its work file. Copies
-// what it needs of the engine's record, which does not outlive the callback.
+// A found file whose bytes are now being written into its work file, or a
+// name listed only (no work file: see listedOnly). Copies what it needs of
+// the engine's record, which does not outlive the callback.
 class ScanThreadEventFileRecoverable : public ScanThreadEvent {
  public:
+  // The work file's path; for a name listed only, a key of the scan thread's
+  // that is no path ("listed:1").
   const std::string& workFileName() const { return FWorkFileName; }
+  // No data is written for it (VX::RecoveredFileInfo::isListedOnly): an
+  // overwritten entry or a second name of one file's data.
+  bool listedOnly() const { return FListedOnly; }
+  // Cross-linked names: how its data stands to another named file's, and
+  // that file's folders and name ("" with relNone).
+  VX::ERelation relation() const { return FRelation; }
+  const std::string& relatedName() const { return FRelatedName; }
   std::uint64_t size() const { return FSize; }
   // Empty when the engine proposes no name.
   const std::string& fileNameSuggestion() const { return FFileNameSuggestion; }
@@ -68,6 +78,9 @@ class ScanThreadEventFileRecoverable : public ScanThreadEvent {
   std::string FVolumeLabel;
   std::uint32_t FVolumeIndex = 0;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> FByteRuns;
+  bool FListedOnly = false;
+  VX::ERelation FRelation = VX::relNone;
+  std::string FRelatedName;
 };
 
 // Found by its content.

@@ -103,29 +103,42 @@ bool parsePriority(const std::wstring& field, int& value) {
 WorkDirectories::WorkDirectories() : FFreeSpace(statvfsFreeSpace), FUser(::geteuid()) {}
 
 std::wstring WorkDirectories::temporaryFolder() {
+  std::wstring base = L"/tmp";
   for (const char* name : {"TMP", "TEMP", "TMPDIR"}) {
     const char* value = std::getenv(name);
+    // Never relative: the working folder may well be on the scanned volume.
     if (value != nullptr && value[0] == '/') {
-      std::wstring folder = Utils::utf8ToWide(value);
-      Files::normalizeSeparators(folder);
-      if (folder.size() > 1) dropTrailingSeparator(folder);
-      return folder;
+      base = Utils::utf8ToWide(value);
+      break;
     }
   }
-  // Never "." : the working folder may well be on the scanned volume.
+  if (base.size() > 1) dropTrailingSeparator(base);
+  // Shared by every user: a folder of our own in it, named by our user id.
+  std::wstring folder = base + L"/vx5-" + std::to_wstring(::geteuid());
+  Files::normalizeSeparators(folder);
+  return folder;
+}
+
+std::wstring WorkDirectories::cacheFolder(const std::string& ownerHome) {
   std::wstring base;
   const char* cache = std::getenv("XDG_CACHE_HOME");
   const char* home = std::getenv("HOME");
-  if (cache != nullptr && cache[0] == '/') {
+  if (!ownerHome.empty() && ownerHome[0] == '/')
+    base = Utils::utf8ToWide(ownerHome) + L"/.cache";
+  else if (cache != nullptr && cache[0] == '/')
     base = Utils::utf8ToWide(cache);
-  } else if (home != nullptr && home[0] == '/') {
+  else if (home != nullptr && home[0] == '/')
     base = Utils::utf8ToWide(home) + L"/.cache";
-  } else {
-    base = L"/tmp";
-  }
+  else
+    return {};
+  if (base.size() > 1) dropTrailingSeparator(base);
   std::wstring folder = base + L"/vx5";
   Files::normalizeSeparators(folder);
   return folder;
+}
+
+WorkDirectories::Places WorkDirectories::userPlaces(const std::string& chosen, const std::string& ownerHome) {
+  return Places{chosen, utf8(temporaryFolder()), utf8(cacheFolder(ownerHome))};
 }
 
 bool WorkDirectories::isWorkFileName(const std::string& name) {
@@ -137,63 +150,55 @@ bool WorkDirectories::isWorkFileName(const std::string& name) {
   return true;
 }
 
-void WorkDirectories::initialize(const std::vector<std::vector<std::string>>& fixedDiskMounts,
-                                 const std::wstring& scratchDir) {
+void WorkDirectories::initialize(const Places& places, const std::wstring& scratchDir, Files::FileOwner owner) {
   if (FScratchDir.empty()) FScratchDir = scratchDir;
-  initVolumeList(fixedDiskMounts);
+  FOwner = std::move(owner);
+  initVolumeList(places);
   applySettings(std::wstring());
 }
 
-void WorkDirectories::initVolumeList(const std::vector<std::vector<std::string>>& fixedDiskMounts) {
+void WorkDirectories::initVolumeList(const Places& places) {
+  // Work folders made so far are removed at the end all the same; checks
+  // kept by index would speak of another place now.
+  for (int i = 0; i < volumeCount(); ++i) FRetiredFolders.push_back(utf8(workFolder(i)));
   FVolumes.clear();
-  const std::optional<dev_t> tempDevice = deviceOf(utf8(temporaryFolder()));
-  std::map<std::wstring, Volume> kept;
-  for (const auto& mounts : fixedDiskMounts) {
-    std::map<std::size_t, std::pair<std::wstring, dev_t>> byLength;
-    std::optional<std::pair<std::wstring, dev_t>> chosen;
-    for (std::size_t i = 0; i < mounts.size(); ++i) {
-      LOG_DEBUG << "MP " << i << ": " << mounts[i];
-      std::wstring root = Utils::utf8ToWide(mounts[i]);
-      Files::normalizeSeparators(root);
-      dropTrailingSeparator(root);
-      struct stat info {};
-      // A mount point that cannot be identified cannot be told from the scanned one.
-      if (::stat(root.empty() ? "/" : utf8(root).c_str(), &info) != 0) continue;
-      if (tempDevice && info.st_dev == *tempDevice) {
-        chosen = std::make_pair(root, info.st_dev);
-        break;
-      }
-      byLength[root.size()] = std::make_pair(root, info.st_dev);
+  FChecks.clear();
+  forgetSubfolderChecks();
+  const auto add = [&](const std::string& folder, int priority, bool isPrivate, bool ownersFolder) {
+    if (folder.empty() || folder.front() != '/') return;
+    std::wstring root = Utils::utf8ToWide(folder);
+    Files::normalizeSeparators(root);
+    if (root.size() > 1) dropTrailingSeparator(root);
+    for (const Volume& volume : FVolumes)
+      if (volume.Root == root) return;
+    // A place that cannot be identified cannot be told from the scanned one.
+    const std::optional<dev_t> device = deviceOf(utf8(root));
+    if (!device) {
+      LOG_DEBUG << "Cannot examine the work place " << folder;
+      return;
     }
-    if (!chosen && !byLength.empty()) chosen = byLength.begin()->second;
-    if (!chosen) continue;
     Volume volume;
-    volume.Root = chosen->first;
-    volume.Device = chosen->second;
-    volume.Enabled = true;
-    volume.Priority = (tempDevice && volume.Device == *tempDevice) ? 1 : 2;
-    volume.WorkDir = volume.Root;
-    kept[volume.Root] = volume;
-  }
-  for (auto& entry : kept) FVolumes.push_back(entry.second);
+    volume.Root = root;
+    volume.Device = *device;
+    volume.Private = isPrivate;
+    volume.OwnersFolder = ownersFolder;
+    volume.DefaultPriority = priority;
+    applyDefaults(volume);
+    FVolumes.push_back(volume);
+  };
+  add(places.chosen, 1, false, false);
+  add(places.temporary, 2, true, false);
+  add(places.cache, 3, true, true);
   rebuildVolumeByPriority();
 }
 
-void WorkDirectories::applyDefaults(Volume& volume, const std::wstring& tempFolder,
-                                    std::optional<dev_t> tempDevice) const {
+void WorkDirectories::applyDefaults(Volume& volume) {
   volume.Enabled = true;
-  if (tempDevice && volume.Device == *tempDevice) {
-    volume.WorkDir = tempFolder;
-    volume.Priority = 1;
-  } else {
-    volume.WorkDir = volume.Root;
-    volume.Priority = 2;
-  }
+  volume.WorkDir = volume.Root;
+  volume.Priority = volume.DefaultPriority;
 }
 
 void WorkDirectories::applySettings(const std::wstring& text) {
-  const std::wstring tempFolder = temporaryFolder();
-  const std::optional<dev_t> tempDevice = deviceOf(utf8(tempFolder));
   std::vector<std::wstring> items;
   Utils::split(text, L";", L"", items);
   std::map<std::wstring, bool> valid;
@@ -206,10 +211,10 @@ void WorkDirectories::applySettings(const std::wstring& text) {
     if (!parsePriority(fields[3], priority)) continue;
     valid[fields[0]] = true;
   }
-  // A stored item only marks a volume as known; every run starts from the
+  // A stored item only marks a place as known; every run starts from the
   // defaults (initialize applies the empty text first).
   for (auto& volume : FVolumes) {
-    if (valid.count(volume.Root) == 0) applyDefaults(volume, tempFolder, tempDevice);
+    if (valid.count(volume.Root) == 0) applyDefaults(volume);
   }
   rebuildVolumeByPriority();
 }
@@ -247,7 +252,7 @@ bool WorkDirectories::usableWorkFolder(int index, std::wstring& folder, std::str
   folder = workFolder(index);
   folder8 = utf8(folder);
   dev_t device = 0;
-  if (prepareWorkFolder(folder8, &device) && device == volume.Device) return true;
+  if (prepareWorkFolder(volume, folder8, &device) && device == volume.Device) return true;
   // Also refused: a work folder that leads onto another file system, which
   // may be the scanned one.
   LOG_DEBUG << "Does not exist: " << folder8;
@@ -255,20 +260,37 @@ bool WorkDirectories::usableWorkFolder(int index, std::wstring& folder, std::str
   return false;
 }
 
-bool WorkDirectories::prepareWorkFolder(const std::wstring& folder, dev_t* device) const {
-  return prepareWorkFolder(utf8(folder), device);
+bool WorkDirectories::preparePlace(const Volume& volume) const {
+  const std::string place = utf8(volume.WorkDir);
+  const auto slash = place.find_last_of('/');
+  // Folders made in the user's places are the user's.
+  if (slash != std::string::npos && slash > 0 && !FOwner.makePath(place.substr(0, slash))) {
+    LOG_DEBUG << "Could not make the parents of " << place;
+    return false;
+  }
+  if (!volume.Private) return FOwner.makePath(place);
+  struct stat info {};
+  if (::lstat(place.c_str(), &info) != 0) {
+    if (errno != ENOENT) return false;
+    const Files::FileOwner self;
+    const int made = (volume.OwnersFolder ? FOwner : self).makeFolder(place, 0700);
+    if (made != 0 && made != EEXIST) return false;
+    if (::lstat(place.c_str(), &info) != 0) return false;
+  }
+  // In a folder every user writes to (/tmp), someone else may have made it
+  // first: used only while it is a real folder of ours, closed to others.
+  const bool ours = info.st_uid == FUser || (FOwner.handsOver() && info.st_uid == FOwner.uid());
+  if (S_ISDIR(info.st_mode) && ours && (info.st_mode & 077) == 0) return true;
+  LOG_DEBUG << "Not ours or open to others: " << place;
+  return false;
 }
 
-bool WorkDirectories::prepareWorkFolder(const std::string& folder, dev_t* device) const {
+bool WorkDirectories::prepareWorkFolder(const Volume& volume, const std::string& folder, dev_t* device) const {
   struct stat info {};
   bool made = false;
+  if (!preparePlace(volume)) return false;
   if (::lstat(folder.c_str(), &info) != 0) {
     if (errno != ENOENT) return false;
-    const auto slash = folder.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !Files::createPath(folder.substr(0, slash))) {
-      LOG_DEBUG << "Could not make the parents of " << folder;
-      return false;
-    }
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
     if (::lstat(folder.c_str(), &info) != 0) return false;
     made = true;
@@ -445,9 +467,10 @@ std::size_t WorkDirectories::makeSpareFiles(std::size_t count) {
   // left to createFile, which disables its volume. Each spare goes out as
   // soon as it is made: the scan thread may be waiting for one.
   const std::wstring folder = workFolder(chosen);
+  const Volume& volume = FVolumes[static_cast<std::size_t>(chosen)];
   dev_t device = 0;
   std::size_t made = 0;
-  if (prepareWorkFolder(folder, &device) && device == FVolumes[static_cast<std::size_t>(chosen)].Device) {
+  if (prepareWorkFolder(volume, utf8(folder), &device) && device == volume.Device) {
     for (; made < count; ++made) {
       std::unique_ptr<Files::File> file = newWorkFile(folder);
       if (!file->isOpen()) break;
@@ -482,7 +505,7 @@ void WorkDirectories::dropSpareFiles() {
 void WorkDirectories::createWorkDirectories() {
   for (int i = 0; i < volumeCount(); ++i) {
     // createFile asks again and leaves out a volume whose folder is not fit.
-    if (volume(i).Enabled && !prepareWorkFolder(workFolder(i)))
+    if (volume(i).Enabled && !prepareWorkFolder(volume(i), utf8(workFolder(i))))
       LOG_WARNING << "Work folder " << utf8(workFolder(i)) << " cannot be used";
   }
 }
@@ -491,8 +514,11 @@ void WorkDirectories::removeWorkDirectories() {
   // Work files whose deletion failed while the program ran, wherever they are.
   if (const std::size_t left = Files::retryPendingRemovals(); left != 0)
     LOG_ERROR << left << " work files could not be deleted";
-  for (int i = 0; i < volumeCount(); ++i) {
-    const std::string folder = utf8(workFolder(i));
+  // The folders of places given up during the run (another folder chosen)
+  // too: their items' work files went with the items, the folders stayed.
+  std::vector<std::string> folders = FRetiredFolders;
+  for (int i = 0; i < volumeCount(); ++i) folders.push_back(utf8(workFolder(i)));
+  for (const std::string& folder : folders) {
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != FUser) continue;
     // The folder itself too: work files of a version that kept them there.
@@ -510,7 +536,7 @@ void WorkDirectories::removeWorkDirectories() {
   // Only a work folder of our own naming is removed, never WorkDir itself
   // (an empty scratch name makes the two the same).
   if (FScratchDir.empty()) return;
-  for (int i = 0; i < volumeCount(); ++i) ::rmdir(utf8(workFolder(i)).c_str());
+  for (const std::string& folder : folders) ::rmdir(folder.c_str());
 }
 
 void WorkDirectories::listWorkFiles(const std::string& folder, std::vector<std::string>& paths) {
@@ -548,8 +574,7 @@ bool WorkDirectories::setWorkDir(int index, const std::wstring& folder) {
 
 void WorkDirectories::resetWorkDir(int index) {
   Volume& volume = FVolumes.at(static_cast<std::size_t>(index));
-  const std::optional<dev_t> tempDevice = deviceOf(utf8(temporaryFolder()));
-  volume.WorkDir = (tempDevice && volume.Device == *tempDevice) ? temporaryFolder() : volume.Root;
+  volume.WorkDir = volume.Root;
 }
 
 void WorkDirectories::disableVolumesOn(const std::vector<dev_t>& devices) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Foundation/File.h"
+#include "Foundation/FileOwner.h"
 #include "Foundation/Mutex.h"
 
 namespace Log {
@@ -22,20 +23,32 @@ class ObjectLogger;
 
 namespace VXApp {
 
-// The work volumes: every found file goes at once into a private work file on a
-// fixed-disk volume, never on the volume being scanned. Volumes are told apart
-// by device id (st_dev), not by path text, so the root volume is recognised
-// whatever spelling a mount point has. createFile runs on the scan thread
+// The work places: every found file goes at once into a private work file in
+// a work folder made where the user keeps temporary data, never anywhere
+// else: the folder the user chose in Options, the user's temporary folder
+// ("<TMP, TEMP, TMPDIR or /tmp>/vx5-<uid>", private) or the user's cache folder
+// ("<XDG_CACHE_HOME or ~/.cache>/vx5", the real user's after the restart
+// with rights), in that order. Never another mounted volume unasked, and a
+// place on the scanned device is disabled (disableVolumesOn, and the scan's
+// own check of each place). Places are told apart from the scanned volume
+// by device id (st_dev), not by path text. createFile runs on the scan thread
 // between lock and unlock, the spare files' three calls on any thread (they
 // lock themselves); everything else runs while no scan thread exists.
 class WorkDirectories {
  public:
+  // One work place (the name stays from when places were whole volumes).
   struct Volume {
-    std::wstring Root;     // mount point without a trailing separator ("" for "/")
+    std::wstring Root;     // the place's folder, without a trailing separator
     std::wstring WorkDir;  // the folder inside which the work folder is made
     bool Enabled = false;
     int Priority = 0;
-    dev_t Device = 0;  // st_dev of the mount point
+    dev_t Device = 0;  // st_dev of the place (of its nearest existing folder)
+    // Made by the program for itself (the temporary and cache places): made
+    // 0700 and used only while it stays so, ours or the owner's.
+    bool Private = false;
+    // Made for the owner (the cache place, in the user's home).
+    bool OwnersFolder = false;
+    int DefaultPriority = 0;
 
     void log(Log::ObjectLogger& logger) const;
   };
@@ -67,11 +80,22 @@ class WorkDirectories {
   int volumeCount() const { return static_cast<int>(FVolumes.size()); }
   const Volume& volume(int index) const { return FVolumes.at(static_cast<std::size_t>(index)); }
 
-  // fixedDiskMounts: the mount points of every fixed-disk volume of the device
-  // list, one list per device, in device order. scratchDir: the work folder's
-  // name (the OEM value "Settings/ScratchDir").
-  void initialize(const std::vector<std::vector<std::string>>& fixedDiskMounts, const std::wstring& scratchDir);
-  void initVolumeList(const std::vector<std::vector<std::string>>& fixedDiskMounts);
+  // Where work folders may be made, absolute; an empty one is left out.
+  struct Places {
+    std::string chosen;     // the folder the user chose in Options
+    std::string temporary;  // the user's temporary folder (temporaryFolder())
+    std::string cache;      // the user's cache folder (cacheFolder())
+  };
+  // This user's places: the chosen folder (empty: none) and the temporary
+  // and cache folders; ownerHome: the home of the user the program runs for
+  // after the restart with rights (empty otherwise).
+  static Places userPlaces(const std::string& chosen, const std::string& ownerHome);
+
+  // scratchDir: the work folder's name (the OEM value "Settings/ScratchDir").
+  // owner: who the folders made for the user belong to (the parents of the
+  // chosen folder's work folder, the cache place).
+  void initialize(const Places& places, const std::wstring& scratchDir, Files::FileOwner owner = {});
+  void initVolumeList(const Places& places);
   void applySettings(const std::wstring& text);
   std::wstring settingsString() const;
   void rebuildVolumeByPriority();
@@ -132,9 +156,13 @@ class WorkDirectories {
   void setPretendScratchErrors(bool on) { FPretendErrors = on; }
 
   std::wstring workFolder(int index) const;
-  // The folder for temporary files: TMP, TEMP or TMPDIR when set and absolute,
-  // else $XDG_CACHE_HOME/vx5 (default ~/.cache/vx5).
+  // The user's temporary place: "vx5-<effective uid>" in TMP, TEMP or TMPDIR
+  // when set and absolute, else in /tmp; never the working folder.
   static std::wstring temporaryFolder();
+  // The user's cache place: "vx5" in XDG_CACHE_HOME when absolute, else in
+  // ~/.cache; in <ownerHome>/.cache when ownerHome is given (HOME and
+  // XDG_CACHE_HOME are root's after the restart). Empty without a home.
+  static std::wstring cacheFolder(const std::string& ownerHome = {});
   // "VX" and 16 upper-case hexadecimal digits, nothing else.
   static bool isWorkFileName(const std::string& name);
 
@@ -143,11 +171,14 @@ class WorkDirectories {
   void log(Log::ObjectLogger& logger) const;
 
  private:
-  void applyDefaults(Volume& volume, const std::wstring& tempFolder, std::optional<dev_t> tempDevice) const;
+  static void applyDefaults(Volume& volume);
+  // The place's folder and its parents, made when missing; a private place
+  // must be a real directory of ours (or the owner's) closed to others.
+  [[nodiscard]] bool preparePlace(const Volume& volume) const;
   // An existing work folder must be a real directory of ours, closed to others.
   // `device`, when given, receives the folder's device.
-  [[nodiscard]] bool prepareWorkFolder(const std::wstring& folder, dev_t* device = nullptr) const;
-  [[nodiscard]] bool prepareWorkFolder(const std::string& folder, dev_t* device = nullptr) const;
+  [[nodiscard]] bool prepareWorkFolder(const Volume& volume, const std::string& folder,
+                                       dev_t* device = nullptr) const;
   // Makes the folder's missing subfolders and checks them as the folder is
   // checked; their last checks are trusted unless `checkNow`, as long as a
   // volume's (FCheckInterval). Any thread.
@@ -179,6 +210,9 @@ class WorkDirectories {
   int FSparesBeingMade = 0;
   std::wstring FScratchDir;
   std::deque<Volume> FVolumes;
+  // The work folders of places of an earlier initialize, removed with the
+  // current ones.
+  std::vector<std::string> FRetiredFolders;
   std::map<int, std::vector<int>> FVolumeByPriority;
   FreeSpaceQuery FFreeSpace;
   // The last checks that passed, per volume index: trusted until `Until`,
@@ -195,6 +229,7 @@ class WorkDirectories {
   // The user the program runs as, who must own the work folders; asked once
   // (a system call), since the program never changes it.
   uid_t FUser;
+  Files::FileOwner FOwner;
   bool FPretendErrors = false;
 };
 

@@ -24,6 +24,11 @@ ErrorCodes::EResult BackupController::checkTarget(const VX::Device* device, cons
   return ErrorCodes::resOK;
 }
 
+bool BackupController::canCopy(const VX::Device* device) {
+  return device != nullptr && device->deviceClass() != VX::dcVirtual && device->ready() &&
+         !needsAdministratorRights(*device);
+}
+
 ErrorCodes::EResult BackupController::start(VX::Device* device, const std::string& targetPath) {
   if (FState != EBackupState::Idle) return ErrorCodes::resActive;
   const ErrorCodes::EResult check = checkTarget(device, targetPath);

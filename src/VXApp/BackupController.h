@@ -43,6 +43,10 @@ class BackupController {
   // resDestinationOnScannedDevice for a target on the device itself (the
   // copy would write onto what it reads); resOK otherwise.
   static ErrorCodes::EResult checkTarget(const VX::Device* device, const std::string& targetPath);
+  // Whether the device can be copied into an image file at all: a disk or
+  // volume with a medium that this user may read. An image file is never
+  // copied into another image.
+  static bool canCopy(const VX::Device* device);
 
   // resActive unless Idle; checkTarget's refusal; resOK once the copy runs.
   // A refused start writes nothing and leaves the state Idle.

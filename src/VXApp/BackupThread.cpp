@@ -36,17 +36,19 @@ bool writeAll(Files::File& file, const std::uint8_t* data, std::uint64_t size) {
 
 }  // namespace
 
-BackupThread::BackupThread(VX::Device* device, std::string targetPath)
+BackupThread::BackupThread(VX::Device* device, std::string targetPath, Files::FileOwner owner)
     : FBlockCount(device->blockCount()),
       FBlockSize(device->blockSize()),
       FDevice(device),
-      FTargetPath(std::move(targetPath)) {}
+      FTargetPath(std::move(targetPath)),
+      FOwner(std::move(owner)) {}
 
-BackupThread::BackupThread(Utils::BlockReader& source, std::string targetPath)
+BackupThread::BackupThread(Utils::BlockReader& source, std::string targetPath, Files::FileOwner owner)
     : FBlockCount(source.blockCount()),
       FBlockSize(source.blockSize()),
       FSource(&source),
-      FTargetPath(std::move(targetPath)) {}
+      FTargetPath(std::move(targetPath)),
+      FOwner(std::move(owner)) {}
 
 BackupThread::~BackupThread() {
   // The body reads this object's fields: stop it before they go.
@@ -96,7 +98,7 @@ int BackupThread::execute() {
 
 ErrorCodes::EResult BackupThread::copy(Utils::BlockReader& source) {
   Files::File target(FTargetPath);
-  if (!target.createPrivate()) return Utils::mapOSError(target.lastError());
+  if (!target.createForUser(FOwner)) return Utils::mapOSError(target.lastError());
   // A list left by an earlier copy to this name would tell a scan of this
   // one of sectors it may well hold.
   const std::string listPath = Utils::badSectorFilePath(FTargetPath);
@@ -130,7 +132,7 @@ ErrorCodes::EResult BackupThread::copy(Utils::BlockReader& source) {
   // A full disk may show only when the buffered tail is written: the copy is
   // complete only once the file has been closed without an error.
   if (!target.close()) return Utils::mapOSError(target.lastError());
-  if (const ErrorCodes::EResult listed = Utils::writeBadSectorFile(listPath, badSectors->ranges(), FBlockSize);
+  if (const ErrorCodes::EResult listed = Utils::writeBadSectorFile(listPath, badSectors->ranges(), FBlockSize, FOwner);
       listed != ErrorCodes::resOK)
     return listed;
   {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Foundation/ErrorCodes.h"
+#include "Foundation/FileOwner.h"
 #include "Foundation/Mutex.h"
 #include "Foundation/Thread.h"
 
@@ -18,9 +19,11 @@ namespace VXApp {
 
 // Copies a whole device, block by block, into an image file that holds exactly
 // its blocks (no header, no trailer). The device is only ever opened
-// read-only. The image is created with mode 0600: it holds everything on a
-// device that only raw-device rights could read. A failed or cancelled copy
-// leaves the partial file where it is.
+// read-only. The image is the user's: made with the mode their umask leaves,
+// and under administrator rights gained through the restart given to the
+// user who asked for them (the owner), as is its list of unreadable sectors
+// (Files::File::createForUser). A failed or cancelled copy leaves the
+// partial file where it is.
 //
 // A dying device is read as a scan reads it (Utils::RescueBlockReader): its
 // unreadable sectors are zeros in the image, each read at most twice, and a
@@ -38,10 +41,10 @@ class BackupThread : public Threads::Thread {
   static constexpr std::uint32_t runBlocks = 1024;
 
   // The device is borrowed; its block size and count are taken here.
-  BackupThread(VX::Device* device, std::string targetPath);
+  BackupThread(VX::Device* device, std::string targetPath, Files::FileOwner owner = {});
   // Copies from an open reader in place of a device (borrowed, never
   // released here): for callers that already read the device.
-  BackupThread(Utils::BlockReader& source, std::string targetPath);
+  BackupThread(Utils::BlockReader& source, std::string targetPath, Files::FileOwner owner = {});
   ~BackupThread() override;
 
   int execute() override;
@@ -67,6 +70,7 @@ class BackupThread : public Threads::Thread {
   VX::Device* FDevice = nullptr;
   Utils::BlockReader* FSource = nullptr;
   std::string FTargetPath;
+  Files::FileOwner FOwner;
 };
 
 }  // namespace VXApp

@@ -8,6 +8,7 @@
 #include "Engine/Device.h"
 #include "Engine/Korvex.h"
 #include "Foundation/Log.h"
+#include "Recovery/SourceBackedDestination.h"
 #include "VXApp/UserSettings.h"
 
 namespace VXApp {
@@ -40,19 +41,6 @@ void DeviceChoice::setShowAll(bool on) { FSettings.set("ShowAllDevices", on ? 1 
 void DeviceChoice::addImageFile(const std::string& path) {
   // A file the engine refuses (one registered already) is simply looked up.
   (void)FEngine.addVirtualDevice(path.c_str(), 512, 0, 0);
-}
-
-std::vector<std::vector<std::string>> DeviceChoice::fixedDiskMounts() const {
-  std::vector<std::vector<std::string>> fixedDiskMounts;
-  for (int i = 0; i < allDeviceCount(); ++i) {
-    const VX::Device* device = allDevice(i);
-    if (device->deviceClass() != VX::dcLogical || device->logicalDeviceType() != VX::ldtFixedDisk) continue;
-    std::vector<std::string> mounts;
-    for (std::uint32_t m = 0; m < device->mountCount(); ++m)
-      if (const char* mountPoint = device->mountPoint(m)) mounts.emplace_back(mountPoint);
-    fixedDiskMounts.push_back(std::move(mounts));
-  }
-  return fixedDiskMounts;
 }
 
 std::vector<std::string> DeviceChoice::selectedMountPoints() const {
@@ -112,8 +100,13 @@ bool DeviceChoice::selectedHolds(const std::string& path) const {
       if (volume != nullptr && volume->isFileOnDevice(place.c_str())) return true;
     }
   }
-  // An image file holds no folder: writing beside it leaves it whole.
-  return false;
+  // An image file holds no folder: writing beside it leaves it whole. A file
+  // system mounted from it (or from the disk) through a loop device does not.
+  const VX::Device* selected = FEngine.findVirtualDevice(id.c_str());
+  if (selected == nullptr) selected = FEngine.findLogicalDevice(id.c_str());
+  if (selected == nullptr) selected = FEngine.findPhysicalDevice(id.c_str());
+  const char* node = selected != nullptr ? selected->uniquePath() : nullptr;
+  return destinationOnSource(node != nullptr && *node != '\0' ? node : id, place);
 }
 
 bool DeviceChoice::isOnSelected(const std::string& path) const {

@@ -61,9 +61,6 @@ class DeviceChoice {
   std::shared_ptr<const Image::ImageData> icon(const VX::Device* device) const { return FIcons.icon(device); }
   std::shared_ptr<const Image::ImageData> virtualDeviceIcon() const { return FIcons.icon(); }
 
-  // The mount points of every fixed-disk volume, one list per volume: where
-  // work volumes may lie.
-  std::vector<std::vector<std::string>> fixedDiskMounts() const;
   // The mount points of the chosen volume, or of every volume of the chosen
   // disk; none for an image file.
   std::vector<std::string> selectedMountPoints() const;

@@ -37,7 +37,8 @@ void SaveDestination::nameSessionFolder(const Utils::SystemTime& start) {
 }
 
 std::string SaveDestination::defaultSaveDirectory() const {
-  const char* home = std::getenv("HOME");
+  // After the restart with rights HOME is root's: the files are the user's.
+  const char* home = FApp.ownerHome().empty() ? std::getenv("HOME") : FApp.ownerHome().c_str();
   return std::string(home ? home : ".") + "/" + FApp.expand("Generic.SaveDirectory", Translation::VariableSet());
 }
 

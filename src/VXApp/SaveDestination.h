@@ -47,6 +47,7 @@ class SaveDestination : public SaveFolders {
   // The folder is the destination from now on; the settings keep it for the
   // next start only when it can take files.
   void setSaveDirectory(const std::string& path);
+  // In the home folder of the user the files are saved for.
   std::string defaultSaveDirectory() const;
   // The category's folder below the session folder when the OEM asks for
   // category folders; "" otherwise and for -1.

@@ -58,7 +58,7 @@ std::string SaveSession::destinationFolder(const std::string& key) {
   Files::normalizeSeparators(folder);
   // A folder that cannot be made shows up as the file's failure (the save
   // thread cannot create the file in it); the log says why.
-  if (!Files::createPath(folder)) LOG_WARNING << "Could not make the folder " << folder;
+  if (!FLinks.owner.makePath(folder)) LOG_WARNING << "Could not make the folder " << folder;
   return folder;
 }
 
@@ -136,7 +136,7 @@ void SaveSession::start() {
   // The check above found a way to make it; what still stands in the way
   // (a link to nowhere, a folder removed meanwhile) would fail every file
   // one by one, so the whole save is refused with the reason instead.
-  if (!Files::createPath(target)) {
+  if (!FLinks.owner.makePath(target)) {
     LOG_ERROR << "Not saving into " << target << ": the folder could not be made";
     refuse(ErrorCodes::resDirectoryNotFound);
     return;
@@ -317,7 +317,14 @@ void SaveSession::recordSaved(const std::string& source, const std::string& save
   ++FFilesSaved;
   if (FFilesInFlight > 0) --FFilesInFlight;
   if (ScanResultItem* item = FResult.findItem(source)) {
-    if (lastComponent(saved) != item->targetFileName()) ++FFilesRenamed;
+    // Only a refused name is the destination's doing; the others say why apart.
+    SaveOutcome names;
+    countSavedNameChange(savedNameChange(item->targetFileName(), lastComponent(saved), item->originalDeleted(),
+                                         FGeneratedNameKeys.count(source) > 0),
+                         names);
+    FFilesRenamed += names.renamed;
+    FOutcome.firstLetterLost += names.firstLetterLost;
+    FOutcome.namesMapped += names.namesMapped;
     item->setWorkFileName(saved);
     item->setSaved();
   }

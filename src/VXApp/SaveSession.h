@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/ErrorCodes.h"
+#include "Foundation/FileOwner.h"
 #include "Recovery/SaveOutcome.h"
 #include "Recovery/SavePaths.h"
 #include "VXApp/SaveFolders.h"
@@ -44,6 +45,9 @@ class SaveSession {
     std::function<void(bool running)> runningChanged;
     // Asks the toolkit for a timer tick at once; any thread. May be empty.
     std::function<void()> requestTick;
+    // Who the folders made at the destination belong to (the save thread
+    // gives the files).
+    Files::FileOwner owner;
   };
 
   SaveSession(ScanResult& result, const SaveFolders& folders, Links links);
@@ -92,7 +96,7 @@ class SaveSession {
   // destination refused.
   std::string generatedNameIn(const std::string& folder, const std::string& refusedName);
   // The destination folder of a found file of that key; created with every
-  // missing parent.
+  // missing parent, each given to the owner.
   std::string destinationFolder(const std::string& key);
   void handleCompleted(const std::string& source, const std::string& destination, const std::string& savedName);
   void handleFailed(const std::string& source, const std::string& destination, ErrorCodes::EResult result);

@@ -101,6 +101,7 @@ const char* recoveryStateText(EItemRecoveryState state) {
     case irsRecovering: return "Recovering";
     case irsRecovered: return "Recovered";
     case irsCanceled: return "Canceled";
+    case irsListed: return "Listed";
   }
   return nullptr;
 }
@@ -149,9 +150,12 @@ ScanResultItem::ScanResultItem(ScanResult& owner, const ScanThreadEventFileRecov
     FVolumeLabel = &FOwner.sharedText(found->volumeLabel());
     FVolumeIndex = found->volumeIndex();
     FOriginalDeleted = found->isDeleted();
+    FRelation = found->relation();
+    FRelatedName = &FOwner.sharedText(found->relatedName());
     // The content's type where the content scan recognized the data (merged
-    // scan), else the name's.
-    if (found->contentFileType() != 0) {
+    // scan), else the name's. An overwritten entry's clusters hold another
+    // file now: the entry is what the user knows, so its name tells the type.
+    if (found->contentFileType() != 0 && FRecoveredState != VX::rsOverwritten) {
       FFileType = static_cast<FileInf::EFileType>(found->contentFileType());
       FExtension = &FOwner.sharedText(VX::fileTypeExtension(FFileType));
       FContentRecovered = true;
@@ -162,6 +166,16 @@ ScanResultItem::ScanResultItem(ScanResult& owner, const ScanThreadEventFileRecov
   if (isNamed())
     FNameScope = &FOwner.sharedText(ScanResult::nameKey("v" + std::to_string(FVolumeIndex) + "/" +
                                                         joinFolders(destinationFolders(*FOriginalPath))));
+  if (event.listedOnly()) {
+    // Nothing to show or save: no bytes of its own were copied. It is
+    // described by its entry: its name's type and the entry's size.
+    FKeep = false;
+    FRecoveryState = irsListed;
+    FFileInfo->setFileType(FFileType);
+    FFileInfo->setFileSize(FFileSize);
+    FThumbnailState = iisUnsupported;
+    FPreviewState = iisUnsupported;
+  }
   FTargetFileName = chooseTargetFileName();
   FOwner.registerTargetName(*FNameScope, FTargetFileName, this);
   FOwner.addItem(this);
@@ -196,6 +210,7 @@ std::string ScanResultItem::chooseTargetFileName() const {
 }
 
 bool ScanResultItem::setKeep(bool keep) {
+  if (keep && FRecoveryState == irsListed) return false;
   FKeep = keep;
   return true;
 }
@@ -249,6 +264,13 @@ void ScanResultItem::handleRecoveryCompletedEvent(ScanThreadEventFileRecoveryCom
     FFileInfo = std::move(info);
   } else {
     FFileInfo->clear();
+  }
+  if (FRecoveredState == VX::rsOverwritten) {
+    // What identification read describes the bytes now in the entry's place
+    // (another file's): the entry is described by its name and its size.
+    FFileInfo->clear();
+    FFileInfo->setFileType(FFileType);
+    FFileInfo->setFileSize(FFileSize);
   }
   if (FFileInfo->fileType() == FileInf::ftUnknown && !FContentRecovered) FFileInfo->setFileType(FFileType);
   if (!Image::ImageLoader::hasPictures(FFileInfo->category())) {
@@ -306,7 +328,8 @@ const Image::Picture& ScanResultItem::thumbnailBitmap() {
 }
 
 const Image::Picture& ScanResultItem::previewBitmap() {
-  if (FRecoveryState != irsRecovered) return FOwner.getPreviewGeneratingBitmap(category());
+  if (FRecoveryState != irsRecovered && FRecoveryState != irsListed)
+    return FOwner.getPreviewGeneratingBitmap(category());
   switch (FPreviewState) {
     case iisIdle: requestPreview(); return FOwner.getPreviewGeneratingBitmap(category());
     case iisGenerating: return FOwner.getPreviewGeneratingBitmap(category());

@@ -49,9 +49,12 @@ enum EItemRecoveryState : int {
   irsRecovering = 0,  // the engine is still writing the work file
   irsRecovered = 1,
   irsCanceled = 2,
+  // No data, no work file: a name listed only (an overwritten entry, or a
+  // second name of one file's data). It stays unticked and is never saved.
+  irsListed = 3,
 };
 
-// "Idle" ... "Loaded", "Recovering" ... "Canceled"; any other value as its number.
+// "Idle" ... "Loaded", "Recovering" ... "Listed"; any other value as its number.
 std::ostream& operator<<(std::ostream& out, EItemImageState state);
 std::ostream& operator<<(std::ostream& out, EItemRecoveryState state);
 
@@ -94,6 +97,11 @@ class ScanResultItem {
   // Device byte offset and length of each run of the file's data, in file order.
   const std::vector<std::pair<std::uint64_t, std::uint64_t>>& byteRuns() const { return FByteRuns; }
   std::uint64_t fileSize() const { return FFileSize; }
+  // Cross-linked names: how the file's data stands to another named file's
+  // ("the same data as", "overlaps"), and that file's folders and name
+  // ("DCIM/IMG_0001.JPG"; "" with relNone).
+  VX::ERelation relation() const { return FRelation; }
+  const std::string& relatedName() const { return *FRelatedName; }
   bool contentRecovered() const { return FContentRecovered; }
   bool originalDeleted() const { return FOriginalDeleted; }
   // The file system's name, folders, volume and state.
@@ -124,6 +132,8 @@ class ScanResultItem {
   std::int64_t guiValue() const { return FGUIValue; }
   void setGuiValue(std::int64_t value) { FGUIValue = value; }
 
+  // False, the item left unticked, when asked to keep a name listed only:
+  // it has no data to save.
   bool setKeep(bool keep);
   bool isTargetFileNameAvailable(const std::string& name) const;
   // False, nothing changed, for a name another item holds and for a name that
@@ -198,7 +208,9 @@ class ScanResultItem {
   const std::string* FFileSystem = &emptyText();
   const std::string* FOriginalPath = &emptyText();
   const std::string* FVolumeLabel = &emptyText();
+  const std::string* FRelatedName = &emptyText();
   std::uint32_t FVolumeIndex = 0;
+  VX::ERelation FRelation = VX::relNone;
   VX::ERecoveredState FRecoveredState = VX::rsCarved;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> FByteRuns;
   std::uint64_t FFileSize = 0;

@@ -101,6 +101,7 @@ void ScanSession::collect() {
   // What the scan reached stays for the page's last word on it.
   FLastProgress = FThread->scanProgress();
   FLastWriteFailed = FThread->endedByWriteFailure();
+  FLastOutputBound = FThread->reachedOutputBound();
   FThread.reset();
   if (FLinks.runningChanged) FLinks.runningChanged(false);
 }
@@ -153,28 +154,16 @@ ScanOptions ScanSession::options() const {
 }
 
 void ScanSession::disableWorkDirectoriesOnDevice() {
-  // Volumes are matched by device id, so the root volume and a mount point
-  // spelled another way are recognised too.
-  for (const std::string& mountPoint : FDevices.selectedMountPoints()) {
-    struct stat info {};
-    if (::stat(mountPoint.c_str(), &info) != 0) {
-      LOG_WARNING << "Cannot examine mount point " << mountPoint << " of the scanned device";
-      continue;
-    }
-    std::vector<bool> enabledBefore;
-    for (int i = 0; i < FWork.volumeCount(); ++i) enabledBefore.push_back(FWork.volume(i).Enabled);
-    FWork.disableVolumesOn({info.st_dev});
-    for (int i = 0; i < FWork.volumeCount(); ++i)
-      if (enabledBefore[static_cast<std::size_t>(i)] && !FWork.volume(i).Enabled)
-        LOG_DEBUG << "Disabled work directory on " << mountPoint;
-  }
+  // Each place is judged where its work folder would be made: by device id
+  // against the scanned device's mount points, and by the block devices
+  // under it (a file system on a partition of the scanned disk, LVM, LUKS).
   for (int i = 0; i < FWork.volumeCount(); ++i) {
     const WorkDirectories::Volume& volume = FWork.volume(i);
     if (!volume.Enabled) continue;
-    const std::string root = volume.Root.empty() ? std::string("/") : Utils::wideToUtf8(volume.Root);
-    if (!FDevices.selectedHolds(root)) continue;
+    const std::string place = Utils::wideToUtf8(volume.WorkDir);
+    if (!FDevices.isOnSelected(place)) continue;
     FWork.setEnabled(i, false);
-    LOG_DEBUG << "Disabled work directory on " << root;
+    LOG_DEBUG << "Disabled work directory on the scanned device: " << place;
   }
 }
 
@@ -192,6 +181,7 @@ void ScanSession::start(const Utils::SystemTime& now) {
   FLastErrorBlocks = 0;
   FLastProgress = 0.0f;
   FLastWriteFailed = false;
+  FLastOutputBound = false;
   FDestination.nameSessionFolder(now);
   FTypes.logTypes();
   disableWorkDirectoriesOnDevice();

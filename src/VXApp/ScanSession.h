@@ -92,6 +92,9 @@ class ScanSession {
   std::uint64_t sector() const;
   std::uint64_t errorBlocks() const;
   bool endedByWriteFailure() const { return FLastWriteFailed; }
+  // Found files were left out: they would have written more than the
+  // device holds and 64 MiB.
+  bool reachedOutputBound() const { return FLastOutputBound; }
 
   void log(Log::ObjectLogger& logger) const;
 
@@ -116,6 +119,7 @@ class ScanSession {
   std::uint64_t FLastErrorBlocks = 0;
   float FLastProgress = 0.0f;
   bool FLastWriteFailed = false;
+  bool FLastOutputBound = false;
 };
 
 }  // namespace VXApp

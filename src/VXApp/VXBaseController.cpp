@@ -127,6 +127,7 @@ void VXBaseController::makeParts() {
   // A save may read found files from the searched device itself.
   saveLinks.runningChanged = [this](bool running) { deferWrites(running); };
   saveLinks.requestTick = [this] { requestTick(); };
+  saveLinks.owner = fileOwner();
   FSave = std::make_unique<SaveSession>(*FScanResult, FDestination, std::move(saveLinks));
 }
 

@@ -124,6 +124,11 @@ class VXBaseController : public Application::GUIController {
   // OEM's default is on). Off: the content scan only.
   void setFileSystemScanEnabled(bool on);
   bool isFileSystemScanEnabled() const;
+  // The folder the user chose in Options for the work files ("WorkFolder");
+  // empty: only the temporary and cache folders. A new one counts from the
+  // next scan.
+  std::string workFolder() const { return FSettings.string("WorkFolder"); }
+  void setWorkFolder(const std::string& folder);
   void setCategoryEnabled(int category, bool on);
   bool isCategoryEnabled(int category) const;
   bool anyCategoryEnabled() const;
@@ -225,6 +230,9 @@ class VXBaseController : public Application::GUIController {
   // True when the last scan ended because a found file could not be written
   // to the work folder (its reason is the scan result's error code).
   bool scanEndedByWriteFailure() const;
+  // True when the last scan left found files out at the bound on what a
+  // scan writes (the device and 64 MiB).
+  bool scanReachedOutputBound() const;
   const std::string& sessionFolder() const { return FDestination.sessionFolder(); }
 
   // Save: every kept item is moved (or copied) into the destination, by
@@ -300,7 +308,8 @@ class VXBaseController : public Application::GUIController {
   // Writes of settings and the debug log wait while a thread reads the
   // searched device.
   void deferWrites(bool running);
-  // The work volumes from the fixed disks and the settings, once.
+  // The work places (the user's chosen, temporary and cache folders) and the
+  // settings, once; again after the chosen folder changed.
   void loadWorkVolumes();
 
   std::unique_ptr<VX::Korvex> FEngine;

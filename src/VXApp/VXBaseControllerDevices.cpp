@@ -25,8 +25,17 @@ void VXBaseController::loadWorkVolumes() {
   FWorkVolumesLoaded = true;
   const std::string scratch =
       oem().valueExists("Settings/ScratchDir") ? oem()("Settings/ScratchDir")->value().getString() : std::string();
-  FWorkDirectories.initialize(FDevices->fixedDiskMounts(), Utils::utf8ToWide(scratch));
+  FWorkDirectories.initialize(WorkDirectories::userPlaces(workFolder(), ownerHome()), Utils::utf8ToWide(scratch),
+                              fileOwner());
   FWorkDirectories.applySettings(Utils::utf8ToWide(stringUserSetting("WorkDirectories")));
+}
+
+void VXBaseController::setWorkFolder(const std::string& folder) {
+  if (folder == workFolder()) return;
+  FSettings.set("WorkFolder", folder);
+  // The work places change only while no scan uses them; else at the next.
+  FWorkVolumesLoaded = false;
+  if (!scanThreadExists() && FDevices) loadWorkVolumes();
 }
 
 int VXBaseController::deviceCount() const { return FDevices ? FDevices->deviceCount() : 0; }

@@ -28,6 +28,11 @@ void VXBaseController::originInfo(const ScanResultItem& item,
     if (row == "FoundFile.Info.Name" && item.originalName() == item.targetFileName()) continue;
     lines.emplace_back(expandw(row + ".Label", variables), expandw(row + ".Value", variables));
   }
+  const std::string relation = relationRowKey(item.relation());
+  if (relation.empty()) return;
+  Translation::VariableSet related;
+  related.add("Related", displayText(item.relatedName()));
+  lines.emplace_back(expandw(relation + ".Label", related), expandw(relation + ".Value", related));
 }
 
 std::wstring VXBaseController::originText(const ScanResultItem& item) {

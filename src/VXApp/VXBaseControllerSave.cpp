@@ -10,7 +10,7 @@
 namespace VXApp {
 
 std::unique_ptr<SaveThread> VXBaseController::createSaveThread() {
-  return std::make_unique<SaveThread>(pretendSaveErrors(), nullptr);
+  return std::make_unique<SaveThread>(pretendSaveErrors(), nullptr, fileOwner());
 }
 
 bool VXBaseController::saveThreadExists() const { return FSave && FSave->isRunning(); }

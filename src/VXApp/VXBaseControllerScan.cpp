@@ -69,6 +69,8 @@ int VXBaseController::recommendedScanMode() const { return FScan->recommendedMod
 
 void VXBaseController::startScan() {
   if (isBusy() || !FScan) return;
+  // A work folder chosen during the last scan counts from this one.
+  if (FDevices) loadWorkVolumes();
   FWorkDirectoriesInUse = true;
   FScan->start(currentTime());
 }
@@ -95,5 +97,6 @@ std::uint32_t VXBaseController::scanBPSTotal() const { return FScan ? clampTo32B
 std::uint64_t VXBaseController::scanSector() const { return FScan ? FScan->sector() : 0; }
 std::uint64_t VXBaseController::scanErrorBlocks() const { return FScan ? FScan->errorBlocks() : 0; }
 bool VXBaseController::scanEndedByWriteFailure() const { return FScan && FScan->endedByWriteFailure(); }
+bool VXBaseController::scanReachedOutputBound() const { return FScan && FScan->reachedOutputBound(); }
 
 }  // namespace VXApp

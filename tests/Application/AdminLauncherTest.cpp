@@ -136,6 +136,8 @@ TEST_F(AdminLauncherTest, AuthorisedRestartRunsTheProgramBesideItWithTheDisplayV
   EXPECT_EQ(env.at("WAYLAND_DISPLAY"), "wayland-0");
   EXPECT_EQ(env.at("XDG_RUNTIME_DIR"), runtimeDir());
   EXPECT_EQ(env.at("HOME"), "/root");
+  // The user who asked, as pkexec names them: the program gives its saved files to them.
+  EXPECT_EQ(env.at("PKEXEC_UID"), std::to_string(::getuid()));
   EXPECT_EQ(env.count("LD_PRELOAD"), 0u);
   EXPECT_EQ(env.count("VX5_ADMIN_RESTART"), 0u);
 }

@@ -52,6 +52,7 @@ TEST(ControllerAdminRestart, RestartsAnOrdinaryUserThroughTheLauncherBesideThePr
     });
     if (c.launcherPresent) ControllerTestKit::writeText(install.bin + "/vx5-admin", "#!/bin/sh\n");
     install.facts.effectiveUserId = c.userId;
+    install.facts.realUserId = c.userId;
     install.facts.adminRestartDeclined = c.declinedBefore;
     std::optional<std::pair<std::string, std::vector<std::string>>> call;
     install.facts.replaceProcess = [&](const std::string& program, const std::vector<std::string>& argv) {
@@ -66,7 +67,9 @@ TEST(ControllerAdminRestart, RestartsAnOrdinaryUserThroughTheLauncherBesideThePr
     EXPECT_EQ(call.has_value(), c.restarts);
     if (call) {
       EXPECT_EQ(call->first, install.bin + "/vx5-admin");
-      EXPECT_EQ(call->second, (std::vector<std::string>{install.bin + "/vx5-admin", install.bin + "/vx5"}));
+      // No place yet: the argument names only the user who asks.
+      EXPECT_EQ(call->second, (std::vector<std::string>{install.bin + "/vx5-admin", install.bin + "/vx5",
+                                                        "--restart=user=" + std::to_string(c.userId)}));
     }
     if (c.logLine) {
       EXPECT_TRUE(logged(capture, c.logLine)) << c.logLine;
@@ -81,6 +84,7 @@ TEST(ControllerAdminRestart, TheWizardsPlaceGoesToTheLauncherAsOneArgument) {
   install.writeOEM(install.sharedOEM());
   ControllerTestKit::writeText(install.bin + "/vx5-admin", "#!/bin/sh\n");
   install.facts.effectiveUserId = 1000;
+  install.facts.realUserId = 1000;
   Application::RestartState place;
   place.FPage = "Device";
   place.FDevice = "IOService:/1-2/sdb";
@@ -99,7 +103,48 @@ TEST(ControllerAdminRestart, TheWizardsPlaceGoesToTheLauncherAsOneArgument) {
   for (std::size_t i = 0; i < calls.size(); ++i) {
     ASSERT_EQ(calls[i].size(), 3u);
     EXPECT_EQ(calls[i][1], install.bin + "/vx5");
-    EXPECT_EQ(Application::parseRestartArgument(calls[i][2]), i == 0 ? place : later);
+    Application::RestartState expected = i == 0 ? place : later;
+    expected.FUser = 1000;
+    EXPECT_EQ(Application::parseRestartArgument(calls[i][2]), expected);
+  }
+}
+
+// After the restart with rights: the files saved belong to the user the
+// launcher names, only when the place handed on names the same user.
+TEST(ControllerAdminRestart, SavedFilesGoToTheUserWhoAskedForTheRights) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> launcherUser;
+    std::optional<unsigned> placeUser;
+    bool handsOver;
+  } const cases[] = {
+      {"launcher and place agree", "1000", 1000u, true},
+      {"no launcher user", std::nullopt, 1000u, false},
+      {"another user in the place", "1000", 1001u, false},
+      {"no place", "1000", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install install;
+    install.writeOEM(install.sharedOEM());
+    install.facts.effectiveUserId = 0;
+    install.facts.realUserId = 0;
+    install.facts.launcherUser = c.launcherUser;
+    if (c.placeUser) {
+      Application::RestartState place;
+      place.FUser = c.placeUser;
+      install.facts.restartState = place;
+    }
+    install.facts.lookupUser = [](unsigned uid) -> std::optional<Application::UserAccount> {
+      return Application::UserAccount{uid, 100, "/home/ann"};
+    };
+    Controller controller("", "VX5.OEM", true, install.facts);
+    EXPECT_EQ(controller.fileOwner().handsOver(), c.handsOver);
+    EXPECT_EQ(controller.ownerHome(), c.handsOver ? "/home/ann" : "");
+    if (c.handsOver) {
+      EXPECT_EQ(controller.fileOwner().uid(), 1000u);
+      EXPECT_EQ(controller.fileOwner().gid(), 100u);
+    }
   }
 }
 

@@ -72,6 +72,7 @@ Install::Install()
   facts.home = home;
   facts.homeSet = true;
   facts.effectiveUserId = ::geteuid();
+  facts.realUserId = ::getuid();
   // A test never replaces its own process: a restart it did not ask for fails.
   facts.replaceProcess = [](const std::string& program, const std::vector<std::string>&) {
     ADD_FAILURE() << "unexpected restart through " << program;

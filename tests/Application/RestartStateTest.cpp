@@ -22,6 +22,7 @@ TEST(RestartStateTest, APlaceComesBackAsItWentOutWhateverItsPathsHold) {
   full.FBrand = "Canon";
   full.FDevice = "/home/ann/card image & more=1%.img";
   full.FDestination = "/home/ann/Recovered Files/\"$(rm -rf ~)\"\n`x`;|<>";
+  full.FUser = 1000;
   RestartState partial;
   partial.FPage = "TypeBrand";
   partial.FCategories = 0;
@@ -40,7 +41,11 @@ TEST(RestartStateTest, AnythingUnknownRepeatedOrOutOfBoundsDropsThePlace) {
   const char* const refused[] = {
       "--restart=page=Scan",                   // a page that needs a scan the restart does not keep
       "--restart=page=Device&page=Device",     // repeated
-      "--restart=user=root",                   // unknown
+      "--restart=owner=1000",                  // unknown
+      "--restart=user=root",                   // a user is a number
+      "--restart=user=4294967295",             // (uid_t)-1 is no user
+      "--restart=user=1000&user=1000",         // repeated
+      "--restart=user=%2D1",
       "--restart=categories=16",               // beyond the four categories
       "--restart=categories=-1",
       "--restart=categories=1x",
@@ -83,22 +88,26 @@ TEST(RestartStateTest, TheLaunchersReasonNamesItsMessage) {
     const char* value;
     AdminRefusal refusal;
     const char* key;
+    bool offeredAgain;  // the Device page may offer the restart once more
   };
   const Case cases[] = {
-      {nullptr, AdminRefusal::None, ""},
-      {"", AdminRefusal::None, ""},
-      {"dismissed", AdminRefusal::Dismissed, "AdminRights.Dismissed"},
-      {"not-authorised", AdminRefusal::NotAuthorised, "AdminRights.NotAuthorised"},
-      {"no-agent", AdminRefusal::NoAgent, "AdminRights.NoAgent"},
-      {"no-pkexec", AdminRefusal::NoPkexec, "AdminRights.NoPkexec"},
-      // An older launcher, or anything else: still no second question.
-      {"declined", AdminRefusal::Unknown, "AdminRights.Declined"},
-      {"Dismissed", AdminRefusal::Unknown, "AdminRights.Declined"},
+      {nullptr, AdminRefusal::None, "", true},
+      {"", AdminRefusal::None, "", true},
+      // The user may answer the request this time, or type the password right.
+      {"dismissed", AdminRefusal::Dismissed, "AdminRights.Dismissed", true},
+      {"not-authorised", AdminRefusal::NotAuthorised, "AdminRights.NotAuthorised", true},
+      // Nothing can ask for a password: the same request fails the same way.
+      {"no-agent", AdminRefusal::NoAgent, "AdminRights.NoAgent", false},
+      {"no-pkexec", AdminRefusal::NoPkexec, "AdminRights.NoPkexec", false},
+      // An older launcher, or anything else: still no second question at start.
+      {"declined", AdminRefusal::Unknown, "AdminRights.Declined", true},
+      {"Dismissed", AdminRefusal::Unknown, "AdminRights.Declined", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
     EXPECT_EQ(Application::adminRefusalFromEnvironment(c.value), c.refusal);
     EXPECT_EQ(Application::adminRefusalTextKey(c.refusal), c.key);
+    EXPECT_EQ(Application::adminRestartWorthOffering(c.refusal), c.offeredAgain);
   }
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Foundation/FileOwner.h"
+
 #include <sys/stat.h>
 
 #include <string>
@@ -48,7 +50,7 @@ TEST(BadSectorFileTest, WritesRangesIn512ByteSectorsPrivately) {
     EXPECT_EQ(text(path), kHeader + c.Lines);
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_mode & 07777, Files::newFileMode(Files::processUmask()));
   }
 }
 

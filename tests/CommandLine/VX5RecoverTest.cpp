@@ -4,6 +4,9 @@
 // on a terminal and off it, stops by signal, and every exit code.
 
 #include "Foundation/Process.h"
+#include "Recovery/LeftoverFiles.h"
+#include "Recovery/OutputFolderLock.h"
+#include "ReportSchema.h"
 #include "TestKit/CardHistory.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/RunTool.h"
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -19,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -122,12 +127,18 @@ const char* text(const TiXmlElement* element) { return element && element->GetTe
 
 // One fileobject of the report.
 struct Reported {
-  std::string filename;
+  std::string savedPath;     // vx5:saved_path, relative to the output folder
+  std::string originalPath;  // filename: as the file system names it
+  std::string unsaved;       // vx5:unsaved: why a file meant to be written was not
+  std::string intendedPath;  // vx5:intended_path: where it was meant to go
   std::uint64_t size = 0;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
   std::string sha256;
-  std::string originalPath;
   std::string state;
+  bool allocated = false;
+  std::string mtime;
+  std::string volumeOffset;  // of the volume element holding it
+  std::string fileSystem;
 };
 
 struct Report {
@@ -138,7 +149,9 @@ struct Report {
 
 // Reads the report, failing the test on each element DFXML requires that is
 // missing: the version, metadata, the creator's program, the source, and in
-// each fileobject filename, filesize and byte runs with offset and length.
+// each fileobject (inside its volume) a filename, a saved path or (unsaved,
+// with the reason) the path it was meant to have, filesize and byte runs with
+// offset and length.
 Report readReport(const std::string& path) {
   Report report;
   TiXmlDocument document(path.c_str());
@@ -162,15 +175,22 @@ Report readReport(const std::string& path) {
     EXPECT_STRNE(text(source->FirstChildElement("image_filename")), "");
   }
   if (const TiXmlElement* run = root->FirstChildElement("vx5:run")) report.outcome = text(run->FirstChildElement("vx5:outcome"));
-  for (const TiXmlElement* file = root->FirstChildElement("fileobject"); file; file = file->NextSiblingElement("fileobject")) {
+  const auto readFile = [&report](const TiXmlElement* file, const TiXmlElement* volume) {
     Reported entry;
-    entry.filename = text(file->FirstChildElement("filename"));
-    EXPECT_NE(entry.filename, "");
+    entry.savedPath = text(file->FirstChildElement("vx5:saved_path"));
+    entry.originalPath = text(file->FirstChildElement("filename"));
+    EXPECT_EQ(entry.originalPath, text(file->FirstChildElement("vx5:original_path")));
+    entry.unsaved = text(file->FirstChildElement("vx5:unsaved"));
+    entry.intendedPath = text(file->FirstChildElement("vx5:intended_path"));
+    if (!entry.intendedPath.empty()) {
+      EXPECT_FALSE(entry.unsaved.empty()) << entry.intendedPath;
+    }
+    EXPECT_FALSE(entry.savedPath.empty() && entry.originalPath.empty() && entry.intendedPath.empty());
     const TiXmlElement* size = file->FirstChildElement("filesize");
-    EXPECT_NE(size, nullptr) << entry.filename;
+    EXPECT_NE(size, nullptr) << entry.savedPath;
     entry.size = std::stoull(text(size));
     const TiXmlElement* runs = file->FirstChildElement("byte_runs");
-    EXPECT_NE(runs, nullptr) << entry.filename;
+    EXPECT_NE(runs, nullptr) << entry.savedPath;
     for (const TiXmlElement* r = runs ? runs->FirstChildElement("byte_run") : nullptr; r; r = r->NextSiblingElement("byte_run")) {
       EXPECT_NE(r->Attribute("img_offset"), nullptr);
       EXPECT_NE(r->Attribute("len"), nullptr);
@@ -180,10 +200,20 @@ Report readReport(const std::string& path) {
       EXPECT_STREQ(hash->Attribute("type"), "sha256");
       entry.sha256 = text(hash);
     }
-    entry.originalPath = text(file->FirstChildElement("vx5:original_path"));
     entry.state = text(file->FirstChildElement("vx5:state"));
+    entry.allocated = std::string(text(file->FirstChildElement("alloc"))) == "1";
+    entry.mtime = text(file->FirstChildElement("mtime"));
+    if (volume != nullptr) {
+      entry.volumeOffset = volume->Attribute("offset") ? volume->Attribute("offset") : "";
+      entry.fileSystem = text(volume->FirstChildElement("ftype_str"));
+    }
     report.files.push_back(entry);
-  }
+  };
+  for (const TiXmlElement* volume = root->FirstChildElement("volume"); volume; volume = volume->NextSiblingElement("volume"))
+    for (const TiXmlElement* file = volume->FirstChildElement("fileobject"); file; file = file->NextSiblingElement("fileobject"))
+      readFile(file, volume);
+  for (const TiXmlElement* file = root->FirstChildElement("fileobject"); file; file = file->NextSiblingElement("fileobject"))
+    readFile(file, nullptr);
   report.ok = true;
   return report;
 }
@@ -224,12 +254,13 @@ TEST_P(CardReportTest, ListsEveryFileWithItsHashAndBytesOnTheImage) {
   EXPECT_NE(run.out.find("\ntotal "), std::string::npos) << run.out;
   EXPECT_EQ(card->digest(), before) << "the scanned image was written to";
 
+  EXPECT_EQ(CommandLineTestKit::schemaErrors(out + "/vx5-report.xml"), "");
   const Report report = readReport(out + "/vx5-report.xml");
   ASSERT_TRUE(report.ok);
   EXPECT_EQ(report.outcome, "completed");
   std::map<std::string, const Reported*> byOriginal;
   for (const Reported& entry : report.files) {
-    SCOPED_TRACE(entry.filename);
+    SCOPED_TRACE(entry.savedPath);
     if (!entry.originalPath.empty()) {
       EXPECT_TRUE(byOriginal.emplace(entry.originalPath, &entry).second) << "twice";
     }
@@ -240,7 +271,7 @@ TEST_P(CardReportTest, ListsEveryFileWithItsHashAndBytesOnTheImage) {
       EXPECT_EQ(entry.sha256, "");
       continue;
     }
-    const std::string written = out + "/" + entry.filename;
+    const std::string written = out + "/" + entry.savedPath;
     ASSERT_TRUE(fs::is_regular_file(written));
     EXPECT_EQ(sha256sum(written), entry.sha256);
     Bytes onImage;
@@ -269,11 +300,15 @@ TEST_P(CardReportTest, ListsEveryFileWithItsHashAndBytesOnTheImage) {
     ASSERT_NE(found, byOriginal.end());
     const Reported& entry = *found->second;
     EXPECT_EQ(entry.state, file.Deleted ? "deleted" : "live");
+    EXPECT_EQ(entry.allocated, !file.Deleted);
+    EXPECT_NE(entry.mtime, "") << "the entry's time";
+    EXPECT_EQ(entry.fileSystem, GetParam() ? "FAT32" : "ExFAT");
+    EXPECT_EQ(entry.volumeOffset, "0");
     EXPECT_EQ(entry.runs.front().first, file.Clusters.front().first);
     if (!file.Deleted) {
-      EXPECT_EQ(entry.filename, volume + "/" + file.Folder + file.Name);
+      EXPECT_EQ(entry.savedPath, volume + "/" + file.Folder + file.Name);
     }
-    EXPECT_EQ(TestKit::readFileBytes(out + "/" + entry.filename), file.Data);
+    EXPECT_EQ(TestKit::readFileBytes(out + "/" + entry.savedPath), file.Data);
   }
 }
 
@@ -301,9 +336,8 @@ TEST(ProgressTest, RedrawsOneLineOnATerminalOnly) {
 // report written and saying so.
 class StopSignalTest : public ::testing::TestWithParam<int> {};
 
-TEST_P(StopSignalTest, LeavesWholeFilesAndAReportThatSaysStopped) {
-  TestKit::TempDir dir;
-  const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+// 1 GiB, mostly holes: 3000 copies of the photo, one each 16 KiB, then none.
+std::string manyPhotosImage(const TestKit::TempDir& dir, const Bytes& jpeg) {
   const std::string image = dir.file("image.img");
   {
     std::ofstream file(image, std::ios::binary);
@@ -313,6 +347,18 @@ TEST_P(StopSignalTest, LeavesWholeFilesAndAReportThatSaysStopped) {
     }
   }
   fs::resize_file(image, std::uint64_t{1} << 30);
+  return image;
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_P(StopSignalTest, LeavesWholeFilesAndAReportThatSaysStopped) {
+  TestKit::TempDir dir;
+  const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  const std::string image = manyPhotosImage(dir, jpeg);
   const std::string out = dir.file("out");
   const std::string pictures = out + "/Pictures";
   const ProgramRun stopped = runRecover({"--no-file-systems", image, out}, [&](Utils::Process& p) {
@@ -336,6 +382,111 @@ TEST_P(StopSignalTest, LeavesWholeFilesAndAReportThatSaysStopped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGINT, SIGTERM));
+
+// SIGKILL gives the program no time to end its report: every fileobject
+// written before the kill is there, each naming a file written whole. The
+// next run into the folder closes that report (it says the run did not
+// finish, and DFXML's schema takes it) and writes its own beside it.
+TEST(KilledRunTest, LeavesAReportTheNextRunCloses) {
+  TestKit::TempDir dir;
+  const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  const std::string jpegHash = sha256sum(TestKit::samplePath("Canon.jpg"));
+  const std::string image = manyPhotosImage(dir, jpeg);
+  const std::string out = dir.file("out");
+  const std::string first = out + "/vx5-report.xml";
+  runRecover({"--no-file-systems", image, out}, [&](Utils::Process& p) {
+    // Until the report lists a few files, or the deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline && readText(first).find("File003") == std::string::npos)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    p.kill(SIGKILL);
+  });
+  ASSERT_EQ(readText(first).find("</dfxml>"), std::string::npos) << "the run ended before the kill";
+  std::size_t onDisk = 0;
+  for (const auto& entry : fs::directory_iterator(out + "/Pictures")) onDisk += entry.path().extension() == ".jpg";
+
+  const std::string small = dir.writeFile("small.img", jpeg);
+  const ProgramRun next = runRecover({"--no-file-systems", small, out});
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_NE(next.err.find("closed 1 unfinished report of an earlier run"), std::string::npos) << next.err;
+  EXPECT_NE(next.out.find("report: " + out + "/vx5-report-2.xml\n"), std::string::npos) << next.out;
+  EXPECT_EQ(CommandLineTestKit::schemaErrors(first), "");
+  EXPECT_EQ(CommandLineTestKit::schemaErrors(out + "/vx5-report-2.xml"), "");
+
+  const Report killed = readReport(first);
+  EXPECT_EQ(killed.outcome, "unfinished");
+  EXPECT_GE(killed.files.size(), 3u);
+  for (const Reported& entry : killed.files) {
+    SCOPED_TRACE(entry.savedPath);
+    EXPECT_EQ(entry.sha256, jpegHash);
+    EXPECT_EQ(TestKit::readFileBytes(out + "/" + entry.savedPath), jpeg);
+  }
+  // The files written before the kill are listed, but for those the engine
+  // had not handed back yet: it keeps at most 5 writes in hand, and one more
+  // may be between its hand-back and its record.
+  EXPECT_LE(killed.files.size(), onDisk);
+  EXPECT_LE(onDisk - killed.files.size(), 6u) << onDisk << " written";
+}
+
+// A second run into the folder writes its own report beside the first, and
+// the first stays byte for byte as it was.
+TEST(SecondRunTest, WritesItsOwnReportBesideTheFirst) {
+  const std::unique_ptr<CardHistory> card = makeCard(true);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  TestKit::TempDir dir;
+  const std::string out = dir.file("out");
+  ASSERT_EQ(runRecover({card->path(), out}).exitCode, 0);
+  const std::string first = readText(out + "/vx5-report.xml");
+  const ProgramRun again = runRecover({card->path(), out});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_NE(again.out.find("report: " + out + "/vx5-report-2.xml\n"), std::string::npos) << again.out;
+  EXPECT_EQ(readText(out + "/vx5-report.xml"), first);
+  EXPECT_EQ(CommandLineTestKit::schemaErrors(out + "/vx5-report-2.xml"), "");
+  EXPECT_EQ(readReport(out + "/vx5-report-2.xml").files.size(), readReport(out + "/vx5-report.xml").files.size());
+}
+
+// A card partitioned as cards come (MBR, its FAT32 volume at 1 MiB): the
+// report's volume says where the volume begins and what it is, the byte
+// runs count from the image's start, and the schema takes it.
+TEST(PartitionedCardTest, VolumeSaysItsOffsetAndFileSystem) {
+  auto card = CardHistory::fat32(40 * 1024, 1);
+  const Bytes canon = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  card->makeFolder("DCIM");
+  card->write("DCIM/", "IMG_0001.JPG", canon);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  TestKit::TempDir dir;
+  const std::string image = dir.file("disk.img");
+  {
+    Bytes mbr(1 << 20, 0);
+    const std::uint64_t sectors = fs::file_size(card->path()) / 512;
+    mbr[446 + 4] = 0x0C;  // FAT32 (LBA)
+    for (int i = 0; i < 4; ++i) {
+      mbr[446 + 8 + i] = static_cast<std::uint8_t>(2048 >> (8 * i));
+      mbr[446 + 12 + i] = static_cast<std::uint8_t>(sectors >> (8 * i));
+    }
+    mbr[510] = 0x55;
+    mbr[511] = 0xAA;
+    std::ofstream file(image, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(mbr.data()), static_cast<std::streamsize>(mbr.size()));
+    std::ifstream in(card->path(), std::ios::binary);
+    file << in.rdbuf();
+  }
+  const std::string out = dir.file("out");
+  const ProgramRun run = runRecover({image, out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string reportPath = out + "/vx5-report.xml";
+  EXPECT_EQ(CommandLineTestKit::schemaErrors(reportPath), "");
+  EXPECT_NE(readText(reportPath).find("<volume offset=\"1048576\">\n    <partition_offset>1048576</partition_offset>\n"
+                                      "    <ftype_str>FAT32</ftype_str>\n"),
+            std::string::npos);
+  const Report report = readReport(reportPath);
+  const auto named = std::find_if(report.files.begin(), report.files.end(),
+                                  [](const Reported& r) { return r.originalPath == "DCIM/IMG_0001.JPG"; });
+  ASSERT_NE(named, report.files.end());
+  EXPECT_EQ(named->volumeOffset, "1048576");
+  EXPECT_EQ(named->runs.front().first, (1u << 20) + card->files().front().Clusters.front().first);
+  EXPECT_EQ(TestKit::readFileBytes(out + "/" + named->savedPath), canon);
+}
 
 // The exit codes other than 0 and 130 (above): a failed write, bad usage.
 struct ExitCase {
@@ -411,6 +562,30 @@ TEST(UnreadableRangesTest, AreListedAndExitWith3) {
       << report;
 }
 
+// What the run makes takes the mode the user's umask leaves: no fixed 0644
+// or 0755 (a group-shared umask gets group-writable files).
+TEST(OutputModesTest, FollowTheUsersUmask) {
+  TestKit::TempDir dir;
+  const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  Bytes bytes(1 << 20, 0);
+  std::copy(jpeg.begin(), jpeg.end(), bytes.begin() + 65536);
+  const std::string image = dir.writeFile("card.img", bytes);
+  for (const mode_t mask : {mode_t{002}, mode_t{027}}) {
+    SCOPED_TRACE(mask);
+    const std::string out = dir.file("out" + std::to_string(mask));
+    const mode_t previous = ::umask(mask);
+    const ProgramRun run = runRecover({"--no-file-systems", image, out});
+    ::umask(previous);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const auto& [path, mode] : {std::pair{out, 0777}, std::pair{out + "/Pictures", 0777},
+                                     std::pair{out + "/Pictures/File001.jpg", 0666}}) {
+      struct stat info {};
+      ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+      EXPECT_EQ(info.st_mode & 0777, static_cast<mode_t>(mode) & ~mask) << path;
+    }
+  }
+}
+
 // Found files written onto the device being scanned would overwrite the
 // deleted ones still to be found: refused (bad usage) before the folder is
 // made. The scanned device is a node of the test folder's own block device
@@ -430,6 +605,214 @@ TEST(OutputOnScannedDeviceTest, IsRefusedBeforeTheFolderIsMade) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find(out + " lies on the scanned device: refusing to write there"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(dir.file("new")));
+}
+
+// A file a killed run left in hand: made new, locked and marked as a run
+// makes it, then let go. False where the file system keeps no marks.
+bool plantLeftover(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    ADD_FAILURE() << "cannot make " << path;
+    return false;
+  }
+  const bool marked = VXApp::claimPartFile(fd);
+  ::close(fd);
+  return marked;
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A report or output folder that is the source, or a report path that is
+// taken (a file, a link to the source, a link to nowhere), is refused before
+// anything is written: bad usage, and the source's bytes stay as they were.
+struct PlaceCase {
+  const char* FName;
+  std::function<std::vector<std::string>(const TestKit::TempDir&, const std::string& image)> FArguments;
+  const char* FError;
+};
+void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.FName; }
+
+class RefusedPlaceTest : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(RefusedPlaceTest, LeavesTheSourceAndEveryFileAsTheyWere) {
+  const PlaceCase& c = GetParam();
+  TestKit::TempDir dir;
+  const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  Bytes bytes(1 << 20, 0);
+  std::copy(jpeg.begin(), jpeg.end(), bytes.begin() + 65536);
+  const std::string image = dir.writeFile("card.img", bytes);
+  const std::string before = sha256sum(image);
+  fs::create_symlink(image, dir.file("link.xml"));
+  fs::create_symlink(dir.file("nowhere.xml"), dir.file("dangling.xml"));
+  const Bytes mine{'m', 'i', 'n', 'e'};
+  dir.writeFile("mine.xml", mine);
+  const ProgramRun run = runRecover(c.FArguments(dir, image));
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find(c.FError), std::string::npos) << run.err;
+  EXPECT_EQ(sha256sum(image), before) << "the source was written to";
+  EXPECT_EQ(TestKit::readFileBytes(dir.file("mine.xml")), mine);
+  EXPECT_TRUE(fs::is_symlink(dir.file("link.xml")));
+  EXPECT_FALSE(fs::exists(dir.file("nowhere.xml")));
+  EXPECT_FALSE(fs::exists(dir.file("out")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, RefusedPlaceTest, ::testing::Values(
+  PlaceCase{"ReportIsTheSource", [](const TestKit::TempDir& d, const std::string& i) {
+              return std::vector<std::string>{"-q", "--report", i, i, d.file("out")}; }, "is the source"},
+  PlaceCase{"ReportIsALinkToTheSource", [](const TestKit::TempDir& d, const std::string& i) {
+              return std::vector<std::string>{"--report", d.file("link.xml"), i, d.file("out")}; }, "is the source"},
+  PlaceCase{"ReportIsALinkToNowhere", [](const TestKit::TempDir& d, const std::string& i) {
+              return std::vector<std::string>{"--report", d.file("dangling.xml"), i, d.file("out")}; },
+            "dangling.xml exists: refusing to replace it with the report"},
+  PlaceCase{"ReportExists", [](const TestKit::TempDir& d, const std::string& i) {
+              return std::vector<std::string>{"--report", d.file("mine.xml"), i, d.file("out")}; },
+            "mine.xml exists: refusing to replace it with the report"},
+  PlaceCase{"OutputFolderIsTheSource", [](const TestKit::TempDir&, const std::string& i) {
+              return std::vector<std::string>{i, i}; }, "is the source"}),
+  [](const auto& i) { return std::string(i.param.FName); });
+
+// A second run into the same folder: its report beside the first (which
+// stays as it was), the files of the first kept, a recovered file whose own
+// name looks like a leftover kept; only a leftover marked as ours goes.
+TEST(SecondRunTest, KeepsTheFirstRunsReportAndFilesAndRemovesOnlyMarkedLeftovers) {
+  auto card = CardHistory::exfat(16 * 1024, "4K", "HOLIDAY");
+  const Bytes canon = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  const Bytes apple = TestKit::readFileBytes(TestKit::samplePath("Apple.jpg"));
+  card->write("", ".vx5-0123456789abcdef.part", apple);
+  card->write("", "IMG_0001.JPG", canon);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const std::uint64_t digest = card->digest();
+  TestKit::TempDir dir;
+  const std::string out = dir.file("out");
+  const ProgramRun first = runRecover({card->path(), out});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const std::string lookalike = out + "/HOLIDAY/.vx5-0123456789abcdef.part";
+  ASSERT_EQ(TestKit::readFileBytes(lookalike), apple) << "the first run wrote it under its own name";
+  const std::string firstReport = fileText(out + "/vx5-report.xml");
+  EXPECT_FALSE(fs::exists(out + "/" + VXApp::OutputFolderLock::fileName)) << "the run's lock file goes with it";
+
+  const std::string killed = out + "/HOLIDAY/.vx5-00000000000000aa.part";
+  const bool marked = plantLeftover(killed);
+  const ProgramRun second = runRecover({card->path(), out});
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_NE(second.out.find("report: " + out + "/vx5-report-2.xml"), std::string::npos) << second.out;
+  EXPECT_EQ(fileText(out + "/vx5-report.xml"), firstReport);
+  EXPECT_NE(fileText(out + "/vx5-report-2.xml").find("vx5-0123456789abcdef (2).part"), std::string::npos);
+  EXPECT_EQ(TestKit::readFileBytes(lookalike), apple) << "a recovered file of that name stays";
+  EXPECT_EQ(TestKit::readFileBytes(out + "/HOLIDAY/IMG_0001.JPG"), canon);
+  EXPECT_EQ(TestKit::readFileBytes(out + "/HOLIDAY/IMG_0001 (2).JPG"), canon);
+  if (marked) {
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_NE(second.err.find("removed 1 unfinished file of an earlier run"), std::string::npos) << second.err;
+  }
+  EXPECT_NE(second.err.find("named like unfinished files in place"), std::string::npos) << second.err;
+  EXPECT_EQ(card->digest(), digest);
+}
+
+// While a run writes into a folder, a second run into it is refused (and
+// removes nothing there); once the first is done, it runs.
+TEST(OutputFolderInUseTest, RefusesASecondRunWhileTheFirstWrites) {
+  TestKit::TempDir dir;
+  const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  Bytes bytes(1 << 20, 0);
+  std::copy(jpeg.begin(), jpeg.end(), bytes.begin() + 65536);
+  const std::string image = dir.writeFile("card.img", bytes);
+  const std::string before = sha256sum(image);
+  const std::string out = dir.file("out");
+  fs::create_directories(out);
+  const std::string inHand = out + "/.vx5-00000000000000bb.part";
+  plantLeftover(inHand);
+  VXApp::OutputFolderLock firstRun;
+  std::string problem;
+  ASSERT_EQ(firstRun.acquire(out, problem), VXApp::OutputFolderLock::EResult::locked) << problem;
+  const ProgramRun refused = runRecover({"--no-file-systems", image, out});
+  EXPECT_EQ(refused.exitCode, 2) << refused.err;
+  EXPECT_NE(refused.err.find("another run is writing into " + out), std::string::npos) << refused.err;
+  EXPECT_TRUE(fs::exists(inHand));
+  EXPECT_FALSE(fs::exists(out + "/vx5-report.xml"));
+  EXPECT_FALSE(fs::exists(out + "/Pictures"));
+  EXPECT_EQ(sha256sum(image), before);
+  firstRun.release();
+  const ProgramRun after = runRecover({"--no-file-systems", image, out});
+  EXPECT_EQ(after.exitCode, 0) << after.err;
+  EXPECT_EQ(TestKit::readFileBytes(out + "/Pictures/File001.jpg"), jpeg);
+  EXPECT_EQ(sha256sum(image), before);
+}
+
+// A file that cannot be written (bigger than a file may grow here) is listed
+// with the reason, and the run goes on: the file after it is written whole.
+TEST(FailedWriteTest, IsListedAndTheRunGoesOn) {
+  TestKit::TempDir dir;
+  const Bytes big = TestKit::readFileBytes(TestKit::samplePath("Google.jpg"));
+  const Bytes small = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  const Bytes bigger = TestKit::readFileBytes(TestKit::samplePath("ExifTool.jpg"));
+  Bytes bytes(1 << 20, 0);
+  std::copy(big.begin(), big.end(), bytes.begin() + 65536);
+  std::copy(small.begin(), small.end(), bytes.begin() + 262144);
+  std::copy(bigger.begin(), bigger.end(), bytes.begin() + 524288);
+  const std::string image = dir.writeFile("card.img", bytes);
+  const std::string out = dir.file("out");
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  const ProgramRun run = runRecover({"--no-file-systems", image, out}, {}, 12000);
+  sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.out.find("1 file written"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("2 files left unsaved:\n"
+                         "  ExifJPEG at byte 65536 (41417 bytes): cannot write: File too large\n"
+                         "  ExifJPEG at byte 524288 ("),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(" bytes): cannot write: File too large\nreport: "), std::string::npos) << run.out;
+  bool found = false;
+  for (const auto& entry : fs::directory_iterator(out + "/Pictures")) {
+    EXPECT_EQ(TestKit::readFileBytes(entry.path().string()), small) << entry.path();
+    found = true;
+  }
+  EXPECT_TRUE(found);
+  // Found by content, they have no original path: filename is left out, and
+  // the path each was meant to have is the program's own element.
+  const std::string report = fileText(out + "/vx5-report.xml");
+  EXPECT_NE(report.find("<vx5:unsaved>cannot write: File too large</vx5:unsaved>"), std::string::npos) << report;
+  EXPECT_NE(report.find("<vx5:intended_path>Pictures/"), std::string::npos) << report;
+  EXPECT_EQ(report.find("<filename>"), std::string::npos) << report;
+  EXPECT_EQ(CommandLineTestKit::schemaErrors(out + "/vx5-report.xml"), "");
+}
+
+// The output folder taken away during the run: it stops writing, says why,
+// and exits 1; nothing is made where the folder was.
+TEST(OutputFolderGoneTest, StopsTheRunAndSaysWhy) {
+  TestKit::TempDir dir;
+  const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  const std::string image = dir.file("image.img");
+  {
+    std::ofstream file(image, std::ios::binary);
+    for (int i = 0; i < 3000; ++i) {
+      file.seekp(static_cast<std::streamoff>(i) * 16384);
+      file.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    }
+  }
+  fs::resize_file(image, std::uint64_t{1} << 30);
+  const std::string out = dir.file("out");
+  const std::string pictures = out + "/Pictures";
+  const ProgramRun run = runRecover({"-q", "--no-file-systems", image, out}, [&](Utils::Process&) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline && (!fs::exists(pictures) || fs::is_empty(pictures)))
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    fs::rename(out, dir.file("moved"));
+  });
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.out.find("stopped writing: " + out + " is gone"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("left unsaved:"), std::string::npos) << run.out;
+  EXPECT_FALSE(fs::exists(out));
+  const Report report = readReport(dir.file("moved/vx5-report.xml"));
+  EXPECT_EQ(report.outcome, "write failed");
+  EXPECT_LT(report.files.size(), 3000u);
+  EXPECT_EQ(CommandLineTestKit::schemaErrors(dir.file("moved/vx5-report.xml")), "");
 }
 
 // --list names the devices as the wizard's device page does, from the

@@ -38,8 +38,10 @@ constexpr Level kLevels[] = {{"Quick", 1, 0}, {"DataArea", 1, 1}, {"Thorough", 2
 
 class HostileVolumeScanTest : public ScanFixture {
  protected:
-  // Scans at the level and answers the delivered files by path and name.
-  std::map<std::string, Bytes> scanFiles(VX::Device* device, const Level& level, ErrorCodes::EResult expected) {
+  // Scans at the level and answers the delivered files by path and name;
+  // `listed`, when given, receives the names listed only.
+  std::map<std::string, Bytes> scanFiles(VX::Device* device, const Level& level, ErrorCodes::EResult expected,
+                                         std::vector<RecoveredFile>* listed = nullptr) {
     RecordingHandler handler;
     EXPECT_EQ(FEngine.setScanMode(1), ErrorCodes::resOK);
     EXPECT_EQ(FEngine.setLayoutAnalysisLevel(level.Layout), ErrorCodes::resOK);
@@ -50,8 +52,13 @@ class HostileVolumeScanTest : public ScanFixture {
     EXPECT_EQ(handler.outstanding(), 0u);
     for (const std::string& v : handler.violations()) ADD_FAILURE() << v;
     std::map<std::string, Bytes> files;
-    for (const RecoveredFile& f : handler.completed())
+    for (const RecoveredFile& f : handler.completed()) {
+      if (f.FListedOnly) {
+        if (listed != nullptr) listed->push_back(f);
+        continue;
+      }
       EXPECT_TRUE(files.emplace(f.FPath + f.FName, f.FBytes).second) << "twice: " << f.FPath + f.FName;
+    }
     return files;
   }
 };
@@ -413,7 +420,17 @@ TEST_F(HostileVolumeScanTest, EntriesSharingOneFilesDataGiveOneFile) {
   VX::Device* device = addDevice(std::make_shared<Bytes>(bytes));
   for (const Level& level : kLevels) {
     SCOPED_TRACE(level.Name);
-    expectFiles(scanFiles(device, level, ErrorCodes::resOK), {{"ORIGINAL.JPG", data}});
+    // Written once; every other name listed as the same data.
+    std::vector<RecoveredFile> listed;
+    expectFiles(scanFiles(device, level, ErrorCodes::resOK, &listed), {{"ORIGINAL.JPG", data}});
+    std::set<std::string> names;
+    for (const RecoveredFile& f : listed) {
+      EXPECT_EQ(f.FRelation, VX::relSameData) << f.FName;
+      EXPECT_EQ(f.FRelatedName, "ORIGINAL.JPG") << f.FName;
+      EXPECT_EQ(f.FPath, "MANY/");
+      names.insert(f.FName);
+    }
+    EXPECT_EQ(names.size(), 600u);
   }
 }
 
@@ -445,10 +462,18 @@ TEST_F(HostileVolumeScanTest, ALiveEntryWinsOverADeletedOneNamingTheSameData) {
     EXPECT_EQ(FEngine.scan(device), ErrorCodes::resOK);
     FEngine.setEventHandler(nullptr);
     const std::vector<RecoveredFile> files = handler.completed();
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].FName, "LIVE.JPG");
-    EXPECT_FALSE(files[0].FDeleted);
-    EXPECT_TRUE(files[0].FBytes == data);
+    ASSERT_EQ(files.size(), 2u);
+    const bool liveFirst = !files[0].FListedOnly;
+    const RecoveredFile& live = files[liveFirst ? 0 : 1];
+    const RecoveredFile& old = files[liveFirst ? 1 : 0];
+    EXPECT_EQ(live.FName, "LIVE.JPG");
+    EXPECT_FALSE(live.FDeleted);
+    EXPECT_TRUE(live.FBytes == data);
+    // The old entry is listed, as a name of the same data.
+    EXPECT_TRUE(old.FListedOnly);
+    EXPECT_TRUE(old.FDeleted);
+    EXPECT_EQ(old.FRelation, VX::relSameData);
+    EXPECT_EQ(old.FRelatedName, "LIVE.JPG");
   }
 }
 

@@ -62,6 +62,100 @@ TEST(MergeLedgerRouteTest, DropsInsideTrustedHoldsInsideEntriesOffersTheRest) {
   }
 }
 
+// A run against one file's data at [10 K, 20 K), in every place it can lie:
+// the ledger's test against trusted data and the cross-link test between two
+// files must agree.
+struct PositionCase {
+  const char* FName;
+  Runs FRuns;
+  bool FShares;
+};
+
+class MergeLedgerPositionTest : public ::testing::TestWithParam<PositionCase> {};
+
+TEST_P(MergeLedgerPositionTest, ARunSharesBytesWithAFileExactlyWhenTheyOverlap) {
+  const PositionCase& c = GetParam();
+  const Runs file = {{10 * K, 10 * K}};
+  MergeLedger ledger;
+  ledger.addTrusted(file);
+  EXPECT_EQ(ledger.overlapsTrusted(c.FRuns), c.FShares);
+  std::vector<MergeLedger::Piece> pieces;
+  for (const auto& [offset, length] : file) pieces.push_back({offset, length, 0});
+  for (const auto& [offset, length] : c.FRuns) pieces.push_back({offset, length, 1});
+  const std::vector<std::ptrdiff_t> expected =
+      c.FShares ? std::vector<std::ptrdiff_t>{1, 0} : std::vector<std::ptrdiff_t>{-1, -1};
+  EXPECT_EQ(MergeLedger::overlapping(pieces, 2), expected);
+  const MergeLedger::Owners owners({{10 * K, 10 * K, 7}});
+  EXPECT_EQ(owners.sharing(c.FRuns), c.FShares ? 7 : -1);
+}
+
+constexpr std::uint64_t kTop = ~std::uint64_t{0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, MergeLedgerPositionTest,
+    ::testing::Values(PositionCase{"EndsBefore", {{0, 5 * K}}, false},
+                      PositionCase{"EndsAtItsFirstByte", {{5 * K, 5 * K}}, false},
+                      PositionCase{"ReachesIntoIt", {{5 * K, 5 * K + 1}}, true},
+                      PositionCase{"BeginsAtItsFirstByte", {{10 * K, 1}}, true},
+                      PositionCase{"Inside", {{12 * K, 2 * K}}, true},
+                      PositionCase{"TheSameBytes", {{10 * K, 10 * K}}, true},
+                      PositionCase{"CoversIt", {{5 * K, 20 * K}}, true},
+                      PositionCase{"BeginsInsideAndRunsPast", {{15 * K, 10 * K}}, true},
+                      PositionCase{"BeginsAtItsLastByte", {{20 * K - 1, 1}}, true},
+                      PositionCase{"BeginsAtItsEnd", {{20 * K, 5 * K}}, false},
+                      PositionCase{"After", {{30 * K, K}}, false},
+                      PositionCase{"EmptyInside", {{12 * K, 0}}, false},
+                      PositionCase{"ASecondRunInside", {{0, K}, {15 * K, K}}, true},
+                      PositionCase{"ASecondRunAfter", {{0, K}, {25 * K, K}}, false},
+                      PositionCase{"ReachingPastTheTopFromBefore", {{K, kTop}}, true},
+                      PositionCase{"ReachingPastTheTopFromAfter", {{kTop - K, 2 * K}}, false}),
+    [](const auto& info) { return std::string(info.param.FName); });
+
+// Several files: each that shares bytes names one it shares them with; the
+// others name none.
+TEST(MergeLedgerOverlappingTest, EveryCrossLinkedFileNamesAnotherItSharesBytesWith) {
+  // 0: a chain that runs into 1's data; 1: the file it runs into; 2: apart;
+  // 3: inside 0's first run; 4: empty, where 1 lies; 5: two runs around 2.
+  const std::vector<Runs> files = {{{0, 4 * K}, {10 * K, 2 * K}}, {{10 * K, 4 * K}}, {{20 * K, 2 * K}},
+                                   {{K, K}},                      {{11 * K, 0}},      {{18 * K, 2 * K}, {22 * K, K}}};
+  std::vector<MergeLedger::Piece> pieces;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    for (const auto& [offset, length] : files[i]) pieces.push_back({offset, length, i});
+  const std::vector<std::ptrdiff_t> other = MergeLedger::overlapping(pieces, files.size());
+  ASSERT_EQ(other.size(), files.size());
+  const auto shares = [&](std::size_t a, std::size_t b) {
+    for (const auto& [ao, al] : files[a])
+      for (const auto& [bo, bl] : files[b])
+        if (al != 0 && bl != 0 && ao < bo + bl && bo < ao + al) return true;
+    return false;
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(i);
+    bool any = false;
+    for (std::size_t j = 0; j < files.size(); ++j) any = any || (j != i && shares(i, j));
+    if (!any) {
+      EXPECT_EQ(other[i], -1);
+      continue;
+    }
+    ASSERT_GE(other[i], 0);
+    EXPECT_TRUE(shares(i, static_cast<std::size_t>(other[i])));
+  }
+  EXPECT_EQ(other[2], -1);
+  EXPECT_EQ(other[4], -1);
+  // Asked of the files 0 to 2 as owners, a run names one whose bytes it
+  // shares: behind a long piece that ends early (0's first run), past one
+  // that reaches over it (1 inside 0's second).
+  std::vector<MergeLedger::Piece> owned;
+  for (std::size_t i = 0; i < 3; ++i)
+    for (const auto& [offset, length] : files[i]) owned.push_back({offset, length, i});
+  const MergeLedger::Owners owners(owned);
+  EXPECT_EQ(owners.sharing({{3 * K, 2 * K}}), 0);
+  EXPECT_EQ(owners.sharing({{5 * K, 4 * K}}), -1);
+  EXPECT_EQ(owners.sharing({{13 * K, K}}), 1);
+  EXPECT_EQ(owners.sharing({{14 * K, 6 * K}}), -1);
+  EXPECT_EQ(owners.sharing({{14 * K, 6 * K}, {21 * K, 5 * K}}), 2);
+}
+
 struct Expect {
   MergeLedger::Runs FRuns;
   VX::ERecoveredState FState;
@@ -185,6 +279,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         DecideCase{"ChainedEntryReachingATrustedFileIsOverwritten",
                    {{301 * K, K}},
+                   {entry({{200 * K, 2 * K}, {300 * K, 2 * K}}, "mov", true, true)},
+                   {found({{200 * K, 2 * K}}, "mov")},
+                   {{{{200 * K, 2 * K}, {300 * K, 2 * K}}, VX::rsOverwritten, -1}},
+                   {0}},
+        // Its second run begins inside the trusted file (once missed: the
+        // distance to a member that begins before the run wrapped).
+        DecideCase{"ChainedEntryWhoseRunBeginsInsideATrustedFileIsOverwritten",
+                   {{299 * K, 2 * K}},
                    {entry({{200 * K, 2 * K}, {300 * K, 2 * K}}, "mov", true, true)},
                    {found({{200 * K, 2 * K}}, "mov")},
                    {{{{200 * K, 2 * K}, {300 * K, 2 * K}}, VX::rsOverwritten, -1}},

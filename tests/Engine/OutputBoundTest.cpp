@@ -13,11 +13,11 @@ namespace {
 
 constexpr std::uint64_t MiB = 1 << 20;
 
-TEST(OutputBound, FourTimesTheDeviceAndSixtyFourMiB) {
+TEST(OutputBound, TheDeviceOnceAndSixtyFourMiB) {
   EXPECT_EQ(VX::outputBound(0), 64 * MiB);
-  EXPECT_EQ(VX::outputBound(1024 * MiB), 4096 * MiB + 64 * MiB);
+  EXPECT_EQ(VX::outputBound(1024 * MiB), 1024 * MiB + 64 * MiB);
   // A size near 2^64 saturates instead of wrapping to a small bound.
-  EXPECT_EQ(VX::outputBound(std::numeric_limits<std::uint64_t>::max() / 4), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(VX::outputBound(std::numeric_limits<std::uint64_t>::max() - MiB), std::numeric_limits<std::uint64_t>::max());
 }
 
 TEST(OutputBound, FilesPastTheBoundAreSkippedAndSmallerOnesStillFit) {
@@ -35,6 +35,18 @@ TEST(OutputBound, FilesPastTheBoundAreSkippedAndSmallerOnesStillFit) {
   EXPECT_EQ(report.keptBytes, 64 * MiB);
   EXPECT_EQ(report.skippedFiles, 2u);
   EXPECT_EQ(report.skippedBytes, 8 * MiB + 1);
+}
+
+// A file taken and then declined by its handler writes nothing: its bytes
+// make room for the next.
+TEST(OutputBound, BytesGivenBackMakeRoomAgain) {
+  VX::OutputBudget budget(0);
+  EXPECT_TRUE(budget.take(60 * MiB));
+  EXPECT_FALSE(budget.take(8 * MiB));
+  budget.giveBack(60 * MiB);
+  EXPECT_TRUE(budget.take(8 * MiB));
+  EXPECT_EQ(budget.report().keptBytes, 8 * MiB);
+  EXPECT_EQ(budget.report().foundBytes, 16 * MiB);
 }
 
 }  // namespace

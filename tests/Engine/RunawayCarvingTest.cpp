@@ -118,7 +118,8 @@ TEST_F(RunawayCarvingTest, ClaimsThatTheirChunksVouchForMeetTheOutputBound) {
   VX::Device* device = addDevice(image);
   ASSERT_NE(device, nullptr);
   BoundRecordingHandler handler;
-  handler.FGiveWriters = false;  // the sizes offered are what would be written
+  // Every file offered is written (a file declined would give its bytes
+  // back to the bound).
   std::uint64_t offered = 0;
   handler.FOnRecoverable = [&offered](const VX::RecoveredFileInfo& info) {
     offered += info.getSize();
@@ -129,7 +130,7 @@ TEST_F(RunawayCarvingTest, ClaimsThatTheirChunksVouchForMeetTheOutputBound) {
   FEngine.setEventHandler(nullptr);
 
   const std::uint64_t bound = VX::outputBound(imageSize);
-  EXPECT_EQ(bound, 4 * imageSize + 64 * MiB);
+  EXPECT_EQ(bound, imageSize + 64 * MiB);
   // Unbounded, the headers would write half the image each: 256 MiB.
   const std::uint64_t claimed = imageSize / stride * (imageSize / 2 + stride / 2);
   EXPECT_GT(claimed, bound);

@@ -1,5 +1,6 @@
 // The file-system sector analyzers (MBR and EBR chains, FAT12/16, FAT32 and
-// exFAT boot sectors) at each of the input's first sectors, the first
+// exFAT boot sectors) and the volume-system and file-system detection tables
+// at each of the input's first sectors, the first
 // volume's cluster size, and the allocation-table parsers over the input as
 // a table.
 
@@ -10,7 +11,10 @@
 #include "FileSystems/FAT12TableParser.h"
 #include "FileSystems/FAT16TableParser.h"
 #include "FileSystems/FAT32TableParser.h"
+#include "FileSystems/FileSystemDetection.h"
 #include "Fuzz/FuzzKit.h"
+#include "VolumeSystems/MbrVolumeSystem.h"
+#include "VolumeSystems/VolumeSystemDetection.h"
 
 #include <algorithm>
 #include <sstream>
@@ -38,6 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         component->print(shown);
       }
     }
+    const VolumeSystems::VolumeSystemDetection table = VolumeSystems::detectVolumeSystem(view, s);
+    // No more volumes than the MBR's four and one per EBR the walk may read.
+    if (table.System && table.System->volumes().size() > 4 + VolumeSystems::MbrVolumeSystem::kMaxExtendedBootRecords)
+      __builtin_trap();
+    (void)detectFileSystem(view.data(s * 512, 512), s, &view, ~0u);
   }
   // The reassembly unit's look at a device: sector 0, then what an MBR points at.
   (void)firstVolumeClusterSize(view);

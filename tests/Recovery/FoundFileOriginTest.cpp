@@ -46,6 +46,10 @@ TEST(FoundFileOriginTest, OnlyNamedFilesGetRowsAndOnlyDeletedOnesAMark) {
     EXPECT_EQ(VXApp::originCellKey(row.state), row.cell);
     EXPECT_EQ(VXApp::originRowKeys(row.state).empty(), !row.named);
   }
+  EXPECT_EQ(VXApp::relationRowKey(VX::relNone), "");
+  EXPECT_EQ(VXApp::relationRowKey(VX::relSameData), "FoundFile.Info.SameData");
+  EXPECT_EQ(VXApp::relationRowKey(VX::relOverlaps), "FoundFile.Info.Overlaps");
+  EXPECT_EQ(VXApp::relationRowKey(static_cast<VX::ERelation>(7)), "");
 }
 
 }  // namespace

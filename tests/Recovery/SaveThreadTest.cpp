@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/ErrorCodes.h"
+#include "Foundation/FileOwner.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/TempDir.h"
 
@@ -147,6 +148,60 @@ TEST(SaveThread, MovesOrCopiesSamplesByteExactAndRemovesWorkFiles) {
     EXPECT_TRUE(fs::is_empty(bench.work));
     EXPECT_FALSE(thread.isSavingPaused());
   }
+}
+
+// A saved file is the user's on every road: a moved work file loses its
+// private mode for the one the umask leaves, and under rights gained
+// through the restart it is given to the user, through the descriptor of
+// the very file that now has the destination's name.
+TEST(SaveThread, SavedFilesTakeTheUsersModeAndOwnerOnEveryRoad) {
+  struct Road {
+    const char* name;
+    int renameError;
+  };
+  const mode_t userMode = Files::newFileMode(Files::processUmask());
+  for (const Road road : {Road{"rename", 0}, Road{"copy across volumes", EXDEV}, Road{"link", ENOSYS}}) {
+    SCOPED_TRACE(road.name);
+    SaveBench bench;
+    InjectedOperations ops;
+    ops.renameError = road.renameError;
+    std::vector<std::pair<ino_t, uid_t>> given;
+    const Files::FileOwner owner(4321, 4322, [&](int fd, uid_t uid, gid_t gid) {
+      struct stat info {};
+      EXPECT_EQ(::fstat(fd, &info), 0);
+      EXPECT_EQ(gid, 4322u);
+      given.emplace_back(info.st_ino, uid);
+      return 0;
+    });
+    const std::string work = bench.workFile("Canon.jpg");
+    ASSERT_EQ(::chmod(work.c_str(), 0600), 0) << "work files are private";
+    SaveThread thread(false, &ops, owner);
+    std::string saved;
+    ASSERT_EQ(thread.saveFile(work, bench.dest + "/Canon.jpg", saved), ErrorCodes::resOK);
+    struct stat info {};
+    ASSERT_EQ(::stat(saved.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, userMode);
+    EXPECT_EQ(given, (std::vector<std::pair<ino_t, uid_t>>{{info.st_ino, 4321}}));
+    expectSample(saved, "Canon.jpg");
+
+    // Without an owner to hand to, nothing is handed; the mode is the user's all the same.
+    SaveThread plain(false, &ops);
+    const std::string second = bench.workFile("GIF.gif");
+    ASSERT_EQ(::chmod(second.c_str(), 0600), 0);
+    ASSERT_EQ(plain.saveFile(second, bench.dest + "/GIF.gif", saved), ErrorCodes::resOK);
+    ASSERT_EQ(::stat(saved.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, userMode);
+    EXPECT_EQ(given.size(), 1u);
+
+    if (::geteuid() != 0) continue;  // only root gives files away
+    SaveThread asRoot(false, &ops, Files::FileOwner(65534, 65534));
+    const std::string third = bench.workFile("BMP.bmp");
+    ASSERT_EQ(asRoot.saveFile(third, bench.dest + "/BMP.bmp", saved), ErrorCodes::resOK);
+    ASSERT_EQ(::stat(saved.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "the hand-over to a real user needs root";
 }
 
 TEST(SaveThread, FailedJobsKeepTheWorkFileAndLeaveNoPartialDestination) {

@@ -47,13 +47,12 @@ std::vector<std::string> folderEntries(const std::string& folder) {
   return names;
 }
 
-// A fake fixed-disk volume at a temporary folder that holds the temporary
-// folder, so every work file lands in <disk>/tmp/VX5Work. Its free space is
-// what the test says.
+// The temporary folder as the only work place, so every work file lands in
+// <disk>/tmp/VX5Work. Its free space is what the test says.
 struct WorkVolume {
   WorkVolume() {
     EXPECT_EQ(::mkdir(FTmp.c_str(), 0700), 0) << FTmp;
-    FDirs.initialize({{FDisk.path()}}, L"VX5Work");
+    FDirs.initialize({.chosen = "", .temporary = FTmp, .cache = ""}, L"VX5Work");
     EXPECT_EQ(FDirs.volumeCount(), 1);
     FDirs.setFreeSpaceQuery([this](const std::string&) { return std::optional<std::uint64_t>(FFree.load()); });
   }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/ErrorCodes.h"
+#include "Foundation/FileOwner.h"
 #include "Foundation/Log.h"
 #include "Foundation/UnicodeConversion.h"
 #include "TestKit/LogCapture.h"
@@ -49,24 +50,21 @@ class ScopedEnv {
   std::optional<std::string> FOld;
 };
 
-// A fake fixed-disk volume "mounted" at a temporary folder, with the
-// temporary folder (TMP) inside it, so it is the priority-1 volume.
+// The user's temporary place at a temporary folder, the only place unless a
+// test adds one.
 class WorkDirectoriesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FTmp = FDisk.path() + "/tmp";
     ASSERT_EQ(::mkdir(FTmp.c_str(), 0700), 0);
-    FEnv = std::make_unique<ScopedEnv>("TMP", FTmp.c_str());
   }
   std::string workFolder() const { return FTmp + "/VX5Work"; }
-  void init(WorkDirectories& dirs, std::vector<std::vector<std::string>> mounts = {}) {
-    if (mounts.empty()) mounts = {{FDisk.path() + "/"}};
-    dirs.initialize(mounts, L"VX5Work");
+  void init(WorkDirectories& dirs, const std::string& chosen = {}) {
+    dirs.initialize({.chosen = chosen, .temporary = FTmp + "/", .cache = ""}, L"VX5Work");
   }
 
   TestKit::TempDir FDisk;
   std::string FTmp;
-  std::unique_ptr<ScopedEnv> FEnv;
 };
 
 std::set<std::string> listing(const std::string& folder) {
@@ -79,8 +77,8 @@ TEST_F(WorkDirectoriesTest, WorkFileIsPrivateAllocatedAndOnTheWorkVolume) {
   WorkDirectories dirs;
   init(dirs);
   ASSERT_EQ(dirs.volumeCount(), 1);
-  EXPECT_EQ(Utils::wideToUtf8(dirs.volume(0).Root), FDisk.path());
-  EXPECT_EQ(dirs.volume(0).Priority, 1);
+  EXPECT_EQ(Utils::wideToUtf8(dirs.volume(0).Root), FTmp);
+  EXPECT_EQ(dirs.volume(0).Priority, 2);
   EXPECT_EQ(Utils::wideToUtf8(dirs.volume(0).WorkDir), FTmp);
   dirs.setFreeSpaceQuery([](const std::string&) { return std::optional<std::uint64_t>(GiB); });
 
@@ -276,13 +274,14 @@ TEST_F(WorkDirectoriesTest, SparesAreMadeAgainOnlyOnceTheyRunLow) {
 TEST_F(WorkDirectoriesTest, FreeSpaceThresholdAndPriorities) {
   TestKit::TempDir other;
   WorkDirectories dirs;
-  init(dirs, {{FDisk.path()}, {other.path()}});
+  init(dirs, other.path());
   ASSERT_EQ(dirs.volumeCount(), 2);
-  // Both on the temporary folder's device: make the second a priority-2 volume.
-  const int second = Utils::wideToUtf8(dirs.volume(0).Root) == other.path() ? 0 : 1;
-  const int first = 1 - second;
-  dirs.setPriority(second, 2);
-  ASSERT_TRUE(dirs.setWorkDir(second, Utils::utf8ToWide(other.path())));
+  // The chosen folder first, the temporary folder when it has no room.
+  const int first = 0;
+  const int second = 1;
+  ASSERT_EQ(Utils::wideToUtf8(dirs.volume(first).Root), other.path());
+  ASSERT_EQ(dirs.volume(first).Priority, 1);
+  ASSERT_EQ(dirs.volume(second).Priority, 2);
 
   struct Case {
     std::uint64_t firstFree, secondFree;
@@ -298,7 +297,7 @@ TEST_F(WorkDirectoriesTest, FreeSpaceThresholdAndPriorities) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.firstFree);
     dirs.setFreeSpaceQuery([&](const std::string& path) {
-      return std::optional<std::uint64_t>(path.rfind(other.path(), 0) == 0 ? c.secondFree : c.firstFree);
+      return std::optional<std::uint64_t>(path.rfind(other.path(), 0) == 0 ? c.firstFree : c.secondFree);
     });
     for (int round = 0; round < 5; ++round) {
       int result = -1;
@@ -318,7 +317,7 @@ TEST_F(WorkDirectoriesTest, FreeSpaceThresholdAndPriorities) {
 TEST_F(WorkDirectoriesTest, EqualPrioritiesShareTheWork) {
   TestKit::TempDir other;
   WorkDirectories dirs;
-  init(dirs, {{FDisk.path()}, {other.path()}});
+  init(dirs, other.path());
   ASSERT_EQ(dirs.volumeCount(), 2);
   for (int i = 0; i < 2; ++i) dirs.setPriority(i, 1);
   dirs.setFreeSpaceQuery([](const std::string&) { return std::optional<std::uint64_t>(2 * GiB); });
@@ -417,7 +416,7 @@ TEST_F(WorkDirectoriesTest, LogLinesNameTheVolumes) {
   Log::ObjectLogger logger(dump);
   Log::logValue(logger, dirs);
   const std::string volume =
-      "[Volume: Root=" + FDisk.path() + " WorkDir=" + FTmp + " Enabled=1 Priority=1]";
+      "[Volume: Root=" + FTmp + " WorkDir=" + FTmp + " Enabled=1 Priority=2]";
   EXPECT_EQ(dump.str(), "[WorkDirectories: ScratchDir=VX5Work Volumes=[(list:1) " + volume + "]]");
 
   // A work folder that cannot be used (open to everyone): its line carries
@@ -440,11 +439,11 @@ TEST_F(WorkDirectoriesTest, LogLinesNameTheVolumes) {
 
 TEST_F(WorkDirectoriesTest, SettingsTextBothWays) {
   WorkDirectories dirs;
-  init(dirs, {{FDisk.path()}, {"/proc/"}});
+  init(dirs, "/proc/");
   ASSERT_EQ(dirs.volumeCount(), 2);
   ASSERT_EQ(Utils::wideToUtf8(dirs.volume(0).Root), "/proc");
   dirs.setEnabled(0, false);
-  const std::string expected = "/proc|/proc|false|2;" + FDisk.path() + "|" + FTmp + "|true|1";
+  const std::string expected = "/proc|/proc|false|1;" + FTmp + "|" + FTmp + "|true|2";
   EXPECT_EQ(Utils::wideToUtf8(dirs.settingsString()), expected);
 
   // A valid item keeps the volume as it is; malformed items are ignored and
@@ -456,7 +455,7 @@ TEST_F(WorkDirectoriesTest, SettingsTextBothWays) {
     dirs.setEnabled(0, false);
     dirs.applySettings(Utils::utf8ToWide(text));
     EXPECT_TRUE(dirs.volume(0).Enabled);
-    EXPECT_EQ(dirs.volume(0).Priority, 2);
+    EXPECT_EQ(dirs.volume(0).Priority, 1);
   }
   WorkDirectories empty;
   EXPECT_EQ(empty.settingsString(), L"");
@@ -494,24 +493,112 @@ TEST_F(WorkDirectoriesTest, ExitCleanUpDeletesOnlyWorkFileNames) {
   EXPECT_EQ(listing(workFolder()), std::set<std::string>{WorkDirectories::subfolderName(3)});
 }
 
-TEST(WorkDirectoriesTemporaryFolder, NeverTheWorkingFolder) {
+// Work folders go only where the user keeps temporary data: their own
+// folder in the temporary folder, their cache folder (the real user's after
+// the restart with rights), never the working folder or another volume.
+TEST(WorkDirectoriesPlaces, TheUsersTemporaryAndCacheFoldersOnly) {
+  const std::string self = "/vx5-" + std::to_string(::geteuid());
   struct Case {
-    const char *tmp, *temp, *tmpdir, *cache, *home;
-    std::string expected;
+    const char *tmpdir, *tmp, *temp, *cache, *home;
+    std::string ownerHome;
+    std::string temporary, cacheFolder;
   };
   const Case cases[] = {
-      {"/a/", "/b", nullptr, nullptr, "/h", "/a"},
-      {"relative", "/b", nullptr, nullptr, "/h", "/b"},
-      {nullptr, nullptr, "/c", nullptr, "/h", "/c"},
-      {".", nullptr, nullptr, "/xdg", "/h", "/xdg/vx5"},
-      {nullptr, nullptr, nullptr, nullptr, "/h", "/h/.cache/vx5"},
+      {"/a/", "/b/", nullptr, nullptr, "/h", "", "/b" + self, "/h/.cache/vx5"},
+      {"/a", "relative", "/c", "/xdg", "/h", "", "/c" + self, "/xdg/vx5"},
+      {"/a", nullptr, nullptr, "relative", "/h", "", "/a" + self, "/h/.cache/vx5"},
+      {".", nullptr, nullptr, nullptr, nullptr, "", "/tmp" + self, ""},
+      // After the restart with rights: the user's cache, not root's.
+      {nullptr, nullptr, nullptr, "/root/.xdg", "/root", "/home/ann", "/tmp" + self, "/home/ann/.cache/vx5"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.expected);
-    ScopedEnv a("TMP", c.tmp), b("TEMP", c.temp), d("TMPDIR", c.tmpdir), e("XDG_CACHE_HOME", c.cache),
+    SCOPED_TRACE(c.temporary + " " + c.cacheFolder);
+    ScopedEnv a("TMPDIR", c.tmpdir), b("TMP", c.tmp), d("TEMP", c.temp), e("XDG_CACHE_HOME", c.cache),
         f("HOME", c.home);
-    EXPECT_EQ(Utils::wideToUtf8(WorkDirectories::temporaryFolder()), c.expected);
+    const WorkDirectories::Places places = WorkDirectories::userPlaces("/chosen", c.ownerHome);
+    EXPECT_EQ(places.chosen, "/chosen");
+    EXPECT_EQ(places.temporary, c.temporary);
+    EXPECT_EQ(places.cache, c.cacheFolder);
   }
+}
+
+// The places are the only volumes: the chosen folder, then the temporary
+// folder, then the cache; a temporary place someone else made or opened is
+// passed over for the cache, and the cache place made for the owner is
+// given to them.
+TEST_F(WorkDirectoriesTest, OnlyTheUsersPlacesInTheirOrder) {
+  TestKit::TempDir home;
+  const std::string temporary = FTmp + "/vx5-1";
+  const std::string cache = home.file(".cache/vx5");
+  std::vector<ino_t> given;
+  const Files::FileOwner owner(4321, 4321, [&](int fd, uid_t, gid_t) {
+    struct stat info {};
+    EXPECT_EQ(::fstat(fd, &info), 0);
+    given.push_back(info.st_ino);
+    return 0;
+  });
+  WorkDirectories dirs;
+  dirs.initialize({.chosen = "", .temporary = temporary, .cache = cache}, L"VX5Work", owner);
+  ASSERT_EQ(dirs.volumeCount(), 2);
+  EXPECT_EQ(Utils::wideToUtf8(dirs.volume(0).Root), temporary);
+  EXPECT_EQ(Utils::wideToUtf8(dirs.volume(1).Root), cache);
+  dirs.setFreeSpaceQuery([](const std::string&) { return std::optional<std::uint64_t>(2 * GiB); });
+
+  int result = -1;
+  std::unique_ptr<Files::File> file(dirs.createFile(10, result));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->name().rfind(temporary + "/VX5Work/", 0), 0u) << file->name();
+  struct stat info {};
+  ASSERT_EQ(::stat(temporary.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u) << "made closed to others";
+  EXPECT_TRUE(file->close());
+
+  // Opened to others behind our back: not used any more; the cache is.
+  ASSERT_EQ(::chmod(temporary.c_str(), 0755), 0);
+  dirs.setCheckInterval(std::chrono::milliseconds(0));
+  file.reset(dirs.createFile(10, result));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->name().rfind(cache + "/VX5Work/", 0), 0u) << file->name();
+  EXPECT_FALSE(dirs.volume(0).Enabled);
+  ASSERT_EQ(::stat(cache.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  // The cache place and its parent made here went to the owner.
+  struct stat parent {};
+  ASSERT_EQ(::stat(home.file(".cache").c_str(), &parent), 0);
+  EXPECT_EQ(given, (std::vector<ino_t>{parent.st_ino, info.st_ino}));
+  EXPECT_TRUE(file->close());
+}
+
+// A chosen folder on another volume is used as asked; a place that cannot
+// be identified, or is not absolute, is left out.
+TEST_F(WorkDirectoriesTest, PlacesThatCannotBeIdentifiedAreLeftOut) {
+  WorkDirectories dirs;
+  dirs.initialize({.chosen = "relative/work", .temporary = FTmp, .cache = ""}, L"VX5Work");
+  ASSERT_EQ(dirs.volumeCount(), 1);
+  EXPECT_EQ(Utils::wideToUtf8(dirs.volume(0).Root), FTmp);
+  // The same folder named twice is one place.
+  dirs.initialize({.chosen = FTmp, .temporary = FTmp + "/", .cache = ""}, L"VX5Work");
+  ASSERT_EQ(dirs.volumeCount(), 1);
+  EXPECT_EQ(dirs.volume(0).Priority, 1);
+}
+
+// Another folder chosen during the run: the first one's work folder is
+// still removed at the end, and nothing else of it.
+TEST_F(WorkDirectoriesTest, AWorkFolderGivenUpIsRemovedAtTheEndToo) {
+  TestKit::TempDir chosen;
+  WorkDirectories dirs;
+  init(dirs, chosen.path());
+  dirs.setFreeSpaceQuery([](const std::string&) { return std::optional<std::uint64_t>(2 * GiB); });
+  int result = -1;
+  std::unique_ptr<Files::File> file(dirs.createFile(10, result));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->name().rfind(chosen.path() + "/VX5Work/", 0), 0u) << file->name();
+  EXPECT_TRUE(file->close());
+  std::ofstream(chosen.file("keep.txt")) << "x";
+  init(dirs);
+  ASSERT_EQ(dirs.volumeCount(), 1);
+  dirs.removeWorkDirectories();
+  EXPECT_EQ(listing(chosen.path()), std::set<std::string>{"keep.txt"});
 }
 
 }  // namespace

@@ -167,6 +167,37 @@ TEST_F(BackupControllerTest, RefusedStartsWriteNothingAndFailedTargetsEndTheRun)
   EXPECT_EQ(fileSize(FDir.file("Backup.IMG")), ~std::uint64_t{0});
 }
 
+// What the Device page's "Save as disk image" is offered for: a disk with a
+// medium that this user may read; never an image file.
+TEST(BackupControllerRightsTest, OnlyADeviceThisUserMayReadCanBeCopied) {
+  struct Case {
+    const char* name;
+    bool readable;
+    bool ready;
+    bool image;
+    bool copied;
+  };
+  const Case cases[] = {
+      {"ReadableCard", true, true, false, true},
+      {"OnlyRootMayRead", false, true, false, false},
+      {"NoMedium", true, false, false, false},
+      {"ImageFile", true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineTest::FakeDeviceSetup setup;
+    setup.FIdentifier = "/dev/sdb";
+    setup.FBytes = std::make_shared<std::vector<std::uint8_t>>(4096);
+    setup.FReadAccess = c.readable;
+    setup.FReady = c.ready;
+    EngineTest::FakePhysicalDevice node(setup);
+    EngineTest::FakeVirtualDevice file(setup);
+    VX::Device device(nullptr, nullptr, c.image ? nullptr : &node, c.image ? &file : nullptr);
+    EXPECT_EQ(BackupController::canCopy(&device), c.copied);
+  }
+  EXPECT_FALSE(BackupController::canCopy(nullptr));
+}
+
 // A card reader's node as udev leaves it (root's, mode 0600): the run fails
 // as access denied, the result the wizard words as the need for
 // administrator rights.

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Foundation/FileOwner.h"
+
 #include "Engine/Device.h"
 #include "TestKit/FakeBlockReader.h"
 #include "TestKit/FatImage.h"
@@ -120,10 +122,10 @@ TEST_F(BackupOfDiskTest, TheImageEqualsTheDiskAndTheDiskStaysUntouched) {
   ASSERT_EQ(::stat(FVolume.path().c_str(), &sourceAfter), 0);
   EXPECT_EQ(sourceAfter.st_mtim.tv_sec, sourceBefore.st_mtim.tv_sec);
   EXPECT_EQ(sourceAfter.st_mtim.tv_nsec, sourceBefore.st_mtim.tv_nsec);
-  // The image holds a whole disk: only its owner may read it.
+  // The image is the user's file: its mode is what their umask leaves.
   struct stat imageStatus {};
   ASSERT_EQ(::stat(image.c_str(), &imageStatus), 0);
-  EXPECT_EQ(imageStatus.st_mode & 0777, 0600u);
+  EXPECT_EQ(imageStatus.st_mode & 0777, Files::newFileMode(Files::processUmask()));
   EXPECT_EQ(openDescriptorsOf(FVolume.path()), 0);
 }
 
@@ -289,7 +291,7 @@ TEST(BackupThreadTest, BadSectorsAreZerosInTheImageAndListedBesideIt) {
     EXPECT_EQ(textOf(image + ".badsectors"), std::string(kListHeader) + c.FList);
     struct stat info {};
     ASSERT_EQ(::stat((image + ".badsectors").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_mode & 07777, Files::newFileMode(Files::processUmask()));
   }
 }
 
@@ -331,9 +333,9 @@ TEST(BackupThreadTest, ATailThatCannotBeWrittenOnCloseIsAFailure) {
   EXPECT_LT(fileSize(image), 3u * 512);
 }
 
-// The image holds everything on the disk: a file of the user's that it
-// overwrites becomes as private as a new image, in place.
-TEST(BackupThreadTest, AnExistingFileOfTheUsersIsOverwrittenAndMadePrivate) {
+// A file of the user's that the image replaces (the save dialog asked) is
+// overwritten in place and keeps the mode the user gave it.
+TEST(BackupThreadTest, AnExistingFileOfTheUsersIsOverwrittenInPlaceKeepingItsMode) {
   for (const unsigned mode : {0644u, 0666u, 0755u, 02640u, 0600u}) {
     SCOPED_TRACE(testing::Message() << std::oct << mode);
     TestKit::TempDir dir;
@@ -346,7 +348,7 @@ TEST(BackupThreadTest, AnExistingFileOfTheUsersIsOverwrittenAndMadePrivate) {
     ASSERT_EQ(runToEnd(thread), ErrorCodes::resOK);
     struct stat after {};
     ASSERT_EQ(::stat(image.c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
     EXPECT_EQ(after.st_ino, before.st_ino) << "overwritten in place";
     const std::vector<std::uint8_t> bytes = TestKit::readFileBytes(image);
     ASSERT_EQ(bytes.size(), 4u * 512) << "the old longer contents are cut";
@@ -354,6 +356,46 @@ TEST(BackupThreadTest, AnExistingFileOfTheUsersIsOverwrittenAndMadePrivate) {
     for (std::size_t i = 0; i < bytes.size() && same; ++i) same = bytes[i] == FakeBlockReader::byteAt(i);
     EXPECT_TRUE(same);
   }
+}
+
+// Under rights gained through the restart the image and its list go to the
+// user who asked for them, each through the descriptor of the file just
+// made; with real rights (root) the files really are the user's.
+TEST(BackupThreadTest, TheImageAndItsListAreGivenToTheOwner) {
+  TestKit::TempDir dir;
+  const std::string image = dir.file("Backup.IMG");
+  std::vector<std::pair<ino_t, uid_t>> given;
+  const Files::FileOwner owner(4321, 4322, [&](int fd, uid_t uid, gid_t gid) {
+    struct stat info {};
+    EXPECT_EQ(::fstat(fd, &info), 0);
+    EXPECT_EQ(gid, 4322u);
+    given.emplace_back(info.st_ino, uid);
+    return 0;
+  });
+  FakeBlockReader reader(512, 8);
+  VXApp::BackupThread thread(reader, image, owner);
+  ASSERT_EQ(runToEnd(thread), ErrorCodes::resOK);
+  struct stat imageInfo {};
+  struct stat listInfo {};
+  ASSERT_EQ(::stat(image.c_str(), &imageInfo), 0);
+  ASSERT_EQ(::stat((image + ".badsectors").c_str(), &listInfo), 0);
+  EXPECT_EQ(given, (std::vector<std::pair<ino_t, uid_t>>{{imageInfo.st_ino, 4321}, {listInfo.st_ino, 4321}}));
+
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives files away";
+  const std::string second = dir.file("Second.IMG");
+  FakeBlockReader again(512, 8);
+  VXApp::BackupThread real(again, second, Files::FileOwner(65534, 65534));
+  ASSERT_EQ(runToEnd(real), ErrorCodes::resOK);
+  for (const std::string& path : {second, second + ".badsectors"}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u) << path;
+    EXPECT_EQ(info.st_gid, 65534u) << path;
+  }
+  // The user's own file at the name is theirs to replace: taken, and stays theirs.
+  FakeBlockReader third(512, 8);
+  VXApp::BackupThread replace(third, second, Files::FileOwner(65534, 65534));
+  EXPECT_EQ(runToEnd(replace), ErrorCodes::resOK);
 }
 
 // Whatever else has the name is left exactly as it was, its mode included.

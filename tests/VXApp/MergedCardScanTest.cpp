@@ -1,8 +1,8 @@
 // The wizard's scan over a FAT32 camera card with a history, as the Scan
 // page drives it with the shipped OEM file (the file-system part on): every
 // live file and every deleted file that still holds its bytes is found once,
-// under its name and folder; the deleted photos written over are flagged and
-// start unticked; the card is not written to.
+// under its name and folder; the deleted photos written over are flagged,
+// listed without a work file and never ticked; the card is not written to.
 
 #include <algorithm>
 #include <map>
@@ -73,13 +73,18 @@ TEST(MergedCardScanTest, TheScanPageFindsEveryFileOnceUnderItsNameAndLeavesTheCa
   std::multimap<Bytes, const VXApp::ScanResultItem*> found;
   std::size_t overwritten = 0;
   for (std::size_t i = 0; i < result.count(); ++i) {
-    const VXApp::ScanResultItem* item = result.item(i);
-    ASSERT_EQ(item->recoveryState(), VXApp::irsRecovered) << item->targetFileName();
+    VXApp::ScanResultItem* item = result.item(i);
     if (item->recoveredState() == VX::rsOverwritten) {
+      // Listed, never copied: no work file, and it cannot be ticked.
       ++overwritten;
+      EXPECT_EQ(item->recoveryState(), VXApp::irsListed) << item->originalName();
+      EXPECT_FALSE(item->holdsWorkFile());
       EXPECT_FALSE(item->keep()) << item->originalName() << " is no good file";
+      EXPECT_FALSE(item->setKeep(true));
+      EXPECT_FALSE(item->keep());
       continue;
     }
+    ASSERT_EQ(item->recoveryState(), VXApp::irsRecovered) << item->targetFileName();
     EXPECT_TRUE(item->keep());
     found.emplace(TestKit::readFileBytes(item->workFileName()), item);
   }

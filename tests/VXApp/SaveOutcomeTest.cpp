@@ -203,6 +203,51 @@ TEST(SaveOutcomeTextTest, SaysHowManyFilesGotAnotherName) {
   EXPECT_EQ(text(outcome).substr(0, text(outcome).find(rest)),
             "All 3 files are saved into /media/stick. 2 files are saved under other names, as the destination does "
             "not allow their own.");
+  // A deleted entry's lost first letter is no refusal of the destination's.
+  outcome.renamed = 0;
+  outcome.total = outcome.saved = 6;
+  outcome.firstLetterLost = 6;
+  EXPECT_EQ(text(outcome).substr(0, text(outcome).find(rest)),
+            "All 6 files are saved into /media/stick. 6 deleted files have lost the first letter of their names, "
+            "which the disk does not keep for deleted files: an _ stands in its place.");
+  outcome.firstLetterLost = 1;
+  outcome.namesMapped = 1;
+  EXPECT_EQ(text(outcome).substr(0, text(outcome).find(rest)),
+            "All 6 files are saved into /media/stick. One deleted file has lost the first letter of its name, which "
+            "the disk does not keep for deleted files: an _ stands in its place. One name is saved with _ in place of "
+            "what other systems do not allow in names.");
+}
+
+// Why a saved name differs from the listed one: only a refused name is
+// told as the destination's doing.
+TEST(SaveOutcomeTextTest, TellsApartWhyANameChanged) {
+  using VXApp::SavedNameChange;
+  struct Case {
+    const char* target;
+    const char* saved;
+    bool deleted;
+    bool refused;
+    SavedNameChange expected;
+  };
+  const Case cases[] = {
+      {"IMG_0001.JPG", "IMG_0001.JPG", false, false, SavedNameChange::None},
+      {"?MG_0003.JPG", "_MG_0003.JPG", true, false, SavedNameChange::FirstLetterLost},
+      {"?MG_0003.JPG", "File001.JPG", true, true, SavedNameChange::Refused},
+      {"IMG:0004.JPG", "File002.JPG", false, true, SavedNameChange::Refused},
+      {"IMG:0004.JPG", "IMG_0004.JPG", false, false, SavedNameChange::Mapped},
+      // A live file really named so keeps no "lost" letter.
+      {"?MG_0005.JPG", "_MG_0005.JPG", false, false, SavedNameChange::Mapped},
+      {"a?.jpg", "a_ (2).jpg", false, false, SavedNameChange::Mapped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + " -> " + c.saved);
+    EXPECT_EQ(VXApp::savedNameChange(c.target, c.saved, c.deleted, c.refused), c.expected);
+    VXApp::SaveOutcome outcome;
+    VXApp::countSavedNameChange(c.expected, outcome);
+    EXPECT_EQ(outcome.renamed + outcome.firstLetterLost + outcome.namesMapped,
+              c.expected == SavedNameChange::None ? 0u : 1u);
+    EXPECT_EQ(outcome.renamed, c.expected == SavedNameChange::Refused ? 1u : 0u);
+  }
 }
 
 // The destination is checked before anything moves: a folder that exists or

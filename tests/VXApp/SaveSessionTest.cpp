@@ -25,6 +25,8 @@ namespace {
 class PlainFolders : public VXApp::SaveFolders {
  public:
   explicit PlainFolders(std::string session) : FSession(std::move(session)) {}
+  // A new scan's session folder, as the wizard names one at each scan.
+  void setSession(std::string session) { FSession = std::move(session); }
   std::string sessionPath() const override { return FSession; }
   VXApp::VolumeFolders volumeFolders(const VXApp::ScanResult*) const override {
     return VXApp::VolumeFolders([](std::uint32_t index) { return "Volume " + std::to_string(index); });
@@ -148,6 +150,63 @@ TEST(SaveSessionTest, StopKeepsTheFilesNotStartedForAnotherRun) {
   EXPECT_EQ(save.lastOutcome().endCode, ErrorCodes::resOK);
   EXPECT_EQ(save.unsavedFileCount(), 0u);
   EXPECT_EQ(filesIn(destination.path() + "/session"), 4u);
+}
+
+// The wizard asks before quitting with found files unsaved: the count is
+// kept file by file, so that neither an earlier run's files nor an earlier
+// scan's saves make it wrong (a card of 6 saved, Start again, 5 found on the
+// next: "kept less saved" said 0, and quitting lost them without a word).
+TEST(SaveSessionTest, UnsavedFilesAreCountedFileByFileAcrossRunsAndScans) {
+  VXAppTests::ScanResultHarness found;
+  const auto find = [&](int count) {
+    for (int i = 0; i < count; ++i) found.foundByContent(FileInf::ftExifJPEG, "", std::vector<std::uint8_t>(100, 0x5A));
+  };
+  TestKit::TempDir destination;
+  PlainFolders folders(destination.path() + "/session");
+  VXApp::SaveSession::Links links;
+  links.makeThread = [] { return std::make_unique<VXApp::SaveThread>(false, nullptr); };
+  VXApp::SaveSession save(*found.FResult, folders, links);
+  const auto runToEnd = [&](bool stopAtOnce) {
+    save.start();
+    if (stopAtOnce) save.stop();
+    ASSERT_TRUE(TestKit::waitUntil([&] {
+      save.pump();
+      return !save.isRunning();
+    }));
+  };
+
+  find(6);
+  EXPECT_EQ(save.unsavedFileCount(), 6u);
+  runToEnd(false);
+  ASSERT_EQ(save.filesSaved(), 6u);
+  EXPECT_EQ(save.unsavedFileCount(), 0u);
+
+  // Start again: the list is emptied and the next scan finds fewer files
+  // than the last save wrote.
+  found.FResult->clear();
+  folders.setSession(destination.path() + "/session 2");
+  find(5);
+  EXPECT_EQ(save.unsavedFileCount(), 5u);
+
+  // Back to the list: files unticked are not asked about, ticked again they are.
+  found.FResult->item(0)->setKeep(false);
+  found.FResult->item(1)->setKeep(false);
+  EXPECT_EQ(save.unsavedFileCount(), 3u);
+  found.FResult->item(1)->setKeep(true);
+  EXPECT_EQ(save.unsavedFileCount(), 4u);
+
+  // A stopped save, then one more: each run counts only its own files, the
+  // unsaved count follows what each file is.
+  runToEnd(true);
+  const unsigned firstRun = save.filesSaved();
+  EXPECT_EQ(save.unsavedFileCount(), 4u - firstRun);
+  runToEnd(false);
+  EXPECT_EQ(save.filesSaved(), 4u - firstRun);
+  EXPECT_EQ(save.unsavedFileCount(), 0u);
+  // The unticked file was never saved and stays out of the count; ticked
+  // now, it is unsaved again.
+  found.FResult->item(0)->setKeep(true);
+  EXPECT_EQ(save.unsavedFileCount(), 1u);
 }
 
 // Each file sends its events through a small queue: once it fills, the save

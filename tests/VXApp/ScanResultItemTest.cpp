@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileInfo/FileTypes.h"
 #include "Foundation/PendingRemovals.h"
 #include "Foundation/UnicodeConversion.h"
 #include "TestKit/Fixtures.h"
@@ -200,6 +201,93 @@ TEST(ScanResultItemOriginTest, EachFileTellsWhereItCameFrom) {
   EXPECT_EQ(origin.volumeIndex, 1u);
   EXPECT_EQ(carved->origin().state, VX::rsCarved);
   EXPECT_TRUE(carved->origin().name.empty());
+}
+
+// An overwritten entry's clusters hold another file now: the entry is told
+// by its own name's type and size, a live or deleted one by its content.
+TEST(ScanResultItemOriginTest, AnOverwrittenEntryIsDescribedByItsEntryNotByTheBytesInItsPlace) {
+  ScanResultHarness h;
+  std::vector<std::uint8_t> movie = TestKit::readFileBytes(TestKit::samplePath("QuickTime.mov"));
+  ASSERT_FALSE(movie.empty());
+  movie.resize(movie.size() + 40000, 0);  // the entry is larger than the movie in its place
+  const FileInf::EFileType jpegByName = FileInf::fileTypeFromExtension("JPG");
+  ASSERT_NE(jpegByName, FileInf::ftUnknown);
+  struct Case {
+    VX::ERecoveredState state;
+    FileInf::EFileType expected;
+  };
+  for (const Case& c : {Case{VX::rsOverwritten, jpegByName}, Case{VX::rsDeleted, FileInf::ftMP4}}) {
+    SCOPED_TRACE(static_cast<int>(c.state));
+    ScanResultItem* item = h.foundNamed("?MG_0003.JPG", c.state, FileInf::ftMP4, movie);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->fileType(), c.expected);
+    h.complete(item->key());
+    ASSERT_NE(item->fileInfo(), nullptr);
+    if (c.state != VX::rsOverwritten) continue;
+    EXPECT_EQ(item->fileInfo()->fileType(), jpegByName) << "not the bytes now in the entry's place";
+    EXPECT_EQ(item->fileInfo()->fileSize(), movie.size()) << "the entry's size";
+  }
+}
+
+// Names without data of their own (an overwritten entry, a second name of
+// one file's data) come without a work file: listed, shown with their
+// relation, never ticked, never saved; a name of its own data as before.
+TEST(ScanResultItemOriginTest, NamesListedOnlyAreShownAndNeverKept) {
+  ScanResultHarness h;
+  struct Case {
+    const char* FName;
+    VX::ERecoveredState FState;
+    VX::ERelation FRelation;
+    const char* FRelated;
+    bool FListed;
+  };
+  const Case cases[] = {
+      {"B.JPG", VX::rsLive, VX::relSameData, "DCIM/A.JPG", true},
+      {"?LD.JPG", VX::rsOverwritten, VX::relOverlaps, "DCIM/A.JPG", true},
+      {"?ONE.JPG", VX::rsOverwritten, VX::relNone, "", true},
+      {"C.JPG", VX::rsLive, VX::relOverlaps, "DCIM/D.JPG", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.FName);
+    VX::RecoveredFileInfoImpl::Named named;
+    named.FileSystem = "FAT16";
+    named.Name = c.FName;
+    named.Path = "DCIM/";
+    named.VolumeIndex = 1;
+    named.State = c.FState;
+    named.Relation = c.FRelation;
+    named.RelatedName = c.FRelated;
+    VX::RecoveredFileInfo info(new VX::RecoveredFileInfoImpl(std::move(named), 700, {{1048576, 700}}));
+    ASSERT_EQ(info.isListedOnly(), c.FListed);
+    const std::string key = c.FListed ? "listed:" + std::string(c.FName) : h.workFile(std::vector<std::uint8_t>(700));
+    VXApp::ScanThreadEventFileRecoverableFileSystem event(info, key);
+    h.FResult->handleEvent(event);
+    ScanResultItem* item = h.FResult->findItem(key);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->relation(), c.FRelation);
+    EXPECT_EQ(item->relatedName(), c.FRelated);
+    EXPECT_EQ(item->originalName(), c.FName);
+    EXPECT_EQ(item->fileSize(), 700u);
+    if (!c.FListed) {
+      EXPECT_EQ(item->recoveryState(), VXApp::irsRecovering);
+      EXPECT_TRUE(item->keep());
+      continue;
+    }
+    EXPECT_EQ(item->recoveryState(), VXApp::irsListed);
+    EXPECT_EQ(item->thumbnailState(), VXApp::iisUnsupported);
+    EXPECT_EQ(item->previewState(), VXApp::iisUnsupported);
+    EXPECT_FALSE(item->holdsWorkFile());
+    EXPECT_FALSE(item->keep());
+    EXPECT_FALSE(item->setKeep(true)) << "nothing to save";
+    EXPECT_FALSE(item->keep());
+    EXPECT_TRUE(item->setKeep(false));
+    // A completion or cancel under its key changes nothing.
+    h.cancel(key);
+    EXPECT_EQ(item->recoveryState(), VXApp::irsListed);
+  }
+  h.FResult->deleteCanceledItems();
+  EXPECT_EQ(h.FResult->count(), 4u);
+  EXPECT_EQ(h.FResult->keptCount(), 1u);
 }
 
 // Ticks the result until the condition holds; fails after 30 s.

@@ -153,7 +153,7 @@ class ScanResultScanTest : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_EQ(::mkdir(FTmp.c_str(), 0700), 0) << FTmp;
-    FDirs.initialize({{FDisk.path()}}, L"VX5Work");
+    FDirs.initialize({.chosen = "", .temporary = FTmp, .cache = ""}, L"VX5Work");
     ASSERT_EQ(FDirs.volumeCount(), 1);
     FDirs.setFreeSpaceQuery([](const std::string&) { return std::optional<std::uint64_t>(GiB); });
     ASSERT_EQ(FEngine.addVirtualDevice(FImage->path().c_str(), 512, 0, 0), ErrorCodes::resOK);

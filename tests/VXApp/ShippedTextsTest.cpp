@@ -214,8 +214,11 @@ TEST_F(ShippedTextsTest, DevicesThatNeedAdministratorRightsSaySo) {
             std::string::npos);
   VariableSet backup;
   backup.add("Error", ErrorCodes::resAccessDenied);
-  EXPECT_NE(FManager.expand("DialogSave.SaveFailedMessage", backup).find("this device needs administrator rights"),
-            std::string::npos);
+  const std::string backupFailed = FManager.expand("DialogSave.SaveFailedMessage", backup);
+  EXPECT_NE(backupFailed.find("this device needs administrator rights"), std::string::npos);
+  // The copy is started from the device list: the text never sends the user there.
+  EXPECT_EQ(backupFailed.find("Go back"), std::string::npos) << backupFailed;
+  EXPECT_NE(backupFailed.find("press Next"), std::string::npos) << backupFailed;
   VariableSet readError;
   readError.add("Error", ErrorCodes::resIOError);
   EXPECT_EQ(FManager.expand("DialogSave.SaveFailedMessage", readError).find("administrator"), std::string::npos);
@@ -244,6 +247,9 @@ TEST_F(ShippedTextsTest, AnEndedScanSaysHowFarItGot) {
       {"ScanWriteFailed", 0, 0, ErrorCodes::resOutOfSpace,
        "The search stopped at 0 % with 0 files found: the found files could not be written to the disk for working "
        "files. There is not enough free space."},
+      {"ScanCompletedBounded", 100, 30, ErrorCodes::resOK,
+       "Search complete: 30 files found. Some found files were left out: they would have written more than the "
+       "searched device holds."},
       {"ScanWriteFailed", 61, 1, ErrorCodes::resReadOnly,
        "The search stopped at 61 % with 1 file found: the found files could not be written to the disk for working "
        "files. The device or folder is read-only."},
@@ -261,7 +267,8 @@ TEST_F(ShippedTextsTest, AnEndedScanSaysHowFarItGot) {
 // The scan page's progress text in each state, the scan page's header, and
 // the save page's status, list and progress texts.
 TEST_F(ShippedTextsTest, ScanAndSaveTextsAreCompleteInEveryState) {
-  for (const char* state : {"ScanInactive", "ScanCompleted", "ScanCanceled", "ScanFailed", "ScanWriteFailed", "ScanActive",
+  for (const char* state : {"ScanInactive", "ScanCompleted", "ScanCompletedBounded", "ScanCanceled", "ScanFailed",
+                            "ScanWriteFailed", "ScanActive",
                             "ScanPausedAccess", "ScanPausedSpace", "ScanPaused"})
     for (const auto& [code, blocks] : {std::pair{ErrorCodes::resOK, 0ull}, std::pair{ErrorCodes::resIOError, 12ull}}) {
       VariableSet vars;
@@ -322,6 +329,14 @@ TEST_F(ShippedTextsTest, FoundFileTextsAreCompleteInEveryState) {
     }
     expectComplete(VXApp::originCellKey(state), vars, name);
   }
+  // A cross-linked name's row says which file it shares data with.
+  VariableSet related;
+  related.add("Related", "DCIM/IMG_0001.JPG");
+  EXPECT_EQ(FManager.expand(VXApp::relationRowKey(VX::relSameData) + ".Value", related),
+            "the same data as DCIM/IMG_0001.JPG");
+  EXPECT_EQ(FManager.expand(VXApp::relationRowKey(VX::relOverlaps) + ".Value", related), "overlaps DCIM/IMG_0001.JPG");
+  for (VX::ERelation relation : {VX::relSameData, VX::relOverlaps})
+    expectComplete(VXApp::relationRowKey(relation) + ".Label", related, VXApp::relationName(relation));
   VXApp::FoundFileOrigin deleted;
   deleted.state = VX::rsDeleted;
   deleted.path = "DCIM/100CANON/";

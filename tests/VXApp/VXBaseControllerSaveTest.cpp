@@ -393,7 +393,10 @@ TEST(SaveRoadTest, NamesTheDestinationRefusesAreSavedUnderNamesItTakes) {
     EXPECT_EQ(m.listener.FNotes.back(), "saveCompleted");
     EXPECT_EQ(c.filesSaved(), std::size(rows)) << "every file is saved, none asked about";
     EXPECT_EQ(c.filesFailed(), 0u);
-    EXPECT_EQ(c.lastSaveOutcome().renamed, std::size(rows) - 1);
+    // Only the name the destination refused is its doing; the others were
+    // made portable before any was tried.
+    EXPECT_EQ(c.lastSaveOutcome().renamed, 1u);
+    EXPECT_EQ(c.lastSaveOutcome().namesMapped, std::size(rows) - 2);
     for (std::size_t i = 0; i < std::size(rows); ++i) {
       SCOPED_TRACE(rows[i].FTarget);
       ASSERT_TRUE(items[i]->saved());
@@ -629,11 +632,13 @@ TEST(SaveRoadTest, NamedFilesGoUnderTheirVolumeAndFoldersAndNowhereElse) {
   for (const std::string& entry : VXAppTest::folderEntries(m.disk.path())) besides.insert(entry);
   EXPECT_EQ(besides, (std::set<std::string>{"Recovered", "found", "tmp"}));
 
-  // Ticked, the overwritten file is saved under its name like the others.
-  items.back()->setKeep(true);
+  // The overwritten entry is listed only: it cannot be ticked, and no other
+  // file's bytes are ever saved under its name.
+  EXPECT_FALSE(items.back()->setKeep(true));
   c.startSave();
   ASSERT_TRUE(m.pumpUntil([&] { return !c.isSaving(); }));
-  EXPECT_TRUE(holdsSample(session + "/CANON/DCIM/OLD.JPG", "GIF.gif"));
+  EXPECT_FALSE(items.back()->saved());
+  EXPECT_FALSE(std::filesystem::exists(session + "/CANON/DCIM/OLD.JPG"));
 }
 
 }  // namespace VXBaseControllerSaveTestFile

@@ -442,6 +442,39 @@ TEST(ScanStartTest, SessionFoldersModesAndTheLastScansFigures) {
   EXPECT_EQ(path, L"");
 }
 
+// Work folders go where the user keeps temporary data: a folder chosen in
+// Options first, then the temporary folder, then the cache folder; any of
+// them on the scanned device is left out for the scan.
+TEST(ScanStartTest, WorkFoldersAreTheUsersPlacesAndNoneOnTheScannedDevice) {
+  struct Row {
+    const char* what;
+    bool chosenOnDevice;  // else the temporary folder's volume is scanned
+  };
+  for (const Row row : {Row{"the chosen folder lies on the scanned device", true},
+                        Row{"the temporary folder lies on the scanned device", false}}) {
+    SCOPED_TRACE(row.what);
+    const TestKit::ScopedEnv cacheEnv{"XDG_CACHE_HOME", nullptr};
+    Machine m;
+    auto& c = *m.controller;
+    const std::string chosen = m.install.dir.file("work");
+    c.setWorkFolder(chosen);
+    c.updateDeviceList();
+    VXApp::WorkDirectories& dirs = *c.workDirectories();
+    ASSERT_EQ(dirs.volumeCount(), 3);
+    EXPECT_EQ(Utils::wideToUtf8(dirs.volume(0).Root), chosen);
+    EXPECT_EQ(Utils::wideToUtf8(dirs.volume(1).Root), m.tmp + "/vx5-" + std::to_string(::geteuid()));
+    EXPECT_EQ(Utils::wideToUtf8(dirs.volume(2).Root), m.install.home + "/.cache/vx5");
+    VXAppTest::addVolume(m.manager, {.FIdentifier = "/dev/sdq1", .FHolds = {row.chosenOnDevice ? chosen : m.disk.path()}});
+    c.updateDeviceList();
+    c.setSelectedDevice("/dev/sdq1");
+    c.startScan();
+    ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }));
+    EXPECT_EQ(dirs.volume(0).Enabled, !row.chosenOnDevice);
+    EXPECT_EQ(dirs.volume(1).Enabled, row.chosenOnDevice);
+    EXPECT_TRUE(dirs.volume(2).Enabled);
+  }
+}
+
 // Work files never go to the device being scanned. Volumes are matched by
 // device id, whatever the mount point's spelling.
 // Nothing is written to the searched device: its work volume is disabled for

@@ -2,6 +2,8 @@
 // refuses and says, where it writes, and how it stops on a signal.
 
 #include "Foundation/Process.h"
+#include "Recovery/LeftoverFiles.h"
+#include "Recovery/OutputFolderLock.h"
 #include "TestKit/FatImage.h"
 #include "TestKit/FatVolume.h"
 #include "TestKit/Fixtures.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -297,21 +300,30 @@ TEST(VX5ScanTest, NumbersOnAfterTheFilesAlreadyInTheFolder) {
   EXPECT_TRUE(fs::exists(out + "/f000127.jpg"));
 }
 
-// What a killed run left under its temporary names goes when the next run
-// starts there; the user's own files stay, whatever their names.
+// What a killed run left under its temporary names, marked as ours, goes
+// when the next run starts there; the user's own files stay, whatever their
+// names, those of a temporary name too.
 TEST(VX5ScanTest, TheNextRunRemovesTheUnfinishedFilesOfAKilledOne) {
   TestKit::TempDir dir;
   const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
   const std::string image = plantedImage(dir, jpeg, 1, 16384, 65536);
   const std::string out = dir.file("out");
   fs::create_directories(out + "/DCIM");
-  writeBytes(out + "/.vx5-00000000deadbeef.part", Bytes{'c', 'u', 't'});
-  writeBytes(out + "/DCIM/.vx5-0123456789abcdef.part", Bytes{'c', 'u', 't'});
+  bool marked = true;
+  for (const std::string& path : {out + "/.vx5-00000000deadbeef.part", out + "/DCIM/.vx5-0123456789abcdef.part"}) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    marked = VXApp::claimPartFile(fd) && marked;
+    ::close(fd);
+  }
+  if (!marked) GTEST_SKIP() << "the test folder's file system keeps no extended attributes";
   writeBytes(out + "/notes.part", Bytes{'m', 'i', 'n', 'e'});
+  writeBytes(out + "/.vx5-0000000000000001.part", Bytes{'m', 'i', 'n', 'e'});
   const ScanRun run = runScan({image, out});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("removed 2 unfinished files of an earlier run"), std::string::npos) << run.err;
-  EXPECT_EQ(filesIn(out), (std::vector<std::string>{"DCIM", "f000001.jpg", "notes.part"}));
+  EXPECT_EQ(filesIn(out),
+            (std::vector<std::string>{".vx5-0000000000000001.part", "DCIM", "f000001.jpg", "notes.part"}));
   EXPECT_TRUE(fs::is_empty(out + "/DCIM"));
 }
 
@@ -391,8 +403,8 @@ TEST(VX5ScanTest, MergedScanWritesNamedAndCarvedFiles) {
   EXPECT_EQ(TestKit::readFileBytes(out + "/f000001.jpg"), sony);
 }
 
-// A write that fails (here a file-size limit, as a full disk would) ends the
-// scan with its reason and a nonzero exit; the files before it stay whole.
+// A write that fails (here a file-size limit) is told with its reason and
+// gives a nonzero exit; the run goes on, and the files before it stay whole.
 TEST(VX5ScanTest, AFailedWriteIsAnErrorAndKeepsTheFilesBefore) {
   TestKit::TempDir dir;
   TestKit::FatImage card(TestKit::FatFormat{16, 512, 2, 16384});
@@ -409,7 +421,7 @@ TEST(VX5ScanTest, AFailedWriteIsAnErrorAndKeepsTheFilesBefore) {
   sigaction(SIGXFSZ, &previous, nullptr);
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
   EXPECT_NE(run.err.find("cannot write " + out + "/BIG.JPG: File too large"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("scan ended with resOutOfSpace"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("scan ended with"), std::string::npos) << run.err;
   EXPECT_EQ(filesIn(out), std::vector<std::string>{"FIRST.JPG"});
   EXPECT_EQ(TestKit::readFileBytes(out + "/FIRST.JPG"), small);
 }
@@ -529,6 +541,7 @@ TEST(VX5ScanTest, AKilledScanLeavesNoCutFileUnderAFinalName) {
     });
     for (const std::string& name : filesIn(out)) {
       if (name.rfind(".vx5-", 0) == 0 && name.size() > 5 && name.substr(name.size() - 5) == ".part") continue;
+      if (name == VXApp::OutputFolderLock::fileName) continue;  // the killed run's lock, let go
       EXPECT_EQ(TestKit::readFileBytes(out + "/" + name), jpeg) << name;
     }
   }

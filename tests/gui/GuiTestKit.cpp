@@ -4,6 +4,7 @@
 #include "TestKit/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <wx/display.h>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/evtloop.h>
@@ -265,6 +266,14 @@ void screenshot(wxTopLevelWindow* window, const std::string& name) {
   pumpUntilIdle();
   const std::string file = std::string(folder) + "/" + name + ".png";
   EXPECT_TRUE(importRect(window->GetScreenRect(), file)) << file;
+}
+
+void screenshotScreen(const std::string& name) {
+  const char* folder = std::getenv("VX5_SCREENSHOT_DIR");
+  if (!folder || !*folder) return;
+  pumpUntilIdle();
+  const std::string file = std::string(folder) + "/" + name + ".png";
+  EXPECT_TRUE(importRect(wxDisplay(0u).GetGeometry(), file)) << file;
 }
 
 std::uint32_t pixelAt(const wxImage& image, int x, int y) {

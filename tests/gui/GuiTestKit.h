@@ -103,6 +103,9 @@ wxImage grabClientArea(wxWindow* window);
 // With VX5_SCREENSHOT_DIR set (make screenshots): the window as it is on the
 // screen, into <dir>/<name>.png. Without it, nothing.
 void screenshot(wxTopLevelWindow* window, const std::string& name);
+// The same for the whole first display: the windows with the window
+// manager's frames, where they stand.
+void screenshotScreen(const std::string& name);
 
 // The pixel's colour as 0xRRGGBB.
 std::uint32_t pixelAt(const wxImage& image, int x, int y);

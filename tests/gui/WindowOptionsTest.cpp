@@ -235,6 +235,59 @@ TEST(WindowOptions, TheFileSystemTickIsTheScanSettingAndStoredOnlyByOK) {
   runOptions(c, false, [](WindowOptions& window) { EXPECT_FALSE(window.CBFileSystems->GetValue()); });
 }
 
+// The work files go to the temporary folder unless the user chose one: the
+// row says which, Change asks for a folder, Default goes back; stored only
+// by OK.
+TEST(WindowOptions, TheWorkFolderIsChosenOrTheTemporaryOneAndStoredOnlyByOK) {
+  WizardKit::Wizard w;
+  VXController& c = *w.controller;
+  ASSERT_EQ(c.workFolder(), "");
+  GuiTestKit::ScriptedChooser chooser;
+  chooser.answer("/media/work space");
+  wxWindow* main = c.mainWindow();
+  EXPECT_FALSE(runOptions(c, false, [&](WindowOptions& window) {
+    EXPECT_EQ(window.LabelWorkFolder->GetLabel(), "Work files:");
+    EXPECT_EQ(window.LabelWorkFolderValue->GetLabel(), "The temporary folder");
+    EXPECT_FALSE(window.ButtonWorkFolderDefault->IsEnabled());
+    click(window.ButtonWorkFolder, wxEVT_BUTTON);
+    ASSERT_EQ(chooser.requests().size(), 1u);
+    EXPECT_EQ(chooser.requests()[0].FParent, &window);
+    EXPECT_EQ(chooser.requests()[0].FMessage,
+              "Choose a folder for the files found while searching, until they are saved. It must have room for "
+              "them and must not be on the device you search.");
+    EXPECT_EQ(window.LabelWorkFolderValue->GetLabel(), "/media/work space");
+    EXPECT_TRUE(window.ButtonWorkFolderDefault->IsEnabled());
+    for (const wxSize size : {wxSize(800, 600), wxSize(1280, 720)}) {
+      main->SetSize(size);
+      window.CentreOnParent();
+      EXPECT_TRUE(GuiTestKit::pumpUntil([&] { return main->GetScreenRect().Contains(window.GetScreenRect()); },
+                                        GuiTestKit::waitDeadlineMs))
+          << size.x << "x" << size.y;
+      GuiTestKit::screenshot(&window, "WindowOptions-WorkFolder-" + std::to_string(size.x) + "x" + std::to_string(size.y));
+    }
+    click(window.ButtonCancel, wxEVT_BUTTON);
+  }));
+  EXPECT_EQ(c.workFolder(), "") << "cancelled";
+
+  chooser.answer("/media/work space");
+  EXPECT_TRUE(runOptions(c, false, [&](WindowOptions& window) {
+    click(window.ButtonWorkFolder, wxEVT_BUTTON);
+    click(window.ButtonOK, wxEVT_BUTTON);
+  }));
+  EXPECT_EQ(c.workFolder(), "/media/work space");
+
+  chooser.answer("");  // cancelled: the folder stays
+  EXPECT_TRUE(runOptions(c, false, [&](WindowOptions& window) {
+    EXPECT_EQ(window.LabelWorkFolderValue->GetLabel(), "/media/work space");
+    click(window.ButtonWorkFolder, wxEVT_BUTTON);
+    EXPECT_EQ(window.LabelWorkFolderValue->GetLabel(), "/media/work space");
+    click(window.ButtonWorkFolderDefault, wxEVT_BUTTON);
+    EXPECT_EQ(window.LabelWorkFolderValue->GetLabel(), "The temporary folder");
+    click(window.ButtonOK, wxEVT_BUTTON);
+  }));
+  EXPECT_EQ(c.workFolder(), "");
+}
+
 TEST(WindowOptions, OneTranslationHidesTheLanguageRow) {
   TestKit::TempDir folder;
   writeText(folder.path() + "/en.lng", readText(std::string(VX5_LNG_DIR) + "/en.lng"));

@@ -9,6 +9,7 @@
 #include "MessageWindow.h"
 #include "TestKit/TempDir.h"
 #include "VXApp/ScanResult.h"
+#include "VXApp/ScanResultItem.h"
 #include "Recovery/ScanThreadEvent.h"
 #include "WindowMain.h"
 #include "WindowMainKit.h"
@@ -133,6 +134,45 @@ TEST(WizardCloseTest, UnsavedFilesAskQuitOrCancel) {
     EXPECT_EQ(answerer.labels, (std::vector<std::string>{"Quit", "Cancel"}));
     GuiTestKit::pumpUntilIdle();
     EXPECT_EQ(w.closed(), std::string(answer) == "Quit");
+  }
+}
+
+// The question counts the files not saved, file by file: files an earlier
+// save wrote are not counted, and with every listed file saved nothing is
+// asked.
+TEST(WizardCloseTest, TheQuestionCountsEachFileNotSaved) {
+  struct Case {
+    const char* name;
+    int found;
+    int saved;
+    const char* question;  // nullptr: quits without one
+  };
+  const Case cases[] = {
+      {"two of five saved", 5, 2, "Quit and leave 3 found files unsaved?"},
+      {"four of five saved", 5, 4, "Quit and leave 1 found file unsaved?"},
+      {"all saved", 5, 5, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseWizard w;
+    w.find(c.found);
+    VXApp::ScanResult& result = *w.wizard.controller->scanResult();
+    for (int i = 0; i < c.saved; ++i) result.item(static_cast<std::size_t>(i))->setSaved();
+    std::string text;
+    OnQuestion question([&](MessageWindow& window) {
+      text = window.message().utf8_string();
+      GuiTestKit::screenshot(&window, std::string("CloseQuestion-") + (c.saved == 2 ? "3" : "1") + "-unsaved");
+      window.EndModal(wxID_CANCEL);
+    });
+    w.pressCloseBox();
+    if (c.question == nullptr) {
+      EXPECT_FALSE(question.modal.seen);
+      EXPECT_TRUE(w.closed());
+      continue;
+    }
+    EXPECT_EQ(text, c.question);
+    GuiTestKit::pumpUntilIdle();
+    EXPECT_FALSE(w.closed());
   }
 }
 

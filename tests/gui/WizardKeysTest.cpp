@@ -202,6 +202,80 @@ TEST(WizardKeysTest, ReturnInTheDeviceListChoosesOnlyTheRowUnderTheCursor) {
   EXPECT_EQ(c.selectedDeviceID(), underCursor);
 }
 
+// The Type page and the device list by keyboard alone: Space and Return
+// toggle the focused file-kind tile, Tab reaches Next; in the device list the
+// arrow keys move the chosen row and the cursor's frame together, and Return
+// goes on with the row shown chosen.
+TEST(WizardKeysTest, TheTypePageAndTheDeviceListByKeyboardAlone) {
+  KeyboardWizard k;
+  EngineTest::FakeDeviceSetup system;
+  system.FIdentifier = "IOService:/ata1/sda";
+  system.FBytes = std::make_shared<std::vector<std::uint8_t>>(64 * 1024, 0);
+  k.w.devices.addPhysical(system);
+  TestController& c = *k.w.controller;
+  c.setPage(pgTypeBrand);
+  auto* types = dynamic_cast<PageTypeBrand*>(c.currentPage());
+  ASSERT_NE(types, nullptr);
+  const wxBitmapButton* const tiles[] = {types->ButtonImage, types->ButtonVideo};
+  for (int category = 0; category < 2; ++category) {
+    SCOPED_TRACE(category);
+    wxBitmapButton* tile = const_cast<wxBitmapButton*>(tiles[category]);
+    ASSERT_TRUE(k.tabTo(tile));
+    // The focused tile shows it: its picture carries the focus frame.
+    EXPECT_TRUE(tile->GetBitmapFocus().IsOk());
+    GuiTestKit::screenshot(k.main, "TypeBrand-keyboard-tile-" + std::to_string(category));
+    const bool before = c.isCategoryEnabled(category);
+    for (const int key : {WXK_SPACE, WXK_RETURN, WXK_SPACE}) {
+      SCOPED_TRACE(key);
+      const bool expected = !c.isCategoryEnabled(category);
+      k.press(key);
+      EXPECT_TRUE(GuiTestKit::pumpUntil([&] { return c.isCategoryEnabled(category) == expected; }))
+          << "the key did not toggle the tile";
+      EXPECT_EQ(types->toggle(category).isDown(), expected) << "the tile does not show its state";
+      EXPECT_EQ(c.page(), pgTypeBrand) << "Return on a tile is no Next";
+    }
+    // Space, Return, Space: the opposite of the start; once more back.
+    k.press(WXK_SPACE);
+    EXPECT_TRUE(GuiTestKit::pumpUntil([&] { return c.isCategoryEnabled(category) == before; }));
+  }
+  ASSERT_TRUE(k.main->buttonNext->IsEnabled());
+  ASSERT_TRUE(k.tabTo(k.main->buttonNext));
+  k.press(WXK_RETURN);
+  ASSERT_TRUE(GuiTestKit::pumpUntil([&] { return c.page() == pgDevice; }));
+  c.handleIdle();  // the Device page lists the devices on its first idle event
+  GuiTestKit::pumpUntilIdle();
+  auto* devices = dynamic_cast<PageDevice*>(c.currentPage());
+  ASSERT_NE(devices, nullptr);
+  wxGrid* grid = devices->gridDevices;
+  ASSERT_EQ(grid->GetNumberRows(), 2);
+  ASSERT_TRUE(k.tabTo(grid));
+  const auto shownAndChosen = [&](int row) {
+    const wxArrayInt rows = grid->GetSelectedRows();
+    return grid->GetGridCursorRow() == row && rows.size() == 1 && rows[0] == row &&
+           c.selectedDeviceID() == grid->GetCellValue(row, 0).utf8_string();
+  };
+  // The cursor starts on the first row; Space chooses it.
+  k.press(WXK_SPACE);
+  const int start = grid->GetGridCursorRow();
+  ASSERT_GE(start, 0);
+  ASSERT_TRUE(GuiTestKit::pumpUntil([&] { return shownAndChosen(start); }));
+  const int other = 1 - start;
+  for (const auto& [key, row] : std::vector<std::pair<int, int>>{{other == 1 ? WXK_DOWN : WXK_UP, other},
+                                                                  {other == 1 ? WXK_UP : WXK_DOWN, start},
+                                                                  {other == 1 ? WXK_DOWN : WXK_UP, other}}) {
+    SCOPED_TRACE(row);
+    k.press(key);
+    EXPECT_TRUE(GuiTestKit::pumpUntil([&] { return shownAndChosen(row); }))
+        << "cursor " << grid->GetGridCursorRow() << ", " << grid->GetSelectedRows().size()
+        << " rows shown chosen, device " << c.selectedDeviceID();
+  }
+  GuiTestKit::screenshot(k.main, "Device-keyboard-moved");
+  const std::string shown = grid->GetCellValue(other, 0).utf8_string();
+  k.press(WXK_RETURN);
+  EXPECT_TRUE(GuiTestKit::pumpUntil([&] { return c.page() == pgReview; }));
+  EXPECT_EQ(c.selectedDeviceID(), shown) << "Return went on with another row than the one shown chosen";
+}
+
 // Return in the Options window presses OK wherever the focus is, the check
 // box included (which would toggle).
 TEST(WizardKeysTest, ReturnInTheOptionsWindowPressesOk) {

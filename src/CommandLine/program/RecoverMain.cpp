@@ -9,6 +9,7 @@
 #include "CommandLine/RecoverOptions.h"
 #include "CommandLine/RecoverScanOptions.h"
 #include "CommandLine/RecoverSummary.h"
+#include "CommandLine/ReportFile.h"
 #include "CommandLine/ScanProgress.h"
 #include "CommandLine/ScanRun.h"
 #include "CommandLine/StopSignals.h"
@@ -43,8 +44,10 @@ const char* const helpText =
     "or disk image file) and writes every file found into OUTPUT-FOLDER: files a\n"
     "file system still names under <volume label or \"Volume N\">/<their folders>/,\n"
     "files found by their content in category folders (Pictures/File001.jpg).\n"
-    "SOURCE is only read. Writes a DFXML report of every file (OUTPUT-FOLDER/\n"
-    "vx5-report.xml) and prints a summary by type and state.\n"
+    "SOURCE is only read. Writes a DFXML report of every file as it goes\n"
+    "(OUTPUT-FOLDER/vx5-report.xml, or vx5-report-2.xml ... beside the reports of\n"
+    "earlier runs) and prints a summary by type and state. A report that a killed\n"
+    "run left unfinished is closed by the next run into the folder.\n"
     "\n"
     "  -l, --list            list the devices as the wizard shows them\n"
     "      --list-types      list the file types TYPES may name\n"
@@ -61,10 +64,17 @@ const char* const helpText =
     "Progress shows on stderr when it is a terminal. Ctrl+C or SIGTERM stops the\n"
     "scan: the files written stay whole and the report says it was stopped.\n"
     "\n"
+    "A file that cannot be written is listed in the summary with the reason, and\n"
+    "the run goes on; it stops writing only when nothing more fits or the folder\n"
+    "is gone. No file is ever replaced (--report FILE is refused when FILE\n"
+    "exists). One run at a time writes into a folder.\n"
+    "\n"
     "Exit status: 0 everything read and written; 1 a file or the report could not\n"
-    "be written; 2 bad usage (also a source that cannot be opened, or an output\n"
-    "folder on the scanned device); 3 some ranges of SOURCE could not be read\n"
-    "(listed on stderr and in the report); 130 stopped by the user.\n";
+    "be written; 2 bad usage (also a source that cannot be opened, an output\n"
+    "folder or report on the scanned source or on a file system it backs, a\n"
+    "report path that exists, or a folder another run writes into); 3 some\n"
+    "ranges of SOURCE could not be read (listed on stderr and in the report);\n"
+    "130 stopped by the user.\n";
 
 std::string commandLineText(int argc, char** argv) {
   std::string text;
@@ -164,7 +174,17 @@ int main(int argc, char** argv) {
   facts.FCommandLine = commandLineText(argc, argv);
   facts.FStartTime = utcNow();
   facts.FSource = options.FSource;
-  facts.FOutputFolder = options.FOutput;
+  const std::string reportPath =
+      options.FReport.empty() ? options.FOutput + "/" + CommandLine::defaultReportName : options.FReport;
+  CommandLine::ReportFile report;
+  std::string reportProblem;
+  // runScan made the report before anything was written; its header goes in
+  // when the scan begins, the device's size known.
+  const auto beginReport = [&](CommandLine::ScanRunOutcome& start) {
+    report = std::move(start.FReport);
+    facts.FSourceBytes = start.FDeviceBytes;
+    reportProblem = report.begin(facts);
+  };
 
   CommandLine::StopSignals signals(engine);
   CommandLine::SavedNaming naming([&resources](VX::EFileCategory category) { return resources.categoryFolder(category); },
@@ -176,9 +196,14 @@ int main(int argc, char** argv) {
   handler.setTellDefects(false);
   CommandLine::ProgressLine progress(stderr, !options.FQuiet && ::isatty(STDERR_FILENO) == 1);
   handler.setProgressListener([&progress](const CommandLine::ScanPosition& position) { progress.show(position); });
+  handler.setRecordListener([&report](const CommandLine::FoundFileRecord& record) { report.add(record); });
 
-  const CommandLine::ScanRunOutcome run =
-      CommandLine::runScan(engine, options.FSource, options.FOutput, handler, signals.stopSignal());
+  CommandLine::ScanRunSetup setup;
+  setup.FReportPath = reportPath;
+  setup.FReportNamed = !options.FReport.empty();
+  setup.FMendTime = utcNow();
+  CommandLine::ScanRunOutcome run =
+      CommandLine::runScan(engine, options.FSource, options.FOutput, handler, signals.stopSignal(), setup, beginReport);
   progress.finish();
   if (run.FRefusal == CommandLine::ERunRefusal::outputFolder) {
     std::fprintf(stderr, "vx5-recover: %s\n", run.FProblem.c_str());
@@ -188,17 +213,21 @@ int main(int argc, char** argv) {
 
   const bool stopped = signals.stopSignal() != 0;
   const bool scanFailed = run.FResult != ErrorCodes::resOK && run.FResult != ErrorCodes::resCancelled;
-  facts.FSourceBytes = run.FDeviceBytes;
-  facts.FBlockSize = run.FBlockSize;
-  facts.FUnreadable = run.FUnreadable;
-  facts.FOutcome = stopped ? "stopped" : handler.writeFailed() ? "write failed" : scanFailed ? "failed" : "completed";
-  const std::string reportPath =
-      options.FReport.empty() ? options.FOutput + "/" + CommandLine::defaultReportName : options.FReport;
-  const std::string reportProblem =
-      CommandLine::writeReportFile(reportPath, CommandLine::dfxmlReport(facts, handler.records()));
+  // Nothing was scanned (an empty image, a stop before the scan): the
+  // report says so all the same.
+  if (!report.created() && reportProblem.empty()) beginReport(run);
+  CommandLine::ReportEnd end;
+  end.FOutcome = stopped ? "stopped" : handler.writeFailed() ? "write failed" : scanFailed ? "failed" : "completed";
+  end.FOutputFolder = options.FOutput;
+  end.FBlockSize = run.FBlockSize;
+  end.FUnreadable = run.FUnreadable;
+  if (std::string problem = report.finish(end); reportProblem.empty()) reportProblem = std::move(problem);
 
   std::fputs(CommandLine::summaryText(handler.records()).c_str(), stdout);
-  if (reportProblem.empty()) std::printf("report: %s\n", reportPath.c_str());
+  if (reportProblem.empty()) std::printf("report: %s\n", report.path().c_str());
+  if (!handler.writingStopped().empty())
+    std::printf("stopped writing: %s; the rest of %s was not scanned\n", handler.writingStopped().c_str(),
+                options.FSource.c_str());
   if (stopped) std::printf("stopped by the user: the rest of %s was not scanned\n", options.FSource.c_str());
   std::fflush(stdout);
   if (!reportProblem.empty()) std::fprintf(stderr, "vx5-recover: %s\n", reportProblem.c_str());
@@ -206,6 +235,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vx5-recover: %llu files of %llu bytes left out: they would write more than %s holds\n",
                  static_cast<unsigned long long>(bound.skippedFiles), static_cast<unsigned long long>(bound.skippedBytes),
                  options.FSource.c_str());
+  if (const FileSystems::LostFolderNote lost = engine.lostFolderNote(); lost.Stopped)
+    std::fprintf(stderr, "vx5-recover: the lost-folder search stopped after %llu folders (%llu entries): "
+                 "folders that no entry names beyond them were not read\n",
+                 static_cast<unsigned long long>(lost.Folders), static_cast<unsigned long long>(lost.Entries));
   listUnreadable(run, handler.records());
 
   if (stopped) return exitStopped;

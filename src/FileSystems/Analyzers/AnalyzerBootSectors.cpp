@@ -3,6 +3,7 @@
 #include "BlockIO/DataView.h"
 #include "FileSystems/Analyzers/BootSectorRecords.h"
 #include "FileSystems/Analyzers/ComponentFAT1XBootSector.h"
+#include "FileSystems/Analyzers/ComponentExFATBootSector.h"
 #include "FileSystems/Analyzers/ComponentFAT32BootSector.h"
 #include "FileSystems/FAT32TableParser.h"
 #include "FileSystems/FATTableEntries.h"

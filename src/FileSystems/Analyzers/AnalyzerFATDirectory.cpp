@@ -56,7 +56,6 @@ std::unique_ptr<Component> AnalyzerFATDirectory::analyze(const std::uint8_t* sec
       highClusterSize = FParser.highClusterFileSize();
     }
     if (nextKind != fskDirectory) break;  // the start of another directory
-    entries.insert(entries.end(), FParser.entries().begin(), FParser.entries().end());
   }
 
   // The tail: empty sectors up to the next multiple of 128 sectors.

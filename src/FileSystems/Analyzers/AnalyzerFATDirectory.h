@@ -6,8 +6,8 @@
 namespace FileSystems {
 
 // Recognises a FAT directory sector, follows the directory through the
-// sectors after it and answers a directory component: its entries, whether
-// it starts a (root) directory, its own cluster and the highest cluster its
+// sectors after it and answers a directory component: whether it starts a
+// (root) directory, its own cluster and the highest cluster its
 // entries name, and the empty sectors after it up to the next multiple of
 // 128 sectors. A run ends at FAT's limit of 65,536 entries (4,096 sectors).
 // Unreadable sectors end the run; nothing is thrown or logged.

@@ -5,7 +5,8 @@
 
 namespace FileSystems {
 
-// A FAT32 boot sector (type 3) or its backup (type 4, the copy flag). Sector
+// A FAT32 boot sector (type 3) or its backup (type 4, the copy flag); the
+// exFAT one is in ComponentExFATBootSector.h. Sector
 // numbers other than the sector range are the file system's own sectors
 // counted from the boot sector. The caller must have checked sectors per
 // cluster (nonzero).
@@ -38,39 +39,6 @@ class ComponentFAT32BootSector : public Component {
   std::uint32_t FRootDirClusterIndex;
   std::uint32_t FBootSectorCopySectorIndex;
   std::uint32_t FFSInformationSectorIndex;
-  std::uint32_t FClusterSize;
-  std::uint32_t FClusterCount;
-};
-
-// An exFAT main boot sector (type 6) or its backup (type 7). Nothing is
-// computed from the fields but the cluster size.
-class ComponentExFATBootSector : public Component {
- public:
-  ComponentExFATBootSector(std::uint64_t sector, const ExFATBootSector& bootSector, bool copy);
-
-  std::uint64_t sectorCount() const { return FSectorCount; }
-  std::uint32_t bytesPerSector() const { return FBytesPerSector; }
-  std::uint32_t fatCount() const { return FFATCount; }
-  std::uint32_t fatSectorCount() const { return FSectorsPerFAT; }
-  std::uint32_t fatBeginSector(unsigned index) const { return FFirstFATSector + index * FSectorsPerFAT; }
-  std::uint32_t dataBeginSector() const { return FDataBeginSector; }
-  std::uint32_t clusterSize() const { return FClusterSize; }
-  std::uint32_t clusterCount() const { return FClusterCount; }
-  std::uint32_t rootDirBeginClusterIndex() const { return FRootDirClusterIndex; }
-
-  void print(std::ostream& stream) const override;
-  void log(Log::ObjectLogger& logger) const override;
-
- private:
-  std::uint32_t FBytesPerSector;
-  std::uint64_t FSectorCount;
-  std::uint32_t FFATCount;
-  std::uint32_t FSectorsPerFAT;
-  std::uint32_t FSectorsPerCluster;
-  std::uint32_t FFirstFATSector;
-  std::uint32_t FRootDirClusterIndex;
-  std::uint32_t FBootSectorCopySectorIndex;
-  std::uint32_t FDataBeginSector;
   std::uint32_t FClusterSize;
   std::uint32_t FClusterCount;
 };

@@ -73,7 +73,7 @@ ComponentFATDirectory::ComponentFATDirectory(std::uint64_t firstSector, std::uin
       FHighClusterFileSize(highClusterFileSize),
       FContainsFirstSector(containsFirstSector),
       FRootDirectory(rootDirectory) {
-  FEntries.swap(entries);
+  entries.clear();
   setSectorRange(rangeOf(firstSector, std::uint64_t{validSectorCount} + zeroSectorCount));
 }
 

@@ -97,7 +97,10 @@ class ComponentExFATTable : public ComponentFAT32XTable {
 // about the directory, and its entries in sector order.
 class ComponentFATDirectory : public Component {
  public:
-  // Takes the entries over: `entries` is left empty.
+  // `entries` is left empty. The entries themselves are not kept: nothing
+  // reads them once the run is measured, and the full layout analysis of a
+  // card whose every cluster looks like a directory holds a component per
+  // run (1 GiB of them kept 1.3 GB of entries).
   ComponentFATDirectory(std::uint64_t firstSector, std::uint32_t validSectorCount, std::uint32_t zeroSectorCount,
                         std::vector<FATDirectoryEntry>& entries, bool containsFirstSector,
                         std::uint32_t selfReferenceClusterIndex, bool rootDirectory, std::uint32_t highClusterIndex,
@@ -122,7 +125,6 @@ class ComponentFATDirectory : public Component {
   std::uint32_t FHighClusterFileSize;
   bool FContainsFirstSector;
   bool FRootDirectory;
-  std::vector<FATDirectoryEntry> FEntries;
 };
 
 }  // namespace FileSystems

@@ -2,10 +2,11 @@
 
 #include "BlockIO/DataView.h"
 #include "FileSystems/Analyzers/AnalyzerBootSectors.h"
-#include "FileSystems/Analyzers/AnalyzerMBRPartitionScheme.h"
 #include "FileSystems/Analyzers/ComponentFAT1XBootSector.h"
+#include "FileSystems/Analyzers/ComponentExFATBootSector.h"
 #include "FileSystems/Analyzers/ComponentFAT32BootSector.h"
-#include "FileSystems/Analyzers/ComponentMasterBootRecord.h"
+#include "Foundation/SaturatingMath.h"
+#include "VolumeSystems/VolumeSystemDetection.h"
 
 #include <memory>
 
@@ -16,8 +17,9 @@ namespace {
 constexpr std::uint32_t kSector = 512;
 
 std::optional<std::uint32_t> clusterSizeAt(Utils::DataView& view, std::uint64_t sectorIndex) {
-  // Partition starts are 32-bit sector numbers: the product cannot wrap.
-  const std::uint8_t* sector = view.data(sectorIndex * kSector, kSector);
+  const auto offset = Utils::checkedMul(sectorIndex, std::uint64_t{kSector});
+  if (!offset) return std::nullopt;
+  const std::uint8_t* sector = view.data(*offset, kSector);
   if (sector == nullptr) return std::nullopt;
   AnalyzerFAT32BootSector fat32;
   if (const auto found = fat32.analyze(sector, sectorIndex, &view); found && found->type() == ctFAT32BootSector)
@@ -35,14 +37,10 @@ std::optional<std::uint32_t> clusterSizeAt(Utils::DataView& view, std::uint64_t 
 
 std::optional<std::uint32_t> firstVolumeClusterSize(Utils::DataView& view) {
   if (const auto size = clusterSizeAt(view, 0)) return size;
-  const std::uint8_t* first = view.data(0, kSector);
-  if (first == nullptr) return std::nullopt;
-  AnalyzerMBRPartitionScheme mbr;
-  const std::unique_ptr<Component> table = mbr.analyze(first, 0, &view);
-  if (!table || table->type() != ctMasterBootRecord) return std::nullopt;
-  const auto& record = static_cast<const ComponentMasterBootRecord&>(*table);
-  for (unsigned i = 0; i < record.partitionCount(); ++i) {
-    const std::uint64_t start = record.partitionSectorRange(i).begin();
+  const VolumeSystems::VolumeSystemDetection table = VolumeSystems::detectVolumeSystem(view, 0);
+  if (table.Match != VolumeSystems::vmOne) return std::nullopt;
+  for (const VolumeSystems::VolumeInfo& volume : table.System->volumes()) {
+    const std::uint64_t start = volume.Sectors.begin();
     if (start == 0) continue;
     if (const auto size = clusterSizeAt(view, start)) return size;
   }

@@ -75,6 +75,11 @@ std::uint64_t FSScanner::heapEnd() const {
                   sectorCount());
 }
 
+std::uint64_t FSScanner::heapBytes() const {
+  const std::uint64_t end = heapEnd();
+  return satMul(end - std::min(end, FFileSystemInfo.RelativeDataSector), 512);
+}
+
 std::uint64_t FSScanner::tableSectorCount() const { return tableLength() / 512; }
 
 std::uint64_t FSScanner::tableFirstSector(std::uint32_t index) const {
@@ -208,6 +213,43 @@ std::deque<std::unique_ptr<VolumeObjectImpl>> FSScanner::graftOwnedDirectories(H
   return remaining;
 }
 
+void FSScanner::resetLostSearch() {
+  FLostBudget.reset(FLostLimits, satMul(sectorCount(), 512));
+  FTrustedStarts.clear();
+  FBuildingGuessed = false;
+  FHungLost.clear();
+}
+
+void FSScanner::noteNamedFolder(std::uint64_t sector, bool live) {
+  if (live && !FBuildingGuessed) FTrustedStarts.insert(sector);
+}
+
+void FSScanner::finishLostSearch() {
+  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+  std::set<const VolumeObjectImpl*> visited;
+  for (VolumeObjectImpl* top : FHungLost) {
+    std::deque<VolumeObjectImpl*> folders{top};
+    while (!folders.empty()) {
+      VolumeObjectImpl* folder = folders.front();
+      folders.pop_front();
+      // A lost folder may hang in another one's tree: each is walked once.
+      if (!visited.insert(folder).second) continue;
+      folder->removeChildrenIf([&](const VolumeObjectImpl& child) {
+        if (child.isDirectory() || child.extentList().empty()) return false;
+        if (seen.emplace(child.dataLocation(), child.size()).second) return false;
+        FLostBudget.countDuplicate();
+        return true;
+      });
+      for (unsigned c = 0; c < folder->childCount(); ++c) {
+        VolumeObjectImpl* child = folder->child(c);
+        if (child->isDirectory() && !isDotEntry(*child)) folders.push_back(child);
+      }
+    }
+  }
+  FHungLost.clear();
+  if (FVolume != nullptr) FVolume->setLostFolderNote(FLostBudget.note());
+}
+
 void FSScanner::hangLostDirectory(std::unique_ptr<VolumeObjectImpl> directory, VolumeObjectImpl* parent) {
   if (parent == nullptr && FVolume != nullptr) parent = FVolume->rootDirectory();
   VolumeObjectImpl*& lost = FLostFolders[parent];
@@ -235,6 +277,7 @@ void FSScanner::hangLostDirectory(std::unique_ptr<VolumeObjectImpl> directory, V
   }
   directory->setIsDeleted(!live);
   directory->setContainerLocation(lost->containerLocation());
+  FHungLost.push_back(directory.get());
   lost->addChild(directory.release());
 }
 

@@ -3,6 +3,7 @@
 #include "BlockIO/DataViewDelegate.h"
 #include "BlockIO/ExtentSet.h"
 #include "FileSystems/FileSystemInfo.h"
+#include "FileSystems/Volume/LostFolderBudget.h"
 #include "FileSystems/Volume/VolumeAnalyzerOptions.h"
 #include "Foundation/ErrorCodes.h"
 
@@ -35,6 +36,13 @@ class VolumeObjectImpl;
 // their entry formats need: how a directory's sectors are read and parsed,
 // how an entry becomes an object, and what happens to directories no entry
 // owns.
+//
+// Every folder that is not the root and that no live entry of a trusted
+// folder names is a guess (LostFolderBudget.h): its entries are kept only
+// when their data lies inside the heap and fits it, and past the limits no
+// further guess is read. At finish, files of the lost folders that name the
+// same data as one before them are left out. The volume carries what the
+// guessing did.
 class FSScanner : public Utils::DataViewDelegate {
  public:
   FSScanner(const VolumeAnalyzerOptions& options, Utils::DataView& fileSystemView, const FileSystemInfo& info);
@@ -42,6 +50,8 @@ class FSScanner : public Utils::DataViewDelegate {
 
   std::uint64_t endOfScannedArea() const { return FEndOfScannedArea; }
   void setVolume(VolumeImpl* volume) { FVolume = volume; }
+  // Before prepare: how far the scan may guess lost folders.
+  void setLostFolderLimits(const LostFolderLimits& limits) { FLostLimits = limits; }
 
   // resOK lets the file system take part in the pass.
   virtual ErrorCodes::EResult prepare() = 0;
@@ -84,6 +94,8 @@ class FSScanner : public Utils::DataViewDelegate {
   std::optional<std::uint64_t> clusterToSector(std::uint64_t cluster) const;
   std::optional<std::uint32_t> sectorToCluster(std::uint64_t sector) const;
   std::uint64_t heapEnd() const;
+  // The heap's length in bytes: no file of the volume is longer.
+  std::uint64_t heapBytes() const;
 
   // Hands every pending directory start up to sector s, not yet read as part
   // of another run, to scanDirectory; FEndOfScannedArea then says where the
@@ -133,6 +145,23 @@ class FSScanner : public Utils::DataViewDelegate {
   // Moves each owned directory's children into its owner and the root into
   // the volume; returns the directories left without an owner.
   std::deque<std::unique_ptr<VolumeObjectImpl>> graftOwnedDirectories(HandOver& handOver);
+  // The guessing's account starts afresh (prepare). A folder is trusted
+  // when it is the root or a live entry of a trusted folder names it;
+  // every other folder read is guessed, and counts against FLostBudget.
+  void resetLostSearch();
+  bool isTrustedStart(std::uint64_t sector) const { return FTrustedStarts.count(sector) != 0; }
+  // A folder the entries being built name: trusted when they are the
+  // entries of a trusted folder and the entry is live.
+  void noteNamedFolder(std::uint64_t sector, bool live);
+  // Whether a guessed folder may be read.
+  bool mayGuessFolder() { return FLostBudget.mayReadFolder(); }
+  // At finish, once every lost folder hangs: leaves out each file of the
+  // lost folders' trees that names the same data (first byte and size) as
+  // one met before in them, in the order the folders were hung, and gives
+  // the volume the note. The engine keeps one file of each data anyway;
+  // here copies of a folder cost no objects past the scan.
+  void finishLostSearch();
+
   // A found directory that no entry names has lost its name with that entry:
   // it goes into a folder "Lost folders" within `parent` (the root's when
   // null, a detached one when there is no root either) named by its first
@@ -151,6 +180,15 @@ class FSScanner : public Utils::DataViewDelegate {
   std::map<const VolumeObjectImpl*, VolumeObjectImpl*> FLostFolders;
   VolumeAnalyzerOptions FOptions;
   FileSystemInfo FFileSystemInfo;
+  LostFolderLimits FLostLimits;
+  LostFolderBudget FLostBudget;
+  // First sectors of the trusted folders named so far.
+  std::set<std::uint64_t> FTrustedStarts;
+  // While a guessed folder's entries become objects: they are admitted one
+  // by one (LostFolderBudget::admitEntry) and name no trusted folder.
+  bool FBuildingGuessed = false;
+  // The directories hung into "Lost folders", in that order.
+  std::vector<VolumeObjectImpl*> FHungLost;
 };
 
 }  // namespace FileSystems

@@ -98,6 +98,7 @@ void FSScannerExFAT::reset() {
   FNamedSectors.clear();
   FLostSearchBegun = false;
   FInUseLeftToEntries = false;
+  resetLostSearch();
 }
 
 // --- The walk -------------------------------------------------------------------
@@ -257,6 +258,12 @@ bool FSScannerExFAT::queueLostDirectoryArea() {
 
 void FSScannerExFAT::scanDirectory(std::uint64_t start) {
   const std::uint64_t end = heapEnd();
+  const auto rootSector = clusterToSector(FFileSystemInfo.FAT32.RootDirectoryCluster);
+  const bool isRoot = rootSector && *rootSector == start;
+  // Once the guessing has stopped, only trusted folders are read; a guessed
+  // start skipped here is read after all should a trusted entry name it.
+  const bool guessed = !isRoot && !isTrustedStart(start);
+  if (guessed && !mayGuessFolder()) return;
   Utils::ExtentList run;
   const auto contiguous = FContiguousDirectories.find(start);
   if (contiguous != FContiguousDirectories.end()) {
@@ -272,11 +279,13 @@ void FSScannerExFAT::scanDirectory(std::uint64_t start) {
 
   std::deque<ExFATDirectoryEntry> entries;
   readRun(run, entries);
+  FBuildingGuessed = guessed;
   std::unique_ptr<VolumeObjectImpl> directory = buildDirectory(start, entries);
+  FBuildingGuessed = false;
   // A run without entry sets is no directory worth keeping, unless it is the
   // root (in whole-heap mode every cluster of a card would become one).
-  const auto rootSector = clusterToSector(FFileSystemInfo.FAT32.RootDirectoryCluster);
-  if (directory->childCount() == 0 && !(rootSector && *rootSector == start)) return;
+  if (directory->childCount() == 0 && !isRoot) return;
+  if (guessed) FLostBudget.countFolder();
   FFoundDirectories.push_back(std::move(directory));
 }
 
@@ -342,10 +351,21 @@ std::unique_ptr<VolumeObjectImpl> FSScannerExFAT::buildDirectory(std::uint64_t s
       ++i;
       continue;
     }
-    directory->addChild(createEntryObject(location, file, stream, name));
+    if (!FBuildingGuessed || admitGuessedEntry(stream))
+      directory->addChild(createEntryObject(location, file, stream, name));
     i = k;
   }
   return directory;
+}
+
+bool FSScannerExFAT::admitGuessedEntry(const ExFATDirectoryEntry& stream) {
+  const std::uint32_t first = stream.u32(20);
+  const std::uint64_t length = stream.u64(24);
+  // An empty file or folder names no cluster; any other entry names one of
+  // the heap.
+  const bool hasData = first != 0 && length != 0;
+  const bool inside = !hasData || (first >= 2 && first < satAdd(FFileSystemInfo.BlockCount, 2));
+  return FLostBudget.admitEntry(inside, length <= heapBytes()) == LostFolderBudget::keep;
 }
 
 Utils::ExtentList FSScannerExFAT::dataExtents(std::uint32_t first, std::uint64_t length, bool contiguous,
@@ -392,6 +412,7 @@ VolumeObjectImpl* FSScannerExFAT::createEntryObject(std::uint64_t containerLocat
       if (isDirectory) {
         // A directory without chain is read as one run of its whole length.
         if (contiguous) FContiguousDirectories.emplace(sectors.front().begin(), sectors.front().size());
+        noteNamedFolder(sectors.front().begin(), file.isInUse());
         for (const Utils::Extent& extent : sectors) {
           if (!FScannedSectors.contains(extent))
             FPendingSectors.insert(contiguous ? Utils::Extent(extent.begin(), extent.begin() + 1) : extent);
@@ -425,6 +446,7 @@ EResult FSScannerExFAT::finish() {
   // root's "Lost folders".
   for (std::unique_ptr<VolumeObjectImpl>& found : graftOwnedDirectories(handOver))
     hangLostDirectory(std::move(found), nullptr);
+  finishLostSearch();
   if (FVolume != nullptr) FVolume->debugPrint();
   return ErrorCodes::resOK;
 }

@@ -69,6 +69,10 @@ class FSScannerExFAT : public FSScanner {
   void readRun(const Utils::ExtentList& run, std::deque<ExFATDirectoryEntry>& entries);
   std::unique_ptr<VolumeObjectImpl> buildDirectory(std::uint64_t start,
                                                    const std::deque<ExFATDirectoryEntry>& entries);
+  // Whether an entry set of a guessed folder becomes an object: not when it
+  // names data outside the heap or a length the heap cannot hold, nor past
+  // the guessing's limits.
+  bool admitGuessedEntry(const ExFATDirectoryEntry& stream);
   VolumeObjectImpl* createEntryObject(std::uint64_t containerLocation, const ExFATDirectoryEntry& file,
                                       const ExFATDirectoryEntry& stream, const std::u16string& name);
   // The clusters of an entry's data as sector extents (whole clusters, runs

@@ -95,6 +95,7 @@ void FSScannerFAT::reset() {
   FChainsWeighed = false;
   FChainsLeftToEntries = false;
   FLostFolders.clear();
+  resetLostSearch();
 }
 
 // --- Geometry -------------------------------------------------------------------
@@ -250,6 +251,10 @@ void FSScannerFAT::scanDirectory(std::uint64_t sector) {
   FPendingSectors.erase(candidate);
   const std::optional<std::uint32_t> first = sectorToCluster(sector);
   const bool isRoot = isFAT32() && first && *first == FFileSystemInfo.FAT32.RootDirectoryCluster;
+  // Once the guessing has stopped, only trusted folders are read; a guessed
+  // start skipped here is read after all should a trusted entry name it.
+  const bool guessed = !isRoot && !isTrustedStart(sector);
+  if (guessed && FLostBudget.stopped()) return;
   bool known = isRoot || FKnownDirectoryStarts.count(sector) != 0;
   auto kind = readDirectorySector(sector, known);
   const bool blank = !kind || *kind == fskEmpty;
@@ -287,6 +292,10 @@ void FSScannerFAT::scanDirectory(std::uint64_t sector) {
       return;
     }
     directoryChain(*first, chain);
+  }
+  if (guessed && !mayGuessFolder()) {
+    FScannedSectors.erase(candidate);
+    return;
   }
 
   std::vector<FATDirectoryEntry> entries;
@@ -334,7 +343,10 @@ void FSScannerFAT::scanDirectory(std::uint64_t sector) {
       ++k;
     }
   }
+  FBuildingGuessed = guessed;
   FFoundDirectories.push_back(buildDirectory(sector, entries));
+  FBuildingGuessed = false;
+  if (guessed) FLostBudget.countFolder();
 }
 
 void FSScannerFAT::weighChains() {
@@ -398,11 +410,24 @@ std::unique_ptr<VolumeObjectImpl> FSScannerFAT::buildDirectory(std::uint64_t sec
       parser.addEntry(entry);
       continue;
     }
-    if ((entry.attributes() & kVolumeLabelBit) == 0) directory->addChild(createEntryObject(location, entry, parser));
+    if ((entry.attributes() & kVolumeLabelBit) == 0 && (!FBuildingGuessed || admitGuessedEntry(entry)))
+      directory->addChild(createEntryObject(location, entry, parser));
     // A long name belongs to the short entry right after it only.
     parser.reset();
   }
   return directory;
+}
+
+bool FSScannerFAT::admitGuessedEntry(const FATDirectoryEntry& entry) {
+  // "." and ".." say where a folder hangs; they name no data of their own.
+  if (isDotEntryName(fatShortName(entry))) return true;
+  const bool isDirectory = (entry.attributes() & kDirectoryBit) != 0;
+  const std::uint32_t cluster = directoryEntryClusterValue(entry);
+  const std::uint64_t size = isDirectory ? 0 : entry.fileSize();
+  // An empty file names no cluster; any other entry names one of the heap.
+  const bool inside = cluster == 0 ? !isDirectory && size == 0
+                                   : cluster >= 2 && cluster < satAdd(FFileSystemInfo.BlockCount, 2);
+  return FLostBudget.admitEntry(inside, size <= heapBytes()) == LostFolderBudget::keep;
 }
 
 VolumeObjectImpl* FSScannerFAT::createEntryObject(std::uint64_t containerLocation, const FATDirectoryEntry& entry,
@@ -433,7 +458,10 @@ VolumeObjectImpl* FSScannerFAT::createEntryObject(std::uint64_t containerLocatio
     }
     if (sector && *sector < heapEnd()) {
       if (isDirectory) {
-        if (!entry.isDeleted() && !isDotEntryName(fatShortName(entry))) FKnownDirectoryStarts.insert(*sector);
+        if (!entry.isDeleted() && !isDotEntryName(fatShortName(entry))) {
+          FKnownDirectoryStarts.insert(*sector);
+          noteNamedFolder(*sector, true);
+        }
         queueDirectory(Utils::Extent(*sector, std::min(satAdd(*sector, FSectorsPerCluster), heapEnd())));
       } else {
         assignExtents(*object, entry);
@@ -497,6 +525,7 @@ EResult FSScannerFAT::finish() {
   chooseOwnersWithoutLoops(handOver, placed);
   std::deque<std::unique_ptr<VolumeObjectImpl>> remaining = graftOwnedDirectories(handOver);
   hangUnownedDirectories(handOver, remaining);
+  finishLostSearch();
   if (FVolume != nullptr) FVolume->debugPrint();
   return ErrorCodes::resOK;
 }

@@ -80,6 +80,10 @@ class FSScannerFAT : public FSScanner {
   std::optional<EFATSectorKind> readDirectorySector(std::uint64_t sector, bool known);
 
   std::unique_ptr<VolumeObjectImpl> buildDirectory(std::uint64_t sector, const std::vector<FATDirectoryEntry>& entries);
+  // Whether an entry of a guessed folder becomes an object: not when it
+  // names data outside the heap or a size the heap cannot hold, nor past
+  // the guessing's limits.
+  bool admitGuessedEntry(const FATDirectoryEntry& entry);
   VolumeObjectImpl* createEntryObject(std::uint64_t containerLocation, const FATDirectoryEntry& entry,
                                       const LFNParser& parser);
   void assignExtents(VolumeObjectImpl& object, const FATDirectoryEntry& entry);

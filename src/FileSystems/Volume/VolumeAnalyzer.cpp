@@ -12,6 +12,7 @@ ErrorCodes::EResult VolumeAnalyzer::setOption(unsigned index, std::uint64_t valu
   return FImpl->setOption(index, value);
 }
 std::uint64_t VolumeAnalyzer::getOption(unsigned index) const { return FImpl->getOption(index); }
+void VolumeAnalyzer::setLostFolderLimits(const LostFolderLimits& limits) { FImpl->setLostFolderLimits(limits); }
 ErrorCodes::EResult VolumeAnalyzer::addFileSystem(const FileSystemInfo& info) { return FImpl->addFileSystem(info); }
 ErrorCodes::EResult VolumeAnalyzer::removeFileSystem(unsigned index) { return FImpl->removeFileSystem(index); }
 ErrorCodes::EResult VolumeAnalyzer::addFileSystemsFromLayoutAnalyzer(const LayoutAnalyzer& layoutAnalyzer) {
@@ -29,5 +30,6 @@ std::uint32_t VolumeAnalyzer::foundDirectoryCount() const { return FImpl->foundD
 std::uint32_t VolumeAnalyzer::foundFileCount() const { return FImpl->foundFileCount(); }
 unsigned VolumeAnalyzer::volumeCount() const { return FImpl->volumeCount(); }
 Volume* VolumeAnalyzer::volume(unsigned index) const { return FImpl->volume(index); }
+const FileSystemReader* VolumeAnalyzer::reader(unsigned index) const { return FImpl->reader(index); }
 
 }  // namespace FileSystems

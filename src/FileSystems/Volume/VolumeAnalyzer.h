@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileSystems/FileSystemInfo.h"
+#include "FileSystems/Volume/LostFolderBudget.h"
 #include "FileSystems/Volume/VolumeAnalyzerOptions.h"
 #include "Foundation/ErrorCodes.h"
 
@@ -13,6 +14,7 @@ class DataView;
 
 namespace FileSystems {
 
+class FileSystemReader;
 class LayoutAnalyzer;
 class Volume;
 class VolumeAnalyzerImpl;
@@ -32,6 +34,10 @@ class VolumeAnalyzer {
 
   ErrorCodes::EResult setOption(unsigned index, std::uint64_t value);
   std::uint64_t getOption(unsigned index) const;
+  // How far the scanners may guess lost folders (LostFolderBudget.h): set
+  // before prepare; each volume tells what its scanner did
+  // (Volume::lostFolderNote).
+  void setLostFolderLimits(const LostFolderLimits& limits);
   ErrorCodes::EResult addFileSystem(const FileSystemInfo& info);
   ErrorCodes::EResult removeFileSystem(unsigned index);
   ErrorCodes::EResult addFileSystemsFromLayoutAnalyzer(const LayoutAnalyzer& layoutAnalyzer);
@@ -48,6 +54,9 @@ class VolumeAnalyzer {
   unsigned volumeCount() const;
   // Null for a file system that received no volume.
   Volume* volume(unsigned index) const;
+  // The reader that walked volume(index) (FileSystemReader.h), null as for
+  // volume: the one face through which its entries are judged.
+  const FileSystemReader* reader(unsigned index) const;
 
  private:
   std::unique_ptr<VolumeAnalyzerImpl> FImpl;

@@ -1,8 +1,8 @@
 #include "FileSystems/Volume/VolumeAnalyzerImpl.h"
 
+#include "FileSystems/FileSystemDetection.h"
 #include "FileSystems/LayoutAnalyzer.h"
-#include "FileSystems/Volume/FSScannerExFAT.h"
-#include "FileSystems/Volume/FSScannerFAT.h"
+#include "FileSystems/Volume/VolumeImpl.h"
 #include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
@@ -34,7 +34,7 @@ std::uint64_t VolumeAnalyzerImpl::getOption(unsigned index) const {
 
 EResult VolumeAnalyzerImpl::addFileSystem(const FileSystemInfo& info) {
   if (FState != 0) return ErrorCodes::resBusy;
-  FFileSystems.push_back(FileSystemData{info, nullptr, nullptr, nullptr});
+  FFileSystems.push_back(FileSystemData{info, nullptr, nullptr});
   return ErrorCodes::resOK;
 }
 
@@ -56,10 +56,9 @@ EResult VolumeAnalyzerImpl::addFileSystemsFromLayoutAnalyzer(const LayoutAnalyze
 
 std::unique_ptr<FSScanner> VolumeAnalyzerImpl::createScanner(const VolumeAnalyzerOptions& options, Utils::DataView& view,
                                                              const FileSystemInfo& info) {
-  if (info.FileSystem == fsExFAT) return std::make_unique<FSScannerExFAT>(options, view, info);
-  if (info.FileSystem == fsFAT12 || info.FileSystem == fsFAT16 || info.FileSystem == fsFAT32)
-    return std::make_unique<FSScannerFAT>(options, view, info);
-  return nullptr;
+  const FileSystemFormat* format = fileSystemFormat(info.FileSystem);
+  if (format == nullptr || format->NewScanner == nullptr) return nullptr;
+  return format->NewScanner(options, view, info);
 }
 
 void VolumeAnalyzerImpl::setUp(FileSystemData& record) {
@@ -67,14 +66,14 @@ void VolumeAnalyzerImpl::setUp(FileSystemData& record) {
   const std::uint64_t end = std::min(sectorToByte(record.Info.EndSector), deviceBytes);
   const std::uint64_t begin = std::min(sectorToByte(record.Info.FirstSector), end);
   record.View = std::make_unique<Utils::SubsetDataView>(*this, begin, end);
-  record.Scanner = createScanner(FOptions, *record.View, record.Info);
-  if (record.Scanner == nullptr || record.Scanner->prepare() != ErrorCodes::resOK) {
-    record.Scanner.reset();
+  const FileSystemFormat* format = fileSystemFormat(record.Info.FileSystem);
+  std::unique_ptr<FSScanner> scanner = createScanner(FOptions, *record.View, record.Info);
+  if (scanner != nullptr) scanner->setLostFolderLimits(FLostFolderLimits);
+  if (format != nullptr) record.Reader = format->NewReader(FOptions, *record.View, record.Info, std::move(scanner));
+  if (record.Reader == nullptr || record.Reader->open() != ErrorCodes::resOK) {
+    record.Reader.reset();
     record.View.reset();
-    return;
   }
-  record.Volume = std::make_unique<VolumeImpl>(record.Info);
-  record.Scanner->setVolume(record.Volume.get());
 }
 
 EResult VolumeAnalyzerImpl::prepare() {
@@ -82,7 +81,7 @@ EResult VolumeAnalyzerImpl::prepare() {
   if (FFileSystems.empty()) return ErrorCodes::resInvalidConfiguration;
   for (std::uint32_t i = 0; i < FFileSystems.size(); ++i) {
     setUp(FFileSystems[i]);
-    if (FFileSystems[i].Scanner != nullptr) FSchedule.emplace(FFileSystems[i].Info.FirstSector, i);
+    if (FFileSystems[i].Reader != nullptr) FSchedule.emplace(FFileSystems[i].Info.FirstSector, i);
   }
   FCurrentProgress = 0;
   FEndProgress = byteSize() / 512;
@@ -103,8 +102,8 @@ EResult VolumeAnalyzerImpl::step() {
     FileSystemData& record = FFileSystems[index];
     const std::uint64_t first = record.Info.FirstSector;
     while (sector <= FCurrentProgress) {
-      (void)record.Scanner->process(sector - first);  // skips what it cannot read; always resOK
-      std::uint64_t next = satAdd(first, record.Scanner->endOfScannedArea());
+      (void)record.Reader->process(sector - first);  // skips what it cannot read; always resOK
+      std::uint64_t next = satAdd(first, record.Reader->nextSector());
       if (next <= sector) next = sector + 1;
       sector = next;
       if (++calls > limit || sector >= FEndProgress) break;
@@ -121,10 +120,10 @@ EResult VolumeAnalyzerImpl::step() {
     FFoundDirectoryCount = 0;
     FFoundFileCount = 0;
     for (FileSystemData& record : FFileSystems) {
-      if (record.Scanner == nullptr) continue;
-      (void)record.Scanner->finish();  // keeps what a damaged volume gave; always resOK
-      FFoundDirectoryCount += record.Volume->directoryCount();
-      FFoundFileCount += record.Volume->fileCount();
+      if (record.Reader == nullptr) continue;
+      (void)record.Reader->finish();  // keeps what a damaged volume gave; always resOK
+      FFoundDirectoryCount += record.Reader->volume()->directoryCount();
+      FFoundFileCount += record.Reader->volume()->fileCount();
     }
     FState = 2;
   }
@@ -134,9 +133,8 @@ EResult VolumeAnalyzerImpl::step() {
 void VolumeAnalyzerImpl::reset() {
   FState = 0;
   for (FileSystemData& record : FFileSystems) {
-    record.Scanner.reset();
+    record.Reader.reset();
     record.View.reset();
-    record.Volume.reset();
   }
   FFileSystems.clear();
   FSchedule.clear();
@@ -145,11 +143,12 @@ void VolumeAnalyzerImpl::reset() {
   FFoundDirectoryCount = 0;
   FFoundFileCount = 0;
   FOptions = {1, 0, 0, 0};
+  FLostFolderLimits = LostFolderLimits{};
 }
 
 Volume* VolumeAnalyzerImpl::volume(unsigned index) const {
   const FileSystemData& record = FFileSystems.at(index);
-  return record.Volume != nullptr ? record.Volume->publicObject() : nullptr;
+  return record.Reader != nullptr ? record.Reader->volume() : nullptr;
 }
 
 }  // namespace FileSystems

@@ -66,5 +66,6 @@ VolumeObject* Volume::detachedDirectory(unsigned index) const {
 }
 unsigned Volume::directoryCount() const { return FImpl->directoryCount(); }
 unsigned Volume::fileCount() const { return FImpl->fileCount(); }
+const LostFolderNote& Volume::lostFolderNote() const { return FImpl->lostFolderNote(); }
 
 }  // namespace FileSystems

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileSystems/FileSystemInfo.h"
+#include "FileSystems/Volume/LostFolderBudget.h"
 
 #include <cstdint>
 #include <deque>
@@ -45,6 +46,10 @@ class VolumeImpl {
   unsigned directoryCount() const { return FDirectoryCount; }
   unsigned fileCount() const { return FFileCount; }
 
+  // What the scanner's guessing of lost folders did (LostFolderBudget.h).
+  void setLostFolderNote(const LostFolderNote& note) { FLostFolderNote = note; }
+  const LostFolderNote& lostFolderNote() const { return FLostFolderNote; }
+
   void debugPrint() const;
   void log(Log::ObjectLogger& logger) const;
 
@@ -56,6 +61,7 @@ class VolumeImpl {
   std::deque<std::unique_ptr<VolumeObjectImpl>> FDetachedDirectories;
   unsigned FDirectoryCount = 0;
   unsigned FFileCount = 0;
+  LostFolderNote FLostFolderNote;
 };
 
 // The read-only public face of a scanned volume; every member forwards.
@@ -73,6 +79,8 @@ class Volume {
   class VolumeObject* detachedDirectory(unsigned index) const;
   unsigned directoryCount() const;
   unsigned fileCount() const;
+  // Whether the search for lost folders stopped at its limits, and what it kept.
+  const LostFolderNote& lostFolderNote() const;
 
  private:
   VolumeImpl* FImpl;

@@ -35,6 +35,12 @@ class VolumeObjectImpl {
   void addChild(VolumeObjectImpl* child);
   // Moves every child of other, in order, to this object; other keeps none.
   void adoptChildren(VolumeObjectImpl& other);
+  // Deletes each child for which `drop(child)` is true; the others keep
+  // their order.
+  template <typename Drop>
+  void removeChildrenIf(Drop drop) {
+    std::erase_if(FChildren, [&drop](const std::unique_ptr<VolumeObjectImpl>& child) { return drop(*child); });
+  }
 
   VolumeImpl* volume() const { return FVolume; }
   VolumeObject* publicObject() const { return &FPublicObject; }

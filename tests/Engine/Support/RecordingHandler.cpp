@@ -45,6 +45,17 @@ bool RecordingHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, V
       FViolations.push_back("a state that does not fit how the file was found");
   }
   if (FOnRecoverable && !FOnRecoverable(*info)) return false;
+  if (info->isListedOnly()) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (!info->isFileSystemRecognized()) FViolations.push_back("a file found by content listed only");
+    RecoveredFile listed{info->getFileType(), info->getSize(), info->getFileNameSuggestion(), {}, info->getPath(),
+                         info->getFileSystem() != nullptr ? info->getFileSystem() : "", info->isDeleted(),
+                         info->getModificationTime().getUnixTimeUS(), info->getState(), info->getVolumeLabel(),
+                         info->getVolumeIndex(), info->getByteRuns(), info->isFileSystemRecognized(),
+                         info->isContentRecognized(), info->getRelation(), info->getRelatedName(), true};
+    FCompleted.push_back(std::move(listed));
+    return true;
+  }
   if (!FGiveWriters) return true;
   auto* recording = new RecordingWriter();
   if (FDestinationRoom != nullptr) recording->setRoom(FDestinationRoom);
@@ -63,7 +74,9 @@ bool RecordingHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, V
                              info->getVolumeIndex(),
                              info->getByteRuns(),
                              info->isFileSystemRecognized(),
-                             info->isContentRecognized()};
+                             info->isContentRecognized(),
+                             info->getRelation(),
+                             info->getRelatedName()};
   writer = recording;
   return true;
 }
@@ -91,7 +104,7 @@ bool RecordingHandler::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* i
   if (owned->bytes().size() != out.FSize) FViolations.push_back("completed with a size other than announced");
   FCompleted.push_back(RecoveredFile{out.FType, out.FSize, out.FName, owned->bytes(), out.FPath, out.FFileSystem,
                                      out.FDeleted, out.FModifiedUS, out.FState, out.FVolumeLabel, out.FVolumeIndex,
-                                     out.FRuns, out.FNamed, out.FContent});
+                                     out.FRuns, out.FNamed, out.FContent, out.FRelation, out.FRelatedName});
   return true;
 }
 

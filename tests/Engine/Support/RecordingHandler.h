@@ -3,7 +3,8 @@
 // An engine event handler for tests: gives every offered file an in-memory
 // writer, keeps what was recovered, counts every event and checks the
 // engine's hand-over rules (each accepted file comes back exactly once, with
-// the info and writer it went out with). Hooks let a test act inside a
+// the info and writer it went out with). A record listed only gets no writer
+// and is kept among the completed at once, without bytes. Hooks let a test act inside a
 // callback. Thread-safe: read and defect events come from two threads.
 
 #include "Engine/EventHandler.h"
@@ -37,6 +38,11 @@ struct RecoveredFile {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> FRuns;
   bool FNamed = false;    // isFileSystemRecognized
   bool FContent = false;  // isContentRecognized
+  // Cross-linked names (getRelation, getRelatedName).
+  VX::ERelation FRelation = VX::relNone;
+  std::string FRelatedName;
+  // Offered to be listed only: no writer, no bytes (isListedOnly).
+  bool FListedOnly = false;
 };
 
 struct ProgressEvent {
@@ -96,6 +102,8 @@ class RecordingHandler : public VX::EventHandler {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> FRuns;
     bool FNamed;
     bool FContent;
+    VX::ERelation FRelation;
+    std::string FRelatedName;
   };
   bool takeBack(VX::RecoveredFileInfo* info, VX::FileWriter* writer, Outgoing& out);
 

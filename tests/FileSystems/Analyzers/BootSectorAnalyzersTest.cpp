@@ -5,6 +5,7 @@
 #include "BlockIO/MemoryDataView.h"
 #include "FileSystems/Analyzers/AnalyzerBootSectors.h"
 #include "FileSystems/Analyzers/ComponentFAT1XBootSector.h"
+#include "FileSystems/Analyzers/ComponentExFATBootSector.h"
 #include "FileSystems/Analyzers/ComponentFAT32BootSector.h"
 #include "FileSystems/FAT12TableParser.h"
 #include "FileSystems/FAT16TableParser.h"

@@ -58,7 +58,7 @@ void expectAllReachable(const Volume& volume) {
   EXPECT_EQ(objects, volume.directoryCount() + volume.fileCount());
 }
 
-Scan scanAt(Utils::DataView& device, int level, int layoutLevel) {
+Scan scanAt(Utils::DataView& device, int level, int layoutLevel, const std::optional<LostFolderLimits>& limits) {
   Scan scan;
   const std::vector<FileSystemInfo> records = LayoutTestKit::analyzeLayout(device, layoutLevel);
   if (records.empty()) return scan;
@@ -66,6 +66,7 @@ Scan scanAt(Utils::DataView& device, int level, int layoutLevel) {
   scan.Analyzer = std::make_unique<VolumeAnalyzer>(&device);
   EXPECT_EQ(scan.Analyzer->setOption(vaoSectorSet, level == 2 ? 1 : 0), ErrorCodes::resOK);
   EXPECT_EQ(scan.Analyzer->setOption(vaoDataArea, level >= 1 ? 1 : 0), ErrorCodes::resOK);
+  if (limits) scan.Analyzer->setLostFolderLimits(*limits);
   EXPECT_EQ(scan.Analyzer->addFileSystem(records[0]), ErrorCodes::resOK);
   EXPECT_EQ(scan.Analyzer->prepare(), ErrorCodes::resOK);
   // One step serves at least one sector: more steps than sectors is a hang.

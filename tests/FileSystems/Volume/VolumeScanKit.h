@@ -48,13 +48,16 @@ void expectAllReachable(const Volume& volume);
 
 // The layout analysis (at `layoutLevel`) and the volume scan of the first file
 // system it finds at one of the engine's levels: options (SR, data area) =
-// (0, 0), (0, 1), (1, 1). Result is null when no file system is found.
+// (0, 0), (0, 1), (1, 1); the guessing of lost folders within `limits`
+// (the analyzer's own when unset). Result is null when no file system is
+// found.
 struct Scan {
   std::unique_ptr<VolumeAnalyzer> Analyzer;
   std::uint64_t FirstSector = 0;
   const Volume* Result = nullptr;
 };
-Scan scanAt(Utils::DataView& device, int level, int layoutLevel = 1);
+Scan scanAt(Utils::DataView& device, int level, int layoutLevel = 1,
+            const std::optional<LostFolderLimits>& limits = std::nullopt);
 
 // The first size() bytes of the object's extents, read from the image, whose
 // file system begins at sector `first`.

@@ -2,7 +2,7 @@
 
 // A headless base controller over the built OEM file on a fake machine: one
 // fixed-disk volume at a temporary folder that holds the temporary folder,
-// so every work file lands in <disk>/tmp/<ScratchDir>, and image files that
+// so every work file lands in <disk>/tmp/vx5-<uid>/<ScratchDir>, and image files that
 // are real files read through the platform's image-file device. The save
 // folder is <disk>/Recovered. A save listener writes down what it hears.
 
@@ -214,7 +214,8 @@ struct Machine {
     controller = std::make_unique<MachineController>(install, manager);
     controller->initialize();
     controller->updateDeviceList();
-    EXPECT_EQ(controller->workDirectories()->volumeCount(), 1);
+    // The user's temporary place, then the cache place in the install's home.
+    EXPECT_EQ(controller->workDirectories()->volumeCount(), 2);
     // Room for work files whatever the real disk holds.
     controller->workDirectories()->setFreeSpaceQuery(
         [](const std::string&) { return std::optional<std::uint64_t>(1ULL << 32); });
@@ -225,7 +226,11 @@ struct Machine {
     if (controller) controller->setSaveEventHandler(nullptr);
   }
 
-  std::string workFolder() const { return tmp + "/" + controller->oem()("Settings/ScratchDir")->value().getString(); }
+  // In the user's temporary place (<TMP>/vx5-<uid>).
+  std::string workFolder() const {
+    return tmp + "/vx5-" + std::to_string(::geteuid()) + "/" +
+           controller->oem()("Settings/ScratchDir")->value().getString();
+  }
 
   // The work files the scan has been handed: those in the work folder less
   // the spares made ahead. A spare being made counts as one before its file

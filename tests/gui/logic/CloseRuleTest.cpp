@@ -68,14 +68,6 @@ TEST(CloseRuleTest, OnlyAConfirmingAnswerQuitsAndWorkIsStoppedFirst) {
   EXPECT_EQ(closeAction(CloseQuestion::Quit, false), CloseAction::Stay);
 }
 
-TEST(CloseRuleTest, UnsavedFilesAreTheKeptOnesTheSaveHasNotWritten) {
-  EXPECT_EQ(unsavedFiles(0, 0), 0u);
-  EXPECT_EQ(unsavedFiles(12, 0), 12u);
-  EXPECT_EQ(unsavedFiles(12, 9), 3u);
-  EXPECT_EQ(unsavedFiles(12, 12), 0u);
-  EXPECT_EQ(unsavedFiles(2, 5), 0u);  // never below zero
-}
-
 }  // namespace
 
 }  // namespace CloseRuleTestFile

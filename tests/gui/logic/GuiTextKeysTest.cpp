@@ -2,6 +2,7 @@
 // shipped English file: a key misspelt in a window shows "[UDS:key]".
 #include "MessageButtons.h"
 #include "Translation/TranslationManager.h"
+#include "WindowMainStep.h"
 #include "WizardFlow.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include "VX5BuildPaths.h"
 
 namespace GuiTextKeysTestFile {
@@ -47,6 +49,12 @@ TEST(GuiTextKeysTest, EveryKeyTheGuiAsksForIsInTheEnglishFile) {
     const std::string name = pageName(static_cast<EPage>(p));
     keys.insert("Page" + name + ".PageName");
     keys.insert("Page" + name + ".PageDescription");
+    // The header once the page's work has ended, and a save that left files.
+    for (const auto& [filesLeft, done] : {std::pair{0u, true}, std::pair{1u, false}}) {
+      const WindowMainStep step = WindowMainStep::forPage(p, name, filesLeft, done);
+      keys.insert(step.pageNameKey);
+      keys.insert(step.pageDescriptionKey);
+    }
   }
   for (const std::string& key : keys) EXPECT_TRUE(manager.hasString(key)) << key;
 }

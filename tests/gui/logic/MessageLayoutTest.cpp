@@ -76,6 +76,24 @@ TEST(MessageLayoutTest, DegenerateMetricsStillGiveLines) {
   EXPECT_TRUE(layoutMessage(L"", {}, charWidth, 1200, 20, 900).lines.empty());
 }
 
+// A short question under a long title ("Quit VX5 Photo Recovery?") widens
+// the window until the title stands whole beside the title bar's buttons.
+TEST(MessageLayoutTest, TheWindowIsWideEnoughForItsWholeTitle) {
+  struct Case {
+    const char* name;
+    int content, title, available, expected;
+  };
+  const Case cases[] = {
+      {"a short text under a long title", 200, 180, 1200, 180 + titleBarButtonsRoom},
+      {"a text wider than its title", 500, 180, 1200, 500},
+      {"a title wider than the screen's room", 200, 2000, 760, 760},
+      {"no title", 200, 0, 1200, 200},
+      {"degenerate metrics", 0, -5, -1, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(messageClientWidth(c.content, c.title, c.available), c.expected) << c.name;
+}
+
 }  // namespace
 
 }  // namespace MessageLayoutTestFile

@@ -301,6 +301,35 @@ TEST(SaveStatusTest, AColumnGrowsWithItsWidestTextAndTheMarginOfItsFirstFit) {
   EXPECT_EQ(plain.textAdded(30), 42);
 }
 
+// The six columns in a list narrower than their texts: the widest give way
+// first, none below its heading, so the Camera column stays in view and its
+// text ends in an ellipsis rather than at the list's edge ("Canon DIGITA").
+TEST(SaveStatusTest, ColumnsWiderThanTheListShrinkWidestFirstAndStayInView) {
+  struct Case {
+    const char* name;
+    std::vector<int> wanted;
+    int available;
+    std::vector<int> expected;
+  };
+  const std::vector<int> least = {40, 60, 60, 40, 60, 70};
+  const Case cases[] = {
+      {"all fit", {100, 60, 200, 60, 100, 120}, 700, {100, 60, 200, 60, 100, 120}},
+      {"exactly fit", {100, 60, 200, 60, 100, 120}, 640, {100, 60, 200, 60, 100, 120}},
+      {"the widest give way", {100, 60, 300, 60, 100, 200}, 640, {100, 60, 160, 60, 100, 160}},
+      {"down to the headings", {100, 60, 300, 60, 100, 200}, 300, {40, 60, 60, 40, 60, 70}},
+      {"no room at all", {100, 60, 300, 60, 100, 200}, 0, {40, 60, 60, 40, 60, 70}},
+      {"a column narrower than its heading stays so", {30, 60, 300, 60, 100, 200}, 560, {30, 60, 155, 60, 100, 155}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<int> shown = columnsWithin(c.wanted, least, c.available);
+    EXPECT_EQ(shown, c.expected);
+    int sum = 0;
+    for (const int w : shown) sum += w;
+    if (c.available >= 330) EXPECT_LE(sum, c.available);
+  }
+}
+
 TEST(SaveStatusTest, APictureIsCentredWhereSmallerAndCutFromTheTopLeftWhereLarger) {
   struct Row {
     int pictureWidth, pictureHeight;

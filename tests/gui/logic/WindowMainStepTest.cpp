@@ -57,6 +57,32 @@ TEST(WindowMainStepFilesLeft, TheCompletedHeaderSaysFilesAreNotSavedYet) {
   EXPECT_EQ(WindowMainStep::forPage(5, "Save", 3).pageNameKey, "PageSave.PageName");
 }
 
+// Once the search or the saving has ended, the header stops saying it goes on.
+TEST(WindowMainStepFilesLeft, AnEndedSearchOrSavingIsNoLongerUnderWay) {
+  struct Case {
+    int page;
+    const char* name;
+    bool done;
+    const char* nameKey;
+    const char* descriptionKey;
+  };
+  const Case cases[] = {
+      {4, "Scan", false, "PageScan.PageName", "PageScan.PageDescription"},
+      {4, "Scan", true, "PageScan.PageNameDone", "PageScan.PageDescriptionDone"},
+      {5, "Save", false, "PageSave.PageName", "PageSave.PageDescription"},
+      {5, "Save", true, "PageSave.PageNameDone", "PageSave.PageDescriptionDone"},
+      // Pages without work of their own keep their texts.
+      {3, "Review", true, "PageReview.PageName", "PageReview.PageDescription"},
+      {6, "Completed", true, "PageCompleted.PageName", "PageCompleted.PageDescription"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.done ? " done" : ""));
+    const auto step = WindowMainStep::forPage(c.page, c.name, 0, c.done);
+    EXPECT_EQ(step.pageNameKey, c.nameKey);
+    EXPECT_EQ(step.pageDescriptionKey, c.descriptionKey);
+  }
+}
+
 TEST(StepIndicatorSizeTest, HeaderAreaHeightRaisesButNeverLowersThePicture) {
   struct Case { int w, h, headerHeight, expectW, expectH; };
   const Case cases[] = {

@@ -75,7 +75,8 @@ struct NamedFilesWizard {
   // A file as the scan thread reports it, its work file a copy of `sample`;
   // named when the state is live, deleted or overwritten.
   VXApp::ScanResultItem* report(const std::string& sample, VX::ERecoveredState state, const std::string& name = "",
-                                const std::string& path = "") {
+                                const std::string& path = "", VX::ERelation relation = VX::relNone,
+                                const std::string& related = "") {
     const std::string work = found + "/VX" + std::to_string(1000 + next++);
     std::filesystem::copy_file(sample, work);
     // The samples are read-only; a work file is the scan's own, writable
@@ -94,6 +95,8 @@ struct NamedFilesWizard {
       named.VolumeLabel = "CANON";
       named.VolumeIndex = 1;
       named.State = state;
+      named.Relation = relation;
+      named.RelatedName = related;
       VX::RecoveredFileInfo info(new VX::RecoveredFileInfoImpl(std::move(named), size, {}));
       recoverable = std::make_unique<VXApp::ScanThreadEventFileRecoverableFileSystem>(info, work);
     }
@@ -147,7 +150,8 @@ TEST(NamedFilesWizardTest, ScanAndSavePagesTellEachFilesNameFolderAndState) {
   std::vector<VXApp::ScanResultItem*> items = {
       w.report(gui + "landscape.jpg", VX::rsLive, "IMG_0001.JPG", "DCIM/100CANON/"),
       w.report(gui + "portrait.jpg", VX::rsDeleted, "IMG_0002.JPG", "DCIM/100CANON/"),
-      w.report(TestKit::samplePath("PNG.png"), VX::rsOverwritten, "IMG_0003.JPG", "DCIM/100CANON/"),
+      w.report(TestKit::samplePath("PNG.png"), VX::rsOverwritten, "IMG_0003.JPG", "DCIM/100CANON/", VX::relOverlaps,
+               "DCIM/100CANON/IMG_0001.JPG"),
       w.report(TestKit::samplePath("Canon.jpg"), VX::rsCarved),
   };
   for (VXApp::ScanResultItem* item : items) ASSERT_NE(item, nullptr);
@@ -168,7 +172,7 @@ TEST(NamedFilesWizardTest, ScanAndSavePagesTellEachFilesNameFolderAndState) {
   // The panel: the deleted photo's folder and state above its details; its
   // name on the card only once it differs from the one in the header.
   const auto& rows = scan->originLabels();
-  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(rows.size(), 4u);
   const auto shownRows = [&] {
     std::vector<std::pair<std::wstring, std::wstring>> shown;
     for (const auto& [prefix, value] : rows)
@@ -195,6 +199,22 @@ TEST(NamedFilesWizardTest, ScanAndSavePagesTellEachFilesNameFolderAndState) {
   for (const wxSize& size : {wxSize(800, 600), wxSize(1280, 720)}) {
     resizeFrame(main, size);
     screenshot(main, "NamedFiles-scan-" + sizeName(size));
+  }
+
+  // The overwritten entry is listed only: no work file, and its row says
+  // whose data it overlaps.
+  EXPECT_EQ(items[2]->recoveryState(), VXApp::irsListed);
+  EXPECT_FALSE(items[2]->holdsWorkFile());
+  strip.setSelection(2);
+  ASSERT_TRUE(pumpUntil([&] { return scan->infoHeader()->GetLabel() == L"IMG_0003.JPG"; }, 5000));
+  // Below folder and state; a value too wide for the panel is cut, its
+  // tooltip holds it whole.
+  ASSERT_TRUE(pumpUntil([&] { return shownRows().size() == 3u; }, 5000));
+  EXPECT_EQ(rows[2].first->GetLabel().ToStdWstring(), w.text("FoundFile.Info.Overlaps.Label"));
+  EXPECT_EQ(rows[2].second->GetToolTipText().ToStdWstring(), L"overlaps DCIM/100CANON/IMG_0001.JPG");
+  for (const wxSize& size : {wxSize(800, 600), wxSize(1280, 720)}) {
+    resizeFrame(main, size);
+    screenshot(main, "NamedFiles-listed-" + sizeName(size));
   }
 
   // The Save page: each row says where its file came from.

@@ -171,6 +171,25 @@ TEST(PageDeviceRightsTest, RefusedRightsResumeAtThePlaceAndSayWhyAndWhatToDo) {
     // The page shows the device chosen before the restart.
     auto& page = w.page();
     EXPECT_EQ(page.gridDevices->GetSelectedRows().size(), 1u);
+    // Every page was built and shown meanwhile: none chose a brand of its own.
+    GuiTestKit::pumpUntilIdle();
+    EXPECT_EQ(c2.selectedBrandName(), "Nikon") << "kept once the window is up";
+    // Back on the Type page, the list shows the brand and keeps it.
+    c2.setPage(pgTypeBrand);
+    GuiTestKit::pumpUntilIdle();
+    EXPECT_EQ(c2.selectedBrandName(), "Nikon") << "kept on the Type page";
+    c2.setPage(pgDevice);
+    GuiTestKit::pumpUntilIdle();
+    // No agent, no pkexec: the restart is not offered again, the user hears
+    // again what to do and stays.
+    if (Application::adminRestartWorthOffering(c.refusal)) continue;
+    c2.setSelectedDevice(kReader);
+    answerer.FMessages.clear();
+    EXPECT_FALSE(w.page().onNext());
+    ASSERT_EQ(answerer.FMessages.size(), 1u);
+    EXPECT_NE(Utils::wideToUtf8(answerer.FMessages[0].FText).find(c.says), std::string::npos);
+    EXPECT_TRUE(w.restarts.empty());
+    EXPECT_EQ(c2.page(), pgDevice);
   }
 }
 

@@ -315,6 +315,15 @@ TEST(PageSaveTest, WithNothingToSaveTheRunEndsAtOnceWithNoRows) {
   EXPECT_TRUE(page->isNextEnabled());
   EXPECT_TRUE(nextEnabled(w));
   EXPECT_FALSE(page->isPreviousEnabled());
+  // The empty list's headings stay whole ("File", not "Fi").
+  for (int column = 0; column < PageSave::columnCount; ++column) {
+    wxListItem heading;
+    heading.SetMask(wxLIST_MASK_TEXT);
+    ASSERT_TRUE(page->FileList->GetColumn(column, heading));
+    EXPECT_GE(page->FileList->GetColumnWidth(column), page->FileList->GetTextExtent(heading.GetText()).x)
+        << heading.GetText();
+  }
+  GuiTestKit::screenshot(w.controller->mainWindow(), "PageSave-empty-headings");
   // A language refresh renames the headings in place.
   page->updateFromLNG();
   EXPECT_EQ(page->FileList->GetColumnCount(), PageSave::columnCount);
@@ -468,9 +477,10 @@ TEST(PageSaveTest, AThumbnailIsCentredOrCutOnItsCanvas) {
   EXPECT_FALSE(page->BitmapThumbnail->IsShown());
 }
 
-// Every row is fitted into the columns as it comes, no text cut short: a
-// wider text widens its column to what measuring every row would give,
-// though every row is measured again after rows 1, 21, 41 ... only.
+// Every row is fitted into the columns as it comes: a wider text widens the
+// width its column wants to what measuring every row would give, though
+// every row is measured again after rows 1, 21, 41 ... only; what the list
+// has no room for is shown narrowed.
 TEST(PageSaveTest, ColumnsGrowWithEachWiderRowToTheirFittedWidth) {
   SaveWizard w;
   w.controller->setPage(pgSave);
@@ -479,7 +489,7 @@ TEST(PageSaveTest, ColumnsGrowWithEachWiderRowToTheirFittedWidth) {
   wxListCtrl& list = *page->FileList;
   const auto widthAfterRow = [&](const std::string& name) {
     page->fileFailed(nullptr, "/save/Image/" + name, ErrorCodes::resIOError);
-    return list.GetColumnWidth(0);
+    return page->wantedColumnWidth(0);
   };
   const auto fittedWidth = [&] {
     const int before = list.GetColumnWidth(0);
@@ -504,6 +514,12 @@ TEST(PageSaveTest, ColumnsGrowWithEachWiderRowToTheirFittedWidth) {
   // in full all the same.
   const std::string longest = std::string(200, 'w') + ".jpg";
   EXPECT_EQ(widthAfterRow(longest), list.GetTextExtent(longest).x + margin) << "row 22";
+  // Wider than the list, it is shown narrowed: every column stays in view,
+  // the narrowed text ends in an ellipsis instead of at the list's edge.
+  int shown = 0;
+  for (int column = 0; column < PageSave::columnCount; ++column) shown += list.GetColumnWidth(column);
+  EXPECT_LE(shown, list.GetClientSize().x);
+  EXPECT_LT(list.GetColumnWidth(0), page->wantedColumnWidth(0));
   EXPECT_EQ(list.GetItemText(21, 1).ToStdWstring(),
             [&] {
               Translation::VariableSet error;

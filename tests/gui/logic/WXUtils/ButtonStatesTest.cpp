@@ -46,6 +46,40 @@ TEST(ToggleButtonStateTest, FlipsOnEveryEnabledPress) {
   EXPECT_TRUE(state.setDown(true));
 }
 
+// The mouse flips on the press, the keyboard (Space, Return) on the click:
+// each way one flip per click.
+TEST(ToggleButtonStateTest, AClickFlipsOnceWhetherFromTheMouseOrTheKeyboard) {
+  struct Step {
+    const char* what;
+    bool enabled;
+    bool flipped;
+    bool downAfter;
+  };
+  T state;
+  const auto run = [&](const char* what, bool enabled) {
+    const std::string w(what);
+    if (w == "press") return state.press(enabled);
+    if (w == "click") return state.click(enabled);
+    state.pressEnded();
+    return false;
+  };
+  const Step steps[] = {
+      {"click", true, true, true},     // Space on the focused tile
+      {"click", true, true, false},    // Return on it
+      {"press", true, true, true},     // the mouse: flipped at once ...
+      {"click", true, false, true},    // ... and its click flips nothing more
+      {"press", true, true, false},    // a press dragged off the tile: no click
+      {"ended", true, false, false},   // then a key
+      {"click", true, true, true},     // the next key still flips
+      {"click", false, false, true},   // a disabled tile stays
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    EXPECT_EQ(run(step.what, step.enabled), step.flipped);
+    EXPECT_EQ(state.down(), step.downAfter);
+  }
+}
+
 TEST(ToggleButtonStateTest, NeverHandsOutThePushingPictures) {
   EXPECT_EQ(T::rolePictures(false),
             (ButtonRolePictures{T::pUpNormal, T::pUpNormal, T::pUpNormal, T::pUpHover, T::pDisabled}));

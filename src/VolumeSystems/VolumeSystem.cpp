@@ -1,0 +1,21 @@
+#include "VolumeSystems/VolumeSystem.h"
+
+#include <ostream>
+
+namespace VolumeSystems {
+
+VolumeSystem::~VolumeSystem() = default;
+
+const char* volumeSystemName(EVolumeSystem format) {
+  switch (format) {
+    case vsUnknown:
+      return "Unknown";
+    case vsMBR:
+      return "MBR";
+  }
+  return "<Unknown>";
+}
+
+std::ostream& operator<<(std::ostream& stream, EVolumeSystem format) { return stream << volumeSystemName(format); }
+
+}  // namespace VolumeSystems
