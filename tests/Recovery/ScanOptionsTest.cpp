@@ -141,6 +141,16 @@ TEST(ScanOptionsTest, TheDefaultScanSearchesFullyWhenTheQuickSearchFindsNothing)
   EXPECT_EQ(namedBy(damaged, VXApp::smContentOverlapping, VXApp::lsQuick), std::set<std::string>{});
   EXPECT_EQ(namedBy(damaged, VXApp::smContentOverlapping, VXApp::lsFull), expected);
   EXPECT_EQ(namedBy(damaged, VXApp::smFileSystemNormal, VXApp::lsWhenNeeded).size(), 6u);
+  // A bound of no time: the full search ends after its first step and
+  // rebuilds from what it has read; the scan still ends as it should.
+  VXApp::ScanOptions options;
+  ASSERT_EQ(VXApp::applyScanOptions(engine, options), ErrorCodes::resOK);
+  ASSERT_EQ(engine.setFullLayoutSearchWhenNeeded(true, 0), ErrorCodes::resOK);
+  Offers offers;
+  engine.setEventHandler(&offers);
+  EXPECT_EQ(engine.scan(damaged), ErrorCodes::resOK);
+  engine.setEventHandler(nullptr);
+  for (const std::string& name : offers.FNamed) EXPECT_EQ(expected.count(name), 1u) << name;
   std::filesystem::remove(healthy);
 }
 
