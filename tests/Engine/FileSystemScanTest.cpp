@@ -540,6 +540,7 @@ struct GptLayoutCase {
   const char* CardType;
   std::uint64_t CardStart;
   bool Ext4;  // mkfs.ext4 writes the partition before
+  bool ZeroMbr = false;  // the protective MBR lost: the GPT is found by its header
 };
 
 class GptLayoutTest : public FileSystemScanTest, public ::testing::WithParamInterface<GptLayoutCase> {};
@@ -560,6 +561,7 @@ TEST_P(GptLayoutTest, NamesTheCardsFiles) {
   if (c.Ext4)
     ASSERT_EQ(TestKit::runTool({"mkfs.ext4", "-q", "-F", "-E", "offset=" + std::to_string(2048 * 512), disk, "8M"}), 0);
   TestKit::patchFile(disk, c.CardStart * 512, *card.Image);
+  if (c.ZeroMbr) TestKit::patchFile(disk, 0, std::vector<std::uint8_t>(512, 0));
   VX::Device* device = addDevice(std::make_shared<std::vector<std::uint8_t>>(TestKit::readFileBytes(disk)));
   ASSERT_EQ(scanWith(device, kCombinations[1]), ErrorCodes::resOK);
   expectDelivered(FHandler, card, false);
@@ -575,7 +577,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GptLayoutCase{"MbrExfat", true, "dos", nullptr, "7", 34816, false},
                       GptLayoutCase{"GptExfatReservedFirst", true, "gpt", kMsr, kBasicData, 34816, false},
                       GptLayoutCase{"MbrFat32BehindExt4", false, "dos", kExt4Mbr, "c", 18432, true},
-                      GptLayoutCase{"GptFat32BehindExt4", false, "gpt", kExt4Gpt, kBasicData, 18432, true}),
+                      GptLayoutCase{"GptFat32BehindExt4", false, "gpt", kExt4Gpt, kBasicData, 18432, true},
+                      GptLayoutCase{"GptExfatMbrLost", true, "gpt", kMsr, kBasicData, 34816, false, true}),
     [](const auto& i) { return std::string(i.param.Name); });
 
 TEST_F(FileSystemScanTest, DetectionAnswersForWhatItCannotCount) {

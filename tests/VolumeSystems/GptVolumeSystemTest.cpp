@@ -322,6 +322,32 @@ TEST(GptVolumeSystemTest, HybridMbrYieldsToTheGpt) {
   EXPECT_TRUE(listed);
 }
 
+// A lost protective MBR: the GPT is found by its primary header (then, with
+// the primary damaged too, no backup is looked for: nothing says a GPT was
+// there, and every sector a search probes would read the device's end).
+TEST(GptVolumeSystemTest, ProtectiveMbrLost) {
+  std::vector<std::uint8_t> bytes = windowsDisk().FBytes;
+  ASSERT_FALSE(bytes.empty());
+  std::fill_n(bytes.begin(), 512, 0);
+  {
+    Utils::MemoryDataView view(bytes);
+    const VolumeSystemDetection found = detectVolumeSystem(view, 0);
+    ASSERT_EQ(found.Match, vmOne);
+    EXPECT_EQ(found.Claimants, std::vector<EVolumeSystem>{vsGPT});
+    expectWindowsVolumes(*found.System, 0);
+  }
+  bytes[512 + 60] ^= 1;  // header CRC: the primary damaged, its signature kept
+  {
+    Utils::MemoryDataView view(bytes);
+    const std::unique_ptr<GptVolumeSystem> gpt = GptVolumeSystem::open(view, 0);
+    ASSERT_NE(gpt, nullptr);  // the primary's signature says a GPT was there
+    EXPECT_TRUE(gpt->fromBackup());
+  }
+  std::fill_n(bytes.begin() + 512, 512, 0);
+  Utils::MemoryDataView view(bytes);
+  EXPECT_EQ(GptVolumeSystem::open(view, 0), nullptr);
+}
+
 // A GPT with 4096-byte logical blocks, built here from the 512-byte one
 // sfdisk wrote: the same partitions, every LBA counting 4 KiB. A 1 GiB disk
 // whose first and last blocks are held, the rest zeros.
