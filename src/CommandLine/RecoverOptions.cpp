@@ -53,7 +53,8 @@ ParsedArguments parseRecoverArguments(const std::vector<std::string>& arguments)
       argument.resize(equals);
       inlineValue = true;
     }
-    static const std::set<std::string> withValue = {"--types", "-t", "--threads", "--cache-mib", "--report"};
+    static const std::set<std::string> withValue = {"--types", "-t", "--threads", "--cache-mib", "--report",
+                                                    "--fs-search"};
     const bool takesValue = withValue.count(argument) != 0;
     if (inlineValue && !takesValue) return fail(argument + " takes no value");
     if (takesValue && !inlineValue) {
@@ -79,6 +80,9 @@ ParsedArguments parseRecoverArguments(const std::vector<std::string>& arguments)
       options.FFileSystems = false;
     } else if (name == "--deleted-only") {
       options.FDeletedOnly = true;
+    } else if (name == "--fs-search") {
+      if (value != "quick" && value != "full") return fail("--fs-search takes quick or full: " + value);
+      options.FFsSearch = value == "quick" ? RecoverOptions::EFsSearch::quick : RecoverOptions::EFsSearch::full;
     } else if (name == "--no-reassembly") {
       options.FReassembly = false;
     } else if (name == "--threads") {
@@ -105,6 +109,7 @@ ParsedArguments parseRecoverArguments(const std::vector<std::string>& arguments)
                                                                 : "too many arguments: " + positional[2]);
   if (positional[0].empty() || positional[1].empty()) return fail("an empty path");
   if (options.FDeletedOnly && !options.FFileSystems) return fail("--deleted-only needs the file-system part");
+  if (seen.count("--fs-search") != 0 && !options.FFileSystems) return fail("--fs-search needs the file-system part");
   options.FSource = positional[0];
   options.FOutput = positional[1];
   return parsed;

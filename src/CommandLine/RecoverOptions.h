@@ -18,6 +18,9 @@ struct RecoverOptions {
   std::vector<std::string> FTypes;
   bool FFileSystems = true;
   bool FDeletedOnly = false;
+  // --fs-search: quick, full; unset: quick, then full when it finds nothing.
+  enum class EFsSearch { whenNeeded, quick, full };
+  EFsSearch FFsSearch = EFsSearch::whenNeeded;
   bool FReassembly = true;
   unsigned FThreads = 0;       // 0: the program's choice
   std::uint32_t FCacheMiB = 0;  // 0: the engine's

@@ -43,6 +43,13 @@ INSTANTIATE_TEST_SUITE_P(Arguments, AcceptedArgumentsTest, ::testing::Values(
     EXPECT_EQ(o.FThreads, 0u);
     EXPECT_FALSE(o.FQuiet);
     EXPECT_EQ(o.FReport, "");
+    EXPECT_EQ(o.FFsSearch, RecoverOptions::EFsSearch::whenNeeded);
+  }},
+  AcceptedCase{"FsSearchQuick", {"--fs-search", "quick", "a", "b"}, [](const RecoverOptions& o) {
+    EXPECT_EQ(o.FFsSearch, RecoverOptions::EFsSearch::quick);
+  }},
+  AcceptedCase{"FsSearchFull", {"--fs-search=full", "a", "b"}, [](const RecoverOptions& o) {
+    EXPECT_EQ(o.FFsSearch, RecoverOptions::EFsSearch::full);
   }},
   AcceptedCase{"EveryOption", {"--types", "ExifJPEG,,PNG", "--no-reassembly", "--deleted-only", "--threads", "4",
                                "--cache-mib=128", "--report", "r.xml", "-q", "/dev/sdb", "out"},
@@ -104,6 +111,9 @@ INSTANTIATE_TEST_SUITE_P(Arguments, RefusedArgumentsTest, ::testing::Values(
   RefusedCase{"ValueOnASwitch", {"--quiet=yes", "a", "b"}, "--quiet takes no value"},
   RefusedCase{"DeletedOnlyWithoutFileSystems", {"--deleted-only", "--no-file-systems", "a", "b"},
               "--deleted-only needs the file-system part"},
+  RefusedCase{"FsSearchUnknown", {"--fs-search", "deep", "a", "b"}, "--fs-search takes quick or full: deep"},
+  RefusedCase{"FsSearchWithoutFileSystems", {"--fs-search", "full", "--no-file-systems", "a", "b"},
+              "--fs-search needs the file-system part"},
   RefusedCase{"ListWithPaths", {"--list", "a"}, "--list and --list-types take nothing else"}),
   [](const auto& i) { return std::string(i.param.FName); });
 

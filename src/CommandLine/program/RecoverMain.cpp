@@ -54,6 +54,8 @@ const char* const helpText =
     "  -t, --types TYPES     look only for these types (comma-separated names)\n"
     "      --no-file-systems the content scan only: no names, folders or states\n"
     "      --deleted-only    of the files a file system names, only deleted ones\n"
+    "      --fs-search MODE  quick or full file-system search (default: quick, then\n"
+    "                        full when the quick one finds no file system)\n"
     "      --no-reassembly   do not rebuild fragmented files\n"
     "      --threads N       reading threads, 1 to 256 (the scan reads with one today)\n"
     "      --cache-mib N     the read cache in MiB, 1 to 4095 (default 64)\n"
