@@ -36,7 +36,7 @@ RecoveredFileInfoImpl::RecoveredFileInfoImpl(const char* fileSystem, std::uint64
                                              const char* path, bool deleted,
                                              const Utils::SystemTime& modificationTime)
     : RecoveredFileInfoImpl(Named{fileSystem, name ? name : "", path ? path : "", "", 0, deleted ? rsDeleted : rsLive,
-                                  modificationTime, FileInf::ftUnknown, relNone, {}},
+                                  modificationTime, {}, {}, 0, FileInf::ftUnknown, relNone, {}},
                             size, {}) {}
 
 }  // namespace VX
