@@ -26,11 +26,18 @@ ParsedArguments parseRecoverArguments(const std::vector<std::string>& arguments)
     parsed.FError = error;
     return parsed;
   };
-  // Asked for help, the rest does not matter.
+  // Asked for help or the version, the rest does not matter (help first).
   for (const std::string& argument : arguments) {
     if (argument == "--") break;
     if (argument == "-h" || argument == "--help") {
       options.FAction = RecoverOptions::EAction::help;
+      return parsed;
+    }
+  }
+  for (const std::string& argument : arguments) {
+    if (argument == "--") break;
+    if (argument == "--version") {
+      options.FAction = RecoverOptions::EAction::version;
       return parsed;
     }
   }
@@ -53,7 +60,7 @@ ParsedArguments parseRecoverArguments(const std::vector<std::string>& arguments)
       argument.resize(equals);
       inlineValue = true;
     }
-    static const std::set<std::string> withValue = {"--types", "-t", "--threads", "--cache-mib", "--report"};
+    static const std::set<std::string> withValue = {"--types", "-t", "--threads", "--cache-mib", "--report", "--log"};
     const bool takesValue = withValue.count(argument) != 0;
     if (inlineValue && !takesValue) return fail(argument + " takes no value");
     if (takesValue && !inlineValue) {
@@ -90,6 +97,11 @@ ParsedArguments parseRecoverArguments(const std::vector<std::string>& arguments)
     } else if (name == "--report") {
       if (value.empty()) return fail("--report needs a file name");
       options.FReport = value;
+    } else if (name == "--log") {
+      if (value.empty()) return fail("--log needs a file name");
+      options.FLog = value;
+    } else if (name == "--verbose") {
+      options.FVerbose = true;
     } else if (name == "--quiet") {
       options.FQuiet = true;
     } else {

@@ -8,7 +8,7 @@ namespace CommandLine {
 
 // What vx5-recover was asked to do, from its arguments.
 struct RecoverOptions {
-  enum class EAction { scan, listDevices, listTypes, help };
+  enum class EAction { scan, listDevices, listTypes, help, version };
   EAction FAction = EAction::scan;
   std::string FSource;  // an image file or a block device
   std::string FOutput;  // the output folder
@@ -22,6 +22,10 @@ struct RecoverOptions {
   unsigned FThreads = 0;       // 0: the program's choice
   std::uint32_t FCacheMiB = 0;  // 0: the engine's
   bool FQuiet = false;
+  // Log lines go to this new file instead of standard error; "": stderr.
+  std::string FLog;
+  // Debug lines too; else only warnings and errors.
+  bool FVerbose = false;
 };
 
 inline constexpr const char* defaultReportName = "vx5-report.xml";

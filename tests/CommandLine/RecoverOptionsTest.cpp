@@ -56,6 +56,10 @@ INSTANTIATE_TEST_SUITE_P(Arguments, AcceptedArgumentsTest, ::testing::Values(
     EXPECT_TRUE(o.FQuiet);
     EXPECT_EQ(o.FSource, "/dev/sdb");
   }},
+  AcceptedCase{"LogFileAndVerbose", {"--log=run.log", "--verbose", "a", "b"}, [](const RecoverOptions& o) {
+    EXPECT_EQ(o.FLog, "run.log");
+    EXPECT_TRUE(o.FVerbose);
+  }},
   AcceptedCase{"ContentOnly", {"--no-file-systems", "-t", "PNG", "a", "b"}, [](const RecoverOptions& o) {
     EXPECT_FALSE(o.FFileSystems);
     EXPECT_EQ(o.FTypes, std::vector<std::string>{"PNG"});
@@ -69,6 +73,9 @@ INSTANTIATE_TEST_SUITE_P(Arguments, AcceptedArgumentsTest, ::testing::Values(
   }},
   AcceptedCase{"HelpWinsOverAnythingElse", {"x", "--help", "--no-such"}, [](const RecoverOptions& o) {
     EXPECT_EQ(o.FAction, RecoverOptions::EAction::help);
+  }},
+  AcceptedCase{"VersionWinsOverAllButHelp", {"x", "--version", "--no-such"}, [](const RecoverOptions& o) {
+    EXPECT_EQ(o.FAction, RecoverOptions::EAction::version);
   }}),
   [](const auto& i) { return std::string(i.param.FName); });
 
@@ -93,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, RefusedArgumentsTest, ::testing::Values(
   RefusedCase{"EmptyPath", {"", "out"}, "an empty path"},
   RefusedCase{"UnknownOption", {"--fast", "a", "b"}, "unknown option --fast"},
   RefusedCase{"ValueMissing", {"a", "b", "--types"}, "--types needs a value"},
+  RefusedCase{"LogWithoutName", {"--log=", "a", "b"}, "--log needs a file name"},
   RefusedCase{"NoTypes", {"--types", ",", "a", "b"}, "--types names no file type"},
   RefusedCase{"CacheZero", {"--cache-mib", "0", "a", "b"}, "--cache-mib takes"},
   RefusedCase{"CacheWraps", {"--cache-mib", "4294967297", "a", "b"}, "--cache-mib takes"},

@@ -832,6 +832,69 @@ TEST(ListTest, NamesTheDevicesAsTheWizardDoes) {
   EXPECT_NE(help.out.find("Exit status"), std::string::npos);
 }
 
+// A log line of the scan ("hh:mm:ss.mmm (warning) (T:...) File.cpp:130 ...").
+bool hasLogLine(const std::string& text, const char* level) {
+  return text.find(std::string(" (") + level + ") (T:") != std::string::npos;
+}
+
+// A camera raw cut short makes the movie parser warn. Log lines go to
+// stderr, warnings and errors only unless --verbose, or with --log into a
+// file made new; stdout carries the summary alone. A --log file that exists
+// or is the source is refused before anything is written.
+TEST(LogTest, GoesToStderrOrItsFileNeverToStdout) {
+  TestKit::TempDir dir;
+  const Bytes raw = TestKit::readFileBytes(TestKit::samplePath("CanonRaw.cr3"));
+  const std::string image = dir.writeFile("raw.img", raw);
+  fs::resize_file(image, 1 << 20);
+  const Bytes before = TestKit::readFileBytes(image);
+
+  const ProgramRun plain = runRecover({image, dir.file("plain")});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_TRUE(hasLogLine(plain.err, "warning")) << plain.err;
+  EXPECT_FALSE(hasLogLine(plain.err, "debug")) << plain.err;
+  EXPECT_EQ(plain.out.find(" (T:"), std::string::npos) << plain.out;
+  EXPECT_NE(plain.out.find("\ntotal "), std::string::npos) << plain.out;
+
+  const ProgramRun verbose = runRecover({"--verbose", image, dir.file("verbose")});
+  ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
+  EXPECT_TRUE(hasLogLine(verbose.err, "debug"));
+  EXPECT_EQ(verbose.out.find(" (T:"), std::string::npos) << verbose.out;
+
+  const std::string log = dir.file("run.log");
+  const ProgramRun logged = runRecover({"--log", log, image, dir.file("logged")});
+  ASSERT_EQ(logged.exitCode, 0) << logged.err;
+  EXPECT_EQ(logged.err.find(" (T:"), std::string::npos) << logged.err;
+  EXPECT_EQ(logged.out.find(" (T:"), std::string::npos) << logged.out;
+  const std::string logText = readText(log);
+  EXPECT_TRUE(hasLogLine(logText, "warning")) << logText;
+  struct stat status {};
+  ASSERT_EQ(::stat(log.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+  const ProgramRun again = runRecover({"--log", log, image, dir.file("again")});
+  EXPECT_EQ(again.exitCode, 2);
+  EXPECT_NE(again.err.find("exists: refusing to replace it with the log"), std::string::npos) << again.err;
+  EXPECT_EQ(readText(log), logText);
+  const ProgramRun onSource = runRecover({"--log", image, image, dir.file("onsource")});
+  EXPECT_EQ(onSource.exitCode, 2);
+  EXPECT_NE(onSource.err.find("is the source"), std::string::npos) << onSource.err;
+  EXPECT_FALSE(fs::exists(dir.file("again")));
+  EXPECT_FALSE(fs::exists(dir.file("onsource")));
+  EXPECT_EQ(TestKit::readFileBytes(image), before);
+}
+
+// --version names the build's version alone, on stdout, whatever else is
+// given (a script reads it without a source or folder).
+TEST(VersionTest, PrintsTheBuildsVersion) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"},
+                                               std::vector<std::string>{"--quiet", "--version", "no-such.img"}}) {
+    const ProgramRun run = runRecover(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, std::string("vx5-recover ") + VX5_VERSION + "\n");
+    EXPECT_EQ(run.err, "");
+  }
+}
+
 }  // namespace
 
 }  // namespace VX5RecoverTestFile

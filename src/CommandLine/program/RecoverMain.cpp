@@ -6,6 +6,7 @@
 #include "CommandLine/FoundFileHandler.h"
 #include "CommandLine/FoundFileNaming.h"
 #include "CommandLine/ProgramResources.h"
+#include "CommandLine/RecoverLog.h"
 #include "CommandLine/RecoverOptions.h"
 #include "CommandLine/RecoverScanOptions.h"
 #include "CommandLine/RecoverSummary.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,7 @@ constexpr int exitStopped = 130;
 
 const char* const helpText =
     "Usage: vx5-recover [OPTIONS] SOURCE OUTPUT-FOLDER\n"
-    "       vx5-recover --list | --list-types | --help\n"
+    "       vx5-recover --list | --list-types | --help | --version\n"
     "\n"
     "Finds the photos, videos, music and documents on SOURCE (a disk, memory card\n"
     "or disk image file) and writes every file found into OUTPUT-FOLDER: files a\n"
@@ -59,7 +61,10 @@ const char* const helpText =
     "      --cache-mib N     the read cache in MiB, 1 to 4095 (default 64)\n"
     "      --report FILE     write the report there instead\n"
     "  -q, --quiet           no progress line\n"
+    "      --verbose         debug lines too in the log (else warnings and errors)\n"
+    "      --log FILE        log lines into FILE (made new) instead of stderr\n"
     "  -h, --help            this text\n"
+    "      --version         the program's version\n"
     "\n"
     "Progress shows on stderr when it is a terminal. Ctrl+C or SIGTERM stops the\n"
     "scan: the files written stay whole and the report says it was stopped.\n"
@@ -147,7 +152,20 @@ int main(int argc, char** argv) {
     std::fputs(helpText, stdout);
     return exitOk;
   }
-  Log::globalLevel = Log::llError;
+  if (options.FAction == CommandLine::RecoverOptions::EAction::version) {
+    std::printf("vx5-recover %s\n", VX5_VERSION);
+    return exitOk;
+  }
+  // Log lines never on stdout, which carries the summary.
+  const int logLevel = options.FVerbose ? Log::llDebug : Log::llWarning;
+  Log::globalLevel = logLevel;
+  if (options.FLog.empty()) {
+    Log::globalDispatcher = std::make_shared<CommandLine::LogLineSink>(STDERR_FILENO, logLevel, false);
+  } else {
+    const CommandLine::LogFileOpening log = CommandLine::openLogFile(options.FLog, options.FSource);
+    if (log.FFd < 0) return usageError(log.FProblem);
+    Log::globalDispatcher = std::make_shared<CommandLine::LogLineSink>(log.FFd, logLevel, true);
+  }
   VX::Korvex engine;
   if (options.FAction == CommandLine::RecoverOptions::EAction::listTypes) return listTypes(engine);
 
