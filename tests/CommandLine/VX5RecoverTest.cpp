@@ -332,6 +332,42 @@ TEST(ProgressTest, RedrawsOneLineOnATerminalOnly) {
   EXPECT_EQ(quiet.out.find("MB/s"), std::string::npos) << quiet.out;
 }
 
+// Each progress line's percent ("\r  12.3%  ...") and file count, in order.
+std::vector<std::pair<double, std::uint64_t>> progressLines(const std::string& terminal) {
+  std::vector<std::pair<double, std::uint64_t>> lines;
+  for (std::size_t at = terminal.find('\r'); at != std::string::npos; at = terminal.find('\r', at + 1)) {
+    double percent = 0;
+    unsigned long long files = 0;
+    double rate = 0;
+    if (std::sscanf(terminal.c_str() + at, "\r%lf%% %lf MB/s %llu file", &percent, &rate, &files) == 3)
+      lines.emplace_back(percent, files);
+  }
+  return lines;
+}
+
+// The line never goes back over the two passes, and its last line has the
+// summary's count of files written, at 100 %. (How the passes are weighed is
+// PassWeightingTest's: when the engine's first event comes depends on the
+// machine's speed.)
+TEST(ProgressTest, WeighsThePassesAndEndsWithTheSummarysCount) {
+  const std::unique_ptr<CardHistory> card = makeCard(true);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  TestKit::TempDir dir;
+  const ProgramRun run = runOnTerminal({card->path(), dir.file("out")});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  const std::vector<std::pair<double, std::uint64_t>> lines = progressLines(run.out);
+  ASSERT_GE(lines.size(), 2u) << run.out;
+  for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_GE(lines[i].first, lines[i - 1].first) << run.out;
+  EXPECT_EQ(lines.back().first, 100.0);
+  unsigned long long written = 0;
+  const std::size_t summary = run.out.find(" files written, ");
+  ASSERT_NE(summary, std::string::npos) << run.out;
+  const std::size_t lineStart = run.out.rfind('\n', summary) + 1;
+  ASSERT_EQ(std::sscanf(run.out.c_str() + lineStart, "%llu", &written), 1) << run.out;
+  EXPECT_GT(written, 0u);
+  EXPECT_EQ(lines.back().second, written);
+}
+
 // SIGINT and SIGTERM stop the scan: exit 130, every file written whole, the
 // report written and saying so.
 class StopSignalTest : public ::testing::TestWithParam<int> {};

@@ -213,6 +213,7 @@ int main(int argc, char** argv) {
   // Listed once at the end, with the files they touch.
   handler.setTellDefects(false);
   CommandLine::ProgressLine progress(stderr, !options.FQuiet && ::isatty(STDERR_FILENO) == 1);
+  progress.weighPasses(VXApp::isMergedScan(scanOptions));
   handler.setProgressListener([&progress](const CommandLine::ScanPosition& position) { progress.show(position); });
   handler.setRecordListener([&report](const CommandLine::FoundFileRecord& record) { report.add(record); });
 
@@ -222,15 +223,15 @@ int main(int argc, char** argv) {
   setup.FMendTime = utcNow();
   CommandLine::ScanRunOutcome run =
       CommandLine::runScan(engine, options.FSource, options.FOutput, handler, signals.stopSignal(), setup, beginReport);
-  progress.finish();
+  const bool stopped = signals.stopSignal() != 0;
+  const bool scanFailed = run.FResult != ErrorCodes::resOK && run.FResult != ErrorCodes::resCancelled;
+  progress.finish(handler.files(), !stopped && !scanFailed && handler.writingStopped().empty());
   if (run.FRefusal == CommandLine::ERunRefusal::outputFolder) {
     std::fprintf(stderr, "vx5-recover: %s\n", run.FProblem.c_str());
     return exitWriteFailed;
   }
   if (run.FRefusal != CommandLine::ERunRefusal::none) return usageError(run.FProblem);
 
-  const bool stopped = signals.stopSignal() != 0;
-  const bool scanFailed = run.FResult != ErrorCodes::resOK && run.FResult != ErrorCodes::resCancelled;
   // Nothing was scanned (an empty image, a stop before the scan): the
   // report says so all the same.
   if (!report.created() && reportProblem.empty()) beginReport(run);
