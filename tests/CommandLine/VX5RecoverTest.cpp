@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -917,6 +918,41 @@ TEST(LogTest, GoesToStderrOrItsFileNeverToStdout) {
   EXPECT_FALSE(fs::exists(dir.file("again")));
   EXPECT_FALSE(fs::exists(dir.file("onsource")));
   EXPECT_EQ(TestKit::readFileBytes(image), before);
+}
+
+// The manual pages as groff reads them: no warnings; every option of
+// --help described in vx5-recover(1); every page SEE ALSO names is there
+// (vx5(1) for the wizard); the folders found files land in named,
+// Archive among them.
+TEST(ManualPageTest, IsCompleteAndNamesOnlyPagesThatExist) {
+  const std::string manDir = std::string(VX5_FIXTURES_DIR) + "/../../assets/man";
+  for (const char* page : {"vx5.1", "vx5-recover.1"}) {
+    SCOPED_TRACE(page);
+    std::string warnings;
+    EXPECT_EQ(TestKit::runToolWithIO({"sh", "-c", "groff -man -ww -z \"$0\" 2>&1", manDir + "/" + page}, "", warnings), 0);
+    EXPECT_EQ(warnings, "");
+    const std::string text = readText(manDir + "/" + page);
+    ASSERT_FALSE(text.empty());
+    const std::size_t seeAlso = text.find(".SH SEE ALSO");
+    ASSERT_NE(seeAlso, std::string::npos);
+    for (std::size_t at = text.find(".BR ", seeAlso); at != std::string::npos; at = text.find(".BR ", at + 1)) {
+      char name[64] = {};
+      int section = 0;
+      ASSERT_EQ(std::sscanf(text.c_str() + at, ".BR %63s (%d)", name, &section), 2) << text.substr(at, 40);
+      EXPECT_TRUE(fs::is_regular_file(manDir + "/" + name + "." + std::to_string(section))) << name;
+    }
+  }
+  const std::string recover = readText(manDir + "/vx5-recover.1");
+  const ProgramRun help = runRecover({"--help"});
+  for (std::size_t at = help.out.find("--"); at != std::string::npos; at = help.out.find("--", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < help.out.size() && (std::isalnum(static_cast<unsigned char>(help.out[end])) || help.out[end] == '-')) ++end;
+    std::string escaped;
+    for (const char c : help.out.substr(at, end - at)) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    if (end - at > 2) EXPECT_NE(recover.find(escaped), std::string::npos) << help.out.substr(at, end - at);
+  }
+  for (const char* folder : {"Pictures", "Videos", "Music", "Document", "Archive", "Other Files"})
+    EXPECT_NE(recover.find(folder), std::string::npos) << folder;
 }
 
 // --version names the build's version alone, on stdout, whatever else is
