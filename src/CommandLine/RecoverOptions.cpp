@@ -60,7 +60,8 @@ ParsedArguments parseRecoverArguments(const std::vector<std::string>& arguments)
       argument.resize(equals);
       inlineValue = true;
     }
-    static const std::set<std::string> withValue = {"--types", "-t", "--threads", "--cache-mib", "--report", "--log"};
+    static const std::set<std::string> withValue = {"--types", "-t", "--threads", "--cache-mib", "--report", "--log",
+                                                 "--partition", "--offset"};
     const bool takesValue = withValue.count(argument) != 0;
     if (inlineValue && !takesValue) return fail(argument + " takes no value");
     if (takesValue && !inlineValue) {
@@ -97,6 +98,12 @@ ParsedArguments parseRecoverArguments(const std::vector<std::string>& arguments)
     } else if (name == "--report") {
       if (value.empty()) return fail("--report needs a file name");
       options.FReport = value;
+    } else if (name == "--partition") {
+      if (!parseNumber(value, 1, 4096, number)) return fail("--partition takes a whole number from 1 to 4096: " + value);
+      options.FPartition = static_cast<std::uint32_t>(number);
+    } else if (name == "--offset") {
+      if (!parseNumber(value, 0, UINT64_MAX, number)) return fail("--offset takes a byte offset: " + value);
+      options.FOffset = number;
     } else if (name == "--log") {
       if (value.empty()) return fail("--log needs a file name");
       options.FLog = value;
@@ -116,6 +123,7 @@ ParsedArguments parseRecoverArguments(const std::vector<std::string>& arguments)
   if (positional.size() != 2) return fail(positional.size() < 2 ? "a source and an output folder are needed"
                                                                 : "too many arguments: " + positional[2]);
   if (positional[0].empty() || positional[1].empty()) return fail("an empty path");
+  if (options.FPartition && options.FOffset) return fail("--partition and --offset exclude each other");
   if (options.FDeletedOnly && !options.FFileSystems) return fail("--deleted-only needs the file-system part");
   options.FSource = positional[0];
   options.FOutput = positional[1];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct RecoverOptions {
   unsigned FThreads = 0;       // 0: the program's choice
   std::uint32_t FCacheMiB = 0;  // 0: the engine's
   bool FQuiet = false;
+  // Scan only this partition (numbered as --list names them), or from this
+  // byte on; never both.
+  std::optional<std::uint32_t> FPartition;
+  std::optional<std::uint64_t> FOffset;
   // Log lines go to this new file instead of standard error; "": stderr.
   std::string FLog;
   // Debug lines too; else only warnings and errors.

@@ -60,6 +60,13 @@ INSTANTIATE_TEST_SUITE_P(Arguments, AcceptedArgumentsTest, ::testing::Values(
     EXPECT_EQ(o.FLog, "run.log");
     EXPECT_TRUE(o.FVerbose);
   }},
+  AcceptedCase{"Partition", {"--partition", "2", "a", "b"}, [](const RecoverOptions& o) {
+    EXPECT_EQ(o.FPartition, std::optional<std::uint32_t>(2));
+    EXPECT_FALSE(o.FOffset.has_value());
+  }},
+  AcceptedCase{"Offset", {"--offset=1048576", "a", "b"}, [](const RecoverOptions& o) {
+    EXPECT_EQ(o.FOffset, std::optional<std::uint64_t>(1048576));
+  }},
   AcceptedCase{"ContentOnly", {"--no-file-systems", "-t", "PNG", "a", "b"}, [](const RecoverOptions& o) {
     EXPECT_FALSE(o.FFileSystems);
     EXPECT_EQ(o.FTypes, std::vector<std::string>{"PNG"});
@@ -101,6 +108,9 @@ INSTANTIATE_TEST_SUITE_P(Arguments, RefusedArgumentsTest, ::testing::Values(
   RefusedCase{"UnknownOption", {"--fast", "a", "b"}, "unknown option --fast"},
   RefusedCase{"ValueMissing", {"a", "b", "--types"}, "--types needs a value"},
   RefusedCase{"LogWithoutName", {"--log=", "a", "b"}, "--log needs a file name"},
+  RefusedCase{"PartitionZero", {"--partition", "0", "a", "b"}, "--partition takes"},
+  RefusedCase{"OffsetNegative", {"--offset=-512", "a", "b"}, "--offset takes"},
+  RefusedCase{"PartitionAndOffset", {"--partition", "1", "--offset", "0", "a", "b"}, "exclude each other"},
   RefusedCase{"NoTypes", {"--types", ",", "a", "b"}, "--types names no file type"},
   RefusedCase{"CacheZero", {"--cache-mib", "0", "a", "b"}, "--cache-mib takes"},
   RefusedCase{"CacheWraps", {"--cache-mib", "4294967297", "a", "b"}, "--cache-mib takes"},

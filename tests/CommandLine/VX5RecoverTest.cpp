@@ -525,6 +525,86 @@ TEST(PartitionedCardTest, VolumeSaysItsOffsetAndFileSystem) {
   EXPECT_EQ(TestKit::readFileBytes(out + "/" + named->savedPath), canon);
 }
 
+// Two FAT volumes behind an MBR (made by mkfs.vfat and mcopy): A.JPG on
+// partition 1 at 1 MiB, B.JPG on partition 2 at 9 MiB. --partition and
+// --offset scan only theirs, byte runs still counted from the image's
+// start; a partition the table lacks or an offset off a sector is refused.
+TEST(ScanRangeTest, PartitionOrOffsetScansOnlyThatPart) {
+  TestKit::TempDir dir;
+  const std::string canon = TestKit::samplePath("Canon.jpg");
+  const std::string apple = TestKit::samplePath("Apple.jpg");
+  const std::string image = dir.file("disk.img");
+  {
+    Bytes mbr(1 << 20, 0);
+    for (const std::uint32_t slot : {0u, 1u}) {
+      const std::uint32_t start = 2048 + slot * 16384;
+      mbr[446 + 16 * slot + 4] = 0x01;  // FAT12, as mkfs.vfat makes 8 MiB
+      for (int i = 0; i < 4; ++i) {
+        mbr[446 + 16 * slot + 8 + i] = static_cast<std::uint8_t>(start >> (8 * i));
+        mbr[446 + 16 * slot + 12 + i] = static_cast<std::uint8_t>(16384u >> (8 * i));
+      }
+    }
+    mbr[510] = 0x55;
+    mbr[511] = 0xAA;
+    std::ofstream file(image, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(mbr.data()), static_cast<std::streamsize>(mbr.size()));
+    for (const auto& [name, photo] : {std::pair<std::string, std::string>{"A.JPG", canon}, {"B.JPG", apple}}) {
+      const std::string volume = dir.file(name + ".vol");
+      { std::ofstream(volume, std::ios::binary).close(); }
+      fs::resize_file(volume, 8 << 20);
+      ASSERT_EQ(TestKit::runTool({"mkfs.vfat", "-n", "PART", volume}), 0);
+      ASSERT_EQ(TestKit::runTool({"mcopy", "-i", volume, photo, "::" + name}), 0);
+      std::ifstream in(volume, std::ios::binary);
+      file << in.rdbuf();
+    }
+  }
+  struct RangeCase {
+    std::vector<std::string> FArguments;
+    const char* FFound;  // the one named file written; "" when refused
+    std::uint64_t FVolumeStart;
+  };
+  const RangeCase cases[] = {
+      {{"--partition", "1"}, "A.JPG", 1u << 20},
+      {{"--partition=2"}, "B.JPG", 9u << 20},
+      {{"--offset", std::to_string(9u << 20)}, "B.JPG", 9u << 20},
+      {{"--partition", "3"}, "", 0},
+      {{"--offset", "7"}, "", 0},
+      {{"--offset", std::to_string(18u << 20)}, "", 0},
+  };
+  int index = 0;
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(c.FArguments.front() + " " + (c.FArguments.size() > 1 ? c.FArguments[1] : ""));
+    const std::string out = dir.file("out" + std::to_string(index++));
+    std::vector<std::string> args = c.FArguments;
+    args.push_back(image);
+    args.push_back(out);
+    const ProgramRun run = runRecover(args);
+    if (*c.FFound == '\0') {
+      EXPECT_EQ(run.exitCode, 2) << run.err;
+      EXPECT_FALSE(fs::exists(out));
+      continue;
+    }
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Report report = readReport(out + "/vx5-report.xml");
+    std::vector<std::string> named;
+    for (const Reported& entry : report.files)
+      if (!entry.originalPath.empty()) named.push_back(entry.originalPath);
+    EXPECT_EQ(named, std::vector<std::string>{c.FFound});
+    for (const Reported& entry : report.files) {
+      ASSERT_FALSE(entry.runs.empty());
+      EXPECT_GE(entry.runs.front().first, c.FVolumeStart) << entry.savedPath;
+      EXPECT_LT(entry.runs.front().first, c.FVolumeStart + (8u << 20)) << entry.savedPath;
+      if (entry.originalPath == c.FFound) {
+        EXPECT_EQ(TestKit::readFileBytes(out + "/" + entry.savedPath),
+                  TestKit::readFileBytes(std::string(c.FFound) == "A.JPG" ? canon : apple));
+      }
+    }
+  }
+  const ProgramRun both = runRecover({"--partition", "1", "--offset", "0", image, dir.file("both")});
+  EXPECT_EQ(both.exitCode, 2);
+  EXPECT_NE(both.err.find("exclude each other"), std::string::npos) << both.err;
+}
+
 // The exit codes other than 0 and 130 (above): a failed write, bad usage.
 struct ExitCase {
   const char* FName;

@@ -12,6 +12,7 @@
 #include "CommandLine/RecoverSummary.h"
 #include "CommandLine/ReportFile.h"
 #include "CommandLine/ScanProgress.h"
+#include "CommandLine/ScanRangeChoice.h"
 #include "CommandLine/ScanRun.h"
 #include "CommandLine/StopSignals.h"
 #include "Engine/FileTypeFunctions.h"
@@ -60,6 +61,8 @@ const char* const helpText =
     "      --threads N       reading threads, 1 to 256 (the scan reads with one today)\n"
     "      --cache-mib N     the read cache in MiB, 1 to 4095 (default 64)\n"
     "      --report FILE     write the report there instead\n"
+    "      --partition N     scan only partition N (as --list names them: sdb2 is 2)\n"
+    "      --offset BYTES    scan from that byte on (a multiple of 512)\n"
     "  -q, --quiet           no progress line\n"
     "      --verbose         debug lines too in the log (else warnings and errors)\n"
     "      --log FILE        log lines into FILE (made new) instead of stderr\n"
@@ -187,6 +190,13 @@ int main(int argc, char** argv) {
   if (!unknownType.empty()) return usageError("no file type is named " + unknownType + " (see --list-types)");
   if (const ErrorCodes::EResult refused = VXApp::applyScanOptions(engine, scanOptions); refused != ErrorCodes::resOK)
     return usageError(std::string("the options were refused: ") + ErrorCodes::resultAsString(refused));
+  const CommandLine::ScanRangeChoice range =
+      CommandLine::chooseScanRange(options.FSource, options.FPartition, options.FOffset);
+  if (!range.FProblem.empty()) return usageError(range.FProblem);
+  if (range.FEnd != 0)
+    if (const ErrorCodes::EResult refused = engine.setScanRange(512, range.FBegin / 512, range.FEnd / 512);
+        refused != ErrorCodes::resOK)
+      return usageError(std::string("the range was refused: ") + ErrorCodes::resultAsString(refused));
 
   CommandLine::ReportFacts facts;
   facts.FCommandLine = commandLineText(argc, argv);
