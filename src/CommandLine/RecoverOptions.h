@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CommandLine/FileListing.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +29,9 @@ struct RecoverOptions {
   // byte on; never both.
   std::optional<std::uint32_t> FPartition;
   std::optional<std::uint64_t> FOffset;
+  // List the files found on stdout, writing nothing (no output folder).
+  bool FListFiles = false;
+  EListFormat FListFormat = EListFormat::text;
   // Log lines go to this new file instead of standard error; "": stderr.
   std::string FLog;
   // Debug lines too; else only warnings and errors.

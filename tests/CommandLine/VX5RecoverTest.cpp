@@ -31,6 +31,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <thread>
 #include "VX5BuildPaths.h"
 
@@ -603,6 +604,64 @@ TEST(ScanRangeTest, PartitionOrOffsetScansOnlyThatPart) {
   const ProgramRun both = runRecover({"--partition", "1", "--offset", "0", image, dir.file("both")});
   EXPECT_EQ(both.exitCode, 2);
   EXPECT_NE(both.err.find("exclude each other"), std::string::npos) << both.err;
+}
+
+// --list-files writes nothing at all (no folder, no report): its lines on
+// stdout name the files a normal run reports, in each form, and nothing
+// else is on stdout.
+TEST(ListFilesTest, ListsWhatARunWouldWriteAndWritesNothing) {
+  const std::unique_ptr<CardHistory> card = makeCard(true);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const std::uint64_t before = card->digest();
+  TestKit::TempDir dir;
+  const ProgramRun written = runRecover({card->path(), dir.file("out")});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  const Report report = readReport(dir.file("out") + "/vx5-report.xml");
+  std::multiset<std::string> reported;
+  for (const Reported& entry : report.files) reported.insert(entry.originalPath + " " + std::to_string(entry.size));
+  const auto entriesBefore = std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
+
+  for (const char* format : {"text", "jsonl", "csv"}) {
+    SCOPED_TRACE(format);
+    const ProgramRun listed = runRecover({"--list-files", "--format", format, card->path()});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < listed.out.size();) {
+      const std::size_t end = listed.out.find('\n', at);
+      std::string line = listed.out.substr(at, end - at);
+      if (!line.empty() && line.back() == '\r') line.pop_back();  // CSV's line end
+      lines.push_back(line);
+      at = end + 1;
+    }
+    if (std::string(format) == "csv") {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.front(), "name,original_path,size,state,type,runs");
+      lines.erase(lines.begin());
+    }
+    std::multiset<std::string> seen;
+    for (const std::string& line : lines) {
+      std::string path;
+      std::string size;
+      if (std::string(format) == "jsonl") {
+        ASSERT_EQ(line.rfind("{\"name\":", 0), 0u) << line;
+        const std::size_t p = line.find("\"original_path\":\"") + 17;
+        path = line.substr(p, line.find('"', p) - p);
+        const std::size_t z = line.find("\"size\":") + 7;
+        size = line.substr(z, line.find(',', z) - z);
+      } else {
+        const char separator = std::string(format) == "csv" ? ',' : '\t';
+        const std::size_t first = line.find(separator);
+        const std::size_t second = line.find(separator, first + 1);
+        const std::size_t third = line.find(separator, second + 1);
+        path = line.substr(first + 1, second - first - 1);
+        size = line.substr(second + 1, third - second - 1);
+      }
+      seen.insert(path + " " + size);
+    }
+    EXPECT_EQ(seen, reported) << listed.out;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), entriesBefore);
+  EXPECT_EQ(card->digest(), before);
 }
 
 // The exit codes other than 0 and 130 (above): a failed write, bad usage.

@@ -3,6 +3,7 @@
 
 #include "CommandLine/DeviceListing.h"
 #include "CommandLine/DfxmlReport.h"
+#include "CommandLine/FileListing.h"
 #include "CommandLine/FoundFileHandler.h"
 #include "CommandLine/FoundFileNaming.h"
 #include "CommandLine/ProgramResources.h"
@@ -41,6 +42,7 @@ constexpr int exitStopped = 130;
 
 const char* const helpText =
     "Usage: vx5-recover [OPTIONS] SOURCE OUTPUT-FOLDER\n"
+    "       vx5-recover --list-files [--format text|jsonl|csv] [OPTIONS] SOURCE\n"
     "       vx5-recover --list | --list-types | --help | --version\n"
     "\n"
     "Finds the photos, videos, music and documents on SOURCE (a disk, memory card\n"
@@ -61,6 +63,8 @@ const char* const helpText =
     "      --threads N       reading threads, 1 to 256 (the scan reads with one today)\n"
     "      --cache-mib N     the read cache in MiB, 1 to 4095 (default 64)\n"
     "      --report FILE     write the report there instead\n"
+    "      --list-files      list the files found on stdout and write nothing\n"
+    "      --format FORMAT   the list's form: text (default), jsonl or csv\n"
     "      --partition N     scan only partition N (as --list names them: sdb2 is 2)\n"
     "      --offset BYTES    scan from that byte on (a multiple of 512)\n"
     "  -q, --quiet           no progress line\n"
@@ -202,13 +206,16 @@ int main(int argc, char** argv) {
   facts.FCommandLine = commandLineText(argc, argv);
   facts.FStartTime = utcNow();
   facts.FSource = options.FSource;
-  const std::string reportPath =
-      options.FReport.empty() ? options.FOutput + "/" + CommandLine::defaultReportName : options.FReport;
+  // A listing writes nothing: no folder, no report.
+  const std::string reportPath = options.FListFiles      ? std::string()
+                                 : options.FReport.empty() ? options.FOutput + "/" + CommandLine::defaultReportName
+                                                           : options.FReport;
   CommandLine::ReportFile report;
   std::string reportProblem;
   // runScan made the report before anything was written; its header goes in
   // when the scan begins, the device's size known.
   const auto beginReport = [&](CommandLine::ScanRunOutcome& start) {
+    if (options.FListFiles) return;
     report = std::move(start.FReport);
     facts.FSourceBytes = start.FDeviceBytes;
     reportProblem = report.begin(facts);
@@ -225,7 +232,16 @@ int main(int argc, char** argv) {
   CommandLine::ProgressLine progress(stderr, !options.FQuiet && ::isatty(STDERR_FILENO) == 1);
   progress.weighPasses(VXApp::isMergedScan(scanOptions));
   handler.setProgressListener([&progress](const CommandLine::ScanPosition& position) { progress.show(position); });
-  handler.setRecordListener([&report](const CommandLine::FoundFileRecord& record) { report.add(record); });
+  if (options.FListFiles) {
+    std::fputs(CommandLine::listingHeader(options.FListFormat).c_str(), stdout);
+    std::fflush(stdout);
+    handler.setRecordListener([&options](const CommandLine::FoundFileRecord& record) {
+      std::fputs(CommandLine::listingLine(record, options.FListFormat).c_str(), stdout);
+      std::fflush(stdout);
+    });
+  } else {
+    handler.setRecordListener([&report](const CommandLine::FoundFileRecord& record) { report.add(record); });
+  }
 
   CommandLine::ScanRunSetup setup;
   setup.FReportPath = reportPath;
@@ -242,6 +258,18 @@ int main(int argc, char** argv) {
   }
   if (run.FRefusal != CommandLine::ERunRefusal::none) return usageError(run.FProblem);
 
+  if (options.FListFiles) {
+    std::fflush(stdout);
+    if (stopped) std::fprintf(stderr, "vx5-recover: stopped by the user: the rest of %s was not scanned\n",
+                              options.FSource.c_str());
+    listUnreadable(run, handler.records());
+    if (stopped) return exitStopped;
+    if (scanFailed) {
+      std::fprintf(stderr, "vx5-recover: the scan ended with %s\n", ErrorCodes::resultAsString(run.FResult));
+      return exitUnreadable;
+    }
+    return !run.FUnreadable.empty() || handler.unreadableBlocks() != 0 ? exitUnreadable : exitOk;
+  }
   // Nothing was scanned (an empty image, a stop before the scan): the
   // report says so all the same.
   if (!report.created() && reportProblem.empty()) beginReport(run);
