@@ -127,6 +127,15 @@ int listTypes(const VX::Korvex& engine) {
   return exitOk;
 }
 
+// The engine's bound on what a scan hands out (the source's size and 64 MiB)
+// leaves files out of a listing as of a run that writes: said on stderr.
+void tellOutputBound(const VX::Korvex& engine, const std::string& source) {
+  if (const VX::OutputBoundReport bound = engine.outputBoundReport(); bound.reached())
+    std::fprintf(stderr, "vx5-recover: %llu files of %llu bytes left out: they would write more than %s holds\n",
+                 static_cast<unsigned long long>(bound.skippedFiles), static_cast<unsigned long long>(bound.skippedBytes),
+                 source.c_str());
+}
+
 // Each unreadable range with the files it touches (by their output path
 // where they were written), on stderr.
 void listUnreadable(const CommandLine::ScanRunOutcome& run, const std::vector<CommandLine::FoundFileRecord>& records) {
@@ -262,6 +271,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (stopped) std::fprintf(stderr, "vx5-recover: stopped by the user: the rest of %s was not scanned\n",
                               options.FSource.c_str());
+    tellOutputBound(engine, options.FSource);
     listUnreadable(run, handler.records());
     if (stopped) return exitStopped;
     if (scanFailed) {
@@ -288,10 +298,7 @@ int main(int argc, char** argv) {
   if (stopped) std::printf("stopped by the user: the rest of %s was not scanned\n", options.FSource.c_str());
   std::fflush(stdout);
   if (!reportProblem.empty()) std::fprintf(stderr, "vx5-recover: %s\n", reportProblem.c_str());
-  if (const VX::OutputBoundReport bound = engine.outputBoundReport(); bound.reached())
-    std::fprintf(stderr, "vx5-recover: %llu files of %llu bytes left out: they would write more than %s holds\n",
-                 static_cast<unsigned long long>(bound.skippedFiles), static_cast<unsigned long long>(bound.skippedBytes),
-                 options.FSource.c_str());
+  tellOutputBound(engine, options.FSource);
   listUnreadable(run, handler.records());
 
   if (stopped) return exitStopped;
