@@ -12,14 +12,15 @@
 
 namespace CommandLine {
 
-LogLineSink::LogLineSink(int fd, int level, bool ownsFd) : Log::LogDispatcher(level), FFd(fd), FOwnsFd(ownsFd) {}
+LogLineSink::LogLineSink(int fd, int level, bool ownsFd)
+    : Log::LogDispatcher(level), FFd(fd), FOwnsFd(ownsFd), FTerminal(::isatty(fd) == 1) {}
 
 LogLineSink::~LogLineSink() {
   if (FOwnsFd && FFd >= 0) ::close(FFd);
 }
 
 void LogLineSink::dispatch(const Log::Loggable& record) {
-  const std::string line = Log::formatLogLine(record, false) + "\n";
+  const std::string line = (FTerminal ? "\r\033[K" : "") + Log::formatLogLine(record, false) + "\n";
   std::lock_guard<std::mutex> lock(FLineLock);
   // A failed write loses the line, nothing else: a log must not stop a scan.
   for (std::size_t done = 0; done < line.size();) {

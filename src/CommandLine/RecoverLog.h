@@ -10,7 +10,9 @@ namespace CommandLine {
 // vx5-recover's log sink: one line a record on a file descriptor (standard
 // error, or the --log file), never standard output, which carries the
 // summary. Records below `level` are dropped. Owns the descriptor when told
-// to. Thread-safe: the scan and writer threads log through it.
+// to. Thread-safe: the scan and writer threads log through it. On a
+// terminal each line first clears the progress line it would run into,
+// which redraws itself below it.
 class LogLineSink : public Log::LogDispatcher {
  public:
   LogLineSink(int fd, int level, bool ownsFd);
@@ -22,6 +24,7 @@ class LogLineSink : public Log::LogDispatcher {
   std::mutex FLineLock;
   int FFd;
   bool FOwnsFd;
+  bool FTerminal;
 };
 
 // The --log file, made new (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600): a file or

@@ -1056,6 +1056,14 @@ TEST(LogTest, GoesToStderrOrItsFileNeverToStdout) {
   EXPECT_NE(onSource.err.find("is the source"), std::string::npos) << onSource.err;
   EXPECT_FALSE(fs::exists(dir.file("again")));
   EXPECT_FALSE(fs::exists(dir.file("onsource")));
+  // On a terminal a log line first clears the progress line it would run into.
+  const ProgramRun terminal = runOnTerminal({image, dir.file("terminal")});
+  EXPECT_EQ(terminal.exitCode, 0) << terminal.out;
+  const std::size_t warning = terminal.out.find(" (warning) (T:");
+  ASSERT_NE(warning, std::string::npos) << terminal.out;
+  const std::size_t lineStart = terminal.out.rfind("\r\033[K", warning);
+  ASSERT_NE(lineStart, std::string::npos) << terminal.out;
+  EXPECT_EQ(terminal.out.find_first_not_of("0123456789:.", lineStart + 4), warning) << terminal.out;
   EXPECT_EQ(TestKit::readFileBytes(image), before);
 }
 
