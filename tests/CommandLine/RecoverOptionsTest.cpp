@@ -63,6 +63,23 @@ INSTANTIATE_TEST_SUITE_P(Arguments, AcceptedArgumentsTest, ::testing::Values(
     EXPECT_TRUE(o.FQuiet);
     EXPECT_EQ(o.FSource, "/dev/sdb");
   }},
+  AcceptedCase{"LogFileAndVerbose", {"--log=run.log", "--verbose", "a", "b"}, [](const RecoverOptions& o) {
+    EXPECT_EQ(o.FLog, "run.log");
+    EXPECT_TRUE(o.FVerbose);
+  }},
+  AcceptedCase{"Partition", {"--partition", "2", "a", "b"}, [](const RecoverOptions& o) {
+    EXPECT_EQ(o.FPartition, std::optional<std::uint32_t>(2));
+    EXPECT_FALSE(o.FOffset.has_value());
+  }},
+  AcceptedCase{"Offset", {"--offset=1048576", "a", "b"}, [](const RecoverOptions& o) {
+    EXPECT_EQ(o.FOffset, std::optional<std::uint64_t>(1048576));
+  }},
+  AcceptedCase{"ListFilesTakesASourceOnly", {"--list-files", "--format=csv", "card.img"}, [](const RecoverOptions& o) {
+    EXPECT_TRUE(o.FListFiles);
+    EXPECT_EQ(o.FListFormat, CommandLine::EListFormat::csv);
+    EXPECT_EQ(o.FSource, "card.img");
+    EXPECT_EQ(o.FOutput, "");
+  }},
   AcceptedCase{"ContentOnly", {"--no-file-systems", "-t", "PNG", "a", "b"}, [](const RecoverOptions& o) {
     EXPECT_FALSE(o.FFileSystems);
     EXPECT_EQ(o.FTypes, std::vector<std::string>{"PNG"});
@@ -76,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(Arguments, AcceptedArgumentsTest, ::testing::Values(
   }},
   AcceptedCase{"HelpWinsOverAnythingElse", {"x", "--help", "--no-such"}, [](const RecoverOptions& o) {
     EXPECT_EQ(o.FAction, RecoverOptions::EAction::help);
+  }},
+  AcceptedCase{"VersionWinsOverAllButHelp", {"x", "--version", "--no-such"}, [](const RecoverOptions& o) {
+    EXPECT_EQ(o.FAction, RecoverOptions::EAction::version);
   }}),
   [](const auto& i) { return std::string(i.param.FName); });
 
@@ -100,6 +120,14 @@ INSTANTIATE_TEST_SUITE_P(Arguments, RefusedArgumentsTest, ::testing::Values(
   RefusedCase{"EmptyPath", {"", "out"}, "an empty path"},
   RefusedCase{"UnknownOption", {"--fast", "a", "b"}, "unknown option --fast"},
   RefusedCase{"ValueMissing", {"a", "b", "--types"}, "--types needs a value"},
+  RefusedCase{"LogWithoutName", {"--log=", "a", "b"}, "--log needs a file name"},
+  RefusedCase{"PartitionZero", {"--partition", "0", "a", "b"}, "--partition takes"},
+  RefusedCase{"OffsetNegative", {"--offset=-512", "a", "b"}, "--offset takes"},
+  RefusedCase{"PartitionAndOffset", {"--partition", "1", "--offset", "0", "a", "b"}, "exclude each other"},
+  RefusedCase{"ListFilesWithAFolder", {"--list-files", "a", "b"}, "too many arguments: b"},
+  RefusedCase{"ListFilesWithAReport", {"--list-files", "--report", "r.xml", "a"}, "--list-files writes no report"},
+  RefusedCase{"FormatAlone", {"--format", "csv", "a", "b"}, "--format needs --list-files"},
+  RefusedCase{"FormatUnknown", {"--list-files", "--format", "xml", "a"}, "--format takes text, jsonl or csv"},
   RefusedCase{"NoTypes", {"--types", ",", "a", "b"}, "--types names no file type"},
   RefusedCase{"CacheZero", {"--cache-mib", "0", "a", "b"}, "--cache-mib takes"},
   RefusedCase{"CacheWraps", {"--cache-mib", "4294967297", "a", "b"}, "--cache-mib takes"},
