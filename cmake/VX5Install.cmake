@@ -4,7 +4,7 @@
 #     vx5-movie-frame, vx5-recover         launcher, the movie picture helper
 #                                          it runs from its folder, and the
 #                                          recovery without a display
-#   <prefix>/share/man/man1/vx5-recover.1  its manual page
+#   <prefix>/share/man/man1/vx5.1, vx5-recover.1  their manual pages
 #   <prefix>/share/vx5/                    its resource folder (<exe dir>/../share/vx5):
 #                                          VX5.OEM, lng/, help/
 #                                          and the program's icons (icons/)
@@ -25,7 +25,8 @@ set(VX5_INSTALL_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
 option(VX5_INSTALL_DEBUG_INFO "make install keeps the programs' debug information in <prefix>/lib/debug" ON)
 
 install(TARGETS vx5 vx5-movie-frame vx5-recover RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/assets/man/vx5-recover.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/assets/man/vx5.1 ${PROJECT_SOURCE_DIR}/assets/man/vx5-recover.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The build's programs carry their debug information (most of their size);
 # the installed ones go without, split off into files of their own.
 install(CODE "

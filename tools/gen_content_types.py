@@ -12,6 +12,12 @@ a Markdown document and writes three C++ sources below src/:
                                               sized until the next file, as
                                               aliases of one class template
 
+The rows the program added later (tools/content-types-added.md: a "Main table:"
+of the same columns, numbered on from the first table's last row, and "File
+types added to rows:", file types appended to a row's list) are read after
+TABLE.md, so no row of the first table moves. A file type stays in one row at
+most, so that a file type names its content type.
+
 The generated sources are committed; the build never runs this script.
 Usage: tools/gen_content_types.py TABLE.md [SRC_DIR]
 """
@@ -30,6 +36,7 @@ MAX_PATTERNS = 8
 MAX_PATTERN_LENGTH = 16
 MAX_NAME_LENGTH = 47
 CLASS_PREFIX = "ContentRecognizer"
+ADDED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "content-types-added.md")
 
 
 class Row:
@@ -139,13 +146,8 @@ def table_after(lines, caption):
     return rows[2:]
 
 
-def parse(path):
-    with open(path, encoding="utf-8") as f:
-        lines = f.read().splitlines()
-    part = section(lines, "Content-type table")
-
-    rows = []
-    for c in table_after(part, "Main table:"):
+def parse_main_rows(table, rows):
+    for c in table:
         if len(c) != 11:
             fail(f"main table row with {len(c)} cells: {c}")
         where = f"row {c[0]}"
@@ -168,6 +170,15 @@ def parse(path):
         if row.min_size > row.max_size:
             fail(f"{where}: minimum above maximum")
         rows.append(row)
+
+
+def parse(path):
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    part = section(lines, "Content-type table")
+
+    rows = []
+    parse_main_rows(table_after(part, "Main table:"), rows)
     if len(rows) != ROW_COUNT:
         fail(f"{len(rows)} rows, expected {ROW_COUNT}")
 
@@ -183,6 +194,22 @@ def parse(path):
                 or len(patterns) > MAX_PATTERNS:
             fail(f"{where}: patterns do not fit")
         row.patterns = patterns
+
+    with open(ADDED, encoding="utf-8") as f:
+        added = f.read().splitlines()
+    parse_main_rows(table_after(added, "Main table:"), rows)
+    for c in table_after(added, "File types added to rows:"):
+        where = f"file types added to row {c[0]}"
+        row = rows[int(c[0])]
+        if unbacktick(c[1], where) != row.class_name:
+            fail(f"{where}: class {c[1]} is not {row.class_name}")
+        row.file_types += [unbacktick(t, where) for t in c[2].split(",")]
+        if len(row.file_types) > MAX_FILE_TYPES:
+            fail(f"{where}: {len(row.file_types)} file types")
+
+    listed = [t for r in rows for t in r.file_types]
+    if len(set(listed)) != len(listed):
+        fail("a file type is listed in two rows")
 
     class_names = [r.class_name for r in rows]
     if len(set(class_names)) != len(class_names):

@@ -7,9 +7,12 @@ SOURCE.md holds one Markdown table with the columns
   | Value | Name | Category | Extension | Description |
 under a heading whose title is "File types"; each data row reads
   | 4 | "ExifJPEG" | Image | "jpg" | "Exif JPEG" |.
+The types the program added later (tools/file-types-added.md, rows of the same
+shape) follow, numbered on from the table's last, so no value of the table moves;
+ftNotSet stays the first value past the last row.
 The script writes two files that are committed, so the build never needs SOURCE.md:
   src/FileInfo/FileTypeEnum.h    the EFileType enumeration (ft + short name)
-  src/FileInfo/FileTypeTable.cpp the 266 constant rows and the short names
+  src/FileInfo/FileTypeTable.cpp the constant rows and the short names
 It refuses input whose values are not exactly 0..N-1 in order, whose names are not
 valid identifier tails, or whose categories or texts are unknown or empty.
 """
@@ -22,6 +25,7 @@ CATEGORIES = ["Image", "Video", "Audio", "Text", "Document", "Archive", "Other"]
 ROW = re.compile(
     r'^\|\s*(\d+)\s*\|\s*"([^"]*)"\s*\|\s*(\w+)\s*\|\s*"([^"]*)"\s*\|\s*"([^"]*)"\s*\|\s*$')
 HEADING = re.compile(r'^#+ .*File types\s*$')
+ADDED = Path(__file__).resolve().parent / "file-types-added.md"
 
 
 def fail(message):
@@ -45,6 +49,20 @@ def read_rows(source):
             rows.append((int(value), name, category, extension, description))
     if not rows:
         fail(f"no file-type table found in {source}")
+    return rows
+
+
+def read_added(path):
+    rows = []
+    for line in path.read_text(encoding="utf-8").splitlines():
+        m = ROW.match(line)
+        if m:
+            value, name, category, extension, description = m.groups()
+            rows.append((int(value), name, category, extension, description))
+    return rows
+
+
+def check_rows(rows):
     for index, (value, name, category, extension, description) in enumerate(rows):
         if value != index:
             fail(f"row {index} has the value {value}")
@@ -109,7 +127,8 @@ def main():
         fail("usage: gen_file_types.py SOURCE.md [REPO_ROOT]")
     source = Path(sys.argv[1])
     root = Path(sys.argv[2]) if len(sys.argv) == 3 else Path(__file__).resolve().parent.parent
-    rows = read_rows(source)
+    rows = read_rows(source) + read_added(ADDED)
+    check_rows(rows)
     out = root / "src" / "FileInfo"
     write_enum(rows, out / "FileTypeEnum.h")
     write_table(rows, out / "FileTypeTable.cpp")

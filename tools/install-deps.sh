@@ -27,6 +27,8 @@ PACKAGES=(
   libwxgtk3.2-dev libraw-bin
   # pictures of found movies (the helper vx5-movie-frame): FFmpeg's libraries
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  # pictures of found HEIC and AVIF photos, decoded by libheif in the same helper
+  libheif-dev
   # bsdtar checks the RAR archives that the recognizer tests build
   libarchive-tools
   # xorriso reads back the discs that the disc-recording tests write
@@ -82,7 +84,8 @@ if [ "${1:-}" = "--fixtures" ]; then
     arj pandoc fp-utils gcc-mingw-w64-x86-64 osslsigncode openssl
     # tools/fixtures/make-asf-swf-fixtures.sh (ffmpeg, and zlib-flate for compressed Flash files)
     qpdf
-    # tools/fixtures/make-heif-fixtures.sh (heif-enc, with ImageMagick and exiftool)
+    # tools/fixtures/make-heif-fixtures.sh (heif-enc, with ImageMagick and exiftool);
+    # make-heif-matroska-fixtures.sh uses ImageMagick's HEIC/AVIF (libheif) and ffmpeg
     libheif-examples
     # tools/fixtures/make-png-rtf-fixtures.sh (ImageMagick, pandoc)
     # tools/fixtures/make-corpus-fixtures.sh (sox, javac of the JDK above, gpg)

@@ -26,11 +26,18 @@ ParsedArguments parseRecoverArguments(const std::vector<std::string>& arguments)
     parsed.FError = error;
     return parsed;
   };
-  // Asked for help, the rest does not matter.
+  // Asked for help or the version, the rest does not matter (help first).
   for (const std::string& argument : arguments) {
     if (argument == "--") break;
     if (argument == "-h" || argument == "--help") {
       options.FAction = RecoverOptions::EAction::help;
+      return parsed;
+    }
+  }
+  for (const std::string& argument : arguments) {
+    if (argument == "--") break;
+    if (argument == "--version") {
+      options.FAction = RecoverOptions::EAction::version;
       return parsed;
     }
   }
@@ -53,7 +60,9 @@ ParsedArguments parseRecoverArguments(const std::vector<std::string>& arguments)
       argument.resize(equals);
       inlineValue = true;
     }
-    static const std::set<std::string> withValue = {"--types", "-t", "--threads", "--cache-mib", "--report"};
+    static const std::set<std::string> withValue = {"--types",     "-t",     "--threads", "--cache-mib",
+                                                    "--report",    "--log",  "--partition", "--offset",
+                                                    "--format",    "--fs-search"};
     const bool takesValue = withValue.count(argument) != 0;
     if (inlineValue && !takesValue) return fail(argument + " takes no value");
     if (takesValue && !inlineValue) {
@@ -79,6 +88,9 @@ ParsedArguments parseRecoverArguments(const std::vector<std::string>& arguments)
       options.FFileSystems = false;
     } else if (name == "--deleted-only") {
       options.FDeletedOnly = true;
+    } else if (name == "--fs-search") {
+      if (value != "quick" && value != "full") return fail("--fs-search takes quick or full: " + value);
+      options.FFsSearch = value == "quick" ? RecoverOptions::EFsSearch::quick : RecoverOptions::EFsSearch::full;
     } else if (name == "--no-reassembly") {
       options.FReassembly = false;
     } else if (name == "--threads") {
@@ -90,6 +102,24 @@ ParsedArguments parseRecoverArguments(const std::vector<std::string>& arguments)
     } else if (name == "--report") {
       if (value.empty()) return fail("--report needs a file name");
       options.FReport = value;
+    } else if (name == "--list-files") {
+      options.FListFiles = true;
+    } else if (name == "--format") {
+      if (value == "text") options.FListFormat = EListFormat::text;
+      else if (value == "jsonl") options.FListFormat = EListFormat::jsonl;
+      else if (value == "csv") options.FListFormat = EListFormat::csv;
+      else return fail("--format takes text, jsonl or csv: " + value);
+    } else if (name == "--partition") {
+      if (!parseNumber(value, 1, 4096, number)) return fail("--partition takes a whole number from 1 to 4096: " + value);
+      options.FPartition = static_cast<std::uint32_t>(number);
+    } else if (name == "--offset") {
+      if (!parseNumber(value, 0, UINT64_MAX, number)) return fail("--offset takes a byte offset: " + value);
+      options.FOffset = number;
+    } else if (name == "--log") {
+      if (value.empty()) return fail("--log needs a file name");
+      options.FLog = value;
+    } else if (name == "--verbose") {
+      options.FVerbose = true;
     } else if (name == "--quiet") {
       options.FQuiet = true;
     } else {
@@ -101,12 +131,19 @@ ParsedArguments parseRecoverArguments(const std::vector<std::string>& arguments)
     if (!positional.empty() || seen.size() > 1) return fail("--list and --list-types take nothing else");
     return parsed;
   }
-  if (positional.size() != 2) return fail(positional.size() < 2 ? "a source and an output folder are needed"
-                                                                : "too many arguments: " + positional[2]);
-  if (positional[0].empty() || positional[1].empty()) return fail("an empty path");
+  if (seen.count("--format") != 0 && !options.FListFiles) return fail("--format needs --list-files");
+  if (options.FListFiles && !options.FReport.empty()) return fail("--list-files writes no report");
+  const std::size_t needed = options.FListFiles ? 1 : 2;
+  if (positional.size() < needed)
+    return fail(options.FListFiles ? "a source is needed" : "a source and an output folder are needed");
+  if (positional.size() > needed) return fail("too many arguments: " + positional[needed]);
+  for (const std::string& path : positional)
+    if (path.empty()) return fail("an empty path");
+  if (options.FPartition && options.FOffset) return fail("--partition and --offset exclude each other");
   if (options.FDeletedOnly && !options.FFileSystems) return fail("--deleted-only needs the file-system part");
+  if (seen.count("--fs-search") != 0 && !options.FFileSystems) return fail("--fs-search needs the file-system part");
   options.FSource = positional[0];
-  options.FOutput = positional[1];
+  if (!options.FListFiles) options.FOutput = positional[1];
   return parsed;
 }
 

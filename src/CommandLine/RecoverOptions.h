@@ -1,6 +1,9 @@
 #pragma once
 
+#include "CommandLine/FileListing.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,7 +11,7 @@ namespace CommandLine {
 
 // What vx5-recover was asked to do, from its arguments.
 struct RecoverOptions {
-  enum class EAction { scan, listDevices, listTypes, help };
+  enum class EAction { scan, listDevices, listTypes, help, version };
   EAction FAction = EAction::scan;
   std::string FSource;  // an image file or a block device
   std::string FOutput;  // the output folder
@@ -18,10 +21,24 @@ struct RecoverOptions {
   std::vector<std::string> FTypes;
   bool FFileSystems = true;
   bool FDeletedOnly = false;
+  // --fs-search: quick, full; unset: quick, then full when it finds nothing.
+  enum class EFsSearch { whenNeeded, quick, full };
+  EFsSearch FFsSearch = EFsSearch::whenNeeded;
   bool FReassembly = true;
   unsigned FThreads = 0;       // 0: the program's choice
   std::uint32_t FCacheMiB = 0;  // 0: the engine's
   bool FQuiet = false;
+  // Scan only this partition (numbered as --list names them), or from this
+  // byte on; never both.
+  std::optional<std::uint32_t> FPartition;
+  std::optional<std::uint64_t> FOffset;
+  // List the files found on stdout, writing nothing (no output folder).
+  bool FListFiles = false;
+  EListFormat FListFormat = EListFormat::text;
+  // Log lines go to this new file instead of standard error; "": stderr.
+  std::string FLog;
+  // Debug lines too; else only warnings and errors.
+  bool FVerbose = false;
 };
 
 inline constexpr const char* defaultReportName = "vx5-report.xml";

@@ -12,6 +12,9 @@ VXApp::ScanOptions scanOptionsOf(const VX::Korvex& engine, const RecoverOptions&
   scan.FMode = VXApp::smContentOverlapping;
   scan.FFileSystems = options.FFileSystems;
   scan.FDeletedOnly = options.FDeletedOnly;
+  scan.FLayoutSearch = options.FFsSearch == RecoverOptions::EFsSearch::quick  ? VXApp::lsQuick
+                       : options.FFsSearch == RecoverOptions::EFsSearch::full ? VXApp::lsFull
+                                                                              : VXApp::lsWhenNeeded;
   scan.FReassembly = options.FReassembly;
   scan.FCacheBytes = options.FCacheMiB * 1024u * 1024u;
   if (!options.FTypes.empty()) {

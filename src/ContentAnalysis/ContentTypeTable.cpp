@@ -660,7 +660,7 @@ const ContentTypeDefinition contentTypeTable[contentTypeRowCount] = {
         .ScanFlags = ctfDisableWithinFile | ctfDefragmentable,
         .MinAllowedSize = 512ULL,
         .MaxAllowedSize = 34359738368ULL,
-        .FileTypes = {FileInf::ftMOV, FileInf::ftMP4, FileInf::ftM4B, FileInf::ftM4P, FileInf::ftM4V, FileInf::ftM4A, FileInf::ft3GP, FileInf::ft3G2, FileInf::ftSKM, FileInf::ftMSNV, FileInf::ftJP2, FileInf::ftJPM, FileInf::ftJPX, FileInf::ftF4V, FileInf::ftF4P, FileInf::ftF4A, FileInf::ftF4B, FileInf::ftMAF, FileInf::ftMJ2S, FileInf::ftMJP2, FileInf::ftCR3},
+        .FileTypes = {FileInf::ftMOV, FileInf::ftMP4, FileInf::ftM4B, FileInf::ftM4P, FileInf::ftM4V, FileInf::ftM4A, FileInf::ft3GP, FileInf::ft3G2, FileInf::ftSKM, FileInf::ftMSNV, FileInf::ftJP2, FileInf::ftJPM, FileInf::ftJPX, FileInf::ftF4V, FileInf::ftF4P, FileInf::ftF4A, FileInf::ftF4B, FileInf::ftMAF, FileInf::ftMJ2S, FileInf::ftMJP2, FileInf::ftCR3, FileInf::ftHEIC, FileInf::ftAVIF},
         .Options = {},
         .SearchPatterns = {},
     },
@@ -2749,6 +2749,21 @@ const ContentTypeDefinition contentTypeTable[contentTypeRowCount] = {
         .Options = {},
         .SearchPatterns = {},
     },
+    // 183 ContentRecognizerMatroska
+    {
+        .Name = "Matroska/WebM",
+        .Priority = 150,
+        .ValidationMethod = vmRecognizer,
+        .SizeCalculationMethod = scmRecognizer,
+        .Signatures = {{0, 4, {0x1A, 0x45, 0xDF, 0xA3}}},
+        .UseRecognizedName = 0,
+        .ScanFlags = ctfDisableWithinFile,
+        .MinAllowedSize = 512ULL,
+        .MaxAllowedSize = 68719476736ULL,
+        .FileTypes = {FileInf::ftMKV, FileInf::ftWEBM},
+        .Options = {},
+        .SearchPatterns = {},
+    },
 };
 
 const char* const contentTypeClassNames[contentTypeRowCount] = {
@@ -2935,6 +2950,7 @@ const char* const contentTypeClassNames[contentTypeRowCount] = {
     "ContentRecognizerWK4",
     "ContentRecognizerWRI",
     "ContentRecognizerZOO",
+    "ContentRecognizerMatroska",
 };
 
 }  // namespace ContentRecognition

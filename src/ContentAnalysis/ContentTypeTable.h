@@ -194,9 +194,10 @@ enum EContentTypeRow : std::uint32_t {
   ctrWK4 = 180,
   ctrWRI = 181,
   ctrZOO = 182,
+  ctrMatroska = 183,
 };
 
-inline constexpr std::uint32_t contentTypeRowCount = 183;
+inline constexpr std::uint32_t contentTypeRowCount = 184;
 
 // The definitions, indexed by EContentTypeRow; static and never written.
 extern const ContentTypeDefinition contentTypeTable[contentTypeRowCount];

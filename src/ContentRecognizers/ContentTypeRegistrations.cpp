@@ -28,6 +28,7 @@
 #include "ContentRecognizers/ContentRecognizerKodakDC2.h"
 #include "ContentRecognizers/ContentRecognizerKorgSong.h"
 #include "ContentRecognizers/ContentRecognizerMagicLantern.h"
+#include "ContentRecognizers/ContentRecognizerMatroska.h"
 #include "ContentRecognizers/ContentRecognizerMinoltaMRW.h"
 #include "ContentRecognizers/ContentRecognizerMPEG.h"
 #include "ContentRecognizers/ContentRecognizerMPEG3.h"
@@ -303,6 +304,8 @@ void ProgramContentTypes::registerAll() {
   addRow<ContentRecognizerWK4>(*this, ctrWK4);
   addRow<ContentRecognizerWRI>(*this, ctrWRI);
   addRow<ContentRecognizerZOO>(*this, ctrZOO);
+  // Rows added after the first table (tools/content-types-added.md).
+  addRow<ContentRecognizerMatroska>(*this, ctrMatroska);
 }
 
 }  // namespace ContentRecognition

@@ -71,6 +71,9 @@ EResult Korvex::setContentOverlapping(bool enabled) { return FImpl->setContentOv
 EResult Korvex::setDeletedFilesOnly(bool enabled) { return FImpl->setDeletedFilesOnly(enabled); }
 EResult Korvex::setLayoutAnalysisLevel(std::uint32_t level) { return FImpl->setLayoutAnalysisLevel(level); }
 EResult Korvex::setVolumeAnalysisLevel(std::uint32_t level) { return FImpl->setVolumeAnalysisLevel(level); }
+EResult Korvex::setFullLayoutSearchWhenNeeded(bool enabled, std::uint32_t seconds) {
+  return FImpl->setFullLayoutSearchWhenNeeded(enabled, seconds);
+}
 EResult Korvex::setMergedScan(bool enabled) { return FImpl->setMergedScan(enabled); }
 bool Korvex::isMergedScan() const { return FImpl->isMergedScan(); }
 

@@ -139,6 +139,10 @@ class Korvex {
   // three scans: deleted only with (1, 0); all files with (1, 1) and (2, 2).
   ErrorCodes::EResult setLayoutAnalysisLevel(std::uint32_t level);
   ErrorCodes::EResult setVolumeAnalysisLevel(std::uint32_t level);
+  // Off by default. On, a layout level below 2 that finds no file system is
+  // followed by the full search (level 2), which ends after `seconds` of
+  // its own work (pauses not counted) with what it has seen by then.
+  ErrorCodes::EResult setFullLayoutSearchWhenNeeded(bool enabled, std::uint32_t seconds = 600);
   // Off by default. On, with scan mode 0, a scan gives every file under its
   // own name where a file system still names it: first the file systems of
   // the device at the set layout and volume levels, then the content scan

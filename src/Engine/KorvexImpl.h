@@ -144,6 +144,7 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   ErrorCodes::EResult setDeletedFilesOnly(bool enabled);
   ErrorCodes::EResult setLayoutAnalysisLevel(std::uint32_t level);
   ErrorCodes::EResult setVolumeAnalysisLevel(std::uint32_t level);
+  ErrorCodes::EResult setFullLayoutSearchWhenNeeded(bool enabled, std::uint32_t seconds);
   ErrorCodes::EResult setMergedScan(bool enabled);
   bool isMergedScan() const { return FMergedScan; }
 
@@ -306,6 +307,8 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   bool FDeletedFilesOnly = false;
   std::uint32_t FLayoutAnalysisLevel = 1;
   std::uint32_t FVolumeAnalysisLevel = 0;
+  bool FFullLayoutSearchWhenNeeded = false;
+  std::uint32_t FFullLayoutSearchSeconds = 600;
   std::uint32_t FScanMode = 0;
   bool FMergedScan = false;
   // The running merged scan's state; null outside one.

@@ -27,9 +27,11 @@
 #include "Foundation/MutexLock.h"
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,20 +126,48 @@ EResult KorvexImpl::analyzeFileSystems(FileSystems::LayoutAnalyzer& layout, File
     LOG_DEBUG << "Layout analysis level " << FLayoutAnalysisLevel << " out of range";
     return resInvalidConfiguration;
   }
+  // A quick search that may be followed by the full one reports nothing:
+  // the full one's progress then runs through the phase from its start.
+  const bool mayWiden = FFullLayoutSearchWhenNeeded && FLayoutAnalysisLevel < 2;
   configureLayout(layout, layoutLevels[FLayoutAnalysisLevel]);
   EResult result = layout.prepare();
   if (result != resOK) return result;
 
-  // Phase 1: the layout.
-  while (layout.state() == FileSystems::lasRunning) {
-    if (FPaused) {
-      standInPause();
-      continue;
+  // Phase 1: the layout. `budget`: steady-clock time the walk may take
+  // before it ends with what it has seen (none: no bound).
+  const auto walkLayout = [&](bool reporting, std::optional<std::chrono::steady_clock::duration> budget) {
+    std::chrono::steady_clock::duration spent{};
+    while (layout.state() == FileSystems::lasRunning) {
+      if (FPaused) {
+        standInPause();
+        continue;
+      }
+      const auto before = std::chrono::steady_clock::now();
+      EResult stepped = layout.step();
+      spent += std::chrono::steady_clock::now() - before;
+      if (stopRequested()) stepped = stopResult();
+      if (stepped != resOK) return stepped;
+      if (budget && spent >= *budget) {
+        LOG_WARNING << "The full layout search ends at sector " << layout.currentProgress() << " of "
+                    << layout.endProgress() << ": its time bound of " << FFullLayoutSearchSeconds << " s is spent";
+        layout.finishEarly();
+        budget.reset();
+      }
+      if (reporting) report(layout.currentProgress(), layout.endProgress(), 0);
     }
-    result = layout.step();
-    if (stopRequested()) result = stopResult();
+    return resOK;
+  };
+  result = walkLayout(!mayWiden, std::nullopt);
+  if (result != resOK) return result;
+  if (mayWiden && layout.fileSystemCount() == 0) {
+    LOG_INFO << "The quick layout search found no file system; the full search runs (at most "
+             << FFullLayoutSearchSeconds << " s)";
+    layout.reset();
+    configureLayout(layout, layoutLevels[2]);
+    result = layout.prepare();
     if (result != resOK) return result;
-    report(layout.currentProgress(), layout.endProgress(), 0);
+    result = walkLayout(true, std::chrono::seconds(FFullLayoutSearchSeconds));
+    if (result != resOK) return result;
   }
   if (layout.fileSystemCount() == 0) {
     LOG_DEBUG << "No file system found";

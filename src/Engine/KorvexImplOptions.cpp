@@ -270,6 +270,13 @@ EResult KorvexImpl::setLayoutAnalysisLevel(std::uint32_t level) {
   return resOK;
 }
 
+EResult KorvexImpl::setFullLayoutSearchWhenNeeded(bool enabled, std::uint32_t seconds) {
+  if (scanning()) return resBusy;
+  FFullLayoutSearchWhenNeeded = enabled;
+  FFullLayoutSearchSeconds = seconds;
+  return resOK;
+}
+
 EResult KorvexImpl::setVolumeAnalysisLevel(std::uint32_t level) {
   if (scanning()) return resBusy;
   FVolumeAnalysisLevel = level;

@@ -18,13 +18,16 @@ struct Family {
 // programs write them; the first of each row names the family. TIFF-based
 // camera raw formats are TIFF to a content scan that does not know the
 // maker's variant, MP4 and its relatives are QuickTime, Office files are OLE
-// or ZIP containers.
-const std::array<Family, 16> kFamilies = {{
+// or ZIP containers. HEIF and AVIF pictures have types of their own, apart
+// from the movies, and so do Matroska and WebM.
+const std::array<Family, 18> kFamilies = {{
     {"jpg", {"jpg", "jpeg", "jpe", "jfif", "jfi", "thm", "mpo"}},
     {"tif", {"tif", "tiff", "dng", "cr2", "nef", "nrw", "arw", "sr2", "srf", "pef", "orf", "rw2", "erf", "kdc",
              "dcr", "3fr", "mos", "mef", "iiq", "fff", "raw"}},
     {"mov", {"mov", "qt", "mp4", "m4v", "3gp", "3g2", "3gpp", "m4a", "m4b", "m4p", "f4v", "f4p", "f4a", "f4b",
-             "mqv", "lrv", "cr3", "crm", "heic", "heif", "avif"}},
+             "mqv", "lrv", "cr3", "crm"}},
+    {"heic", {"heic", "heif", "hif", "avif", "heics", "avifs"}},
+    {"mkv", {"mkv", "webm", "mka", "mk3d"}},
     {"mpg", {"mpg", "mpeg", "mpe", "m1v", "m2v", "m2p", "mpv", "vob", "mod", "tod"}},
     {"mts", {"mts", "m2ts", "m2t", "ts", "tsv"}},
     {"riff", {"riff", "avi", "wav", "rmi", "ani", "webp", "dls", "qcp"}},

@@ -275,9 +275,13 @@ enum EFileType : std::uint32_t {
   ftWK4 = 263,
   ftWRI = 264,
   ftZOO = 265,
-  ftNotSet = 266,
+  ftHEIC = 266,
+  ftAVIF = 267,
+  ftMKV = 268,
+  ftWEBM = 269,
+  ftNotSet = 270,
 };
 
-inline constexpr std::uint32_t fileTypeCount = 266;
+inline constexpr std::uint32_t fileTypeCount = 270;
 
 }  // namespace FileInf

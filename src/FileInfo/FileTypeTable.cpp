@@ -274,6 +274,10 @@ constexpr const char* fileTypeNames[fileTypeCount] = {
     "WK4",                // 263
     "WRI",                // 264
     "ZOO",                // 265
+    "HEIC",               // 266
+    "AVIF",               // 267
+    "MKV",                // 268
+    "WEBM",               // 269
 };
 
 // category, name, description, extension
@@ -544,6 +548,10 @@ constexpr FileTypeInfo fileTypeTable[fileTypeCount] = {
     {fcDocument, "WK4", "Lotus 1-2-3 WK4", "wk4"},  // 263
     {fcDocument, "WRI", "Microsoft Write", "wri"},  // 264
     {fcArchive, "ZOO", "ZOO Archive", "zoo"},  // 265
+    {fcImage, "HEIC", "HEIF/HEIC Image", "heic"},  // 266
+    {fcImage, "AVIF", "AVIF Image", "avif"},  // 267
+    {fcVideo, "MKV", "Matroska Video", "mkv"},  // 268
+    {fcVideo, "WEBM", "WebM Video", "webm"},  // 269
 };
 
 }  // namespace FileInf

@@ -12,6 +12,7 @@ std::uint64_t LayoutAnalyzer::getOption(ELayoutAnalyzerOption option) const { re
 ErrorCodes::EResult LayoutAnalyzer::prepare() { return FImpl->prepare(); }
 ErrorCodes::EResult LayoutAnalyzer::step() { return FImpl->step(); }
 void LayoutAnalyzer::reset() { FImpl->reset(); }
+void LayoutAnalyzer::finishEarly() { FImpl->finishEarly(); }
 std::uint64_t LayoutAnalyzer::currentProgress() const { return FImpl->currentProgress(); }
 std::uint64_t LayoutAnalyzer::endProgress() const { return FImpl->endProgress(); }
 ELayoutAnalyzerState LayoutAnalyzer::state() const { return FImpl->state(); }

@@ -63,6 +63,10 @@ class LayoutAnalyzer {
   ErrorCodes::EResult step();
   // Back to idle, default options, no records.
   void reset();
+  // Ends the walk where it is: the next step finishes with what was seen so
+  // far (the full scan rebuilds file systems from the sectors it has read).
+  // Nothing unless running.
+  void finishEarly();
 
   std::uint64_t currentProgress() const;
   std::uint64_t endProgress() const;

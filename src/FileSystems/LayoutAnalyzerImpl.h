@@ -39,6 +39,9 @@ class LayoutAnalyzerImpl : public Utils::DataViewDelegate {
   ErrorCodes::EResult prepare();
   ErrorCodes::EResult step();
   void reset();
+  void finishEarly() {
+    if (FState == lasRunning && FCurrentBlock < FEndBlock) FEndBlock = FCurrentBlock;
+  }
 
   std::uint64_t currentProgress() const { return FCurrentBlock < FEndBlock ? FCurrentBlock : FEndBlock; }
   std::uint64_t endProgress() const { return FEndBlock; }

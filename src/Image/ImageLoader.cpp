@@ -172,11 +172,16 @@ EImageParseResult ImageLoader::load(const std::string& fileName, FileInf::EFileT
   FFit = fit;
   if (fileType == FileInf::ftUnknown) return iprUnsupported;
   const std::uint32_t category = FileInf::getFileTypeInfo(fileType).category;
-  if (category == FileInf::fcVideo) {
+  // HEIF and AVIF pictures are coded as movie frames are (HEVC, AV1), by
+  // decoders as exposed to hostile bytes as FFmpeg's: they run in the same
+  // confined helper, never in this process.
+  const bool heif = fileType == FileInf::ftHEIC || fileType == FileInf::ftAVIF;
+  if (category == FileInf::fcVideo || heif) {
     lockFile(fileName);
     const MovieFrameReader reader(movieHelperPath(FConverterPath));
     const std::uint32_t side = mode == modeThumbnail ? movieThumbnailSide : movieImageSide;
-    const EImageParseResult result = FCanceled ? iprFailed : reader.read(fileName, side, *picture, FCanceled);
+    const auto source = heif ? MovieFrameReader::ESource::HeifPicture : MovieFrameReader::ESource::Movie;
+    const EImageParseResult result = FCanceled ? iprFailed : reader.read(fileName, side, *picture, FCanceled, source);
     unlockFile(fileName);
     return result;
   }

@@ -24,8 +24,9 @@ class ImageData;
 // Decodes the picture of a found file into an ImageData, by its file type either
 // through the picture library (WxPicture) or through the external raw converter
 // "VazArad" (a child process writing a binary PPM or a JPEG stream to its
-// standard output); a movie's picture comes from the helper vx5-movie-frame
-// beside the converter (MovieFrameReader). One loader per producer thread; all
+// standard output); a movie's picture, and a HEIF or AVIF picture's, comes
+// from the confined helper vx5-movie-frame beside the converter
+// (MovieFrameReader). One loader per producer thread; all
 // loaders of the process share one set of the files being decoded, so no file
 // is decoded twice at once.
 class ImageLoader {

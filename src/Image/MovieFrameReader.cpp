@@ -51,12 +51,13 @@ bool parseHeader(const std::vector<std::uint8_t>& output, PpmHeader& header) {
 void MovieFrameReader::log(Log::ObjectLogger&) const {}
 
 EImageParseResult MovieFrameReader::read(const std::string& fileName, std::uint32_t maxSide, ImageData& picture,
-                                         const std::atomic<bool>& canceled) const {
+                                         const std::atomic<bool>& canceled, ESource source) const {
   picture.clear();
   Utils::Process helper;
   helper.setExecutable(FHelperPath);
   helper.addArgument("-s");
   helper.addArgument(std::to_string(maxSide));
+  if (source == ESource::HeifPicture) helper.addArgument("--heif");
   helper.addArgument(fileName);
   LOG_DEBUG << "Movie: " << fileName;
   if (!helper.start()) return iprFailed;

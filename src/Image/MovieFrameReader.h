@@ -16,7 +16,8 @@ namespace Image {
 class ImageData;
 
 // Runs the movie picture helper (vx5-movie-frame, beside the program) on one
-// file and reads the binary PPM it writes. The helper is a child process, so a
+// file and reads the binary PPM it writes; a HEIF or AVIF picture goes
+// through the same helper (its --heif mode, libheif instead of FFmpeg). The helper is a child process, so a
 // decoder that crashes or hangs on a damaged or hostile movie takes only it
 // down: it is killed at the time-out or on cancel, and its output is taken
 // only when it ends with status 0 and is exactly one PPM below the loader's
@@ -26,6 +27,9 @@ public:
   static constexpr const char* helperName = "vx5-movie-frame";
   static constexpr std::chrono::milliseconds defaultTimeout{15000};
 
+  // What the file holds: a movie, or a HEIF/AVIF picture.
+  enum class ESource { Movie, HeifPicture };
+
   explicit MovieFrameReader(std::string helperPath, std::chrono::milliseconds timeout = defaultTimeout)
       : FHelperPath(std::move(helperPath)), FTimeout(timeout) {}
 
@@ -33,7 +37,7 @@ public:
   // fitted by the helper into a square of maxSide; otherwise Failed with the
   // picture cleared.
   EImageParseResult read(const std::string& fileName, std::uint32_t maxSide, ImageData& picture,
-                         const std::atomic<bool>& canceled) const;
+                         const std::atomic<bool>& canceled, ESource source = ESource::Movie) const;
 
   void log(Log::ObjectLogger& logger) const;
 

@@ -42,7 +42,9 @@ ErrorCodes::EResult applyScanOptions(VX::Korvex& engine, const ScanOptions& opti
   if (fileSystemMode || merged) {
     const Levels levels = levelsOf(options.FMode);
     keep(engine.setDeletedFilesOnly(options.FDeletedOnly));
-    keep(engine.setLayoutAnalysisLevel(levels.FLayout));
+    const bool full = options.FLayoutSearch == lsFull || levels.FLayout >= 2;
+    keep(engine.setLayoutAnalysisLevel(full ? 2 : levels.FLayout));
+    keep(engine.setFullLayoutSearchWhenNeeded(!full && options.FLayoutSearch == lsWhenNeeded));
     keep(engine.setVolumeAnalysisLevel(levels.FVolume));
   }
   // A file-system mode does not reassemble; the switch stays for the next

@@ -23,6 +23,15 @@ enum EScanMode : int {
   smFileSystemExtended = 4,
 };
 
+// How far the file systems' layout is searched: the quick search (the first
+// sectors and what they point to) followed by the full one (every sector)
+// when it finds no file system; the quick one alone; the full one.
+enum ELayoutSearch : int {
+  lsWhenNeeded = 0,
+  lsQuick = 1,
+  lsFull = 2,
+};
+
 // What one scan looks for. The wizard, its benchmark and vx5-scan set the
 // engine up through applyScanOptions and nowhere else, so that they scan
 // alike.
@@ -39,6 +48,9 @@ struct ScanOptions {
   // Only files whose entry is marked deleted (file-system modes and the
   // merged scan's named files).
   bool FDeletedOnly = false;
+  // With the file systems: how their layout is searched (the extended
+  // file-system mode searches fully whatever this says).
+  int FLayoutSearch = lsWhenNeeded;
   bool FReassembly = true;
   // Bytes, a power of two; 0: from the card's cluster size.
   std::uint32_t FReassemblyUnit = 0;

@@ -35,8 +35,8 @@ class UserSettings;
 // only.
 class TypeChoice {
  public:
-  // Meta-information lists cover the file types 0..265.
-  static constexpr int metaInfoTypeCount = 266;
+  // Meta-information lists cover every file type of the table.
+  static constexpr int metaInfoTypeCount = static_cast<int>(FileInf::fileTypeCount);
 
   TypeChoice(VX::Korvex& engine, Application::Controller& app, UserSettings& settings);
   ~TypeChoice();

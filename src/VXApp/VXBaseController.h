@@ -70,8 +70,8 @@ void appendEndingSlash(std::wstring& path);
 class VXBaseController : public Application::GUIController {
  public:
   static constexpr int categoryCount = dataTypeCategoryCount;
-  // Meta-information lists cover the file types 0..265.
-  static constexpr int metaInfoTypeCount = 266;
+  // Meta-information lists cover every file type of the table.
+  static constexpr int metaInfoTypeCount = static_cast<int>(FileInf::fileTypeCount);
 
   VXBaseController(const char* debugBasePath, const char* oemFileName);
   VXBaseController(const char* debugBasePath, const char* oemFileName, const Application::SystemFacts& facts);

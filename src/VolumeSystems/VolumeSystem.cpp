@@ -12,6 +12,8 @@ const char* volumeSystemName(EVolumeSystem format) {
       return "Unknown";
     case vsMBR:
       return "MBR";
+    case vsGPT:
+      return "GPT";
   }
   return "<Unknown>";
 }

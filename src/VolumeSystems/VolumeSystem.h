@@ -13,9 +13,10 @@ namespace VolumeSystems {
 enum EVolumeSystem : std::uint32_t {
   vsUnknown = 0,
   vsMBR = 1,  // the PC partition table, with the EBR chains of its extended partitions
+  vsGPT = 2,  // the GUID partition table behind its protective MBR
 };
 
-// "Unknown", "MBR"; "<Unknown>" for a value outside the type.
+// "Unknown", "MBR", "GPT"; "<Unknown>" for a value outside the type.
 const char* volumeSystemName(EVolumeSystem format);
 std::ostream& operator<<(std::ostream& stream, EVolumeSystem format);
 
@@ -23,9 +24,9 @@ std::ostream& operator<<(std::ostream& stream, EVolumeSystem format);
 // the view the system was read from.
 struct VolumeInfo {
   Utils::Extent Sectors;          // never empty
-  std::uint32_t Type = 0;         // the table's type code (MBR: the partition type byte)
+  std::uint32_t Type = 0;         // MBR: the partition type byte; GPT: 0 (its type GUID is in its entry)
   bool Active = false;            // MBR: the boot flag
-  std::uint64_t TableSector = 0;  // the sector whose table lists it (MBR or EBR)
+  std::uint64_t TableSector = 0;  // the sector whose table lists it (MBR, EBR, the GPT header taken)
 };
 
 // A partition table as read: the volumes it lists, in table order, and the

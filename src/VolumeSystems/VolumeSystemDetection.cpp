@@ -1,5 +1,8 @@
 #include "VolumeSystems/VolumeSystemDetection.h"
 
+#include "BlockIO/DataView.h"
+#include "Foundation/SaturatingMath.h"
+#include "VolumeSystems/GptVolumeSystem.h"
 #include "VolumeSystems/MbrVolumeSystem.h"
 
 #include <ostream>
@@ -8,12 +11,26 @@ namespace VolumeSystems {
 
 namespace {
 
+// A protective MBR (an entry of type 0xEE) is declined when the GPT it
+// protects reads, hybrid or not: that GPT is the disk's table. Without a
+// readable GPT, the MBR's own entries are all there is.
 std::unique_ptr<VolumeSystem> openMbr(Utils::DataView& view, std::uint64_t sector) {
-  return MbrVolumeSystem::open(view, sector);
+  std::unique_ptr<MbrVolumeSystem> mbr = MbrVolumeSystem::open(view, sector);
+  if (mbr == nullptr) return nullptr;
+  const auto offset = Utils::checkedMul(sector, std::uint64_t{512});
+  if (offset && GptVolumeSystem::isProtectiveMbr(view.atpnothrow<std::uint8_t>(*offset, 512)) &&
+      GptVolumeSystem::open(view, sector) != nullptr)
+    return nullptr;
+  return mbr;
+}
+
+std::unique_ptr<VolumeSystem> openGpt(Utils::DataView& view, std::uint64_t sector) {
+  return GptVolumeSystem::open(view, sector);
 }
 
 constexpr VolumeSystemFormat kVolumeSystemFormats[] = {
     {vsMBR, openMbr},
+    {vsGPT, openGpt},
 };
 
 }  // namespace

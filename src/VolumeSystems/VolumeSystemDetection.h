@@ -28,8 +28,8 @@ std::span<const VolumeSystemFormat> volumeSystemFormats();
 // What a detection found: no format, one, or several formats that each read
 // a table at the same place. Several is a result of its own: no format is
 // chosen then, since taking either one's volumes could name the other's
-// data wrongly (a GPT disk's protective MBR is the known case; its row must
-// settle that before the GPT row joins the table).
+// data wrongly. A GPT disk's protective or hybrid MBR is settled in the MBR
+// row, which declines it when the GPT behind it reads.
 enum EVolumeSystemMatch : std::uint32_t {
   vmNone = 0,
   vmOne = 1,

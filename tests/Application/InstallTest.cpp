@@ -40,7 +40,7 @@ TEST(InstallTest, InstallsEveryFileAndTheInstalledProgramFindsItsShareFolderAndC
   for (const char* file : {"share/vx5/VX5.OEM", "share/vx5/lng/en.lng", "share/vx5/lng/functions.lua",
                            "share/vx5/help/index.html", "share/vx5/help/License.html", "share/vx5/icons/vx5-256.png"})
     EXPECT_TRUE(Files::isFile(prefix + "/" + file)) << file;
-  EXPECT_TRUE(Files::isFile(prefix + "/share/man/man1/vx5-recover.1"));
+  for (const char* page : {"vx5.1", "vx5-recover.1"}) EXPECT_TRUE(Files::isFile(prefix + "/share/man/man1/" + page)) << page;
   // The recovery without a display loads no GUI library.
   std::string dynamic;
   ASSERT_EQ(TestKit::runToolWithIO({"readelf", "-d", "-W", prefix + "/bin/vx5-recover"}, "", dynamic), 0);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <vector>
 #include <signal.h>
 #include "VX5BuildPaths.h"
 
@@ -64,22 +65,24 @@ std::map<std::string, Listed> readReport(const std::string& path) {
     const TiXmlElement* e = parent->FirstChildElement(name);
     return e != nullptr && e->GetText() != nullptr ? std::string(e->GetText()) : std::string();
   };
-  // Each fileobject sits in the volume element of its file system.
+  // Each file system's files sit in its volume element.
+  std::vector<const TiXmlElement*> files;
   for (const TiXmlElement* volume = document.RootElement()->FirstChildElement("volume"); volume != nullptr;
-       volume = volume->NextSiblingElement("volume")) {
+       volume = volume->NextSiblingElement("volume"))
     for (const TiXmlElement* file = volume->FirstChildElement("fileobject"); file != nullptr;
-         file = file->NextSiblingElement("fileobject")) {
-      Listed entry;
-      entry.FState = text(file, "vx5:state");
-      entry.FSaved = text(file, "vx5:saved");
-      if (const TiXmlElement* relation = file->FirstChildElement("vx5:relation")) {
-        entry.FRelation = relation->Attribute("kind") != nullptr ? relation->Attribute("kind") : "";
-        entry.FRelated = relation->GetText() != nullptr ? relation->GetText() : "";
-      }
-      const std::string original = text(file, "vx5:original_path");
-      if (!original.empty()) {
-        EXPECT_TRUE(listed.emplace(original, entry).second) << "twice: " << original;
-      }
+         file = file->NextSiblingElement("fileobject"))
+      files.push_back(file);
+  for (const TiXmlElement* file : files) {
+    Listed entry;
+    entry.FState = text(file, "vx5:state");
+    entry.FSaved = text(file, "vx5:saved");
+    if (const TiXmlElement* relation = file->FirstChildElement("vx5:relation")) {
+      entry.FRelation = relation->Attribute("kind") != nullptr ? relation->Attribute("kind") : "";
+      entry.FRelated = relation->GetText() != nullptr ? relation->GetText() : "";
+    }
+    const std::string original = text(file, "vx5:original_path");
+    if (!original.empty()) {
+      EXPECT_TRUE(listed.emplace(original, entry).second) << "twice: " << original;
     }
   }
   return listed;

@@ -43,6 +43,13 @@ INSTANTIATE_TEST_SUITE_P(Arguments, AcceptedArgumentsTest, ::testing::Values(
     EXPECT_EQ(o.FThreads, 0u);
     EXPECT_FALSE(o.FQuiet);
     EXPECT_EQ(o.FReport, "");
+    EXPECT_EQ(o.FFsSearch, RecoverOptions::EFsSearch::whenNeeded);
+  }},
+  AcceptedCase{"FsSearchQuick", {"--fs-search", "quick", "a", "b"}, [](const RecoverOptions& o) {
+    EXPECT_EQ(o.FFsSearch, RecoverOptions::EFsSearch::quick);
+  }},
+  AcceptedCase{"FsSearchFull", {"--fs-search=full", "a", "b"}, [](const RecoverOptions& o) {
+    EXPECT_EQ(o.FFsSearch, RecoverOptions::EFsSearch::full);
   }},
   AcceptedCase{"EveryOption", {"--types", "ExifJPEG,,PNG", "--no-reassembly", "--deleted-only", "--threads", "4",
                                "--cache-mib=128", "--report", "r.xml", "-q", "/dev/sdb", "out"},
@@ -55,6 +62,23 @@ INSTANTIATE_TEST_SUITE_P(Arguments, AcceptedArgumentsTest, ::testing::Values(
     EXPECT_EQ(o.FReport, "r.xml");
     EXPECT_TRUE(o.FQuiet);
     EXPECT_EQ(o.FSource, "/dev/sdb");
+  }},
+  AcceptedCase{"LogFileAndVerbose", {"--log=run.log", "--verbose", "a", "b"}, [](const RecoverOptions& o) {
+    EXPECT_EQ(o.FLog, "run.log");
+    EXPECT_TRUE(o.FVerbose);
+  }},
+  AcceptedCase{"Partition", {"--partition", "2", "a", "b"}, [](const RecoverOptions& o) {
+    EXPECT_EQ(o.FPartition, std::optional<std::uint32_t>(2));
+    EXPECT_FALSE(o.FOffset.has_value());
+  }},
+  AcceptedCase{"Offset", {"--offset=1048576", "a", "b"}, [](const RecoverOptions& o) {
+    EXPECT_EQ(o.FOffset, std::optional<std::uint64_t>(1048576));
+  }},
+  AcceptedCase{"ListFilesTakesASourceOnly", {"--list-files", "--format=csv", "card.img"}, [](const RecoverOptions& o) {
+    EXPECT_TRUE(o.FListFiles);
+    EXPECT_EQ(o.FListFormat, CommandLine::EListFormat::csv);
+    EXPECT_EQ(o.FSource, "card.img");
+    EXPECT_EQ(o.FOutput, "");
   }},
   AcceptedCase{"ContentOnly", {"--no-file-systems", "-t", "PNG", "a", "b"}, [](const RecoverOptions& o) {
     EXPECT_FALSE(o.FFileSystems);
@@ -69,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(Arguments, AcceptedArgumentsTest, ::testing::Values(
   }},
   AcceptedCase{"HelpWinsOverAnythingElse", {"x", "--help", "--no-such"}, [](const RecoverOptions& o) {
     EXPECT_EQ(o.FAction, RecoverOptions::EAction::help);
+  }},
+  AcceptedCase{"VersionWinsOverAllButHelp", {"x", "--version", "--no-such"}, [](const RecoverOptions& o) {
+    EXPECT_EQ(o.FAction, RecoverOptions::EAction::version);
   }}),
   [](const auto& i) { return std::string(i.param.FName); });
 
@@ -93,6 +120,14 @@ INSTANTIATE_TEST_SUITE_P(Arguments, RefusedArgumentsTest, ::testing::Values(
   RefusedCase{"EmptyPath", {"", "out"}, "an empty path"},
   RefusedCase{"UnknownOption", {"--fast", "a", "b"}, "unknown option --fast"},
   RefusedCase{"ValueMissing", {"a", "b", "--types"}, "--types needs a value"},
+  RefusedCase{"LogWithoutName", {"--log=", "a", "b"}, "--log needs a file name"},
+  RefusedCase{"PartitionZero", {"--partition", "0", "a", "b"}, "--partition takes"},
+  RefusedCase{"OffsetNegative", {"--offset=-512", "a", "b"}, "--offset takes"},
+  RefusedCase{"PartitionAndOffset", {"--partition", "1", "--offset", "0", "a", "b"}, "exclude each other"},
+  RefusedCase{"ListFilesWithAFolder", {"--list-files", "a", "b"}, "too many arguments: b"},
+  RefusedCase{"ListFilesWithAReport", {"--list-files", "--report", "r.xml", "a"}, "--list-files writes no report"},
+  RefusedCase{"FormatAlone", {"--format", "csv", "a", "b"}, "--format needs --list-files"},
+  RefusedCase{"FormatUnknown", {"--list-files", "--format", "xml", "a"}, "--format takes text, jsonl or csv"},
   RefusedCase{"NoTypes", {"--types", ",", "a", "b"}, "--types names no file type"},
   RefusedCase{"CacheZero", {"--cache-mib", "0", "a", "b"}, "--cache-mib takes"},
   RefusedCase{"CacheWraps", {"--cache-mib", "4294967297", "a", "b"}, "--cache-mib takes"},
@@ -104,6 +139,9 @@ INSTANTIATE_TEST_SUITE_P(Arguments, RefusedArgumentsTest, ::testing::Values(
   RefusedCase{"ValueOnASwitch", {"--quiet=yes", "a", "b"}, "--quiet takes no value"},
   RefusedCase{"DeletedOnlyWithoutFileSystems", {"--deleted-only", "--no-file-systems", "a", "b"},
               "--deleted-only needs the file-system part"},
+  RefusedCase{"FsSearchUnknown", {"--fs-search", "deep", "a", "b"}, "--fs-search takes quick or full: deep"},
+  RefusedCase{"FsSearchWithoutFileSystems", {"--fs-search", "full", "--no-file-systems", "a", "b"},
+              "--fs-search needs the file-system part"},
   RefusedCase{"ListWithPaths", {"--list", "a"}, "--list and --list-types take nothing else"}),
   [](const auto& i) { return std::string(i.param.FName); });
 

@@ -68,6 +68,73 @@ TEST(ProgressLineTest, RedrawsOneLineAndEndsIt) {
   }
 }
 
+// A merged scan: the engine counts the device twice (end 2000 MB), the
+// file-system pass as the first half. Weighed by the bytes read (100 MB/s
+// on average), the file-system pass that read 10 MB by halfway through its
+// half shows about 1 %, not 25 %; the content pass then runs over the
+// rest, and the figures never go back.
+struct WeighCase {
+  const char* FName;
+  CommandLine::ScanPosition FPosition;
+  double FSeconds;
+  double FPercent;
+};
+
+TEST(PassWeightingTest, WeighsEachPassByTheBytesItReads) {
+  constexpr std::uint64_t MB = 1000000;
+  CommandLine::PassWeighting weighting(true);
+  const WeighCase steps[] = {
+    //                    position      end        now       total     files
+    {"Start",             {0,           2000 * MB, 0,        0,        0}, 0.0, 0.0},
+    {"FileSystemsHalf",   {500 * MB,    2000 * MB, 0,        100 * MB, 0}, 0.1, 100.0 * 10 / 1020},
+    // A slower stretch would make it go back: it holds.
+    {"HeldNotBack",       {510 * MB,    2000 * MB, 0,        100 * MB, 0}, 0.09, 100.0 * 10 / 1020},
+    {"ContentBegins",     {1000 * MB,   2000 * MB, 0,        100 * MB, 0}, 0.2, 100.0 * 20 / 1020},
+    {"ContentHalf",       {1500 * MB,   2000 * MB, 0,        100 * MB, 3}, 5.2, 100.0 * 520 / 1020},
+    {"End",               {2000 * MB,   2000 * MB, 0,        100 * MB, 5}, 10.2, 100.0},
+  };
+  for (const WeighCase& step : steps) {
+    SCOPED_TRACE(step.FName);
+    const CommandLine::ScanPosition weighed = weighting.weigh(step.FPosition, step.FSeconds);
+    EXPECT_NEAR(CommandLine::progressFigures(weighed).FPercent, step.FPercent, 0.01);
+    EXPECT_EQ(weighed.FFiles, step.FPosition.FFiles);
+  }
+  // What is left is in bytes still to read: 0.5 s at 100 MB/s halfway through
+  // the content pass of the steps above would be 500 MB.
+  CommandLine::PassWeighting again(true);
+  (void)again.weigh({1000 * MB, 2000 * MB, 0, 100 * MB, 0}, 0.2);
+  const CommandLine::ProgressFigures half = CommandLine::progressFigures(again.weigh({1500 * MB, 2000 * MB, 0, 100 * MB, 0}, 5.2));
+  ASSERT_TRUE(half.FSecondsLeft.has_value());
+  EXPECT_EQ(*half.FSecondsLeft, 5u);
+  // One pass (the content scan alone): the engine's figures as they are.
+  CommandLine::PassWeighting single(false);
+  const CommandLine::ScanPosition plain = single.weigh({500, 2000, 7, 9, 1}, 3.0);
+  EXPECT_EQ(plain.FPosition, 500u);
+  EXPECT_EQ(plain.FEnd, 2000u);
+}
+
+// The last line gives the run's final count of files, which the summary
+// also gives, and 100 % for a scan that completed; a stopped one keeps its
+// percent.
+TEST(ProgressLineTest, EndsWithTheFinalCount) {
+  for (const bool completed : {true, false}) {
+    SCOPED_TRACE(completed);
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    ASSERT_NE(out, nullptr);
+    CommandLine::ProgressLine line(out, true, std::chrono::hours(1));
+    line.show({90, 100, 1, 1, 63});
+    line.finish(64, completed);
+    std::fclose(out);
+    const std::string written(text, size);
+    std::free(text);
+    const std::string last = written.substr(written.rfind('\r'));
+    EXPECT_EQ(last, "\r" + CommandLine::progressText(CommandLine::progressFigures({completed ? 100u : 90u, 100, 1, 1, 64})) +
+                        "\033[K\n");
+  }
+}
+
 }  // namespace
 
 }  // namespace ScanProgressTestFile

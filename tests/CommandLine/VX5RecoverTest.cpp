@@ -25,12 +25,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <thread>
 #include "VX5BuildPaths.h"
 
@@ -333,6 +335,42 @@ TEST(ProgressTest, RedrawsOneLineOnATerminalOnly) {
   EXPECT_EQ(quiet.out.find("MB/s"), std::string::npos) << quiet.out;
 }
 
+// Each progress line's percent ("\r  12.3%  ...") and file count, in order.
+std::vector<std::pair<double, std::uint64_t>> progressLines(const std::string& terminal) {
+  std::vector<std::pair<double, std::uint64_t>> lines;
+  for (std::size_t at = terminal.find('\r'); at != std::string::npos; at = terminal.find('\r', at + 1)) {
+    double percent = 0;
+    unsigned long long files = 0;
+    double rate = 0;
+    if (std::sscanf(terminal.c_str() + at, "\r%lf%% %lf MB/s %llu file", &percent, &rate, &files) == 3)
+      lines.emplace_back(percent, files);
+  }
+  return lines;
+}
+
+// The line never goes back over the two passes, and its last line has the
+// summary's count of files written, at 100 %. (How the passes are weighed is
+// PassWeightingTest's: when the engine's first event comes depends on the
+// machine's speed.)
+TEST(ProgressTest, WeighsThePassesAndEndsWithTheSummarysCount) {
+  const std::unique_ptr<CardHistory> card = makeCard(true);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  TestKit::TempDir dir;
+  const ProgramRun run = runOnTerminal({card->path(), dir.file("out")});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  const std::vector<std::pair<double, std::uint64_t>> lines = progressLines(run.out);
+  ASSERT_GE(lines.size(), 2u) << run.out;
+  for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_GE(lines[i].first, lines[i - 1].first) << run.out;
+  EXPECT_EQ(lines.back().first, 100.0);
+  unsigned long long written = 0;
+  const std::size_t summary = run.out.find(" files written, ");
+  ASSERT_NE(summary, std::string::npos) << run.out;
+  const std::size_t lineStart = run.out.rfind('\n', summary) + 1;
+  ASSERT_EQ(std::sscanf(run.out.c_str() + lineStart, "%llu", &written), 1) << run.out;
+  EXPECT_GT(written, 0u);
+  EXPECT_EQ(lines.back().second, written);
+}
+
 // SIGINT and SIGTERM stop the scan: exit 130, every file written whole, the
 // report written and saying so.
 class StopSignalTest : public ::testing::TestWithParam<int> {};
@@ -487,6 +525,144 @@ TEST(PartitionedCardTest, VolumeSaysItsOffsetAndFileSystem) {
   EXPECT_EQ(named->volumeOffset, "1048576");
   EXPECT_EQ(named->runs.front().first, (1u << 20) + card->files().front().Clusters.front().first);
   EXPECT_EQ(TestKit::readFileBytes(out + "/" + named->savedPath), canon);
+}
+
+// Two FAT volumes behind an MBR (made by mkfs.vfat and mcopy): A.JPG on
+// partition 1 at 1 MiB, B.JPG on partition 2 at 9 MiB. --partition and
+// --offset scan only theirs, byte runs still counted from the image's
+// start; a partition the table lacks or an offset off a sector is refused.
+TEST(ScanRangeTest, PartitionOrOffsetScansOnlyThatPart) {
+  TestKit::TempDir dir;
+  const std::string canon = TestKit::samplePath("Canon.jpg");
+  const std::string apple = TestKit::samplePath("Apple.jpg");
+  const std::string image = dir.file("disk.img");
+  {
+    Bytes mbr(1 << 20, 0);
+    for (const std::uint32_t slot : {0u, 1u}) {
+      const std::uint32_t start = 2048 + slot * 16384;
+      mbr[446 + 16 * slot + 4] = 0x01;  // FAT12, as mkfs.vfat makes 8 MiB
+      for (int i = 0; i < 4; ++i) {
+        mbr[446 + 16 * slot + 8 + i] = static_cast<std::uint8_t>(start >> (8 * i));
+        mbr[446 + 16 * slot + 12 + i] = static_cast<std::uint8_t>(16384u >> (8 * i));
+      }
+    }
+    mbr[510] = 0x55;
+    mbr[511] = 0xAA;
+    std::ofstream file(image, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(mbr.data()), static_cast<std::streamsize>(mbr.size()));
+    for (const auto& [name, photo] : {std::pair<std::string, std::string>{"A.JPG", canon}, {"B.JPG", apple}}) {
+      const std::string volume = dir.file(name + ".vol");
+      { std::ofstream(volume, std::ios::binary).close(); }
+      fs::resize_file(volume, 8 << 20);
+      ASSERT_EQ(TestKit::runTool({"mkfs.vfat", "-n", "PART", volume}), 0);
+      ASSERT_EQ(TestKit::runTool({"mcopy", "-i", volume, photo, "::" + name}), 0);
+      std::ifstream in(volume, std::ios::binary);
+      file << in.rdbuf();
+    }
+  }
+  struct RangeCase {
+    std::vector<std::string> FArguments;
+    const char* FFound;  // the one named file written; "" when refused
+    std::uint64_t FVolumeStart;
+  };
+  const RangeCase cases[] = {
+      {{"--partition", "1"}, "A.JPG", 1u << 20},
+      {{"--partition=2"}, "B.JPG", 9u << 20},
+      {{"--offset", std::to_string(9u << 20)}, "B.JPG", 9u << 20},
+      {{"--partition", "3"}, "", 0},
+      {{"--offset", "7"}, "", 0},
+      {{"--offset", std::to_string(18u << 20)}, "", 0},
+  };
+  int index = 0;
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(c.FArguments.front() + " " + (c.FArguments.size() > 1 ? c.FArguments[1] : ""));
+    const std::string out = dir.file("out" + std::to_string(index++));
+    std::vector<std::string> args = c.FArguments;
+    args.push_back(image);
+    args.push_back(out);
+    const ProgramRun run = runRecover(args);
+    if (*c.FFound == '\0') {
+      EXPECT_EQ(run.exitCode, 2) << run.err;
+      EXPECT_FALSE(fs::exists(out));
+      continue;
+    }
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Report report = readReport(out + "/vx5-report.xml");
+    std::vector<std::string> named;
+    for (const Reported& entry : report.files)
+      if (!entry.originalPath.empty()) named.push_back(entry.originalPath);
+    EXPECT_EQ(named, std::vector<std::string>{c.FFound});
+    for (const Reported& entry : report.files) {
+      ASSERT_FALSE(entry.runs.empty());
+      EXPECT_GE(entry.runs.front().first, c.FVolumeStart) << entry.savedPath;
+      EXPECT_LT(entry.runs.front().first, c.FVolumeStart + (8u << 20)) << entry.savedPath;
+      if (entry.originalPath == c.FFound) {
+        EXPECT_EQ(TestKit::readFileBytes(out + "/" + entry.savedPath),
+                  TestKit::readFileBytes(std::string(c.FFound) == "A.JPG" ? canon : apple));
+      }
+    }
+  }
+  const ProgramRun both = runRecover({"--partition", "1", "--offset", "0", image, dir.file("both")});
+  EXPECT_EQ(both.exitCode, 2);
+  EXPECT_NE(both.err.find("exclude each other"), std::string::npos) << both.err;
+}
+
+// --list-files writes nothing at all (no folder, no report): its lines on
+// stdout name the files a normal run reports, in each form, and nothing
+// else is on stdout.
+TEST(ListFilesTest, ListsWhatARunWouldWriteAndWritesNothing) {
+  const std::unique_ptr<CardHistory> card = makeCard(true);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const std::uint64_t before = card->digest();
+  TestKit::TempDir dir;
+  const ProgramRun written = runRecover({card->path(), dir.file("out")});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  const Report report = readReport(dir.file("out") + "/vx5-report.xml");
+  std::multiset<std::string> reported;
+  for (const Reported& entry : report.files) reported.insert(entry.originalPath + " " + std::to_string(entry.size));
+  const auto entriesBefore = std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
+
+  for (const char* format : {"text", "jsonl", "csv"}) {
+    SCOPED_TRACE(format);
+    const ProgramRun listed = runRecover({"--list-files", "--format", format, card->path()});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < listed.out.size();) {
+      const std::size_t end = listed.out.find('\n', at);
+      std::string line = listed.out.substr(at, end - at);
+      if (!line.empty() && line.back() == '\r') line.pop_back();  // CSV's line end
+      lines.push_back(line);
+      at = end + 1;
+    }
+    if (std::string(format) == "csv") {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.front(), "name,original_path,size,state,type,runs");
+      lines.erase(lines.begin());
+    }
+    std::multiset<std::string> seen;
+    for (const std::string& line : lines) {
+      std::string path;
+      std::string size;
+      if (std::string(format) == "jsonl") {
+        ASSERT_EQ(line.rfind("{\"name\":", 0), 0u) << line;
+        const std::size_t p = line.find("\"original_path\":\"") + 17;
+        path = line.substr(p, line.find('"', p) - p);
+        const std::size_t z = line.find("\"size\":") + 7;
+        size = line.substr(z, line.find(',', z) - z);
+      } else {
+        const char separator = std::string(format) == "csv" ? ',' : '\t';
+        const std::size_t first = line.find(separator);
+        const std::size_t second = line.find(separator, first + 1);
+        const std::size_t third = line.find(separator, second + 1);
+        path = line.substr(first + 1, second - first - 1);
+        size = line.substr(second + 1, third - second - 1);
+      }
+      seen.insert(path + " " + size);
+    }
+    EXPECT_EQ(seen, reported) << listed.out;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), entriesBefore);
+  EXPECT_EQ(card->digest(), before);
 }
 
 // The exit codes other than 0 and 130 (above): a failed write, bad usage.
@@ -888,6 +1064,112 @@ TEST(ListTest, NamesTheDevicesAsTheWizardDoes) {
   const ProgramRun help = runRecover({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+}
+
+// A log line of the scan ("hh:mm:ss.mmm (warning) (T:...) File.cpp:130 ...").
+bool hasLogLine(const std::string& text, const char* level) {
+  return text.find(std::string(" (") + level + ") (T:") != std::string::npos;
+}
+
+// A camera raw cut short makes the movie parser warn. Log lines go to
+// stderr, warnings and errors only unless --verbose, or with --log into a
+// file made new; stdout carries the summary alone. A --log file that exists
+// or is the source is refused before anything is written.
+TEST(LogTest, GoesToStderrOrItsFileNeverToStdout) {
+  TestKit::TempDir dir;
+  const Bytes raw = TestKit::readFileBytes(TestKit::samplePath("CanonRaw.cr3"));
+  const std::string image = dir.writeFile("raw.img", raw);
+  fs::resize_file(image, 1 << 20);
+  const Bytes before = TestKit::readFileBytes(image);
+
+  const ProgramRun plain = runRecover({image, dir.file("plain")});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_TRUE(hasLogLine(plain.err, "warning")) << plain.err;
+  EXPECT_FALSE(hasLogLine(plain.err, "debug")) << plain.err;
+  EXPECT_EQ(plain.out.find(" (T:"), std::string::npos) << plain.out;
+  EXPECT_NE(plain.out.find("\ntotal "), std::string::npos) << plain.out;
+
+  const ProgramRun verbose = runRecover({"--verbose", image, dir.file("verbose")});
+  ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
+  EXPECT_TRUE(hasLogLine(verbose.err, "debug"));
+  EXPECT_EQ(verbose.out.find(" (T:"), std::string::npos) << verbose.out;
+
+  const std::string log = dir.file("run.log");
+  const ProgramRun logged = runRecover({"--log", log, image, dir.file("logged")});
+  ASSERT_EQ(logged.exitCode, 0) << logged.err;
+  EXPECT_EQ(logged.err.find(" (T:"), std::string::npos) << logged.err;
+  EXPECT_EQ(logged.out.find(" (T:"), std::string::npos) << logged.out;
+  const std::string logText = readText(log);
+  EXPECT_TRUE(hasLogLine(logText, "warning")) << logText;
+  struct stat status {};
+  ASSERT_EQ(::stat(log.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+  const ProgramRun again = runRecover({"--log", log, image, dir.file("again")});
+  EXPECT_EQ(again.exitCode, 2);
+  EXPECT_NE(again.err.find("exists: refusing to replace it with the log"), std::string::npos) << again.err;
+  EXPECT_EQ(readText(log), logText);
+  const ProgramRun onSource = runRecover({"--log", image, image, dir.file("onsource")});
+  EXPECT_EQ(onSource.exitCode, 2);
+  EXPECT_NE(onSource.err.find("is the source"), std::string::npos) << onSource.err;
+  EXPECT_FALSE(fs::exists(dir.file("again")));
+  EXPECT_FALSE(fs::exists(dir.file("onsource")));
+  // On a terminal a log line first clears the progress line it would run into.
+  const ProgramRun terminal = runOnTerminal({image, dir.file("terminal")});
+  EXPECT_EQ(terminal.exitCode, 0) << terminal.out;
+  const std::size_t warning = terminal.out.find(" (warning) (T:");
+  ASSERT_NE(warning, std::string::npos) << terminal.out;
+  const std::size_t lineStart = terminal.out.rfind("\r\033[K", warning);
+  ASSERT_NE(lineStart, std::string::npos) << terminal.out;
+  EXPECT_EQ(terminal.out.find_first_not_of("0123456789:.", lineStart + 4), warning) << terminal.out;
+  EXPECT_EQ(TestKit::readFileBytes(image), before);
+}
+
+// The manual pages as groff reads them: no warnings; every option of
+// --help described in vx5-recover(1); every page SEE ALSO names is there
+// (vx5(1) for the wizard); the folders found files land in named,
+// Archive among them.
+TEST(ManualPageTest, IsCompleteAndNamesOnlyPagesThatExist) {
+  const std::string manDir = std::string(VX5_FIXTURES_DIR) + "/../../assets/man";
+  for (const char* page : {"vx5.1", "vx5-recover.1"}) {
+    SCOPED_TRACE(page);
+    std::string warnings;
+    EXPECT_EQ(TestKit::runToolWithIO({"sh", "-c", "groff -man -ww -z \"$0\" 2>&1", manDir + "/" + page}, "", warnings), 0);
+    EXPECT_EQ(warnings, "");
+    const std::string text = readText(manDir + "/" + page);
+    ASSERT_FALSE(text.empty());
+    const std::size_t seeAlso = text.find(".SH SEE ALSO");
+    ASSERT_NE(seeAlso, std::string::npos);
+    for (std::size_t at = text.find(".BR ", seeAlso); at != std::string::npos; at = text.find(".BR ", at + 1)) {
+      char name[64] = {};
+      int section = 0;
+      ASSERT_EQ(std::sscanf(text.c_str() + at, ".BR %63s (%d)", name, &section), 2) << text.substr(at, 40);
+      EXPECT_TRUE(fs::is_regular_file(manDir + "/" + name + "." + std::to_string(section))) << name;
+    }
+  }
+  const std::string recover = readText(manDir + "/vx5-recover.1");
+  const ProgramRun help = runRecover({"--help"});
+  for (std::size_t at = help.out.find("--"); at != std::string::npos; at = help.out.find("--", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < help.out.size() && (std::isalnum(static_cast<unsigned char>(help.out[end])) || help.out[end] == '-')) ++end;
+    std::string escaped;
+    for (const char c : help.out.substr(at, end - at)) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    if (end - at > 2) EXPECT_NE(recover.find(escaped), std::string::npos) << help.out.substr(at, end - at);
+  }
+  for (const char* folder : {"Pictures", "Videos", "Music", "Document", "Archive", "Other Files"})
+    EXPECT_NE(recover.find(folder), std::string::npos) << folder;
+}
+
+// --version names the build's version alone, on stdout, whatever else is
+// given (a script reads it without a source or folder).
+TEST(VersionTest, PrintsTheBuildsVersion) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"},
+                                               std::vector<std::string>{"--quiet", "--version", "no-such.img"}}) {
+    const ProgramRun run = runRecover(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, std::string("vx5-recover ") + VX5_VERSION + "\n");
+    EXPECT_EQ(run.err, "");
+  }
 }
 
 }  // namespace

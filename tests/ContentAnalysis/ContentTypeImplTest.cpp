@@ -63,7 +63,9 @@ TEST(ContentTypeImpl, FileTypesStopAtTheFirstZeroOrTheArrayEnd) {
 TEST(ContentTypeImpl, AnswersFromItsTableRow) {
   ContentTypeImpl qt(&contentTypeTable[ctrQuickTime], nullptr);
   EXPECT_STREQ(qt.name(), "QuickTime");
-  EXPECT_EQ(qt.fileTypeCount(), 21u);
+  // The first table's 21 and the added HEIC and AVIF pictures (tools/content-types-added.md).
+  EXPECT_EQ(qt.fileTypeCount(), 23u);
+  EXPECT_EQ(qt.fileType(21), FileInf::ftHEIC);
   EXPECT_EQ(qt.fileType(1), FileInf::ftMP4);
   EXPECT_EQ(qt.priority(), 250);
   EXPECT_EQ(qt.minAllowedSize(), 512u);

@@ -100,7 +100,11 @@ TEST(ContentTypeRegister, ListingOfEveryFileTypeOfTheFullTable) {
   ContentTypeRegister reg;
   addTestRows(reg, std::make_integer_sequence<std::uint32_t, contentTypeRowCount>{});
   const auto listing = reg.listAll();
-  ASSERT_EQ(listing.size(), 265u);
+  // File types 1 to 265 of the first table and the four added after it.
+  ASSERT_EQ(listing.size(), 269u);
+  EXPECT_EQ(listing.at("WEBM"),
+            "WEBM;webm;Video;WebM Video;ContentRecognizerMatroska;Matroska/WebM;512;68719476736");
+  EXPECT_EQ(listing.at("HEIC"), "HEIC;heic;Image;HEIF/HEIC Image;ContentRecognizerQuickTime;QuickTime;512;34359738368");
   EXPECT_EQ(listing.at("BMP"), "BMP;bmp;Image;Windows Bitmap;ContentRecognizerBitmap;Windows Bitmap;512;134217728");
   EXPECT_EQ(listing.at("ZOO"), "ZOO;zoo;Archive;ZOO Archive;ContentRecognizerZOO;ZOO Archive;512;32000000");
 

@@ -37,7 +37,10 @@ std::set<std::uint32_t> rowsWhere(bool (*pred)(const ContentTypeDefinition&)) {
 }  // namespace
 
 TEST(ContentTypeTable, HasTheDefinitionOnlyFamilyAndSixtyOwnRecognizers) {
-  ASSERT_EQ(contentTypeRowCount, 183u);
+  // The first table's 183 rows and the one added after it
+  // (tools/content-types-added.md): Matroska/WebM, with a recognizer of its own.
+  ASSERT_EQ(contentTypeRowCount, 184u);
+  EXPECT_EQ(ctrMatroska, 183u);
   std::set<std::uint32_t> family;
   for (std::uint32_t i = 59; i <= 182; ++i)
     if (i != 157) family.insert(i);
@@ -51,7 +54,7 @@ TEST(ContentTypeTable, HasTheDefinitionOnlyFamilyAndSixtyOwnRecognizers) {
     EXPECT_EQ(d.SizeCalculationMethod, scmRecognizer) << "row " << i;
     if (d.ValidationMethod == vmRecognizer) ++ownWithRecognizerValidation;
   }
-  EXPECT_EQ(ownWithRecognizerValidation, 25);
+  EXPECT_EQ(ownWithRecognizerValidation, 26);
 }
 
 TEST(ContentTypeTable, DefinitionOnlyRowsNameTheirOneFileTypeAfterTheirClass) {
@@ -134,7 +137,7 @@ TEST(ContentTypeTable, ScanFlagsMarkTheReassembledAndSelfSuppressingTypes) {
   }
   EXPECT_EQ(defragmentable, (std::set<std::uint32_t>{ctrExifJPEG, ctrGenericJPEG, ctrJFIFJPEG, ctrQuickTime}));
   EXPECT_EQ(disableWithin, (std::set<std::uint32_t>{ctrAdvancedAudioCoding, ctrDolbyDigital, ctrMPEG, ctrMPEG3,
-                                                     ctrMTS, ctrQuickTime, ctrRedcode, ctrTapeArchive}));
+                                                     ctrMTS, ctrQuickTime, ctrRedcode, ctrTapeArchive, ctrMatroska}));
 }
 
 TEST(ContentTypeTable, SignaturesAwayFromTheCandidateStart) {
@@ -153,9 +156,10 @@ TEST(ContentTypeTable, SignaturesAwayFromTheCandidateStart) {
     EXPECT_EQ(signatureBytes(qt.Signatures[s]), std::vector<std::uint8_t>(atoms[s], atoms[s] + 4));
   }
   EXPECT_EQ(qt.MaxAllowedSize, 34359738368ull);  // beyond 32 bits
-  EXPECT_EQ(fileTypeCount(qt), 21u);
+  EXPECT_EQ(fileTypeCount(qt), 23u);  // the first table's 21, then HEIC and AVIF
   EXPECT_EQ(qt.FileTypes[0], FileInf::ftMOV);
   EXPECT_EQ(qt.FileTypes[20], FileInf::ftCR3);
+  EXPECT_EQ(qt.FileTypes[22], FileInf::ftAVIF);
 
   // A transport stream matches its sync byte at offset 0 or at offset 4.
   const ContentTypeDefinition& mts = contentTypeTable[ctrMTS];

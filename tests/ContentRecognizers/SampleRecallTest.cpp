@@ -94,7 +94,7 @@ const std::vector<Recall>& recalled() {
       {"PSP.psp", FileInf::ftPSP},
       {"Panasonic.jpg", FileInf::ftExifJPEG},
       {"Pentax.jpg", FileInf::ftExifJPEG},
-      {"QuickTime.heic", FileInf::ftMOV},  // its thumbnail in a second mdat; no picture type for HEIF
+      {"QuickTime.heic", FileInf::ftHEIC},  // its thumbnail in a second mdat
       {"QuickTime.m4a", FileInf::ftM4A},
       {"QuickTime.mov", FileInf::ftMOV},
       {"RIFF.webp", FileInf::ftWEBP},

@@ -529,6 +529,58 @@ TEST_F(FileSystemScanTest, ScanRangeOverOnePartitionOfADisk) {
   EXPECT_EQ(files[0].FFileSystem, "FAT16");
 }
 
+// The same cards behind a GPT as behind an MBR: an exFAT card laid out as
+// Windows lays out a GPT disk (a 16 MiB Microsoft reserved partition first),
+// and a FAT32 volume behind an ext4 partition. Every file named, intact.
+struct GptLayoutCase {
+  const char* Name;
+  bool Exfat;
+  const char* Label;
+  const char* Before;  // the partition before the card's: type and size, or none
+  const char* CardType;
+  std::uint64_t CardStart;
+  bool Ext4;  // mkfs.ext4 writes the partition before
+  bool ZeroMbr = false;  // the protective MBR lost: the GPT is found by its header
+};
+
+class GptLayoutTest : public FileSystemScanTest, public ::testing::WithParamInterface<GptLayoutCase> {};
+
+TEST_P(GptLayoutTest, NamesTheCardsFiles) {
+  const TestKit::ScopedEnv zone("TZ", "UTC");
+  const GptLayoutCase& c = GetParam();
+  const Card card = c.Exfat ? makeExfatCard() : makeFatCard({32, 512, 1, 40000}, "FAT32");
+  ASSERT_TRUE(card.Image);
+  const std::uint64_t cardSectors = card.Image->size() / 512;
+  TestKit::TempDir dir;
+  const std::string disk = dir.file("disk.img");
+  std::string script = std::string("label: ") + c.Label + "\n";
+  if (std::string(c.Label) == "gpt") script += "first-lba: 34\n";
+  if (c.Before != nullptr) script += c.Before;
+  script += "start=" + std::to_string(c.CardStart) + ", size=" + std::to_string(cardSectors) + ", type=" + c.CardType + "\n";
+  ASSERT_TRUE(TestKit::partitionDisk(disk, (c.CardStart + cardSectors + 2048) * 512, script));
+  if (c.Ext4)
+    ASSERT_EQ(TestKit::runTool({"mkfs.ext4", "-q", "-F", "-E", "offset=" + std::to_string(2048 * 512), disk, "8M"}), 0);
+  TestKit::patchFile(disk, c.CardStart * 512, *card.Image);
+  if (c.ZeroMbr) TestKit::patchFile(disk, 0, std::vector<std::uint8_t>(512, 0));
+  VX::Device* device = addDevice(std::make_shared<std::vector<std::uint8_t>>(TestKit::readFileBytes(disk)));
+  ASSERT_EQ(scanWith(device, kCombinations[1]), ErrorCodes::resOK);
+  expectDelivered(FHandler, card, false);
+}
+
+constexpr const char* kMsr = "start=34, size=32768, type=E3C9E316-0B5C-4DB8-817D-F92DF00215AE\n";
+constexpr const char* kExt4Gpt = "start=2048, size=16384, type=0FC63DAF-8483-4772-8E79-3D69D8477DE4\n";
+constexpr const char* kExt4Mbr = "start=2048, size=16384, type=83\n";
+constexpr const char* kBasicData = "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7";
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, GptLayoutTest,
+    ::testing::Values(GptLayoutCase{"MbrExfat", true, "dos", nullptr, "7", 34816, false},
+                      GptLayoutCase{"GptExfatReservedFirst", true, "gpt", kMsr, kBasicData, 34816, false},
+                      GptLayoutCase{"MbrFat32BehindExt4", false, "dos", kExt4Mbr, "c", 18432, true},
+                      GptLayoutCase{"GptFat32BehindExt4", false, "gpt", kExt4Gpt, kBasicData, 18432, true},
+                      GptLayoutCase{"GptExfatMbrLost", true, "gpt", kMsr, kBasicData, 34816, false, true}),
+    [](const auto& i) { return std::string(i.param.Name); });
+
 TEST_F(FileSystemScanTest, DetectionAnswersForWhatItCannotCount) {
   VX::Device* device = addDevice(std::make_shared<std::vector<std::uint8_t>>(4096, 0));
   std::int32_t sure = 5, other = 5;

@@ -124,7 +124,7 @@ TEST(FileTypeFunctionsTest, AnswerTheTableAndStayInsideItForOtherValues) {
   EXPECT_STREQ(VX::fileCategoryName(static_cast<VX::EFileCategory>(7)), "<Unknown>");
 
   // Values the table does not hold must not read past it.
-  const auto outside = static_cast<VX::EFileType>(266);
+  const auto outside = static_cast<VX::EFileType>(FileInf::fileTypeCount);
   EXPECT_STREQ(VX::fileTypeName(outside), "<Unknown>");
   EXPECT_NE(VX::fileTypeExtension(outside), nullptr);
   EXPECT_NE(VX::fileTypeDescription(outside), nullptr);

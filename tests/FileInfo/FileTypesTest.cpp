@@ -30,9 +30,11 @@ TEST(FileTypesTest, EveryRowIsCompleteAndNamedAsItsEnumerator) {
     EXPECT_TRUE(names.insert(row.name).second) << "duplicate name " << row.name;
     ++perCategory[row.category];
   }
-  EXPECT_EQ(fileTypeCount, 266u);
-  EXPECT_EQ(static_cast<std::uint32_t>(ftNotSet), 266u);
-  const std::map<std::uint32_t, int> expected = {{fcImage, 76},   {fcVideo, 23},   {fcAudio, 29},
+  // The first table's 266 rows and the four added after it
+  // (tools/file-types-added.md): HEIC and AVIF pictures, Matroska and WebM.
+  EXPECT_EQ(fileTypeCount, 270u);
+  EXPECT_EQ(static_cast<std::uint32_t>(ftNotSet), 270u);
+  const std::map<std::uint32_t, int> expected = {{fcImage, 78},   {fcVideo, 25},   {fcAudio, 29},
                                                   {fcDocument, 119}, {fcArchive, 10}, {fcOther, 9}};
   EXPECT_EQ(perCategory, expected);  // no row is a Text
 }
@@ -53,6 +55,10 @@ TEST(FileTypesTest, RowsByValue) {
       {ftDSN, 172, "DSN", fcDocument, "dcn", "Microsoft ODBC Data Source"},
       {ftMapGuidePDB, 211, "MapGuidePDB", fcDocument, "pdb", "Map & Guide Palm Database File"},
       {ftZOO, 265, "ZOO", fcArchive, "zoo", "ZOO Archive"},
+      {ftHEIC, 266, "HEIC", fcImage, "heic", "HEIF/HEIC Image"},
+      {ftAVIF, 267, "AVIF", fcImage, "avif", "AVIF Image"},
+      {ftMKV, 268, "MKV", fcVideo, "mkv", "Matroska Video"},
+      {ftWEBM, 269, "WEBM", fcVideo, "webm", "WebM Video"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -73,7 +79,7 @@ TEST(FileTypesTest, PictureTypesAreImagesExceptIconsAndCursors) {
       ftTIFF, ftDNG, ftCR2, ftNRW, ftNEF, ftPEF, ftSRF, ftSTI, ftSR2, ftARW, ftKDC, ftK25, ftERF, ftDCR, ft3FR,
       ftFFF, ftMEF, ftMOS, ftHDR, ftORF, ftRW2, ftLeicaPanasonicRAW, ftJP2, ftJPM, ftJPX, ftMAF, ftCR3, ftCDR,
       ftCDT, ftPAT, ftCMX, ftANI, ftDLS, ftWEBP, ftILBM, ftANIM, ftPSP, ftANM, ftCDD, ftCGD, ftCGG, ftCGT,
-      ftCV5, ftFH3, ftFH8, ftFH9, ftIMG, ftMAC, ftPIC, ftPP5, ftSFW, ftTEX, ftUPI};
+      ftCV5, ftFH3, ftFH8, ftFH9, ftIMG, ftMAC, ftPIC, ftPP5, ftSFW, ftTEX, ftUPI, ftHEIC, ftAVIF};
   for (EFileType t : pictures) EXPECT_EQ(getFileTypeInfo(t).category, fcImage) << fileTypeName(t);
   EXPECT_EQ(getFileTypeInfo(ftICO).category, fcOther);
   EXPECT_EQ(getFileTypeInfo(ftCUR).category, fcOther);
@@ -97,7 +103,8 @@ TEST(FileTypesTest, ExtensionLookupTakesTheFirstRowIgnoringAsciiCase) {
       {"Tif", ftPhaseOneRawTIF}, {"dcr", ftDCR}, {"mpg", ftMPEG1},          {"mp4", ftMP4},
       {"mjp", ftMJ2S},    {"ra", ftRMA},          {"mbx", ftEudoraMBX},      {"fts", ftFTS1},
       {"fmt", ftLotusFMT}, {"pdb", ftMapGuidePDB}, {"prc", ftPRC1},          {"123", ft123},
-      {"a", ftAR},        {"ZOO", ftZOO},
+      {"a", ftAR},        {"ZOO", ftZOO},         {"HEIC", ftHEIC},          {"avif", ftAVIF},
+      {"mkv", ftMKV},     {"webm", ftWEBM},
       // Not extensions of the table.
       {"", ftUnknown},    {"jpeg", ftUnknown},    {"xxx", ftUnknown},        {".jpg", ftUnknown},
       {"jpg ", ftUnknown}, {"J\xC3\x9CG", ftUnknown},
@@ -108,7 +115,7 @@ TEST(FileTypesTest, ExtensionLookupTakesTheFirstRowIgnoringAsciiCase) {
 TEST(FileTypesTest, StreamsTheNumber) {
   std::ostringstream out;
   out << ftPNG << ' ' << ftNotSet << ' ' << std::hex << ftUnknown;
-  EXPECT_EQ(out.str(), "10 266 0");
+  EXPECT_EQ(out.str(), "10 270 0");
 }
 
 }  // namespace FileTypesTestFile

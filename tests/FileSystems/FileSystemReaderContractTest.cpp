@@ -159,13 +159,15 @@ std::unique_ptr<Card> makeExfatCard() {
 }
 
 // The card's volume behind an MBR that sfdisk wrote, its one partition at
-// kPartitionStart.
-std::vector<std::uint8_t> partitionedDisk(const Card& card, const char* type) {
+// kPartitionStart; with `gptType`, behind a GPT (whose backup takes the
+// last 33 sectors) instead.
+std::vector<std::uint8_t> partitionedDisk(const Card& card, const char* type, const char* gptType = nullptr) {
   TestKit::TempDir dir;
   const std::string path = dir.file("disk.img");
-  const std::uint64_t sectors = kPartitionStart + card.Volume.size() / 512;
-  const std::string script = "label: dos\nstart=" + std::to_string(kPartitionStart) +
-                             ", size=" + std::to_string(card.Volume.size() / 512) + ", type=" + type + "\n";
+  const std::uint64_t sectors = kPartitionStart + card.Volume.size() / 512 + (gptType != nullptr ? 33 : 0);
+  const std::string script = std::string(gptType != nullptr ? "label: gpt" : "label: dos") + "\nstart=" +
+                             std::to_string(kPartitionStart) + ", size=" + std::to_string(card.Volume.size() / 512) +
+                             ", type=" + (gptType != nullptr ? gptType : type) + "\n";
   EXPECT_TRUE(TestKit::partitionDisk(path, sectors * 512, script));
   TestKit::patchFile(path, kPartitionStart * 512, card.Volume);
   return fileBytes(path);
@@ -244,79 +246,84 @@ TYPED_TEST_SUITE(FileSystemReaderContractTest, Cards, CardNames);
 TYPED_TEST(FileSystemReaderContractTest, WalksLiveAndDeletedEntries) {
   const std::unique_ptr<Card> card = TypeParam::make();
   ASSERT_FALSE(card->Volume.empty());
-  const std::vector<std::uint8_t> disk = partitionedDisk(*card, TypeParam::kPartitionType);
-  ASSERT_FALSE(disk.empty());
-  TestKit::BorrowedDataView device(disk);
+  // Behind an MBR, then behind a GPT: the same volume, the same walk.
+  for (const char* gptType : {static_cast<const char*>(nullptr), "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7"}) {
+    SCOPED_TRACE(gptType != nullptr ? "GPT" : "MBR");
+    const std::vector<std::uint8_t> disk = partitionedDisk(*card, TypeParam::kPartitionType, gptType);
+    ASSERT_FALSE(disk.empty());
+    TestKit::BorrowedDataView device(disk);
 
-  // The volume system yields the volume.
-  const VolumeSystems::VolumeSystemDetection table = VolumeSystems::detectVolumeSystem(device, 0);
-  ASSERT_EQ(table.Match, VolumeSystems::vmOne);
-  ASSERT_EQ(table.System->volumes().size(), 1u);
-  const std::uint64_t first = table.System->volumes()[0].Sectors.begin();
-  EXPECT_EQ(first, kPartitionStart);
+    // The volume system yields the volume.
+    const VolumeSystems::VolumeSystemDetection table = VolumeSystems::detectVolumeSystem(device, 0);
+    ASSERT_EQ(table.Match, VolumeSystems::vmOne);
+    EXPECT_EQ(table.System->format(), gptType != nullptr ? VolumeSystems::vsGPT : VolumeSystems::vsMBR);
+    ASSERT_EQ(table.System->volumes().size(), 1u);
+    const std::uint64_t first = table.System->volumes()[0].Sectors.begin();
+    EXPECT_EQ(first, kPartitionStart);
 
-  // One row of the detection table opens it, with this format's reader.
-  const std::uint8_t* bootSector = device.data(first * 512, 512);
-  const FileSystemDetection found = detectFileSystem(bootSector, first, &device, ~0u);
-  ASSERT_EQ(found.Match, fmOne) << found;
-  EXPECT_EQ(found.Info->FileSystem, TypeParam::kKind);
-  EXPECT_EQ(found.Info->FirstSector, first);
-  EXPECT_EQ(found.Info->BlockSize, card->ClusterSize);
+    // One row of the detection table opens it, with this format's reader.
+    const std::uint8_t* bootSector = device.data(first * 512, 512);
+    const FileSystemDetection found = detectFileSystem(bootSector, first, &device, ~0u);
+    ASSERT_EQ(found.Match, fmOne) << found;
+    EXPECT_EQ(found.Info->FileSystem, TypeParam::kKind);
+    EXPECT_EQ(found.Info->FirstSector, first);
+    EXPECT_EQ(found.Info->BlockSize, card->ClusterSize);
 
-  // The walk in the device pass, as the engine makes it.
-  VolumeAnalyzer analyzer(&device);
-  ASSERT_EQ(analyzer.addFileSystem(*found.Info), ErrorCodes::resOK);
-  ASSERT_EQ(analyzer.prepare(), ErrorCodes::resOK);
-  for (std::uint64_t i = 0; i <= analyzer.endProgress() + 1 && analyzer.state() == 1; ++i)
-    ASSERT_EQ(analyzer.step(), ErrorCodes::resOK);
-  ASSERT_EQ(analyzer.state(), 2u);
-  const FileSystemReader* reader = analyzer.reader(0);
-  ASSERT_NE(reader, nullptr);
-  EXPECT_NE(dynamic_cast<const typename TypeParam::Reader*>(reader), nullptr);
-  EXPECT_EQ(reader->volume(), analyzer.volume(0));
-  EXPECT_EQ(reader->label(device), "HOLIDAY");
-  ASSERT_NE(reader->volume()->rootDirectory(), nullptr);
+    // The walk in the device pass, as the engine makes it.
+    VolumeAnalyzer analyzer(&device);
+    ASSERT_EQ(analyzer.addFileSystem(*found.Info), ErrorCodes::resOK);
+    ASSERT_EQ(analyzer.prepare(), ErrorCodes::resOK);
+    for (std::uint64_t i = 0; i <= analyzer.endProgress() + 1 && analyzer.state() == 1; ++i)
+      ASSERT_EQ(analyzer.step(), ErrorCodes::resOK);
+    ASSERT_EQ(analyzer.state(), 2u);
+    const FileSystemReader* reader = analyzer.reader(0);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_NE(dynamic_cast<const typename TypeParam::Reader*>(reader), nullptr);
+    EXPECT_EQ(reader->volume(), analyzer.volume(0));
+    EXPECT_EQ(reader->label(device), "HOLIDAY");
+    ASSERT_NE(reader->volume()->rootDirectory(), nullptr);
 
-  std::map<std::string, const VolumeObject*> entries;
-  walk(*reader, reader->volume()->rootDirectory(), "", entries);
-  std::set<std::string> paths;
-  for (const auto& [path, object] : entries) paths.insert(path);
-  std::set<std::string> expectedPaths;
-  for (const auto& [path, expected] : card->Files) expectedPaths.insert(path);
-  EXPECT_EQ(paths, expectedPaths);
+    std::map<std::string, const VolumeObject*> entries;
+    walk(*reader, reader->volume()->rootDirectory(), "", entries);
+    std::set<std::string> paths;
+    for (const auto& [path, object] : entries) paths.insert(path);
+    std::set<std::string> expectedPaths;
+    for (const auto& [path, expected] : card->Files) expectedPaths.insert(path);
+    EXPECT_EQ(paths, expectedPaths);
 
-  for (const auto& [path, expected] : card->Files) {
-    SCOPED_TRACE(path);
-    const auto it = entries.find(path);
-    ASSERT_NE(it, entries.end());
-    const VolumeObject& entry = *it->second;
-    EXPECT_EQ(entry.isDirectory(), expected.Directory);
-    EXPECT_EQ(entry.isDeleted(), expected.Deleted);
-    if (expected.Directory || expected.Data.empty()) continue;
-    EXPECT_EQ(entry.size(), expected.Data.size());
-    const EChainCheck check = reader->checkChain(entry);
-    if (!expected.Deleted) {
-      // A live file's own allocation gives its bytes, fragmented or not.
-      EXPECT_EQ(check, ccChain);
-      EXPECT_TRUE(bytesOf(disk, first, entry) == expected.Data);
-    } else if (check == ccChain) {
-      // The entry's own allocation: the file's data where nothing was
-      // written over it since (nothing was, on these cards).
-      EXPECT_TRUE(bytesOf(disk, first, entry) == expected.Data);
-    } else {
-      // A guess is one run from the first cluster, as long as the file.
-      ASSERT_EQ(check, ccGuessed);
-      ASSERT_EQ(entry.extentList().size(), 1u);
-      EXPECT_GE(entry.extentList().front().size(), entry.size());
+    for (const auto& [path, expected] : card->Files) {
+      SCOPED_TRACE(path);
+      const auto it = entries.find(path);
+      ASSERT_NE(it, entries.end());
+      const VolumeObject& entry = *it->second;
+      EXPECT_EQ(entry.isDirectory(), expected.Directory);
+      EXPECT_EQ(entry.isDeleted(), expected.Deleted);
+      if (expected.Directory || expected.Data.empty()) continue;
+      EXPECT_EQ(entry.size(), expected.Data.size());
+      const EChainCheck check = reader->checkChain(entry);
+      if (!expected.Deleted) {
+        // A live file's own allocation gives its bytes, fragmented or not.
+        EXPECT_EQ(check, ccChain);
+        EXPECT_TRUE(bytesOf(disk, first, entry) == expected.Data);
+      } else if (check == ccChain) {
+        // The entry's own allocation: the file's data where nothing was
+        // written over it since (nothing was, on these cards).
+        EXPECT_TRUE(bytesOf(disk, first, entry) == expected.Data);
+      } else {
+        // A guess is one run from the first cluster, as long as the file.
+        ASSERT_EQ(check, ccGuessed);
+        ASSERT_EQ(entry.extentList().size(), 1u);
+        EXPECT_GE(entry.extentList().front().size(), entry.size());
+      }
     }
-  }
-  // The contiguous deleted file comes back whole either way; the deleted
-  // chain is worth what the format keeps of it.
-  EXPECT_TRUE(bytesOf(disk, first, *entries.at("Old Photo.jpg")) == card->Files["Old Photo.jpg"].Data);
-  EXPECT_EQ(reader->checkChain(*entries.at("Gone Clip.mov")), TypeParam::kDeletedChain);
+    // The contiguous deleted file comes back whole either way; the deleted
+    // chain is worth what the format keeps of it.
+    EXPECT_TRUE(bytesOf(disk, first, *entries.at("Old Photo.jpg")) == card->Files["Old Photo.jpg"].Data);
+    EXPECT_EQ(reader->checkChain(*entries.at("Gone Clip.mov")), TypeParam::kDeletedChain);
 
-  EXPECT_EQ(entries.at("PHOTO.JPG")->modifyTime().getUnixTime(), kPhotoTime);
-  EXPECT_EQ(entries.at("DCIM/IMG1.JPG")->parent(), entries.at("DCIM"));
+    EXPECT_EQ(entries.at("PHOTO.JPG")->modifyTime().getUnixTime(), kPhotoTime);
+    EXPECT_EQ(entries.at("DCIM/IMG1.JPG")->parent(), entries.at("DCIM"));
+  }
 }
 
 // A sector two rows both take is refused and both are named; a row asked

@@ -1,5 +1,6 @@
 #include "Recovery/ScanOptions.h"
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,6 +97,61 @@ TEST(ScanOptionsTest, EachModeAndTheFileSystemSettingScanAsTheySay) {
   engine.setFragmentedEnabled(true);
   ASSERT_EQ(VXApp::applyScanOptions(engine, fileSystems), ErrorCodes::resOK);
   EXPECT_TRUE(engine.isFragmentedEnabled());
+}
+
+// A FAT16 card whose boot sector was zeroed (it keeps no copy): the quick
+// layout search finds no file system; the default scan then runs the full
+// one, which rebuilds it, and the files come back under their names as on
+// the healthy card. Asked for the quick search only, none is named; asked
+// for the full one, all.
+TEST(ScanOptionsTest, TheDefaultScanSearchesFullyWhenTheQuickSearchFindsNothing) {
+  TestKit::FatImage card(TestKit::FatFormat{16, 512, 2, 16384});
+  ASSERT_TRUE(card.makeDirectory("DCIM"));
+  const char* const photos[] = {"Canon.jpg", "Kodak.jpg", "NikonD70.jpg", "Minolta.jpg", "Google.jpg"};
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(card.add("DCIM/IMG_000" + std::to_string(i) + ".JPG",
+                         TestKit::readFileBytes(TestKit::samplePath(photos[i]))));
+  ASSERT_TRUE(card.add("KEPT.JPG", TestKit::readFileBytes(TestKit::samplePath("Sony.jpg"))));
+  ASSERT_TRUE(card.remove("DCIM/IMG_0001.JPG"));
+  const std::string healthy = card.path() + ".healthy";
+  std::filesystem::copy_file(card.path(), healthy);
+  TestKit::patchFile(card.path(), 0, std::vector<std::uint8_t>(512, 0));
+  VX::Korvex engine;
+  for (const std::string& path : {card.path(), healthy})
+    ASSERT_EQ(engine.addVirtualDevice(path.c_str(), 512, 0, 0), ErrorCodes::resOK);
+  ASSERT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
+  VX::Device* damaged = engine.findVirtualDevice(card.path().c_str());
+  VX::Device* whole = engine.findVirtualDevice(healthy.c_str());
+  ASSERT_NE(damaged, nullptr);
+  ASSERT_NE(whole, nullptr);
+  const auto namedBy = [&](VX::Device* device, int mode, int search) {
+    VXApp::ScanOptions options;
+    options.FMode = mode;
+    options.FLayoutSearch = search;
+    EXPECT_EQ(VXApp::applyScanOptions(engine, options), ErrorCodes::resOK);
+    Offers offers;
+    engine.setEventHandler(&offers);
+    EXPECT_EQ(engine.scan(device), ErrorCodes::resOK);
+    engine.setEventHandler(nullptr);
+    return offers.FNamed;
+  };
+  const std::set<std::string> expected = namedBy(whole, VXApp::smContentOverlapping, VXApp::lsQuick);
+  ASSERT_EQ(expected.size(), 6u);
+  EXPECT_EQ(namedBy(damaged, VXApp::smContentOverlapping, VXApp::lsWhenNeeded), expected);
+  EXPECT_EQ(namedBy(damaged, VXApp::smContentOverlapping, VXApp::lsQuick), std::set<std::string>{});
+  EXPECT_EQ(namedBy(damaged, VXApp::smContentOverlapping, VXApp::lsFull), expected);
+  EXPECT_EQ(namedBy(damaged, VXApp::smFileSystemNormal, VXApp::lsWhenNeeded).size(), 6u);
+  // A bound of no time: the full search ends after its first step and
+  // rebuilds from what it has read; the scan still ends as it should.
+  VXApp::ScanOptions options;
+  ASSERT_EQ(VXApp::applyScanOptions(engine, options), ErrorCodes::resOK);
+  ASSERT_EQ(engine.setFullLayoutSearchWhenNeeded(true, 0), ErrorCodes::resOK);
+  Offers offers;
+  engine.setEventHandler(&offers);
+  EXPECT_EQ(engine.scan(damaged), ErrorCodes::resOK);
+  engine.setEventHandler(nullptr);
+  for (const std::string& name : offers.FNamed) EXPECT_EQ(expected.count(name), 1u) << name;
+  std::filesystem::remove(healthy);
 }
 
 // The type choice over named files: by the content's type, else by the

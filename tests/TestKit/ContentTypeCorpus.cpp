@@ -237,6 +237,8 @@ const std::vector<CorpusRow>& contentTypeCorpus() {
       none(ctrWK4, kDefinitionOnly),
       none(ctrWRI, kDefinitionOnly),
       none(ctrZOO, kDefinitionOnly),
+      // Rows added after the first table.
+      file(ctrMatroska, "matroska/vp9-opus.webm", FileInf::ftWEBM),
   };
   return rows;
 }

@@ -76,6 +76,8 @@ TEST(BrandDefinitionTest, TheShippedBrandsFindTheirCamerasPicturesAndMovies) {
     EXPECT_TRUE(has(camera.FKey, camera.FRaw));
     EXPECT_TRUE(has(camera.FKey, "ExifJPEG"));
     EXPECT_TRUE(has(camera.FKey, camera.FMovie));
+    // The HEIF pictures of newer models (found as MOV before they had a type).
+    EXPECT_TRUE(has(camera.FKey, "HEIC"));
     // Anchored expressions: no other brand's raw type and no type that merely
     // holds the same letters.
     EXPECT_FALSE(has(camera.FKey, "PNG"));

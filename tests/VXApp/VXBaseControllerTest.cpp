@@ -119,7 +119,7 @@ TEST(VXBaseControllerTest, ANewUserLooksForEveryCategoryWithTheShippedBrandsInOr
   const auto& jpeg = c.metaInfoElements(FileInf::ftExifJPEG);
   ASSERT_FALSE(jpeg.empty());
   EXPECT_TRUE(std::find(jpeg.begin(), jpeg.end(), FileInf::FileInformation::elementFromName("Width")) != jpeg.end());
-  EXPECT_TRUE(c.metaInfoElements(static_cast<VX::EFileType>(266)).empty());
+  EXPECT_TRUE(c.metaInfoElements(static_cast<VX::EFileType>(FileInf::fileTypeCount)).empty());
 }
 
 // A chosen language is stored for the next start; an unknown one is not.
@@ -204,7 +204,7 @@ TEST(VXBaseControllerTest, TheBrandAndTheExclusionsDecideTheEnabledTypes) {
   EXPECT_EQ(c.FBrandEvents, 1);
   EXPECT_EQ(c.selectedBrandName(), "Nikon");
   c.applyFileTypeSelection();
-  EXPECT_EQ(f.enabledTypeNames(), (std::vector<std::string>{"JFIFJPEG", "NRW", "AVI", "MOV", "MP4"}))
+  EXPECT_EQ(f.enabledTypeNames(), (std::vector<std::string>{"HEIC", "JFIFJPEG", "NRW", "AVI", "MOV", "MP4"}))
       << "NEF and ExifJPEG stay excluded";
   c.setFileTypeEnabled(typeNamed("NEF"), true);
   EXPECT_FALSE(c.isFileTypeEnabled(typeNamed("NEF")));

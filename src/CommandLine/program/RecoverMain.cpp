@@ -3,14 +3,17 @@
 
 #include "CommandLine/DeviceListing.h"
 #include "CommandLine/DfxmlReport.h"
+#include "CommandLine/FileListing.h"
 #include "CommandLine/FoundFileHandler.h"
 #include "CommandLine/FoundFileNaming.h"
 #include "CommandLine/ProgramResources.h"
+#include "CommandLine/RecoverLog.h"
 #include "CommandLine/RecoverOptions.h"
 #include "CommandLine/RecoverScanOptions.h"
 #include "CommandLine/RecoverSummary.h"
 #include "CommandLine/ReportFile.h"
 #include "CommandLine/ScanProgress.h"
+#include "CommandLine/ScanRangeChoice.h"
 #include "CommandLine/ScanRun.h"
 #include "CommandLine/StopSignals.h"
 #include "Engine/FileTypeFunctions.h"
@@ -24,6 +27,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,7 +42,8 @@ constexpr int exitStopped = 130;
 
 const char* const helpText =
     "Usage: vx5-recover [OPTIONS] SOURCE OUTPUT-FOLDER\n"
-    "       vx5-recover --list | --list-types | --help\n"
+    "       vx5-recover --list-files [--format text|jsonl|csv] [OPTIONS] SOURCE\n"
+    "       vx5-recover --list | --list-types | --help | --version\n"
     "\n"
     "Finds the photos, videos, music and documents on SOURCE (a disk, memory card\n"
     "or disk image file) and writes every file found into OUTPUT-FOLDER: files a\n"
@@ -54,12 +59,21 @@ const char* const helpText =
     "  -t, --types TYPES     look only for these types (comma-separated names)\n"
     "      --no-file-systems the content scan only: no names, folders or states\n"
     "      --deleted-only    of the files a file system names, only deleted ones\n"
+    "      --fs-search MODE  quick or full file-system search (default: quick, then\n"
+    "                        full when the quick one finds no file system)\n"
     "      --no-reassembly   do not rebuild fragmented files\n"
     "      --threads N       reading threads, 1 to 256 (the scan reads with one today)\n"
     "      --cache-mib N     the read cache in MiB, 1 to 4095 (default 64)\n"
     "      --report FILE     write the report there instead\n"
+    "      --list-files      list the files found on stdout and write nothing\n"
+    "      --format FORMAT   the list's form: text (default), jsonl or csv\n"
+    "      --partition N     scan only partition N (as --list names them: sdb2 is 2)\n"
+    "      --offset BYTES    scan from that byte on (a multiple of 512)\n"
     "  -q, --quiet           no progress line\n"
+    "      --verbose         debug lines too in the log (else warnings and errors)\n"
+    "      --log FILE        log lines into FILE (made new) instead of stderr\n"
     "  -h, --help            this text\n"
+    "      --version         the program's version\n"
     "\n"
     "Progress shows on stderr when it is a terminal. Ctrl+C or SIGTERM stops the\n"
     "scan: the files written stay whole and the report says it was stopped.\n"
@@ -115,6 +129,20 @@ int listTypes(const VX::Korvex& engine) {
   return exitOk;
 }
 
+// What the scan's limits left out, on stderr: files past the engine's bound
+// on what a scan hands out (the source's size and 64 MiB), and folders past
+// the lost-folder search's.
+void tellLimits(const VX::Korvex& engine, const std::string& source) {
+  if (const VX::OutputBoundReport bound = engine.outputBoundReport(); bound.reached())
+    std::fprintf(stderr, "vx5-recover: %llu files of %llu bytes left out: they would write more than %s holds\n",
+                 static_cast<unsigned long long>(bound.skippedFiles), static_cast<unsigned long long>(bound.skippedBytes),
+                 source.c_str());
+  if (const FileSystems::LostFolderNote lost = engine.lostFolderNote(); lost.Stopped)
+    std::fprintf(stderr, "vx5-recover: the lost-folder search stopped after %llu folders (%llu entries): "
+                 "folders that no entry names beyond them were not read\n",
+                 static_cast<unsigned long long>(lost.Folders), static_cast<unsigned long long>(lost.Entries));
+}
+
 // Each unreadable range with the files it touches (by their output path
 // where they were written), on stderr.
 void listUnreadable(const CommandLine::ScanRunOutcome& run, const std::vector<CommandLine::FoundFileRecord>& records) {
@@ -147,7 +175,20 @@ int main(int argc, char** argv) {
     std::fputs(helpText, stdout);
     return exitOk;
   }
-  Log::globalLevel = Log::llError;
+  if (options.FAction == CommandLine::RecoverOptions::EAction::version) {
+    std::printf("vx5-recover %s\n", VX5_VERSION);
+    return exitOk;
+  }
+  // Log lines never on stdout, which carries the summary.
+  const int logLevel = options.FVerbose ? Log::llDebug : Log::llWarning;
+  Log::globalLevel = logLevel;
+  if (options.FLog.empty()) {
+    Log::globalDispatcher = std::make_shared<CommandLine::LogLineSink>(STDERR_FILENO, logLevel, false);
+  } else {
+    const CommandLine::LogFileOpening log = CommandLine::openLogFile(options.FLog, options.FSource);
+    if (log.FFd < 0) return usageError(log.FProblem);
+    Log::globalDispatcher = std::make_shared<CommandLine::LogLineSink>(log.FFd, logLevel, true);
+  }
   VX::Korvex engine;
   if (options.FAction == CommandLine::RecoverOptions::EAction::listTypes) return listTypes(engine);
 
@@ -169,18 +210,28 @@ int main(int argc, char** argv) {
   if (!unknownType.empty()) return usageError("no file type is named " + unknownType + " (see --list-types)");
   if (const ErrorCodes::EResult refused = VXApp::applyScanOptions(engine, scanOptions); refused != ErrorCodes::resOK)
     return usageError(std::string("the options were refused: ") + ErrorCodes::resultAsString(refused));
+  const CommandLine::ScanRangeChoice range =
+      CommandLine::chooseScanRange(options.FSource, options.FPartition, options.FOffset);
+  if (!range.FProblem.empty()) return usageError(range.FProblem);
+  if (range.FEnd != 0)
+    if (const ErrorCodes::EResult refused = engine.setScanRange(512, range.FBegin / 512, range.FEnd / 512);
+        refused != ErrorCodes::resOK)
+      return usageError(std::string("the range was refused: ") + ErrorCodes::resultAsString(refused));
 
   CommandLine::ReportFacts facts;
   facts.FCommandLine = commandLineText(argc, argv);
   facts.FStartTime = utcNow();
   facts.FSource = options.FSource;
-  const std::string reportPath =
-      options.FReport.empty() ? options.FOutput + "/" + CommandLine::defaultReportName : options.FReport;
+  // A listing writes nothing: no folder, no report.
+  const std::string reportPath = options.FListFiles      ? std::string()
+                                 : options.FReport.empty() ? options.FOutput + "/" + CommandLine::defaultReportName
+                                                           : options.FReport;
   CommandLine::ReportFile report;
   std::string reportProblem;
   // runScan made the report before anything was written; its header goes in
   // when the scan begins, the device's size known.
   const auto beginReport = [&](CommandLine::ScanRunOutcome& start) {
+    if (options.FListFiles) return;
     report = std::move(start.FReport);
     facts.FSourceBytes = start.FDeviceBytes;
     reportProblem = report.begin(facts);
@@ -195,8 +246,18 @@ int main(int argc, char** argv) {
   // Listed once at the end, with the files they touch.
   handler.setTellDefects(false);
   CommandLine::ProgressLine progress(stderr, !options.FQuiet && ::isatty(STDERR_FILENO) == 1);
+  progress.weighPasses(VXApp::isMergedScan(scanOptions));
   handler.setProgressListener([&progress](const CommandLine::ScanPosition& position) { progress.show(position); });
-  handler.setRecordListener([&report](const CommandLine::FoundFileRecord& record) { report.add(record); });
+  if (options.FListFiles) {
+    std::fputs(CommandLine::listingHeader(options.FListFormat).c_str(), stdout);
+    std::fflush(stdout);
+    handler.setRecordListener([&options](const CommandLine::FoundFileRecord& record) {
+      std::fputs(CommandLine::listingLine(record, options.FListFormat).c_str(), stdout);
+      std::fflush(stdout);
+    });
+  } else {
+    handler.setRecordListener([&report](const CommandLine::FoundFileRecord& record) { report.add(record); });
+  }
 
   CommandLine::ScanRunSetup setup;
   setup.FReportPath = reportPath;
@@ -204,15 +265,28 @@ int main(int argc, char** argv) {
   setup.FMendTime = utcNow();
   CommandLine::ScanRunOutcome run =
       CommandLine::runScan(engine, options.FSource, options.FOutput, handler, signals.stopSignal(), setup, beginReport);
-  progress.finish();
+  const bool stopped = signals.stopSignal() != 0;
+  const bool scanFailed = run.FResult != ErrorCodes::resOK && run.FResult != ErrorCodes::resCancelled;
+  progress.finish(handler.files(), !stopped && !scanFailed && handler.writingStopped().empty());
   if (run.FRefusal == CommandLine::ERunRefusal::outputFolder) {
     std::fprintf(stderr, "vx5-recover: %s\n", run.FProblem.c_str());
     return exitWriteFailed;
   }
   if (run.FRefusal != CommandLine::ERunRefusal::none) return usageError(run.FProblem);
 
-  const bool stopped = signals.stopSignal() != 0;
-  const bool scanFailed = run.FResult != ErrorCodes::resOK && run.FResult != ErrorCodes::resCancelled;
+  if (options.FListFiles) {
+    std::fflush(stdout);
+    if (stopped) std::fprintf(stderr, "vx5-recover: stopped by the user: the rest of %s was not scanned\n",
+                              options.FSource.c_str());
+    tellLimits(engine, options.FSource);
+    listUnreadable(run, handler.records());
+    if (stopped) return exitStopped;
+    if (scanFailed) {
+      std::fprintf(stderr, "vx5-recover: the scan ended with %s\n", ErrorCodes::resultAsString(run.FResult));
+      return exitUnreadable;
+    }
+    return !run.FUnreadable.empty() || handler.unreadableBlocks() != 0 ? exitUnreadable : exitOk;
+  }
   // Nothing was scanned (an empty image, a stop before the scan): the
   // report says so all the same.
   if (!report.created() && reportProblem.empty()) beginReport(run);
@@ -231,14 +305,7 @@ int main(int argc, char** argv) {
   if (stopped) std::printf("stopped by the user: the rest of %s was not scanned\n", options.FSource.c_str());
   std::fflush(stdout);
   if (!reportProblem.empty()) std::fprintf(stderr, "vx5-recover: %s\n", reportProblem.c_str());
-  if (const VX::OutputBoundReport bound = engine.outputBoundReport(); bound.reached())
-    std::fprintf(stderr, "vx5-recover: %llu files of %llu bytes left out: they would write more than %s holds\n",
-                 static_cast<unsigned long long>(bound.skippedFiles), static_cast<unsigned long long>(bound.skippedBytes),
-                 options.FSource.c_str());
-  if (const FileSystems::LostFolderNote lost = engine.lostFolderNote(); lost.Stopped)
-    std::fprintf(stderr, "vx5-recover: the lost-folder search stopped after %llu folders (%llu entries): "
-                 "folders that no entry names beyond them were not read\n",
-                 static_cast<unsigned long long>(lost.Folders), static_cast<unsigned long long>(lost.Entries));
+  tellLimits(engine, options.FSource);
   listUnreadable(run, handler.records());
 
   if (stopped) return exitStopped;

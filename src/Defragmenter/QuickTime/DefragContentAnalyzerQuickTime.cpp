@@ -35,6 +35,10 @@ FileInf::EFileType DefragContentAnalyzerQuickTime::fileTypeOfBrand(const std::ui
   if (startsWith(brand, "3g2")) return FileInf::ft3G2;
   // A Canon raw picture is a photo, not a movie: the plain scan types it so too.
   if (startsWith(brand, "crx")) return FileInf::ftCR3;
+  // HEIF pictures and picture sequences, as the plain scan types them.
+  if (startsWith(brand, "avif") || startsWith(brand, "avis")) return FileInf::ftAVIF;
+  for (const char* picture : {"heic", "heix", "hevc", "hevx", "mif1", "msf1"})
+    if (startsWith(brand, picture)) return FileInf::ftHEIC;
   return FileInf::ftMOV;
 }
 

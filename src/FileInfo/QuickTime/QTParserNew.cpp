@@ -338,7 +338,12 @@ void QTParserNew::determineFileType(QuickTimeFile& file) {
     return false;
   };
   // First match wins; "3gp" before "mp4" because 3GPP files list mp4 brands too.
+  // The HEIF picture brands come first: an AVIF lists "mif1" as well, and a
+  // picture (or picture sequence) that also names an ISO brand is still a
+  // picture. AV1 before HEVC, so that an AVIF is never taken for a HEIC.
   static const std::pair<const char*, EFileType> brandTypes[] = {
+      {"avif", ftAVIF}, {"avis", ftAVIF}, {"heic", ftHEIC}, {"heix", ftHEIC}, {"hevc", ftHEIC},
+      {"hevx", ftHEIC}, {"mif1", ftHEIC}, {"msf1", ftHEIC},
       {"k3g1", ftSKM}, {"3g2", ft3G2},  {"3gp", ft3GP},  {"mp4", ftMP4},  {"crx", ftCR3},
       {"isom", ftMP4}, {"avc1", ftMP4}, {"m4a", ftM4A},  {"msnv", ftMSNV},
   };

@@ -2,6 +2,7 @@
 
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObjectImpl.h"
+#include "Foundation/Log.h"
 #include "Foundation/SaturatingMath.h"
 #include "Foundation/UnicodeConversion.h"
 
@@ -96,6 +97,8 @@ void FSScannerExFAT::reset() {
   FBitmapLoaded = false;
   FLostFolders.clear();
   FNamedSectors.clear();
+  FDeletedChains.clear();
+  FLiveEntrySectors.clear();
   FLostSearchBegun = false;
   FInUseLeftToEntries = false;
   resetLostSearch();
@@ -406,6 +409,8 @@ VolumeObjectImpl* FSScannerExFAT::createEntryObject(std::uint64_t containerLocat
     // A deleted file whose chain is gone is read as one run from its first
     // cluster, as on FAT, not as the pieces of a chain that ends too soon.
     if (guessed && !isDirectory && !file.isInUse()) sectors = dataExtents(first, length, true);
+    if (!guessed && !contiguous && !isDirectory && !file.isInUse()) FDeletedChains.emplace(object, first);
+    if (file.isInUse()) FLiveEntrySectors.insert(sectors.begin(), sectors.end());
     object->setIsDataGuessed(guessed);
     if (!sectors.empty()) {
       object->setDataLocation(satMul(sectors.front().begin(), 512));
@@ -436,7 +441,38 @@ VolumeObjectImpl* FSScannerExFAT::createEntryObject(std::uint64_t containerLocat
 
 // --- The tree ---------------------------------------------------------------------
 
+void FSScannerExFAT::settleDeletedChains() {
+  if (FDeletedChains.empty()) return;
+  const Utils::ExtentSet inUse = sectorsInUse();
+  const auto meets = [](const Utils::ExtentSet& set, const Utils::Extent& sectors) {
+    const auto it = set.next_or_containing(sectors.begin());
+    return it != set.end() && it->begin() < sectors.end();
+  };
+  // The entries are found through the directories that hold them: the map's
+  // keys are compared, never followed.
+  for (const std::unique_ptr<VolumeObjectImpl>& directory : FFoundDirectories) {
+    for (unsigned i = 0; i < directory->childCount(); ++i) {
+      VolumeObjectImpl* entry = directory->child(i);
+      const auto chain = FDeletedChains.find(entry);
+      if (chain == FDeletedChains.end()) continue;
+      bool taken = false;
+      for (const Utils::Extent& bytes : entry->extentList()) {
+        const Utils::Extent sectors(bytes.begin() / 512, satAdd(bytes.end(), 511) / 512);
+        taken = taken || meets(inUse, sectors) || meets(FLiveEntrySectors, sectors);
+      }
+      if (!taken) continue;
+      LOGG_DEBUG << "exFAT deleted entry at cluster " << chain->second << ": its chain meets clusters in use; one run";
+      entry->extentList().clear();
+      for (const Utils::Extent& run : dataExtents(chain->second, entry->size(), true))
+        entry->extentList().append(satMul(run.begin(), 512), satMul(run.end(), 512));
+      entry->setIsDataGuessed(true);
+    }
+  }
+  FDeletedChains.clear();
+}
+
 EResult FSScannerExFAT::finish() {
+  settleDeletedChains();
   HandOver handOver;
   const auto rootSector = clusterToSector(FFileSystemInfo.FAT32.RootDirectoryCluster);
   handOver.rootLocation = rootSector ? satMul(*rootSector, 512) : kExfatMax;

@@ -90,6 +90,16 @@ class FSScannerExFAT : public FSScanner {
   // The data of live entries (sectors), gathered until the search for lost
   // directories begins.
   std::vector<Utils::Extent> FNamedSectors;
+  // A deleted file's chain is taken only while it is self-consistent: ended
+  // where its size says (dataExtents), its clusters free in the bitmap and
+  // named by no live entry. The last two are known once every directory is
+  // read: the deleted entries whose chain was taken (with their first
+  // cluster) and every live entry's sectors wait for settleDeletedChains.
+  std::map<const VolumeObjectImpl*, std::uint32_t> FDeletedChains;
+  Utils::ExtentSet FLiveEntrySectors;
+  // A deleted chain that meets a cluster in use becomes one run from its
+  // first cluster, its data a guess, as a chain that ends wrongly does.
+  void settleDeletedChains();
   bool FLostSearchBegun = false;
   bool FInUseLeftToEntries = false;
 };

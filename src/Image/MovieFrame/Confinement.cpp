@@ -1,6 +1,7 @@
 #include "Image/MovieFrame/Confinement.h"
 
 #include <linux/audit.h>
+#include <linux/sched.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/mman.h>
@@ -54,7 +55,12 @@ const long allowedCalls[] = {
 // mmap and mprotect only without PROT_EXEC.
 const long memoryCalls[] = {SYS_mmap, SYS_mprotect};
 
-bool installFilter() {
+// What a thread of this process needs beyond the calls above: its robust
+// futex list and restartable sequences, its stack's guard page (mprotect
+// without PROT_EXEC, as above) and the scheduler's answers.
+const long threadCalls[] = {SYS_set_robust_list, SYS_rseq, SYS_sched_setaffinity, SYS_getrlimit, SYS_prlimit64};
+
+bool installFilter(EThreads threads) {
   if constexpr (auditArch == 0) return true;
   std::vector<sock_filter> program;
   auto add = [&](sock_filter f) { program.push_back(f); };
@@ -65,6 +71,23 @@ bool installFilter() {
   for (const long call : allowedCalls) {
     add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 0, 1));
     add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  }
+  if (threads == EThreads::Allowed) {
+    for (const long call : threadCalls) {
+      add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 0, 1));
+      add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    }
+    // clone3 hides its flags in memory the filter cannot read: the C
+    // library falls back to clone, whose flags it can.
+    add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(SYS_clone3), 0, 1));
+    add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
+    // clone: only with CLONE_THREAD (the flags are the first argument on
+    // x86-64 and arm64, low word).
+    add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(SYS_clone), 0, 4));
+    add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
+    add(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 0, 1));
+    add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
   }
   for (const long call : memoryCalls) {
     // nr matches: look at the protection (the third argument, low word).
@@ -81,13 +104,14 @@ bool installFilter() {
 
 }  // namespace
 
-bool confineProcess() {
+bool confineProcess(EThreads threads) {
   bool ok = limit(RLIMIT_CORE, 0, 0) && limit(RLIMIT_FSIZE, 0, 0) &&
             // SIGXCPU at the soft limit, SIGKILL a second later.
             limit(RLIMIT_CPU, confinedCpuSeconds, confinedCpuSeconds + 1);
-  if (!sanitized) ok = ok && limit(RLIMIT_NPROC, 0, 0) && limit(RLIMIT_AS, confinedAddressSpace, confinedAddressSpace);
+  if (!sanitized && threads == EThreads::None) ok = ok && limit(RLIMIT_NPROC, 0, 0);
+  if (!sanitized) ok = ok && limit(RLIMIT_AS, confinedAddressSpace, confinedAddressSpace);
   ok = ok && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
-  if (!sanitized) ok = ok && installFilter();
+  if (!sanitized) ok = ok && installFilter(threads);
   return ok;
 }
 

@@ -11,7 +11,13 @@ namespace Image::MovieFrame {
 // non-executable memory, futexes, clocks and the exit through (x86-64 and
 // arm64). False when one of them could not be set: the helper then refuses to
 // run.
-[[nodiscard]] bool confineProcess();
+//
+// With threads allowed (libheif's HEVC and AV1 decoders start worker threads
+// of their own and cannot decode without them), the filter lets clone through
+// only for a thread of this process (CLONE_THREAD), never a new process, and
+// the process-count limit, which counts threads too, is left unset.
+enum class EThreads { None, Allowed };
+[[nodiscard]] bool confineProcess(EThreads threads = EThreads::None);
 
 // What confineProcess sets.
 inline constexpr unsigned long confinedCpuSeconds = 20;

@@ -434,7 +434,11 @@ TEST(DefragContentAnalyzerQuickTimeTest, MajorBrands) {
   for (const Case& c : {Case{"isom", FileInf::ftMP4}, Case{"iso2", FileInf::ftMP4}, Case{"avc1", FileInf::ftMP4},
                         Case{"mp41", FileInf::ftMP4}, Case{"mp42", FileInf::ftMP4}, Case{"3gp4", FileInf::ft3GP},
                         Case{"3gp5", FileInf::ft3GP}, Case{"3g2a", FileInf::ft3G2}, Case{"crx ", FileInf::ftCR3}, Case{"qt  ", FileInf::ftMOV},
-                        Case{"M4V ", FileInf::ftMOV}, Case{"iso4", FileInf::ftMOV}, Case{"\0\0\0\0", FileInf::ftMOV}}) {
+                        Case{"M4V ", FileInf::ftMOV}, Case{"iso4", FileInf::ftMOV}, Case{"\0\0\0\0", FileInf::ftMOV},
+                        // HEIF pictures and sequences are pictures, as the plain scan types them.
+                        Case{"heic", FileInf::ftHEIC}, Case{"heix", FileInf::ftHEIC}, Case{"hevc", FileInf::ftHEIC},
+                        Case{"mif1", FileInf::ftHEIC}, Case{"msf1", FileInf::ftHEIC}, Case{"avif", FileInf::ftAVIF},
+                        Case{"avis", FileInf::ftAVIF}}) {
     SCOPED_TRACE(c.FBrand);
     EXPECT_EQ(DefragContentAnalyzerQuickTime::fileTypeOfBrand(reinterpret_cast<const std::uint8_t*>(c.FBrand)),
               c.FType);

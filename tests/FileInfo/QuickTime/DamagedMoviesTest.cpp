@@ -29,8 +29,10 @@ using namespace AtomBytes;
 
 namespace {
 
+// HEIF pictures too: the same parser walks and types them.
 const char* const kMovies[] = {"movies/mp4-plain.mp4", "movies/mov-faststart.mov", "movies/3gp-frag.3gp",
-                               "movies/ipod-plain.m4a"};
+                               "movies/ipod-plain.m4a",  "heif/photo.heic",          "heif/photo.avif",
+                               "heif/sequence.avif"};
 const char* const kSamples[] = {"QuickTime.mov", "QuickTime.m4a", "CanonRaw.cr3"};
 
 std::vector<Bytes> realMovies() {
@@ -42,14 +44,17 @@ std::vector<Bytes> realMovies() {
 
 // Every atom header's position, top level and inside the containers.
 void headerPositions(const Bytes& b, std::size_t begin, std::size_t end, int depth, std::vector<std::size_t>& out) {
-  static const std::set<std::string> containers = {"moov", "trak", "mdia", "minf", "stbl", "udta", "meta"};
+  static const std::set<std::string> containers = {"moov", "trak", "mdia", "minf", "stbl",
+                                                    "udta", "meta", "iprp", "ipco"};
   std::size_t p = begin;
   while (depth < 8 && end - p >= 8 && p < end) {
     const std::size_t size = Utils::loadBE32(&b[p]);
     if (size < 8 || size > end - p) return;
     out.push_back(p);
     const std::string type(b.begin() + std::ptrdiff_t(p + 4), b.begin() + std::ptrdiff_t(p + 8));
-    if (containers.count(type)) headerPositions(b, p + 8, p + size, depth + 1, out);
+    // An ISO meta box (a picture's) has a version and flags before its children.
+    const bool fullBox = type == "meta" && size >= 12 && Utils::loadBE32(&b[p + 8]) == 0;
+    if (containers.count(type)) headerPositions(b, p + (fullBox ? 12 : 8), p + size, depth + 1, out);
     p += size;
   }
 }

@@ -1,6 +1,7 @@
 // The atom walk, the brand rule and the metadata of QTParserNew and the
 // QuickTime type handler, over small files built atom by atom.
 
+#include "FileInfo/FileIdentification.h"
 #include "FileInfo/QuickTime/FileTypeQuickTime.h"
 #include "FileInfo/QuickTime/QTAtomTypes.h"
 #include "FileInfo/QuickTime/QTParserNew.h"
@@ -121,6 +122,33 @@ TEST(QTParserNewTest, PictureItemsInAFurtherMdat) {
   }
 }
 
+// Real pictures of Debian's encoders (tools/fixtures/make-heif-matroska-fixtures.sh),
+// heif-enc's and the shared sample: typed by their brands, through the parser
+// and the type handler that identification runs.
+TEST(QTParserNewTest, RealPicturesGetPictureTypes) {
+  const struct {
+    std::string path;
+    EFileType type;
+  } rows[] = {
+      {TestKit::fixturePath("heif/photo.heic"), ftHEIC},
+      {TestKit::fixturePath("heif/heic-thumb-exif.heic"), ftHEIC},
+      {TestKit::samplePath("QuickTime.heic"), ftHEIC},
+      {TestKit::fixturePath("heif/photo.avif"), ftAVIF},
+      {TestKit::fixturePath("heif/sequence.avif"), ftAVIF},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    const Bytes bytes = TestKit::readFileBytes(row.path);
+    Utils::MemoryDataView view(bytes);
+    QTParserNew parser(view, 0, ~std::uint64_t{0});
+    parser.setLayoutEnabled(qtlContiguous, true);
+    ASSERT_EQ(parser.parse(7), ParseResult::Parsed);
+    EXPECT_EQ(parser.fileType(), row.type);
+    EXPECT_EQ(parser.extentList().sum(), bytes.size());
+    EXPECT_EQ(getFileInformation(bytes.data(), bytes.size())->fileType(), row.type);
+  }
+}
+
 TEST(QTParserNewTest, ChildWalk) {
   const auto childrenOf = [](const Bytes& moovBody, const char (&type)[5]) {
     Utils::MemoryDataView view(cat({atom("moov", {moovBody}), kMdat}));
@@ -185,6 +213,16 @@ TEST(QTParserNewTest, BrandRule) {
       {"msnv", {}, true, true, ftMSNV},
       {"mp", {}, true, true, ftMOV},  // a shorter brand never matches
       {"is\x01m", {"isom"}, true, true, ftMP4},  // an invalid major brand is dropped, the others count
+      // HEIF: pictures and picture sequences, before any movie brand they also name.
+      {"heic", {"mif1", "heic"}, false, false, ftHEIC},
+      {"mif1", {"heix"}, false, false, ftHEIC},
+      {"msf1", {"msf1", "hevc", "iso8"}, true, false, ftHEIC},
+      {"hevx", {}, true, false, ftHEIC},
+      {"avif", {"avif", "mif1", "miaf"}, false, false, ftAVIF},
+      {"mif1", {"mif1", "avif"}, false, false, ftAVIF},  // AV1 before HEVC, whatever the order
+      {"avis", {"avis", "msf1", "iso8", "mp41"}, true, false, ftAVIF},
+      {"mp42", {"mif1"}, true, true, ftHEIC},
+      {"miaf", {}, false, false, ftMOV},  // no coding named
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.major));

@@ -338,6 +338,53 @@ TEST(ExfatDeletedChainTest, ClearedChainGivesOneGuessedRun) {
   EXPECT_TRUE(dataOf(bytes, 0, *byPath.at("KEPT.MOV")) == noise(length, 2));
 }
 
+// A deleted file's chain is taken while it is self-consistent: a
+// fragmented one whose chain is intact comes back byte-exact; one whose
+// clusters a live file took since (stored without chain, so the FAT still
+// holds the old chain whole) is one guessed run, not the live file's bytes
+// under the deleted name.
+TEST(ExfatDeletedChainTest, ChainUnderALiveFileIsAGuess) {
+  TestKit::TempDir dir;
+  const std::string path = dir.file("card.img");
+  ASSERT_TRUE(TestKit::formatExfat(path, 8192, "4K"));
+  const std::size_t length = 3 * 4096 + 10;
+  std::vector<std::uint32_t> reusedClusters;
+  std::vector<std::uint32_t> liveClusters;
+  {
+    TestKit::ExfatImage image(path);
+    ASSERT_TRUE(image.ok());
+    TestKit::ExfatImage::Entry entry{"REUSED.MOV"};
+    entry.Chained = true;
+    ASSERT_NE(image.addFile(image.rootCluster(), entry, noise(length, 3)), 0u);
+    reusedClusters = image.lastClusters();
+    entry.Name = "INTACT.MOV";
+    entry.Fragmented = true;
+    ASSERT_NE(image.addFile(image.rootCluster(), entry, noise(length, 4)), 0u);
+    ASSERT_TRUE(image.remove(image.rootCluster(), "REUSED.MOV"));
+    ASSERT_TRUE(image.remove(image.rootCluster(), "INTACT.MOV"));
+    ASSERT_NE(image.addFile(image.rootCluster(), TestKit::ExfatImage::Entry{"LIVE.JPG"}, noise(length, 5)), 0u);
+    liveClusters = image.lastClusters();
+  }
+  ASSERT_EQ(liveClusters.front(), reusedClusters.front()) << "the live file did not take the freed clusters";
+  const std::vector<std::uint8_t> bytes = wholeFile(path);
+  TestKit::BorrowedDataView device(bytes);
+  const Scan scan = scanAt(device, 1);
+  ASSERT_NE(scan.Result, nullptr);
+  ASSERT_NE(scan.Result->rootDirectory(), nullptr);
+  std::vector<Found> found;
+  collect(scan.Result->rootDirectory(), "", found);
+  std::map<std::string, const VolumeObject*> byPath;
+  for (const Found& f : found) byPath.emplace(f.Path, f.Object);
+  ASSERT_EQ(byPath.count("INTACT.MOV"), 1u);
+  EXPECT_FALSE(byPath.at("INTACT.MOV")->isDataGuessed());
+  EXPECT_GT(byPath.at("INTACT.MOV")->extentList().size(), 1u);
+  EXPECT_TRUE(dataOf(bytes, 0, *byPath.at("INTACT.MOV")) == noise(length, 4));
+  ASSERT_EQ(byPath.count("REUSED.MOV"), 1u);
+  EXPECT_TRUE(byPath.at("REUSED.MOV")->isDataGuessed());
+  ASSERT_EQ(byPath.count("LIVE.JPG"), 1u);
+  EXPECT_TRUE(dataOf(bytes, 0, *byPath.at("LIVE.JPG")) == noise(length, 5));
+}
+
 // Cut short anywhere and with single bits flipped in the boot region, the
 // table, the root directory and a folder: the scan finishes with every
 // object reachable (run under the sanitizer build too).

@@ -1,18 +1,23 @@
-// vx5-movie-frame [-s SIDE] FILE
+// vx5-movie-frame [-s SIDE] [--heif] FILE
 // Writes one picture of the movie FILE to standard output as a binary PPM
 // ("P6", width and height, "255", then the RGB rows, top row first), fitted
 // into a square of SIDE pixels (16 to 4096, 2048 when not given). The picture
 // loader runs it as a child process, killed when it takes too long, so that
-// a damaged or hostile movie can crash or hang only this process.
+// a damaged or hostile movie can crash or hang only this process. With
+// --heif, FILE is a HEIF or AVIF picture, decoded by libheif instead of
+// FFmpeg: its primary picture (whose codecs start worker threads of their
+// own, so the confinement lets threads of this process through).
 // Exit status: 0 with a picture; 1 when the file holds none that can be read
 // (the reason on standard error); 2 for a wrong call or a file that cannot be
 // opened; 3 when the process could not be confined.
 
 #include "Image/MovieFrame/FrameGrabber.h"
+#include "Image/MovieFrame/HeifPicture.h"
 #include "Image/MovieFrame/MovieSource.h"
 #include "Image/MovieFrame/Confinement.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,8 +40,26 @@ bool writeAll(int fd, const void* data, std::size_t size) {
   return true;
 }
 
+// Keeps the process on the first processor it may run on. libheif's AV1
+// decoder starts a thread for each processor it sees: a picture needs one,
+// the others stay with the scan, and the address-space limit is not spent on
+// thread stacks on a machine of many cores.
+void keepToOneProcessor() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    (void)::sched_setaffinity(0, sizeof one, &one);
+    return;
+  }
+}
+
 int usage() {
-  std::fputs("usage: vx5-movie-frame [-s SIDE] FILE\n", stderr);
+  std::fputs("usage: vx5-movie-frame [-s SIDE] [--heif] FILE\n", stderr);
   return 2;
 }
 
@@ -46,12 +69,17 @@ int main(int argc, char** argv) {
   using namespace Image::MovieFrame;
   GrabLimits limits;
   int next = 1;
-  if (argc == 4 && std::strcmp(argv[1], "-s") == 0) {
+  if (argc >= next + 3 && std::strcmp(argv[next], "-s") == 0) {
     char* end = nullptr;
-    const long side = std::strtol(argv[2], &end, 10);
-    if (*argv[2] == '\0' || *end != '\0' || side < 16 || side > 4096) return usage();
+    const long side = std::strtol(argv[next + 1], &end, 10);
+    if (*argv[next + 1] == '\0' || *end != '\0' || side < 16 || side > 4096) return usage();
     limits.maxSide = static_cast<std::uint32_t>(side);
-    next = 3;
+    next += 2;
+  }
+  bool heif = false;
+  if (argc >= next + 2 && std::strcmp(argv[next], "--heif") == 0) {
+    heif = true;
+    next += 1;
   }
   if (argc != next + 1) return usage();
 
@@ -60,13 +88,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vx5-movie-frame: cannot open %s: %s\n", argv[next], std::strerror(errno));
     return 2;
   }
-  if (!confineProcess()) {
+  if (heif) keepToOneProcessor();
+  if (!confineProcess(heif ? EThreads::Allowed : EThreads::None)) {
     std::fprintf(stderr, "vx5-movie-frame: cannot confine the process: %s\n", std::strerror(errno));
     return 3;
   }
   FileMovieSource source(fd);
   Frame frame;
-  const EGrabResult result = grabFrame(source, limits, frame);
+  const EGrabResult result = heif ? grabHeifPicture(source, limits, frame) : grabFrame(source, limits, frame);
   if (result != EGrabResult::Grabbed) {
     std::fprintf(stderr, "vx5-movie-frame: %s\n", grabResultText(result));
     return 1;
