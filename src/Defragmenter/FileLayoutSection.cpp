@@ -177,21 +177,32 @@ std::uint32_t FileLayoutSection::compatibleGapAlignment(std::uint32_t alignment)
   return alignment;
 }
 
-bool FileLayoutSection::addGap(const FileLayoutSectionGap& gap) {
-  if (!gap.valid()) return false;
-  if (!sumIsSet(gap.offsetPossibilityEnd(), gap.length())) return false;
+const char* GapAddResult::name() const {
+  switch (FReason) {
+    case Added: return "Added";
+    case Invalid: return "Invalid";
+    case EndTooFar: return "EndTooFar";
+    case Overlaps: return "Overlaps";
+  }
+  return "Unknown";
+}
+
+GapAddResult FileLayoutSection::addGap(const FileLayoutSectionGap& gap) {
+  if (!gap.valid()) return {GapAddResult::Invalid};
+  if (!sumIsSet(gap.offsetPossibilityEnd(), gap.length())) return {GapAddResult::EndTooFar};
   const std::uint64_t latestEnd = gap.offsetPossibilityEnd() + gap.length();
   for (auto it = FGaps.begin(); it != FGaps.end(); ++it) {
     if (it->offsetPossibilityBegin() < gap.offsetPossibilityBegin()) {
-      if (Utils::satAdd(it->offsetPossibilityBegin(), it->length()) >= gap.offsetPossibilityBegin()) return false;
+      if (Utils::satAdd(it->offsetPossibilityBegin(), it->length()) >= gap.offsetPossibilityBegin())
+        return {GapAddResult::Overlaps};
       continue;
     }
-    if (it->offsetPossibilityBegin() <= latestEnd) return false;
+    if (it->offsetPossibilityBegin() <= latestEnd) return {GapAddResult::Overlaps};
     FGaps.insert(it, gap);
-    return true;
+    return {GapAddResult::Added};
   }
   FGaps.push_back(gap);
-  return true;
+  return {GapAddResult::Added};
 }
 
 bool FileLayoutSection::fixGapsFromAllocation(const Utils::Extent& allocation) {

@@ -195,10 +195,7 @@ std::string ScanResultItem::chooseTargetFileName() const {
   return name;
 }
 
-bool ScanResultItem::setKeep(bool keep) {
-  FKeep = keep;
-  return true;
-}
+void ScanResultItem::setKeep(bool keep) { FKeep = keep; }
 
 bool ScanResultItem::isSafeTargetName(const std::string& name) {
   if (name.size() > maxTargetNameBytes || !Files::isValidFileName(name)) return false;

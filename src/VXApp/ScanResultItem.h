@@ -124,7 +124,7 @@ class ScanResultItem {
   std::int64_t guiValue() const { return FGUIValue; }
   void setGuiValue(std::int64_t value) { FGUIValue = value; }
 
-  bool setKeep(bool keep);
+  void setKeep(bool keep);
   bool isTargetFileNameAvailable(const std::string& name) const;
   // False, nothing changed, for a name another item holds and for a name that
   // is not one safe file name (see isSafeTargetName); "" is accepted.

@@ -233,25 +233,24 @@ bool TiffAnalyzer::extendToTrailer(std::uint64_t start, std::uint32_t window) {
   return true;
 }
 
-bool TiffAnalyzer::appendJpegImages(std::uint64_t start, std::uint32_t window, std::uint32_t count,
+void TiffAnalyzer::appendJpegImages(std::uint64_t start, std::uint32_t window, std::uint32_t count,
                                     bool stopAtSectorStart) {
   static constexpr std::uint8_t soi[] = {0xFF, 0xD8, 0xFF};
   try {
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::int64_t found = search(soi, sizeof soi, start, window);
-      if (found < 0) return i > 0;
+      if (found < 0) return;
       const auto at = static_cast<std::uint64_t>(found);
       // Files on a disk begin at sector starts: a JPEG there is most likely
       // the next file, which the scan finds on its own, not a picture of this one.
-      if (stopAtSectorStart && at % kTiffSector == 0) return i > 0;
+      if (stopAtSectorStart && at % kTiffSector == 0) return;
       JPEGParser jpeg(FParser, at, kAll);
-      if (failed(jpeg.parse(Parser::flagFileSize))) return i > 0;
+      if (failed(jpeg.parse(Parser::flagFileSize))) return;
       FFileSize = at + jpeg.fileSize();
       start = FFileSize;
     }
-    return true;
   } catch (const Utils::DataAccessError&) {
-    return false;
+    // What could not be read ends the chain; the images before it stay.
   }
 }
 
@@ -315,8 +314,12 @@ bool TiffAnalyzer::findTiffSize() {
 }
 
 void TiffAnalyzer::tiffRule() {
-  if (FNormalizedMake == "Canon" && appendJpegImages(FFileSize, 512, 2, true))
-    FFileSize = roundUp(FFileSize, 16);
+  if (FNormalizedMake == "Canon") {
+    // Padded to 16 bytes after the JPEG images, when any follow.
+    const std::uint64_t before = FFileSize;
+    appendJpegImages(FFileSize, 512, 2, true);
+    if (FFileSize != before) FFileSize = roundUp(FFileSize, 16);
+  }
   extendToTrailer(FFileSize, 8192);
   if (FNormalizedMake == "Phase One") {
     // A 16-byte block ending in '>' at a fixed distance closes these files.
