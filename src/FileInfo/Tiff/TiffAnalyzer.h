@@ -44,8 +44,6 @@ class TiffAnalyzer {
   const std::string& software() const { return FSoftware; }
   const std::string& normalizedMake() const { return FNormalizedMake; }
 
-  // multiple × ceil(value / multiple); a multiple of 0 leaves the value.
-  static std::uint64_t roundUp(std::uint64_t value, std::uint32_t multiple);
   // The maker's name in one fixed form ("Nikon", "Eastman Kodak Company"), or
   // "UNHANDLED: " and the trimmed lower-case text.
   static std::string normalizeMake(const std::string& make);

@@ -1,6 +1,6 @@
 #include "Defragmenter/Jpeg/Impl/SegmentSOS.h"
 
-#include "BlockIO/RoundUtils.h"
+#include "Foundation/SaturatingMath.h"
 #include "Defragmenter/FileLayoutSectionGap.h"
 #include "Defragmenter/Jpeg/Impl/HuffmanTable.h"
 #include "Defragmenter/Jpeg/Impl/JpegBitStream.h"
