@@ -7,8 +7,8 @@ the build does (the including file's folder, src/, platform/, the project
 root, gui/, tests/) and reports:
 
 - every include of a folder further down the list;
-- every header under src/ that names a wx type or includes a wx/ header: the
-  toolkit belongs to gui/ (and to src/Image/WxPicture/, which adapts
+- every header and source file under src/ that names a wx type or includes a
+  wx/ header: the toolkit belongs to gui/ (and to src/Image/WxPicture/, which adapts
   pictures to it and is the one folder below gui/ that may);
 - every gui/ file that defines a member of a class declared under src/ (an
   upward link that no include shows);
@@ -25,7 +25,7 @@ import sys
 
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".mm")
 HEADER_ENDINGS = (".h", ".hpp")
-# Folders under src/ whose headers may name toolkit types.
+# Folders under src/ whose files may name toolkit types.
 WX_ALLOWED = ("src/Image/WxPicture/",)
 
 
@@ -247,11 +247,12 @@ def check(root):
     # The toolkit stays above src/.
     for path in files:
         rel = relative(path)
-        if not rel.startswith("src/") or not rel.endswith(HEADER_ENDINGS) or rel.startswith(WX_ALLOWED):
+        if not rel.startswith("src/") or rel.startswith(WX_ALLOWED):
             continue
+        kind = "header" if rel.endswith(HEADER_ENDINGS) else "file"
         for match in WX_INCLUDE.finditer(texts[path]):
             faults.append(f"{rel}:{line_of(texts[path], match.start())}: includes <{match.group(1)}> "
-                          "(a src/ header stays free of the toolkit)")
+                          f"(a src/ {kind} stays free of the toolkit)")
         code = re.sub(r"^\s*#\s*include[^\n]*", "", codes[path], flags=re.M)
         named = set()
         for match in WX_NAME.finditer(code):
@@ -259,7 +260,7 @@ def check(root):
                 continue  # the first place of each name is enough
             named.add(match.group(0))
             faults.append(f"{rel}:{line_of(code, match.start())}: names {match.group(0)} "
-                          "(a src/ header stays free of the toolkit)")
+                          f"(a src/ {kind} stays free of the toolkit)")
 
     # No class of src/ is completed in gui/.
     src_classes, gui_classes = set(), set()

@@ -8,6 +8,7 @@
 #include "OSX/src/MacIOObject.h"
 #include "OSX/src/MacMounts.h"
 #include "OSX/src/PathPlacement.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -143,7 +144,7 @@ void LogicalDeviceImpl::refresh() {
   FFreeBlockCount = inBlocksOf(mount.freeBlocks(), mount.blockSize(), FBlockSize);
   FFreeReservedBlockCount = inBlocksOf(mount.freeReservedBlocks(), mount.blockSize(), FBlockSize);
   const std::uint64_t optimal = inBlocksOf(mount.optimalBlocks(), mount.blockSize(), FBlockSize);
-  FOptimalBlockCount = optimal == 0 ? 1 : static_cast<std::uint32_t>(std::min<std::uint64_t>(optimal, UINT32_MAX));
+  FOptimalBlockCount = optimal == 0 ? 1 : Utils::saturate<std::uint32_t>(optimal);
 }
 
 ErrorCodes::EResult LogicalDeviceImpl::createBlockReader(Utils::BlockReader*& reader) {

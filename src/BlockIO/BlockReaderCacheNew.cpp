@@ -3,7 +3,6 @@
 #include "BlockIO/BlockReader.h"
 #include "BlockIO/DefectHandler.h"
 #include "BlockIO/ReadCompletionHandler.h"
-#include "BlockIO/RoundUtils.h"
 #include "Foundation/Log.h"
 #include "Foundation/StopWatch.h"
 #include "Foundation/SaturatingMath.h"

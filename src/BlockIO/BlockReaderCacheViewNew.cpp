@@ -1,7 +1,6 @@
 #include "BlockIO/BlockReaderCacheViewNew.h"
 
 #include "BlockIO/BlockReaderCacheNew.h"
-#include "BlockIO/RoundUtils.h"
 #include "Foundation/SaturatingMath.h"
 
 #include <cstring>

@@ -1,4 +1,5 @@
 #include "BlockIO/HandleBlockReader.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,8 +48,8 @@ ErrorCodes::EResult HandleBlockReader::read(std::uint64_t firstBlock, std::uint3
   auto* out = static_cast<std::uint8_t*>(buffer);
   if (!FDirectPartialPages || length == 0) return readCached(begin, length, out);
   const std::uint64_t end = begin + length;
-  const std::uint64_t firstWhole = (begin + pageSize - 1) / pageSize * pageSize;
-  const std::uint64_t lastWhole = end / pageSize * pageSize;
+  const std::uint64_t firstWhole = Utils::roundUp(begin, pageSize);
+  const std::uint64_t lastWhole = Utils::roundDown(end, pageSize);
   if (firstWhole >= lastWhole) {
     // No whole page: the read lies in one page or spans the end of one and
     // the start of the next.

@@ -109,15 +109,6 @@ class ContentRecognizer {
   const std::uint8_t* udatathrow(std::uint64_t offset, std::uint32_t length) const {
     return FView->datathrow(offset, length);
   }
-  // Smallest multiple of `multiple` not below value, in T's own arithmetic (a
-  // value within multiple - 1 of T's top wraps). A multiple of 0 keeps value.
-  template <typename T>
-  T roundUp(T value, std::uint32_t multiple) const {
-    if (multiple == 0) return value;
-    const T m = static_cast<T>(multiple);
-    return static_cast<T>(static_cast<T>(value + m - 1) / m * m);
-  }
-
   // First offset in [from, to) of the definition's search pattern number
   // `index`, or notFound. A number that names no pattern of the definition
   // (8 or above, or behind the list's end) is never found.

@@ -7,6 +7,7 @@
 #include "FileInfo/Tiff/TiffParser.h"
 #include "Foundation/ByteOrder.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -114,7 +115,7 @@ ErrorCodes::EResult ContentRecognizerExifJPEG::doAnalyze() {
     LOG_DEBUG << "Model " << model;
     for (const ModelRule& rule : kModelRules) {
       if (!contains(model, rule.model)) continue;
-      addRecognizedFile(FileInf::ftExifJPEG, roundUp<std::uint64_t>(exifEnd - rule.alignBack, 16) + rule.dataSize,
+      addRecognizedFile(FileInf::ftExifJPEG, Utils::roundUp(exifEnd - rule.alignBack, 16) + rule.dataSize,
                         "");
       return ErrorCodes::resOK;
     }
@@ -151,7 +152,7 @@ ErrorCodes::EResult ContentRecognizerExifJPEG::doAnalyze() {
   if (fileType == FileInf::ftMPO) {
     std::optional<std::uint64_t> embedded;
     for (const std::uint32_t alignment : kEmbeddedAlignments) {
-      const std::uint64_t candidate = roundUp<std::uint64_t>(end, alignment);
+      const std::uint64_t candidate = Utils::roundUp(end, alignment);
       try {
         if (at<std::uint8_t>(candidate) == 0xFF && at<std::uint8_t>(candidate + 1) == 0xD8) {
           embedded = candidate;
@@ -183,7 +184,7 @@ ErrorCodes::EResult ContentRecognizerExifJPEG::doAnalyze() {
   }
   if (contains(model, "DYNAX 5D")) {
     try {
-      const std::uint64_t start = roundUp<std::uint64_t>(end, 1024) + 4;
+      const std::uint64_t start = Utils::roundUp(end, 1024) + 4;
       const std::uint8_t* bytes = at<std::uint8_t>(start, 2);
       if (bytes[0] == 0xD8 && bytes[1] == 0xFF) {
         const std::uint64_t eoi = findSearchPattern(kEndOfImagePattern, start, start + kDynaxWindow);

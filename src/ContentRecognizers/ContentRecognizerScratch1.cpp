@@ -3,6 +3,7 @@
 #include "ContentAnalysis/ContentTypeTable.h"
 #include "Foundation/ByteOrder.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <cstring>
 
@@ -47,7 +48,7 @@ ErrorCodes::EResult ContentRecognizerScratch1::doAnalyze() {
   std::uint64_t position = tableOffset + kScratchHeaderSize;
   for (std::uint32_t i = 0; i < table.fieldCount(); ++i)
     if (!skipField(position, 1)) return ErrorCodes::resOK;
-  addRecognizedFile(definition()->FileTypes[0], roundUp<std::uint64_t>(position, 512), "");
+  addRecognizedFile(definition()->FileTypes[0], Utils::roundUp(position, 512), "");
   return ErrorCodes::resOK;
 }
 

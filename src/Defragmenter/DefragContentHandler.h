@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BlockIO/RoundUtils.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <cstdint>
 #include <memory>

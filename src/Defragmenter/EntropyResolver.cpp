@@ -70,6 +70,20 @@ void EntropyResolver::EntropyValueStat::log(Log::ObjectLogger& logger) const {
   Log::logField(logger, "MaxAcceptable", MaxAcceptable);
 }
 
+namespace {
+
+// The resolved section takes the input's gaps in order, so a refusal means
+// the layout is not what the input said: the output must not be used.
+bool addResolvedGap(FileLayoutSection& output, const FileLayoutSectionGap& gap) {
+  const GapAddResult added = output.addGap(gap);
+  if (!added)
+    LOGG_WARNING << std::hex << "Resolved section refused a gap at 0x" << gap.offsetPossibilityBegin() << ": "
+                << added.name() << kSpace << Label("SourceSectionGap") << gap;
+  return static_cast<bool>(added);
+}
+
+}  // namespace
+
 std::uint8_t EntropyResolver::resolve(const FileLayout& input, FileLayout& output) {
   bool allResolved = true;
   for (std::size_t i = 0; i < input.sectionCount(); ++i) {
@@ -121,7 +135,7 @@ std::uint8_t EntropyResolver::resolveSection(const FileLayoutSection& input, Fil
       return kError;
     }
     if (gap.fixed()) {
-      output.addGap(gap);
+      if (!addResolvedGap(output, gap)) return kError;
       position = b + length;
       continue;
     }
@@ -144,7 +158,7 @@ std::uint8_t EntropyResolver::resolveSection(const FileLayoutSection& input, Fil
                   << windowBlocks << kSpace << Label("BlockSize") << blockSize << kSpace << Label("SourceSectionGap")
                   << gap;
       allResolved = false;
-      output.addGap(gap);
+      if (!addResolvedGap(output, gap)) return kError;
       position = b + length;
       continue;
     }
@@ -154,7 +168,7 @@ std::uint8_t EntropyResolver::resolveSection(const FileLayoutSection& input, Fil
                   << Label("PrefixBlocksToAnalyze") << prefixBlocks << kSpace << Label("SourceSectionGap") << gap
                   << kSpace << Label("SourceSection") << input;
       allResolved = false;
-      output.addGap(gap);
+      if (!addResolvedGap(output, gap)) return kError;
       position = b + length;
       continue;
     }
@@ -201,7 +215,7 @@ std::uint8_t EntropyResolver::resolveSection(const FileLayoutSection& input, Fil
     if (run) {
       const std::uint64_t placedAt = b + *run * blockSize;
       const FileLayoutSectionGap placed(length, placedAt, placedAt);
-      output.addGap(placed);
+      if (!addResolvedGap(output, placed)) return kError;
       if (FVerboseDebug) {
         LOG_TRACE << std::hex << "Defined gap from entropy: " << Label("Gap") << placed << kSpace
                   << Label("SourceSectionGap") << gap << kSpace << Label("PrefixEntropyValues") << prefixEntropies
@@ -215,7 +229,7 @@ std::uint8_t EntropyResolver::resolveSection(const FileLayoutSection& input, Fil
                   << Label("GapEntropyValues") << gapEntropies << kSpace << Label("PrefixStat") << stat;
       }
       allResolved = false;
-      output.addGap(gap);
+      if (!addResolvedGap(output, gap)) return kError;
       position = b + length;
     }
   }

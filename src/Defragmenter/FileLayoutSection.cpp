@@ -2,7 +2,6 @@
 
 #include "BlockIO/Extent.h"
 #include "BlockIO/ExtentList.h"
-#include "BlockIO/RoundUtils.h"
 #include "Defragmenter/DefragBlockSize.h"
 #include "Foundation/Log.h"
 #include "Foundation/SaturatingMath.h"
@@ -22,17 +21,10 @@ bool sumIsSet(std::uint64_t a, std::uint64_t b) { return b < kSectionUnset - a; 
 
 using Utils::roundDown;
 
-// False when the multiple at or above value does not fit 64 bits (the
-// rounding then wraps below value).
-bool roundUp(std::uint64_t value, std::uint32_t unit, std::uint64_t& result) {
-  result = Utils::roundUp(value, unit);
-  return result >= value;
-}
-
 bool rangeHoldsMultiple(std::uint64_t begin, std::uint64_t end, std::uint32_t unit) {
-  std::uint64_t up = 0;
-  if (!roundUp(begin, unit, up)) return false;
-  return up <= end && roundDown(end, unit) >= begin;
+  const std::optional<std::uint64_t> up = Utils::checkedRoundUp(begin, unit);
+  if (!up) return false;
+  return *up <= end && roundDown(end, unit) >= begin;
 }
 
 void appendShifted(Utils::ExtentList& list, std::uint64_t base, std::uint64_t begin, std::uint64_t end) {
@@ -149,11 +141,11 @@ void FileLayoutSection::setGapAlignment(std::uint32_t alignment) {
   if (alignment == 0) return;
   FGapAlignment = alignment;
   for (FileLayoutSectionGap& gap : FGaps) {
-    std::uint64_t begin = 0;
     // A range whose rounded start does not fit 64 bits holds no multiple; it
     // stays as it was rather than wrap to the start of the space.
-    if (!roundUp(gap.offsetPossibilityBegin(), alignment, begin)) continue;
-    gap.setPossibleOffsetRange(begin, roundDown(gap.offsetPossibilityEnd(), alignment));
+    const std::optional<std::uint64_t> begin = Utils::checkedRoundUp(gap.offsetPossibilityBegin(), alignment);
+    if (!begin) continue;
+    gap.setPossibleOffsetRange(*begin, roundDown(gap.offsetPossibilityEnd(), alignment));
   }
 }
 
@@ -177,27 +169,37 @@ std::uint32_t FileLayoutSection::compatibleGapAlignment(std::uint32_t alignment)
   return alignment;
 }
 
-bool FileLayoutSection::addGap(const FileLayoutSectionGap& gap) {
-  if (!gap.valid()) return false;
-  if (!sumIsSet(gap.offsetPossibilityEnd(), gap.length())) return false;
+const char* GapAddResult::name() const {
+  switch (FReason) {
+    case Added: return "Added";
+    case Invalid: return "Invalid";
+    case EndTooFar: return "EndTooFar";
+    case Overlaps: return "Overlaps";
+  }
+  return "Unknown";
+}
+
+GapAddResult FileLayoutSection::addGap(const FileLayoutSectionGap& gap) {
+  if (!gap.valid()) return {GapAddResult::Invalid};
+  if (!sumIsSet(gap.offsetPossibilityEnd(), gap.length())) return {GapAddResult::EndTooFar};
   const std::uint64_t latestEnd = gap.offsetPossibilityEnd() + gap.length();
   for (auto it = FGaps.begin(); it != FGaps.end(); ++it) {
     if (it->offsetPossibilityBegin() < gap.offsetPossibilityBegin()) {
-      if (Utils::satAdd(it->offsetPossibilityBegin(), it->length()) >= gap.offsetPossibilityBegin()) return false;
+      if (Utils::satAdd(it->offsetPossibilityBegin(), it->length()) >= gap.offsetPossibilityBegin())
+        return {GapAddResult::Overlaps};
       continue;
     }
-    if (it->offsetPossibilityBegin() <= latestEnd) return false;
+    if (it->offsetPossibilityBegin() <= latestEnd) return {GapAddResult::Overlaps};
     FGaps.insert(it, gap);
-    return true;
+    return {GapAddResult::Added};
   }
   FGaps.push_back(gap);
-  return true;
+  return {GapAddResult::Added};
 }
 
 bool FileLayoutSection::fixGapsFromAllocation(const Utils::Extent& allocation) {
   if (!allocation.empty()) {
-    std::uint64_t end = 0;
-    if (!roundUp(allocation.end(), FGapAlignment, end)) end = kSectionUnset;
+    const std::uint64_t end = Utils::checkedRoundUp(allocation.end(), FGapAlignment).value_or(kSectionUnset);
     const Utils::Extent e(roundDown(allocation.begin(), FGapAlignment), end);
     for (FileLayoutSectionGap& gap : FGaps) {
       const std::uint64_t b = gap.offsetPossibilityBegin();

@@ -16,6 +16,17 @@ class ExtentList;
 
 namespace ContentRecognition {
 
+// What FileLayoutSection::addGap did with a gap; true only when it was added.
+// A refused gap stays data of the section, so a caller that goes on must say
+// so: the rebuilt file then holds the foreign bytes.
+struct [[nodiscard]] GapAddResult {
+  enum EReason { Added, Invalid, EndTooFar, Overlaps };
+  EReason FReason = Added;
+  explicit operator bool() const { return FReason == Added; }
+  bool operator==(const GapAddResult&) const = default;
+  const char* name() const;
+};
+
 // One run of a rebuilt file's own bytes: FLogicalLength bytes that belong at
 // FParentBegin of the logical file and lie in the source span
 // [FSourceBegin, FSourceEnd), interrupted by gaps of foreign data. Positions
@@ -100,8 +111,8 @@ class FileLayoutSection {
   // Keeps the gaps ordered by earliest offset and apart at their earliest
   // positions: an invalid gap, one touched or overlapped by an earlier gap,
   // one that reaches the next gap from its latest position, and one whose
-  // latest end does not fit 64 bits are refused. True when added.
-  bool addGap(const FileLayoutSectionGap& gap);
+  // latest end does not fit 64 bits are refused, with the reason.
+  GapAddResult addGap(const FileLayoutSectionGap& gap);
 
   // `allocation` belongs to another file: fixes the one gap that it pins
   // down, if any. True when a gap was fixed.

@@ -1,5 +1,6 @@
 #include "DiscRec/FileSystemOSX.h"
 
+#include "DiscRec/DiscPath.h"
 #include "Foundation/Log.h"
 #include "Foundation/SaturatingMath.h"
 
@@ -17,20 +18,6 @@ constexpr std::uint32_t kMaxSectors = std::numeric_limits<std::uint32_t>::max();
 
 // Disc paths split at "/" only: on this system a backslash is an ordinary
 // character of a file name. Empty pieces are kept as empty-named elements.
-std::vector<std::string> splitDiscPath(const std::string& path) {
-  std::vector<std::string> pieces;
-  std::string::size_type start = 0;
-  while (true) {
-    auto slash = path.find('/', start);
-    if (slash == std::string::npos) {
-      pieces.push_back(path.substr(start));
-      return pieces;
-    }
-    pieces.push_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-}
-
 }  // namespace
 
 // ---- FSNode ---------------------------------------------------------------

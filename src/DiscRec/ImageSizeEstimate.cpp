@@ -1,5 +1,7 @@
 #include "DiscRec/ImageSizeEstimate.h"
 
+#include "DiscRec/DiscPath.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -53,20 +55,6 @@ std::uint64_t jolietFileRecord(const std::string& name) {
 
 std::uint64_t folderUnits(const std::string& name) {
   return std::min(utf16Units(name) + renameUnits, jolietFolderUnits);
-}
-
-std::vector<std::string> splitPath(const std::string& path) {
-  std::vector<std::string> pieces;
-  std::string::size_type start = 0;
-  while (true) {
-    const auto slash = path.find('/', start);
-    if (slash == std::string::npos) {
-      pieces.push_back(path.substr(start));
-      return pieces;
-    }
-    pieces.push_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
 }
 
 }  // namespace
@@ -132,7 +120,7 @@ ImageSizeEstimate::Totals ImageSizeEstimate::with(const std::string& discPath, s
     totals.directorySectors += folder.iso.sectors() + folder.joliet.sectors();
   };
 
-  const std::vector<std::string> elements = splitPath(discPath);
+  const std::vector<std::string> elements = splitDiscPath(discPath);
   std::string parentPath;
   Folder* parent = folderAt(parentPath);
   for (std::size_t i = 0; i + 1 < elements.size(); ++i) {

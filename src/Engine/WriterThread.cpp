@@ -43,14 +43,14 @@ WriterThread::~WriterThread() {
   while (FPending.pop(request)) delete request;
 }
 
-bool WriterThread::addWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo,
+void WriterThread::addWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo,
                                    FileWriter* writer) {
   ++FRequestCount;
   auto* request = new Request{extents, fileInfo, writer, false, ErrorCodes::resOK, {}};
   keepChunks(*request);
-  const bool pushed = FPending.push(request);
+  // An unbounded queue: push fails only by throwing when it cannot allocate.
+  static_cast<void>(FPending.push(request));
   signal(FRequestQueued);
-  return pushed;
 }
 
 bool WriterThread::tryAddWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo,

@@ -52,8 +52,8 @@ class WriterThread : public Threads::Thread {
   WriterThread(std::shared_ptr<DeviceUtils::BlockReaderCacheNew> cache, std::uint64_t virtualOffset);
   ~WriterThread() override;
 
-  // Queues a file; may allocate. Always true.
-  bool addWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo, FileWriter* writer);
+  // Queues a file; may allocate (a failed allocation throws).
+  void addWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo, FileWriter* writer);
   // Queues a file without allocating; false, with nothing queued and ownership
   // left with the caller, while the pending pool is exhausted.
   [[nodiscard]] bool tryAddWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo, FileWriter* writer);

@@ -30,15 +30,8 @@ std::string_view folderOf(const std::string& path) {
   return slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash);
 }
 
-}  // namespace
-
-bool removeOrRetryAtExit(File& file) {
-  // What a failed close could not write is about to be deleted anyway.
-  if (file.isOpen() && !file.close()) LOGG_DEBUG << "Closing " << file.name() << " failed: " << file.lastError();
-  return removeOrRetryAtExit(file.name());
-}
-
-bool removeOrRetryAtExit(const std::string& path) {
+// False when the deletion failed: logged, and the name kept for the retry.
+[[nodiscard]] bool deletedOrKeptForExit(const std::string& path) {
   if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
   const int error = errno;
   LOGG_WARNING << "Could not delete " << path << " (" << std::strerror(error) << "); trying again at exit";
@@ -46,10 +39,20 @@ bool removeOrRetryAtExit(const std::string& path) {
   return false;
 }
 
+}  // namespace
+
+void removeOrRetryAtExit(File& file) {
+  // What a failed close could not write is about to be deleted anyway.
+  if (file.isOpen() && !file.close()) LOGG_DEBUG << "Closing " << file.name() << " failed: " << file.lastError();
+  removeOrRetryAtExit(file.name());
+}
+
+void removeOrRetryAtExit(const std::string& path) { static_cast<void>(deletedOrKeptForExit(path)); }
+
 std::size_t removeAllOrRetryAtExit(const std::vector<std::string>& paths) {
   std::atomic<std::size_t> failed{0};
   const auto remove = [&](const std::string& path) {
-    if (!removeOrRetryAtExit(path)) failed.fetch_add(1, std::memory_order_relaxed);
+    if (!deletedOrKeptForExit(path)) failed.fetch_add(1, std::memory_order_relaxed);
   };
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   if (paths.size() < filesForThreads || cores == 1) {

@@ -13,11 +13,11 @@ class File;
 // one, the failure is logged and its name kept, and retryPendingRemovals,
 // run when the program ends, tries again. Any thread.
 
-// Closes the file and deletes it; false when the deletion failed (the name
-// is then kept for the retry).
-bool removeOrRetryAtExit(File& file);
+// Closes the file and deletes it; a deletion that fails is logged and its
+// name kept for the retry, which is all a caller could do about it.
+void removeOrRetryAtExit(File& file);
 // The same for a closed file known by its path only.
-bool removeOrRetryAtExit(const std::string& path);
+void removeOrRetryAtExit(const std::string& path);
 
 // Deletes many closed files at once, those of one folder on one thread and
 // several folders side by side: a folder takes one deletion at a time, and

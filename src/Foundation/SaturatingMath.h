@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace Utils {
 
@@ -50,6 +51,42 @@ constexpr auto checkedMul(A a, B b) {
   using R = std::conditional_t<std::is_void_v<Result>, std::common_type_t<A, B>, Result>;
   R product{};
   return __builtin_mul_overflow(a, b, &product) ? std::optional<R>{} : std::optional<R>{product};
+}
+
+// An integer converted to To, clamped to To's range: a value above it is
+// To's largest, one below it (a negative one for an unsigned To) To's
+// smallest. Any widths and signs.
+template <std::integral To, std::integral From>
+constexpr To saturate(From value) {
+  if (std::in_range<To>(value)) return static_cast<To>(value);
+  return std::cmp_less(value, 0) ? std::numeric_limits<To>::min() : std::numeric_limits<To>::max();
+}
+
+// The multiple of `unit` at or above `value` (a negative value counts as 0),
+// or nothing when it does not fit 64 bits. Computed without forming
+// value + unit - 1. A unit of 0 leaves the value unchanged.
+template <std::integral V>
+constexpr std::optional<std::uint64_t> checkedRoundUp(V value, std::uint32_t unit) {
+  const std::uint64_t v = saturate<std::uint64_t>(value);
+  if (unit == 0) return v;
+  const std::uint64_t rest = v % unit;
+  if (rest == 0) return v;
+  return checkedAdd(v - rest, std::uint64_t{unit});
+}
+
+// The same, the largest value when the multiple does not fit 64 bits (a
+// size that reaches too far, never one that wraps to a small number).
+template <std::integral V>
+constexpr std::uint64_t roundUp(V value, std::uint32_t unit) {
+  return checkedRoundUp(value, unit).value_or(std::numeric_limits<std::uint64_t>::max());
+}
+
+// The multiple of `unit` at or below `value` (a negative value counts as 0);
+// a unit of 0 leaves it unchanged.
+template <std::integral V>
+constexpr std::uint64_t roundDown(V value, std::uint32_t unit) {
+  const std::uint64_t v = saturate<std::uint64_t>(value);
+  return unit == 0 ? v : v - v % unit;
 }
 
 }  // namespace Utils

@@ -3,6 +3,7 @@
 // Internal to the zlib compressor and decompressor.
 
 #include "Foundation/ByteBufferList.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <zlib.h>
 
@@ -58,7 +59,7 @@ inline std::uint32_t takeOutput(Utils::ByteBufferList& output, std::uint8_t* buf
 }
 
 inline std::uint32_t clampCount(std::uint64_t size) {
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, std::numeric_limits<std::uint32_t>::max()));
+  return Utils::saturate<std::uint32_t>(size);
 }
 
 }  // namespace Compress::Impl

@@ -5,6 +5,7 @@
 #include "Image/ImageCacheEventHandler.h"
 #include "Image/ImageProducerRequest.h"
 #include "Image/ImageProducerResponse.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <limits>
@@ -26,7 +27,7 @@ void ImageCache::setCapacity(std::uint32_t megabytes) { FMaxSize = std::max<std:
 
 void ImageCache::setMaxImages(std::uint32_t count) {
   const std::uint64_t megabytes = (std::uint64_t{count} * imageSize() + 0xFFFFF) >> 20;
-  setCapacity(static_cast<std::uint32_t>(std::min<std::uint64_t>(megabytes, std::numeric_limits<std::uint32_t>::max())));
+  setCapacity(Utils::saturate<std::uint32_t>(megabytes));
 }
 
 std::uint32_t ImageCache::maxImages() const {

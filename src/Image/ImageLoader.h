@@ -2,6 +2,7 @@
 
 #include "FileInfo/FileTypeEnum.h"
 #include "FileInfo/FileTypes.h"
+#include "Image/ConverterLimits.h"
 #include "Image/ImageParseResult.h"
 #include "Image/WxPicture/WxPicture.h"
 
@@ -34,7 +35,7 @@ public:
   static constexpr int modeImage = 1;
   static constexpr int modeThumbnail = 2;
   // Decoded converter pictures must stay below this many bytes.
-  static constexpr std::uint64_t maxConverterBytes = 0x4000000;
+  static constexpr std::uint64_t maxConverterBytes = Image::maxConverterBytes;
   // The square a movie's picture is fitted into, per mode.
   static constexpr std::uint32_t movieThumbnailSide = 512;
   static constexpr std::uint32_t movieImageSide = 2048;

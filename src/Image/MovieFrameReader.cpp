@@ -3,7 +3,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/Process.h"
 #include "Image/ImageData.h"
-#include "Image/ImageLoader.h"
+#include "Image/ConverterLimits.h"
 
 #include <charconv>
 #include <csignal>
@@ -43,7 +43,7 @@ bool parseHeader(const std::vector<std::uint8_t>& output, PpmHeader& header) {
   if (!number(header.width, ' ') || !number(header.height, '\n')) return false;
   if (std::string_view(p, end - p).substr(0, 4) != "255\n") return false;
   header.dataAt = static_cast<std::size_t>(p + 4 - text.data());
-  return header.dataBytes() < ImageLoader::maxConverterBytes;
+  return header.dataBytes() < maxConverterBytes;
 }
 
 }  // namespace

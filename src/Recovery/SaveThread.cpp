@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Foundation/Log.h"
+#include "Recovery/PretendedErrors.h"
 #include "Foundation/MutexLock.h"
 #include "Foundation/PendingRemovals.h"
-#include "Foundation/Random.h"
 #include "Foundation/Sleep.h"
 #include "Recovery/TargetNames.h"
 
@@ -165,22 +165,10 @@ std::size_t SaveThread::dropQueuedJobs() {
 
 void SaveThread::doSave(const std::string& source, const std::string& destination) {
   FEvents.push(new SaveThreadEventFileSaveStarted(source, destination));
-  bool fakeOutOfSpace = false;
-  bool fakeAccessDenied = false;
-  bool fakeOther = false;
-  if (FPretendSaveErrors) {
-    const auto r = Utils::random64() % 100;
-    if (r == 0) {
-      fakeOutOfSpace = true;
-      LOG_ERROR << "Faking out of space";
-    } else if (r == 1) {
-      fakeAccessDenied = true;
-      LOG_ERROR << "Faking access denied";
-    } else if (r == 2) {
-      fakeOther = true;
-      LOG_ERROR << "Faking other error";
-    }
-  }
+  const EPretendedError pretended = FPretendSaveErrors ? drawPretendedError(true) : EPretendedError::None;
+  const bool fakeOutOfSpace = pretended == EPretendedError::OutOfSpace;
+  const bool fakeAccessDenied = pretended == EPretendedError::AccessDenied;
+  const bool fakeOther = pretended == EPretendedError::Other;
   std::string savedName;
   const ErrorCodes::EResult result =
       saveFile(source, destination, savedName, fakeOutOfSpace, fakeAccessDenied, fakeOther);

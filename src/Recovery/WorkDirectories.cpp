@@ -19,6 +19,7 @@
 #include "Foundation/PathNames.h"
 #include "Foundation/PendingRemovals.h"
 #include "Foundation/Random.h"
+#include "Recovery/PretendedErrors.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/UnicodeConversion.h"
 
@@ -335,18 +336,9 @@ std::string WorkDirectories::subfolderName(unsigned index) {
 
 Files::File* WorkDirectories::createFile(std::uint64_t size, int& result, Sizing sizing) {
   result = ErrorCodes::resOK;
-  bool fakeOutOfSpace = false;
-  bool fakeAccessDenied = false;
-  if (FPretendErrors) {
-    const auto r = Utils::random64() % 100;
-    if (r == 0) {
-      fakeOutOfSpace = true;
-      LOG_ERROR << "Faking out of space";
-    } else if (r == 1) {
-      fakeAccessDenied = true;
-      LOG_ERROR << "Faking access denied";
-    }
-  }
+  const EPretendedError pretended = FPretendErrors ? drawPretendedError(false) : EPretendedError::None;
+  const bool fakeOutOfSpace = pretended == EPretendedError::OutOfSpace;
+  const bool fakeAccessDenied = pretended == EPretendedError::AccessDenied;
   for (const auto& group : FVolumeByPriority) {
     const auto& indices = group.second;
     const std::size_t count = indices.size();

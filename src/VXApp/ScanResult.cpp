@@ -1,4 +1,5 @@
 #include "VXApp/ScanResult.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <limits>
@@ -21,7 +22,7 @@ constexpr std::uint64_t MiB = 1048576;
 const Image::Picture nullPicture;
 
 std::uint32_t clampToMiB(std::uint64_t bytes) {
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes / MiB, std::numeric_limits<std::uint32_t>::max()));
+  return Utils::saturate<std::uint32_t>(bytes / MiB);
 }
 
 // In 64 bits: width x height x 4 x 30 wraps in 32 bits for large sizes.

@@ -1,4 +1,5 @@
 #include "VXApp/VXBaseController.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <limits>
@@ -20,7 +21,7 @@ namespace VXApp {
 namespace {
 
 std::uint32_t clampTo32Bits(std::uint64_t value) {
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
+  return Utils::saturate<std::uint32_t>(value);
 }
 
 }  // namespace

@@ -39,7 +39,6 @@ class ScriptedRecognizer : public ContentRecognizer {
   using ContentRecognizer::blockSize;
   using ContentRecognizer::find;
   using ContentRecognizer::findSearchPattern;
-  using ContentRecognizer::roundUp;
   using ContentRecognizer::udatathrow;
 
  protected:
@@ -217,18 +216,6 @@ TEST(ContentRecognizer, SearchesOnlyForTheDefinitionsOwnPatterns) {
   // A row of the table without patterns finds nothing.
   ScriptedRecognizer plain(&candidate, &contentTypeTable[ctrZIP], [](ScriptedRecognizer&) { return ErrorCodes::resOK; });
   EXPECT_EQ(plain.findSearchPattern(0, 0, 108), none);
-}
-
-TEST(ContentRecognizer, RoundUpWorksInTheValuesOwnType) {
-  Utils::MemoryDataView view(bytes(1));
-  ScriptedRecognizer r(&view, &anyDefinition(), [](ScriptedRecognizer&) { return ErrorCodes::resOK; });
-  EXPECT_EQ(r.roundUp<std::uint32_t>(5, 4), 8u);
-  EXPECT_EQ(r.roundUp<std::uint32_t>(8, 4), 8u);
-  EXPECT_EQ(r.roundUp<std::uint32_t>(0, 4), 0u);
-  EXPECT_EQ(r.roundUp<std::uint32_t>(0xFFFFFFFEu, 4), 0u);  // wraps in 32 bits
-  EXPECT_EQ(r.roundUp<std::uint64_t>(0xFFFFFFFEu, 4), 0x100000000ull);
-  EXPECT_EQ(r.roundUp<std::uint64_t>(1000, 512), 1024u);
-  EXPECT_EQ(r.roundUp<std::uint64_t>(77, 0), 77u);  // no division by zero
 }
 
 }  // namespace ContentRecognizerTestFile

@@ -50,7 +50,7 @@ ScanRun scan(bool defragEnabled) {
   // whose one block of foreign data starts somewhere in [0x44000, 0x46000];
   // an exact file at 0x4A000, after the last 256 KiB boundary.
   FileLayoutSection waiting = FileLayoutSection::createWithGaps(0, 0x3A000, 0, 0x3A000 - B);
-  waiting.addGap(FileLayoutSectionGap(B, 0x34000, 0x36000));
+  EXPECT_TRUE(waiting.addGap(FileLayoutSectionGap(B, 0x34000, 0x36000)));
   FileLayout waitingLayout;
   waitingLayout.appendSection(waiting);
   std::vector<std::string> events;
@@ -185,7 +185,7 @@ SteppedRun scanZeros(bool stepEverywhere) {
 
   // [0x10000, 0x90000) with a gap of B that starts somewhere in [0x50000, 0x60000].
   FileLayoutSection gapped = FileLayoutSection::createWithGaps(0, 0x80000, 0, 0x80000 - B);
-  gapped.addGap(FileLayoutSectionGap(B, 0x40000, 0x50000));
+  EXPECT_TRUE(gapped.addGap(FileLayoutSectionGap(B, 0x40000, 0x50000)));
   FileLayout waiting;
   waiting.appendSection(gapped);
   // [0xA0000, 0xA1000) and [0xD0000, 0xD1000).

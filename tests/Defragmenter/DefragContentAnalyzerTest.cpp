@@ -27,8 +27,8 @@ constexpr std::uint64_t B = 16384;
 // [B, 2B] and [4B, 5B].
 FileLayout twoOpenGaps() {
   FileLayoutSection s = FileLayoutSection::createWithGaps(0, 6 * B, 0, 4 * B);
-  s.addGap(FileLayoutSectionGap(B, B, 2 * B));
-  s.addGap(FileLayoutSectionGap(B, 4 * B, 5 * B));
+  EXPECT_TRUE(s.addGap(FileLayoutSectionGap(B, B, 2 * B)));
+  EXPECT_TRUE(s.addGap(FileLayoutSectionGap(B, 4 * B, 5 * B)));
   FileLayout layout;
   layout.appendSection(s);
   return layout;

@@ -337,7 +337,7 @@ TEST(DefragManager, WaitingFilesAreResolvedOnceTheScanPassesThem) {
     bool resolvedAt4B;
   };
   FileLayoutSection open = FileLayoutSection::createOpenEnded(0, 0);
-  open.addGap(FileLayoutSectionGap(B, B, 2 * B));
+  ASSERT_TRUE(open.addGap(FileLayoutSectionGap(B, B, 2 * B)));
   FileLayout openLayout;
   openLayout.appendSection(open);
   const Case cases[] = {

@@ -106,12 +106,12 @@ TEST(FileLayoutSection, DerivedSums) {
   EXPECT_FALSE(s.isContiguous());
   EXPECT_EQ(s.definedAndUndefinedGapSum(), 2 * B);
   EXPECT_EQ(s.parentEnd(), 10 + B);
-  s.addGap(FileLayoutSectionGap(B, B, B));
+  ASSERT_TRUE(s.addGap(FileLayoutSectionGap(B, B, B)));
   EXPECT_EQ(s.definedGapSum(), B);
   EXPECT_EQ(s.undefinedGapSum(), B);
   EXPECT_FALSE(s.allGapsDefined());
-  s.addGap(FileLayoutSectionGap(B / 2, 2 * B + 1, 2 * B + 1));
-  s.addGap(FileLayoutSectionGap(B / 2, 5 * B, 5 * B));
+  ASSERT_TRUE(s.addGap(FileLayoutSectionGap(B / 2, 2 * B + 1, 2 * B + 1)));
+  ASSERT_TRUE(s.addGap(FileLayoutSectionGap(B / 2, 5 * B, 5 * B)));
   EXPECT_TRUE(s.allGapsDefined());
 
   // Spanned but not placed: the foreign bytes are not counted.
@@ -130,7 +130,7 @@ TEST(FileLayoutSection, PositionSettersIgnoreUnsetValues) {
   EXPECT_EQ(positionsOf(s), (Positions{100, kUnset, 0, 50}));
 
   FileLayoutSection open = FileLayoutSection::createOpenEnded(100, 0);
-  open.addGap(FileLayoutSectionGap(30, 120, 140));
+  ASSERT_TRUE(open.addGap(FileLayoutSectionGap(30, 120, 140)));
   open.setSourceEndAndLength(kUnset);
   EXPECT_EQ(open.sourceEnd(), kUnset);
   open.setSourceEndAndLength(300);
@@ -173,33 +173,34 @@ TEST(FileLayoutSection, AddGapKeepsGapsOrderedAndApart) {
   struct Case {
     const char* name;
     FileLayoutSectionGap gap;
-    bool added;
+    GapAddResult::EReason result;
   };
   const Case cases[] = {
-      {"before all", FileLayoutSectionGap(10, 0, 100), true},
-      {"reaching the first from its latest start", FileLayoutSectionGap(10, 0, 990), false},
-      {"ending just before the first from its latest start", FileLayoutSectionGap(10, 0, 989), true},
-      {"same earliest offset as the first", FileLayoutSectionGap(1, 1000, 1000), false},
-      {"touching the first's end", FileLayoutSectionGap(10, 1100, 1100), false},
-      {"one byte after the first", FileLayoutSectionGap(10, 1101, 1200), true},
-      {"inside the first", FileLayoutSectionGap(10, 1050, 1050), false},
-      {"latest end reaching the second", FileLayoutSectionGap(10, 1200, 4990), false},
-      {"same earliest offset as the second", FileLayoutSectionGap(1, 5000, 5000), false},
+      {"before all", FileLayoutSectionGap(10, 0, 100), GapAddResult::Added},
+      {"reaching the first from its latest start", FileLayoutSectionGap(10, 0, 990), GapAddResult::Overlaps},
+      {"ending just before the first from its latest start", FileLayoutSectionGap(10, 0, 989), GapAddResult::Added},
+      {"same earliest offset as the first", FileLayoutSectionGap(1, 1000, 1000), GapAddResult::Overlaps},
+      {"touching the first's end", FileLayoutSectionGap(10, 1100, 1100), GapAddResult::Overlaps},
+      {"one byte after the first", FileLayoutSectionGap(10, 1101, 1200), GapAddResult::Added},
+      {"inside the first", FileLayoutSectionGap(10, 1050, 1050), GapAddResult::Overlaps},
+      {"latest end reaching the second", FileLayoutSectionGap(10, 1200, 4990), GapAddResult::Overlaps},
+      {"same earliest offset as the second", FileLayoutSectionGap(1, 5000, 5000), GapAddResult::Overlaps},
       // Only earliest positions are compared with the gap before.
-      {"inside the second's possible range", FileLayoutSectionGap(10, 5600, 5600), true},
-      {"after all", FileLayoutSectionGap(10, 7000, 8000), true},
-      {"invalid: length 0", FileLayoutSectionGap(0, 3000, 3000), false},
-      {"invalid: reversed", FileLayoutSectionGap(10, 3000, 2000), false},
-      {"invalid: unset", FileLayoutSectionGap(10, kUnset, kUnset), false},
-      {"latest end past 64 bits", FileLayoutSectionGap(100, kUnset - 50, kUnset - 50), false},
+      {"inside the second's possible range", FileLayoutSectionGap(10, 5600, 5600), GapAddResult::Added},
+      {"after all", FileLayoutSectionGap(10, 7000, 8000), GapAddResult::Added},
+      {"invalid: length 0", FileLayoutSectionGap(0, 3000, 3000), GapAddResult::Invalid},
+      {"invalid: reversed", FileLayoutSectionGap(10, 3000, 2000), GapAddResult::Invalid},
+      {"invalid: unset", FileLayoutSectionGap(10, kUnset, kUnset), GapAddResult::Invalid},
+      {"latest end past 64 bits", FileLayoutSectionGap(100, kUnset - 50, kUnset - 50), GapAddResult::EndTooFar},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FileLayoutSection s = FileLayoutSection::createWithGaps(0, 20000, 0, 10000);
     ASSERT_TRUE(s.addGap(FileLayoutSectionGap(100, 1000, 1000)));
     ASSERT_TRUE(s.addGap(FileLayoutSectionGap(500, 5000, 6000)));
-    EXPECT_EQ(s.addGap(c.gap), c.added);
-    EXPECT_EQ(s.gapCount(), c.added ? 3u : 2u);
+    const GapAddResult added = s.addGap(c.gap);
+    EXPECT_EQ(added.FReason, c.result) << added.name();
+    EXPECT_EQ(s.gapCount(), added ? 3u : 2u);
     std::uint64_t previous = 0;
     for (const FileLayoutSectionGap& g : s) {
       EXPECT_GE(g.offsetPossibilityBegin(), previous);
@@ -409,7 +410,7 @@ TEST(FileLayoutSection, DumpsShowUnsetPositionsAsInvalid) {
     std::string expected;
   };
   FileLayoutSection placed = FileLayoutSection::createWithGaps(B, 4 * B, 0, 2 * B);
-  placed.addGap(FileLayoutSectionGap(B, 2 * B, 2 * B));
+  ASSERT_TRUE(placed.addGap(FileLayoutSectionGap(B, 2 * B, 2 * B)));
   const Case cases[] = {
       {"fixed gap", dump(FileLayoutSectionGap(B, 2 * B, 2 * B)), "[FileLayoutSectionGap: Length=0x4000 Offset=0x8000]"},
       {"movable gap", dump(FileLayoutSectionGap(B, 0, B)),

@@ -92,11 +92,11 @@ TEST_F(WriterThreadTest, CopiesExtentsInFileOrderAndPiecesOfAQuarterChunk) {
   RecordingWriter* large = newWriter();
   RecordingWriter* scattered = newWriter();
   VX::RecoveredFileInfo info(new VX::RecoveredFileInfoImpl(FileInf::ftPNG, 600 * 1024, nullptr));
-  ASSERT_TRUE(FThread->addWriteRequest({}, nullptr, empty));
-  ASSERT_TRUE(FThread->addWriteRequest({{0, 600 * 1024}}, &info, large));
+  FThread->addWriteRequest({}, nullptr, empty);
+  FThread->addWriteRequest({{0, 600 * 1024}}, &info, large);
   // The first extent straddles the boundary of chunks 2 and 3; the second
   // lies before it on the device but comes second in the file.
-  ASSERT_TRUE(FThread->addWriteRequest({{3 * kChunk - 1000, 3000}, {100, 50}}, nullptr, scattered));
+  FThread->addWriteRequest({{3 * kChunk - 1000, 3000}, {100, 50}}, nullptr, scattered);
   EXPECT_EQ(FThread->requestCount(), 3u);
 
   const std::vector<Completed> done = collect(3);
@@ -276,7 +276,7 @@ TEST_F(WriterThreadTest, BoundedPushRefusesOnlyWhileThePoolIsExhausted) {
   EXPECT_TRUE(FThread->tryAddWriteRequest({}, nullptr, shared));
   // The plain push grows the pool instead of failing.
   FThread->setMaxPendingRequests(0);
-  for (int i = 0; i < 150; ++i) ASSERT_TRUE(FThread->addWriteRequest({}, nullptr, shared));
+  for (int i = 0; i < 150; ++i) FThread->addWriteRequest({}, nullptr, shared);
   EXPECT_EQ(collect(251).size(), 251u);
   EXPECT_EQ(shared->finishes(), 251);
 }

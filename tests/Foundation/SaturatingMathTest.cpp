@@ -121,6 +121,63 @@ TEST(CheckedMathTest, NarrowAndSignedResults) {
 static_assert(!Utils::checkedMul(kMax, std::uint64_t{2}), "usable in constant expressions");
 static_assert(!Utils::checkedAdd(std::uint8_t{200}, std::uint8_t{100}), "the operands' own width, not int");
 
+// One rounding for sizes and offsets: the multiple of the unit at or above
+// the value, never a wrapped small one. The 32-bit rows are values that the
+// recognizers' and the TIFF rules' own copies rounded.
+struct RoundCase {
+  const char* name;
+  std::uint64_t value;
+  std::uint32_t unit;
+  std::optional<std::uint64_t> up;  // nothing: does not fit 64 bits
+  std::uint64_t down;
+};
+
+class RoundTest : public testing::TestWithParam<RoundCase> {};
+
+TEST_P(RoundTest, RoundsWithoutWrapping) {
+  const RoundCase& c = GetParam();
+  EXPECT_EQ(Utils::checkedRoundUp(c.value, c.unit), c.up);
+  EXPECT_EQ(Utils::roundUp(c.value, c.unit), c.up.value_or(kMax));
+  EXPECT_EQ(Utils::roundDown(c.value, c.unit), c.down);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RoundTest,
+    testing::Values(RoundCase{"Zero", 0, 512, 0, 0},
+                    RoundCase{"One", 1, 512, 512, 0},
+                    RoundCase{"OnAMultiple", 512, 512, 512, 512},
+                    RoundCase{"Between", 1000, 512, 1024, 512},
+                    RoundCase{"UnitZeroKeepsTheValue", 77, 0, 77, 77},
+                    // A copy that rounded in 32 bits wrapped this to 0.
+                    RoundCase{"Past32Bits", 0xFFFFFFFEu, 4, 0x100000000ull, 0xFFFFFFFCu},
+                    RoundCase{"Top32Bits", 0xFFFFFFFFull, 512, 0x100000000ull, 0xFFFFFE00u},
+                    RoundCase{"LastMultipleOf64Bits", kMax - 511, 512, kMax - 511, kMax - 511},
+                    // value + unit - 1 would wrap these to a small number.
+                    RoundCase{"WrapsPast64Bits", kMax - 510, 512, std::nullopt, kMax - 511},
+                    RoundCase{"TopOf64Bits", kMax, 16, std::nullopt, kMax - 15},
+                    RoundCase{"TopWithUnitOne", kMax, 1, kMax, kMax}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+static_assert(Utils::roundUp(std::uint32_t{5}, 4) == 8, "usable in constant expressions");
+
+TEST(SaturateTest, ClampsToTheTargetsRange) {
+  constexpr std::uint32_t kMax32 = std::numeric_limits<std::uint32_t>::max();
+  constexpr std::int64_t kMinS64 = std::numeric_limits<std::int64_t>::min();
+  EXPECT_EQ(Utils::saturate<std::uint32_t>(std::uint64_t{7}), 7u);
+  EXPECT_EQ(Utils::saturate<std::uint32_t>(std::uint64_t{kMax32}), kMax32);
+  EXPECT_EQ(Utils::saturate<std::uint32_t>(std::uint64_t{kMax32} + 1), kMax32);  // a cast would wrap to 0
+  EXPECT_EQ(Utils::saturate<std::uint32_t>(kMax), kMax32);
+  EXPECT_EQ(Utils::saturate<std::uint32_t>(std::int64_t{-1}), 0u);  // a cast would give the top
+  EXPECT_EQ(Utils::saturate<std::int32_t>(kMax), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(Utils::saturate<std::int32_t>(kMinS64), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(Utils::saturate<std::int8_t>(std::int32_t{-200}), std::int8_t{-128});
+  EXPECT_EQ(Utils::saturate<std::uint64_t>(std::int64_t{-5}), 0u);
+  EXPECT_EQ(Utils::saturate<std::int64_t>(kMax), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(Utils::saturate<std::uint8_t>(std::uint8_t{200}), 200u);
+}
+
+static_assert(Utils::saturate<std::uint16_t>(std::uint64_t{1} << 40) == 0xFFFF, "usable in constant expressions");
+
 }  // namespace
 
 }  // namespace SaturatingMathTestFile

@@ -1,7 +1,7 @@
 #include "Defragmenter/QuickTime/PatternSearch.h"
 
 #include "BlockIO/DataView.h"
-#include "BlockIO/RoundUtils.h"
+#include "Foundation/SaturatingMath.h"
 
 namespace ContentRecognition::QuickTime {
 

@@ -2,9 +2,11 @@
 
 #include "Foundation/ByteOrder.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 
@@ -88,8 +90,9 @@ ParseResult DWGParser::parse1018() {
   const std::uint64_t secondHeader = Utils::loadLE32(block.data() + 0x34) |
                                      std::uint64_t{Utils::loadLE32(block.data() + 0x38)} << 32;
   // An address near 2^64 would wrap to a short file: none is that long.
-  if (secondHeader > ~std::uint64_t{0} - maskedBlockSize) return ParseResult::NotMine;
-  setFileSize(secondHeader + maskedBlockSize);
+  const std::optional<std::uint64_t> end = Utils::checkedAdd(secondHeader, std::uint64_t{maskedBlockSize});
+  if (!end) return ParseResult::NotMine;
+  setFileSize(*end);
   LOG_DEBUG << "SecondHeader at 0x" << hex(secondHeader);
   return ParseResult::Parsed;
 }

@@ -3,6 +3,7 @@
 #include "FileInfo/Jpeg/JPEGSOFHeader.h"
 #include "Foundation/ByteOrder.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <cstdio>
 #include <cstring>
@@ -146,7 +147,7 @@ bool JPEGParser::imageFollows() {
   // Fill bytes that reach a sector start are more likely the never-written
   // FF of erased flash than padding: an SOI behind them is the next file's,
   // and walking on would take that file in (and every FF up to it).
-  const std::uint64_t sectorStart = (FPosition + kSector - 1) / kSector * kSector;
+  const std::uint64_t sectorStart = Utils::roundUp(FPosition, kSector);
   for (;;) {
     if (FPosition >= byteSize()) return false;
     const std::uint8_t* bytes = data(FPosition, 2);

@@ -3,6 +3,7 @@
 #include "BlockIO/DataAccessError.h"
 #include "FileInfo/QuickTime/QTAtomTypes.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <ios>
 
@@ -256,7 +257,8 @@ bool QTParserNew::itemLocatedIn(std::uint64_t p, std::uint64_t end, std::uint64_
     return false;
   const unsigned idSize = version < 2 ? 2 : 4;
   const auto inside = [&](std::uint64_t base, std::uint64_t offset) {
-    return offset <= ~std::uint64_t{0} - base && base + offset >= begin && base + offset < stop;
+    const std::optional<std::uint64_t> at = Utils::checkedAdd(base, offset);
+    return at && *at >= begin && *at < stop;
   };
   std::uint64_t itemCount = 0;
   if (!field(idSize, itemCount)) return false;

@@ -10,6 +10,7 @@
 #include "Foundation/CaseMapping.h"
 #include "Foundation/Log.h"
 #include "Foundation/StringUtils.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -37,12 +38,6 @@ TiffAnalyzer::TiffAnalyzer(TiffParser& parser, bool classify) : FParser(parser) 
   if (!classify || !FParser.tiff()) return;
   FHasType = findTiffType();
   if (FHasType) FHasSize = findTiffSize();
-}
-
-std::uint64_t TiffAnalyzer::roundUp(std::uint64_t value, std::uint32_t multiple) {
-  if (multiple == 0) return value;
-  const std::uint64_t rest = value % multiple;
-  return rest == 0 ? value : value + (multiple - rest);
 }
 
 std::string TiffAnalyzer::normalizeMake(const std::string& make) {
@@ -219,7 +214,7 @@ bool TiffAnalyzer::findTypeByDecisionPath() {
 
 std::int64_t TiffAnalyzer::search(const void* pattern, std::uint32_t length, std::uint64_t from,
                                   std::uint64_t window) {
-  const std::uint64_t to = window > kAll - from ? kAll : from + window;
+  const std::uint64_t to = Utils::satAdd(from, window);
   return FParser.find(pattern, length, from, to);
 }
 
@@ -233,25 +228,24 @@ bool TiffAnalyzer::extendToTrailer(std::uint64_t start, std::uint32_t window) {
   return true;
 }
 
-bool TiffAnalyzer::appendJpegImages(std::uint64_t start, std::uint32_t window, std::uint32_t count,
+void TiffAnalyzer::appendJpegImages(std::uint64_t start, std::uint32_t window, std::uint32_t count,
                                     bool stopAtSectorStart) {
   static constexpr std::uint8_t soi[] = {0xFF, 0xD8, 0xFF};
   try {
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::int64_t found = search(soi, sizeof soi, start, window);
-      if (found < 0) return i > 0;
+      if (found < 0) return;
       const auto at = static_cast<std::uint64_t>(found);
       // Files on a disk begin at sector starts: a JPEG there is most likely
       // the next file, which the scan finds on its own, not a picture of this one.
-      if (stopAtSectorStart && at % kTiffSector == 0) return i > 0;
+      if (stopAtSectorStart && at % kTiffSector == 0) return;
       JPEGParser jpeg(FParser, at, kAll);
-      if (failed(jpeg.parse(Parser::flagFileSize))) return i > 0;
+      if (failed(jpeg.parse(Parser::flagFileSize))) return;
       FFileSize = at + jpeg.fileSize();
       start = FFileSize;
     }
-    return true;
   } catch (const Utils::DataAccessError&) {
-    return false;
+    // What could not be read ends the chain; the images before it stay.
   }
 }
 
@@ -315,8 +309,12 @@ bool TiffAnalyzer::findTiffSize() {
 }
 
 void TiffAnalyzer::tiffRule() {
-  if (FNormalizedMake == "Canon" && appendJpegImages(FFileSize, 512, 2, true))
-    FFileSize = roundUp(FFileSize, 16);
+  if (FNormalizedMake == "Canon") {
+    // Padded to 16 bytes after the JPEG images, when any follow.
+    const std::uint64_t before = FFileSize;
+    appendJpegImages(FFileSize, 512, 2, true);
+    if (FFileSize != before) FFileSize = Utils::roundUp(FFileSize, 16);
+  }
   extendToTrailer(FFileSize, 8192);
   if (FNormalizedMake == "Phase One") {
     // A 16-byte block ending in '>' at a fixed distance closes these files.
@@ -381,7 +379,7 @@ bool TiffAnalyzer::sonyRule() {
       return false;
     }
   }
-  if (FModel == "DSLR-A380") FFileSize = roundUp(FFileSize, 32768);
+  if (FModel == "DSLR-A380") FFileSize = Utils::roundUp(FFileSize, 32768);
   return true;
 }
 
@@ -437,7 +435,7 @@ bool TiffAnalyzer::chooseStrip(std::uint32_t compression, std::uint64_t& offset,
 void TiffAnalyzer::dcrRule() {
   std::uint64_t o, c;
   if (!chooseStrip(65000, o, c)) return;
-  if (c != 0) FFileSize = std::max(o + roundUp(c, 512) + 4096, FFileSize);
+  if (c != 0) FFileSize = std::max(o + Utils::roundUp(c, 512) + 4096, FFileSize);
 }
 
 void TiffAnalyzer::threeFRRule() {
@@ -446,7 +444,7 @@ void TiffAnalyzer::threeFRRule() {
   try {
     JPEGParser jpeg(FParser, o, kAll);
     if (jpeg.parse(Parser::flagFileSize) == ParseResult::Parsed) {
-      FFileSize = std::max(roundUp(o + jpeg.fileSize(), 512), FFileSize);
+      FFileSize = std::max(Utils::roundUp(o + jpeg.fileSize(), 512), FFileSize);
       return;
     }
     // A cut or damaged JPEG: its end marker, padded as these cameras pad it.
@@ -455,7 +453,7 @@ void TiffAnalyzer::threeFRRule() {
     for (const std::uint8_t* pattern : {padded, zeroed}) {
       const std::int64_t found = search(pattern, 6, o, c);
       if (found >= 0) {
-        FFileSize = roundUp(static_cast<std::uint64_t>(found) + 2, 2048);
+        FFileSize = Utils::roundUp(static_cast<std::uint64_t>(found) + 2, 2048);
         return;
       }
     }
@@ -482,7 +480,7 @@ void TiffAnalyzer::orfRule() {
   const std::uint64_t strip = stripOffsets->tohost(raw);
   // The raw data runs in 4096-byte units from the first strip.
   const std::uint64_t fromStrip = FFileSize >= strip ? FFileSize - strip : 0;
-  FFileSize = roundUp(fromStrip, 4096) + extra + strip;
+  FFileSize = Utils::roundUp(fromStrip, 4096) + extra + strip;
   appendJpegImages(FFileSize, 256, 1);
 }
 
@@ -500,7 +498,7 @@ bool TiffAnalyzer::panasonicRule() {
           !readTagUInt(rawOffset, FParser, o) || !readTagUInt(width, FParser, w) || !readTagUInt(height, FParser, h))
         return false;
       // 16 bytes for every 14 pixels, in 16 KiB units.
-      FFileSize = o + roundUp(std::uint64_t{w} * h * 8 / 7, 16384);
+      FFileSize = o + Utils::roundUp(std::uint64_t{w} * h * 8 / 7, 16384);
       FDimensionSizedFrom = o;
     } else if (major == 2) {
       std::uint32_t layout, s, n;
@@ -509,7 +507,7 @@ bool TiffAnalyzer::panasonicRule() {
         FFileSize = s + static_cast<std::uint64_t>(n / 1.75);
         FDimensionSizedFrom = s;
       }
-      if (FModel != "DMC-LX2" && FModel != "DMC-FZ50") FFileSize = roundUp(FFileSize, 512);
+      if (FModel != "DMC-LX2" && FModel != "DMC-FZ50") FFileSize = Utils::roundUp(FFileSize, 512);
     }
   } catch (const Utils::DataAccessError&) {
     return false;  // a count-0 tag: no size rather than an exception

@@ -44,8 +44,6 @@ class TiffAnalyzer {
   const std::string& software() const { return FSoftware; }
   const std::string& normalizedMake() const { return FNormalizedMake; }
 
-  // multiple × ceil(value / multiple); a multiple of 0 leaves the value.
-  static std::uint64_t roundUp(std::uint64_t value, std::uint32_t multiple);
   // The maker's name in one fixed form ("Nikon", "Eastman Kodak Company"), or
   // "UNHANDLED: " and the trimmed lower-case text.
   static std::string normalizeMake(const std::string& make);
@@ -63,9 +61,11 @@ class TiffAnalyzer {
   std::string decisionToken(int level) const;
   [[nodiscard]] bool findTiffSize();
   bool extendToTrailer(std::uint64_t start, std::uint32_t window);
-  // stopAtSectorStart: a JPEG that starts at a multiple of 512 bytes from the
-  // header ends the chain untaken.
-  bool appendJpegImages(std::uint64_t start, std::uint32_t window, std::uint32_t count,
+  // Extends the file size over up to `count` JPEG images that follow, each
+  // searched within `window` bytes of the last end; a caller that must know
+  // whether any did compares the size. stopAtSectorStart: a JPEG that starts
+  // at a multiple of 512 bytes from the header ends the chain untaken.
+  void appendJpegImages(std::uint64_t start, std::uint32_t window, std::uint32_t count,
                         bool stopAtSectorStart = false);
   std::int64_t search(const void* pattern, std::uint32_t length, std::uint64_t from, std::uint64_t window);
 

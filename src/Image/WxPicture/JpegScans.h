@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Image/WxPicture/WxPicture.h"
+#include "Image/WxPicture/PictureSink.h"
 
 #include <cstdint>
 

@@ -39,10 +39,12 @@ TEST(SampleAnalyzerTest, CursorStepsBackToTheRecordsItHadForwards) {
   SampleMapIterationState cursor(900, 50, samples);
   EXPECT_TRUE(cursor.isBegin());
   std::vector<FrameInfo> forwards;
-  do forwards.push_back(cursor.frameInfo(0));
-  while (cursor.next() && !cursor.isEnd());
+  do {
+    forwards.push_back(cursor.frameInfo(0));
+    cursor.next();
+  } while (!cursor.isEnd());
+  cursor.next();  // at the end it stays there
   ASSERT_TRUE(cursor.isEnd());
-  EXPECT_FALSE(cursor.next());
   EXPECT_EQ(cursor.frameInfo(0), FrameInfo{});
 
   const std::vector<FrameInfo> expected = {

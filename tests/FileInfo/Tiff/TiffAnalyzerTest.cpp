@@ -1,4 +1,5 @@
 #include "FileInfo/Tiff/TiffAnalyzer.h"
+#include "Foundation/SaturatingMath.h"
 
 #include "BlockIO/MemoryDataView.h"
 #include "FileInfo/Tiff/TiffParser.h"
@@ -184,14 +185,6 @@ TEST(TiffAnalyzerTest, RawHeadersDecideWithoutTags) {
   }
 }
 
-TEST(TiffAnalyzerTest, RoundUpNeverWraps) {
-  EXPECT_EQ(TiffAnalyzer::roundUp(0, 512), 0u);
-  EXPECT_EQ(TiffAnalyzer::roundUp(1, 512), 512u);
-  EXPECT_EQ(TiffAnalyzer::roundUp(512, 512), 512u);
-  EXPECT_EQ(TiffAnalyzer::roundUp(0xFFFFFFFFull, 512), 0x100000000ull);
-  EXPECT_EQ(TiffAnalyzer::roundUp(77, 0), 77u);
-}
-
 namespace {
 
 // IFD0 at 8 with the given entries; texts and other values from 1000 on; the
@@ -346,7 +339,7 @@ TEST(TiffAnalyzerSizeTest, AppendedPicturesAndTrailers) {
   canon.put(1314 + 20, kTinyJpeg);
   Analyzed tiff(canon.bytes(4000));
   EXPECT_EQ(tiff.analyzer->fileType(), ftTIFF);
-  EXPECT_EQ(tiff.analyzer->fileSize(), TiffAnalyzer::roundUp(1338, 16));
+  EXPECT_EQ(tiff.analyzer->fileSize(), Utils::roundUp(1338, 16));
 
   // DNG: one JPEG after the structure.
   Raw dng;

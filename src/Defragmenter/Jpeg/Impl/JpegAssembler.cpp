@@ -1,7 +1,7 @@
 #include "Defragmenter/Jpeg/Impl/JpegAssembler.h"
 
 #include "BlockIO/DataView.h"
-#include "BlockIO/RoundUtils.h"
+#include "Foundation/SaturatingMath.h"
 #include "Defragmenter/Jpeg/Impl/JpegByteStream.h"
 #include "Defragmenter/Jpeg/Impl/JpegContainer.h"
 #include "Defragmenter/Jpeg/Impl/JpegFile.h"

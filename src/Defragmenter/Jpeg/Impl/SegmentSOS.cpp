@@ -1,6 +1,6 @@
 #include "Defragmenter/Jpeg/Impl/SegmentSOS.h"
 
-#include "BlockIO/RoundUtils.h"
+#include "Foundation/SaturatingMath.h"
 #include "Defragmenter/FileLayoutSectionGap.h"
 #include "Defragmenter/Jpeg/Impl/HuffmanTable.h"
 #include "Defragmenter/Jpeg/Impl/JpegBitStream.h"
@@ -263,7 +263,7 @@ bool SegmentSOS::readHeader(JpegByteStream& stream, JpegContainer& container) {
 }
 
 bool SegmentSOS::parseSegment(JpegByteStream& stream, JpegContainer& container) {
-  FDecodedMcus = FSearchMcus = FTriedGaps = 0;
+  FDecodedMcus = FSearchMcus = FTriedGaps = FRefusedGaps = 0;
   if (!readHeader(stream, container)) return false;
   FStreamLength = stream.length();
 
@@ -319,8 +319,13 @@ bool SegmentSOS::parseSegment(JpegByteStream& stream, JpegContainer& container) 
     else FGaps.push_back(gap);
   }
 
-  for (const Utils::Extent& gap : FGaps)
-    mutableSection().addGap(FileLayoutSectionGap(gap.size(), gap.begin(), gap.begin()));
+  for (const Utils::Extent& gap : FGaps) {
+    const GapAddResult added = mutableSection().addGap(FileLayoutSectionGap(gap.size(), gap.begin(), gap.begin()));
+    if (added) continue;
+    ++FRefusedGaps;
+    LOG_WARNING << std::hex << "Section refused a gap at 0x" << gap.begin() << ": " << added.name() << kSpace
+                << Label("Gap") << gap << kSpace << Label("Stream") << stream;
+  }
   if (!result) return false;
   bits.skipToEndOfByte();
   mutableSection().setSourceEndAndLength(stream.position());

@@ -63,6 +63,9 @@ class SegmentSOS : public Segment {
   // Work done by the last parse: MCUs decoded (trials included) and gap sizes tried.
   std::uint64_t decodedMcuCount() const { return FDecodedMcus; }
   std::uint64_t triedGapCount() const { return FTriedGaps; }
+  // Gaps of the last parse that the section refused (each logged with its
+  // offset): their bytes stay in the rebuilt picture's data.
+  std::uint64_t refusedGapCount() const { return FRefusedGaps; }
 
  private:
   // Where each MCU began (source bit positions), kept from the latest MCU
@@ -132,6 +135,7 @@ class SegmentSOS : public Segment {
   std::uint64_t FDecodedMcus = 0;
   std::uint64_t FSearchMcus = 0;
   std::uint64_t FTriedGaps = 0;
+  std::uint64_t FRefusedGaps = 0;
 };
 
 }  // namespace ContentRecognition::Jpeg

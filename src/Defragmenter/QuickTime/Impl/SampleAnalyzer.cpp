@@ -57,15 +57,14 @@ const FrameInfo& SampleMapIterationState::frameInfo(std::uint64_t shift) const {
   return FShifted;
 }
 
-bool SampleMapIterationState::next() {
-  if (isEnd()) return false;
+void SampleMapIterationState::next() {
+  if (isEnd()) return;
   const auto& sample = FCurrent->second;
   ++FFileCount;
   ++FTrackCounts[sample.trackIndex];
   ++FDescriptionCounts[sample.trackIndex][sample.sampleDescriptionIndex];
   ++FCurrent;
   fillInfo();
-  return true;
 }
 
 bool SampleMapIterationState::prev() {
@@ -248,8 +247,13 @@ bool SampleAnalyzer::defragmentMdat(FileLayoutSection& mdat) {
     FileLayoutSectionGap gap;
     // A gap the section refuses would leave the samples after it shifted
     // by a length it does not hold: the layout would be wrong, so it fails.
-    if (!determineGap(cursor, mdat, maxGap, gap) || !mdat.addGap(gap)) {
+    if (!determineGap(cursor, mdat, maxGap, gap)) {
       LOG_WARNING << std::hex << "Could not reassemble mdat: " << Label("Section") << mdat;
+      return false;
+    }
+    if (const GapAddResult added = mdat.addGap(gap); !added) {
+      LOG_WARNING << std::hex << "Could not reassemble mdat: gap at 0x" << gap.offsetPossibilityBegin() << " refused ("
+                  << added.name() << ") " << Label("Section") << mdat;
       return false;
     }
     if (FVerboseDebug)
@@ -260,12 +264,14 @@ bool SampleAnalyzer::defragmentMdat(FileLayoutSection& mdat) {
   if (mdat.hasSourceBoundaries()) {
     if (!mdat.allGapsDefined()) {
       if (FVerboseDebug) LOG_TRACE << std::hex << "End of samples, still need a gap: " << mdat;
-      cursor.prev();
+      // Back to the last sample; only an empty list has none.
+      if (!cursor.prev()) return false;
       // The rest of the foreign data must end by the known end of the span.
       const std::uint64_t rest = mdat.undefinedGapSum();
       const FileLayoutSectionGap last(rest, finalGapEarliest(cursor, mdat, rest), mdat.sourceEnd() - rest);
-      if (!mdat.addGap(last)) {
-        LOG_WARNING << std::hex << "Could not reassemble mdat: " << Label("Section") << mdat;
+      if (const GapAddResult added = mdat.addGap(last); !added) {
+        LOG_WARNING << std::hex << "Could not reassemble mdat: gap at 0x" << last.offsetPossibilityBegin()
+                    << " refused (" << added.name() << ") " << Label("Section") << mdat;
         return false;
       }
       if (FVerboseDebug)
@@ -308,7 +314,8 @@ bool SampleAnalyzer::determineGap(SampleMapIterationState& cursor, const FileLay
   // itself after the bytes its parser looked at.
   SampleMapIterationState probe = cursor;
   probe.next();
-  if (probe.isEnd()) probe.prev();
+  // The list is never empty, so a probe past the last sample steps back.
+  if (probe.isEnd() && !probe.prev()) return false;
 
   std::uint64_t length = 0;
   // A second gap close behind this one moves the samples after it again,

@@ -38,11 +38,11 @@ class SampleMapIterationState {
   // The current record with OffsetInSource increased by shift; a shifted
   // record is overwritten by the next shifted call.
   const FrameInfo& frameInfo(std::uint64_t shift) const;
-  // False at the end; the indexes count the sample left behind.
-  bool next();
-  // False at the first sample; the indexes are those the sample had when
-  // reached forwards.
-  bool prev();
+  // The indexes count the sample left behind; at the end it stays there.
+  void next();
+  // False at the first sample, where it stays; the indexes are those the
+  // sample had when reached forwards.
+  [[nodiscard]] bool prev();
 
  private:
   void fillInfo();
