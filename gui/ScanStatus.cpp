@@ -39,6 +39,7 @@ Translation::VariableSet scanProgressVariables(int percent, const ScanFigures& f
   variables.add("FileCount", figures.fileCount);
   variables.add("ErrorBlockCount", figures.errorBlockCount);
   variables.add("DeviceName", figures.deviceName);
+  variables.add("BadSectorMap", figures.badSectorMap);
   return variables;
 }
 

@@ -48,10 +48,13 @@ struct ScanFigures {
   int fileCount = 0;
   std::uint64_t errorBlockCount = 0;
   std::string deviceName;  // what the user calls the searched device
+  // Why the image's bad-sector map was not used ("OtherImage", "Unnamed",
+  // "Damaged", "Unreadable"); "" when used or absent.
+  std::string badSectorMap;
 };
 
 // "Progress", "ErrorCode", "BPSCurrent", "BPSOverall", "FileCount",
-// "ErrorBlockCount", "DeviceName", in this order.
+// "ErrorBlockCount", "DeviceName", "BadSectorMap", in this order.
 Translation::VariableSet scanProgressVariables(int percent, const ScanFigures& figures);
 
 // How many strip items around the visible ones get their thumbnails asked

@@ -471,6 +471,7 @@ void PageScan::showProgress(int percent, const std::string& stateName) {
   figures.bpsOverall = c.scanBPSTotal();
   figures.fileCount = static_cast<int>(c.scanResult()->count());
   figures.errorBlockCount = c.scanErrorBlocks();
+  figures.badSectorMap = c.scanBadSectorMapRefusal();
   if (const VX::Device* device = c.selectedDevice())
     figures.deviceName = device->deviceClass() == VX::dcVirtual ? device->fileName() : device->uniquePath();
   const std::wstring text = c.translations().expandw("PageScan.Progress" + stateName,
@@ -478,6 +479,9 @@ void PageScan::showProgress(int percent, const std::string& stateName) {
   FProgress = percent;
   FPanelProgress->Refresh(true);
   FLabelProgress->SetLabel(text);
+  // The bar holds one line: a longer text (unreadable blocks, an unused
+  // bad-sector list) is whole in the tooltip.
+  FLabelProgress->SetToolTip(text);
 }
 
 bool PageScan::isPreviousEnabled() { return !controller().isScanning(); }

@@ -213,6 +213,7 @@ std::string DfxmlText::fileObject(const FoundFileRecord& record) {
   element(out, in, "vx5:state", stateText(record.FState));
   if (!record.FTypeName.empty()) element(out, in, "vx5:type", record.FTypeName);
   element(out, in, "vx5:saved", record.FOutputPath.empty() ? "false" : "true");
+  if (record.FUnreadable) element(out, in, "vx5:unreadable_sectors", "true");
   // A file meant to be written that was not: why, and the path it was meant
   // to have (filename stays the original path, which a carved file lacks).
   if (!record.FUnsaved.empty()) {

@@ -41,7 +41,9 @@ struct ReportEnd {
 // byte_runs (img_offset, len, file_offset), the SHA-256 of the bytes written,
 // then in the program's own namespace ("vx5:") the saved path, volume, state
 // and type, and for a file that could not be written why (vx5:unsaved) and
-// where it was meant to go (vx5:intended_path). Text from the scanned device
+// where it was meant to go (vx5:intended_path), and vx5:unreadable_sectors
+// for a file whose data holds sectors that could not be read (zeros there).
+// Text from the scanned device
 // is hostile: bytes that are no well-formed UTF-8 or that XML cannot hold
 // become U+FFFD.
 class DfxmlText {

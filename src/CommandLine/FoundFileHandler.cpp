@@ -2,6 +2,7 @@
 
 #include "CommandLine/FoundFileNaming.h"
 #include "Engine/FileTypeFunctions.h"
+#include "Engine/Korvex.h"
 #include "Engine/RecoveredFileInfo.h"
 #include "Recovery/NamedFileFilter.h"
 
@@ -77,6 +78,9 @@ FoundFileRecord FoundFileHandler::recordOf(const VX::RecoveredFileInfo& info) co
   record.FByteRuns = info.getByteRuns();
   record.FRelation = info.getRelation();
   record.FRelatedPath = info.getRelatedName();
+  // A written file's bytes have all been read by now; a name listed only is
+  // judged by the map and the reads failed so far.
+  record.FUnreadable = FEngine != nullptr && FEngine->touchesUnreadable(record.FByteRuns);
   return record;
 }
 

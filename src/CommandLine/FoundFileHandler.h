@@ -64,6 +64,9 @@ class FoundFileHandler : public VX::EventHandler {
   // Names listed only (overwritten entries, second names of one file's
   // data): kept in the records, not written.
   void setRecordOverwritten(bool on) { FRecordOverwritten = on; }
+  // Marks each record whose data holds a sector the engine knows to be
+  // unreadable (FoundFileRecord::FUnreadable). The engine outlives the handler.
+  void markUnreadable(const VX::Korvex& engine) { FEngine = &engine; }
   // Each unreadable range on stderr as the engine reports it (on by default).
   void setTellDefects(bool on) { FTellDefects = on; }
 
@@ -102,6 +105,7 @@ class FoundFileHandler : public VX::EventHandler {
   FoundFileNaming& FNaming;
   const std::atomic<int>& FStopSignal;
   std::unique_ptr<VXApp::NamedFileFilter> FNamedFiles;
+  const VX::Korvex* FEngine = nullptr;
   std::function<void(const ScanPosition&)> FProgress;
   std::function<void(const FoundFileRecord&)> FRecordListener;
   bool FRecordOverwritten = false;

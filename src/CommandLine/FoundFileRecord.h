@@ -36,6 +36,9 @@ struct FoundFileRecord {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> FByteRuns;
   // Of the bytes written; "" when not written.
   std::string FSha256;
+  // Its data holds sectors that could not be read (listed in the image's
+  // bad-sector map, or failed in this scan): zeros there.
+  bool FUnreadable = false;
   // Why a file meant to be written was left unsaved ("cannot write: No space
   // left on device"); "" when it was saved or never meant to be (an
   // overwritten entry, a run without output).

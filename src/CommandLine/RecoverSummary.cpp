@@ -42,9 +42,11 @@ std::string summaryText(const std::vector<FoundFileRecord>& records) {
   std::uint64_t writtenBytes = 0;
   std::uint64_t sameData = 0;
   std::uint64_t overlapping = 0;
+  std::uint64_t unreadable = 0;
   for (const FoundFileRecord& record : records) {
     sameData += record.FRelation == VX::relSameData ? 1 : 0;
     overlapping += record.FRelation == VX::relOverlaps ? 1 : 0;
+    unreadable += record.FUnreadable ? 1 : 0;
     const auto column = static_cast<std::size_t>(std::find(states.begin(), states.end(), record.FState) - states.begin());
     if (column >= states.size()) continue;
     Row& row = rows[record.FTypeName.empty() ? "other" : record.FTypeName];
@@ -76,6 +78,11 @@ std::string summaryText(const std::vector<FoundFileRecord>& records) {
   if (sameData != 0 || overlapping != 0) {
     std::snprintf(line, sizeof line, "%llu listed as the same data as another file, %llu overlap another file\n",
                   static_cast<unsigned long long>(sameData), static_cast<unsigned long long>(overlapping));
+    text += line;
+  }
+  if (unreadable != 0) {
+    std::snprintf(line, sizeof line, "%llu file%s with unreadable sectors (zeros there)\n",
+                  static_cast<unsigned long long>(unreadable), unreadable == 1 ? "" : "s");
     text += line;
   }
   std::string unsaved;

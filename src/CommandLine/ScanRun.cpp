@@ -126,11 +126,15 @@ ScanRunOutcome runScan(VX::Korvex& engine, const std::string& source, const std:
   outcome.FDeviceBytes = check.FRegularFile ? check.FFileSize : device->blockCount() * device->blockSize();
   if (beforeScan) beforeScan(outcome);
   engine.setEventHandler(&handler);
+  handler.markUnreadable(engine);
   const auto start = std::chrono::steady_clock::now();
   outcome.FResult = engine.scan(device);
   outcome.FSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   engine.setEventHandler(nullptr);
   outcome.FUnreadable = engine.getUnreadableRanges();
+  if (const VX::BadSectorMapReport map = engine.badSectorMapReport(); map.refused())
+    std::fprintf(stderr, "vx5-recover: the bad-sector map %s is not used: %s; %s is read as it is\n",
+                 map.path.c_str(), map.detail.c_str(), source.c_str());
   return outcome;
 }
 

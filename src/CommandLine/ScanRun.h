@@ -75,7 +75,10 @@ struct ScanRunOutcome {
 // the report file is made. An empty image file holds nothing to find and is
 // not scanned. A stop signal that arrived before the scan keeps it from
 // starting. `beforeScan` (when set) is called right before the scan, with
-// the device's size and block size filled in: the report begins there.
+// the device's size and block size filled in: the report begins there. A
+// bad-sector map beside the image that the scan did not use is told on
+// stderr, with why; the handler marks the records of files that hold
+// unreadable sectors.
 [[nodiscard]] ScanRunOutcome runScan(VX::Korvex& engine, const std::string& source, const std::string& folder,
                                      FoundFileHandler& handler, const std::atomic<int>& stopSignal,
                                      const ScanRunSetup& setup = ScanRunSetup(),

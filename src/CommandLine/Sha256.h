@@ -1,22 +1,11 @@
 #pragma once
 
-#include <nettle/sha2.h>
-
-#include <cstddef>
-#include <string>
+#include "Foundation/Sha256.h"
 
 namespace CommandLine {
 
-// SHA-256 over bytes given in pieces (nettle's).
-class Sha256 {
- public:
-  Sha256() { sha256_init(&FContext); }
-  void add(const void* data, std::size_t length);
-  // The digest as 64 lower-case hexadecimal digits; the sum starts again.
-  std::string hexDigest();
-
- private:
-  sha256_ctx FContext;
-};
+// The sum of the bytes written; the image's bad-sector map uses it too, so it
+// lives in Foundation.
+using Sha256 = Utils::Sha256;
 
 }  // namespace CommandLine

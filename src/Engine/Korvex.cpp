@@ -78,6 +78,10 @@ EResult Korvex::setMergedScan(bool enabled) { return FImpl->setMergedScan(enable
 bool Korvex::isMergedScan() const { return FImpl->isMergedScan(); }
 
 std::vector<UnreadableRange> Korvex::getUnreadableRanges() const { return FImpl->getUnreadableRanges(); }
+bool Korvex::touchesUnreadable(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& byteRuns) const {
+  return FImpl->touchesUnreadable(byteRuns);
+}
+BadSectorMapReport Korvex::badSectorMapReport() const { return FImpl->badSectorMapReport(); }
 
 EResult Korvex::detectFileSystems(const char* identifier, std::int32_t* sureCount, std::int32_t* otherCount) {
   return FImpl->detectFileSystems(identifier, sureCount, otherCount);

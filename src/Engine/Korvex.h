@@ -159,6 +159,15 @@ class Korvex {
   // (written with zeros there). Complete once scan has returned; empty before
   // the first scan; also while a scan runs, with what it has found so far.
   std::vector<UnreadableRange> getUnreadableRanges() const;
+  // Whether the device byte ranges (offset, length; a found file's byte runs)
+  // hold a sector the last or running scan knows to be unreadable, from the
+  // image's bad-sector map or its own failed reads: a file written from them
+  // has zeros there. Any thread.
+  bool touchesUnreadable(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& byteRuns) const;
+  // What the last or running scan made of the bad-sector map beside the
+  // image it reads ("<image>.badsectors"): used, absent, or refused and why
+  // (then the image is read as it is). Set before the first file is found.
+  BadSectorMapReport badSectorMapReport() const;
 
   // Counts the file systems on a device: resBusy, resInvalidParameter (null
   // counter), resNotFound, resNotReady, or the analysis's result. Sure file

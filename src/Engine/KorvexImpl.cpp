@@ -126,6 +126,10 @@ EResult KorvexImpl::runScan(Device* device) {
   // that failed is zeros from then on and is not read again.
   FBadSectors = std::make_shared<Utils::BadSectorMap>();
   FUnreadable.begin(FBadSectors, device->blockSize());
+  {
+    Threads::MutexLock lock(FBadSectorMapMutex);
+    FBadSectorMapReport = {};
+  }
   if (device->deviceClass() == dcVirtual) readCopiedBadSectors(*device);
   auto rescue = std::make_shared<Utils::RescueBlockReader>(deviceReader, FBadSectors);
   rescue->setStopCheck([this] { return FCancelRequested.load(); });
@@ -216,12 +220,26 @@ EResult KorvexImpl::runScan(Device* device) {
 void KorvexImpl::readCopiedBadSectors(const Device& image) {
   // A device copied by the backup lists beside its image the sectors it
   // could not read (zeros in the image): the scan tells them as its own.
+  // Only a map that names this image: another's would zero readable data.
   if (image.fileName() == nullptr) return;
-  const std::string list = Utils::badSectorFilePath(image.fileName());
-  const EResult read =
-      Utils::readBadSectorFile(list, image.beginOffset(), image.blockSize(), image.blockCount(), *FBadSectors);
-  if (read != resOK && read != resNotFound) LOG_WARNING << "Unreadable sectors of the copy not taken from " << list
-                                                        << ": " << resultAsString(read);
+  BadSectorMapReport report;
+  report.path = Utils::badSectorFilePath(image.fileName());
+  Utils::BadSectorMapVerdict verdict = Utils::readBadSectorFile(report.path, image.fileName(), image.beginOffset(),
+                                                                image.blockSize(), image.blockCount(), *FBadSectors);
+  report.use = verdict.use;
+  report.detail = std::move(verdict.detail);
+  if (report.refused())
+    LOG_WARNING << "Bad-sector map " << report.path << " not used: " << report.detail
+                << "; the image is read as it is";
+  else if (report.use == Utils::EBadSectorMapUse::used)
+    LOG_INFO << "Bad-sector map " << report.path << " used: " << FBadSectors->sectorCount() << " sectors";
+  Threads::MutexLock lock(FBadSectorMapMutex);
+  FBadSectorMapReport = std::move(report);
+}
+
+BadSectorMapReport KorvexImpl::badSectorMapReport() const {
+  Threads::MutexLock lock(FBadSectorMapMutex);
+  return FBadSectorMapReport;
 }
 
 void KorvexImpl::tellNewDefects() {

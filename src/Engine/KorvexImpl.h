@@ -163,6 +163,11 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   // The last scan's unreadable sectors with the files they touch (see
   // UnreadableReport); any thread, also while a scan runs.
   std::vector<UnreadableRange> getUnreadableRanges() const { return FUnreadable.ranges(); }
+  bool touchesUnreadable(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& byteRuns) const {
+    return FUnreadable.touches(byteRuns);
+  }
+  // Any thread: set as the scan begins, kept after it.
+  BadSectorMapReport badSectorMapReport() const;
 
  private:
   void construct(Devices::DeviceManager* deviceManager);
@@ -328,6 +333,8 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   UnreadableReport FUnreadable;
   void tellNewDefects();
   void readCopiedBadSectors(const Device& image);
+  mutable Threads::Mutex FBadSectorMapMutex;
+  BadSectorMapReport FBadSectorMapReport;  // under FBadSectorMapMutex
 
   // Device byte offset of the first byte the running scan's cache delivers.
   std::uint64_t FBaseOffset = 0;

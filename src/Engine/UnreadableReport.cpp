@@ -66,4 +66,16 @@ std::vector<UnreadableRange> UnreadableReport::ranges() const {
   return out;
 }
 
+bool UnreadableReport::touches(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents) const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  if (FMap == nullptr) return false;
+  for (const auto& [offset, length] : extents) {
+    if (length == 0) continue;
+    const std::uint64_t end = Utils::satAdd(offset, length);
+    const Utils::BadSectorMap::Range next = FMap->nextFrom(offset / FSectorSize);
+    if (next.count != 0 && bytesOf(next.first, FSectorSize) < end) return true;
+  }
+  return false;
+}
+
 }  // namespace VX

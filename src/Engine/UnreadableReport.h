@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BlockIO/BadSectorFile.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -22,6 +24,18 @@ struct UnreadableFile {
   // Its folder path and name in its file system ("DCIM/100CANON/IMG_0001.JPG");
   // empty for a file found by its content.
   std::string name;
+};
+
+// What a scan made of the bad-sector map beside the image it read (see
+// BlockIO/BadSectorFile.h).
+struct BadSectorMapReport {
+  // The map's path; "" when the device is no image file.
+  std::string path;
+  Utils::EBadSectorMapUse use = Utils::EBadSectorMapUse::absent;
+  // Why it was not used; "" when used or absent.
+  std::string detail;
+  // A map was there and was not used: the image is read as it is.
+  bool refused() const { return use != Utils::EBadSectorMapUse::absent && use != Utils::EBadSectorMapUse::used; }
 };
 
 // Sectors a scan could not read; every file that holds them was written with
@@ -47,6 +61,9 @@ class UnreadableReport {
   void noteFile(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents, std::string_view name);
   // Ascending.
   std::vector<UnreadableRange> ranges() const;
+  // Whether any of the device byte ranges (offset, length) holds a sector
+  // the map has now: the file written from them has zeros there.
+  bool touches(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents) const;
 
  private:
   struct Extent {

@@ -55,6 +55,8 @@ std::string badgeKey(VX::ERecoveredState state);
 // The information panel's rows of a named file, each a key with ".Label" and
 // ".Value" texts; none for files found by content.
 std::vector<std::string> originRowKeys(VX::ERecoveredState state);
+// The information panel's row of a file whose data holds unreadable sectors.
+inline constexpr const char* unreadableRowKey = "FoundFile.Info.Unreadable";
 // The information panel's row of a cross-linked name ("FoundFile.Info." +
 // relationName, whose value names the other file, "Related"); "" with relNone.
 std::string relationRowKey(VX::ERelation relation);

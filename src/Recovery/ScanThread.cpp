@@ -203,7 +203,7 @@ bool ScanThread::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::Fil
   }
 }
 
-bool ScanThread::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo*, VX::FileWriter* writer) {
+bool ScanThread::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) {
   waitWhileSuspended();
   std::unique_ptr<FileWriter> owned(dynamic_cast<FileWriter*>(writer));
   if (terminated()) return false;
@@ -225,7 +225,10 @@ bool ScanThread::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo*, VX::Fi
     FEvents.push(new ScanThreadEventFileRecoveryCanceled(owned->fileName()));
     return true;
   }
-  FInformation.add(new ScanThreadEventFileRecoveryCompleted(file, nullptr));
+  auto* completed = new ScanThreadEventFileRecoveryCompleted(file, nullptr);
+  // Every byte of it has been read by now: its unreadable sectors are known.
+  completed->setUnreadable(info != nullptr && FEngine->touchesUnreadable(info->getByteRuns()));
+  FInformation.add(completed);
   return true;
 }
 

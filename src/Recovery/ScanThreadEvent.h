@@ -128,6 +128,9 @@ class ScanThreadEventFileRecoveryCompleted : public ScanThreadEvent {
   // The owned pointer; the event keeps null.
   Files::File* detachWorkFile() { return FWorkFile.release(); }
   FileInf::FileInformation* detachFileInfo() { return FFileInfo.release(); }
+  // The file's data holds sectors that could not be read: zeros there.
+  bool unreadable() const { return FUnreadable; }
+  void setUnreadable(bool unreadable) { FUnreadable = unreadable; }
   // Reads the type information of the complete work file, which must still
   // be held, then closes it; what the event held before is replaced.
   void readFileInfo();
@@ -136,6 +139,7 @@ class ScanThreadEventFileRecoveryCompleted : public ScanThreadEvent {
   std::unique_ptr<Files::File> FWorkFile;
   std::unique_ptr<FileInf::FileInformation> FFileInfo;
   std::string FWorkFileName;
+  bool FUnreadable = false;
 };
 
 // The file could not be written completely; its work file is already gone.

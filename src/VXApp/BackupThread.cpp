@@ -132,7 +132,13 @@ ErrorCodes::EResult BackupThread::copy(Utils::BlockReader& source) {
   // A full disk may show only when the buffered tail is written: the copy is
   // complete only once the file has been closed without an error.
   if (!target.close()) return Utils::mapOSError(target.lastError());
-  if (const ErrorCodes::EResult listed = Utils::writeBadSectorFile(listPath, badSectors->ranges(), FBlockSize, FOwner);
+  // The list names the image it belongs to, read back as a scan will read it.
+  Utils::ImageIdentity identity;
+  if (const ErrorCodes::EResult identified = Utils::identifyImage(FTargetPath, identity);
+      identified != ErrorCodes::resOK)
+    return identified;
+  if (const ErrorCodes::EResult listed =
+          Utils::writeBadSectorFile(listPath, badSectors->ranges(), FBlockSize, identity, FOwner);
       listed != ErrorCodes::resOK)
     return listed;
   {

@@ -28,8 +28,9 @@ namespace VXApp {
 // A dying device is read as a scan reads it (Utils::RescueBlockReader): its
 // unreadable sectors are zeros in the image, each read at most twice, and a
 // complete copy lists them beside it in "<image>.badsectors" (see
-// BadSectorFile.h; an empty list when every sector was read), which a scan
-// of the image reads, so the copy tells what the card could not. Only a
+// BadSectorFile.h; an empty list when every sector was read), which names
+// the image by its size and the sum of its first and last MiB; a scan of
+// that image reads it, so the copy tells what the card could not. Only a
 // device that stops answering ends the copy (resNotReady).
 //
 // Threads: execute runs on the backup thread; percent, result, isFinished,

@@ -277,6 +277,7 @@ void ScanResultItem::handleRecoveryCompletedEvent(ScanThreadEventFileRecoveryCom
     setThumbnailState(iisUnsupported);
     setPreviewState(iisUnsupported);
   }
+  FUnreadable = event.unreadable();
   setRecoveryState(irsRecovered);
   closeAfterReading(workFile.get());
 }

@@ -103,6 +103,9 @@ class ScanResultItem {
   VX::ERelation relation() const { return FRelation; }
   const std::string& relatedName() const { return *FRelatedName; }
   bool contentRecovered() const { return FContentRecovered; }
+  // Its data holds sectors the device could not read (listed in the image's
+  // bad-sector map, or failed in this scan): zeros there. Known once recovered.
+  bool unreadableSectors() const { return FUnreadable; }
   bool originalDeleted() const { return FOriginalDeleted; }
   // The file system's name, folders, volume and state.
   FoundFileOrigin origin() const;
@@ -220,6 +223,7 @@ class ScanResultItem {
   bool FKeep = true;
   bool FSaved = false;
   bool FHoldsWorkFile = false;
+  bool FUnreadable = false;
   FileInf::EFileType FFileType = FileInf::ftUnknown;
   EItemImageState FThumbnailState = iisIdle;
   EItemImageState FPreviewState = iisIdle;

@@ -227,6 +227,10 @@ class VXBaseController : public Application::GUIController {
   std::uint32_t scanBPSTotal() const;
   std::uint64_t scanSector() const;
   std::uint64_t scanErrorBlocks() const;
+  // Why the last or running scan did not use the bad-sector map beside the
+  // image it reads: "OtherImage", "Unnamed", "Damaged" or "Unreadable"
+  // (keys of "PageScan.BadSectorMap."); "" when it used it or found none.
+  std::string scanBadSectorMapRefusal() const;
   // True when the last scan ended because a found file could not be written
   // to the work folder (its reason is the scan result's error code).
   bool scanEndedByWriteFailure() const;

@@ -18,7 +18,8 @@ Translation::VariableSet originVariables(const ScanResultItem& item, const std::
 
 void VXBaseController::originInfo(const ScanResultItem& item,
                                   std::vector<std::pair<std::wstring, std::wstring>>& lines) {
-  const std::vector<std::string> rows = originRowKeys(item.recoveredState());
+  std::vector<std::string> rows = originRowKeys(item.recoveredState());
+  if (item.unreadableSectors()) rows.push_back(unreadableRowKey);
   if (rows.empty()) return;
   const Translation::VariableSet variables = originVariables(item, unnamedVolumeText(item.volumeIndex()));
   for (const std::string& row : rows) {

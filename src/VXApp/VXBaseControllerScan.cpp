@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Configuration/OEM/Configuration.h"
+#include "Engine/Korvex.h"
 #include "Image/ImageData.h"
 #include "Recovery/ScanThread.h"
 #include "VXApp/OEMPicture.h"
@@ -97,6 +98,19 @@ std::uint32_t VXBaseController::scanBPSNow() const { return FScan ? clampTo32Bit
 std::uint32_t VXBaseController::scanBPSTotal() const { return FScan ? clampTo32Bits(FScan->bpsTotal()) : 0; }
 std::uint64_t VXBaseController::scanSector() const { return FScan ? FScan->sector() : 0; }
 std::uint64_t VXBaseController::scanErrorBlocks() const { return FScan ? FScan->errorBlocks() : 0; }
+
+std::string VXBaseController::scanBadSectorMapRefusal() const {
+  if (!FScan || !FEngine) return {};
+  switch (FEngine->badSectorMapReport().use) {
+    case Utils::EBadSectorMapUse::otherImage: return "OtherImage";
+    case Utils::EBadSectorMapUse::unnamed: return "Unnamed";
+    case Utils::EBadSectorMapUse::damaged: return "Damaged";
+    case Utils::EBadSectorMapUse::unreadable: return "Unreadable";
+    case Utils::EBadSectorMapUse::absent:
+    case Utils::EBadSectorMapUse::used: break;
+  }
+  return {};
+}
 bool VXBaseController::scanEndedByWriteFailure() const { return FScan && FScan->endedByWriteFailure(); }
 bool VXBaseController::scanReachedOutputBound() const { return FScan && FScan->reachedOutputBound(); }
 

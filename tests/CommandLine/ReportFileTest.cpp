@@ -80,8 +80,10 @@ FoundFileRecord carved(const std::string& saved) {
 // Named files of two volumes and found ones in turns, as a merged scan hands
 // them over; a name with bytes no XML holds.
 std::vector<FoundFileRecord> records() {
+  FoundFileRecord damaged = named("DCIM/100CAMRA/?MG_0002.JPG", VX::rsDeleted, 1048576, 1);
+  damaged.FUnreadable = true;  // zeros where its sectors could not be read
   return {named("DCIM/100CAMRA/IMG_0001.JPG", VX::rsLive, 1048576, 1),
-          named("DCIM/100CAMRA/?MG_0002.JPG", VX::rsDeleted, 1048576, 1),
+          damaged,
           named("DCIM/100CAMRA/?MG_0003.JPG", VX::rsOverwritten, 1048576, 1),
           carved("Pictures/File001.png"),
           named(std::string("a<b&\x01\xff.JPG"), VX::rsLive, 1048576, 1),
@@ -101,7 +103,8 @@ std::string writeReport(const std::string& path) {
 const char* text(const TiXmlElement* element) { return element && element->GetText() ? element->GetText() : ""; }
 
 // Each volume with its file system and offset, each fileobject with its
-// original path, allocation, times and saved path; and xmllint takes it.
+// original path, allocation, times, saved path and unreadable-sector mark;
+// and xmllint takes it.
 TEST(ReportFileTest, WritesDfxmlThatTheSchemaTakes) {
   TestKit::TempDir dir;
   const std::string path = writeReport(dir.file("vx5-report.xml"));
@@ -149,6 +152,8 @@ TEST(ReportFileTest, WritesDfxmlThatTheSchemaTakes) {
   EXPECT_STREQ(text(live->FirstChildElement("atime")), "2024-05-01T00:00:00");
   EXPECT_STREQ(text(live->FirstChildElement("crtime")), "2024-05-01T12:34:55.75");
   EXPECT_STREQ(text(volumes[0].files[1]->FirstChildElement("unalloc")), "1");
+  EXPECT_EQ(live->FirstChildElement("vx5:unreadable_sectors"), nullptr);
+  EXPECT_STREQ(text(volumes[0].files[1]->FirstChildElement("vx5:unreadable_sectors")), "true");
   const TiXmlElement* overwritten = volumes[0].files[2];
   EXPECT_EQ(overwritten->FirstChildElement("vx5:saved_path"), nullptr);
   EXPECT_EQ(overwritten->FirstChildElement("hashdigest"), nullptr);

@@ -3,6 +3,7 @@
 // time: the report against the written files and the image's bytes, progress
 // on a terminal and off it, stops by signal, and every exit code.
 
+#include "BlockIO/BadSectorFile.h"
 #include "Foundation/Process.h"
 #include "Recovery/LeftoverFiles.h"
 #include "Recovery/OutputFolderLock.h"
@@ -712,30 +713,87 @@ INSTANTIATE_TEST_SUITE_P(Runs, ExitCodeTest, ::testing::Values(
   [](const auto& i) { return std::string(i.param.FName); });
 
 // Sectors a copy of a dying card could not read are listed beside it
-// ("<image>.badsectors"): the scan reads zeros there, lists each range with
-// the file it touches, and exits with 3; the file is written all the same.
-TEST(UnreadableRangesTest, AreListedAndExitWith3) {
-  TestKit::TempDir dir;
+// ("<image>.badsectors"), in a map that names the copy (or a GNU ddrescue
+// mapfile whose command line names it): the scan reads zeros there, lists
+// each range with the file it touches, marks that file in the summary and the
+// report, and exits with 3; the file is written all the same. A map that
+// names another image, or none, is not used: the program says so and reads
+// the image as it is.
+TEST(UnreadableRangesTest, AreListedFromAMapOfThisImageOnly) {
+  struct Case {
+    const char* Name;
+    std::function<std::string(const std::string& image)> Map;
+    bool Used;
+    const char* Refusal;  // on stderr when not used
+  };
+  const auto named = [](const std::string& image, std::uint64_t size) {
+    Utils::ImageIdentity identity;
+    EXPECT_EQ(Utils::identifyImage(image, identity), ErrorCodes::resOK);
+    return "# VX5 bad-sector map 2\n# image size " + std::to_string(size) +
+           " bytes\n# image sha256 of first and last MiB " + identity.sha256 + "\n130 2\n";
+  };
+  const Case cases[] = {
+      {"ItsOwnMap", [&](const std::string& image) { return named(image, 1 << 20); }, true, ""},
+      {"ADdrescueMapfile",
+       [](const std::string&) {
+         return std::string("# Mapfile. Created by GNU ddrescue version 1.27\n"
+                            "# Command line: ddrescue -d /dev/sdc copy.img copy.map\n"
+                            "# current_pos  current_status  current_pass\n0x00010400     +               1\n"
+                            "0x00000000  0x00010400  +\n0x00010400  0x00000400  -\n0x00010800  0x000EF800  +\n");
+       },
+       true, ""},
+      {"AMapOfALargerImage", [&](const std::string& image) { return named(image, (1 << 20) + 512); }, false,
+       "it was made for an image of 1049088 bytes; this one has 1048576"},
+      {"AnOlderMapWithoutItsImage", [](const std::string&) { return std::string("# unreadable\n130 2\n"); }, false,
+       "it does not name the image it was made for (an older map, or none of ours)"},
+  };
   const Bytes jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
-  Bytes bytes(1 << 20, 0);
-  std::copy(jpeg.begin(), jpeg.end(), bytes.begin() + 65536);
-  const std::string image = dir.writeFile("copy.img", bytes);
-  // Sectors 130 and 131: bytes 66560 to 67583, inside the photo.
-  std::ofstream(image + ".badsectors") << "# unreadable\n130 2\n";
-  const std::string out = dir.file("out");
-  const ProgramRun run = runRecover({"--no-file-systems", image, out});
-  EXPECT_EQ(run.exitCode, 3) << run.err;
-  EXPECT_NE(run.err.find("unreadable: bytes 66560..67583\n  in Pictures/File001.jpg (zeros there)\n"), std::string::npos)
-      << run.err;
-  Bytes expected = jpeg;
-  std::fill(expected.begin() + 1024, expected.begin() + 2048, 0);
-  EXPECT_EQ(TestKit::readFileBytes(out + "/Pictures/File001.jpg"), expected);
-  const std::string report = [&] {
-    std::ifstream in(out + "/vx5-report.xml");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }();
-  EXPECT_NE(report.find("<vx5:unreadable>\n      <byte_run img_offset=\"66560\" len=\"1024\"/>"), std::string::npos)
-      << report;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TestKit::TempDir dir;
+    Bytes bytes(1 << 20, 0);
+    std::copy(jpeg.begin(), jpeg.end(), bytes.begin() + 65536);
+    const std::string image = dir.writeFile("copy.img", bytes);
+    // Sectors 130 and 131: bytes 66560 to 67583, inside the photo.
+    std::ofstream(image + ".badsectors") << c.Map(image);
+    const std::string out = dir.file("out");
+    const ProgramRun run = runRecover({"--no-file-systems", image, out});
+    const std::string report = [&] {
+      std::ifstream in(out + "/vx5-report.xml");
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    Bytes expected = jpeg;
+    if (c.Used) {
+      EXPECT_EQ(run.exitCode, 3) << run.err;
+      EXPECT_NE(run.err.find("unreadable: bytes 66560..67583\n  in Pictures/File001.jpg (zeros there)\n"),
+                std::string::npos)
+          << run.err;
+      std::fill(expected.begin() + 1024, expected.begin() + 2048, 0);
+      EXPECT_NE(report.find("<vx5:unreadable>\n      <byte_run img_offset=\"66560\" len=\"1024\"/>"),
+                std::string::npos)
+          << report;
+      EXPECT_NE(report.find("<vx5:saved>true</vx5:saved>\n      <vx5:unreadable_sectors>true</vx5:unreadable_sectors>\n"
+                            "    </fileobject>"),
+                std::string::npos)
+          << report;
+      EXPECT_EQ(CommandLineTestKit::schemaErrors(out + "/vx5-report.xml"), "");
+      EXPECT_NE(run.out.find("\n1 file with unreadable sectors (zeros there)\n"), std::string::npos) << run.out;
+    } else {
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_NE(run.err.find("vx5-recover: the bad-sector map " + image + ".badsectors is not used: " + c.Refusal +
+                             "; " + image + " is read as it is\n"),
+                std::string::npos)
+          << run.err;
+      EXPECT_EQ(run.err.find("unreadable:"), std::string::npos) << run.err;
+      EXPECT_EQ(report.find("unreadable_sectors"), std::string::npos) << report;
+      EXPECT_EQ(run.out.find("unreadable sectors"), std::string::npos) << run.out;
+    }
+    EXPECT_EQ(TestKit::readFileBytes(out + "/Pictures/File001.jpg"), expected);
+    // Used or refused, the image and its map are only read.
+    EXPECT_TRUE(TestKit::readFileBytes(image) == bytes) << "the image was written to";
+    const std::vector<std::uint8_t> map = TestKit::readFileBytes(image + ".badsectors");
+    EXPECT_EQ(std::string(map.begin(), map.end()), c.Map(image));
+  }
 }
 
 // What the run makes takes the mode the user's umask leaves: no fixed 0644

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -152,6 +153,18 @@ class CardScanTest : public ScanFixture {
     for (const std::string& v : handler.violations()) ADD_FAILURE() << v;
     return {handler.completed(), handler.defects(), FEngine.getUnreadableRanges()};
   }
+
+  // The copy on the disk, with a map beside it, as a device the engine finds
+  // by the copy's path; `failing` sectors fail when read.
+  VX::Device* addCopy(const std::string& path, std::shared_ptr<Bytes> bytes, const std::vector<BadRange>& failing) {
+    FakeDeviceSetup setup;
+    setup.FIdentifier = path;
+    setup.FBytes = std::move(bytes);
+    for (const BadRange& r : failing) setup.FFaults->add(r.First, r.First + r.Count, ErrorCodes::resIOError);
+    FFakes.push_back(FManager.addVirtual(setup));
+    EXPECT_EQ(FEngine.refreshDevices(), ErrorCodes::resOK);
+    return FEngine.findVirtualDevice(path.c_str());
+  }
 };
 
 class BadSectorScanTest : public CardScanTest, public ::testing::WithParamInterface<FaultCase> {};
@@ -240,8 +253,8 @@ TEST_P(BadSectorScanTest, SavesEveryFileWithExactlyItsBadSectorsZeroedAndReports
 }
 
 // The backup copies a dying card once: zeros where it could not read, and
-// the list beside the image. A scan of the image tells those sectors as
-// unreadable, with the files they touch, and does not read them.
+// the list beside the image, naming it. A scan of the image tells those
+// sectors as unreadable, with the files they touch, and does not read them.
 TEST_F(CardScanTest, AScanOfACardsCopyTellsWhatTheCardCouldNotRead) {
   const Card& sd = card();
   ASSERT_FALSE(sd.Image.empty());
@@ -250,23 +263,20 @@ TEST_F(CardScanTest, AScanOfACardsCopyTellsWhatTheCardCouldNotRead) {
   auto copy = std::make_shared<Bytes>(sd.Image);
   for (const BadRange& r : bad) std::fill(copy->begin() + r.First * 512, copy->begin() + (r.First + r.Count) * 512, 0);
   TestKit::TempDir dir;
-  const std::string image = dir.file("card.img");
+  const std::string image = dir.writeFile("card.img", *copy);
+  Utils::ImageIdentity identity;
+  ASSERT_EQ(Utils::identifyImage(image, identity), ErrorCodes::resOK);
   std::vector<Utils::BadSectorMap::Range> list;
   for (const BadRange& r : bad) list.push_back({r.First, r.Count});
-  ASSERT_EQ(Utils::writeBadSectorFile(Utils::badSectorFilePath(image), list, 512), ErrorCodes::resOK);
-  FakeDeviceSetup setup;
-  setup.FIdentifier = image;
-  setup.FBytes = copy;
+  ASSERT_EQ(Utils::writeBadSectorFile(Utils::badSectorFilePath(image), list, 512, identity), ErrorCodes::resOK);
   // Were the listed sectors read, the ledger would show it.
-  for (const BadRange& r : bad) setup.FFaults->add(r.First, r.First + r.Count, ErrorCodes::resIOError);
-  FFakes.push_back(FManager.addVirtual(setup));
-  ASSERT_EQ(FEngine.refreshDevices(), ErrorCodes::resOK);
-  VX::Device* device = FEngine.findVirtualDevice(image.c_str());
+  VX::Device* device = addCopy(image, copy, bad);
   ASSERT_NE(device, nullptr);
 
   for (const Scan& scan : {kScans[0], kScans[2]}) {
     SCOPED_TRACE(scan.Name);
     const Result result = scanWith(device, scan);
+    EXPECT_EQ(FEngine.badSectorMapReport().use, Utils::EBadSectorMapUse::used) << FEngine.badSectorMapReport().detail;
     EXPECT_EQ(FFakes.back()->FSetup.FFaults->FLedger.readsOfFaulty(bad[0].First), 0u);
     EXPECT_EQ(FFakes.back()->FSetup.FFaults->FLedger.mostReadsOfAFaultyBlock(), 0u);
     std::uint64_t told = 0;
@@ -282,6 +292,72 @@ TEST_F(CardScanTest, AScanOfACardsCopyTellsWhatTheCardCouldNotRead) {
     const Bytes sound = withZeros(sd.file("SOUND.WAV"), bad);
     EXPECT_TRUE(std::any_of(result.Files.begin(), result.Files.end(),
                             [&](const RecoveredFile& r) { return r.FBytes == sound; }));
+    // The files the listed ranges touch are marked; the others are not.
+    for (const CardFile& f : sd.Files) {
+      const bool touched = std::any_of(bad.begin(), bad.end(), [&](const BadRange& r) { return touches(r, f); });
+      EXPECT_EQ(FEngine.touchesUnreadable({{f.FirstSector * 512, f.Data.size()}}), touched) << f.Path;
+    }
+  }
+}
+
+// A map beside the image that was made for another image, or names none,
+// would zero readable data: it is not used, the scan says why, and every
+// file comes back whole, its sectors read.
+TEST_F(CardScanTest, AMapMadeForAnotherImageIsRefusedAndTheImageReadWhole) {
+  const Card& sd = card();
+  ASSERT_FALSE(sd.Image.empty());
+  const std::vector<BadRange> listed = {{sd.file("DCIM/100CAMRA/IMG_0001.JPG").FirstSector + 180, 1},
+                                        {sd.file("SOUND.WAV").FirstSector + 2100, 2048}};
+  std::vector<Utils::BadSectorMap::Range> list;
+  for (const BadRange& r : listed) list.push_back({r.First, r.Count});
+  struct Case {
+    const char* Name;
+    // The image the map was made for, from the card's; none: a map of old.
+    std::function<Bytes(const Bytes&)> Other;
+    Utils::EBadSectorMapUse Use;
+  };
+  const Case cases[] = {
+      {"AnotherSize", [](const Bytes& card) { Bytes b = card; b.resize(b.size() + (1 << 20)); return b; },
+       Utils::EBadSectorMapUse::otherImage},
+      {"SameSizeOtherLastMiB", [](const Bytes& card) { Bytes b = card; b[b.size() - 100] ^= 0xFF; return b; },
+       Utils::EBadSectorMapUse::otherImage},
+      {"SameSizeOtherFirstMiB", [](const Bytes& card) { Bytes b = card; b[446] ^= 0x01; return b; },
+       Utils::EBadSectorMapUse::otherImage},
+      {"AnOlderMapWithoutItsImage", nullptr, Utils::EBadSectorMapUse::unnamed},
+  };
+  const auto image = std::make_shared<Bytes>(sd.Image);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TestKit::TempDir dir;
+    const std::string path = dir.writeFile("card.img", *image);
+    const std::string map = Utils::badSectorFilePath(path);
+    if (c.Other) {
+      const std::string other = dir.writeFile("other.img", c.Other(*image));
+      Utils::ImageIdentity identity;
+      ASSERT_EQ(Utils::identifyImage(other, identity), ErrorCodes::resOK);
+      ASSERT_EQ(Utils::writeBadSectorFile(map, list, 512, identity), ErrorCodes::resOK);
+    } else {
+      std::string text = "# Sectors the copy could not read (zeros in the image): first and count, in 512-byte "
+                         "sectors\n";
+      for (const BadRange& r : listed) text += std::to_string(r.First) + " " + std::to_string(r.Count) + "\n";
+      (void)dir.writeFile("card.img.badsectors", Bytes(text.begin(), text.end()));
+    }
+    VX::Device* device = addCopy(path, image, {});
+    ASSERT_NE(device, nullptr);
+    const Result result = scanWith(device, kScans[0]);
+    const VX::BadSectorMapReport report = FEngine.badSectorMapReport();
+    EXPECT_EQ(report.use, c.Use) << report.detail;
+    EXPECT_EQ(report.path, map);
+    EXPECT_TRUE(report.refused());
+    EXPECT_FALSE(report.detail.empty());
+    EXPECT_TRUE(result.Defects.empty());
+    EXPECT_TRUE(result.Unreadable.empty());
+    for (const CardFile& f : sd.Files) {
+      EXPECT_TRUE(std::any_of(result.Files.begin(), result.Files.end(),
+                              [&](const RecoveredFile& r) { return r.FBytes == f.Data; }))
+          << f.Path << " whole";
+      EXPECT_FALSE(FEngine.touchesUnreadable({{f.FirstSector * 512, f.Data.size()}})) << f.Path;
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BlockIO/BadSectorFile.h"
 #include "Foundation/FileOwner.h"
 
 #include "Engine/Device.h"
@@ -66,6 +67,17 @@ std::string textOf(const std::string& path) {
 
 constexpr const char* kListHeader =
     "# Sectors the copy could not read (zeros in the image): first and count, in 512-byte sectors\n";
+
+// The lines that name the image a list belongs to: its size and the sum of
+// its first and last MiB (by sha256sum, over the two pieces in a file).
+std::string namingLines(const TestKit::TempDir& dir, const std::string& image) {
+  const std::vector<std::uint8_t> bytes = TestKit::readFileBytes(image);
+  const std::size_t piece = std::min<std::size_t>(bytes.size(), 1 << 20);
+  std::vector<std::uint8_t> ends(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(piece));
+  ends.insert(ends.end(), bytes.end() - static_cast<std::ptrdiff_t>(piece), bytes.end());
+  return "# VX5 bad-sector map 2\n# image size " + std::to_string(bytes.size()) +
+         " bytes\n# image sha256 of first and last MiB " + sha256(dir.writeFile("ends.bin", ends)) + "\n";
+}
 
 EResult runToEnd(VXApp::BackupThread& thread) {
   EXPECT_TRUE(thread.start());
@@ -220,7 +232,7 @@ TEST(BackupThreadTest, CopiesInRunsOf1024BlocksAndPublishesEachNewPercentage) {
     bool same = true;
     for (std::size_t i = 0; i < bytes.size() && same; ++i) same = bytes[i] == FakeBlockReader::byteAt(i);
     EXPECT_TRUE(same);
-    EXPECT_EQ(textOf(image + ".badsectors"), std::string(kListHeader));
+    EXPECT_EQ(textOf(image + ".badsectors"), namingLines(dir, image) + kListHeader);
   }
 }
 
@@ -288,7 +300,15 @@ TEST(BackupThreadTest, BadSectorsAreZerosInTheImageAndListedBesideIt) {
         }
     }
     EXPECT_EQ(wrong, 0u);
-    EXPECT_EQ(textOf(image + ".badsectors"), std::string(kListHeader) + c.FList);
+    EXPECT_EQ(textOf(image + ".badsectors"), namingLines(dir, image) + kListHeader + c.FList);
+    // Its own image takes it: a scan of the copy knows these sectors.
+    Utils::BadSectorMap map;
+    const Utils::BadSectorMapVerdict verdict =
+        Utils::readBadSectorFile(image + ".badsectors", image, 0, c.FSectorSize, blocks, map);
+    EXPECT_EQ(verdict.use, Utils::EBadSectorMapUse::used) << verdict.detail;
+    std::vector<Utils::BadSectorMap::Range> expected;
+    for (const auto& [first, count] : c.FBad) expected.push_back({first, count});
+    EXPECT_EQ(map.ranges(), expected);
     struct stat info {};
     ASSERT_EQ(::stat((image + ".badsectors").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, Files::newFileMode(Files::processUmask()));

@@ -51,7 +51,8 @@ const std::vector<Sample>& samples() {
         {"FileName", "/home/ann/card.img"}, {"Filename", "IMG_0001.JPG"}, {"FailedFile", "IMG_0002.JPG"},
         {"Folder", "/home/ann/Recovered Files"}, {"ResourceURL", "file:///usr/share/vx5"},
         {"DeviceName", "card.img"}, {"UniquePath", "/dev/sdb"}, {"VendorID", ""}, {"ProductID", ""},
-        {"Reason", "NoOpener"}, {"Target", "/home/ann/Recovered Files"}, {"State", "Deleted"}},
+        {"Reason", "NoOpener"}, {"Target", "/home/ann/Recovered Files"}, {"State", "Deleted"},
+        {"BadSectorMap", "OtherImage"}},
        "1"},
       {"Many",
        {{"ErrorCode", "resOutOfSpace"}, {"Error", "resIOError"}, {"FailedCode", "resAccessDenied"},
@@ -62,7 +63,7 @@ const std::vector<Sample>& samples() {
         {"FailedFile", "MOV_0002.MOV"}, {"Folder", "/media/ann/USB/Recovered Files"},
         {"ResourceURL", "file:///usr/share/vx5"}, {"DeviceName", "VX5EVAL"}, {"UniquePath", "/dev/sdb1"},
         {"VendorID", "ACME"}, {"ProductID", "DVD-RW"}, {"Reason", "NoHandler"},
-        {"Target", "file:///usr/share/vx5/help/index.html"}, {"State", "Overwritten"}},
+        {"Target", "file:///usr/share/vx5/help/index.html"}, {"State", "Overwritten"}, {"BadSectorMap", ""}},
        "2"},
   };
   return all;

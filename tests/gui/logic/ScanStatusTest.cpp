@@ -69,7 +69,7 @@ TEST(ScanStatusTest, ProgressPercentIsTruncatedAndKeepsWhatTheScanReached) {
   }
 }
 
-TEST(ScanStatusTest, ProgressTextGetsItsSevenVariablesAsDecimalText) {
+TEST(ScanStatusTest, ProgressTextGetsItsEightVariablesAsDecimalText) {
   ScanFigures figures;
   figures.endCode = ErrorCodes::resCancelled;
   figures.bpsCurrent = 4000000000u;
@@ -77,8 +77,10 @@ TEST(ScanStatusTest, ProgressTextGetsItsSevenVariablesAsDecimalText) {
   figures.fileCount = 17;
   figures.errorBlockCount = 10000000000ull;
   figures.deviceName = "/dev/sdb";
+  figures.badSectorMap = "OtherImage";
   const Translation::VariableSet variables = scanProgressVariables(63, figures);
-  EXPECT_EQ(variables.variables().size(), 7u);
+  EXPECT_EQ(variables.variables().size(), 8u);
+  EXPECT_EQ(variables.get("BadSectorMap"), "OtherImage");
   EXPECT_EQ(variables.get("DeviceName"), "/dev/sdb");
   EXPECT_EQ(variables.get("Progress"), "63");
   EXPECT_EQ(variables.get("ErrorCode"), "resCancelled");

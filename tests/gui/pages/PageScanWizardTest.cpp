@@ -4,6 +4,7 @@
 #include "pages/PageScan.h"
 
 #include "Application/ControllerTestKit.h"
+#include "BlockIO/BadSectorFile.h"
 #include "Application/GUIController.h"
 #include "Configuration/OEM/Configuration.h"
 #include "Engine/Korvex.h"
@@ -34,6 +35,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -422,6 +424,64 @@ TEST_F(PageScanWizardTest, AScanFromTheWizardFillsTheStripWithNamedThumbnailsThe
   for (const auto& [prefix, value] : rows) {
     EXPECT_TRUE(pageRect.Contains(prefix->GetScreenRect())) << prefix->GetLabel();
     EXPECT_TRUE(pageRect.Contains(value->GetScreenRect())) << value->GetLabel();
+  }
+}
+
+// A copy of a card with a map of unreadable sectors beside it. One made for
+// another image is not used: the page says so under the bar. With the copy's
+// own map, the photo its sectors touch says in its details that parts of it
+// are blank. Shown at two window sizes; the bar's tooltip holds the whole
+// text where the bar is too short for it.
+TEST(PageScanBadSectorMapTest, AMapNotUsedIsToldOnThePageAndAMarkedFileInItsDetails) {
+  const std::vector<std::uint8_t> jpeg = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  for (const bool own : {false, true}) {
+    SCOPED_TRACE(own ? "its own map" : "another image's map");
+    TestKit::TempDir dir;
+    std::vector<std::uint8_t> bytes(1 << 20, 0);
+    std::copy(jpeg.begin(), jpeg.end(), bytes.begin() + 65536);
+    const std::string image = dir.writeFile("copy.img", bytes);
+    Utils::ImageIdentity identity;
+    ASSERT_EQ(Utils::identifyImage(image, identity), ErrorCodes::resOK);
+    // Sectors 130 and 131: inside the photo.
+    std::ofstream(image + ".badsectors") << "# VX5 bad-sector map 2\n# image size " << (own ? 1 << 20 : (1 << 20) + 512)
+                                         << " bytes\n# image sha256 of first and last MiB " << identity.sha256
+                                         << "\n130 2\n";
+    ScanWizard w(image);
+    ASSERT_TRUE(showAndWait(w.controller->mainWindow()));
+    PageScan& page = w.enterScanPage();
+    ASSERT_TRUE(pumpUntil([&] { return page.scanController()->isDone(); }, 60000));
+    pumpUntilIdle();
+    const std::wstring notice = w.text("PageScan.BadSectorMap.OtherImage");
+    ASSERT_FALSE(notice.empty());
+    const std::wstring progress = page.progressLabel()->GetLabel().ToStdWstring();
+    EXPECT_EQ(progress.find(notice) != std::wstring::npos, !own) << Utils::wideToUtf8(progress);
+    ASSERT_EQ(w.result().count(), 1u);
+    EXPECT_EQ(w.result().item(0)->unreadableSectors(), own);
+    page.thumbnailStrip()->setSelection(0);
+    const auto damagedRow = [&] {
+      for (const auto& [prefix, value] : page.originLabels())
+        if (prefix->IsShown() && prefix->GetLabel() == w.text("FoundFile.Info.Unreadable.Label")) return true;
+      return false;
+    };
+    if (own) {
+      EXPECT_TRUE(pumpUntil(damagedRow)) << "the details tell the blank parts";
+    } else {
+      pumpUntilIdle();
+      EXPECT_FALSE(damagedRow());
+    }
+    wxTopLevelWindow* main = w.controller->mainWindow();
+    const std::string name = own ? "PageScan-damaged-file" : "PageScan-map-not-used";
+    pumpUntilIdle();
+    screenshot(main, name);
+    EXPECT_EQ(page.progressLabel()->GetToolTipText().ToStdWstring(), progress) << "the whole text";
+    // From the screen's corner, so that the grown window stays on the screen.
+    const wxSize wide = main->GetSize() + wxSize(320, 0);
+    main->SetSize(wxRect(wxPoint(0, 0), wide));
+    pumpUntil([&] { return main->GetSize() == wide; });
+    pumpUntilIdle();
+    screenshot(main, name + "-wide");
+    const wxRect pageRect = page.GetScreenRect();
+    EXPECT_TRUE(pageRect.Contains(page.progressLabel()->GetScreenRect())) << "the notice lies inside the page";
   }
 }
 

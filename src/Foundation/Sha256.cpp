@@ -1,8 +1,8 @@
-#include "CommandLine/Sha256.h"
+#include "Foundation/Sha256.h"
 
 #include <cstdint>
 
-namespace CommandLine {
+namespace Utils {
 
 void Sha256::add(const void* data, std::size_t length) {
   sha256_update(&FContext, length, static_cast<const std::uint8_t*>(data));
@@ -20,4 +20,4 @@ std::string Sha256::hexDigest() {
   return text;
 }
 
-}  // namespace CommandLine
+}  // namespace Utils
