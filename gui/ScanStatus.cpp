@@ -40,6 +40,7 @@ Translation::VariableSet scanProgressVariables(int percent, const ScanFigures& f
   variables.add("ErrorBlockCount", figures.errorBlockCount);
   variables.add("DeviceName", figures.deviceName);
   variables.add("BadSectorMap", figures.badSectorMap);
+  variables.add("LostFolders", figures.lostFolders);
   return variables;
 }
 

@@ -51,10 +51,13 @@ struct ScanFigures {
   // Why the image's bad-sector map was not used ("OtherImage", "Unnamed",
   // "Damaged", "Unreadable"); "" when used or absent.
   std::string badSectorMap;
+  // The folders the lost-folder search read before it stopped at its
+  // limits; 0 when it did not stop.
+  std::uint64_t lostFolders = 0;
 };
 
 // "Progress", "ErrorCode", "BPSCurrent", "BPSOverall", "FileCount",
-// "ErrorBlockCount", "DeviceName", "BadSectorMap", in this order.
+// "ErrorBlockCount", "DeviceName", "BadSectorMap", "LostFolders", in this order.
 Translation::VariableSet scanProgressVariables(int percent, const ScanFigures& figures);
 
 // How many strip items around the visible ones get their thumbnails asked

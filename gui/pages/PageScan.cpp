@@ -472,6 +472,7 @@ void PageScan::showProgress(int percent, const std::string& stateName) {
   figures.fileCount = static_cast<int>(c.scanResult()->count());
   figures.errorBlockCount = c.scanErrorBlocks();
   figures.badSectorMap = c.scanBadSectorMapRefusal();
+  figures.lostFolders = c.scanLostFoldersStoppedAt();
   if (const VX::Device* device = c.selectedDevice())
     figures.deviceName = device->deviceClass() == VX::dcVirtual ? device->fileName() : device->uniquePath();
   const std::wstring text = c.translations().expandw("PageScan.Progress" + stateName,

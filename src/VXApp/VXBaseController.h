@@ -231,6 +231,9 @@ class VXBaseController : public Application::GUIController {
   // image it reads: "OtherImage", "Unnamed", "Damaged" or "Unreadable"
   // (keys of "PageScan.BadSectorMap."); "" when it used it or found none.
   std::string scanBadSectorMapRefusal() const;
+  // The folders the last scan's lost-folder search read before it stopped at
+  // its limits; 0 when it did not stop (or no scan ran).
+  std::uint64_t scanLostFoldersStoppedAt() const;
   // True when the last scan ended because a found file could not be written
   // to the work folder (its reason is the scan result's error code).
   bool scanEndedByWriteFailure() const;

@@ -111,6 +111,12 @@ std::string VXBaseController::scanBadSectorMapRefusal() const {
   }
   return {};
 }
+
+std::uint64_t VXBaseController::scanLostFoldersStoppedAt() const {
+  if (!FScan || !FEngine) return 0;
+  const FileSystems::LostFolderNote note = FEngine->lostFolderNote();
+  return note.Stopped ? note.Folders : 0;
+}
 bool VXBaseController::scanEndedByWriteFailure() const { return FScan && FScan->endedByWriteFailure(); }
 bool VXBaseController::scanReachedOutputBound() const { return FScan && FScan->reachedOutputBound(); }
 

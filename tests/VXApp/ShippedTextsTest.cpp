@@ -264,6 +264,36 @@ TEST_F(ShippedTextsTest, AnEndedScanSaysHowFarItGot) {
   }
 }
 
+// A lost-folder search that stopped at its limits is said after the count,
+// whether or not the bound on what a scan writes left files out; a search
+// that did not stop says nothing.
+TEST_F(ShippedTextsTest, ACompletedScanSaysWhenTheLostFolderSearchStopped) {
+  struct Row {
+    const char* FState;
+    std::uint64_t FLostFolders;
+    const char* FExpected;
+  };
+  const Row rows[] = {
+      {"ScanCompleted", 0, "Search complete: 30 files found."},
+      {"ScanCompleted", 529,
+       "Search complete: 30 files found. The search for lost folders stopped after 529 folders: the files of folders "
+       "past them are found by their content only."},
+      {"ScanCompletedBounded", 3226,
+       "Search complete: 30 files found. Some found files were left out: they would have written more than the "
+       "searched device holds. The search for lost folders stopped after 3226 folders: the files of folders past "
+       "them are found by their content only."},
+  };
+  for (const Row& row : rows) {
+    VariableSet vars;
+    vars.add("Progress", 100);
+    vars.add("FileCount", 30);
+    vars.add("ErrorCode", ErrorCodes::resOK);
+    vars.add("ErrorBlockCount", static_cast<std::uint64_t>(0));
+    vars.add("LostFolders", row.FLostFolders);
+    EXPECT_EQ(FManager.expand(std::string("PageScan.Progress") + row.FState, vars), row.FExpected) << row.FState;
+  }
+}
+
 // The scan page's progress text in each state, the scan page's header, and
 // the save page's status, list and progress texts.
 TEST_F(ShippedTextsTest, ScanAndSaveTextsAreCompleteInEveryState) {

@@ -69,7 +69,7 @@ TEST(ScanStatusTest, ProgressPercentIsTruncatedAndKeepsWhatTheScanReached) {
   }
 }
 
-TEST(ScanStatusTest, ProgressTextGetsItsEightVariablesAsDecimalText) {
+TEST(ScanStatusTest, ProgressTextGetsItsNineVariablesAsDecimalText) {
   ScanFigures figures;
   figures.endCode = ErrorCodes::resCancelled;
   figures.bpsCurrent = 4000000000u;
@@ -78,8 +78,10 @@ TEST(ScanStatusTest, ProgressTextGetsItsEightVariablesAsDecimalText) {
   figures.errorBlockCount = 10000000000ull;
   figures.deviceName = "/dev/sdb";
   figures.badSectorMap = "OtherImage";
+  figures.lostFolders = 20000;
   const Translation::VariableSet variables = scanProgressVariables(63, figures);
-  EXPECT_EQ(variables.variables().size(), 8u);
+  EXPECT_EQ(variables.variables().size(), 9u);
+  EXPECT_EQ(variables.get("LostFolders"), "20000");
   EXPECT_EQ(variables.get("BadSectorMap"), "OtherImage");
   EXPECT_EQ(variables.get("DeviceName"), "/dev/sdb");
   EXPECT_EQ(variables.get("Progress"), "63");
