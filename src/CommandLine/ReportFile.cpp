@@ -125,7 +125,7 @@ EMendResult mendOpenReport(int fd, const std::string& now) {
 }  // namespace
 
 int createReportFile(const std::string& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
 }
 
 std::string numberedReportPath(const std::string& path, unsigned number) {

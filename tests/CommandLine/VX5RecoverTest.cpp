@@ -812,7 +812,8 @@ TEST(OutputModesTest, FollowTheUsersUmask) {
     ::umask(previous);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     for (const auto& [path, mode] : {std::pair{out, 0777}, std::pair{out + "/Pictures", 0777},
-                                     std::pair{out + "/Pictures/File001.jpg", 0666}}) {
+                                     std::pair{out + "/Pictures/File001.jpg", 0666},
+                                     std::pair{out + "/vx5-report.xml", 0666}}) {
       struct stat info {};
       ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
       EXPECT_EQ(info.st_mode & 0777, static_cast<mode_t>(mode) & ~mask) << path;
