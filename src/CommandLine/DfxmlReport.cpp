@@ -203,6 +203,8 @@ std::string DfxmlText::fileObject(const FoundFileRecord& record) {
     fileOffset += length;
   }
   out += "      </byte_runs>\n";
+  if (!record.FMd5.empty()) out += "      <hashdigest type=\"md5\">" + record.FMd5 + "</hashdigest>\n";
+  if (!record.FSha1.empty()) out += "      <hashdigest type=\"sha1\">" + record.FSha1 + "</hashdigest>\n";
   if (!record.FSha256.empty()) out += "      <hashdigest type=\"sha256\">" + record.FSha256 + "</hashdigest>\n";
   if (!record.FOutputPath.empty()) element(out, in, "vx5:saved_path", record.FOutputPath);
   if (named) {
