@@ -87,17 +87,54 @@ const char* relationText(VX::ERelation relation) {
   return relation == VX::relSameData ? "the same data as" : relation == VX::relOverlaps ? "overlaps" : "";
 }
 
-std::string xmlEscaped(const std::string& text) {
+std::string bytesEscaped(const std::string& text) {
+  static const char digits[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t length = xmlCharacterLength(text, at);
     if (length == 0) {
-      out += "\xEF\xBF\xBD";
+      const auto byte = static_cast<unsigned char>(text[at]);
+      out += "\\x";
+      out += digits[byte >> 4];
+      out += digits[byte & 15];
       ++at;
       continue;
     }
-    switch (text[at]) {
+    if (text[at] == '\\') out += "\\\\";
+    else out.append(text, at, length);
+    at += length;
+  }
+  return out;
+}
+
+std::string bytesUnescaped(const std::string& text) {
+  const auto hexValue = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
+  std::string out;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\\' && at + 1 < text.size() && text[at + 1] == '\\') {
+      out += '\\';
+      ++at;
+    } else if (text[at] == '\\' && at + 3 < text.size() && text[at + 1] == 'x' && hexValue(text[at + 2]) >= 0 &&
+               hexValue(text[at + 3]) >= 0) {
+      out += static_cast<char>(hexValue(text[at + 2]) << 4 | hexValue(text[at + 3]));
+      at += 3;
+    } else {
+      out += text[at];
+    }
+  }
+  return out;
+}
+
+std::string xmlEscaped(const std::string& text) {
+  const std::string escaped = bytesEscaped(text);
+  std::string out;
+  out.reserve(escaped.size());
+  for (std::size_t at = 0; at < escaped.size();) {
+    const std::size_t length = xmlCharacterLength(escaped, at);
+    switch (escaped[at]) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
@@ -106,7 +143,7 @@ std::string xmlEscaped(const std::string& text) {
       case '\t': out += "&#9;"; break;
       case '\n': out += "&#10;"; break;
       case '\r': out += "&#13;"; break;
-      default: out.append(text, at, length);
+      default: out.append(escaped, at, length);
     }
     at += length;
   }
@@ -203,6 +240,8 @@ std::string DfxmlText::fileObject(const FoundFileRecord& record) {
     fileOffset += length;
   }
   out += "      </byte_runs>\n";
+  if (!record.FMd5.empty()) out += "      <hashdigest type=\"md5\">" + record.FMd5 + "</hashdigest>\n";
+  if (!record.FSha1.empty()) out += "      <hashdigest type=\"sha1\">" + record.FSha1 + "</hashdigest>\n";
   if (!record.FSha256.empty()) out += "      <hashdigest type=\"sha256\">" + record.FSha256 + "</hashdigest>\n";
   if (!record.FOutputPath.empty()) element(out, in, "vx5:saved_path", record.FOutputPath);
   if (named) {

@@ -70,7 +70,16 @@ const char* stateText(VX::ERecoveredState state);
 // "the same data as", "overlaps"; "" for relNone.
 const char* relationText(VX::ERelation relation);
 
-// Text as XML character data or attribute value (see DfxmlText).
+// Names are bytes that need not be UTF-8. Escaped reversibly for the report
+// and the listings: each byte that is not part of well-formed UTF-8, or that
+// is a control character XML cannot hold, becomes "\xHH" (two lower-case hex
+// digits), and a backslash becomes "\\"; everything else is kept.
+std::string bytesEscaped(const std::string& text);
+// The way back: the original bytes of bytesEscaped's text.
+std::string bytesUnescaped(const std::string& text);
+
+// Text as XML character data or attribute value (see DfxmlText), its bytes
+// escaped as bytesEscaped does.
 std::string xmlEscaped(const std::string& text);
 
 // A time as xs:dateTime: "2024-05-01T12:34:56" with ".25" where there are

@@ -19,12 +19,13 @@ std::string hexByte(const char* form, unsigned char c) {
   return text;
 }
 
+// Bytes escaped as in the report (bytesEscaped), then what would break a
+// line or a field.
 std::string textEscaped(const std::string& text) {
   std::string out;
-  for (const char c : text) {
+  for (const char c : bytesEscaped(text)) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\') out += "\\\\";
-    else if (c == '\t') out += "\\t";
+    if (c == '\t') out += "\\t";
     else if (c == '\n') out += "\\n";
     else if (c == '\r') out += "\\r";
     else if (byte < 0x20 || byte == 0x7F) out += hexByte("\\x%02x", byte);
@@ -35,7 +36,7 @@ std::string textEscaped(const std::string& text) {
 
 std::string jsonString(const std::string& text) {
   std::string out = "\"";
-  for (const char c : text) {
+  for (const char c : bytesEscaped(text)) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"') out += "\\\"";
     else if (c == '\\') out += "\\\\";
@@ -48,7 +49,8 @@ std::string jsonString(const std::string& text) {
   return out + "\"";
 }
 
-std::string csvField(const std::string& text) {
+std::string csvField(const std::string& raw) {
+  const std::string text = bytesEscaped(raw);
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string out = "\"";
   for (const char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);

@@ -126,6 +126,7 @@ bool FoundFileHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, V
   }
   OutputFileWriter::Target target;
   target.folder = FFolder;
+  target.hashes = FHashes;
   FNaming.place(*info, target);
   writer = new OutputFileWriter(std::move(target), FWriteFailed);
   return true;
@@ -142,6 +143,8 @@ bool FoundFileHandler::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* i
     if (output != nullptr) {
       record.FOutputPath = output->relativePath();
       record.FSha256 = output->sha256();
+      record.FMd5 = output->md5();
+      record.FSha1 = output->sha1();
     }
     keep(std::move(record));
   } else {

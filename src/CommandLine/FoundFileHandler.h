@@ -69,6 +69,8 @@ class FoundFileHandler : public VX::EventHandler {
   void markUnreadable(const VX::Korvex& engine) { FEngine = &engine; }
   // Each unreadable range on stderr as the engine reports it (on by default).
   void setTellDefects(bool on) { FTellDefects = on; }
+  // The sums taken of each written file (SHA-256 alone unless set).
+  void setHashes(HashChoice hashes) { FHashes = hashes; }
 
   bool handleProgressEvent(std::uint64_t position, std::uint64_t end, std::uint64_t bytesPerSecondNow,
                            std::uint64_t bytesPerSecondTotal) override;
@@ -110,6 +112,7 @@ class FoundFileHandler : public VX::EventHandler {
   std::function<void(const FoundFileRecord&)> FRecordListener;
   bool FRecordOverwritten = false;
   bool FTellDefects = true;
+  HashChoice FHashes;
 
   std::uint64_t FFiles = 0;
   std::uint64_t FBytes = 0;

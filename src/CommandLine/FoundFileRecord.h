@@ -36,6 +36,8 @@ struct FoundFileRecord {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> FByteRuns;
   // Of the bytes written; "" when not written.
   std::string FSha256;
+  std::string FMd5;
+  std::string FSha1;
   // Its data holds sectors that could not be read (listed in the image's
   // bad-sector map, or failed in this scan): zeros there.
   bool FUnreadable = false;

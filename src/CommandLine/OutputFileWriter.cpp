@@ -88,7 +88,9 @@ std::string numberedCandidate(const std::string& name, unsigned attempt, bool ke
 
 bool OutputFileWriter::write(const void* data, std::uint32_t length) {
   if (!create()) return false;
-  FHash.add(data, length);
+  if (FTarget.hashes.FSha256) FHash.add(data, length);
+  if (FTarget.hashes.FMd5) FMd5.add(data, length);
+  if (FTarget.hashes.FSha1) FSha1.add(data, length);
   const auto* bytes = static_cast<const char*>(data);
   while (length > 0) {
     const ssize_t written = ::write(FFd, bytes, length);
@@ -141,7 +143,9 @@ void OutputFileWriter::finish() {
       ::unlinkat(FDirFd, FPartName.c_str(), 0);
     } else {
       FSaved = true;
-      FDigest = FHash.hexDigest();
+      if (FTarget.hashes.FSha256) FDigest = FHash.hexDigest();
+      if (FTarget.hashes.FMd5) FMd5Digest = FMd5.hexDigest();
+      if (FTarget.hashes.FSha1) FSha1Digest = FSha1.hexDigest();
     }
   }
   closeFile();

@@ -37,6 +37,7 @@ class OutputFileWriter : public VX::FileWriter {
     bool renameOnClash = false;           // else an existing name fails the file
     std::uint64_t modifiedUS = 0;         // set on the file when not 0
     NameNumbers* numbers = nullptr;       // with renameOnClash
+    HashChoice hashes;                    // the sums taken while writing
   };
   // `createFailed` is set when a file cannot be created or named.
   OutputFileWriter(Target target, std::atomic<bool>& createFailed) : FTarget(std::move(target)), FCreateFailed(createFailed) {}
@@ -59,6 +60,9 @@ class OutputFileWriter : public VX::FileWriter {
   bool failedAtCreate() const { return FFailedAtCreate; }
   std::string relativePath() const;
   const std::string& sha256() const { return FDigest; }
+  // "" unless chosen in Target::hashes.
+  const std::string& md5() const { return FMd5Digest; }
+  const std::string& sha1() const { return FSha1Digest; }
 
  private:
   [[nodiscard]] bool create();
@@ -81,7 +85,11 @@ class OutputFileWriter : public VX::FileWriter {
   int FFailureError = 0;
   bool FFailedAtCreate = false;
   Sha256 FHash;
+  Utils::Md5 FMd5;
+  Utils::Sha1 FSha1;
   std::string FDigest;
+  std::string FMd5Digest;
+  std::string FSha1Digest;
 };
 
 // "name", then "name (2).ext", "name (3).ext" ...; a name of none becomes

@@ -62,7 +62,7 @@ ParsedArguments parseRecoverArguments(const std::vector<std::string>& arguments)
     }
     static const std::set<std::string> withValue = {"--types",     "-t",     "--threads", "--cache-mib",
                                                     "--report",    "--log",  "--partition", "--offset",
-                                                    "--format",    "--fs-search"};
+                                                    "--format",    "--fs-search", "--hash"};
     const bool takesValue = withValue.count(argument) != 0;
     if (inlineValue && !takesValue) return fail(argument + " takes no value");
     if (takesValue && !inlineValue) {
@@ -118,6 +118,18 @@ ParsedArguments parseRecoverArguments(const std::vector<std::string>& arguments)
     } else if (name == "--log") {
       if (value.empty()) return fail("--log needs a file name");
       options.FLog = value;
+    } else if (name == "--hash") {
+      options.FHashes = HashChoice{false, false, false};
+      std::stringstream list(value);
+      for (std::string hash; std::getline(list, hash, ',');) {
+        if (hash.empty()) continue;
+        if (hash == "md5") options.FHashes.FMd5 = true;
+        else if (hash == "sha1") options.FHashes.FSha1 = true;
+        else if (hash == "sha256") options.FHashes.FSha256 = true;
+        else return fail("--hash takes md5, sha1 and sha256, separated by commas: " + hash);
+      }
+      if (!options.FHashes.FMd5 && !options.FHashes.FSha1 && !options.FHashes.FSha256)
+        return fail("--hash names no hash");
     } else if (name == "--verbose") {
       options.FVerbose = true;
     } else if (name == "--quiet") {
@@ -133,6 +145,7 @@ ParsedArguments parseRecoverArguments(const std::vector<std::string>& arguments)
   }
   if (seen.count("--format") != 0 && !options.FListFiles) return fail("--format needs --list-files");
   if (options.FListFiles && !options.FReport.empty()) return fail("--list-files writes no report");
+  if (options.FListFiles && seen.count("--hash") != 0) return fail("--list-files writes nothing to hash");
   const std::size_t needed = options.FListFiles ? 1 : 2;
   if (positional.size() < needed)
     return fail(options.FListFiles ? "a source is needed" : "a source and an output folder are needed");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandLine/FileListing.h"
+#include "CommandLine/Sha256.h"
 
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,8 @@ struct RecoverOptions {
   std::string FLog;
   // Debug lines too; else only warnings and errors.
   bool FVerbose = false;
+  // The sums of each written file (--hash md5,sha1,sha256).
+  HashChoice FHashes;
 };
 
 inline constexpr const char* defaultReportName = "vx5-report.xml";

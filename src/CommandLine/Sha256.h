@@ -8,4 +8,12 @@ namespace CommandLine {
 // lives in Foundation.
 using Sha256 = Utils::Sha256;
 
+// Which sums of each written file's bytes are taken (--hash); SHA-256 alone
+// unless asked.
+struct HashChoice {
+  bool FMd5 = false;
+  bool FSha1 = false;
+  bool FSha256 = true;
+};
+
 }  // namespace CommandLine

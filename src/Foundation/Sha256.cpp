@@ -4,6 +4,20 @@
 
 namespace Utils {
 
+namespace {
+
+std::string hexOfDigest(const std::uint8_t* digest, std::size_t size) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (std::size_t i = 0; i < size; ++i) {
+    text += digits[digest[i] >> 4];
+    text += digits[digest[i] & 15];
+  }
+  return text;
+}
+
+}  // namespace
+
 void Sha256::add(const void* data, std::size_t length) {
   sha256_update(&FContext, length, static_cast<const std::uint8_t*>(data));
 }
@@ -11,13 +25,27 @@ void Sha256::add(const void* data, std::size_t length) {
 std::string Sha256::hexDigest() {
   std::uint8_t digest[SHA256_DIGEST_SIZE];
   sha256_digest(&FContext, sizeof digest, digest);
-  static const char digits[] = "0123456789abcdef";
-  std::string text;
-  for (const std::uint8_t byte : digest) {
-    text += digits[byte >> 4];
-    text += digits[byte & 15];
-  }
-  return text;
+  return hexOfDigest(digest, sizeof digest);
+}
+
+void Md5::add(const void* data, std::size_t length) {
+  md5_update(&FContext, length, static_cast<const std::uint8_t*>(data));
+}
+
+std::string Md5::hexDigest() {
+  std::uint8_t digest[MD5_DIGEST_SIZE];
+  md5_digest(&FContext, sizeof digest, digest);
+  return hexOfDigest(digest, sizeof digest);
+}
+
+void Sha1::add(const void* data, std::size_t length) {
+  sha1_update(&FContext, length, static_cast<const std::uint8_t*>(data));
+}
+
+std::string Sha1::hexDigest() {
+  std::uint8_t digest[SHA1_DIGEST_SIZE];
+  sha1_digest(&FContext, sizeof digest, digest);
+  return hexOfDigest(digest, sizeof digest);
 }
 
 }  // namespace Utils

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nettle/md5.h>
+#include <nettle/sha1.h>
 #include <nettle/sha2.h>
 
 #include <cstddef>
@@ -17,6 +19,29 @@ class Sha256 {
 
  private:
   sha256_ctx FContext;
+};
+
+// MD5 and SHA-1 the same way: forensic tools still compare files by them.
+class Md5 {
+ public:
+  Md5() { md5_init(&FContext); }
+  void add(const void* data, std::size_t length);
+  // 32 lower-case hexadecimal digits; the sum starts again.
+  std::string hexDigest();
+
+ private:
+  md5_ctx FContext;
+};
+
+class Sha1 {
+ public:
+  Sha1() { sha1_init(&FContext); }
+  void add(const void* data, std::size_t length);
+  // 40 lower-case hexadecimal digits; the sum starts again.
+  std::string hexDigest();
+
+ private:
+  sha1_ctx FContext;
 };
 
 }  // namespace Utils

@@ -44,6 +44,19 @@ INSTANTIATE_TEST_SUITE_P(Arguments, AcceptedArgumentsTest, ::testing::Values(
     EXPECT_FALSE(o.FQuiet);
     EXPECT_EQ(o.FReport, "");
     EXPECT_EQ(o.FFsSearch, RecoverOptions::EFsSearch::whenNeeded);
+    EXPECT_FALSE(o.FHashes.FMd5);
+    EXPECT_FALSE(o.FHashes.FSha1);
+    EXPECT_TRUE(o.FHashes.FSha256);
+  }},
+  AcceptedCase{"HashAllThree", {"--hash", "md5,sha1,sha256", "a", "b"}, [](const RecoverOptions& o) {
+    EXPECT_TRUE(o.FHashes.FMd5);
+    EXPECT_TRUE(o.FHashes.FSha1);
+    EXPECT_TRUE(o.FHashes.FSha256);
+  }},
+  AcceptedCase{"HashMd5Only", {"--hash=md5", "a", "b"}, [](const RecoverOptions& o) {
+    EXPECT_TRUE(o.FHashes.FMd5);
+    EXPECT_FALSE(o.FHashes.FSha1);
+    EXPECT_FALSE(o.FHashes.FSha256);
   }},
   AcceptedCase{"FsSearchQuick", {"--fs-search", "quick", "a", "b"}, [](const RecoverOptions& o) {
     EXPECT_EQ(o.FFsSearch, RecoverOptions::EFsSearch::quick);
@@ -142,6 +155,11 @@ INSTANTIATE_TEST_SUITE_P(Arguments, RefusedArgumentsTest, ::testing::Values(
   RefusedCase{"FsSearchUnknown", {"--fs-search", "deep", "a", "b"}, "--fs-search takes quick or full: deep"},
   RefusedCase{"FsSearchWithoutFileSystems", {"--fs-search", "full", "--no-file-systems", "a", "b"},
               "--fs-search needs the file-system part"},
+  RefusedCase{"HashUnknown", {"--hash", "md5,crc32", "a", "b"},
+              "--hash takes md5, sha1 and sha256, separated by commas: crc32"},
+  RefusedCase{"HashUpperCase", {"--hash", "SHA256", "a", "b"}, "--hash takes md5, sha1 and sha256"},
+  RefusedCase{"HashNone", {"--hash", ",", "a", "b"}, "--hash names no hash"},
+  RefusedCase{"HashWithListFiles", {"--list-files", "--hash", "md5", "a"}, "--list-files writes nothing to hash"},
   RefusedCase{"ListWithPaths", {"--list", "a"}, "--list and --list-types take nothing else"}),
   [](const auto& i) { return std::string(i.param.FName); });
 

@@ -86,7 +86,7 @@ std::vector<FoundFileRecord> records() {
           damaged,
           named("DCIM/100CAMRA/?MG_0003.JPG", VX::rsOverwritten, 1048576, 1),
           carved("Pictures/File001.png"),
-          named(std::string("a<b&\x01\xff.JPG"), VX::rsLive, 1048576, 1),
+          named(std::string("a<b&\x01\xe9\xff.JPG"), VX::rsLive, 1048576, 1),
           named("NOTES.JPG", VX::rsLive, 34603008, 2)};
 }
 
@@ -139,7 +139,10 @@ TEST(ReportFileTest, WritesDfxmlThatTheSchemaTakes) {
   EXPECT_EQ(volumes[1].files[0]->FirstChildElement("filename"), nullptr);
   EXPECT_STREQ(text(volumes[1].files[0]->FirstChildElement("vx5:saved_path")), "Pictures/File001.png");
   EXPECT_EQ(volumes[2].files.size(), 1u);
-  EXPECT_STREQ(text(volumes[2].files[0]->FirstChildElement("filename")), "a<b&\xEF\xBF\xBD\xEF\xBF\xBD.JPG");
+  // Bytes XML cannot hold come back from their \xHH.
+  EXPECT_STREQ(text(volumes[2].files[0]->FirstChildElement("filename")), "a<b&\\x01\\xe9\\xff.JPG");
+  EXPECT_EQ(CommandLine::bytesUnescaped(text(volumes[2].files[0]->FirstChildElement("filename"))),
+            "a<b&\x01\xe9\xff.JPG");
   EXPECT_EQ(volumes[3].offset, "34603008");
 
   const TiXmlElement* live = volumes[0].files[0];

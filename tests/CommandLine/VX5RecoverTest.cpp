@@ -318,6 +318,67 @@ TEST_P(CardReportTest, ListsEveryFileWithItsHashAndBytesOnTheImage) {
 INSTANTIATE_TEST_SUITE_P(Cards, CardReportTest, ::testing::Values(true, false),
                          [](const auto& info) { return std::string(info.param ? "Fat32" : "Exfat"); });
 
+// --hash md5,sha1,sha256: each written file's three sums in the report are
+// what md5sum, sha1sum and sha256sum say of it, and the schema takes them.
+TEST(HashTest, ReportsEachChosenSumOfTheWrittenBytes) {
+  const std::unique_ptr<CardHistory> card = makeCard(true);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  TestKit::TempDir dir;
+  const std::string out = dir.file("out");
+  const ProgramRun run = runRecover({"--hash", "md5,sha1,sha256", card->path(), out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string reportPath = out + "/vx5-report.xml";
+  EXPECT_EQ(CommandLineTestKit::schemaErrors(reportPath), "");
+  TiXmlDocument document(reportPath);
+  ASSERT_TRUE(document.LoadFile());
+  const auto toolSum = [](const char* tool, const std::string& path, std::size_t digits) {
+    std::string output;
+    if (TestKit::runToolWithIO({tool, path}, "", output) != 0) return std::string(tool) + " failed on " + path;
+    return output.substr(0, digits);
+  };
+  std::size_t checked = 0;
+  const auto checkFile = [&](const TiXmlElement* file) {
+    const std::string saved = text(file->FirstChildElement("vx5:saved_path"));
+    std::map<std::string, std::string> sums;
+    for (const TiXmlElement* hash = file->FirstChildElement("hashdigest"); hash; hash = hash->NextSiblingElement("hashdigest"))
+      EXPECT_TRUE(sums.emplace(hash->Attribute("type") ? hash->Attribute("type") : "", text(hash)).second) << saved;
+    if (saved.empty()) {
+      EXPECT_TRUE(sums.empty()) << "a file not written has no sums";
+      return;
+    }
+    SCOPED_TRACE(saved);
+    const std::string written = out + "/" + saved;
+    EXPECT_EQ(sums.size(), 3u);
+    EXPECT_EQ(sums["md5"], toolSum("md5sum", written, 32));
+    EXPECT_EQ(sums["sha1"], toolSum("sha1sum", written, 40));
+    EXPECT_EQ(sums["sha256"], toolSum("sha256sum", written, 64));
+    ++checked;
+  };
+  const TiXmlElement* root = document.RootElement();
+  ASSERT_NE(root, nullptr);
+  for (const TiXmlElement* volume = root->FirstChildElement("volume"); volume; volume = volume->NextSiblingElement("volume"))
+    for (const TiXmlElement* file = volume->FirstChildElement("fileobject"); file; file = file->NextSiblingElement("fileobject"))
+      checkFile(file);
+  for (const TiXmlElement* file = root->FirstChildElement("fileobject"); file; file = file->NextSiblingElement("fileobject"))
+    checkFile(file);
+  EXPECT_GE(checked, 3u);
+}
+
+// Without --hash a report holds SHA-256 alone, as before.
+TEST(HashTest, DefaultsToSha256Alone) {
+  const std::unique_ptr<CardHistory> card = makeCard(true);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  TestKit::TempDir dir;
+  const std::string out = dir.file("out");
+  const ProgramRun run = runRecover({card->path(), out});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::ifstream in(out + "/vx5-report.xml");
+  const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(report.find("<hashdigest type=\"sha256\">"), std::string::npos);
+  EXPECT_EQ(report.find("type=\"md5\""), std::string::npos);
+  EXPECT_EQ(report.find("type=\"sha1\""), std::string::npos);
+}
+
 // On a terminal the progress line redraws itself ("\r"), with the percent,
 // the rate, the files and the time left; --quiet keeps it off.
 TEST(ProgressTest, RedrawsOneLineOnATerminalOnly) {

@@ -69,6 +69,8 @@ const char* const helpText =
     "      --format FORMAT   the list's form: text (default), jsonl or csv\n"
     "      --partition N     scan only partition N (as --list names them: sdb2 is 2)\n"
     "      --offset BYTES    scan from that byte on (a multiple of 512)\n"
+    "      --hash LIST       sums of each written file for the report: md5,sha1,sha256\n"
+    "                        (default sha256)\n"
     "  -q, --quiet           no progress line\n"
     "      --verbose         debug lines too in the log (else warnings and errors)\n"
     "      --log FILE        log lines into FILE (made new) instead of stderr\n"
@@ -245,6 +247,7 @@ int main(int argc, char** argv) {
   handler.setRecordOverwritten(true);
   // Listed once at the end, with the files they touch.
   handler.setTellDefects(false);
+  handler.setHashes(options.FHashes);
   CommandLine::ProgressLine progress(stderr, !options.FQuiet && ::isatty(STDERR_FILENO) == 1);
   progress.weighPasses(VXApp::isMergedScan(scanOptions));
   handler.setProgressListener([&progress](const CommandLine::ScanPosition& position) { progress.show(position); });
