@@ -219,8 +219,11 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   ErrorCodes::EResult doFileSystemScan(Utils::DataView& view);
   // The layout and the volume analysis at the set levels, their progress
   // reported within [0, span) of end; resOK also when no file system is found.
-  ErrorCodes::EResult analyzeFileSystems(FileSystems::LayoutAnalyzer& layout, FileSystems::VolumeAnalyzer& volumes,
-                                         std::uint64_t span, std::uint64_t end);
+  // With the full search when needed, it runs when the quick one finds no
+  // file system or a damaged one (DamagedVolumes.h); `volumes` then holds
+  // the quick search's sound volumes and the full search's others.
+  ErrorCodes::EResult analyzeFileSystems(Utils::DataView& view, FileSystems::LayoutAnalyzer& layout,
+                                         FileSystems::VolumeAnalyzer& volumes, std::uint64_t span, std::uint64_t end);
   // Every file of the volumes with data (only deleted ones when asked), in
   // device order, each second name of one file's data marked relSameData
   // and each file sharing some bytes with another relOverlaps
