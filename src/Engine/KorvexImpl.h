@@ -194,6 +194,11 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   ContentRecognition::ContentAnalyzer::ThreadViewMaker workerViewMaker(bool presentOnly);
   // The reassembly unit this scan asks for (see Korvex::setReassemblyUnit).
   std::uint32_t chooseReassemblyUnit(Utils::DataView& view);
+  // The unit the starts of the files accepted in the view's first 64 MiB
+  // share (ReassemblyUnitInference.h), `fallback` when they are too few or
+  // agree on none; scans them with the content analysis, reassembly off,
+  // before the scan begins (KorvexImplUnitInference.cpp).
+  std::uint32_t inferReassemblyUnit(Utils::DataView& view, std::uint32_t fallback);
   void takeRecognizedFiles();
   // Ends the files the analysis still holds open (sized until the next file)
   // at the view offset where readable data ended, and offers them: a failed
