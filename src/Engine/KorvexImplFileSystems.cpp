@@ -307,6 +307,8 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
       if (extents.empty()) continue;
       files.push_back(FileSystemFile{extents.front().first, extentsHash(extents), object, v,
                                      static_cast<std::uint32_t>(files.size())});
+      const FileSystems::FileSystemInfo& bounds = volume->fileSystemInfo();
+      files.back().FVolumeSectors = bounds.EndSector > bounds.FirstSector ? bounds.EndSector - bounds.FirstSector : 0;
     }
   }
   const auto extentsOf = [&](const FileSystemFile& file, DeviceRuns& out) {
