@@ -18,7 +18,10 @@ and those named at their own path (below the volume's folder):
 
 Then a FAT16 card with its boot sector (sector 0) zeroed, lost-root-cards.py's
 dcim16 (48 files), through vx5-recover by default and with --fs-search quick
-and full, each timed.
+and full, each timed; and the FAT32 card behind an MBR (type c at sector
+2048) with its partition's sectors 0 and 6 (the boot sector and its copy)
+zeroed, as a camera card that lost them, beside a sound FAT16 partition
+(dcim16), the same three ways.
 
 Needs sfdisk, mkfs.ext4 and what lost-root-cards.py needs.
 """
@@ -109,14 +112,49 @@ def main():
     print()
     print("| dcim16, sector 0 zeroed | files | found | named at their path | seconds |")
     print("|---|---|---|---|---|")
-    for label, extra in (("default", []), ("--fs-search quick", ["--fs-search", "quick"]),
-                         ("--fs-search full", ["--fs-search", "full"])):
+    searches = (("default", []), ("--fs-search quick", ["--fs-search", "quick"]),
+                ("--fs-search full", ["--fs-search", "full"]))
+    for label, extra in searches:
         result = os.path.join(out, "dcim16-boot-%s.out" % (extra[-1] if extra else "default"))
         began = time.monotonic()
         subprocess.run([recover, "--quiet"] + extra + [zeroed, result], check=False, stdout=subprocess.DEVNULL)
         seconds = time.monotonic() - began
         total, found, named = count(os.path.join(out, "dcim16.files"), result)
         print("| %s | %d | %d | %d | %.1f |" % (label, total, found, len(named), seconds))
+
+    # The camera card: FAT32 at sector 2048, dcim16 behind it; the FAT32
+    # partition's sectors 0 and 6 zeroed.
+    card_sectors = os.path.getsize(fat32) // 512
+    second = 2048 + card_sectors
+    image = disk(out, "camera-mbr", fat32, "dos", [], "c", 2048, False)
+    with open(image, "r+b") as f:
+        f.truncate((second + os.path.getsize(os.path.join(out, "dcim16.img")) // 512 + 2048) * 512)
+    script = "label: dos\nstart=2048, size=%d, type=c\nstart=%d, size=%d, type=6\n" % (
+        card_sectors, second, os.path.getsize(os.path.join(out, "dcim16.img")) // 512)
+    subprocess.run(["sfdisk", "-q", "--no-reread", "--no-tell-kernel", image], input=script.encode(), check=True,
+                   stdout=subprocess.DEVNULL)
+    cards.run(["dd", "if=" + os.path.join(out, "dcim16.img"), "of=" + image, "bs=1M", "seek=%d" % (second * 512),
+               "oflag=seek_bytes", "conv=notrunc,sparse", "status=none"])
+    with open(image, "r+b") as f:
+        for sector in (2048, 2048 + 6):
+            f.seek(sector * 512)
+            f.write(bytes(512))
+    print()
+    print("| FAT32 behind an MBR, sectors 0 and 6 zeroed, FAT16 beside it | files | found | named at their path "
+          "| of them the FAT16's | seconds |")
+    print("|---|---|---|---|---|---|")
+    with open(os.path.join(out, "fat32.files")) as f32, open(os.path.join(out, "dcim16.files")) as f16:
+        both = os.path.join(out, "camera-mbr.files")
+        with open(both, "w") as f:
+            f.write(f32.read() + f16.read())
+    for label, extra in searches:
+        result = os.path.join(out, "camera-mbr-%s.out" % (extra[-1] if extra else "default"))
+        began = time.monotonic()
+        subprocess.run([recover, "--quiet"] + extra + [image, result], check=False, stdout=subprocess.DEVNULL)
+        seconds = time.monotonic() - began
+        total, found, named = count(both, result)
+        _, _, named16 = count(os.path.join(out, "dcim16.files"), result)
+        print("| %s | %d | %d | %d | %d | %.1f |" % (label, total, found, len(named), len(named16), seconds))
 
 
 if __name__ == "__main__":

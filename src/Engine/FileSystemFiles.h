@@ -46,6 +46,9 @@ struct FileSystemFile {
   // A deleted file whose data a live file's overlaps (listed only); the
   // merged scan leaves this to its ledger.
   bool FOverwritten = false;
+  // The sectors its volume spans (0: not known): of two volumes that name
+  // the same data, one inside the other, the inner one names it.
+  std::uint64_t FVolumeSectors = 0;
 };
 
 std::uint64_t extentsHash(const DeviceRuns& extents);
@@ -57,11 +60,14 @@ std::string namedPath(const FileSystems::VolumeObject& file);
 void describeRelation(const FileSystemFile& file, RecoveredFileInfoImpl::Named& named);
 
 // Entries whose data is the very same bytes (a damaged or hostile folder of
-// 20,000 entries naming one file, a second live entry on the same clusters)
-// give one file to write, not 20,000 copies: the first live one, else the
-// first one met. Each other one stays in `files`, marked relSameData with the
-// kept one as FRelated: listed, never written. Returns the bytes the kept
-// files write; leaves `files` in no particular order.
+// 20,000 entries naming one file, a second live entry on the same clusters,
+// a volume inside another whose entry names the inner one's file) give one
+// file to write, not 20,000 copies: a live one before a deleted one; among
+// those, the one of the innermost volume (the smallest FVolumeSectors: its
+// bounds hold the data, and the outer volume's entry is a cross-link into
+// it), else the first one met. Each other one stays in `files`, marked
+// relSameData with the kept one as FRelated: listed, never written. Returns
+// the bytes the kept files write; leaves `files` in no particular order.
 template <typename ExtentsOf>
 std::uint64_t markSharedData(std::vector<FileSystemFile>& files, ExtentsOf extentsOf) {
   std::sort(files.begin(), files.end(), [](const FileSystemFile& a, const FileSystemFile& b) {
@@ -85,10 +91,14 @@ std::uint64_t markSharedData(std::vector<FileSystemFile>& files, ExtentsOf exten
         if (other == first) same.push_back(j);
       }
       std::size_t kept = i;
+      const auto inner = [&](std::size_t a, std::size_t b) {
+        return files[a].FVolumeSectors != 0 &&
+               (files[b].FVolumeSectors == 0 || files[a].FVolumeSectors < files[b].FVolumeSectors);
+      };
       for (const std::size_t j : same) {
-        if (files[j].FObject->isDeleted()) continue;
-        kept = j;
-        break;
+        const bool live = !files[j].FObject->isDeleted();
+        const bool keptLive = !files[kept].FObject->isDeleted();
+        if ((live && !keptLive) || (live == keptLive && inner(j, kept))) kept = j;
       }
       for (const std::size_t j : same) {
         if (j == kept) continue;

@@ -315,10 +315,6 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
   // The stop flags were cleared when the scan began; clearing them again here
   // could lose a cancel that arrived meanwhile.
   if (const EResult set = FContentAnalyzer.setScanRecognizedData(FContentOverlapping); set != resOK) return set;
-  if (const EResult set = FContentAnalyzer.setDefragEnabled(FFragmentedEnabled); set != resOK) return set;
-  if (FFragmentedEnabled) {
-    if (const EResult set = FContentAnalyzer.setReassemblyUnit(chooseReassemblyUnit(view)); set != resOK) return set;
-  }
   for (unsigned i = 0; i < FContentAnalyzer.contentTypeCount(); ++i) {
     ContentRecognition::ContentType* type = FContentAnalyzer.contentType(i);
     bool enabled = false;
@@ -328,6 +324,12 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
   if (const EResult set = FContentAnalyzer.setThreads(scanThreadCount(), workerViewMaker(false), workerViewMaker(true));
       set != resOK)
     return set;
+  // The types and threads are set first: the unit may be inferred from a
+  // look at the files this scan's recognizers accept.
+  if (FFragmentedEnabled) {
+    if (const EResult set = FContentAnalyzer.setReassemblyUnit(chooseReassemblyUnit(view)); set != resOK) return set;
+  }
+  if (const EResult set = FContentAnalyzer.setDefragEnabled(FFragmentedEnabled); set != resOK) return set;
   const EResult begun =
       FContentAnalyzer.beginScan(view, 0, view.blockCount(), FSectorBeginOffset, FSectorEndOffset);
   if (begun != resOK) return begun;
@@ -435,13 +437,19 @@ std::uint32_t KorvexImpl::chooseReassemblyUnit(Utils::DataView& view) {
   // clusters (what mkfs.vfat and most formatters give cards of 256 MiB to
   // 8 GiB) is rebuilt only with a unit of 4 KiB; larger clusters are
   // multiples of the default and keep its fewer trials.
+  // Where no file system says, the files' own alignment does (a raw image,
+  // a card whose boot sectors are lost).
   std::uint32_t unit = FReassemblyUnit;
   if (!std::has_single_bit(unit)) {
     unit = defaultReassemblyUnit;
-    if (const auto cluster = FileSystems::firstVolumeClusterSize(view); cluster && std::has_single_bit(*cluster) && *cluster < unit)
-      unit = *cluster;
+    if (const auto cluster = FileSystems::firstVolumeClusterSize(view)) {
+      if (std::has_single_bit(*cluster) && *cluster < unit) unit = *cluster;
+    } else {
+      unit = inferReassemblyUnit(view, defaultReassemblyUnit);
+    }
   }
-  LOG_DEBUG << "Reassembly unit " << ContentRecognition::DefragBlockSize(unit).bytes();
+  // Below 4 KiB, reassembly steps by its least unit (DefragBlockSize).
+  LOG_DEBUG << "Reassembly unit " << ContentRecognition::DefragBlockSize(unit).bytes() << " (chosen: " << unit << ")";
   return unit;
 }
 

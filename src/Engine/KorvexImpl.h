@@ -194,6 +194,11 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   ContentRecognition::ContentAnalyzer::ThreadViewMaker workerViewMaker(bool presentOnly);
   // The reassembly unit this scan asks for (see Korvex::setReassemblyUnit).
   std::uint32_t chooseReassemblyUnit(Utils::DataView& view);
+  // The unit the starts of the files accepted in the view's first 64 MiB
+  // share (ReassemblyUnitInference.h), `fallback` when they are too few or
+  // agree on none; scans them with the content analysis, reassembly off,
+  // before the scan begins (KorvexImplUnitInference.cpp).
+  std::uint32_t inferReassemblyUnit(Utils::DataView& view, std::uint32_t fallback);
   void takeRecognizedFiles();
   // Ends the files the analysis still holds open (sized until the next file)
   // at the view offset where readable data ended, and offers them: a failed
@@ -219,8 +224,11 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   ErrorCodes::EResult doFileSystemScan(Utils::DataView& view);
   // The layout and the volume analysis at the set levels, their progress
   // reported within [0, span) of end; resOK also when no file system is found.
-  ErrorCodes::EResult analyzeFileSystems(FileSystems::LayoutAnalyzer& layout, FileSystems::VolumeAnalyzer& volumes,
-                                         std::uint64_t span, std::uint64_t end);
+  // With the full search when needed, it runs when the quick one finds no
+  // file system or a damaged one (DamagedVolumes.h); `volumes` then holds
+  // the quick search's sound volumes and the full search's others.
+  ErrorCodes::EResult analyzeFileSystems(Utils::DataView& view, FileSystems::LayoutAnalyzer& layout,
+                                         FileSystems::VolumeAnalyzer& volumes, std::uint64_t span, std::uint64_t end);
   // Every file of the volumes with data (only deleted ones when asked), in
   // device order, each second name of one file's data marked relSameData
   // and each file sharing some bytes with another relOverlaps

@@ -11,6 +11,7 @@
 #include "BlockIO/BlockReaderCacheViewNew.h"
 #include "BlockIO/Device.h"
 #include "Engine/Device.h"
+#include "Engine/DamagedVolumes.h"
 #include "Engine/EventHandler.h"
 #include "Engine/FileSystemFiles.h"
 #include "Engine/FileWriter.h"
@@ -115,11 +116,16 @@ std::uint64_t KorvexImpl::recoverableExtents(const FileSystems::FileSystemInfo& 
   return taken;
 }
 
-EResult KorvexImpl::analyzeFileSystems(FileSystems::LayoutAnalyzer& layout, FileSystems::VolumeAnalyzer& volumes,
-                                       std::uint64_t span, std::uint64_t end) {
+EResult KorvexImpl::analyzeFileSystems(Utils::DataView& view, FileSystems::LayoutAnalyzer& layout,
+                                       FileSystems::VolumeAnalyzer& volumes, std::uint64_t span, std::uint64_t end) {
+  // Progress never goes back: a full search after a walk of damaged volumes
+  // runs below what was reported.
+  std::uint64_t reported = 0;
   const auto report = [&](std::uint64_t current, std::uint64_t phaseEnd, std::uint64_t phase) {
     const std::uint64_t position = phaseProgress(current, phaseEnd, phase * phaseLength);
-    updateProgress(static_cast<std::uint64_t>(static_cast<unsigned __int128>(position) * span / (2 * phaseLength)), end);
+    reported = std::max(reported,
+                        static_cast<std::uint64_t>(static_cast<unsigned __int128>(position) * span / (2 * phaseLength)));
+    updateProgress(reported, end);
   };
   report(0, 1, 0);
   if (FLayoutAnalysisLevel > 2) {
@@ -157,19 +163,32 @@ EResult KorvexImpl::analyzeFileSystems(FileSystems::LayoutAnalyzer& layout, File
     }
     return resOK;
   };
-  result = walkLayout(!mayWiden, std::nullopt);
-  if (result != resOK) return result;
-  if (mayWiden && layout.fileSystemCount() == 0) {
-    LOG_INFO << "The quick layout search found no file system; the full search runs (at most "
-             << FFullLayoutSearchSeconds << " s)";
+  const auto fileSystemsFound = [&] {
+    std::vector<FileSystems::FileSystemInfo> found;
+    for (unsigned i = 0; i < layout.fileSystemCount(); ++i) found.push_back(layout.fileSystemInfo(i));
+    return found;
+  };
+  // The full search, within its time bound; what it found.
+  const auto searchFully = [&](std::vector<FileSystems::FileSystemInfo>& found) {
     layout.reset();
     configureLayout(layout, layoutLevels[2]);
-    result = layout.prepare();
+    EResult searched = layout.prepare();
+    if (searched == resOK) searched = walkLayout(true, std::chrono::seconds(FFullLayoutSearchSeconds));
+    if (searched == resOK) found = fileSystemsFound();
+    return searched;
+  };
+  result = walkLayout(!mayWiden, std::nullopt);
+  if (result != resOK) return result;
+  std::vector<FileSystems::FileSystemInfo> quick = fileSystemsFound();
+  bool widened = false;
+  if (mayWiden && quick.empty()) {
+    LOG_INFO << "The quick layout search found no file system; the full search runs (at most "
+             << FFullLayoutSearchSeconds << " s)";
+    result = searchFully(quick);
     if (result != resOK) return result;
-    result = walkLayout(true, std::chrono::seconds(FFullLayoutSearchSeconds));
-    if (result != resOK) return result;
+    widened = true;
   }
-  if (layout.fileSystemCount() == 0) {
+  if (quick.empty()) {
     LOG_DEBUG << "No file system found";
     return resOK;
   }
@@ -180,23 +199,53 @@ EResult KorvexImpl::analyzeFileSystems(FileSystems::LayoutAnalyzer& layout, File
     return resInvalidConfiguration;
   }
   const VolumeLevel& level = volumeLevels[FVolumeAnalysisLevel];
-  // setOption takes any index and always answers resOK.
-  (void)volumes.setOption(FileSystems::vaoSectorSet, level.sectorSet);
-  (void)volumes.setOption(FileSystems::vaoDataArea, level.dataArea);
-  (void)volumes.setOption(FileSystems::vaoPassedOn, level.passedOn);
-  result = volumes.addFileSystemsFromLayoutAnalyzer(layout);
-  if (result != resOK) return result;
-  result = volumes.prepare();
-  if (result != resOK) return result;
-  while (volumes.state() == 1) {
-    if (FPaused) {
-      standInPause();
-      continue;
+  const auto walkVolumes = [&](const std::vector<FileSystems::FileSystemInfo>& fileSystems) {
+    volumes.reset();
+    // setOption takes any index and always answers resOK.
+    (void)volumes.setOption(FileSystems::vaoSectorSet, level.sectorSet);
+    (void)volumes.setOption(FileSystems::vaoDataArea, level.dataArea);
+    (void)volumes.setOption(FileSystems::vaoPassedOn, level.passedOn);
+    for (const FileSystems::FileSystemInfo& info : fileSystems)
+      if (const EResult added = volumes.addFileSystem(info); added != resOK) return added;
+    EResult walked = volumes.prepare();
+    while (walked == resOK && volumes.state() == 1) {
+      if (FPaused) {
+        standInPause();
+        continue;
+      }
+      walked = volumes.step();
+      if (stopRequested()) walked = stopResult();
+      if (walked == resOK) report(volumes.currentProgress(), volumes.endProgress(), 1);
     }
-    result = volumes.step();
-    if (stopRequested()) result = stopResult();
-    if (result != resOK) return result;
-    report(volumes.currentProgress(), volumes.endProgress(), 1);
+    return walked;
+  };
+  result = walkVolumes(quick);
+  if (result != resOK) return result;
+  if (mayWiden && !widened) {
+    // A damaged volume beside sound ones: the full search may rebuild it.
+    // The quick search's sound volumes are kept as they are.
+    const std::vector<std::uint64_t> missing = partitionsWithoutFileSystem(view, quick);
+    const std::vector<unsigned> damaged = damagedVolumes(volumes);
+    if (!missing.empty() || !damaged.empty()) {
+      for (const std::uint64_t sector : missing)
+        LOG_INFO << "The partition at sector " << sector << " holds no file system the quick search could read";
+      for (const unsigned v : damaged)
+        LOG_INFO << "The " << FileSystems::fileSystemName(quick[v].FileSystem) << " volume at sector "
+                 << quick[v].FirstSector << " is damaged: "
+                 << (volumes.volume(v) == nullptr ? "no reader could open it" : "its root folder could not be read");
+      LOG_INFO << "The quick layout search found a damaged volume; the full search runs (at most "
+               << FFullLayoutSearchSeconds << " s)";
+      std::vector<FileSystems::FileSystemInfo> full;
+      result = searchFully(full);
+      if (result != resOK) return result;
+      const std::vector<FileSystems::FileSystemInfo> merged = mergeLayoutSearches(quick, damaged, full);
+      LOG_INFO << "The full layout search found " << full.size() << " file systems; " << merged.size()
+               << " are taken with the quick search's " << quick.size();
+      if (merged.size() != quick.size() || !damaged.empty()) {
+        result = walkVolumes(merged);
+        if (result != resOK) return result;
+      }
+    }
   }
   FileSystems::LostFolderNote lost;
   for (unsigned v = 0; v < volumes.volumeCount(); ++v) {
@@ -258,6 +307,8 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
       if (extents.empty()) continue;
       files.push_back(FileSystemFile{extents.front().first, extentsHash(extents), object, v,
                                      static_cast<std::uint32_t>(files.size())});
+      const FileSystems::FileSystemInfo& bounds = volume->fileSystemInfo();
+      files.back().FVolumeSectors = bounds.EndSector > bounds.FirstSector ? bounds.EndSector - bounds.FirstSector : 0;
     }
   }
   const auto extentsOf = [&](const FileSystemFile& file, DeviceRuns& out) {
@@ -368,9 +419,9 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
 
   FileSystems::LayoutAnalyzer layout(&view);
   FileSystems::VolumeAnalyzer volumes(&view);
-  EResult result = analyzeFileSystems(layout, volumes, 2 * phaseLength, scanProgressEnd);
+  EResult result = analyzeFileSystems(view, layout, volumes, 2 * phaseLength, scanProgressEnd);
   if (result != resOK) return result;
-  if (layout.fileSystemCount() == 0) {
+  if (volumes.fileSystemCount() == 0) {
     finishFileSystemProgress();
     return resOK;
   }

@@ -131,12 +131,12 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
   // does: with the content scan's whole cache it only filled it with chunks
   // nobody reads again, and the cache keeps the buffers it once took.
   cache.setMaxMemory(fileSystemCacheLimit(cache));
-  EResult result = analyzeFileSystems(layout, volumes, span, 2 * span);
+  EResult result = analyzeFileSystems(view, layout, volumes, span, 2 * span);
   cache.setMaxMemory(FCacheMemoryLimit);
   if (result != resOK) return result;
 
   MergedScan merge;
-  if (layout.fileSystemCount() != 0) {
+  if (volumes.fileSystemCount() != 0) {
     const std::vector<std::string> labels = volumeLabels(view, volumes);
     // The families of the types the content scan looks for.
     std::set<std::string> known;

@@ -52,7 +52,8 @@ struct ScanOptions {
   // file-system mode searches fully whatever this says).
   int FLayoutSearch = lsWhenNeeded;
   bool FReassembly = true;
-  // Bytes, a power of two; 0: from the card's cluster size.
+  // Bytes, a power of two; 0: from the card's cluster size, or inferred
+  // from where the files found begin where no file system gives one.
   std::uint32_t FReassemblyUnit = 0;
   // Bytes of read cache; 0 leaves the engine's.
   std::uint32_t FCacheBytes = 0;

@@ -144,6 +144,13 @@ std::optional<std::vector<GptVolumeSystem::Entry>> readGptEntries(const GptPlace
   return entries;
 }
 
+// Whether the device's first sector ends in the 55 AA of an MBR or a boot
+// sector.
+bool hasBootSignature(Utils::DataView& view) {
+  const std::uint8_t* first = view.atpnothrow<std::uint8_t>(0, kSectorBytes);
+  return first != nullptr && first[510] == 0x55 && first[511] == 0xAA;
+}
+
 }  // namespace
 
 bool GptVolumeSystem::isProtectiveMbr(const std::uint8_t* sector) {
@@ -179,7 +186,13 @@ std::unique_ptr<GptVolumeSystem> GptVolumeSystem::open(Utils::DataView& view, st
     }();
     std::optional<std::vector<Entry>> entries;
     if (header) entries = readGptEntries(place, *header, "primary");
-    if (!entries && (primarySeen || protective)) {
+    // With the MBR and the primary both gone (a first sector that holds no
+    // MBR signature at all, at the device's start), only the backup on the
+    // last block is left to say a GPT was there: one read at the end per
+    // device, not per probed sector. Taken only when it points back at the
+    // primary's place, as a backup does.
+    const bool lostAtStart = !primarySeen && !protective && sector == 0 && !hasBootSignature(view);
+    if (!entries && (primarySeen || protective || lostAtStart)) {
       // The backup: where the primary says, else on the last block. Looked
       // for only where a GPT is known to be, so that probing every sector
       // of a search does not read the device's end each time.
@@ -188,6 +201,7 @@ std::unique_ptr<GptVolumeSystem> GptVolumeSystem::open(Utils::DataView& view, st
       if (candidates.empty() || candidates.front() != place.Blocks - 1) candidates.push_back(place.Blocks - 1);
       for (const std::uint64_t lba : candidates) {
         header = readGptHeader(place, lba, "backup");
+        if (header && lostAtStart && !primarySeen && header->AlternateLba != 1) header.reset();
         if (header) entries = readGptEntries(place, *header, "backup");
         if (entries) {
           from = "backup";

@@ -21,7 +21,10 @@ namespace VolumeSystems {
 // ("EFI PART"), 512 first. A header is taken only when its own CRC32 and its
 // entry array's CRC32 both match; the backup is read when the primary fails
 // either check (it is looked for where the primary's header says, then on
-// the device's last block). Sizes from the header are bounded before
+// the device's last block). A table at the device's start whose MBR and
+// primary are both gone (no 55 AA in the first sector, no primary
+// signature) is found by its backup alone, if that names LBA 1 as its
+// primary's place. Sizes from the header are bounded before
 // anything is allocated: entries of 128 bytes to kMaxEntrySize in steps of
 // 128, an array of at most kMaxEntryArrayBytes that lies on the device.
 class GptVolumeSystem : public VolumeSystem {

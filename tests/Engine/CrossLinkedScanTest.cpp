@@ -275,6 +275,86 @@ TEST_F(CrossLinkedScanTest, AChainRunningIntoAnotherFileIsListedAsOverlappingIt)
   }
 }
 
+// Partition 2 lies inside partition 1 (two FAT16 file systems, the inner
+// one laid over the clusters of a file the outer one lost), and an entry of
+// the outer one, CROSS.JPG, is cross-linked onto the inner one's live
+// IMG_0012.JPG. The volume whose bounds hold the data names it: the photo
+// is written once, byte for byte, as the inner volume's IMG_0012.JPG; the
+// outer entry is listed too, as naming the same data.
+TEST_F(CrossLinkedScanTest, AVolumeInsideAnotherNamesItsOwnFile) {
+  TestKit::FatImage inner({16, 512, 1, 4096});
+  const Bytes photo = sample("Google.jpg");
+  ASSERT_TRUE(inner.add("NOTES.TXT", Bytes(3000, 'n')));
+  ASSERT_TRUE(inner.add("IMG_0012.JPG", photo));
+  const auto photoRuns = inner.clusterRuns("IMG_0012.JPG");
+  ASSERT_EQ(photoRuns.size(), 1u);
+  const Bytes innerBytes = inner.bytes();
+
+  TestKit::FatImage outer({16, 512, 1, 16384});
+  ASSERT_TRUE(outer.add("HOLD.BIN", Bytes(innerBytes.size() + 4096, 'h')));
+  ASSERT_TRUE(outer.add("CROSS.JPG", Bytes(100, 'c')));
+  const TestKit::FatGeometry g = TestKit::fsckFatGeometry(outer.path());
+  const auto holdRuns = outer.clusterRuns("HOLD.BIN");
+  ASSERT_EQ(holdRuns.size(), 1u) << "HOLD.BIN is not in one piece";
+  Bytes outerBytes = outer.bytes();
+  // The inner volume over HOLD.BIN's clusters; HOLD.BIN's entry is then
+  // deleted and names no data (its chain stays, as a lost file's would).
+  const std::uint64_t innerAt = holdRuns.front().first;
+  std::copy(innerBytes.begin(), innerBytes.end(), outerBytes.begin() + static_cast<std::ptrdiff_t>(innerAt));
+  const std::uint64_t hold = shortEntry(outerBytes, g, "HOLD    BIN");
+  outerBytes[hold] = 0xE5;
+  putLE(outerBytes, hold + 26, 0, 2);
+  putLE(outerBytes, hold + 28, 0, 4);
+  // CROSS.JPG onto the photo's clusters, as the outer volume counts them.
+  const std::uint64_t photoAt = innerAt + photoRuns.front().first;
+  ASSERT_EQ((photoAt - g.DataByte) % g.BytesPerCluster, 0u);
+  const std::uint64_t cross = shortEntry(outerBytes, g, "CROSS   JPG");
+  putLE(outerBytes, cross + 26, static_cast<std::uint32_t>((photoAt - g.DataByte) / g.BytesPerCluster + 2), 2);
+  putLE(outerBytes, cross + 28, static_cast<std::uint32_t>(photo.size()), 4);
+
+  // The disk: an MBR whose second entry lies inside the first.
+  constexpr std::uint64_t kOuterStart = 2048;
+  ASSERT_EQ(innerAt % 512, 0u);
+  const std::uint64_t innerStart = kOuterStart + innerAt / 512;
+  auto disk = std::make_shared<Bytes>(kOuterStart * 512, 0);
+  disk->insert(disk->end(), outerBytes.begin(), outerBytes.end());
+  disk->resize(disk->size() + 65536, 0);
+  const auto entry = [&](int index, std::uint64_t start, std::uint64_t sectors) {
+    const std::uint64_t at = 446 + 16 * index;
+    (*disk)[at + 4] = 0x06;
+    putLE(*disk, at + 8, static_cast<std::uint32_t>(start), 4);
+    putLE(*disk, at + 12, static_cast<std::uint32_t>(sectors), 4);
+  };
+  entry(0, kOuterStart, outerBytes.size() / 512);
+  entry(1, innerStart, innerBytes.size() / 512);
+  (*disk)[510] = 0x55;
+  (*disk)[511] = 0xAA;
+  VX::Device* device = addDevice(disk);
+
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.FName);
+    const std::vector<RecoveredFile> files = scanAs(device, mode);
+    const RecoveredFile* own = nullptr;
+    const RecoveredFile* crossLinked = nullptr;
+    std::size_t copies = 0;
+    for (const RecoveredFile& f : files) {
+      copies += f.FBytes == photo ? 1 : 0;
+      if (f.FNamed && f.FName == "IMG_0012.JPG" && f.FPath.empty() && f.FVolumeIndex == 2) own = &f;
+      if (f.FNamed && f.FName == "CROSS.JPG" && f.FVolumeIndex == 1) crossLinked = &f;
+    }
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(crossLinked, nullptr);
+    EXPECT_TRUE(own->FBytes == photo);
+    EXPECT_FALSE(own->FListedOnly);
+    EXPECT_EQ(own->FState, VX::rsLive);
+    EXPECT_TRUE(crossLinked->FListedOnly);
+    EXPECT_EQ(crossLinked->FRelation, VX::relSameData);
+    EXPECT_EQ(crossLinked->FRelatedName, "IMG_0012.JPG");
+    EXPECT_EQ(crossLinked->FRuns, own->FRuns);
+    EXPECT_EQ(copies, 1u) << "the photo is written once";
+  }
+}
+
 }  // namespace
 
 }  // namespace CrossLinkedScanTestFile

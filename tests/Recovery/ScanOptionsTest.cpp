@@ -33,12 +33,14 @@ struct Offers : VX::EventHandler {
       ++FByContent;
     else
       FNamed.insert(std::string(info->getFileNameSuggestion()) + (info->isContentRecognized() ? "+content" : ""));
+    if (info->isFileSystemRecognized()) ++FNamedOffers;
     return true;
   }
   bool handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo*, VX::FileWriter*) override { return true; }
   bool handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo*, VX::FileWriter*) override { return true; }
   std::set<std::string> FNamed;
   int FByContent = 0;
+  int FNamedOffers = 0;
 };
 
 // One function sets the engine up for every road: the wizard's modes with
@@ -152,6 +154,70 @@ TEST(ScanOptionsTest, TheDefaultScanSearchesFullyWhenTheQuickSearchFindsNothing)
   engine.setEventHandler(nullptr);
   for (const std::string& name : offers.FNamed) EXPECT_EQ(expected.count(name), 1u) << name;
   std::filesystem::remove(healthy);
+}
+
+// A disk of two partitions made by sfdisk, mkfs.vfat and mtools: a FAT32
+// camera card (sector 8192, past the quick search's first window) whose
+// boot sector and its copy (its sectors 0 and 6) were zeroed, and a sound
+// FAT16 one behind it. The quick search finds the FAT16 volume and nothing
+// where the table says the FAT32 one begins: a damaged volume, so the
+// default scan runs the full search too, and names the files of both, each
+// once; the quick search alone names only the FAT16 card's.
+TEST(ScanOptionsTest, TheDefaultScanSearchesFullyWhenAPartitionLostItsBootSector) {
+  TestKit::FatImage camera(40000, 1);
+  ASSERT_TRUE(camera.makeDirectory("DCIM"));
+  ASSERT_TRUE(camera.makeDirectory("DCIM/100CANON"));
+  const char* const photos[] = {"Canon.jpg", "Kodak.jpg", "NikonD70.jpg", "Minolta.jpg"};
+  for (int i = 0; i < 4; ++i)
+    ASSERT_TRUE(camera.add("DCIM/100CANON/IMG_001" + std::to_string(i) + ".JPG",
+                           TestKit::readFileBytes(TestKit::samplePath(photos[i]))));
+  TestKit::FatImage other(TestKit::FatFormat{16, 512, 1, 8192});
+  ASSERT_TRUE(other.add("NOTES.JPG", TestKit::readFileBytes(TestKit::samplePath("Sony.jpg"))));
+  ASSERT_TRUE(other.add("MAP.JPG", TestKit::readFileBytes(TestKit::samplePath("Google.jpg"))));
+
+  const std::uint64_t cameraBytes = std::filesystem::file_size(camera.path());
+  const std::uint64_t otherBytes = std::filesystem::file_size(other.path());
+  const std::uint64_t cameraStart = 8192;
+  const std::uint64_t otherStart = cameraStart + cameraBytes / 512;
+  const std::string disk = camera.path() + ".disk";
+  ASSERT_TRUE(TestKit::partitionDisk(disk, (otherStart + otherBytes / 512 + 2048) * 512,
+                                     "label: dos\nstart=" + std::to_string(cameraStart) + ", size=" +
+                                         std::to_string(cameraBytes / 512) + ", type=c\nstart=" +
+                                         std::to_string(otherStart) + ", size=" + std::to_string(otherBytes / 512) +
+                                         ", type=6\n"));
+  TestKit::patchFile(disk, cameraStart * 512, TestKit::readFileRange(camera.path(), 0, cameraBytes));
+  TestKit::patchFile(disk, otherStart * 512, TestKit::readFileRange(other.path(), 0, otherBytes));
+  TestKit::patchFile(disk, cameraStart * 512, std::vector<std::uint8_t>(512, 0));
+  TestKit::patchFile(disk, (cameraStart + 6) * 512, std::vector<std::uint8_t>(512, 0));
+
+  VX::Korvex engine;
+  ASSERT_EQ(engine.addVirtualDevice(disk.c_str(), 512, 0, 0), ErrorCodes::resOK);
+  ASSERT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
+  VX::Device* device = engine.findVirtualDevice(disk.c_str());
+  ASSERT_NE(device, nullptr);
+  const auto named = [&](int mode, int search, int* times) {
+    VXApp::ScanOptions options;
+    options.FMode = mode;
+    options.FLayoutSearch = search;
+    EXPECT_EQ(VXApp::applyScanOptions(engine, options), ErrorCodes::resOK);
+    Offers offers;
+    engine.setEventHandler(&offers);
+    EXPECT_EQ(engine.scan(device), ErrorCodes::resOK);
+    engine.setEventHandler(nullptr);
+    if (times != nullptr) *times = offers.FNamedOffers;
+    return offers.FNamed;
+  };
+  const std::set<std::string> all = {"IMG_0010.JPG", "IMG_0011.JPG", "IMG_0012.JPG", "IMG_0013.JPG", "NOTES.JPG",
+                                     "MAP.JPG"};
+  int offered = 0;
+  EXPECT_EQ(named(VXApp::smFileSystemNormal, VXApp::lsWhenNeeded, &offered), all);
+  EXPECT_EQ(offered, 6);  // the FAT16 card's files once, though both searches found it
+  EXPECT_EQ(named(VXApp::smFileSystemNormal, VXApp::lsQuick, nullptr), (std::set<std::string>{"NOTES.JPG", "MAP.JPG"}));
+  std::set<std::string> merged = named(VXApp::smContentOverlapping, VXApp::lsWhenNeeded, nullptr);
+  std::set<std::string> names;
+  for (const std::string& name : merged) names.insert(name.substr(0, name.find('+')));
+  EXPECT_EQ(names, all);
+  std::filesystem::remove(disk);
 }
 
 // The type choice over named files: by the content's type, else by the

@@ -14,6 +14,7 @@
 #include "TestKit/BorrowedDataView.h"
 #include "TestKit/ByteWriters.h"
 #include "TestKit/FatVolume.h"
+#include "TestKit/Fixtures.h"
 #include "TestKit/GeneratedDataView.h"
 #include "TestKit/RunTool.h"
 #include "TestKit/TempDir.h"
@@ -322,9 +323,13 @@ TEST(GptVolumeSystemTest, HybridMbrYieldsToTheGpt) {
   EXPECT_TRUE(listed);
 }
 
-// A lost protective MBR: the GPT is found by its primary header (then, with
-// the primary damaged too, no backup is looked for: nothing says a GPT was
-// there, and every sector a search probes would read the device's end).
+// A lost protective MBR: the GPT is found by its primary header, or with
+// the primary damaged by the backup the primary's signature points to.
+// With the MBR and the primary both zeroed, the backup on the last block is
+// all that is left: taken at the device's start, where a first sector
+// without 55 AA says the MBR is gone; not where a boot sector holds the
+// first sector (a card formatted without a table over an old GPT disk),
+// nor where the backup does not name LBA 1 as its primary's place.
 TEST(GptVolumeSystemTest, ProtectiveMbrLost) {
   std::vector<std::uint8_t> bytes = windowsDisk().FBytes;
   ASSERT_FALSE(bytes.empty());
@@ -344,8 +349,44 @@ TEST(GptVolumeSystemTest, ProtectiveMbrLost) {
     EXPECT_TRUE(gpt->fromBackup());
   }
   std::fill_n(bytes.begin() + 512, 512, 0);
+  {
+    Utils::MemoryDataView view(bytes);
+    const VolumeSystemDetection found = detectVolumeSystem(view, 0);
+    ASSERT_EQ(found.Match, vmOne) << found;
+    EXPECT_EQ(found.Claimants, std::vector<EVolumeSystem>{vsGPT});
+    EXPECT_TRUE(static_cast<const GptVolumeSystem&>(*found.System).fromBackup());
+    expectWindowsVolumes(*found.System, 0);
+  }
+  {
+    std::vector<std::uint8_t> bootSector = bytes;
+    bootSector[510] = 0x55;
+    bootSector[511] = 0xAA;
+    Utils::MemoryDataView view(bootSector);
+    EXPECT_EQ(GptVolumeSystem::open(view, 0), nullptr);
+  }
+  {
+    std::vector<std::uint8_t> elsewhere = bytes;
+    TestKit::storeLE64(&elsewhere[kLastLba * 512 + 32], 2);  // its primary "on LBA 2"
+    resealHeader(elsewhere, kLastLba);
+    Utils::MemoryDataView view(elsewhere);
+    EXPECT_EQ(GptVolumeSystem::open(view, 0), nullptr);
+  }
+  // Not at the device's start: no read of its end for a probe elsewhere.
+  std::vector<std::uint8_t> shifted(512, 0);
+  shifted.insert(shifted.end(), bytes.begin(), bytes.end());
+  Utils::MemoryDataView view(shifted);
+  EXPECT_EQ(GptVolumeSystem::open(view, 1), nullptr);
+}
+
+// The fuzz seed of that case (tools/fixtures/make-gpt-seed.sh) reads.
+TEST(GptVolumeSystemTest, BackupOnlySeedReads) {
+  const std::vector<std::uint8_t> bytes = TestKit::readFileBytes(TestKit::fixturePath("volumes/gpt-backup-only.img"));
   Utils::MemoryDataView view(bytes);
-  EXPECT_EQ(GptVolumeSystem::open(view, 0), nullptr);
+  const std::unique_ptr<GptVolumeSystem> gpt = GptVolumeSystem::open(view, 0);
+  ASSERT_NE(gpt, nullptr);
+  EXPECT_TRUE(gpt->fromBackup());
+  ASSERT_EQ(gpt->volumes().size(), 1u);
+  EXPECT_EQ(gpt->volumes()[0].Sectors, Utils::Extent(34, 62));
 }
 
 // A GPT with 4096-byte logical blocks, built here from the 512-byte one
@@ -376,9 +417,12 @@ TEST(GptVolumeSystemTest, ReadsFourKibibyteBlocks) {
   };
   place(&head[kBlock], &head[2 * kBlock], 1, kBlocks - 1, 2);
   place(&tail[(kHeld - 1) * kBlock], &tail[kBlock], kBlocks - 1, 1, kBlocks - 5);
-  for (const bool damagePrimary : {false, true}) {
-    SCOPED_TRACE(damagePrimary);
-    if (damagePrimary) head[kBlock + 60] ^= 1;
+  // Whole; the primary damaged; the MBR and the primary both zeroed.
+  for (const int damage : {0, 1, 2}) {
+    SCOPED_TRACE(damage);
+    const bool damagePrimary = damage != 0;
+    if (damage == 1) head[kBlock + 60] ^= 1;
+    if (damage == 2) std::fill_n(head.begin(), 2 * kBlock, 0);
     TestKit::GeneratedDataView view(kBlocks * kBlock, [&](std::uint64_t at) -> std::uint8_t {
       if (at < head.size()) return head[at];
       if (at >= tailStart) return tail[at - tailStart];
