@@ -117,6 +117,9 @@ EResult KorvexImpl::runScan(Device* device) {
   if (created == nullptr) return resInternalError;  // "success" without a reader is no success
 
   std::shared_ptr<Utils::BlockReader> deviceReader(created);
+  FNamedFiles.reset();
+  if (FScanMode == 0 && FMergedScan && FNamedFileFilter)
+    FNamedFiles.emplace(FFileTypes, [this](EFileType type) { return isFileTypeEnabled(type); });
   FPaused = false;
   FCancelRequested = false;
   FFailed = false;
@@ -205,6 +208,7 @@ EResult KorvexImpl::runScan(Device* device) {
   rescue.reset();
   deviceReader.reset();
 
+  FNamedFiles.reset();
   FVirtualBlockSize = 0;
   FNativeBeginBlock = 0;
   FNativeEndBlock = 0;

@@ -5,6 +5,7 @@
 #include "BlockIO/ReadCompletionHandler.h"
 #include "ContentAnalysis/ContentAnalyzer.h"
 #include "Engine/EngineTypes.h"
+#include "Engine/NamedFileFilter.h"
 #include "Engine/OutputBound.h"
 #include "Engine/ReassemblyFormats.h"
 #include "Engine/RecoveredFileInfoImpl.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -147,6 +149,8 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   ErrorCodes::EResult setFullLayoutSearchWhenNeeded(bool enabled, std::uint32_t seconds);
   ErrorCodes::EResult setMergedScan(bool enabled);
   bool isMergedScan() const { return FMergedScan; }
+  ErrorCodes::EResult setNamedFileFilter(bool enabled);
+  bool isNamedFileFilter() const { return FNamedFileFilter; }
 
   // Counts the file systems on a device outside any scan, by a quick layout
   // analysis of its first sector and what it points to: those made from a
@@ -311,6 +315,10 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   std::uint32_t FFullLayoutSearchSeconds = 600;
   std::uint32_t FScanMode = 0;
   bool FMergedScan = false;
+  bool FNamedFileFilter = false;
+  // The running merged scan's choice among named files; unset when every
+  // named file is offered.
+  std::optional<NamedFileFilter> FNamedFiles;
   // The running merged scan's state; null outside one.
   MergedScan* FMerge = nullptr;
   // Added to every progress report: a merged scan's content pass reports

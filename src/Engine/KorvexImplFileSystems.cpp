@@ -436,6 +436,8 @@ bool KorvexImpl::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns&
   const std::string shownName = std::string(record->getPath()) + record->getFileNameSuggestion();
   std::unique_ptr<RecoveredFileInfo> info(new RecoveredFileInfo(record));
   if (FEventHandler.load() == nullptr) return false;
+  // Not asked for: neither offered nor counted against the bound.
+  if (FNamedFiles && !FNamedFiles->wants(*info)) return false;
   // A record listed only has no data of its own to write, and takes nothing
   // from the bound.
   const bool listedOnly = info->isListedOnly();

@@ -92,6 +92,12 @@ EResult KorvexImpl::setMergedScan(bool enabled) {
   return resOK;
 }
 
+EResult KorvexImpl::setNamedFileFilter(bool enabled) {
+  if (scanning()) return resBusy;
+  FNamedFileFilter = enabled;
+  return resOK;
+}
+
 namespace {
 
 // Deleted files read along a chain whose data is nobody else's: their runs

@@ -213,7 +213,7 @@ EResult KorvexImpl::resumeScan() {
 
 EResult KorvexImpl::setCacheMemoryLimit(std::uint32_t bytes) {
   if (scanning()) return resBusy;
-  if (bytes < 0x80000) return resInvalidParameter;
+  if (bytes < DeviceUtils::minimumCacheMemoryLimit) return resInvalidParameter;
   FCacheMemoryLimit = bytes;
   return resOK;
 }
