@@ -89,32 +89,6 @@ std::uint64_t phaseProgress(std::uint64_t current, std::uint64_t end, std::uint6
 
 }  // namespace
 
-std::uint64_t KorvexImpl::recoverableExtents(const FileSystems::FileSystemInfo& fileSystem,
-                                             const FileSystems::VolumeObject& file,
-                                             std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents) const {
-  extents.clear();
-  // The file's data stays inside its file system and on the device: an entry
-  // may name clusters past either end, and those bytes are not the file's.
-  const std::uint64_t sectors = FViewSize / sectorSize + 1;
-  if (fileSystem.FirstSector >= sectors) return 0;
-  const std::uint64_t start = fileSystem.FirstSector * sectorSize;
-  const std::uint64_t end = std::min(FViewSize, std::min(fileSystem.EndSector, sectors) * sectorSize);
-  const std::uint64_t limit = end > start ? end - start : 0;
-  const std::uint64_t size = file.size();
-  std::uint64_t taken = 0;
-  for (const Utils::Extent& extent : file.extentList()) {
-    if (taken >= size) break;
-    const std::uint64_t begin = extent.begin();
-    const std::uint64_t stop = std::min(extent.end(), limit);
-    if (begin >= stop) continue;
-    // The last cluster is longer than the file: the file ends at its size.
-    const std::uint64_t length = std::min(stop - begin, size - taken);
-    extents.emplace_back(start + begin + FBaseOffset, length);
-    taken += length;
-  }
-  return taken;
-}
-
 EResult KorvexImpl::analyzeFileSystems(FileSystems::LayoutAnalyzer& layout, FileSystems::VolumeAnalyzer& volumes,
                                        std::uint64_t span, std::uint64_t end) {
   const auto report = [&](std::uint64_t current, std::uint64_t phaseEnd, std::uint64_t phase) {
@@ -122,14 +96,14 @@ EResult KorvexImpl::analyzeFileSystems(FileSystems::LayoutAnalyzer& layout, File
     updateProgress(static_cast<std::uint64_t>(static_cast<unsigned __int128>(position) * span / (2 * phaseLength)), end);
   };
   report(0, 1, 0);
-  if (FLayoutAnalysisLevel > 2) {
-    LOG_DEBUG << "Layout analysis level " << FLayoutAnalysisLevel << " out of range";
+  if (FRun->FSettings.FLayoutAnalysisLevel > 2) {
+    LOG_DEBUG << "Layout analysis level " << FRun->FSettings.FLayoutAnalysisLevel << " out of range";
     return resInvalidConfiguration;
   }
   // A quick search that may be followed by the full one reports nothing:
   // the full one's progress then runs through the phase from its start.
-  const bool mayWiden = FFullLayoutSearchWhenNeeded && FLayoutAnalysisLevel < 2;
-  configureLayout(layout, layoutLevels[FLayoutAnalysisLevel]);
+  const bool mayWiden = FRun->FSettings.FFullLayoutSearchWhenNeeded && FRun->FSettings.FLayoutAnalysisLevel < 2;
+  configureLayout(layout, layoutLevels[FRun->FSettings.FLayoutAnalysisLevel]);
   EResult result = layout.prepare();
   if (result != resOK) return result;
 
@@ -149,7 +123,7 @@ EResult KorvexImpl::analyzeFileSystems(FileSystems::LayoutAnalyzer& layout, File
       if (stepped != resOK) return stepped;
       if (budget && spent >= *budget) {
         LOG_WARNING << "The full layout search ends at sector " << layout.currentProgress() << " of "
-                    << layout.endProgress() << ": its time bound of " << FFullLayoutSearchSeconds << " s is spent";
+                    << layout.endProgress() << ": its time bound of " << FRun->FSettings.FFullLayoutSearchSeconds << " s is spent";
         layout.finishEarly();
         budget.reset();
       }
@@ -161,12 +135,12 @@ EResult KorvexImpl::analyzeFileSystems(FileSystems::LayoutAnalyzer& layout, File
   if (result != resOK) return result;
   if (mayWiden && layout.fileSystemCount() == 0) {
     LOG_INFO << "The quick layout search found no file system; the full search runs (at most "
-             << FFullLayoutSearchSeconds << " s)";
+             << FRun->FSettings.FFullLayoutSearchSeconds << " s)";
     layout.reset();
     configureLayout(layout, layoutLevels[2]);
     result = layout.prepare();
     if (result != resOK) return result;
-    result = walkLayout(true, std::chrono::seconds(FFullLayoutSearchSeconds));
+    result = walkLayout(true, std::chrono::seconds(FRun->FSettings.FFullLayoutSearchSeconds));
     if (result != resOK) return result;
   }
   if (layout.fileSystemCount() == 0) {
@@ -175,11 +149,11 @@ EResult KorvexImpl::analyzeFileSystems(FileSystems::LayoutAnalyzer& layout, File
   }
 
   // Phase 2: the directories of every file system.
-  if (FVolumeAnalysisLevel > 2) {
-    LOG_DEBUG << "Volume analysis level " << FVolumeAnalysisLevel << " out of range";
+  if (FRun->FSettings.FVolumeAnalysisLevel > 2) {
+    LOG_DEBUG << "Volume analysis level " << FRun->FSettings.FVolumeAnalysisLevel << " out of range";
     return resInvalidConfiguration;
   }
-  const VolumeLevel& level = volumeLevels[FVolumeAnalysisLevel];
+  const VolumeLevel& level = volumeLevels[FRun->FSettings.FVolumeAnalysisLevel];
   // setOption takes any index and always answers resOK.
   (void)volumes.setOption(FileSystems::vaoSectorSet, level.sectorSet);
   (void)volumes.setOption(FileSystems::vaoDataArea, level.dataArea);
@@ -254,14 +228,14 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
         }
         continue;
       }
-      recoverableExtents(volume->fileSystemInfo(), *object, extents);
+      FRun->recoverableExtents(volume->fileSystemInfo(), *object, extents);
       if (extents.empty()) continue;
       files.push_back(FileSystemFile{extents.front().first, extentsHash(extents), object, v,
                                      static_cast<std::uint32_t>(files.size())});
     }
   }
   const auto extentsOf = [&](const FileSystemFile& file, DeviceRuns& out) {
-    return recoverableExtents(volumes.volume(file.FVolume)->fileSystemInfo(), *file.FObject, out);
+    return FRun->recoverableExtents(volumes.volume(file.FVolume)->fileSystemInfo(), *file.FObject, out);
   };
   // The live files take part also when only deleted ones are listed: a
   // deleted entry of a live file's data is that file's, or overwritten.
@@ -379,7 +353,7 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
   // (OutputBound.h, offerNamedFile): a file system of damaged entries can
   // name its data many times over, in pieces no duplicate test catches.
   // Files past the bound, in device order, are skipped.
-  std::uint64_t total = listFileSystemFiles(volumes, FDeletedFilesOnly, files);
+  std::uint64_t total = listFileSystemFiles(volumes, FRun->FSettings.FDeletedFilesOnly, files);
   DeviceRuns extents;
   LOG_DEBUG << "Handing over " << files.size() << " files of " << total << " bytes";
   const std::vector<std::string> labels = volumeLabels(view, volumes);
@@ -387,7 +361,7 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
   // Phase 3: the hand-over.
   for (const FileSystemFile& file : files) {
     const FileSystems::FileSystemInfo& fileSystem = volumes.volume(file.FVolume)->fileSystemInfo();
-    const std::uint64_t size = recoverableExtents(fileSystem, *file.FObject, extents);
+    const std::uint64_t size = FRun->recoverableExtents(fileSystem, *file.FObject, extents);
     RecoveredFileInfoImpl::Named named = namedFileInfo(*file.FObject, file.FVolume, fileSystem, labels[file.FVolume]);
     describeRelation(file, named);
     if (file.FOverwritten) named.State = rsOverwritten;
@@ -402,7 +376,7 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
     while (FPaused) {
       standInPause();
     }
-    updateProgress(phaseProgress(FCompletedBytes, total, 2 * phaseLength), scanProgressEnd);
+    updateProgress(phaseProgress(FRun->FCompletedBytes, total, 2 * phaseLength), scanProgressEnd);
     if (FCancelRequested) {
       LOG_DEBUG << "Cancel detected";
       return resCancelled;
@@ -414,7 +388,7 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
   while (FWriterThread->requestCount() > 0 && !stopRequested()) {
     FWriterThread->waitForCompleted(20);
     collectCompletedRequests();
-    updateProgress(phaseProgress(FCompletedBytes, total, 2 * phaseLength), scanProgressEnd);
+    updateProgress(phaseProgress(FRun->FCompletedBytes, total, 2 * phaseLength), scanProgressEnd);
   }
   if (stopRequested()) return stopResult();
   volumes.reset();
@@ -437,7 +411,7 @@ bool KorvexImpl::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns&
   std::unique_ptr<RecoveredFileInfo> info(new RecoveredFileInfo(record));
   if (FEventHandler.load() == nullptr) return false;
   // Not asked for: neither offered nor counted against the bound.
-  if (FNamedFiles && !FNamedFiles->wants(*info)) return false;
+  if (FRun->FNamedFiles && !FRun->FNamedFiles->wants(*info)) return false;
   // A record listed only has no data of its own to write, and takes nothing
   // from the bound.
   const bool listedOnly = info->isListedOnly();
@@ -450,7 +424,7 @@ bool KorvexImpl::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns&
     return false;
   }
   if (writer == nullptr) {
-    if (!listedOnly) FOutputBudget.giveBack(size);  // not written
+    if (!listedOnly) FRun->FOutputBudget.giveBack(size);  // not written
     return false;
   }
   if (listedOnly) {
@@ -500,7 +474,7 @@ EResult KorvexImpl::detectFileSystems(const char* identifier, std::int32_t* sure
   std::shared_ptr<Utils::BlockReader> reader(created);
 
   auto cache = std::make_shared<DeviceUtils::BlockReaderCacheNew>(reader, chunkSizeFor(reader->blockSize()));
-  cache->setMaxMemory(FCacheMemoryLimit);
+  cache->setMaxMemory(FSettings.FCacheMemoryLimit);
   cache->setIOLimit(FIOLimit);
   EResult result = resOK;
   {
