@@ -66,9 +66,10 @@ class WriterThread;
 // scan from one thread at a time. scan runs on the caller's thread and starts
 // one writer thread. cancelScan, pauseScan, resumeScan, setIOLimit, scanning,
 // setFileTypeEnabled, setFragmentedEnabled and setEventHandler may come from
-// other threads while a scan runs; none of them touches FRun, which only
-// the scan thread makes, reads and lets go. The read cache calls the two
-// handler operations on the scan thread or the writer thread.
+// other threads while a scan runs; none of them touches FRun, which the
+// scan thread makes before the read cache and the writer thread start and
+// lets go after both have stopped. The read cache calls the two handler
+// operations on the scan thread or the writer thread in between.
 class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::DefectHandler {
  public:
   // With no manager the engine creates the platform's one and deletes it.
@@ -238,12 +239,6 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   // FOverwritten; answers the bytes the files neither marked write.
   std::uint64_t listFileSystemFiles(FileSystems::VolumeAnalyzer& volumes, bool deletedOnly,
                                     std::vector<FileSystemFile>& files);
-  // What a named file is offered with (live or deleted as its entry says).
-  RecoveredFileInfoImpl::Named namedFileInfo(const FileSystems::VolumeObject& file, std::uint32_t volume,
-                                             const FileSystems::FileSystemInfo& fileSystem,
-                                             const std::string& label) const;
-  // Each volume's label, defused as a name.
-  static std::vector<std::string> volumeLabels(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes);
   // Offers one named file (owning the record) and queues it; true when queued.
   // A record listed only (RecoveredFileInfo::isListedOnly) is offered and
   // never queued; any other first counts against the bound (admitOutput)

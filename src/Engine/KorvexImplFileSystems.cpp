@@ -45,7 +45,6 @@ constexpr std::uint64_t phaseLength = 100000;
 constexpr std::uint64_t scanProgressEnd = 3 * phaseLength;
 constexpr std::uint32_t fileSystemPendingReserve = 16;
 constexpr std::uint32_t maxOutstandingFileSystemWrites = 5;
-constexpr std::uint64_t sectorSize = 512;
 
 // The layout analyzer's options per level: modes and search windows; the
 // sector analysers 1 to 5, 7, 8, 9 and 11 are switched on at every level,
@@ -302,31 +301,6 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
   });
 
   return total;
-}
-
-RecoveredFileInfoImpl::Named KorvexImpl::namedFileInfo(const FileSystems::VolumeObject& file, std::uint32_t volume,
-                                                       const FileSystems::FileSystemInfo& fileSystem,
-                                                       const std::string& label) const {
-  RecoveredFileInfoImpl::Named named;
-  named.FileSystem = FileSystems::fileSystemName(fileSystem.FileSystem);
-  named.Name = defusedName(file.name());
-  named.Path = folderPath(file);
-  named.VolumeLabel = label;
-  named.VolumeIndex = volume + 1;
-  named.State = file.isDeleted() ? rsDeleted : rsLive;
-  named.Modified = file.modifyTime();
-  named.Created = file.createTime();
-  named.Accessed = file.accessTime();
-  named.VolumeOffset = fileSystem.FirstSector * sectorSize;
-  return named;
-}
-
-std::vector<std::string> KorvexImpl::volumeLabels(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes) {
-  std::vector<std::string> labels(volumes.volumeCount());
-  for (unsigned v = 0; v < volumes.volumeCount(); ++v)
-    if (const FileSystems::FileSystemReader* reader = volumes.reader(v))
-      labels[v] = defusedName(reader->label(view).c_str());
-  return labels;
 }
 
 EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
