@@ -184,7 +184,6 @@ int main(int argc, char** argv) {
   Log::globalLevel = verbose ? Log::llDebug : Log::llWarning;
 
   VX::Korvex engine;
-  engine.setScanThreads(static_cast<std::uint32_t>(threads));
   // Set up as the application sets it up (the same function).
   VXApp::ScanOptions options;
   // The application's three file-system scans: (layout, volume) levels (1, 0), (1, 1), (2, 2).
@@ -195,6 +194,7 @@ int main(int argc, char** argv) {
   options.FReassembly = defrag;
   options.FReassemblyUnit = defragUnit;
   options.FCacheBytes = static_cast<std::uint32_t>(cacheMiB * 1024u * 1024u);
+  options.FThreads = static_cast<std::uint32_t>(threads);
   if (typesGiven) {
     std::set<std::string> known;
     for (std::uint32_t i = 0; i < engine.getFileTypeCount(); ++i) known.insert(VX::fileTypeName(engine.getFileType(i)));

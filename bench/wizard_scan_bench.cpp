@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
     controller.setSelectedDevice(image);
     controller.setScanMode(mode);
     if (!reassembly) controller.setFragmentedEnabled(false);
-    if (threads >= 0) controller.engine()->setScanThreads(static_cast<std::uint32_t>(threads));
+    if (threads >= 0) controller.setScanThreads(static_cast<std::uint32_t>(threads));
     controller.setFileSystemScanEnabled(fileSystems);
     controller.applyFileTypeSelection();
 

@@ -4,7 +4,6 @@
 #include "Engine/FileTypeFunctions.h"
 #include "Engine/Korvex.h"
 #include "Engine/RecoveredFileInfo.h"
-#include "Recovery/NamedFileFilter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,10 +32,6 @@ FoundFileHandler::FoundFileHandler(std::string folder, FoundFileNaming& naming, 
 
 FoundFileHandler::~FoundFileHandler() {
   if (FFolderFd >= 0) ::close(FFolderFd);
-}
-
-void FoundFileHandler::filterNamedFiles(const VX::Korvex& engine) {
-  FNamedFiles = std::make_unique<VXApp::NamedFileFilter>(engine);
 }
 
 std::uint64_t FoundFileHandler::filesInState(VX::ERecoveredState state) const {
@@ -91,7 +86,6 @@ void FoundFileHandler::keep(FoundFileRecord record) {
 
 bool FoundFileHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) {
   if (!FWritingStopped.empty() || FStopSignal != 0) return false;
-  if (FNamedFiles && info->isFileSystemRecognized() && !FNamedFiles->wants(*info)) return true;
   // A deleted entry whose clusters hold another file now is no good file; a
   // second name of one file's data is written once, under the other name.
   if (info->isListedOnly()) {

@@ -19,9 +19,6 @@
 namespace VX {
 class Korvex;
 }
-namespace VXApp {
-class NamedFileFilter;
-}
 
 namespace CommandLine {
 
@@ -51,9 +48,6 @@ class FoundFileHandler : public VX::EventHandler {
   FoundFileHandler(std::string folder, FoundFileNaming& naming, const std::atomic<int>& stopSignal);
   ~FoundFileHandler() override;
 
-  // Named files of a merged scan are taken only when the engine's choice of
-  // types asks for them (as the wizard takes them).
-  void filterNamedFiles(const VX::Korvex& engine);
   // Called with each progress event, on the scan thread.
   void setProgressListener(std::function<void(const ScanPosition&)> listener) { FProgress = std::move(listener); }
   // Called with each record as it is kept, on the scan thread: a report
@@ -106,7 +100,6 @@ class FoundFileHandler : public VX::EventHandler {
   std::string FFolder;
   FoundFileNaming& FNaming;
   const std::atomic<int>& FStopSignal;
-  std::unique_ptr<VXApp::NamedFileFilter> FNamedFiles;
   const VX::Korvex* FEngine = nullptr;
   std::function<void(const ScanPosition&)> FProgress;
   std::function<void(const FoundFileRecord&)> FRecordListener;

@@ -17,6 +17,7 @@ VXApp::ScanOptions scanOptionsOf(const VX::Korvex& engine, const RecoverOptions&
                                                                               : VXApp::lsWhenNeeded;
   scan.FReassembly = options.FReassembly;
   scan.FCacheBytes = options.FCacheMiB * 1024u * 1024u;
+  scan.FThreads = options.FThreads;
   if (!options.FTypes.empty()) {
     std::map<std::string, VX::EFileType> known;
     for (std::uint32_t i = 0; i < engine.getFileTypeCount(); ++i)

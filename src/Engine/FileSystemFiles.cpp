@@ -1,8 +1,15 @@
 #include "Engine/FileSystemFiles.h"
 
+#include "FileSystems/FileSystemInfo.h"
+#include "FileSystems/FileSystemReader.h"
+#include "FileSystems/Volume/VolumeAnalyzer.h"
+
 namespace VX {
 
 namespace {
+
+// The unit of a file system's first sector.
+constexpr std::uint64_t volumeSectorBytes = 512;
 
 std::uint64_t mixed(std::uint64_t value) {
   value ^= value >> 30;
@@ -43,6 +50,30 @@ std::string namedPath(const FileSystems::VolumeObject& file) { return folderPath
 void describeRelation(const FileSystemFile& file, RecoveredFileInfoImpl::Named& named) {
   named.Relation = file.FRelated != nullptr ? file.FRelation : relNone;
   named.RelatedName = file.FRelated != nullptr ? namedPath(*file.FRelated) : std::string();
+}
+
+RecoveredFileInfoImpl::Named namedFileInfo(const FileSystems::VolumeObject& file, std::uint32_t volume,
+                                           const FileSystems::FileSystemInfo& fileSystem, const std::string& label) {
+  RecoveredFileInfoImpl::Named named;
+  named.FileSystem = FileSystems::fileSystemName(fileSystem.FileSystem);
+  named.Name = defusedName(file.name());
+  named.Path = folderPath(file);
+  named.VolumeLabel = label;
+  named.VolumeIndex = volume + 1;
+  named.State = file.isDeleted() ? rsDeleted : rsLive;
+  named.Modified = file.modifyTime();
+  named.Created = file.createTime();
+  named.Accessed = file.accessTime();
+  named.VolumeOffset = fileSystem.FirstSector * volumeSectorBytes;
+  return named;
+}
+
+std::vector<std::string> volumeLabels(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes) {
+  std::vector<std::string> labels(volumes.volumeCount());
+  for (unsigned v = 0; v < volumes.volumeCount(); ++v)
+    if (const FileSystems::FileSystemReader* reader = volumes.reader(v))
+      labels[v] = defusedName(reader->label(view).c_str());
+  return labels;
 }
 
 }  // namespace VX

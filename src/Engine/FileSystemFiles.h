@@ -16,6 +16,14 @@
 #include <utility>
 #include <vector>
 
+namespace FileSystems {
+struct FileSystemInfo;
+class VolumeAnalyzer;
+}
+namespace Utils {
+class DataView;
+}
+
 namespace VX {
 
 using DeviceRuns = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
@@ -58,6 +66,12 @@ std::string namedPath(const FileSystems::VolumeObject& file);
 
 // The file's relation and the other file's path and name, for its record.
 void describeRelation(const FileSystemFile& file, RecoveredFileInfoImpl::Named& named);
+
+// What a named file is offered with (live or deleted as its entry says).
+RecoveredFileInfoImpl::Named namedFileInfo(const FileSystems::VolumeObject& file, std::uint32_t volume,
+                                           const FileSystems::FileSystemInfo& fileSystem, const std::string& label);
+// Each volume's label, defused as a name.
+std::vector<std::string> volumeLabels(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes);
 
 // Entries whose data is the very same bytes (a damaged or hostile folder of
 // 20,000 entries naming one file, a second live entry on the same clusters,

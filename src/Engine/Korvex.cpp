@@ -76,6 +76,8 @@ EResult Korvex::setFullLayoutSearchWhenNeeded(bool enabled, std::uint32_t second
 }
 EResult Korvex::setMergedScan(bool enabled) { return FImpl->setMergedScan(enabled); }
 bool Korvex::isMergedScan() const { return FImpl->isMergedScan(); }
+EResult Korvex::setNamedFileFilter(bool enabled) { return FImpl->setNamedFileFilter(enabled); }
+bool Korvex::isNamedFileFilter() const { return FImpl->isNamedFileFilter(); }
 
 std::vector<UnreadableRange> Korvex::getUnreadableRanges() const { return FImpl->getUnreadableRanges(); }
 bool Korvex::touchesUnreadable(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& byteRuns) const {

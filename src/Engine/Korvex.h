@@ -155,6 +155,11 @@ class Korvex {
   // carved or rebuilt files. resBusy while scanning.
   ErrorCodes::EResult setMergedScan(bool enabled);
   bool isMergedScan() const;
+  // Off by default. On, a merged scan offers only the named files the type
+  // choice asks for (NamedFileFilter), read as the scan begins. resBusy
+  // while scanning.
+  ErrorCodes::EResult setNamedFileFilter(bool enabled);
+  bool isNamedFileFilter() const;
 
   // The sectors the last scan could not read, each range once, ascending, in
   // the device's blocks, with the recovered files whose data they touch

@@ -15,6 +15,7 @@
 #include "Engine/Device.h"
 #include "Engine/EventHandler.h"
 #include "Engine/FileWriter.h"
+#include "Engine/MergedScan.h"
 #include "Engine/RecoveredFileInfo.h"
 #include "Engine/RecoveredFileInfoImpl.h"
 #include "Engine/ScanDataView.h"
@@ -25,13 +26,10 @@
 #include "Foundation/MutexLock.h"
 #include "Foundation/SaturatingMath.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <bit>
 #include <exception>
 #include <limits>
-#include <thread>
 
 namespace VX {
 
@@ -52,12 +50,6 @@ constexpr std::uint32_t maxOutstandingWrites = 5;
 constexpr std::uint64_t openFileKeptBehind = 0x4000000;
 // Reassembly's step when the device says nothing smaller.
 constexpr std::uint32_t defaultReassemblyUnit = 0x4000;
-// The most cache a file-system scan takes, whatever the limit. It reads its
-// tables and folders and then its files in device order, each chunk about
-// once: more cache only keeps chunks it will not read again (on a dense
-// volume the limit's worth, on top of the volume's model of every file).
-constexpr std::uint32_t fileSystemScanCacheLimit = 0x2000000;
-constexpr std::uint32_t fileSystemScanCacheChunks = 8;
 
 // The bytes the device really holds. Its block count rounds a partial last
 // block up (an image file of 3,000 bytes reads as six blocks of 512): the
@@ -97,7 +89,11 @@ const Devices::Device* KorvexImpl::wrappedDevice(const Device& device) {
 EResult KorvexImpl::scan(Device* device) {
   bool idle = false;
   if (!FScanInProgress.compare_exchange_strong(idle, true)) return resBusy;
+  // The run's own state, from the options as they are now; gone when it
+  // returns, so nothing of this run reaches the next.
+  FRun = std::make_unique<Scan>(FSettings);
   const EResult result = runScan(device);
+  FRun.reset();
   FScanInProgress = false;
   return result;
 }
@@ -117,6 +113,9 @@ EResult KorvexImpl::runScan(Device* device) {
   if (created == nullptr) return resInternalError;  // "success" without a reader is no success
 
   std::shared_ptr<Utils::BlockReader> deviceReader(created);
+  const ScanSettings& settings = FRun->FSettings;
+  if (settings.FScanMode == 0 && settings.FMergedScan && settings.FNamedFileFilter)
+    FRun->FNamedFiles.emplace(FFileTypes, [this](EFileType type) { return isFileTypeEnabled(type); });
   FPaused = false;
   FCancelRequested = false;
   FFailed = false;
@@ -124,26 +123,27 @@ EResult KorvexImpl::runScan(Device* device) {
 
   // One map of bad sectors for the whole scan, under every pass: a sector
   // that failed is zeros from then on and is not read again.
-  FBadSectors = std::make_shared<Utils::BadSectorMap>();
-  FUnreadable.begin(FBadSectors, device->blockSize());
+  FRun->FBadSectors = std::make_shared<Utils::BadSectorMap>();
+  FUnreadable.begin(FRun->FBadSectors, device->blockSize());
   {
     Threads::MutexLock lock(FBadSectorMapMutex);
     FBadSectorMapReport = {};
   }
   if (device->deviceClass() == dcVirtual) readCopiedBadSectors(*device);
-  auto rescue = std::make_shared<Utils::RescueBlockReader>(deviceReader, FBadSectors);
+  auto rescue = std::make_shared<Utils::RescueBlockReader>(deviceReader, FRun->FBadSectors);
   rescue->setStopCheck([this] { return FCancelRequested.load(); });
   rescue->setWholeReadsWhileSound(true);
   std::shared_ptr<Utils::BlockReader> reader = rescue;
-  FBaseOffset = 0;
-  if (scanRangeSet()) {
-    FBaseOffset = FNativeBeginBlock * device->blockSize();
-    reader = std::make_shared<ScanRangeReader>(rescue, FVirtualBlockSize, FNativeBeginBlock, FNativeEndBlock);
+  FRun->FBaseOffset = 0;
+  if (settings.scanRangeSet()) {
+    FRun->FBaseOffset = settings.FNativeBeginBlock * device->blockSize();
+    reader = std::make_shared<ScanRangeReader>(rescue, settings.FVirtualBlockSize, settings.FNativeBeginBlock,
+                                               settings.FNativeEndBlock);
   }
 
   auto cache = std::make_shared<DeviceUtils::BlockReaderCacheNew>(reader, chunkSizeFor(reader->blockSize()));
   FBlockSize = cache->blockSize();
-  cache->setMaxMemory(FScanMode != 0 ? fileSystemCacheLimit(*cache) : FCacheMemoryLimit);
+  cache->setMaxMemory(settings.FScanMode != 0 ? FRun->fileSystemCacheLimit(*cache) : settings.FCacheMemoryLimit);
   cache->setIOLimit(FIOLimit);
   cache->setMaxReadAheadBytes(cacheReadAhead);
   cache->setReadCompletionHandler(this);
@@ -152,24 +152,24 @@ EResult KorvexImpl::runScan(Device* device) {
 
   {
     Threads::MutexLock lock(FWriterMutex);
-    FWriterThread = new WriterThread(cache, FBaseOffset);
+    FWriterThread = new WriterThread(cache, FRun->FBaseOffset);
   }
-  FCompletedBytes = 0;
+  FRun->FCompletedBytes = 0;
 
   auto view = std::make_shared<ScanDataView>(cache);
   const std::uint64_t deviceLength = deviceByteLength(*device);
-  FViewSize = std::min(view->byteSize(), deviceLength > FBaseOffset ? deviceLength - FBaseOffset : 0);
-  FOutputBudget = OutputBudget(FViewSize);
+  FRun->FViewSize = std::min(view->byteSize(), deviceLength > FRun->FBaseOffset ? deviceLength - FRun->FBaseOffset : 0);
+  FRun->FOutputBudget = OutputBudget(FRun->FViewSize);
   setLostFolderNote({});
   setHandles(cache, view);
 
   EResult result = resInternalError;
   try {
     FProgressOffset = 0;
-    if (FScanMode != 0)
+    if (settings.FScanMode != 0)
       result = doFileSystemScan(*view);
     else
-      result = FMergedScan ? doMergedScan(*view, *cache) : doContentScan(*view, *cache);
+      result = settings.FMergedScan ? doMergedScan(*view, *cache) : doContentScan(*view, *cache);
   } catch (const std::exception& e) {
     LOG_ERROR << "Scan ended by an exception: " << e.what();
   } catch (...) {
@@ -191,6 +191,8 @@ EResult KorvexImpl::runScan(Device* device) {
   tellNewDefects();
   finishOutputBound();
   (void)FContentAnalyzer.endScan();  // resInactive when a skip or a failed begin ended it already
+  // A merged scan's named data is its own: the next scan knows none.
+  (void)FContentAnalyzer.setKnownFileData(nullptr);
 
   FWriterThread->terminate();
   FWriterThread->join();
@@ -205,11 +207,12 @@ EResult KorvexImpl::runScan(Device* device) {
   rescue.reset();
   deviceReader.reset();
 
-  FVirtualBlockSize = 0;
-  FNativeBeginBlock = 0;
-  FNativeEndBlock = 0;
-  FSectorBeginOffset = 0;
-  FSectorEndOffset = 0;
+  // The range and the sector offsets were for this scan only.
+  FSettings.FVirtualBlockSize = 0;
+  FSettings.FNativeBeginBlock = 0;
+  FSettings.FNativeEndBlock = 0;
+  FSettings.FSectorBeginOffset = 0;
+  FSettings.FSectorEndOffset = 0;
   FPaused = false;
   FCancelRequested = false;
   FFailed = false;
@@ -225,14 +228,14 @@ void KorvexImpl::readCopiedBadSectors(const Device& image) {
   BadSectorMapReport report;
   report.path = Utils::badSectorFilePath(image.fileName());
   Utils::BadSectorMapVerdict verdict = Utils::readBadSectorFile(report.path, image.fileName(), image.beginOffset(),
-                                                                image.blockSize(), image.blockCount(), *FBadSectors);
+                                                                image.blockSize(), image.blockCount(), *FRun->FBadSectors);
   report.use = verdict.use;
   report.detail = std::move(verdict.detail);
   if (report.refused())
     LOG_WARNING << "Bad-sector map " << report.path << " not used: " << report.detail
                 << "; the image is read as it is";
   else if (report.use == Utils::EBadSectorMapUse::used)
-    LOG_INFO << "Bad-sector map " << report.path << " used: " << FBadSectors->sectorCount() << " sectors";
+    LOG_INFO << "Bad-sector map " << report.path << " used: " << FRun->FBadSectors->sectorCount() << " sectors";
   Threads::MutexLock lock(FBadSectorMapMutex);
   FBadSectorMapReport = std::move(report);
 }
@@ -243,8 +246,8 @@ BadSectorMapReport KorvexImpl::badSectorMapReport() const {
 }
 
 void KorvexImpl::tellNewDefects() {
-  if (FBadSectors == nullptr) return;
-  for (Utils::BadSectorMap::Range range : FBadSectors->takeNew()) {
+  if (FRun == nullptr || FRun->FBadSectors == nullptr) return;
+  for (Utils::BadSectorMap::Range range : FRun->FBadSectors->takeNew()) {
     while (range.count != 0) {
       const auto count = static_cast<std::uint32_t>(
           std::min<std::uint64_t>(range.count, std::numeric_limits<std::uint32_t>::max()));
@@ -272,40 +275,41 @@ void KorvexImpl::deliverCacheReports(DeviceUtils::BlockReaderCacheNew& cache) {
 bool KorvexImpl::fixScanParameters(Device* device) {
   const std::uint32_t nativeBlockSize = device->blockSize();
   const std::uint64_t blockCount = device->blockCount();
-  if (scanRangeSet()) {
-    if (FVirtualBlockSize % nativeBlockSize != 0) {
-      LOG_DEBUG << "Virtual block size " << FVirtualBlockSize << " not a multiple of native block size "
+  ScanSettings& settings = FRun->FSettings;
+  if (settings.scanRangeSet()) {
+    if (settings.FVirtualBlockSize % nativeBlockSize != 0) {
+      LOG_DEBUG << "Virtual block size " << settings.FVirtualBlockSize << " not a multiple of native block size "
                 << nativeBlockSize;
       return false;
     }
-    if (FNativeBeginBlock >= blockCount) {
-      LOG_DEBUG << "Native begin block " << FNativeBeginBlock << " outside valid range [0, " << blockCount << ">";
+    if (settings.FNativeBeginBlock >= blockCount) {
+      LOG_DEBUG << "Native begin block " << settings.FNativeBeginBlock << " outside valid range [0, " << blockCount << ">";
       return false;
     }
     // The range is counted in device blocks, the virtual block size in bytes:
     // a virtual block spans this many device blocks.
-    const std::uint64_t blocksPerVirtualBlock = FVirtualBlockSize / nativeBlockSize;
-    if (FNativeEndBlock == 0) {
-      FNativeEndBlock = blockCount - blockCount % blocksPerVirtualBlock;
-    } else if ((FNativeEndBlock - FNativeBeginBlock) % blocksPerVirtualBlock != 0) {
-      LOG_DEBUG << "Native block count " << (FNativeEndBlock - FNativeBeginBlock)
-                << " not a multiple of virtual block size " << FVirtualBlockSize;
+    const std::uint64_t blocksPerVirtualBlock = settings.FVirtualBlockSize / nativeBlockSize;
+    if (settings.FNativeEndBlock == 0) {
+      settings.FNativeEndBlock = blockCount - blockCount % blocksPerVirtualBlock;
+    } else if ((settings.FNativeEndBlock - settings.FNativeBeginBlock) % blocksPerVirtualBlock != 0) {
+      LOG_DEBUG << "Native block count " << (settings.FNativeEndBlock - settings.FNativeBeginBlock)
+                << " not a multiple of virtual block size " << settings.FVirtualBlockSize;
       return false;
     }
-    if (FNativeEndBlock > blockCount) {
-      LOG_DEBUG << "Native end block " << FNativeEndBlock << " larger than block count " << blockCount;
+    if (settings.FNativeEndBlock > blockCount) {
+      LOG_DEBUG << "Native end block " << settings.FNativeEndBlock << " larger than block count " << blockCount;
       return false;
     }
-    if (FNativeEndBlock <= FNativeBeginBlock) {
-      LOG_DEBUG << "Device of " << blockCount << " blocks holds no virtual block of " << FVirtualBlockSize
+    if (settings.FNativeEndBlock <= settings.FNativeBeginBlock) {
+      LOG_DEBUG << "Device of " << blockCount << " blocks holds no virtual block of " << settings.FVirtualBlockSize
                 << " bytes";
       return false;
     }
   }
-  if (FSectorBeginOffset == 0 && FSectorEndOffset == 0) FSectorEndOffset = 1;
-  const std::uint32_t scanBlockSize = FVirtualBlockSize != 0 ? FVirtualBlockSize : nativeBlockSize;
-  if (FSectorEndOffset > scanBlockSize) {
-    LOG_DEBUG << "Sector end offset " << FSectorEndOffset << " larger than block size " << scanBlockSize;
+  if (settings.FSectorBeginOffset == 0 && settings.FSectorEndOffset == 0) settings.FSectorEndOffset = 1;
+  const std::uint32_t scanBlockSize = settings.FVirtualBlockSize != 0 ? settings.FVirtualBlockSize : nativeBlockSize;
+  if (settings.FSectorEndOffset > scanBlockSize) {
+    LOG_DEBUG << "Sector end offset " << settings.FSectorEndOffset << " larger than block size " << scanBlockSize;
     return false;
   }
   return true;
@@ -314,14 +318,14 @@ bool KorvexImpl::fixScanParameters(Device* device) {
 EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache) {
   // The stop flags were cleared when the scan began; clearing them again here
   // could lose a cancel that arrived meanwhile.
-  if (const EResult set = FContentAnalyzer.setScanRecognizedData(FContentOverlapping); set != resOK) return set;
+  if (const EResult set = FContentAnalyzer.setScanRecognizedData(FRun->FSettings.FContentOverlapping); set != resOK) return set;
   for (unsigned i = 0; i < FContentAnalyzer.contentTypeCount(); ++i) {
     ContentRecognition::ContentType* type = FContentAnalyzer.contentType(i);
     bool enabled = false;
     for (unsigned j = 0; j < type->fileTypeCount() && !enabled; ++j) enabled = isFileTypeEnabled(type->fileType(j));
     type->setEnabled(enabled);
   }
-  if (const EResult set = FContentAnalyzer.setThreads(scanThreadCount(), workerViewMaker(false), workerViewMaker(true));
+  if (const EResult set = FContentAnalyzer.setThreads(FRun->threadCount(), workerViewMaker(false), workerViewMaker(true));
       set != resOK)
     return set;
   // The types and threads are set first: the unit may be inferred from a
@@ -331,9 +335,9 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
   }
   if (const EResult set = FContentAnalyzer.setDefragEnabled(FFragmentedEnabled); set != resOK) return set;
   const EResult begun =
-      FContentAnalyzer.beginScan(view, 0, view.blockCount(), FSectorBeginOffset, FSectorEndOffset);
+      FContentAnalyzer.beginScan(view, 0, view.blockCount(), FRun->FSettings.FSectorBeginOffset, FRun->FSettings.FSectorEndOffset);
   if (begun != resOK) return begun;
-  FAnalysisBase = 0;
+  FRun->FAnalysisBase = 0;
   const std::uint64_t end = FContentAnalyzer.endProgress();
 
   {
@@ -353,7 +357,7 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
     // before the analysis gets there: what was read already is analysed, and
     // the analysis ends at the first data it cannot read.
     if (finished || FContentAnalyzer.isFinished() || FCancelRequested) return stopRequested() ? stopResult() : resOK;
-    const std::uint64_t position = FAnalysisBase + FContentAnalyzer.currentProgress();
+    const std::uint64_t position = FRun->FAnalysisBase + FContentAnalyzer.currentProgress();
     if (position >= FCurrentProgress + progressStep) updateProgress(position, end);
     if (FPaused) {
       FContentAnalyzer.holdWorkers(true);
@@ -367,17 +371,17 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
     // will not be read again, and the cache reuses their memory. A named
     // file is offered behind the scan (merged scan): its chunks stay until
     // then, or the writer reads them again.
-    const std::uint64_t scanPosition = FAnalysisBase + FContentAnalyzer.currentProgress();
+    const std::uint64_t scanPosition = FRun->FAnalysisBase + FContentAnalyzer.currentProgress();
     const std::uint64_t keptFrom = scanPosition > openFileKeptBehind ? scanPosition - openFileKeptBehind : 0;
     std::uint64_t needed = FContentAnalyzer.firstOffsetStillNeeded();
-    if (FMerge != nullptr) needed = std::min(needed, nextNamedFileStart());
+    if (FRun->FMerge != nullptr) needed = std::min(needed, FRun->FMerge->nextStart(FRun->FBaseOffset));
     cache.setReadPosition(std::max(needed, keptFrom));
     cache.setScanPosition(scanPosition);
     // The analysis stops at data it cannot read; a bad range of the device
     // must not cost the rest of it, so the analysis starts again behind it.
     if (stepped == resDataViewError && !stopRequested()) stepped = skipUnreadable(view, finished);
     if (stepped != resOK) {
-      keepOpenFiles(FAnalysisBase + FContentAnalyzer.currentProgress());
+      keepOpenFiles(FRun->FAnalysisBase + FContentAnalyzer.currentProgress());
       return stepped;
     }
     collectCompletedRequests();
@@ -392,30 +396,9 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
         Threads::MutexLock lock(FProgressMutex);
         FForceReport = true;
       }
-      updateProgress(finished ? end : FAnalysisBase + FContentAnalyzer.currentProgress(), end);
+      updateProgress(finished ? end : FRun->FAnalysisBase + FContentAnalyzer.currentProgress(), end);
     }
   }
-}
-
-std::uint32_t KorvexImpl::fileSystemCacheLimit(const DeviceUtils::BlockReaderCacheNew& cache) const {
-  const std::uint64_t chunks = std::uint64_t{cache.chunkSize()} * fileSystemScanCacheChunks;
-  const std::uint64_t cap = std::max<std::uint64_t>(fileSystemScanCacheLimit, chunks);
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(FCacheMemoryLimit, cap));
-}
-
-std::uint32_t KorvexImpl::scanThreadCount() const {
-  // A setting beyond any machine's cores would only cost memory and threads.
-  constexpr std::uint32_t kMostThreads = 64;
-  std::uint32_t count = FScanThreads;
-  if (count == 0) {
-    // The processors this process may run on (taskset, a container's share),
-    // not all the machine has.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof(allowed), &allowed) == 0) count = static_cast<std::uint32_t>(CPU_COUNT(&allowed));
-    if (count == 0) count = std::max(1u, std::thread::hardware_concurrency());
-  }
-  return std::min(count, kMostThreads);
 }
 
 ContentRecognition::ContentAnalyzer::ThreadViewMaker KorvexImpl::workerViewMaker(bool presentOnly) {
@@ -439,7 +422,7 @@ std::uint32_t KorvexImpl::chooseReassemblyUnit(Utils::DataView& view) {
   // multiples of the default and keep its fewer trials.
   // Where no file system says, the files' own alignment does (a raw image,
   // a card whose boot sectors are lost).
-  std::uint32_t unit = FReassemblyUnit;
+  std::uint32_t unit = FRun->FSettings.FReassemblyUnit;
   if (!std::has_single_bit(unit)) {
     unit = defaultReassemblyUnit;
     if (const auto cluster = FileSystems::firstVolumeClusterSize(view)) {
@@ -454,9 +437,9 @@ std::uint32_t KorvexImpl::chooseReassemblyUnit(Utils::DataView& view) {
 }
 
 void KorvexImpl::takeRecognizedFiles() {
-  ContentRecognition::RecognizedFile& file = FRecognizedFile;
+  ContentRecognition::RecognizedFile& file = FRun->FRecognizedFile;
   while (FContentAnalyzer.popRecognizedFile(file)) {
-    if (FMerge != nullptr) {
+    if (FRun->FMerge != nullptr) {
       mergeRecognizedFile(file);
       continue;
     }
@@ -468,7 +451,7 @@ void KorvexImpl::takeRecognizedFiles() {
     // scan read those bytes already. Only a cancel abandons them.
     if (!FCancelRequested && FEventHandler.load() != nullptr) handleRecognizedFile(file);
   }
-  if (FMerge != nullptr) offerNamedFilesBefore(FAnalysisBase + FContentAnalyzer.currentProgress());
+  if (FRun->FMerge != nullptr) offerNamedFilesBefore(FRun->FAnalysisBase + FContentAnalyzer.currentProgress());
 }
 
 void KorvexImpl::keepOpenFiles(std::uint64_t end) {
@@ -481,7 +464,7 @@ EResult KorvexImpl::skipUnreadable(Utils::DataView& view, bool& finished) {
   const std::uint64_t size = view.byteSize();
   const std::uint64_t blockSize = view.blockSize();
   const std::uint64_t chunk = std::max<std::uint64_t>(view.segmentLength(), blockSize);
-  const std::uint64_t failedAt = FAnalysisBase + FContentAnalyzer.currentProgress();
+  const std::uint64_t failedAt = FRun->FAnalysisBase + FContentAnalyzer.currentProgress();
   keepOpenFiles(failedAt);
   (void)FContentAnalyzer.endScan();  // resInactive when the analysis ended already
   // Reads fail chunk by chunk: the next chunk that answers is where the
@@ -502,8 +485,8 @@ EResult KorvexImpl::skipUnreadable(Utils::DataView& view, bool& finished) {
     return resOK;
   }
   const EResult begun =
-      FContentAnalyzer.beginScan(view, next / blockSize, view.blockCount(), FSectorBeginOffset, FSectorEndOffset);
-  FAnalysisBase = next / blockSize * blockSize;
+      FContentAnalyzer.beginScan(view, next / blockSize, view.blockCount(), FRun->FSettings.FSectorBeginOffset, FRun->FSettings.FSectorEndOffset);
+  FRun->FAnalysisBase = next / blockSize * blockSize;
   return begun;
 }
 
@@ -515,9 +498,9 @@ void KorvexImpl::handleRecognizedFile(const ContentRecognition::RecognizedFile& 
   std::uint64_t size = 0;
   for (const Utils::Extent& extent : file.extents) {
     const std::uint64_t begin = extent.begin();
-    const std::uint64_t end = std::min(extent.end(), FViewSize);
+    const std::uint64_t end = std::min(extent.end(), FRun->FViewSize);
     if (begin >= end) continue;
-    extents.emplace_back(begin + FBaseOffset, end - begin);
+    extents.emplace_back(begin + FRun->FBaseOffset, end - begin);
     size += end - begin;
   }
   if (size == 0) {
@@ -534,7 +517,7 @@ void KorvexImpl::handleRecognizedFile(const ContentRecognition::RecognizedFile& 
     return;
   }
   if (writer == nullptr) {
-    FOutputBudget.giveBack(size);  // not written
+    FRun->FOutputBudget.giveBack(size);  // not written
     return;
   }
   FUnreadable.noteFile(extents, {});

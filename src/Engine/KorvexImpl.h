@@ -5,9 +5,11 @@
 #include "BlockIO/ReadCompletionHandler.h"
 #include "ContentAnalysis/ContentAnalyzer.h"
 #include "Engine/EngineTypes.h"
+#include "Engine/MergeLedger.h"
 #include "Engine/OutputBound.h"
 #include "Engine/ReassemblyFormats.h"
 #include "Engine/RecoveredFileInfoImpl.h"
+#include "Engine/Scan.h"
 #include "Engine/UnreadableReport.h"
 #include "FileSystems/Volume/LostFolderBudget.h"
 #include "Foundation/ErrorCodes.h"
@@ -51,21 +53,23 @@ class Device;
 class EventHandler;
 class LogicalDevice;
 struct FileSystemFile;
-class MergedScan;
 class PhysicalDevice;
 class ScanDataView;
 class VirtualDevice;
 class WriterThread;
 
 // Everything behind the engine facade: device lists, file-type selection,
-// scan options and the scan itself.
+// the options the next scan is built from (FSettings), the running scan's
+// state (FRun, a Scan of its own) and the last finished scan's reports.
 //
 // Threads: the application calls the setters, the device-list operations and
 // scan from one thread at a time. scan runs on the caller's thread and starts
 // one writer thread. cancelScan, pauseScan, resumeScan, setIOLimit, scanning,
 // setFileTypeEnabled, setFragmentedEnabled and setEventHandler may come from
-// other threads while a scan runs. The read cache calls the two handler
-// operations on the scan thread or the writer thread.
+// other threads while a scan runs; none of them touches FRun, which the
+// scan thread makes before the read cache and the writer thread start and
+// lets go after both have stopped. The read cache calls the two handler
+// operations on the scan thread or the writer thread in between.
 class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::DefectHandler {
  public:
   // With no manager the engine creates the platform's one and deletes it.
@@ -111,9 +115,9 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   void setFileTypeEnabled(EFileType type, bool enabled);
   void setFragmentedEnabled(bool enabled) { FFragmentedEnabled = enabled; }
   bool isFragmentedEnabled() const { return FFragmentedEnabled; }
-  void setReassemblyUnit(std::uint32_t bytes) { FReassemblyUnit = bytes; }
-  void setScanThreads(std::uint32_t count) { FScanThreads = count; }
-  std::uint32_t scanThreads() const { return FScanThreads; }
+  void setReassemblyUnit(std::uint32_t bytes) { FSettings.FReassemblyUnit = bytes; }
+  void setScanThreads(std::uint32_t count) { FSettings.FScanThreads = count; }
+  std::uint32_t scanThreads() const { return FSettings.FScanThreads; }
   void setEventHandler(EventHandler* handler) { FEventHandler = handler; }
   EventHandler* getEventHandler() const { return FEventHandler; }
 
@@ -133,7 +137,7 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   // Options; the setters refuse with resBusy while scanning and change nothing
   // when they refuse.
   ErrorCodes::EResult setCacheMemoryLimit(std::uint32_t bytes);
-  std::uint32_t getCacheMemoryLimit() const { return FCacheMemoryLimit; }
+  std::uint32_t getCacheMemoryLimit() const { return FSettings.FCacheMemoryLimit; }
   ErrorCodes::EResult setIOLimit(std::uint32_t limit);
   std::uint32_t getIOLimit() const { return FIOLimit; }
   ErrorCodes::EResult setScanRange(std::uint32_t virtualBlockSize, std::uint64_t nativeBeginBlock,
@@ -146,7 +150,9 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   ErrorCodes::EResult setVolumeAnalysisLevel(std::uint32_t level);
   ErrorCodes::EResult setFullLayoutSearchWhenNeeded(bool enabled, std::uint32_t seconds);
   ErrorCodes::EResult setMergedScan(bool enabled);
-  bool isMergedScan() const { return FMergedScan; }
+  bool isMergedScan() const { return FSettings.FMergedScan; }
+  ErrorCodes::EResult setNamedFileFilter(bool enabled);
+  bool isNamedFileFilter() const { return FSettings.FNamedFileFilter; }
 
   // Counts the file systems on a device outside any scan, by a quick layout
   // analysis of its first sector and what it points to: those made from a
@@ -157,7 +163,7 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   void handleReadCompletion(std::uint64_t firstBlock, std::uint32_t blockCount) override;
   void handleDefect(ErrorCodes::EResult result, std::uint64_t firstBlock, std::uint32_t blockCount) override;
 
-  // FCacheMemoryLimit, FIOLimit, FCurrentProgress, FCurrentProgressEnd.
+  // The cache limit, FIOLimit, FCurrentProgress, FCurrentProgressEnd.
   void log(Log::ObjectLogger& logger) const;
 
   // The last scan's unreadable sectors with the files they touch (see
@@ -172,20 +178,12 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
  private:
   void construct(Devices::DeviceManager* deviceManager);
   void clearDeviceLists();
-  bool scanRangeSet() const { return FVirtualBlockSize != 0 || FNativeBeginBlock != 0 || FNativeEndBlock != 0; }
   void setHandles(std::shared_ptr<DeviceUtils::BlockReaderCacheNew> cache, std::shared_ptr<ScanDataView> view);
 
   // The scan driver.
   [[nodiscard]] bool fixScanParameters(Device* device);
   ErrorCodes::EResult runScan(Device* device);
-  ErrorCodes::EResult runScanBody(Utils::DataView& view);
   ErrorCodes::EResult doContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache);
-  // Offers every file the analysis has found so far.
-  // The cache a file-system scan or pass takes: the limit, but no more than
-  // it can use.
-  std::uint32_t fileSystemCacheLimit(const DeviceUtils::BlockReaderCacheNew& cache) const;
-  // The threads this content scan uses (see Korvex::setScanThreads).
-  std::uint32_t scanThreadCount() const;
   // Makes the views of the scan's worker threads: siblings of the scan view;
   // presentOnly: ones that serve only what the cache holds, for the threads
   // that work ahead of the scan and must not read the device for it (a
@@ -207,18 +205,31 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   // Ends the failed analysis and begins it again at the first readable data
   // after the position it failed at; sets finished when none is left.
   ErrorCodes::EResult skipUnreadable(Utils::DataView& view, bool& finished);
-  // The merged scan (Korvex::setMergedScan): the file systems first, then
-  // the content scan, whose found files go through mergeRecognizedFile.
+  // The merged scan (Korvex::setMergedScan) in its steps: the file systems
+  // first, their named files taken (takeNamedFiles), the content pass
+  // (doContentScan), whose found files go through mergeRecognizedFile
+  // and which hands the named files over behind it, then the files the
+  // ledger judged (offerJudgedFiles).
   ErrorCodes::EResult doMergedScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache);
+  // Sorts the volumes' named files into FRun->FMerge.
+  void takeNamedFiles(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes);
+  // The families of the types the content scan looks for.
+  std::set<std::string> enabledTypeFamilies() const;
+  // After the content pass: the entries as the ledger judged them, the
+  // second names of one file's data, and the content files held for entries
+  // that were not theirs.
+  void offerJudgedFiles();
+  void offerLedgerEntries(const std::vector<MergeLedger::Verdict>& verdicts);
+  void offerSecondNames(const std::vector<bool>& overwritten);
+  void offerUnclaimedFiles(const std::vector<std::size_t>& unclaimed);
+  // Lets the writer catch up to a few files outstanding (merged scan).
+  void waitForMergedWrites();
   // One file the content scan found in a merged scan: dropped (a named
   // file's data), held for a named entry, or offered.
   void mergeRecognizedFile(const ContentRecognition::RecognizedFile& file);
   // Offers the named files taken on the file systems' word whose data the
   // content scan has passed (view offset; all of them for ~0).
   void offerNamedFilesBefore(std::uint64_t position);
-  // The view offset of the next named file still to be offered (~0 when
-  // none): the cache keeps its chunks for the writer until then.
-  std::uint64_t nextNamedFileStart() const;
   // The file-system scan: layout analysis, volume analysis, hand-over of
   // every file with data in device order (progress 0 to 300000).
   ErrorCodes::EResult doFileSystemScan(Utils::DataView& view);
@@ -236,22 +247,12 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   // FOverwritten; answers the bytes the files neither marked write.
   std::uint64_t listFileSystemFiles(FileSystems::VolumeAnalyzer& volumes, bool deletedOnly,
                                     std::vector<FileSystemFile>& files);
-  // What a named file is offered with (live or deleted as its entry says).
-  RecoveredFileInfoImpl::Named namedFileInfo(const FileSystems::VolumeObject& file, std::uint32_t volume,
-                                             const FileSystems::FileSystemInfo& fileSystem,
-                                             const std::string& label) const;
-  // Each volume's label, defused as a name.
-  static std::vector<std::string> volumeLabels(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes);
   // Offers one named file (owning the record) and queues it; true when queued.
   // A record listed only (RecoveredFileInfo::isListedOnly) is offered and
   // never queued; any other first counts against the bound (admitOutput)
   // and is not offered past it.
   [[nodiscard]] bool offerNamedFile(RecoveredFileInfoImpl* record,
                       const std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents);
-  // The file's data as device byte ranges, in file order, cut to its size,
-  // its file system and the device; answers their total length.
-  std::uint64_t recoverableExtents(const FileSystems::FileSystemInfo& fileSystem, const FileSystems::VolumeObject& file,
-                                   std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents) const;
   // The last progress event of a file-system scan, sent at once.
   void finishFileSystemProgress();
   static const Devices::Device* wrappedDevice(const Device& device);
@@ -297,30 +298,15 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   std::atomic<bool> FCancelRequested{false};
   std::atomic<bool> FFailed{false};
   std::atomic<bool> FFragmentedEnabled{false};
-  std::atomic<std::uint32_t> FReassemblyUnit{0};
-  std::atomic<std::uint32_t> FScanThreads{0};  // 0: one per processor
   std::atomic<ErrorCodes::EResult> FFailureResult{ErrorCodes::resOK};
   std::atomic<std::uint64_t> FCurrentProgress{0};
   std::atomic<std::uint64_t> FCurrentProgressEnd{0};
-  std::uint64_t FCompletedBytes = 0;
-  std::uint32_t FCacheMemoryLimit = DeviceUtils::defaultCacheMemoryLimit;
   std::atomic<std::uint32_t> FIOLimit{0};
   std::atomic<std::uint32_t> FBlockSize{0};
-  std::uint32_t FVirtualBlockSize = 0;
-  std::uint64_t FNativeBeginBlock = 0;
-  std::uint64_t FNativeEndBlock = 0;
-  std::uint32_t FSectorBeginOffset = 0;
-  std::uint32_t FSectorEndOffset = 1;
-  bool FContentOverlapping = true;
-  bool FDeletedFilesOnly = false;
-  std::uint32_t FLayoutAnalysisLevel = 1;
-  std::uint32_t FVolumeAnalysisLevel = 0;
-  bool FFullLayoutSearchWhenNeeded = false;
-  std::uint32_t FFullLayoutSearchSeconds = 600;
-  std::uint32_t FScanMode = 0;
-  bool FMergedScan = false;
-  // The running merged scan's state; null outside one.
-  MergedScan* FMerge = nullptr;
+  // What the next scan is asked to do (the setters write it while idle).
+  ScanSettings FSettings;
+  // The running scan; null while idle. Only the scan thread touches it.
+  std::unique_ptr<Scan> FRun;
   // Added to every progress report: a merged scan's content pass reports
   // after its file-system pass.
   std::atomic<std::uint64_t> FProgressOffset{0};
@@ -335,26 +321,13 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   std::uint64_t FBytesReadSinceReport = 0;
   Threads::Mutex FWriterMutex;
   WriterThread* FWriterThread = nullptr;
-  // The scan's bad sectors, found by the reader under its cache: each is told
-  // once, before the read completion of the chunk that held it.
-  std::shared_ptr<Utils::BadSectorMap> FBadSectors;
   UnreadableReport FUnreadable;
   void tellNewDefects();
   void readCopiedBadSectors(const Device& image);
   mutable Threads::Mutex FBadSectorMapMutex;
   BadSectorMapReport FBadSectorMapReport;  // under FBadSectorMapMutex
 
-  // Device byte offset of the first byte the running scan's cache delivers.
-  std::uint64_t FBaseOffset = 0;
-  // Bytes of the view before the block the current analysis began at (it
-  // begins again behind unreadable data).
-  std::uint64_t FAnalysisBase = 0;
-  // Bytes of the running scan's view that lie on the device (a partial last
-  // block ends there): extents are clipped to it.
-  std::uint64_t FViewSize = 0;
-  // What the running scan's files write against its bound; the last
-  // finished scan's account, under FOutputBoundMutex.
-  OutputBudget FOutputBudget;
+  // The last finished scan's account of its bound, under FOutputBoundMutex.
   OutputBoundReport FLastOutputBound;
   mutable std::mutex FOutputBoundMutex;
   // Counts a file against the bound: false when it is past it (warned once
@@ -367,9 +340,6 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   FileSystems::LostFolderNote FLostFolderNote;
   void setLostFolderNote(const FileSystems::LostFolderNote& note);
 
-  // Refilled for every found file; a member because building one costs an
-  // allocation, and the analysis is asked for files after every block.
-  ContentRecognition::RecognizedFile FRecognizedFile;
   // One scan at a time, also when two threads call scan at once.
   std::atomic<bool> FScanInProgress{false};
 };

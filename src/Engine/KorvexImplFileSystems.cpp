@@ -46,7 +46,6 @@ constexpr std::uint64_t phaseLength = 100000;
 constexpr std::uint64_t scanProgressEnd = 3 * phaseLength;
 constexpr std::uint32_t fileSystemPendingReserve = 16;
 constexpr std::uint32_t maxOutstandingFileSystemWrites = 5;
-constexpr std::uint64_t sectorSize = 512;
 
 // The layout analyzer's options per level: modes and search windows; the
 // sector analysers 1 to 5, 7, 8, 9 and 11 are switched on at every level,
@@ -90,32 +89,6 @@ std::uint64_t phaseProgress(std::uint64_t current, std::uint64_t end, std::uint6
 
 }  // namespace
 
-std::uint64_t KorvexImpl::recoverableExtents(const FileSystems::FileSystemInfo& fileSystem,
-                                             const FileSystems::VolumeObject& file,
-                                             std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents) const {
-  extents.clear();
-  // The file's data stays inside its file system and on the device: an entry
-  // may name clusters past either end, and those bytes are not the file's.
-  const std::uint64_t sectors = FViewSize / sectorSize + 1;
-  if (fileSystem.FirstSector >= sectors) return 0;
-  const std::uint64_t start = fileSystem.FirstSector * sectorSize;
-  const std::uint64_t end = std::min(FViewSize, std::min(fileSystem.EndSector, sectors) * sectorSize);
-  const std::uint64_t limit = end > start ? end - start : 0;
-  const std::uint64_t size = file.size();
-  std::uint64_t taken = 0;
-  for (const Utils::Extent& extent : file.extentList()) {
-    if (taken >= size) break;
-    const std::uint64_t begin = extent.begin();
-    const std::uint64_t stop = std::min(extent.end(), limit);
-    if (begin >= stop) continue;
-    // The last cluster is longer than the file: the file ends at its size.
-    const std::uint64_t length = std::min(stop - begin, size - taken);
-    extents.emplace_back(start + begin + FBaseOffset, length);
-    taken += length;
-  }
-  return taken;
-}
-
 EResult KorvexImpl::analyzeFileSystems(Utils::DataView& view, FileSystems::LayoutAnalyzer& layout,
                                        FileSystems::VolumeAnalyzer& volumes, std::uint64_t span, std::uint64_t end) {
   // Progress never goes back: a full search after a walk of damaged volumes
@@ -128,14 +101,14 @@ EResult KorvexImpl::analyzeFileSystems(Utils::DataView& view, FileSystems::Layou
     updateProgress(reported, end);
   };
   report(0, 1, 0);
-  if (FLayoutAnalysisLevel > 2) {
-    LOG_DEBUG << "Layout analysis level " << FLayoutAnalysisLevel << " out of range";
+  if (FRun->FSettings.FLayoutAnalysisLevel > 2) {
+    LOG_DEBUG << "Layout analysis level " << FRun->FSettings.FLayoutAnalysisLevel << " out of range";
     return resInvalidConfiguration;
   }
   // A quick search that may be followed by the full one reports nothing:
   // the full one's progress then runs through the phase from its start.
-  const bool mayWiden = FFullLayoutSearchWhenNeeded && FLayoutAnalysisLevel < 2;
-  configureLayout(layout, layoutLevels[FLayoutAnalysisLevel]);
+  const bool mayWiden = FRun->FSettings.FFullLayoutSearchWhenNeeded && FRun->FSettings.FLayoutAnalysisLevel < 2;
+  configureLayout(layout, layoutLevels[FRun->FSettings.FLayoutAnalysisLevel]);
   EResult result = layout.prepare();
   if (result != resOK) return result;
 
@@ -155,7 +128,7 @@ EResult KorvexImpl::analyzeFileSystems(Utils::DataView& view, FileSystems::Layou
       if (stepped != resOK) return stepped;
       if (budget && spent >= *budget) {
         LOG_WARNING << "The full layout search ends at sector " << layout.currentProgress() << " of "
-                    << layout.endProgress() << ": its time bound of " << FFullLayoutSearchSeconds << " s is spent";
+                    << layout.endProgress() << ": its time bound of " << FRun->FSettings.FFullLayoutSearchSeconds << " s is spent";
         layout.finishEarly();
         budget.reset();
       }
@@ -173,7 +146,7 @@ EResult KorvexImpl::analyzeFileSystems(Utils::DataView& view, FileSystems::Layou
     layout.reset();
     configureLayout(layout, layoutLevels[2]);
     EResult searched = layout.prepare();
-    if (searched == resOK) searched = walkLayout(true, std::chrono::seconds(FFullLayoutSearchSeconds));
+    if (searched == resOK) searched = walkLayout(true, std::chrono::seconds(FRun->FSettings.FFullLayoutSearchSeconds));
     if (searched == resOK) found = fileSystemsFound();
     return searched;
   };
@@ -183,7 +156,7 @@ EResult KorvexImpl::analyzeFileSystems(Utils::DataView& view, FileSystems::Layou
   bool widened = false;
   if (mayWiden && quick.empty()) {
     LOG_INFO << "The quick layout search found no file system; the full search runs (at most "
-             << FFullLayoutSearchSeconds << " s)";
+             << FRun->FSettings.FFullLayoutSearchSeconds << " s)";
     result = searchFully(quick);
     if (result != resOK) return result;
     widened = true;
@@ -194,11 +167,11 @@ EResult KorvexImpl::analyzeFileSystems(Utils::DataView& view, FileSystems::Layou
   }
 
   // Phase 2: the directories of every file system.
-  if (FVolumeAnalysisLevel > 2) {
-    LOG_DEBUG << "Volume analysis level " << FVolumeAnalysisLevel << " out of range";
+  if (FRun->FSettings.FVolumeAnalysisLevel > 2) {
+    LOG_DEBUG << "Volume analysis level " << FRun->FSettings.FVolumeAnalysisLevel << " out of range";
     return resInvalidConfiguration;
   }
-  const VolumeLevel& level = volumeLevels[FVolumeAnalysisLevel];
+  const VolumeLevel& level = volumeLevels[FRun->FSettings.FVolumeAnalysisLevel];
   const auto walkVolumes = [&](const std::vector<FileSystems::FileSystemInfo>& fileSystems) {
     volumes.reset();
     // setOption takes any index and always answers resOK.
@@ -234,7 +207,7 @@ EResult KorvexImpl::analyzeFileSystems(Utils::DataView& view, FileSystems::Layou
                  << quick[v].FirstSector << " is damaged: "
                  << (volumes.volume(v) == nullptr ? "no reader could open it" : "its root folder could not be read");
       LOG_INFO << "The quick layout search found a damaged volume; the full search runs (at most "
-               << FFullLayoutSearchSeconds << " s)";
+               << FRun->FSettings.FFullLayoutSearchSeconds << " s)";
       std::vector<FileSystems::FileSystemInfo> full;
       result = searchFully(full);
       if (result != resOK) return result;
@@ -303,7 +276,7 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
         }
         continue;
       }
-      recoverableExtents(volume->fileSystemInfo(), *object, extents);
+      FRun->recoverableExtents(volume->fileSystemInfo(), *object, extents);
       if (extents.empty()) continue;
       files.push_back(FileSystemFile{extents.front().first, extentsHash(extents), object, v,
                                      static_cast<std::uint32_t>(files.size())});
@@ -312,7 +285,7 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
     }
   }
   const auto extentsOf = [&](const FileSystemFile& file, DeviceRuns& out) {
-    return recoverableExtents(volumes.volume(file.FVolume)->fileSystemInfo(), *file.FObject, out);
+    return FRun->recoverableExtents(volumes.volume(file.FVolume)->fileSystemInfo(), *file.FObject, out);
   };
   // The live files take part also when only deleted ones are listed: a
   // deleted entry of a live file's data is that file's, or overwritten.
@@ -381,31 +354,6 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
   return total;
 }
 
-RecoveredFileInfoImpl::Named KorvexImpl::namedFileInfo(const FileSystems::VolumeObject& file, std::uint32_t volume,
-                                                       const FileSystems::FileSystemInfo& fileSystem,
-                                                       const std::string& label) const {
-  RecoveredFileInfoImpl::Named named;
-  named.FileSystem = FileSystems::fileSystemName(fileSystem.FileSystem);
-  named.Name = defusedName(file.name());
-  named.Path = folderPath(file);
-  named.VolumeLabel = label;
-  named.VolumeIndex = volume + 1;
-  named.State = file.isDeleted() ? rsDeleted : rsLive;
-  named.Modified = file.modifyTime();
-  named.Created = file.createTime();
-  named.Accessed = file.accessTime();
-  named.VolumeOffset = fileSystem.FirstSector * sectorSize;
-  return named;
-}
-
-std::vector<std::string> KorvexImpl::volumeLabels(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes) {
-  std::vector<std::string> labels(volumes.volumeCount());
-  for (unsigned v = 0; v < volumes.volumeCount(); ++v)
-    if (const FileSystems::FileSystemReader* reader = volumes.reader(v))
-      labels[v] = defusedName(reader->label(view).c_str());
-  return labels;
-}
-
 EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
   {
     Threads::MutexLock lock(FProgressMutex);
@@ -430,7 +378,7 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
   // (OutputBound.h, offerNamedFile): a file system of damaged entries can
   // name its data many times over, in pieces no duplicate test catches.
   // Files past the bound, in device order, are skipped.
-  std::uint64_t total = listFileSystemFiles(volumes, FDeletedFilesOnly, files);
+  std::uint64_t total = listFileSystemFiles(volumes, FRun->FSettings.FDeletedFilesOnly, files);
   DeviceRuns extents;
   LOG_DEBUG << "Handing over " << files.size() << " files of " << total << " bytes";
   const std::vector<std::string> labels = volumeLabels(view, volumes);
@@ -438,7 +386,7 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
   // Phase 3: the hand-over.
   for (const FileSystemFile& file : files) {
     const FileSystems::FileSystemInfo& fileSystem = volumes.volume(file.FVolume)->fileSystemInfo();
-    const std::uint64_t size = recoverableExtents(fileSystem, *file.FObject, extents);
+    const std::uint64_t size = FRun->recoverableExtents(fileSystem, *file.FObject, extents);
     RecoveredFileInfoImpl::Named named = namedFileInfo(*file.FObject, file.FVolume, fileSystem, labels[file.FVolume]);
     describeRelation(file, named);
     if (file.FOverwritten) named.State = rsOverwritten;
@@ -453,7 +401,7 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
     while (FPaused) {
       standInPause();
     }
-    updateProgress(phaseProgress(FCompletedBytes, total, 2 * phaseLength), scanProgressEnd);
+    updateProgress(phaseProgress(FRun->FCompletedBytes, total, 2 * phaseLength), scanProgressEnd);
     if (FCancelRequested) {
       LOG_DEBUG << "Cancel detected";
       return resCancelled;
@@ -465,7 +413,7 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
   while (FWriterThread->requestCount() > 0 && !stopRequested()) {
     FWriterThread->waitForCompleted(20);
     collectCompletedRequests();
-    updateProgress(phaseProgress(FCompletedBytes, total, 2 * phaseLength), scanProgressEnd);
+    updateProgress(phaseProgress(FRun->FCompletedBytes, total, 2 * phaseLength), scanProgressEnd);
   }
   if (stopRequested()) return stopResult();
   volumes.reset();
@@ -487,6 +435,8 @@ bool KorvexImpl::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns&
   const std::string shownName = std::string(record->getPath()) + record->getFileNameSuggestion();
   std::unique_ptr<RecoveredFileInfo> info(new RecoveredFileInfo(record));
   if (FEventHandler.load() == nullptr) return false;
+  // Not asked for: neither offered nor counted against the bound.
+  if (FRun->FNamedFiles && !FRun->FNamedFiles->wants(*info)) return false;
   // A record listed only has no data of its own to write, and takes nothing
   // from the bound.
   const bool listedOnly = info->isListedOnly();
@@ -499,7 +449,7 @@ bool KorvexImpl::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns&
     return false;
   }
   if (writer == nullptr) {
-    if (!listedOnly) FOutputBudget.giveBack(size);  // not written
+    if (!listedOnly) FRun->FOutputBudget.giveBack(size);  // not written
     return false;
   }
   if (listedOnly) {
@@ -549,7 +499,7 @@ EResult KorvexImpl::detectFileSystems(const char* identifier, std::int32_t* sure
   std::shared_ptr<Utils::BlockReader> reader(created);
 
   auto cache = std::make_shared<DeviceUtils::BlockReaderCacheNew>(reader, chunkSizeFor(reader->blockSize()));
-  cache->setMaxMemory(FCacheMemoryLimit);
+  cache->setMaxMemory(FSettings.FCacheMemoryLimit);
   cache->setIOLimit(FIOLimit);
   EResult result = resOK;
   {

@@ -213,8 +213,8 @@ EResult KorvexImpl::resumeScan() {
 
 EResult KorvexImpl::setCacheMemoryLimit(std::uint32_t bytes) {
   if (scanning()) return resBusy;
-  if (bytes < 0x80000) return resInvalidParameter;
-  FCacheMemoryLimit = bytes;
+  if (bytes < DeviceUtils::minimumCacheMemoryLimit) return resInvalidParameter;
+  FSettings.FCacheMemoryLimit = bytes;
   return resOK;
 }
 
@@ -232,59 +232,59 @@ EResult KorvexImpl::setScanRange(std::uint32_t virtualBlockSize, std::uint64_t n
   if (virtualBlockSize != 0 && nativeEndBlock != 0 && nativeBeginBlock >= nativeEndBlock)
     return resInvalidParameter;
   if (virtualBlockSize != 0 && nativeEndBlock == 0 && nativeBeginBlock != 0) return resInvalidParameter;
-  FVirtualBlockSize = virtualBlockSize;
-  FNativeBeginBlock = nativeBeginBlock;
-  FNativeEndBlock = nativeEndBlock;
+  FSettings.FVirtualBlockSize = virtualBlockSize;
+  FSettings.FNativeBeginBlock = nativeBeginBlock;
+  FSettings.FNativeEndBlock = nativeEndBlock;
   return resOK;
 }
 
 EResult KorvexImpl::setSectorOffsets(std::uint32_t beginOffset, std::uint32_t endOffset) {
   if (scanning()) return resBusy;
   if (beginOffset >= endOffset) return resInvalidParameter;
-  FSectorBeginOffset = beginOffset;
-  FSectorEndOffset = endOffset;
+  FSettings.FSectorBeginOffset = beginOffset;
+  FSettings.FSectorEndOffset = endOffset;
   return resOK;
 }
 
 EResult KorvexImpl::setScanMode(std::uint32_t mode) {
   if (scanning()) return resBusy;
-  FScanMode = mode;
+  FSettings.FScanMode = mode;
   return resOK;
 }
 
 EResult KorvexImpl::setContentOverlapping(bool enabled) {
   if (scanning()) return resBusy;
-  FContentOverlapping = enabled;
+  FSettings.FContentOverlapping = enabled;
   return resOK;
 }
 
 EResult KorvexImpl::setDeletedFilesOnly(bool enabled) {
   if (scanning()) return resBusy;
-  FDeletedFilesOnly = enabled;
+  FSettings.FDeletedFilesOnly = enabled;
   return resOK;
 }
 
 EResult KorvexImpl::setLayoutAnalysisLevel(std::uint32_t level) {
   if (scanning()) return resBusy;
-  FLayoutAnalysisLevel = level;
+  FSettings.FLayoutAnalysisLevel = level;
   return resOK;
 }
 
 EResult KorvexImpl::setFullLayoutSearchWhenNeeded(bool enabled, std::uint32_t seconds) {
   if (scanning()) return resBusy;
-  FFullLayoutSearchWhenNeeded = enabled;
-  FFullLayoutSearchSeconds = seconds;
+  FSettings.FFullLayoutSearchWhenNeeded = enabled;
+  FSettings.FFullLayoutSearchSeconds = seconds;
   return resOK;
 }
 
 EResult KorvexImpl::setVolumeAnalysisLevel(std::uint32_t level) {
   if (scanning()) return resBusy;
-  FVolumeAnalysisLevel = level;
+  FSettings.FVolumeAnalysisLevel = level;
   return resOK;
 }
 
 void KorvexImpl::log(Log::ObjectLogger& logger) const {
-  Log::logField(logger, "FCacheMemoryLimit", FCacheMemoryLimit);
+  Log::logField(logger, "FCacheMemoryLimit", FSettings.FCacheMemoryLimit);
   Log::logField(logger, "FIOLimit", FIOLimit.load());
   Log::logField(logger, "FCurrentProgress", FCurrentProgress.load());
   Log::logField(logger, "FCurrentProgressEnd", FCurrentProgressEnd.load());

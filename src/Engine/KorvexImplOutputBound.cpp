@@ -7,10 +7,10 @@
 namespace VX {
 
 bool KorvexImpl::admitOutput(std::uint64_t size) {
-  const bool reachedBefore = FOutputBudget.report().reached();
-  if (FOutputBudget.take(size)) return true;
+  const bool reachedBefore = FRun->FOutputBudget.report().reached();
+  if (FRun->FOutputBudget.take(size)) return true;
   if (reachedBefore) return false;
-  const OutputBoundReport report = FOutputBudget.report();
+  const OutputBoundReport report = FRun->FOutputBudget.report();
   LOG_WARNING << "The files found so far write " << report.keptBytes << " bytes; one of " << size
               << " bytes would pass the most this scan writes, " << report.bound << " bytes (the device's "
               << report.deviceBytes << " and " << (outputBoundExtra >> 20)
@@ -21,7 +21,7 @@ bool KorvexImpl::admitOutput(std::uint64_t size) {
 }
 
 void KorvexImpl::finishOutputBound() {
-  const OutputBoundReport report = FOutputBudget.report();
+  const OutputBoundReport report = FRun->FOutputBudget.report();
   {
     std::lock_guard<std::mutex> lock(FOutputBoundMutex);
     FLastOutputBound = report;

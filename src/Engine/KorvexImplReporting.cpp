@@ -115,7 +115,7 @@ void KorvexImpl::collectCompletedRequests() {
   bool canceled = false;
   EResult writeError = resOK;
   while (FWriterThread->getCompletedRequest(info, writer, canceled, &writeError)) {
-    FCompletedBytes += info->getSize();
+    FRun->FCompletedBytes += info->getSize();
     // A destination that failed (full, gone) is the handler's to judge: it
     // may skip the file or end the scan with the failure.
     if (writeError != resOK &&

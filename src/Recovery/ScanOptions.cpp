@@ -52,6 +52,8 @@ ErrorCodes::EResult applyScanOptions(VX::Korvex& engine, const ScanOptions& opti
   if (!fileSystemMode) engine.setFragmentedEnabled(options.FReassembly);
   engine.setReassemblyUnit(options.FReassemblyUnit);
   if (options.FCacheBytes != 0) keep(engine.setCacheMemoryLimit(options.FCacheBytes));
+  engine.setScanThreads(options.FThreads);
+  keep(engine.setNamedFileFilter(merged && options.FNamedFilesByType));
   if (options.FEnabledTypes) {
     for (std::uint32_t i = 0; i < engine.getFileTypeCount(); ++i) {
       const VX::EFileType type = engine.getFileType(i);

@@ -57,6 +57,11 @@ struct ScanOptions {
   std::uint32_t FReassemblyUnit = 0;
   // Bytes of read cache; 0 leaves the engine's.
   std::uint32_t FCacheBytes = 0;
+  // Threads of the content scan, its own included; 0: one per processor.
+  std::uint32_t FThreads = 0;
+  // With the file systems: a named file is offered only when the type choice
+  // asks for it (VX::NamedFileFilter), on every road alike.
+  bool FNamedFilesByType = true;
   // The types the content scan looks for; unset leaves the engine's choice.
   std::optional<std::set<VX::EFileType>> FEnabledTypes;
 };

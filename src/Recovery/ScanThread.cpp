@@ -92,10 +92,6 @@ ErrorCodes::EResult ScanThread::scanDevice() {
   FScanThreadId = std::this_thread::get_id();
   // Without it every work file is made when needed, as before.
   if (!FSpareWorkFiles.start()) LOG_WARNING << "Work files are not made ahead";
-  if (FEngine->isMergedScan())
-    FNamedFiles.emplace(*FEngine);
-  else
-    FNamedFiles.reset();
   FEngine->setEventHandler(this);
   ErrorCodes::EResult result = FEngine->scan(device);
   FEngine->setEventHandler(nullptr);
@@ -154,10 +150,6 @@ bool ScanThread::handleReadCompletedEvent(std::uint64_t firstBlock, std::uint32_
 }
 
 bool ScanThread::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) {
-  if (FNamedFiles && info->isFileSystemRecognized() && !FNamedFiles->wants(*info)) {
-    writer = nullptr;  // not asked for: the engine skips it
-    return true;
-  }
   if (info->isListedOnly()) {
     // Listed, never copied: its clusters hold another file's bytes, or
     // another name's record writes them. The key is no path, so nothing

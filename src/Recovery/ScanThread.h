@@ -14,7 +14,6 @@
 #include "Foundation/Thread.h"
 #include "Foundation/ThreadQueue.h"
 #include "Recovery/FileInformationThread.h"
-#include "Recovery/NamedFileFilter.h"
 #include "Recovery/ScanThreadEvent.h"
 #include "Recovery/SpareWorkFiles.h"
 
@@ -138,9 +137,6 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   // Declared after the queue it pushes into.
   FileInformationThread FInformation;
   SpareWorkFiles FSpareWorkFiles;
-  // Set for a merged scan, which hands over every named file: the type
-  // choice picks among them.
-  std::optional<NamedFileFilter> FNamedFiles;
 
   mutable Threads::Mutex FProgressMutex;
   ErrorCodes::EResult FResult = ErrorCodes::resOK;

@@ -150,6 +150,8 @@ ScanOptions ScanSession::options() const {
   options.FFileSystems = FTypes.isFileSystemScanEnabled();
   options.FDeletedOnly = FMode == smFileSystemUndelete;
   options.FReassembly = FTypes.isFragmentedEnabled();
+  options.FCacheBytes = FCacheBytes;
+  options.FThreads = FThreads;
   return options;
 }
 

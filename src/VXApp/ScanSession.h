@@ -65,8 +65,13 @@ class ScanSession {
   void setMode(int mode);
   int mode() const { return FMode; }
   // What the next scan looks for: the mode (content overlapping when none
-  // is set), the file-system setting, reassembly.
+  // is set), the file-system setting, reassembly, the read cache and the
+  // threads.
   ScanOptions options() const;
+  // The read cache's bytes (0 leaves the engine's) and the scan threads (0:
+  // one per processor) every scan takes from now on.
+  void setCacheBytes(std::uint32_t bytes) { FCacheBytes = bytes; }
+  void setThreads(std::uint32_t count) { FThreads = count; }
 
   // Counts the chosen device's file systems (nothing while a scan runs).
   void detectFileSystems();
@@ -114,6 +119,8 @@ class ScanSession {
   Links FLinks;
   std::unique_ptr<ScanThread> FThread;
   int FMode = -1;
+  std::uint32_t FCacheBytes = 0;
+  std::uint32_t FThreads = 0;
   int FSureFileSystems = 0;
   int FOtherFileSystems = 0;
   std::uint64_t FLastErrorBlocks = 0;

@@ -81,16 +81,15 @@ void VXBaseController::initialize() {
   }
   // Below half a mebibyte the engine refuses the size: the default instead,
   // never the engine's own idea of one.
-  if (FEngine->setCacheMemoryLimit(static_cast<std::uint32_t>(cacheBytes)) != ErrorCodes::resOK) {
+  if (cacheBytes < DeviceUtils::minimumCacheMemoryLimit) {
     LOG_WARNING << "Cache size of " << cacheBytes << " bytes refused, using " << DeviceUtils::defaultCacheMemoryLimit;
-    if (FEngine->setCacheMemoryLimit(DeviceUtils::defaultCacheMemoryLimit) != ErrorCodes::resOK)
-      LOG_ERROR << "Default cache size refused";
+    cacheBytes = DeviceUtils::defaultCacheMemoryLimit;
   }
-
   // Absent or 0: one thread per processor; a negative count counts as 0.
+  std::uint32_t threads = 0;
   if (oem().valueExists("Settings/ScanThreads")) {
-    const std::int64_t threads = oem()("Settings/ScanThreads")->value().getInteger();
-    FEngine->setScanThreads(static_cast<std::uint32_t>(std::clamp<std::int64_t>(threads, 0, 1024)));
+    const std::int64_t setting = oem()("Settings/ScanThreads")->value().getInteger();
+    threads = static_cast<std::uint32_t>(std::clamp<std::int64_t>(setting, 0, 1024));
   }
 
   // The OEM file is checked at start-up to hold these sizes; a negative one
@@ -108,6 +107,13 @@ void VXBaseController::initialize() {
   FPretendSaveErrors = oem()("Settings/PretendSaveErrors")->value().getBool();
   FPretendScratchErrors = oem()("Settings/PretendScratchErrors")->value().getBool();
   makeParts();
+  // The cache and the threads reach the engine as every other scan option
+  // does: through the scan's options, here once so the engine is set up as
+  // the first scan will be, and again as each scan starts.
+  FScan->setCacheBytes(static_cast<std::uint32_t>(cacheBytes));
+  FScan->setThreads(threads);
+  if (const ErrorCodes::EResult refused = applyScanOptions(*FEngine, FScan->options()); refused != ErrorCodes::resOK)
+    LOG_ERROR << "Scan options refused: " << ErrorCodes::resultAsString(refused);
 }
 
 void VXBaseController::makeParts() {

@@ -204,6 +204,9 @@ class VXBaseController : public Application::GUIController {
   // What the next scan looks for: the mode, the file-system setting,
   // reassembly. startScan sets the engine up with them.
   ScanOptions scanOptions() const;
+  // The threads the next scans take instead of the OEM file's (0: one per
+  // processor); for the benchmark.
+  void setScanThreads(std::uint32_t count);
   // A scan thread exists (running, or ended and not yet collected).
   bool isScanning() const { return scanThreadExists(); }
   bool isSaving() const { return saveThreadExists(); }

@@ -53,6 +53,7 @@ void VXBaseController::setScanMode(int mode) {
 
 int VXBaseController::scanMode() const { return FScan ? FScan->mode() : -1; }
 ScanOptions VXBaseController::scanOptions() const { return FScan->options(); }
+void VXBaseController::setScanThreads(std::uint32_t count) { FScan->setThreads(count); }
 std::string VXBaseController::scanModeName(int mode) { return ScanSession::modeName(mode); }
 int VXBaseController::scanModeFromName(const std::string& name) { return ScanSession::modeFromName(name); }
 

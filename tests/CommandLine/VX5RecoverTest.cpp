@@ -9,6 +9,7 @@
 #include "Recovery/OutputFolderLock.h"
 #include "ReportSchema.h"
 #include "TestKit/CardHistory.h"
+#include "TestKit/FatImage.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/RunTool.h"
 #include "TestKit/TempDir.h"
@@ -1231,6 +1232,26 @@ TEST(VersionTest, PrintsTheBuildsVersion) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, std::string("vx5-recover ") + VX5_VERSION + "\n");
     EXPECT_EQ(run.err, "");
+  }
+}
+
+// --types picks among the named files as the wizard's ticks do (the
+// wizard's road: NamedSaveCardTest): a PDF the file system names is not
+// listed while only photos are asked for, and is once PDF is.
+TEST(TypeChoiceTest, NamedFilesOfATypeNotAskedForAreLeftOut) {
+  TestKit::FatImage card;
+  ASSERT_TRUE(card.add("PHOTO.JPG", TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"))));
+  ASSERT_TRUE(card.add("REPORT.PDF", TestKit::readFileBytes(TestKit::samplePath("PDF.pdf"))));
+  const struct {
+    const char* FTypes;
+    bool FReport;
+  } rows[] = {{"ExifJPEG", false}, {"ExifJPEG,PDF", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.FTypes);
+    const ProgramRun listed = runRecover({"--list-files", "--types", row.FTypes, card.path()});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("PHOTO.JPG"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("REPORT.PDF") != std::string::npos, row.FReport) << listed.out;
   }
 }
 

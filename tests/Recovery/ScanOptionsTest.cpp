@@ -13,7 +13,6 @@
 #include "Engine/RecoveredFileInfo.h"
 #include "Engine/RecoveredFileInfoImpl.h"
 #include "Foundation/ErrorCodes.h"
-#include "Recovery/NamedFileFilter.h"
 #include "TestKit/FatImage.h"
 #include "TestKit/FatVolume.h"
 #include "TestKit/Fixtures.h"
@@ -220,35 +219,40 @@ TEST(ScanOptionsTest, TheDefaultScanSearchesFullyWhenAPartitionLostItsBootSector
   std::filesystem::remove(disk);
 }
 
-// The type choice over named files: by the content's type, else by the
-// name's family; names of no type's family are kept.
-TEST(NamedFileFilterTest, NamedFilesFollowTheTypeChoiceByTheirExtensionsFamily) {
+// The type choice picks among the named files of a merged scan, in the
+// engine, for every road that sets the scan up here: a PDF the file system
+// names is not offered while only photos are ticked, and is once PDF is
+// ticked or the choice is set aside.
+TEST(ScanOptionsTest, NamedFilesOfAnUntickedTypeAreNotOffered) {
+  TestKit::FatImage card;
+  ASSERT_TRUE(card.add("PHOTO.JPG", TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"))));
+  ASSERT_TRUE(card.add("REPORT.PDF", TestKit::readFileBytes(TestKit::samplePath("PDF.pdf"))));
   VX::Korvex engine;
-  for (std::uint32_t i = 0; i < engine.getFileTypeCount(); ++i) engine.setFileTypeEnabled(engine.getFileType(i), false);
-  engine.setFileTypeEnabled(FileInf::ftExifJPEG, true);
-  const VXApp::NamedFileFilter filter(engine);
-  struct Case {
-    const char* FName;
-    VX::EFileType FContent;
-    bool FWanted;
+  ASSERT_EQ(engine.addVirtualDevice(card.path().c_str(), 512, 0, 0), ErrorCodes::resOK);
+  ASSERT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
+  VX::Device* device = engine.findVirtualDevice(card.path().c_str());
+  ASSERT_NE(device, nullptr);
+  const struct {
+    const char* FWhat;
+    std::set<VX::EFileType> FTicked;
+    bool FByType;
+    std::set<std::string> FNamed;
+  } rows[] = {
+      {"photos ticked", {FileInf::ftExifJPEG}, true, {"PHOTO.JPG+content"}},
+      {"photos and PDF ticked", {FileInf::ftExifJPEG, FileInf::ftPDF}, true, {"PHOTO.JPG+content", "REPORT.PDF+content"}},
+      {"photos ticked, every named file asked for", {FileInf::ftExifJPEG}, false, {"PHOTO.JPG+content", "REPORT.PDF"}},
   };
-  const Case cases[] = {
-      {"IMG_0001.JPG", FileInf::ftExifJPEG, true},
-      {"IMG_0002.JPEG", FileInf::ftUnknown, true},   // the family of an enabled type
-      {"MVI_0003.MP4", FileInf::ftUnknown, false},   // QuickTime's family, not enabled
-      {"REPORT.PDF", FileInf::ftUnknown, false},
-      {"NOTES.TXT", FileInf::ftUnknown, true},       // no type's family
-      {"README", FileInf::ftUnknown, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.FName);
-    VX::RecoveredFileInfoImpl::Named named;
-    named.FileSystem = "FAT32";
-    named.Name = c.FName;
-    named.VolumeIndex = 1;
-    named.ContentType = c.FContent;
-    const VX::RecoveredFileInfo info(new VX::RecoveredFileInfoImpl(named, 100, {{4096, 100}}));
-    EXPECT_EQ(filter.wants(info), c.FWanted);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.FWhat);
+    VXApp::ScanOptions options;
+    options.FEnabledTypes = row.FTicked;
+    options.FNamedFilesByType = row.FByType;
+    ASSERT_EQ(VXApp::applyScanOptions(engine, options), ErrorCodes::resOK);
+    Offers offers;
+    engine.setEventHandler(&offers);
+    ASSERT_EQ(engine.scan(device), ErrorCodes::resOK);
+    engine.setEventHandler(nullptr);
+    EXPECT_EQ(offers.FNamed, row.FNamed);
   }
 }
 

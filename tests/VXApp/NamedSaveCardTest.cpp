@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "Engine/Korvex.h"
+#include "FileInfo/FileTypeEnum.h"
 #include "Support/ControllerMachine.h"
 #include "TestKit/FatImage.h"
 #include "TestKit/Fixtures.h"
@@ -66,6 +68,41 @@ TEST(NamedSaveCardTest, EachNamedFileIsSavedOnceUnderItsVolumeAndFolders) {
     EXPECT_EQ(TestKit::readFileBytes(saved), TestKit::readFileBytes(TestKit::samplePath(sample))) << name;
   }
   EXPECT_EQ(TestKit::readFileBytes(card.path()), cardBefore) << "the card is never written";
+}
+
+// The wizard's road takes the named files the ticked types ask for: a PDF
+// the file system names is dropped while only photos are ticked, and kept
+// once PDF is ticked too (vx5-recover: VX5RecoverTest's TypeChoiceTest).
+TEST(NamedSaveCardTest, NamedFilesFollowTheTickedTypes) {
+  TestKit::FatImage card;
+  ASSERT_TRUE(card.add("PHOTO.JPG", TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"))));
+  ASSERT_TRUE(card.add("REPORT.PDF", TestKit::readFileBytes(TestKit::samplePath("PDF.pdf"))));
+  const struct {
+    const char* FWhat;
+    std::set<VX::EFileType> FTicked;
+    std::set<std::string> FNamed;
+  } rows[] = {
+      {"photos ticked", {FileInf::ftExifJPEG}, {"PHOTO.JPG"}},
+      {"photos and PDF ticked", {FileInf::ftExifJPEG, FileInf::ftPDF}, {"PHOTO.JPG", "REPORT.PDF"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.FWhat);
+    VXAppTest::Machine m;
+    auto& c = *m.controller;
+    ASSERT_NE(c.addImageFileDevice(card.path()), nullptr);
+    c.setSelectedDevice(card.path());
+    c.setScanMode(VXApp::smContentOverlapping);
+    c.setFileSystemScanEnabled(true);
+    c.applyFileTypeSelection();
+    for (int i = 0; i < c.fileTypeCount(); ++i) c.setFileTypeEnabled(c.fileType(i), row.FTicked.count(c.fileType(i)) != 0);
+    c.startScan();
+    ASSERT_TRUE(m.pumpUntil([&] { return !c.isScanning(); }));
+    std::set<std::string> named;
+    VXApp::ScanResult& result = *c.scanResult();
+    for (std::size_t i = 0; i < result.count(); ++i)
+      if (result.item(i)->isNamed()) named.insert(result.item(i)->targetFileName());
+    EXPECT_EQ(named, row.FNamed);
+  }
 }
 
 }  // namespace

@@ -62,7 +62,8 @@ const char* const helpText =
     "      --fs-search MODE  quick or full file-system search (default: quick, then\n"
     "                        full when the quick one finds no file system)\n"
     "      --no-reassembly   do not rebuild fragmented files\n"
-    "      --threads N       reading threads, 1 to 256 (the scan reads with one today)\n"
+    "      --threads N       threads of the content scan, 1 to 256 (default: one\n"
+    "                        per processor)\n"
     "      --cache-mib N     the read cache in MiB, 1 to 4095 (default 64)\n"
     "      --report FILE     write the report there instead\n"
     "      --list-files      list the files found on stdout and write nothing\n"
@@ -243,7 +244,6 @@ int main(int argc, char** argv) {
   CommandLine::SavedNaming naming([&resources](VX::EFileCategory category) { return resources.categoryFolder(category); },
                                   [&resources](std::uint32_t index) { return resources.unnamedVolume(index); });
   CommandLine::FoundFileHandler handler(options.FOutput, naming, signals.stopSignal());
-  if (VXApp::isMergedScan(scanOptions)) handler.filterNamedFiles(engine);
   handler.setRecordOverwritten(true);
   // Listed once at the end, with the files they touch.
   handler.setTellDefects(false);
