@@ -11,8 +11,10 @@
 #include "Recovery/ScanSuspendReason.h"
 #include "Recovery/WorkDirectories.h"
 #include "VXApp/DataTypeCategory.h"
+#include "VXApp/ReviewPageModel.h"
 #include "VXApp/SaveDestination.h"
 #include "VXApp/UserSettings.h"
+#include "VXApp/WelcomePageModel.h"
 
 #include <cstdint>
 #include <list>
@@ -63,11 +65,12 @@ void appendEndingSlash(std::wstring& path);
 //   SaveSession      the save run with its queue, counters and outcome.
 // It owns the engine, the scan result and the work volumes, wires the parts
 // together when initialised, and raises the wizard's hooks. The wizard reads
-// and writes the user's choices through it. GUI thread only; worker threads
-// reach it through globalBaseController for the work volumes and the two
-// pretend switches. The parts that need the engine exist from initialize
-// on; before that the figures read as nothing found.
-class VXBaseController : public Application::GUIController {
+// and writes the user's choices through it. GUI thread only: worker threads
+// are handed what they use when made. The parts that need the engine exist
+// from initialize on; before that the figures read as nothing found. Each
+// wizard page sees only its page model, which members of the same names
+// below implement.
+class VXBaseController : public Application::GUIController, public WelcomePageModel, public ReviewPageModel {
  public:
   static constexpr int categoryCount = dataTypeCategoryCount;
   // Meta-information lists cover every file type of the table.
@@ -333,8 +336,5 @@ class VXBaseController : public Application::GUIController {
   std::unique_ptr<ScanSession> FScan;
   std::unique_ptr<SaveSession> FSave;
 };
-
-// The one base controller of the process while it exists.
-extern VXBaseController* globalBaseController;
 
 }  // namespace VXApp

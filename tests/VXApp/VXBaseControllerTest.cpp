@@ -84,7 +84,6 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
 TEST(VXBaseControllerTest, ANewUserLooksForEveryCategoryWithTheShippedBrandsInOrder) {
   Fixture f;
   auto& c = *f.controller;
-  EXPECT_EQ(VXApp::globalBaseController, &c);
   EXPECT_TRUE(c.anyCategoryEnabled());
   for (int category = 0; category < 4; ++category) EXPECT_TRUE(c.isCategoryEnabled(category)) << category;
   EXPECT_EQ(static_cast<int>(f.enabledTypeNames().size()), c.fileTypeCount());
