@@ -98,10 +98,6 @@ class VXBaseController : public Application::GUIController, public WelcomePageMo
   bool pretendSaveErrors() const { return FPretendSaveErrors; }
   bool pretendScratchErrors() const { return FPretendScratchErrors; }
   void setCustomerName(const std::wstring& name) { FDestination.setCustomerName(name); }
-  // Whether a customer name (UTF-8) stays one folder below the default save
-  // folder when joined to it: not empty, not "." or "..", no "/" or "\".
-  // saveDirectory ignores any other name; the Welcome page asks the same.
-  static bool isCustomerFolderName(const std::string& name) { return SaveDestination::isCustomerFolderName(name); }
   // The session folder below the destination (named at scan start).
   void setSessionFolder(const std::string& name) { FDestination.setSessionFolder(name); }
   int brandCount() const;
@@ -109,7 +105,6 @@ class VXBaseController : public Application::GUIController, public WelcomePageMo
   BrandDefinition* brand(int index) const;
   int fileTypeCount() const;
   VX::EFileType fileType(int index) const;
-  bool isFileTypeExcluded(VX::EFileType type) const;
 
   // Language.
   void setLanguage(const std::string& id);
@@ -135,9 +130,6 @@ class VXBaseController : public Application::GUIController, public WelcomePageMo
   void setCategoryEnabled(int category, bool on);
   bool isCategoryEnabled(int category) const;
   bool anyCategoryEnabled() const;
-  static int dataTypeCategory(VX::EFileCategory category) { return dataTypeCategoryOf(category); }
-  static std::string categoryName(int category) { return dataTypeCategoryName(category); }
-  static int categoryFromName(const std::string& name) { return dataTypeCategoryFromName(name); }
 
   // Brands.
   BrandDefinition* findBrand(const std::string& name) const;
@@ -157,8 +149,6 @@ class VXBaseController : public Application::GUIController, public WelcomePageMo
   std::string defaultSaveDirectory() { return FDestination.defaultSaveDirectory(); }
   std::string categorySaveDirectory(int category) { return FDestination.categorySaveDirectory(category); }
   std::string targetDirectory(int category) { return FDestination.targetDirectory(category); }
-  // "Volume 2": a volume without a label, in the user's language.
-  std::string unnamedVolumeText(std::uint32_t index) { return FDestination.unnamedVolumeText(index); }
   // The folder of every volume a found file of the scan result came from.
   VolumeFolders volumeFolders() { return FDestination.volumeFolders(FScanResult.get()); }
   // Where an item is saved, relative to the session folder: a named file's
@@ -197,7 +187,6 @@ class VXBaseController : public Application::GUIController, public WelcomePageMo
   // Figures of the file-system detection (the scan road); reset when the
   // selected device changes.
   int sureFileSystems() const;
-  int otherFileSystems() const;
 
   // Scan. The wizard sets the mode and the file types, then starts the scan
   // and polls the progress figures; the timer moves the found files into the
