@@ -5,6 +5,7 @@
 #include "VXApp/VXBaseController.h"
 #include "WizardFlow.h"
 #include "WizardHost.h"
+#include "pages/PageHost.h"
 
 #include <wx/event.h>
 
@@ -47,7 +48,7 @@ class VXControllerEventHandler : public Application::ControllerEventHandler {
 // The windows, pages, dialogs and list renderers it makes are given it (or
 // its WizardHost side) when made; the program's application object owns it.
 // GUI thread only.
-class VXController : public VXApp::VXBaseController, public WizardHost, public wxEvtHandler {
+class VXController : public VXApp::VXBaseController, public WizardHost, public PageHost, public wxEvtHandler {
  public:
   using EngineFactory = std::function<std::unique_ptr<VX::Korvex>()>;
 
@@ -77,7 +78,7 @@ class VXController : public VXApp::VXBaseController, public WizardHost, public w
   void setPage(EPage page) override;
   void next() override;
   void previous() override;
-  void updateButtons();
+  void updateButtons() override;
   void updateState();
   void queueDeviceRescan() { FFlow.queueDeviceRescan(); }
   bool scanStartPending() const { return FFlow.scanStartPending(); }
@@ -95,6 +96,15 @@ class VXController : public VXApp::VXBaseController, public WizardHost, public w
   void showAbout() override;
   // Opens a folder or an address with the system's handler, not waiting.
   void openWithSystem(const std::string& target) override;
+
+  // What pages ask (PageHost): the application controller's OEM file and
+  // texts, the windows' styles.
+  using VXApp::VXBaseController::oem;
+  OEM::Configuration& oem() override { return VXBaseController::oem(); }
+  std::wstring expandw(const std::string& id, const Translation::VariableSet& variables) override {
+    return VXBaseController::expandw(id, variables);
+  }
+  void applyStyle(wxWindow* window, const std::string& style) override { WizardHost::applyStyle(window, style); }
 
   // Shows the themed message window (EMessageFlag buttons) modally and
   // answers the flag of the pressed button, 5101 when it was closed.

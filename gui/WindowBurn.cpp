@@ -84,7 +84,10 @@ void WindowBurn::Init() {
   FRenderer = nullptr;
   FCancelRequested = false;
   FProgressPercent = 0;
-  FControllerFactory = [](Burn::BurnUI* ui) { return std::make_unique<Burn::BurnController>(ui); };
+  // The files the wizard's last save put into the destination.
+  FControllerFactory = [this](Burn::BurnUI* ui) {
+    return std::make_unique<Burn::BurnController>(ui, Burn::BurnController::savedFiles(FWizard.application()));
+  };
   FClock = [] { return Utils::SystemTime(true).getUnixTimeMS(); };
 }
 

@@ -13,9 +13,9 @@ root, gui/, tests/) and reports:
 - every gui/ file that defines a member of a class declared under src/ (an
   upward link that no include shows);
 - every include cycle between files, a header and its .cpp counted as one
-  unit. The cycles the tree had when this check came are listed in
-  tools/check-layers-cycles.txt; one of those may shrink or go, a new one or
-  a grown one fails.
+  unit. The few cycles still tolerated are listed in
+  tools/check-layers-cycles.txt, at most five, each with its reason; one of
+  those may shrink or go, a new one or a grown one fails.
 
 Exit status 1 when there is a fault. Usage: check-layers.py [PROJECT_DIR]
 """
@@ -180,15 +180,28 @@ def cycle_path(graph, component):
     return component + [start]
 
 
-def known_cycles(root):
+# The most include cycles tools/check-layers-cycles.txt may tolerate.
+MAX_TOLERATED_CYCLES = 5
+
+
+def known_cycles(root, faults=None):
+    """The units of each tolerated cycle. A line without its reason (after
+    "#"), and more lines than MAX_TOLERATED_CYCLES, are faults."""
     path = os.path.join(root, "tools", "check-layers-cycles.txt")
     if not os.path.isfile(path):
         return []
     known = []
-    for line in open(path, encoding="utf-8"):
-        line = line.split("#", 1)[0].split()
-        if line:
-            known.append(set(line))
+    for number, text in enumerate(open(path, encoding="utf-8"), 1):
+        units, _, reason = text.partition("#")
+        units = units.split()
+        if not units:
+            continue
+        known.append(set(units))
+        if faults is not None and not reason.strip():
+            faults.append(f"tools/check-layers-cycles.txt:{number}: a tolerated cycle without its reason")
+    if faults is not None and len(known) > MAX_TOLERATED_CYCLES:
+        faults.append(f"tools/check-layers-cycles.txt: {len(known)} tolerated include cycles, at most "
+                      f"{MAX_TOLERATED_CYCLES}: break one (move a declaration, split a header) before adding")
     return known
 
 
@@ -281,7 +294,7 @@ def check(root):
 
     # No include cycles.
     notes = []
-    known = known_cycles(root)
+    known = known_cycles(root, faults)
     cycles = strongly_connected(unit_graph)
     still_known = set()
     for component in cycles:

@@ -129,7 +129,7 @@ WXThumbnailsItem* WXThumbnails::appendItem(const std::wstring& label) {
 
 WXThumbnailsItem* WXThumbnails::insertItem(int position, const std::wstring& label) {
   position = std::clamp(position, 0, count());
-  auto owned = std::make_unique<WXThumbnailsItem>(this, label, position);
+  auto owned = std::make_unique<WXThumbnailsItem>(static_cast<ThumbnailsItemOwner*>(this), label, position);
   WXThumbnailsItem* added = owned.get();
   FItems.insert(FItems.begin() + position, std::move(owned));
   LOG_DEBUG << "insertItem " << position << " DN '" << label << "'";

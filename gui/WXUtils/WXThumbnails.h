@@ -3,6 +3,7 @@
 #include "WXUtils/ThumbnailsModel.h"
 #include "WXUtils/ThumbnailsModelHost.h"
 #include "WXUtils/VisibleElement.h"
+#include "WXUtils/WXThumbnailsItem.h"
 #include "WXUtils/WXThumbnailsLayoutData.h"
 
 #include <wx/bitmap.h>
@@ -32,7 +33,7 @@ class WXThumbnailsItem;
 // bottom, and in-place renaming of labels. Geometry, scrolling and selection
 // live in ThumbnailsModel; this window owns the items, paints them into a back
 // buffer and turns mouse and keys into model calls. GUI thread only.
-class WXThumbnails : public wxPanel, private ThumbnailsModelHost {
+class WXThumbnails : public wxPanel, private ThumbnailsModelHost, private ThumbnailsItemOwner {
 public:
   // Milliseconds since 1970; replaced by tests to drive button scrolling.
   using Clock = std::function<std::uint64_t()>;
@@ -63,7 +64,7 @@ public:
   // negative length or a pitch (2 x selectionFrame + imageWidth + imageSpacing)
   // of 0 or less; returns whether it was taken.
   [[nodiscard]] bool setLayoutData(const WXThumbnailsLayoutData& layout);
-  bool useCheckBox() const { return FUseCheckBox; }
+  bool useCheckBox() const override { return FUseCheckBox; }
 
   void setLeftButtonBitmaps(const wxBitmap& normal, const wxBitmap& hover, const wxBitmap& pushing,
                             const wxBitmap& disabled);
@@ -77,6 +78,9 @@ public:
   int firstVisibleItem() const { return FModel.firstVisibleItem(); }
   int lastVisibleItem() const { return FModel.lastVisibleItem(); }
   bool isItemVisible(const WXThumbnailsItem* item) const;
+  void itemChanged(const WXThumbnailsItem* item) override {
+    if (isItemVisible(item)) invalidate();
+  }
   int scrollPosition() const { return FModel.scrollPosition(); }
   void setScrollPosition(int position) { FModel.setScrollPosition(position); }
   void scrollBy(int delta) { FModel.scrollBy(delta); }

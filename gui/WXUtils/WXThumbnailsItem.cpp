@@ -1,12 +1,10 @@
 #include "WXUtils/WXThumbnailsItem.h"
 
-#include "WXUtils/WXThumbnails.h"
-
 namespace WXUtils {
 
 wxIMPLEMENT_ABSTRACT_CLASS(WXThumbnailsItem, wxObject);
 
-WXThumbnailsItem::WXThumbnailsItem(WXThumbnails* owner, const std::wstring& label, int index)
+WXThumbnailsItem::WXThumbnailsItem(ThumbnailsItemOwner* owner, const std::wstring& label, int index)
     : FIndex(index), FOwner(owner), FLabel(label) {}
 
 WXThumbnailsItem::~WXThumbnailsItem() = default;
@@ -37,8 +35,7 @@ void WXThumbnailsItem::setCheckboxChecked(bool checked) {
 }
 
 void WXThumbnailsItem::refresh() {
-  if (FOwner->isItemVisible(this))
-    FOwner->invalidate();
+  FOwner->itemChanged(this);
 }
 
 }  // namespace WXUtils

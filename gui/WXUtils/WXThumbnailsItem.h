@@ -8,12 +8,24 @@
 namespace WXUtils {
 
 class WXThumbnails;
+class WXThumbnailsItem;
+
+// What an item asks of the strip that holds it.
+class ThumbnailsItemOwner {
+public:
+  virtual bool useCheckBox() const = 0;
+  // The item's look changed: the strip repaints when the item is in view.
+  virtual void itemChanged(const WXThumbnailsItem* item) = 0;
+
+protected:
+  ~ThumbnailsItemOwner() = default;
+};
 
 // One cell of the thumbnail strip: a picture, a check box and a label. Owned
 // by its strip, which keeps `index` equal to the item's position.
 class WXThumbnailsItem : public wxObject {
 public:
-  WXThumbnailsItem(WXThumbnails* owner, const std::wstring& label, int index);
+  WXThumbnailsItem(ThumbnailsItemOwner* owner, const std::wstring& label, int index);
   ~WXThumbnailsItem() override;
 
   // The strip's user's own; the strip never reads it.
@@ -38,7 +50,7 @@ private:
 
   int FIndex;
   wxBitmap FImage;
-  WXThumbnails* FOwner;
+  ThumbnailsItemOwner* FOwner;
   std::wstring FLabel;
   std::wstring FBadge;
   bool FCheckboxChecked = true;

@@ -2,6 +2,7 @@
 
 #include "WXUtils/GradientPanel.h"
 
+class PageHost;
 class VXController;
 
 // The base of every wizard page: the wizard controller creates a page when
@@ -39,16 +40,22 @@ class BasePage : public WXUtils::GradientPanel {
   virtual void onTimer() {}
 
  protected:
-  // A page that works through the wizard controller is made for it; the
-  // controller outlives its pages.
-  explicit BasePage(VXController& controller) : FController(&controller) { Init(); }
-  // Only for pages made with a controller.
+  // A page is made for the wizard, which outlives its pages; the page's own
+  // needs of the application layer come through its page model.
+  explicit BasePage(PageHost& host) : FHost(&host) { Init(); }
+  // A page not yet given its page model works through the whole wizard
+  // controller (the same object as the host).
+  BasePage(PageHost& host, VXController& controller) : FHost(&host), FController(&controller) { Init(); }
+  // Only for pages made with a host.
+  PageHost& host() const { return *FHost; }
+  // Only for pages made with the whole controller.
   VXController& controller() const { return *FController; }
 
   void Init() {}
   void CreateControls();
 
  private:
+  PageHost* FHost = nullptr;
   VXController* FController = nullptr;
 
   wxDECLARE_ABSTRACT_CLASS(BasePage);

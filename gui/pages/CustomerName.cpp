@@ -1,7 +1,7 @@
 #include "pages/CustomerName.h"
 
 #include "Foundation/UnicodeConversion.h"
-#include "VXApp/VXBaseController.h"
+#include "VXApp/SaveDestination.h"
 
 namespace CustomerName {
 
@@ -11,7 +11,7 @@ std::wstring trimmed(const std::wstring& typed) {
 }
 
 bool isAcceptable(const std::wstring& typed) {
-  return VXApp::VXBaseController::isCustomerFolderName(Utils::wideToUtf8(trimmed(typed)));
+  return VXApp::SaveDestination::isCustomerFolderName(Utils::wideToUtf8(trimmed(typed)));
 }
 
 }  // namespace CustomerName

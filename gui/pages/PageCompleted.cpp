@@ -53,7 +53,7 @@ wxEND_EVENT_TABLE()
 
 PageCompleted::PageCompleted(VXController& controller, wxWindow* parent, wxWindowID id,
                              const wxString& /*caption*/, const wxPoint& pos, const wxSize& size, long style)
-    : BasePage(controller) {
+    : BasePage(controller, controller) {
   Init();
   Create(parent, id, pos, size, style);
 }
@@ -176,7 +176,7 @@ bool PageCompleted::isPreviousEnabled() { return controller().canSaveRest(); }
 bool PageCompleted::onPrevious() {
   // Back to the Save page, which saves the files left into the folder chosen
   // here; no new search.
-  return controller().canSaveRest() && chooseDestinationForRest(controller(), this);
+  return controller().canSaveRest() && chooseDestinationForRest(controller(), controller(), this);
 }
 
 void PageCompleted::OnButtoncompletedopenClick(wxCommandEvent& event) {

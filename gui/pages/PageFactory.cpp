@@ -8,6 +8,7 @@
 #include "pages/PageTypeBrand.h"
 #include "pages/PageWelcome.h"
 #include "pages/PlaceholderPage.h"
+#include "VXController.h"
 
 #include <wx/intl.h>
 #include <wx/toplevel.h>
@@ -30,10 +31,11 @@ BasePage* createPage(EPage page, wxWindow* parent, VXController& controller) {
   if (page == pgScan) return new PageScan(controller, parent, id, wxString(), wxDefaultPosition, size, style);
   if (page == pgSave) return new PageSave(controller, parent, id, wxString(), wxDefaultPosition, size, style);
   if (page == pgCompleted) return new PageCompleted(controller, parent, id, wxString(), wxDefaultPosition, size, style);
-  if (page == pgWelcome) return new PageWelcome(controller, parent, id, wxDefaultPosition, size, style);
+  if (page == pgWelcome) return new PageWelcome(controller, controller, parent, id, wxDefaultPosition, size, style);
   if (page == pgDevice) return new PageDevice(controller, parent, id, wxString(), wxDefaultPosition, size, style);
   if (page == pgTypeBrand) return new PageTypeBrand(controller, parent, id, wxString(), wxDefaultPosition, size, style);
-  if (page == pgReview) return new PageReview(controller, parent, id, wxDefaultPosition, size, style);
+  if (page == pgReview)
+    return new PageReview(controller, controller, parent, id, wxDefaultPosition, size, style);
   return new PlaceholderPage(parent, page, wxDefaultPosition, size, style);
 }
 

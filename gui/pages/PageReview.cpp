@@ -6,7 +6,8 @@
 #include "Image/Picture.h"
 #include "DestinationChoice.h"
 #include "MessageButtons.h"
-#include "VXController.h"
+#include "Translation/VariableSet.h"
+#include "VXApp/ReviewPageModel.h"
 #include "WXUtils/FileChooser.h"
 #include "WXUtils/GradientPanel.h"
 #include "WXUtils/GuardedHandler.h"
@@ -14,6 +15,7 @@
 #include "WXUtils/PictureBitmap.h"
 #include "WXUtils/TransparentPanel.h"
 #include "WXUtils/TransparentText.h"
+#include "pages/PageHost.h"
 #include "pages/ReviewTexts.h"
 
 #include <wx/bmpbuttn.h>
@@ -79,9 +81,9 @@ wxBEGIN_EVENT_TABLE(PageReview, BasePage)
   EVT_BUTTON(PageReview::idButtonDestination, PageReview::OnButtonDestinationClick)
 wxEND_EVENT_TABLE()
 
-PageReview::PageReview(VXController& controller, wxWindow* parent, wxWindowID id, const wxPoint& pos,
-                       const wxSize& size, long style)
-    : BasePage(controller) {
+PageReview::PageReview(PageHost& host, VXApp::ReviewPageModel& model, wxWindow* parent, wxWindowID id,
+                       const wxPoint& pos, const wxSize& size, long style)
+    : BasePage(host), FModel(model) {
   Init();
   Create(parent, id, pos, size, style);
 }
@@ -173,7 +175,7 @@ void PageReview::CreateControls() {
 }
 
 void PageReview::applyOEM() {
-  VXController& c = controller();
+  PageHost& c = host();
   for (wxWindow* window : {static_cast<wxWindow*>(this), static_cast<wxWindow*>(PanelLeftArea),
                            static_cast<wxWindow*>(PanelCenterArea), static_cast<wxWindow*>(PanelRightArea)})
     c.applyStyle(window, "Main");
@@ -198,7 +200,7 @@ void PageReview::applyOEM() {
 }
 
 void PageReview::updateFromLNG() {
-  VXController& c = controller();
+  PageHost& c = host();
   const Translation::VariableSet none;
   LabelCategoryPrefix->SetLabel(c.expandw("PageReview.LabelCategoryPrefix", none));
   LabelDevicePrefix->SetLabel(c.expandw("PageReview.LabelDevicePrefix", none));
@@ -211,15 +213,14 @@ void PageReview::updateState() {
   showCategories();
   showDevice();
   showBrand();
-  VXController& c = controller();
   // The second pass measures against the label's width after the layout.
-  setDestinationText(c.saveDirectory());
+  setDestinationText(FModel.saveDirectory());
   PanelCenterArea->Layout();
-  setDestinationText(c.saveDirectory());
+  setDestinationText(FModel.saveDirectory());
 }
 
 void PageReview::showCategories() {
-  VXController& c = controller();
+  PageHost& c = host();
   const Translation::VariableSet none;
   const std::array<wxStaticBitmap*, 4> pictures = {BitmapImage, BitmapVideo, BitmapMusic, BitmapOther};
   std::array<bool, 4> enabled{};
@@ -227,7 +228,7 @@ void PageReview::showCategories() {
   const char* const keys[] = {"PageReview.CategoryImage", "PageReview.CategoryVideo", "PageReview.CategoryMusic",
                               "PageReview.CategoryOther"};
   for (std::size_t i = 0; i < pictures.size(); ++i) {
-    enabled[i] = c.isCategoryEnabled(static_cast<int>(i));
+    enabled[i] = FModel.isCategoryEnabled(static_cast<int>(i));
     pictures[i]->Show(enabled[i]);
     if (enabled[i]) names[i] = c.expandw(keys[i], none);
   }
@@ -235,24 +236,22 @@ void PageReview::showCategories() {
 }
 
 void PageReview::showDevice() {
-  VXController& c = controller();
-  VX::Device* device = c.selectedDevice();
+  VX::Device* device = FModel.selectedDevice();
   // The stored device may have gone (a card taken out): an empty box then.
   if (!device) {
     BitmapDevice->SetBitmap(wxNullBitmap);
     LabelDevice->SetLabel(wxString());
     return;
   }
-  BitmapDevice->SetBitmap(bitmapOf(c.deviceIcon(device)));
+  BitmapDevice->SetBitmap(bitmapOf(FModel.deviceIcon(device)));
   Translation::VariableSet variables;
-  c.fillInDeviceVars(device, variables);
-  if (const auto key = reviewDeviceKey(device->deviceClass())) LabelDevice->SetLabel(c.expandw(*key, variables));
+  FModel.fillInDeviceVars(device, variables);
+  if (const auto key = reviewDeviceKey(device->deviceClass())) LabelDevice->SetLabel(host().expandw(*key, variables));
 }
 
 void PageReview::showBrand() {
-  VXController& c = controller();
-  const std::string brand = c.selectedBrandName();
-  BitmapBrand->SetBitmap(bitmapOf(c.brandImage(brand)));
+  const std::string brand = FModel.selectedBrandName();
+  BitmapBrand->SetBitmap(bitmapOf(FModel.brandImage(brand)));
   LabelBrand->SetLabel(wxString::FromUTF8(brand));
 }
 
@@ -268,23 +267,22 @@ void PageReview::setDestinationText(const std::string& path) {
 void PageReview::OnButtonDestinationClick(wxCommandEvent& event) {
   event.StopPropagation();
   WXUtils::runGuarded("PageReview::OnButtonDestinationClick", [this] {
-    VXController& c = controller();
     WXUtils::FileChooserRequest request;
     request.FParent = this;
-    request.FMessage = c.expandw("PageReview.DestinationDialogTitle", Translation::VariableSet());
+    request.FMessage = host().expandw("PageReview.DestinationDialogTitle", Translation::VariableSet());
     // The folder itself: the label may show it shortened, which names no folder.
-    request.FDefaultDirectory = wxString(Utils::utf8ToWide(c.saveDirectory()));
+    request.FDefaultDirectory = wxString(Utils::utf8ToWide(FModel.saveDirectory()));
     request.FStyle = wxDD_DEFAULT_STYLE;
     wxString chosen;
     if (!WXUtils::fileChooser().chooseFolder(request, chosen) || chosen.empty()) return;
-    c.setSaveDirectory(Utils::wideToUtf8(chosen.ToStdWstring()));
-    setDestinationText(c.saveDirectory());
+    FModel.setSaveDirectory(Utils::wideToUtf8(chosen.ToStdWstring()));
+    setDestinationText(FModel.saveDirectory());
     // A folder that cannot take the files is explained now, not at Save.
-    refuseDestination(c, c.saveDirectory(), this);
+    refuseDestination(host(), FModel, FModel.saveDirectory(), this);
   });
 }
 
-bool PageReview::onNext() { return !refuseDestination(controller(), controller().saveDirectory(), this); }
+bool PageReview::onNext() { return !refuseDestination(host(), FModel, FModel.saveDirectory(), this); }
 
 void PageReview::OnBoxPaint(wxPaintEvent& event) {
   auto* box = wxDynamicCast(event.GetEventObject(), wxWindow);
@@ -295,4 +293,4 @@ void PageReview::OnBoxPaint(wxPaintEvent& event) {
   dc.DrawRoundedRectangle(box->GetClientRect(), 10);
 }
 
-OEM::Configuration& PageReview::oem() const { return controller().oem(); }
+OEM::Configuration& PageReview::oem() const { return host().oem(); }

@@ -8,6 +8,9 @@
 namespace OEM {
 class Configuration;
 }
+namespace VXApp {
+class ReviewPageModel;
+}
 class wxBitmapButton;
 class wxStaticBitmap;
 class wxStaticText;
@@ -20,7 +23,7 @@ class TransparentText;
 // Wizard page 3: the choices made so far in four rounded boxes (categories,
 // device, camera brand, destination folder) and a button that picks the
 // destination folder. The page keeps no state: every refresh reads the
-// controller's values again; the destination is the only thing it changes.
+// page model's values again; the destination is the only thing it changes.
 // A long destination is shortened to fit its label. Child windows belong to
 // the page; the pointers are null until CreateControls. GUI thread only.
 class PageReview : public BasePage {
@@ -35,8 +38,8 @@ class PageReview : public BasePage {
   static constexpr int idPanelRightArea = 10307;
   static constexpr int idButtonDestination = 10308;
 
-  PageReview(VXController& controller, wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
-             long style);
+  PageReview(PageHost& host, VXApp::ReviewPageModel& model, wxWindow* parent, wxWindowID id, const wxPoint& pos,
+             const wxSize& size, long style);
   ~PageReview() override = default;
 
   bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style);
@@ -79,7 +82,7 @@ class PageReview : public BasePage {
   WXUtils::TransparentText* LabelButtonDestination = nullptr;
 
  private:
-  // The controller's OEM tree; a value the page needs and the tree lacks
+  // The wizard's OEM tree; a value the page needs and the tree lacks
   // raises OEM::OEMError.
   OEM::Configuration& oem() const;
   void Init();
@@ -91,6 +94,7 @@ class PageReview : public BasePage {
   void OnBoxPaint(wxPaintEvent& event);
 
   WXUtils::WXPushButtonController DestinationButtonController;
+  VXApp::ReviewPageModel& FModel;
 
   wxDECLARE_CLASS(PageReview);
   wxDECLARE_EVENT_TABLE();

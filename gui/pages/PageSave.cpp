@@ -70,7 +70,7 @@ wxEND_EVENT_TABLE()
 
 PageSave::PageSave(VXController& controller, wxWindow* parent, wxWindowID id,
                    const wxString& /*caption*/, const wxPoint& pos, const wxSize& size, long style)
-    : BasePage(controller) {
+    : BasePage(controller, controller) {
   Init();
   Create(parent, id, pos, size, style);
 }
@@ -227,7 +227,7 @@ bool PageSave::isPreviousEnabled() {
 bool PageSave::onPrevious() {
   if (!isPreviousEnabled()) return false;
   VXController& c = controller();
-  if (!chooseDestinationForRest(c, this)) return false;
+  if (!chooseDestinationForRest(c, c, this)) return false;
   // A new run for the rest, on this page: the list keeps the earlier rows.
   delete SaveCtrl;
   SaveCtrl = nullptr;

@@ -154,7 +154,7 @@ wxEND_EVENT_TABLE()
 
 PageScan::PageScan(VXController& controller, wxWindow* parent, wxWindowID id,
                    const wxString& /*caption*/, const wxPoint& pos, const wxSize& size, long style)
-    : BasePage(controller) {
+    : BasePage(controller, controller) {
   Init();
   Create(parent, id, pos, size, style);
 }

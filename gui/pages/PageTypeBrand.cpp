@@ -59,7 +59,7 @@ wxEND_EVENT_TABLE()
 
 PageTypeBrand::PageTypeBrand(VXController& controller, wxWindow* parent, wxWindowID id,
                              const wxString& /*caption*/, const wxPoint& pos, const wxSize& size, long style)
-    : BasePage(controller) {
+    : BasePage(controller, controller) {
   Init();
   Create(parent, id, pos, size, style);
 }

@@ -1,12 +1,14 @@
 #include "pages/PageWelcome.h"
 
 #include "Configuration/OEM/Configuration.h"
-#include "VXController.h"
+#include "Translation/VariableSet.h"
+#include "VXApp/WelcomePageModel.h"
 #include "WXUtils/GuardedHandler.h"
 #include "WXUtils/OEMStyling.h"
 #include "WXUtils/TransparentBitmap.h"
 #include "WXUtils/TransparentText.h"
 #include "pages/CustomerName.h"
+#include "pages/PageHost.h"
 
 #include <wx/intl.h>
 #include <wx/sizer.h>
@@ -31,9 +33,9 @@ wxBEGIN_EVENT_TABLE(PageWelcome, BasePage)
   EVT_SIZE(PageWelcome::OnSize)
 wxEND_EVENT_TABLE()
 
-PageWelcome::PageWelcome(VXController& controller, wxWindow* parent, wxWindowID id, const wxPoint& pos,
-                         const wxSize& size, long style)
-    : BasePage(controller) {
+PageWelcome::PageWelcome(PageHost& host, VXApp::WelcomePageModel& model, wxWindow* parent, wxWindowID id,
+                         const wxPoint& pos, const wxSize& size, long style)
+    : BasePage(host), FModel(model) {
   Init();
   Create(parent, id, pos, size, style);
 }
@@ -89,11 +91,11 @@ void PageWelcome::CreateControls() {
 }
 
 bool PageWelcome::customerNameEnabled() const {
-  return controller().oem()("Settings/CustomerNameEnabled")->value().getBool();
+  return host().oem()("Settings/CustomerNameEnabled")->value().getBool();
 }
 
 void PageWelcome::applyOEM() {
-  VXController& c = controller();
+  PageHost& c = host();
   c.applyStyle(this, "Main");
   BitmapLogo->SetBitmap(WXUtils::bitmapFromOEM(c.oem()("UI/Graphics/PageWelcome/Logo")));
   c.applyStyle(LabelTitle, "GenericTitle");
@@ -109,7 +111,7 @@ void PageWelcome::applyOEM() {
 
 void PageWelcome::updateFromLNG() {
   const Translation::VariableSet none;
-  VXController& c = controller();
+  PageHost& c = host();
   LabelTitle->SetLabel(c.expandw("PageWelcome.Title", none));
   LabelSubTitle->SetLabel(c.expandw("PageWelcome.SubTitle", none));
   LabelDescription->SetLabel(c.expandw("PageWelcome.DescriptionText", none));
@@ -145,9 +147,8 @@ bool PageWelcome::isNextEnabled() {
 
 void PageWelcome::OnTextCustomerNameUpdated(wxCommandEvent& event) {
   event.Skip();
-  VXController& c = controller();
-  c.updateButtons();
+  host().updateButtons();
   // Stored as typed (trimmed) even while Next refuses it: the controller
   // never joins a name that is not one folder name to the save folder.
-  c.setCustomerName(CustomerName::trimmed(TextCustomerName->GetValue().ToStdWstring()));
+  FModel.setCustomerName(CustomerName::trimmed(TextCustomerName->GetValue().ToStdWstring()));
 }

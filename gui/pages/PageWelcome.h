@@ -3,6 +3,9 @@
 #include "pages/BasePage.h"
 
 class wxTextCtrl;
+namespace VXApp {
+class WelcomePageModel;
+}
 namespace WXUtils {
 class TransparentBitmap;
 class TransparentText;
@@ -12,15 +15,15 @@ class TransparentText;
 // text, and, when "Settings/CustomerNameEnabled" is on, the customer name.
 // The name decides the destination folder (a folder for the customer under
 // the default folder), so Next waits for a name that is one folder name.
-// The name lives in the controller; the field starts empty on every visit.
-// Child windows belong to the page; the pointers are null until
-// CreateControls. GUI thread only.
+// The name lives in the page model (the application controller); the field
+// starts empty on every visit. Child windows belong to the page; the
+// pointers are null until CreateControls. GUI thread only.
 class PageWelcome : public BasePage {
  public:
   static constexpr int idPage = 10100;
   static constexpr int idTextCustomerName = 10101;
 
-  PageWelcome(VXController& controller, wxWindow* parent, wxWindowID id = idPage,
+  PageWelcome(PageHost& host, VXApp::WelcomePageModel& model, wxWindow* parent, wxWindowID id = idPage,
               const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
               long style = wxTAB_TRAVERSAL);
   ~PageWelcome() override = default;
@@ -53,6 +56,8 @@ class PageWelcome : public BasePage {
   void fitDescription();
   void OnTextCustomerNameUpdated(wxCommandEvent& event);
   void OnSize(wxSizeEvent& event);
+
+  VXApp::WelcomePageModel& FModel;
 
   wxDECLARE_CLASS(PageWelcome);
   wxDECLARE_EVENT_TABLE();

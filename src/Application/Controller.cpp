@@ -58,6 +58,7 @@ Controller::Controller(const char* /*debugBasePath*/, const char* oemFileName, b
                        const SystemFacts& facts)
     : FNoLogging(noLogging), FFacts(facts) {
   globalController = this;
+  setProcessHandlerSet(&FHandlers);
   if (!FNoLogging) {
     FPreviousGlobalSink = Log::globalDispatcher;
     FMultiplexSink = std::make_shared<Log::LogDispatcherMultiplex>();

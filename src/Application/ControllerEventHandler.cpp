@@ -1,17 +1,23 @@
 #include "Application/ControllerEventHandler.h"
 
-#include "Application/Controller.h"
-
 namespace Application {
 
+namespace {
+
+ControllerEventHandlerSet* processHandlerSet = nullptr;
+
+}  // namespace
+
+void setProcessHandlerSet(ControllerEventHandlerSet* handlers) { processHandlerSet = handlers; }
+
 ControllerEventHandler::ControllerEventHandler() {
-  if (globalController) globalController->addEventHandler(this);
+  if (processHandlerSet) processHandlerSet->add(this);
 }
 
 ControllerEventHandler::ControllerEventHandler(const ControllerEventHandler&) : ControllerEventHandler() {}
 
 ControllerEventHandler::~ControllerEventHandler() {
-  if (globalController) globalController->removeEventHandler(this);
+  if (processHandlerSet) processHandlerSet->remove(this);
 }
 
 void ControllerEventHandlerSet::add(ControllerEventHandler* handler) {

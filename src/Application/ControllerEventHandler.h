@@ -59,4 +59,9 @@ class ControllerEventHandlerSet {
   int depth_ = 0;
 };
 
+// The set that handlers join when made and leave when they go: the
+// process-wide controller's, which sets it when made and clears it (null)
+// when it goes.
+void setProcessHandlerSet(ControllerEventHandlerSet* handlers);
+
 }  // namespace Application

@@ -55,6 +55,7 @@ void writeCollection(const std::wstring& wpath, Save save) {
 
 Controller::~Controller() {
   globalController = nullptr;
+  setProcessHandlerSet(nullptr);
   // The layers above have stopped reading any device by now.
   endDeferredWrites();
   unloadTranslations();
@@ -109,7 +110,8 @@ void Controller::handleSignalFromSecondaryInstance() {
 
 void Controller::initSingleInstance() {
   if (!FOEM || !FOEM->valueExists("Settings/SingleInstanceID") || !singleInstanceAllowed()) return;
-  FSingleInstance = std::make_unique<ControllerSingleInstance>(oemString("Settings/SingleInstanceID"));
+  FSingleInstance = std::make_unique<ControllerSingleInstance>(oemString("Settings/SingleInstanceID"),
+                                                                [this] { handleSignalFromSecondaryInstance(); });
   if (!FSingleInstance->isSecondary()) return;
   LOG_WARNING << "Another instance found.";
   FSingleInstance->signalPrimary();

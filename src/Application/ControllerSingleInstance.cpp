@@ -1,11 +1,9 @@
 #include "Application/ControllerSingleInstance.h"
 
-#include "Application/Controller.h"
-
 namespace Application {
 
 void ControllerSingleInstance::signalReceived() {
-  if (globalController) globalController->handleSignalFromSecondaryInstance();
+  if (FOnSignal) FOnSignal();
 }
 
 }  // namespace Application

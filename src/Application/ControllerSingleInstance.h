@@ -2,18 +2,25 @@
 
 #include "Foundation/SingleInstance.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace Application {
 
 // The controller's single-instance lock: a signal from a secondary instance
-// reaches the process-wide controller (handleSignalFromSecondaryInstance).
+// calls `onSignal` (the controller's handleSignalFromSecondaryInstance). The
+// controller owns the lock, so the call never outlives it.
 class ControllerSingleInstance : public Utils::SingleInstance {
 public:
-  explicit ControllerSingleInstance(const std::string& identifier) : Utils::SingleInstance(identifier) {}
+  ControllerSingleInstance(const std::string& identifier, std::function<void()> onSignal)
+      : Utils::SingleInstance(identifier), FOnSignal(std::move(onSignal)) {}
 
 protected:
   void signalReceived() override;
+
+private:
+  std::function<void()> FOnSignal;
 };
 
 }  // namespace Application

@@ -1,15 +1,13 @@
 #include "BlockIO/BlockReaderCacheChunkStorage.h"
 
-#include "BlockIO/BlockReaderCacheNew.h"
-
 namespace DeviceUtils {
 
-BlockReaderCacheChunkStorage::BlockReaderCacheChunkStorage(BlockReaderCacheNew& owner, std::uint32_t size,
+BlockReaderCacheChunkStorage::BlockReaderCacheChunkStorage(ChunkStorageOwner& owner, std::uint32_t size,
                                                            std::uint64_t index, ErrorCodes::EResult result,
                                                            ChunkBuffer data)
     : FOwner(owner), FResult(result), FSize(size), FIndex(index), FData(std::move(data)), FBytes(FData.get()) {}
 
-BlockReaderCacheChunkStorage::BlockReaderCacheChunkStorage(BlockReaderCacheNew& owner, std::uint32_t size,
+BlockReaderCacheChunkStorage::BlockReaderCacheChunkStorage(ChunkStorageOwner& owner, std::uint32_t size,
                                                            std::uint64_t index, Utils::MappedBlocks lent)
     : FOwner(owner),
       FResult(ErrorCodes::resOK),
@@ -18,7 +16,7 @@ BlockReaderCacheChunkStorage::BlockReaderCacheChunkStorage(BlockReaderCacheNew& 
       FLent(std::move(lent)),
       FBytes(FLent.data()) {}
 
-BlockReaderCacheChunkStorage::BlockReaderCacheChunkStorage(BlockReaderCacheNew& owner, std::uint32_t size,
+BlockReaderCacheChunkStorage::BlockReaderCacheChunkStorage(ChunkStorageOwner& owner, std::uint32_t size,
                                                            std::uint64_t index, const std::uint8_t* zeros)
     : FOwner(owner), FResult(ErrorCodes::resOK), FSize(size), FIndex(index), FBytes(zeros) {}
 

@@ -11,20 +11,34 @@
 namespace DeviceUtils {
 
 class BlockReaderCacheNew;
+class BlockReaderCacheChunkStorage;
+
+// What a chunk tells the cache that holds it (BlockReaderCacheNew), with the
+// chunk's mutex held.
+class ChunkStorageOwner {
+ public:
+  // The last handle went: the chunk may be evicted.
+  virtual void queueForEviction(BlockReaderCacheChunkStorage& storage) = 0;
+  // The file under a lent chunk was cut short: its blocks read as failed.
+  virtual void recordLoss(const BlockReaderCacheChunkStorage& storage) = 0;
+
+ protected:
+  ~ChunkStorageOwner() = default;
+};
 
 // One chunk in memory, owned by the cache's chunk map. Handles
 // (BlockReaderCacheChunk) count references; when the last one goes the chunk
 // becomes a candidate for eviction. A chunk with live handles is never evicted.
 class BlockReaderCacheChunkStorage {
  public:
-  BlockReaderCacheChunkStorage(BlockReaderCacheNew& owner, std::uint32_t size, std::uint64_t index,
+  BlockReaderCacheChunkStorage(ChunkStorageOwner& owner, std::uint32_t size, std::uint64_t index,
                                ErrorCodes::EResult result, ChunkBuffer data);
   // A chunk whose bytes the reader lent (mapped), read successfully.
-  BlockReaderCacheChunkStorage(BlockReaderCacheNew& owner, std::uint32_t size, std::uint64_t index,
+  BlockReaderCacheChunkStorage(ChunkStorageOwner& owner, std::uint32_t size, std::uint64_t index,
                                Utils::MappedBlocks lent);
   // A chunk known to read as zeros, over the cache's one zero buffer
   // (borrowed: the cache outlives its chunks).
-  BlockReaderCacheChunkStorage(BlockReaderCacheNew& owner, std::uint32_t size, std::uint64_t index,
+  BlockReaderCacheChunkStorage(ChunkStorageOwner& owner, std::uint32_t size, std::uint64_t index,
                                const std::uint8_t* zeros);
   BlockReaderCacheChunkStorage(const BlockReaderCacheChunkStorage&) = delete;
   BlockReaderCacheChunkStorage& operator=(const BlockReaderCacheChunkStorage&) = delete;
@@ -41,7 +55,7 @@ class BlockReaderCacheChunkStorage {
  private:
   friend class BlockReaderCacheNew;
 
-  BlockReaderCacheNew& FOwner;
+  ChunkStorageOwner& FOwner;
   const ErrorCodes::EResult FResult;
   const std::uint32_t FSize;
   const std::uint64_t FIndex;

@@ -60,7 +60,7 @@ class ReadCompletionHandler;
 // pending; never on the worker, and with no cache lock held.
 // getChunk may be called from several threads; destroy the cache only when no
 // handle and no view on it remain.
-class BlockReaderCacheNew {
+class BlockReaderCacheNew : public ChunkStorageOwner {
  public:
   struct Statistics {
     std::atomic<std::uint64_t> FReadAheadUsed{0};
@@ -162,8 +162,6 @@ class BlockReaderCacheNew {
   void log(Log::ObjectLogger& logger) const;
 
  private:
-  friend class BlockReaderCacheChunkStorage;
-
   struct BlockRequest {
     explicit BlockRequest(std::uint64_t index) : FIndex(index) {}
     std::uint64_t FIndex;
@@ -211,7 +209,7 @@ class BlockReaderCacheNew {
   void readAhead(std::uint64_t start, std::uint32_t count, WorkerState& state);
   // Called with the storage's mutex held (or by the worker before anyone
   // else can see the storage).
-  void queueForEviction(BlockReaderCacheChunkStorage& storage);
+  void queueForEviction(BlockReaderCacheChunkStorage& storage) override;
   void evict();
   void evictChunks();
   // Frees the spare buffers beyond kMaxSpareBuffers that a whole period of
@@ -230,7 +228,7 @@ class BlockReaderCacheNew {
   void unkeep(std::multimap<std::uint64_t, std::uint64_t>::iterator entry);
   // Reports the blocks of a lent chunk whose file was cut short under it as a
   // failed read (storage's mutex held).
-  void recordLoss(const BlockReaderCacheChunkStorage& storage);
+  void recordLoss(const BlockReaderCacheChunkStorage& storage) override;
   static void complete(BlockRequest& request, ErrorCodes::EResult result,
                        std::shared_ptr<BlockReaderCacheChunk> chunk);
   void deliverRecords();

@@ -74,10 +74,6 @@ std::deque<PendingFile> BurnController::savedFiles(const VXApp::VXBaseController
   return files;
 }
 
-BurnController::BurnController(BurnUI* ui)
-    : BurnController(ui, VXApp::globalBaseController ? savedFiles(*VXApp::globalBaseController)
-                                                     : std::deque<PendingFile>{}) {}
-
 BurnController::BurnController(BurnUI* ui, std::deque<PendingFile> files)
     : FBurnUI(ui),
       FPendingFiles(std::move(files)),

@@ -38,8 +38,7 @@ public:
   using ThreadFactory = std::function<std::unique_ptr<BurnThread>(std::deque<PendingFile>* files,
                                                                    const std::string& recorderId)>;
 
-  // Queues the kept, recovered files of the program's scan result.
-  explicit BurnController(BurnUI* ui);
+  // Queues the files, in burn order (savedFiles gives those of a save).
   BurnController(BurnUI* ui, std::deque<PendingFile> files);
   // A disc still being recorded is waited for (the window does not close
   // during a run, so this is a last resort).

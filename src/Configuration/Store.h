@@ -25,7 +25,7 @@ public:
   virtual void log(Log::ObjectLogger& logger) const = 0;
 
   // Kind 0: a StoreXMLFile for the file name; null for any other kind.
-  // Owned by the caller.
+  // Owned by the caller. Defined beside StoreXMLFile.
   static Store* createStore(int kind, const std::string& fileName);
 };
 

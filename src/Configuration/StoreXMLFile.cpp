@@ -191,3 +191,13 @@ bool StoreXMLFile::save(const Group& root) {
 }
 
 }  // namespace Configuration
+
+namespace Configuration {
+
+// The factory lives with the one kind it makes, so the interface needs no
+// implementation.
+Store* Store::createStore(int kind, const std::string& fileName) {
+  return kind == kindXMLFile ? new StoreXMLFile(fileName) : nullptr;
+}
+
+}  // namespace Configuration

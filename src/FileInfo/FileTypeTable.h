@@ -1,7 +1,8 @@
 #pragma once
 
 // The generated data behind FileTypes.h; only FileTypes.cpp and tests read it.
-#include "FileInfo/FileTypes.h"
+#include "FileInfo/FileTypeEnum.h"
+#include "FileInfo/FileTypeInfo.h"
 
 namespace FileInf {
 

@@ -3,7 +3,8 @@
 #include "BlockIO/DataViewDelegate.h"
 #include "BlockIO/ExtentSet.h"
 #include "FileSystems/FileSystemInfo.h"
-#include "FileSystems/LayoutAnalyzer.h"
+#include "FileSystems/LayoutAnalyzerTypes.h"
+#include "Foundation/ErrorCodes.h"
 
 #include <array>
 #include <cstdint>

@@ -1,12 +1,10 @@
 #include "Foundation/LogDispatcher.h"
 
-#include "Foundation/LogDispatcherStdOut.h"
 #include "Foundation/LogSinkLock.h"
 
 namespace Log {
 
 int globalLevel = 0;
-std::shared_ptr<LogDispatcher> globalDispatcher = std::make_shared<LogDispatcherStdOut>();
 
 bool recordWanted(int level) {
   // Asking a multiplex would take its lock, which a thread waiting for this

@@ -38,9 +38,10 @@ private:
 
 // The minimum level of every call site (0: everything passes).
 extern int globalLevel;
-// The process-wide sink: standard output from load time. It is replaced only
-// at start-up and shutdown, while no other thread logs; it is read without a
-// lock by every logging thread.
+// The process-wide sink: standard output from load time (defined in
+// LogDispatcherStdOut.cpp). It is replaced only at start-up and shutdown,
+// while no other thread logs; it is read without a lock by every logging
+// thread.
 extern std::shared_ptr<LogDispatcher> globalDispatcher;
 
 // Whether the process-wide sink keeps a record of this level; when it does

@@ -7,6 +7,10 @@
 
 namespace Log {
 
+// Defined with the sink it starts with, so the dispatcher's interface needs
+// no kind of sink.
+std::shared_ptr<LogDispatcher> globalDispatcher = std::make_shared<LogDispatcherStdOut>();
+
 void LogDispatcherStdOut::dispatch(const Loggable& record) {
   const std::string line = formatLogLine(record, false);
   static std::mutex lineLock;

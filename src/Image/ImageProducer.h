@@ -2,6 +2,7 @@
 
 #include "Foundation/Mutex.h"
 #include "Foundation/ThreadQueue.h"
+#include "Image/ImageWorkQueue.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -22,7 +23,7 @@ class ImageProducerThread;
 // A pool of picture workers with a priority queue of requests and a bounded
 // queue (64) of responses. Every operation but nextRequest and pushResponse
 // belongs to the owner's (GUI) thread; those two are the workers'.
-class ImageProducer {
+class ImageProducer : public ImageWorkQueue {
 public:
   static constexpr std::uint64_t responseCapacity = 64;
 
@@ -53,13 +54,11 @@ public:
   std::uint64_t waitingResponses() const { return FResponses.size(); }
 
   // Worker side.
-  ImageProducerRequest* nextRequest();
-  // An idle worker's pause: until a request is queued, the workers are asked
-  // to stop, or the time is up.
-  void awaitRequest(int milliseconds);
+  ImageProducerRequest* nextRequest() override;
+  void awaitRequest(int milliseconds) override;
   // Waits while 64 responses wait.
-  void pushResponse(ImageProducerResponse* response);
-  const std::string& converterPath() const { return FConverterPath; }
+  void pushResponse(ImageProducerResponse* response) override;
+  const std::string& converterPath() const override { return FConverterPath; }
 
 private:
   void deleteWaitingResponses();

@@ -4,7 +4,8 @@
 #include "Foundation/MutexLock.h"
 #include "Image/ImageData.h"
 #include "Image/ImageLoader.h"
-#include "Image/ImageProducer.h"
+#include "Image/ImageProducerRequest.h"
+#include "Image/ImageWorkQueue.h"
 #include "Image/ImageProducerResponse.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ namespace {
 constexpr int idleMS = 50;
 }
 
-ImageProducerThread::ImageProducerThread(ImageProducer* producer) : FProducer(producer) {
+ImageProducerThread::ImageProducerThread(ImageWorkQueue* producer) : FProducer(producer) {
   // A worker that could not start is reaped and started again by the
   // producer's next adjustment.
   if (!start()) LOGG_WARNING << "Could not start a picture worker: error " << result();

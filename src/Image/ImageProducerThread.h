@@ -13,7 +13,7 @@ class ImageData;
 class ImageLoader;
 class ImageProducerRequest;
 class ImageProducerResponse;
-class ImageProducer;
+class ImageWorkQueue;
 
 // One picture worker: takes the most urgent request of its producer, decodes it
 // with its own loader, shrinks the pictures and posts the response. Starts in
@@ -21,7 +21,7 @@ class ImageProducer;
 // has ended.
 class ImageProducerThread : public Threads::Thread {
 public:
-  explicit ImageProducerThread(ImageProducer* producer);
+  explicit ImageProducerThread(ImageWorkQueue* producer);
   ~ImageProducerThread() override;
 
   int execute() override;
@@ -33,7 +33,7 @@ private:
   EImageParseResult decode(const ImageProducerRequest& request, ImageData& picture, int mode);
 
   Threads::Mutex FMutex;  // guards FLoader's creation against stopLoading
-  ImageProducer* FProducer;
+  ImageWorkQueue* FProducer;
   std::unique_ptr<ImageLoader> FLoader;
   std::atomic<bool> FStop{false};
 };

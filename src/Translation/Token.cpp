@@ -1,7 +1,6 @@
 #include "Translation/Token.h"
 
 #include "Translation/Lua/LuaText.h"
-#include "Translation/Translation.h"
 #include "Translation/TranslationServices.h"
 #include "Translation/VariableSet.h"
 
@@ -22,7 +21,7 @@ char closingOf(char opening) {
   }
 }
 
-std::unique_ptr<Token> wrap(Translation& owner, char opening, std::unique_ptr<Token> child) {
+std::unique_ptr<Token> wrap(TokenOwner& owner, char opening, std::unique_ptr<Token> child) {
   switch (opening) {
     case '(':
       return std::make_unique<TokenVariable>(owner, std::move(child));
@@ -36,7 +35,7 @@ std::unique_ptr<Token> wrap(Translation& owner, char opening, std::unique_ptr<To
 // Builds the text in a local string and takes one ring string only for the
 // finished text: items may hand out ring strings of their own, and a string
 // taken first could come round again while it is being filled.
-const std::string& toPool(Translation& owner, const std::string& text) {
+const std::string& toPool(TokenOwner& owner, const std::string& text) {
   std::string& out = owner.getStringFromPool();
   out = text;
   return out;
@@ -44,11 +43,11 @@ const std::string& toPool(Translation& owner, const std::string& text) {
 
 }  // namespace
 
-std::unique_ptr<Token> Token::parse(Translation& owner, const char* text, char terminator, const char*& end) {
+std::unique_ptr<Token> Token::parse(TokenOwner& owner, const char* text, char terminator, const char*& end) {
   return parseLevel(owner, text, terminator, end, 0);
 }
 
-std::unique_ptr<Token> Token::parseLevel(Translation& owner, const char* text, char terminator, const char*& end,
+std::unique_ptr<Token> Token::parseLevel(TokenOwner& owner, const char* text, char terminator, const char*& end,
                                          int depth) {
   end = nullptr;
   std::vector<std::unique_ptr<Token>> items;
@@ -94,7 +93,7 @@ const std::string& TokenContainer::evaluate(const VariableSet& vars) const {
 const std::string& TokenVariable::evaluate(const VariableSet& vars) const {
   const std::string name = child().evaluate(vars);
   if (vars.has(name)) return vars.get(name);
-  const VariableSet& globals = owner().manager().globalVariables();
+  const VariableSet& globals = owner().globalVariables();
   if (globals.has(name)) return globals.get(name);
   return toPool(owner(), "[UDV:" + name + "]");
 }

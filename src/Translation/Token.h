@@ -7,8 +7,22 @@
 
 namespace Translation {
 
-class Translation;
 class VariableSet;
+
+// What a token's evaluation asks of the translation that holds it (see
+// Translation, which is the one owner).
+class TokenOwner {
+public:
+  // A string of the owner's ring; it stays valid for the next many calls.
+  virtual std::string& getStringFromPool() = 0;
+  virtual const std::string& runCode(const std::string& code, const VariableSet& vars) = 0;
+  virtual const std::string& expand(const std::string& id, const VariableSet& vars) = 0;
+  // The manager's variables, read where the call's own lack a name.
+  virtual const VariableSet& globalVariables() const = 0;
+
+protected:
+  ~TokenOwner() = default;
+};
 
 // The parsed form of a translated string. The token language: $(name) is a
 // variable, ${code} Lua code, $[identifier] another string; a placeholder's
@@ -42,27 +56,27 @@ public:
   virtual const std::string& evaluate(const VariableSet& vars) const = 0;
 
   EKind kind() const { return FKind; }
-  Translation& owner() const { return *FOwner; }
+  TokenOwner& owner() const { return *FOwner; }
 
   // Parses NUL-terminated text up to `terminator` (NUL at the top level;
   // ")", "}" or "]" inside a placeholder) and sets `end` to that terminator.
   // Null, with `end` null, when a placeholder is not closed.
-  static std::unique_ptr<Token> parse(Translation& owner, const char* text, char terminator, const char*& end);
+  static std::unique_ptr<Token> parse(TokenOwner& owner, const char* text, char terminator, const char*& end);
 
 protected:
-  Token(EKind kind, Translation& owner) : FKind(kind), FOwner(&owner) {}
+  Token(EKind kind, TokenOwner& owner) : FKind(kind), FOwner(&owner) {}
 
 private:
-  static std::unique_ptr<Token> parseLevel(Translation& owner, const char* text, char terminator, const char*& end,
+  static std::unique_ptr<Token> parseLevel(TokenOwner& owner, const char* text, char terminator, const char*& end,
                                            int depth);
 
   EKind FKind;
-  Translation* FOwner;
+  TokenOwner* FOwner;
 };
 
 class TokenLiteral : public Token {
 public:
-  TokenLiteral(Translation& owner, std::string text) : Token(tkLiteral, owner), FText(std::move(text)) {}
+  TokenLiteral(TokenOwner& owner, std::string text) : Token(tkLiteral, owner), FText(std::move(text)) {}
   const std::string& evaluate(const VariableSet& vars) const override;
   const std::string& text() const { return FText; }
 
@@ -72,7 +86,7 @@ private:
 
 class TokenContainer : public Token {
 public:
-  TokenContainer(Translation& owner, std::vector<std::unique_ptr<Token>> items)
+  TokenContainer(TokenOwner& owner, std::vector<std::unique_ptr<Token>> items)
       : Token(tkContainer, owner), FItems(std::move(items)) {}
   const std::string& evaluate(const VariableSet& vars) const override;
   const std::vector<std::unique_ptr<Token>>& items() const { return FItems; }
@@ -88,7 +102,7 @@ public:
   const Token& child() const { return *FChild; }
 
 protected:
-  TokenWithChild(EKind kind, Translation& owner, std::unique_ptr<Token> child)
+  TokenWithChild(EKind kind, TokenOwner& owner, std::unique_ptr<Token> child)
       : Token(kind, owner), FChild(std::move(child)) {}
 
   std::unique_ptr<Token> FChild;
@@ -97,7 +111,7 @@ protected:
 // The caller's variable, else the global one, else "[UDV:" name "]".
 class TokenVariable : public TokenWithChild {
 public:
-  TokenVariable(Translation& owner, std::unique_ptr<Token> child) : TokenWithChild(tkVariable, owner, std::move(child)) {}
+  TokenVariable(TokenOwner& owner, std::unique_ptr<Token> child) : TokenWithChild(tkVariable, owner, std::move(child)) {}
   const std::string& evaluate(const VariableSet& vars) const override;
 };
 
@@ -106,7 +120,7 @@ public:
 // enters the code as a string literal, so outside text never becomes code.
 class TokenCode : public TokenWithChild {
 public:
-  TokenCode(Translation& owner, std::unique_ptr<Token> child) : TokenWithChild(tkCode, owner, std::move(child)) {}
+  TokenCode(TokenOwner& owner, std::unique_ptr<Token> child) : TokenWithChild(tkCode, owner, std::move(child)) {}
   const std::string& evaluate(const VariableSet& vars) const override;
   // The Lua text the placeholder runs with these variables.
   std::string codeText(const VariableSet& vars) const;
@@ -115,7 +129,7 @@ public:
 // Another string of the owner, expanded with the same variables.
 class TokenStringID : public TokenWithChild {
 public:
-  TokenStringID(Translation& owner, std::unique_ptr<Token> child)
+  TokenStringID(TokenOwner& owner, std::unique_ptr<Token> child)
       : TokenWithChild(tkStringID, owner, std::move(child)) {}
   const std::string& evaluate(const VariableSet& vars) const override;
 };

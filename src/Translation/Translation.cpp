@@ -130,6 +130,8 @@ Translation* Translation::parent() const {
 
 std::string& Translation::getStringFromPool() { return FManager->getStringFromPool(); }
 
+const VariableSet& Translation::globalVariables() const { return FManager->globalVariables(); }
+
 const std::string& Translation::runCode(const std::string& code, const VariableSet& vars) {
   return FManager->runCode(code, vars);
 }

@@ -21,7 +21,7 @@ class VariableSet;
 // translation its ParentID names, then from the manager's fallback chain.
 // Reading never throws; a rejected file leaves the translation as it was.
 // GUI thread only: expansions keep their call stack here without a lock.
-class Translation {
+class Translation : public TokenOwner {
 public:
   using Entries = std::map<std::string, std::unique_ptr<TranslationEntry>>;
 
@@ -56,12 +56,13 @@ public:
   // The loaded translation ParentID names, null when none.
   Translation* parent() const;
 
-  std::string& getStringFromPool();
-  const std::string& runCode(const std::string& code, const VariableSet& vars);
+  std::string& getStringFromPool() override;
+  const std::string& runCode(const std::string& code, const VariableSet& vars) override;
   // The string with the variables substituted; a missing string, a string
   // that refers back to itself and references nested more than 51 deep give
   // "[UDS:id]", "[RECURSION ERROR #1]" and "[RECURSION ERROR #2]".
-  const std::string& expand(const std::string& id, const VariableSet& vars);
+  const std::string& expand(const std::string& id, const VariableSet& vars) override;
+  const VariableSet& globalVariables() const override;
 
   void log(Log::ObjectLogger& logger) const;
 

@@ -216,14 +216,6 @@ void ScanResult::removeItem(ScanResultItem* item) {
   if (FEventHandler != nullptr) FEventHandler->itemRemoved(item);
 }
 
-std::string ScanResult::nameKey(const std::string& name) {
-  if (Utils::wideToUtf8(Utils::utf8ToWide(name)) == name) return Utils::unicodeLowerCase(name);
-  std::string lowered = name;
-  for (char& c : lowered)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lowered;
-}
-
 const std::string& ScanResult::sharedText(std::string_view text) {
   const auto known = FSharedTexts.find(text);
   if (known != FSharedTexts.end()) return *known;

@@ -14,6 +14,7 @@
 #include "Foundation/ErrorCodes.h"
 #include "Image/ImageCacheEventHandler.h"
 #include "Image/Picture.h"
+#include "VXApp/ScanResultItemOwner.h"
 
 namespace Image {
 class ImageCache;
@@ -51,7 +52,7 @@ class ScanResultEventHandler {
 // owns the two image caches that decode thumbnails and previews. GUI thread
 // only: the scan thread reaches it through the event queue its owner drains,
 // the caches' workers through the caches' tick. No lock.
-class ScanResult : public Image::ImageCacheEventHandler {
+class ScanResult : public Image::ImageCacheEventHandler, public ScanResultItemOwner {
  public:
   static constexpr std::uint32_t categoryCount = 7;
 
@@ -79,12 +80,12 @@ class ScanResult : public Image::ImageCacheEventHandler {
   void setPreviewGeneratingBitmap(std::uint32_t category, const Image::Picture& picture);
   void setPreviewFailedBitmap(std::uint32_t category, const Image::Picture& picture);
   void setPreviewUnsupportedBitmap(std::uint32_t category, const Image::Picture& picture);
-  const Image::Picture& getThumbnailGeneratingBitmap(std::uint32_t category) const;
-  const Image::Picture& getThumbnailFailedBitmap(std::uint32_t category) const;
-  const Image::Picture& getThumbnailUnsupportedBitmap(std::uint32_t category) const;
-  const Image::Picture& getPreviewGeneratingBitmap(std::uint32_t category) const;
-  const Image::Picture& getPreviewFailedBitmap(std::uint32_t category) const;
-  const Image::Picture& getPreviewUnsupportedBitmap(std::uint32_t category) const;
+  const Image::Picture& getThumbnailGeneratingBitmap(std::uint32_t category) const override;
+  const Image::Picture& getThumbnailFailedBitmap(std::uint32_t category) const override;
+  const Image::Picture& getThumbnailUnsupportedBitmap(std::uint32_t category) const override;
+  const Image::Picture& getPreviewGeneratingBitmap(std::uint32_t category) const override;
+  const Image::Picture& getPreviewFailedBitmap(std::uint32_t category) const override;
+  const Image::Picture& getPreviewUnsupportedBitmap(std::uint32_t category) const override;
   // The picture itself when it has the thumbnail size, else centred on a
   // zero-filled picture of that size.
   Image::Picture fitToThumbnailSize(const Image::Picture& picture) const;
@@ -115,38 +116,29 @@ class ScanResult : public Image::ImageCacheEventHandler {
   // cancel's own notification: the item still sets its picture states then.
   void deleteCanceledItems();
 
-  // Services of the items.
-  void addItem(ScanResultItem* item);
-  void removeItem(ScanResultItem* item);
-  // Target names are unique within a scope (ScanResultItem::nameScope): the
-  // files found by content share one, each folder of a named file's volume
-  // has its own. Without a scope: the content scan's.
+  // Services of the items (see ScanResultItemOwner).
+  void addItem(ScanResultItem* item) override;
+  void removeItem(ScanResultItem* item) override;
+  // Without a scope: the content scan's.
   bool isTargetNameUsed(const std::string& name) const { return isTargetNameUsed(std::string(), name); }
-  bool isTargetNameUsed(const std::string& scope, const std::string& name) const;
-  void registerTargetName(const std::string& scope, const std::string& name, ScanResultItem* item);
-  void unregisterTargetName(const std::string& scope, const std::string& name);
-  // 1 for the first call with a base and extension, then one more each time.
-  int getNextFileIndex(const std::string& base, const std::string& extension);
-  // The key under which names are compared: Unicode lower case; a text that is
-  // not well-formed UTF-8 is lowered byte by byte in ASCII only, so that no
-  // two different names share a key by losing their tails.
-  static std::string nameKey(const std::string& name);
-  // The one copy of a text many items share (a file system, volume label,
-  // folder path, name scope or extension), kept as long as the result.
-  const std::string& sharedText(std::string_view text);
+  bool isTargetNameUsed(const std::string& scope, const std::string& name) const override;
+  void registerTargetName(const std::string& scope, const std::string& name, ScanResultItem* item) override;
+  void unregisterTargetName(const std::string& scope, const std::string& name) override;
+  int getNextFileIndex(const std::string& base, const std::string& extension) override;
+  const std::string& sharedText(std::string_view text) override;
 
-  void notifyThumbnailStateChanged(ScanResultItem* item);
-  void notifyPreviewStateChanged(ScanResultItem* item);
-  void notifyRecoveryStateChanged(ScanResultItem* item);
-  void notifyItemRenamed(ScanResultItem* item);
-  void notifyItemWorkFileNameChanged(ScanResultItem* item, const std::string& oldName);
+  void notifyThumbnailStateChanged(ScanResultItem* item) override;
+  void notifyPreviewStateChanged(ScanResultItem* item) override;
+  void notifyRecoveryStateChanged(ScanResultItem* item) override;
+  void notifyItemRenamed(ScanResultItem* item) override;
+  void notifyItemWorkFileNameChanged(ScanResultItem* item, const std::string& oldName) override;
 
-  void requestThumbnail(const ScanResultItem& item);
-  void cancelThumbnail(const ScanResultItem& item);
-  void touchThumbnail(const ScanResultItem& item);
-  void requestPreview(const ScanResultItem& item);
-  void cancelPreview(const ScanResultItem& item);
-  void touchPreview(const ScanResultItem& item);
+  void requestThumbnail(const ScanResultItem& item) override;
+  void cancelThumbnail(const ScanResultItem& item) override;
+  void touchThumbnail(const ScanResultItem& item) override;
+  void requestPreview(const ScanResultItem& item) override;
+  void cancelPreview(const ScanResultItem& item) override;
+  void touchPreview(const ScanResultItem& item) override;
 
   void imageDataReady(Image::ImageCache* cache, const std::string& key, Image::EImageParseResult result,
                       const Image::ImageData* data) override;

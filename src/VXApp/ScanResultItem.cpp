@@ -13,7 +13,7 @@
 #include "Image/ImageData.h"
 #include "Image/ImageLoader.h"
 #include "Recovery/SavePaths.h"
-#include "VXApp/ScanResult.h"
+#include "VXApp/ScanResultItemOwner.h"
 #include "Recovery/ScanThreadEvent.h"
 #include "Foundation/PendingRemovals.h"
 
@@ -127,7 +127,7 @@ const std::string& ScanResultItem::emptyText() {
   return empty;
 }
 
-ScanResultItem::ScanResultItem(ScanResult& owner, const ScanThreadEventFileRecoverable& event)
+ScanResultItem::ScanResultItem(ScanResultItemOwner& owner, const ScanThreadEventFileRecoverable& event)
     : FKey(event.workFileName()),
       FFileNameSuggestion(event.fileNameSuggestion()),
       FRecoveredState(event.state()),
@@ -164,7 +164,7 @@ ScanResultItem::ScanResultItem(ScanResult& owner, const ScanThreadEventFileRecov
     }
   }
   if (isNamed())
-    FNameScope = &FOwner.sharedText(ScanResult::nameKey("v" + std::to_string(FVolumeIndex) + "/" +
+    FNameScope = &FOwner.sharedText(ScanResultItemOwner::nameKey("v" + std::to_string(FVolumeIndex) + "/" +
                                                         joinFolders(destinationFolders(*FOriginalPath))));
   if (event.listedOnly()) {
     // Nothing to show or save: no bytes of its own were copied. It is
@@ -223,7 +223,7 @@ bool ScanResultItem::isSafeTargetName(const std::string& name) {
 }
 
 bool ScanResultItem::isTargetFileNameAvailable(const std::string& name) const {
-  if (ScanResult::nameKey(name) == ScanResult::nameKey(FTargetFileName)) return true;
+  if (ScanResultItemOwner::nameKey(name) == ScanResultItemOwner::nameKey(FTargetFileName)) return true;
   return !FOwner.isTargetNameUsed(*FNameScope, name);
 }
 

@@ -31,7 +31,7 @@ class ObjectLogger;
 
 namespace VXApp {
 
-class ScanResult;
+class ScanResultItemOwner;
 class ScanThreadEventFileRecoverable;
 class ScanThreadEventFileRecoveryCompleted;
 class ScanThreadEventFileRecoveryCanceled;
@@ -69,7 +69,7 @@ class ScanResultItem {
   // at a character boundary ahead of their " (n)" suffix and extension.
   static constexpr std::size_t maxTargetNameBytes = 255;
 
-  ScanResultItem(ScanResult& owner, const ScanThreadEventFileRecoverable& event);
+  ScanResultItem(ScanResultItemOwner& owner, const ScanThreadEventFileRecoverable& event);
   ~ScanResultItem();
   ScanResultItem(const ScanResultItem&) = delete;
   ScanResultItem& operator=(const ScanResultItem&) = delete;
@@ -231,7 +231,7 @@ class ScanResultItem {
   Image::Picture FPreview;
   Image::Picture FThumbnail;
   std::unique_ptr<FileInf::FileInformation> FFileInfo;
-  ScanResult& FOwner;
+  ScanResultItemOwner& FOwner;
   std::string FTargetFileName;
 };
 

@@ -24,18 +24,12 @@ namespace VXApp {
 
 static_assert(VXBaseController::metaInfoTypeCount == TypeChoice::metaInfoTypeCount);
 
-VXBaseController* globalBaseController = nullptr;
-
 VXBaseController::VXBaseController(const char* debugBasePath, const char* oemFileName)
-    : GUIController(debugBasePath, oemFileName, false) {
-  globalBaseController = this;
-}
+    : GUIController(debugBasePath, oemFileName, false) {}
 
 VXBaseController::VXBaseController(const char* debugBasePath, const char* oemFileName,
                                    const Application::SystemFacts& facts)
-    : GUIController(debugBasePath, oemFileName, false, facts) {
-  globalBaseController = this;
-}
+    : GUIController(debugBasePath, oemFileName, false, facts) {}
 
 VXBaseController::~VXBaseController() {
   // Both threads use the scan result, the engine and the work volumes: they
@@ -53,7 +47,6 @@ VXBaseController::~VXBaseController() {
   FTypes.reset();
   FDevices.reset();
   FEngine.reset();
-  if (globalBaseController == this) globalBaseController = nullptr;
 }
 
 void VXBaseController::log(Log::ObjectLogger& /*logger*/) const {}

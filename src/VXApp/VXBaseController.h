@@ -11,8 +11,10 @@
 #include "Recovery/ScanSuspendReason.h"
 #include "Recovery/WorkDirectories.h"
 #include "VXApp/DataTypeCategory.h"
+#include "VXApp/ReviewPageModel.h"
 #include "VXApp/SaveDestination.h"
 #include "VXApp/UserSettings.h"
+#include "VXApp/WelcomePageModel.h"
 
 #include <cstdint>
 #include <list>
@@ -63,11 +65,12 @@ void appendEndingSlash(std::wstring& path);
 //   SaveSession      the save run with its queue, counters and outcome.
 // It owns the engine, the scan result and the work volumes, wires the parts
 // together when initialised, and raises the wizard's hooks. The wizard reads
-// and writes the user's choices through it. GUI thread only; worker threads
-// reach it through globalBaseController for the work volumes and the two
-// pretend switches. The parts that need the engine exist from initialize
-// on; before that the figures read as nothing found.
-class VXBaseController : public Application::GUIController {
+// and writes the user's choices through it. GUI thread only: worker threads
+// are handed what they use when made. The parts that need the engine exist
+// from initialize on; before that the figures read as nothing found. Each
+// wizard page sees only its page model, which members of the same names
+// below implement.
+class VXBaseController : public Application::GUIController, public WelcomePageModel, public ReviewPageModel {
  public:
   static constexpr int categoryCount = dataTypeCategoryCount;
   // Meta-information lists cover every file type of the table.
@@ -95,10 +98,6 @@ class VXBaseController : public Application::GUIController {
   bool pretendSaveErrors() const { return FPretendSaveErrors; }
   bool pretendScratchErrors() const { return FPretendScratchErrors; }
   void setCustomerName(const std::wstring& name) { FDestination.setCustomerName(name); }
-  // Whether a customer name (UTF-8) stays one folder below the default save
-  // folder when joined to it: not empty, not "." or "..", no "/" or "\".
-  // saveDirectory ignores any other name; the Welcome page asks the same.
-  static bool isCustomerFolderName(const std::string& name) { return SaveDestination::isCustomerFolderName(name); }
   // The session folder below the destination (named at scan start).
   void setSessionFolder(const std::string& name) { FDestination.setSessionFolder(name); }
   int brandCount() const;
@@ -106,7 +105,6 @@ class VXBaseController : public Application::GUIController {
   BrandDefinition* brand(int index) const;
   int fileTypeCount() const;
   VX::EFileType fileType(int index) const;
-  bool isFileTypeExcluded(VX::EFileType type) const;
 
   // Language.
   void setLanguage(const std::string& id);
@@ -132,9 +130,6 @@ class VXBaseController : public Application::GUIController {
   void setCategoryEnabled(int category, bool on);
   bool isCategoryEnabled(int category) const;
   bool anyCategoryEnabled() const;
-  static int dataTypeCategory(VX::EFileCategory category) { return dataTypeCategoryOf(category); }
-  static std::string categoryName(int category) { return dataTypeCategoryName(category); }
-  static int categoryFromName(const std::string& name) { return dataTypeCategoryFromName(name); }
 
   // Brands.
   BrandDefinition* findBrand(const std::string& name) const;
@@ -154,8 +149,6 @@ class VXBaseController : public Application::GUIController {
   std::string defaultSaveDirectory() { return FDestination.defaultSaveDirectory(); }
   std::string categorySaveDirectory(int category) { return FDestination.categorySaveDirectory(category); }
   std::string targetDirectory(int category) { return FDestination.targetDirectory(category); }
-  // "Volume 2": a volume without a label, in the user's language.
-  std::string unnamedVolumeText(std::uint32_t index) { return FDestination.unnamedVolumeText(index); }
   // The folder of every volume a found file of the scan result came from.
   VolumeFolders volumeFolders() { return FDestination.volumeFolders(FScanResult.get()); }
   // Where an item is saved, relative to the session folder: a named file's
@@ -194,7 +187,6 @@ class VXBaseController : public Application::GUIController {
   // Figures of the file-system detection (the scan road); reset when the
   // selected device changes.
   int sureFileSystems() const;
-  int otherFileSystems() const;
 
   // Scan. The wizard sets the mode and the file types, then starts the scan
   // and polls the progress figures; the timer moves the found files into the
@@ -336,8 +328,5 @@ class VXBaseController : public Application::GUIController {
   std::unique_ptr<ScanSession> FScan;
   std::unique_ptr<SaveSession> FSave;
 };
-
-// The one base controller of the process while it exists.
-extern VXBaseController* globalBaseController;
 
 }  // namespace VXApp

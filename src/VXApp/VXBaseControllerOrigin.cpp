@@ -21,7 +21,7 @@ void VXBaseController::originInfo(const ScanResultItem& item,
   std::vector<std::string> rows = originRowKeys(item.recoveredState());
   if (item.unreadableSectors()) rows.push_back(unreadableRowKey);
   if (rows.empty()) return;
-  const Translation::VariableSet variables = originVariables(item, unnamedVolumeText(item.volumeIndex()));
+  const Translation::VariableSet variables = originVariables(item, FDestination.unnamedVolumeText(item.volumeIndex()));
   for (const std::string& row : rows) {
     // The panel's header shows the target name: the card's own name only
     // when it differs (a lost first letter, a rename), so that the details
@@ -37,7 +37,8 @@ void VXBaseController::originInfo(const ScanResultItem& item,
 }
 
 std::wstring VXBaseController::originText(const ScanResultItem& item) {
-  return expandw(originCellKey(item.recoveredState()), originVariables(item, unnamedVolumeText(item.volumeIndex())));
+  return expandw(originCellKey(item.recoveredState()),
+                 originVariables(item, FDestination.unnamedVolumeText(item.volumeIndex())));
 }
 
 }  // namespace VXApp

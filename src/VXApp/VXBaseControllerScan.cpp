@@ -66,7 +66,6 @@ void VXBaseController::detectFileSystems() {
 }
 
 int VXBaseController::sureFileSystems() const { return FScan ? FScan->sureFileSystems() : 0; }
-int VXBaseController::otherFileSystems() const { return FScan ? FScan->otherFileSystems() : 0; }
 bool VXBaseController::isScanModeAvailable(int mode) const { return FScan->isModeAvailable(mode); }
 int VXBaseController::recommendedScanMode() const { return FScan->recommendedMode(); }
 

@@ -22,7 +22,6 @@ VX::EFileType VXBaseController::fileType(int index) const {
   return FTypes->fileType(index);
 }
 
-bool VXBaseController::isFileTypeExcluded(VX::EFileType type) const { return FTypes && FTypes->isExcluded(type); }
 bool VXBaseController::isFileTypeEnabled(VX::EFileType type) const { return FTypes->isEnabled(type); }
 void VXBaseController::setFileTypeEnabled(VX::EFileType type, bool on) { FTypes->setEnabled(type, on); }
 void VXBaseController::applyFileTypeSelection() { FTypes->applySelection(); }

@@ -89,8 +89,9 @@ TEST(SavedFiles, AreTheKeptRecoveredSavedItemsInTheirCategoryFolders) {
     EXPECT_FALSE(files[i].FWritten);
   }
 
-  // The window's controller takes the program's controller's files.
-  Burn::BurnController burn(nullptr);
+  // A burn of them counts them all (the burn window hands its controller
+  // the wizard's saved files this way).
+  Burn::BurnController burn(nullptr, files);
   EXPECT_EQ(burn.totalCount(), 3u);
   EXPECT_EQ(burn.totalSize(), photo->fileSize() + sound->fileSize() + video->fileSize());
 }

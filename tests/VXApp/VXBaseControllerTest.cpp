@@ -84,7 +84,6 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
 TEST(VXBaseControllerTest, ANewUserLooksForEveryCategoryWithTheShippedBrandsInOrder) {
   Fixture f;
   auto& c = *f.controller;
-  EXPECT_EQ(VXApp::globalBaseController, &c);
   EXPECT_TRUE(c.anyCategoryEnabled());
   for (int category = 0; category < 4; ++category) EXPECT_TRUE(c.isCategoryEnabled(category)) << category;
   EXPECT_EQ(static_cast<int>(f.enabledTypeNames().size()), c.fileTypeCount());
@@ -170,7 +169,7 @@ TEST(VXBaseControllerTest, CategoriesAreBitsOfOneSettingAndAUserZeroHolds) {
   c.setCategoryEnabled(1, true);  // video only
   c.applyFileTypeSelection();
   for (const auto& name : f.enabledTypeNames())
-    EXPECT_EQ(VXApp::VXBaseController::dataTypeCategory(VX::fileTypeCategory(typeNamed(name))), 1)
+    EXPECT_EQ(VXApp::dataTypeCategoryOf(VX::fileTypeCategory(typeNamed(name))), 1)
         << name;
 
   struct Row {
@@ -178,10 +177,10 @@ TEST(VXBaseControllerTest, CategoriesAreBitsOfOneSettingAndAUserZeroHolds) {
     const char* FName;
   };
   for (const Row& row : {Row{0, "Image"}, Row{3, "Other"}, Row{4, "None"}, Row{-1, "None"}})
-    EXPECT_EQ(VXApp::VXBaseController::categoryName(row.FCategory), row.FName);
-  EXPECT_EQ(VXApp::VXBaseController::categoryFromName("Audio"), 2);
-  EXPECT_EQ(VXApp::VXBaseController::categoryFromName("audio"), -1);
-  EXPECT_EQ(VXApp::VXBaseController::dataTypeCategory(FileInf::fcArchive), 3);
+    EXPECT_EQ(VXApp::dataTypeCategoryName(row.FCategory), row.FName);
+  EXPECT_EQ(VXApp::dataTypeCategoryFromName("Audio"), 2);
+  EXPECT_EQ(VXApp::dataTypeCategoryFromName("audio"), -1);
+  EXPECT_EQ(VXApp::dataTypeCategoryOf(FileInf::fcArchive), 3);
 }
 
 TEST(VXBaseControllerTest, TheBrandAndTheExclusionsDecideTheEnabledTypes) {

@@ -199,7 +199,6 @@ TEST(WizardStartTest, AFailedStartLeavesNoControllerBehind) {
   auto failingEngine = []() -> std::unique_ptr<VX::Korvex> { throw std::runtime_error("no engine"); };
   EXPECT_THROW(VXController(install.facts, failingEngine), std::runtime_error);
   EXPECT_EQ(Application::globalController, nullptr);
-  EXPECT_EQ(VXApp::globalBaseController, nullptr);
   EXPECT_EQ(WizardHost::instance(), nullptr);
 }
 

@@ -101,20 +101,35 @@ class CheckLayersTest(unittest.TestCase):
                     self.assertIn(expected, output)
 
     def test_a_known_cycle_passes_until_it_grows(self):
-        status, output = run(CYCLE, known="# old ones\nsrc/Engine/Device src/Engine/Scan\n")
+        status, output = run(CYCLE, known="# old ones\nsrc/Engine/Device src/Engine/Scan  # a device reports to its scan\n")
         self.assertEqual(status, 0, output)
         grown = dict(CYCLE)
         grown["src/Engine/Scan.cpp"] = '#include "Engine/Scan.h"\n#include "Engine/Queue.h"\nvoid Scan::run() {}\n'
         grown["src/Engine/Queue.h"] = '#pragma once\n#include "Engine/Device.h"\n'
         grown["src/Engine/Device.cpp"] = '#include "Engine/Device.h"\n#include "Engine/Scan.h"\n'
-        status, output = run(grown, known="src/Engine/Device src/Engine/Scan\n")
+        status, output = run(grown, known="src/Engine/Device src/Engine/Scan  # a device reports to its scan\n")
         self.assertEqual(status, 1, output)
         self.assertIn("units in it: src/Engine/Device src/Engine/Queue src/Engine/Scan", output)
 
     def test_a_known_cycle_that_went_is_noted(self):
-        status, output = run({}, known="src/Engine/Device src/Engine/Scan\n")
+        status, output = run({}, known="src/Engine/Device src/Engine/Scan  # a device reports to its scan\n")
         self.assertEqual(status, 0, output)
         self.assertIn("known include cycle gone: src/Engine/Device src/Engine/Scan", output)
+
+    def test_a_known_cycle_needs_its_reason(self):
+        status, output = run(CYCLE, known="src/Engine/Device src/Engine/Scan\n")
+        self.assertEqual(status, 1, output)
+        self.assertIn("check-layers-cycles.txt:1: a tolerated cycle without its reason", output)
+        status, output = run(CYCLE, known="src/Engine/Device src/Engine/Scan  #  \n")
+        self.assertEqual(status, 1, output)
+
+    def test_at_most_five_cycles_are_tolerated(self):
+        known = "".join(f"src/Engine/A{i} src/Engine/B{i}  # reason {i}\n" for i in range(6))
+        status, output = run({}, known=known)
+        self.assertEqual(status, 1, output)
+        self.assertIn("6 tolerated include cycles, at most 5", output)
+        status, output = run({}, known=known.split("\n", 1)[1])
+        self.assertEqual(status, 0, output)
 
 
 if __name__ == "__main__":

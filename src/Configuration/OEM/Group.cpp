@@ -58,6 +58,10 @@ const Group* Group::root() const { return const_cast<Group*>(this)->root(); }
 
 std::string Group::path() const { return FParent ? FParent->path() + "/" + FName : FName; }
 
+// A value's path is made from its group's, so it is defined with the group:
+// the value itself only points to its group.
+std::string Value::path() const { return (FParent ? FParent->path() : std::string()) + "/" + FName; }
+
 Group* Group::group(int index) const {
   if (index < 0 || index >= groupCount()) throw OEMError("Invalid group index");
   return FGroups[static_cast<std::size_t>(index)].get();

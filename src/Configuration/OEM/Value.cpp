@@ -1,7 +1,6 @@
 #include "Configuration/OEM/Value.h"
 
 #include "Configuration/OEM/FileRecords.h"
-#include "Configuration/OEM/Group.h"
 
 #include <cstring>
 #include <vector>
@@ -18,8 +17,6 @@ Value::Value(const Value& other)
       FName(other.FName),
       FType(other.FType),
       FValue(std::make_unique<Utils::StaticVariant>(*other.FValue)) {}
-
-std::string Value::path() const { return (FParent ? FParent->path() : std::string()) + "/" + FName; }
 
 namespace {
 

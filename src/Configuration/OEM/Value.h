@@ -27,7 +27,8 @@ public:
   void setName(const std::string& name) { FName = name; }
   Group* parent() const { return FParent; }
   void setParent(Group* parent) { FParent = parent; }
-  // The parent's path + "/" + the name.
+  // The parent's path + "/" + the name (defined in Group.cpp, beside the
+  // group's own).
   std::string path() const;
   Utils::StaticVariant& value() { return *FValue; }
   const Utils::StaticVariant& value() const { return *FValue; }

@@ -94,7 +94,7 @@ TEST(JpegContainerTest, LookupsFollowFileOrder) {
   EXPECT_FALSE(container.findDHT(3));
   ASSERT_TRUE(container.findSOF());
   EXPECT_EQ(container.findSOF()->marker(), 0xC1);
-  EXPECT_FALSE(container.findSOS());
+  EXPECT_FALSE(findSOS(container));
   EXPECT_EQ(container.parentEnd(), 2u + 5 * 10);
 }
 

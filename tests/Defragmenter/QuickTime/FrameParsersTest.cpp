@@ -7,6 +7,7 @@
 #include "Defragmenter/QuickTime/Impl/AudioFrameParserMp4a.h"
 #include "Defragmenter/QuickTime/Impl/BitStream.h"
 #include "Defragmenter/QuickTime/Impl/FrameParser.h"
+#include "Defragmenter/QuickTime/Impl/FrameParserFactory.h"
 #include "Defragmenter/QuickTime/Impl/VideoFrameParserAvc1.h"
 #include "Defragmenter/QuickTime/Impl/VideoFrameParserJpeg.h"
 #include "Defragmenter/QuickTime/SampleAnalysisKit.h"

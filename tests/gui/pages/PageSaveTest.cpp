@@ -269,7 +269,7 @@ TEST(PageSaveTest, AScannedCardIsSavedWholeExceptWhatWasUnticked) {
     const std::string folder =
         item->isNamed() ? session + "/VX5TEST" +
                               (item->originalPath().empty() ? "" : "/" + VXApp::joinFolders(VXApp::destinationFolders(item->originalPath())))
-                        : c.targetDirectory(c.dataTypeCategory(category));
+                        : c.targetDirectory(VXApp::dataTypeCategoryOf(category));
     const std::string target = folder + "/" + VXApp::destinationFileName(item->targetFileName());
     EXPECT_EQ(item->workFileName(), target);
     EXPECT_EQ(sha256Of(target), foundHashes[item->key()]);

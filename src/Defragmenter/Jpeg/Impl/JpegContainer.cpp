@@ -3,8 +3,9 @@
 #include "Defragmenter/Jpeg/Impl/JpegMarkers.h"
 #include "Defragmenter/Jpeg/Impl/SegmentDHT.h"
 #include "Defragmenter/Jpeg/Impl/SegmentSOF.h"
-#include "Defragmenter/Jpeg/Impl/SegmentSOS.h"
 #include "Foundation/Log.h"
+
+#include <algorithm>
 
 namespace ContentRecognition::Jpeg {
 
@@ -31,7 +32,8 @@ bool JpegContainer::appendSegment(const std::shared_ptr<Segment>& segment) {
       LOG_WARNING << "Attempt to append second SOF";
       return false;
     }
-    if (isSosMarker(marker) && findSOS()) {
+    const auto isScan = [](const std::shared_ptr<Segment>& held) { return isSosMarker(held->marker()); };
+    if (isSosMarker(marker) && std::any_of(FSegments.begin(), FSegments.end(), isScan)) {
       LOG_WARNING << "Attempt to append second SOS";
       return false;
     }
@@ -53,12 +55,6 @@ std::uint64_t JpegContainer::parentEnd() const {
 std::shared_ptr<SegmentSOF> JpegContainer::findSOF() const {
   for (const auto& segment : FSegments)
     if (isSofMarker(segment->marker())) return std::static_pointer_cast<SegmentSOF>(segment);
-  return nullptr;
-}
-
-std::shared_ptr<SegmentSOS> JpegContainer::findSOS() const {
-  for (const auto& segment : FSegments)
-    if (isSosMarker(segment->marker())) return std::static_pointer_cast<SegmentSOS>(segment);
   return nullptr;
 }
 

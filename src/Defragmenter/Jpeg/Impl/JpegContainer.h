@@ -13,7 +13,6 @@ namespace ContentRecognition::Jpeg {
 class Segment;
 class SegmentDHT;
 class SegmentSOF;
-class SegmentSOS;
 
 // One image, SOI to EOI, as its marker segments in file order, beginning at
 // parent begin in the rebuilt file. Segments are shared with whoever else
@@ -39,9 +38,8 @@ class JpegContainer {
   std::uint64_t parentEnd() const;
   // The first frame header, of any kind; empty when there is none. The
   // assembler makes each segment's class from its marker, which these casts
-  // rely on.
+  // rely on (the scan's is findSOS, beside SegmentSOS).
   std::shared_ptr<SegmentSOF> findSOF() const;
-  std::shared_ptr<SegmentSOS> findSOS() const;
   // The index-th (from 0) Huffman-table segment in file order.
   std::shared_ptr<SegmentDHT> findDHT(std::uint64_t index) const;
   // Some segment's section has a gap.

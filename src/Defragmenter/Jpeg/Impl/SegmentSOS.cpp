@@ -676,4 +676,10 @@ const HuffmanTable& SegmentSOS::acTable(std::uint32_t selector) const {
   return HuffmanTable::emptyTable();
 }
 
+std::shared_ptr<SegmentSOS> findSOS(const JpegContainer& container) {
+  for (const auto& segment : container)
+    if (isSosMarker(segment->marker())) return std::static_pointer_cast<SegmentSOS>(segment);
+  return nullptr;
+}
+
 }  // namespace ContentRecognition::Jpeg

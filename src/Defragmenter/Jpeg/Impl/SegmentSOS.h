@@ -138,4 +138,8 @@ class SegmentSOS : public Segment {
   std::uint64_t FRefusedGaps = 0;
 };
 
+// The container's scan segment; empty when it has none. The assembler makes
+// each segment's class from its marker, which the cast relies on.
+std::shared_ptr<SegmentSOS> findSOS(const JpegContainer& container);
+
 }  // namespace ContentRecognition::Jpeg

@@ -17,7 +17,8 @@ class AtomInformation;
 // place in the parent; no two children's ranges in the parent overlap, and
 // every child is placed. Children are shared: a copy of a container refers to
 // the same child objects, and a child lives while anyone holds it. Only the
-// direct children are searched. Scan thread only, no locks.
+// direct children are searched. Scan thread only, no locks. The members are
+// defined in AtomInformation.cpp, beside the atoms they read.
 class AtomContainer {
  public:
   using Children = std::deque<std::shared_ptr<AtomInformation>>;

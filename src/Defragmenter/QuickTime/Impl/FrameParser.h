@@ -86,9 +86,4 @@ class AudioFrameParser : public FrameParser {
   AudioSampleDescription FDescription;
 };
 
-// A new unattached parser for the format; empty for a format without a
-// check (UNKNOWN, the uncompressed audio formats, any other value).
-std::shared_ptr<FrameParser> createVideoFrameParser(Utils::DataView& view, EVideoFormat format);
-std::shared_ptr<FrameParser> createAudioFrameParser(Utils::DataView& view, EAudioFormat format);
-
 }  // namespace ContentRecognition::QuickTime

@@ -5,6 +5,7 @@
 #include "Defragmenter/FileLayoutSection.h"
 #include "Defragmenter/FileLayoutSectionGap.h"
 #include "Defragmenter/QuickTime/Impl/FrameParser.h"
+#include "Defragmenter/QuickTime/Impl/FrameParserFactory.h"
 #include "Defragmenter/QuickTime/Impl/GapSizeIterator.h"
 #include "Defragmenter/QuickTime/Impl/LogicalFile.h"
 #include "Defragmenter/QuickTime/Impl/TrackInformation.h"
