@@ -1,0 +1,262 @@
+#include "Defragmenter/QuickTime/Impl/CutMediaWalk.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace ContentRecognition::QuickTime {
+
+namespace {
+
+// Where a run of units is looked for, the emulation check reads at most this
+// much of each candidate. A false candidate's length reaches over the length
+// fields of the real units behind it (00 00 0x), so its check ends early;
+// the cap bounds what a crafted stream can make the search read.
+constexpr std::uint64_t searchCheckBytes = 4u << 20;
+
+// A parameter set kept for comparison is at most this long; longer ones are
+// not kept (no encoder writes them).
+constexpr std::uint32_t maxKeptParameterSet = 1024;
+
+struct CutUnit {
+  std::uint64_t end = 0;       // offset past the unit
+  bool runsPast = false;       // the length claims past the data (all else unchecked)
+  bool vcl = false;            // a slice
+  bool firstInPicture = false; // a slice that opens its picture
+  bool startsPicture = false;  // a unit that may only open a picture (parameter sets, SEI, delimiter)
+  bool sync = false;
+  bool parameterSet = false;
+};
+
+// No three-byte sequence 00 00 00, 00 00 01 or 00 00 02 inside a unit, and
+// no 00 as its last byte: every encoder's units obey this (start code
+// emulation prevention, trailing bits); foreign bytes with zero runs do not.
+bool cutUnitBytesPlausible(const std::uint8_t* bytes, std::uint64_t size, std::uint64_t checked) {
+  if (size == 0 || bytes[size - 1] == 0) return false;
+  const std::uint64_t limit = std::min(size, checked);
+  for (std::uint64_t i = 2; i < limit; ++i)
+    if (bytes[i - 2] == 0 && bytes[i - 1] == 0 && bytes[i] <= 2) return false;
+  return true;
+}
+
+bool classifyAvcUnit(const std::uint8_t* body, std::uint64_t length, CutUnit& unit) {
+  if (length < 2) return false;
+  const std::uint8_t header = body[0];
+  if ((header & 0x80) != 0) return false;
+  const unsigned type = header & 0x1f;
+  const bool reference = (header & 0x60) != 0;
+  switch (type) {
+    case 1:
+    case 5:
+      if (type == 5 && !reference) return false;
+      unit.vcl = true;
+      unit.sync = type == 5;
+      unit.firstInPicture = (body[1] & 0x80) != 0;  // first_mb_in_slice == 0
+      return true;
+    case 7:
+    case 8:
+      if (!reference) return false;
+      unit.startsPicture = true;
+      unit.parameterSet = type == 7;
+      return true;
+    case 6:
+    case 9:
+      if (reference) return false;
+      unit.startsPicture = true;
+      return true;
+    case 10:
+    case 11:
+    case 12:
+      return !reference;  // end of sequence, of stream, filler: part of the picture before
+    default:
+      return false;  // data partitions, extensions, reserved: not written by cameras
+  }
+}
+
+bool classifyHevcUnit(const std::uint8_t* body, std::uint64_t length, CutUnit& unit) {
+  if (length < 3) return false;
+  if ((body[0] & 0x80) != 0) return false;
+  const unsigned type = (body[0] >> 1) & 0x3f;
+  const unsigned layer = (body[0] & 1u) << 5 | body[1] >> 3;
+  const unsigned temporalPlus1 = body[1] & 7u;
+  if (layer != 0 || temporalPlus1 == 0) return false;
+  if (type <= 9 || (type >= 16 && type <= 21)) {
+    const bool irap = type >= 16;
+    if (irap && temporalPlus1 != 1) return false;
+    unit.vcl = true;
+    unit.sync = irap;
+    unit.firstInPicture = (body[2] & 0x80) != 0;  // first_slice_segment_in_pic_flag
+    return true;
+  }
+  switch (type) {
+    case 32:
+    case 33:
+      if (temporalPlus1 != 1) return false;
+      unit.startsPicture = true;
+      unit.parameterSet = true;
+      return true;
+    case 34:
+    case 35:
+    case 39:
+      unit.startsPicture = true;
+      return true;
+    case 36:
+    case 37:
+    case 38:
+    case 40:
+      return true;  // end of sequence, of stream, filler, suffix SEI: part of the picture before
+    default:
+      return false;
+  }
+}
+
+class CutMediaWalker {
+ public:
+  CutMediaWalker(std::span<const std::uint8_t> media, ECutVideoCodec codec, unsigned lengthSize)
+      : FMedia(media), FCodec(codec), FLengthSize(lengthSize) {}
+
+  CutMediaWalk run();
+
+ private:
+  std::optional<CutUnit> unitAt(std::uint64_t pos, std::uint64_t checked) const;
+  bool runStartsAt(std::uint64_t pos) const;
+  std::optional<std::uint64_t> findRunStart(std::uint64_t from, std::uint64_t to) const;
+  void closeSample();
+  void keepParameterSet(std::uint64_t pos, std::uint64_t end);
+
+  std::span<const std::uint8_t> FMedia;
+  ECutVideoCodec FCodec;
+  unsigned FLengthSize;
+  CutMediaWalk FWalk;
+  std::optional<CutVideoSample> FPending;
+  std::uint64_t FPendingEnd = 0;
+  bool FPendingHasSlice = false;
+};
+
+std::optional<CutUnit> CutMediaWalker::unitAt(std::uint64_t pos, std::uint64_t checked) const {
+  const std::uint64_t size = FMedia.size();
+  if (pos > size || FLengthSize > size - pos) return std::nullopt;
+  std::uint64_t length = 0;
+  for (unsigned i = 0; i < FLengthSize; ++i) length = length << 8 | FMedia[pos + i];
+  const std::uint64_t body = pos + FLengthSize;
+  CutUnit unit;
+  if (length > size - body) {
+    // Only a unit whose header is readable and sound counts as cut.
+    const std::uint64_t here = size - body;
+    CutUnit probe;
+    const bool sound = FCodec == ECutVideoCodec::Avc ? classifyAvcUnit(FMedia.data() + body, here, probe)
+                                                     : classifyHevcUnit(FMedia.data() + body, here, probe);
+    if (!sound) return std::nullopt;
+    unit.runsPast = true;
+    unit.end = size;
+    return unit;
+  }
+  const std::uint8_t* bytes = FMedia.data() + body;
+  const bool sound = FCodec == ECutVideoCodec::Avc ? classifyAvcUnit(bytes, length, unit)
+                                                   : classifyHevcUnit(bytes, length, unit);
+  if (!sound || !cutUnitBytesPlausible(bytes, length, checked)) return std::nullopt;
+  unit.end = body + length;
+  return unit;
+}
+
+bool CutMediaWalker::runStartsAt(std::uint64_t pos) const {
+  const auto first = unitAt(pos, searchCheckBytes);
+  return first && !first->runsPast && (first->startsPicture || (first->vcl && first->firstInPicture));
+}
+
+std::optional<std::uint64_t> CutMediaWalker::findRunStart(std::uint64_t from, std::uint64_t to) const {
+  for (std::uint64_t p = from; p < to; ++p)
+    if (runStartsAt(p)) return p;
+  return std::nullopt;
+}
+
+void CutMediaWalker::closeSample() {
+  if (FPending && FPendingHasSlice) {
+    const std::uint64_t size = FPendingEnd - FPending->offset;
+    if (size <= UINT32_MAX) {
+      FPending->size = static_cast<std::uint32_t>(size);
+      FWalk.samples.push_back(*FPending);
+      FWalk.videoBytes += size;
+    }
+  } else if (FPending) {
+    FWalk.skippedBytes += FPendingEnd - FPending->offset;
+  }
+  FPending.reset();
+  FPendingHasSlice = false;
+}
+
+void CutMediaWalker::keepParameterSet(std::uint64_t pos, std::uint64_t end) {
+  const std::uint64_t body = pos + FLengthSize;
+  if (end - body > maxKeptParameterSet) return;
+  std::vector<std::uint8_t> set(FMedia.begin() + static_cast<std::ptrdiff_t>(body),
+                                FMedia.begin() + static_cast<std::ptrdiff_t>(end));
+  if (std::find(FWalk.parameterSets.begin(), FWalk.parameterSets.end(), set) == FWalk.parameterSets.end() &&
+      FWalk.parameterSets.size() < 16)
+    FWalk.parameterSets.push_back(std::move(set));
+}
+
+CutMediaWalk CutMediaWalker::run() {
+  if (FLengthSize != 1 && FLengthSize != 2 && FLengthSize != 4) return FWalk;
+  const std::uint64_t size = FMedia.size();
+  std::uint64_t pos = 0;
+  bool inRun = false;
+  while (pos < size) {
+    if (!inRun) {
+      const std::uint64_t to = size - pos > cutMediaResyncBound ? pos + cutMediaResyncBound : size;
+      const auto start = findRunStart(pos, to);
+      if (!start) {
+        FWalk.skippedBytes += size - pos;
+        ++FWalk.skippedRuns;
+        FWalk.searchGaveUp = to < size;
+        break;
+      }
+      if (*start > pos) {
+        FWalk.skippedBytes += *start - pos;
+        ++FWalk.skippedRuns;
+      }
+      pos = *start;
+      inRun = true;
+    }
+    const auto unit = unitAt(pos, ~std::uint64_t{0});
+    if (!unit) {  // the run ends here: audio or damage follows
+      closeSample();
+      inRun = false;
+      continue;
+    }
+    if (unit->runsPast) {  // the recording stopped inside this unit
+      FWalk.cutShort = true;
+      if (FPending) FWalk.skippedBytes += FPendingEnd - FPending->offset;
+      FPending.reset();
+      FWalk.skippedBytes += size - pos;
+      break;
+    }
+    if (unit->end < size && !unitAt(unit->end, searchCheckBytes)) {
+      // The run ends behind this unit. If a run starts inside it, the unit
+      // was foreign bytes that passed for one (a length field in audio).
+      const std::uint64_t to = unit->end - pos > cutMediaResyncBound ? pos + cutMediaResyncBound : unit->end;
+      if (const auto start = findRunStart(pos + 1, to)) {
+        closeSample();
+        FWalk.skippedBytes += *start - pos;
+        ++FWalk.skippedRuns;
+        pos = *start;
+        continue;
+      }
+    }
+    if (FPendingHasSlice && (unit->startsPicture || (unit->vcl && unit->firstInPicture))) closeSample();
+    if (!FPending) FPending = CutVideoSample{pos, 0, false};
+    FPendingEnd = unit->end;
+    FPendingHasSlice = FPendingHasSlice || unit->vcl;
+    FPending->sync = FPending->sync || unit->sync;
+    if (unit->parameterSet) keepParameterSet(pos, unit->end);
+    pos = unit->end;  // strictly past the unit's length field
+  }
+  closeSample();
+  return FWalk;
+}
+
+}  // namespace
+
+CutMediaWalk walkCutMedia(std::span<const std::uint8_t> media, ECutVideoCodec codec, unsigned lengthSize) {
+  return CutMediaWalker(media, codec, lengthSize).run();
+}
+
+}  // namespace ContentRecognition::QuickTime
