@@ -30,7 +30,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto input = FuzzKit::bytes(data, size);
   for (const auto codec : {ECutVideoCodec::Avc, ECutVideoCodec::Hevc})
-    for (const unsigned lengthSize : {1u, 2u, 4u}) checkSamples(walkCutMedia(input, codec, lengthSize), size);
+    for (const unsigned lengthSize : {1u, 2u, 4u}) {
+      checkSamples(walkCutMedia(input, codec, lengthSize), size);
+      checkSamples(walkCutMedia(input, codec, lengthSize, {0, 1}), size);
+    }
 
   std::vector<MovieSetup> donors;
   if (auto own = readMovieSetup(input)) donors.push_back(std::move(*own));
@@ -43,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       setup.sampleEntry = {0, 0, 0, 8, 'a', 'v', 'c', '1'};
       setup.timescale = 90000;
       setup.sampleDelta = 3000;
+      setup.pictureParameterSetIds = {0};
       donors.push_back(setup);
     }
   }

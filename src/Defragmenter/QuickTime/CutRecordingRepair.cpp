@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace ContentRecognition::QuickTime {
 
@@ -79,14 +80,15 @@ CutRepair repairCutRecording(std::span<const std::uint8_t> bytes, const std::vec
   if (!cut) return repair;
   repair.verdict = ECutRepairVerdict::NoDonor;
   const auto media = bytes.subspan(cut->mediaBegin, cut->mediaEnd - cut->mediaBegin);
-  std::map<std::pair<ECutVideoCodec, unsigned>, CutMediaWalk> walks;
+  std::map<std::tuple<ECutVideoCodec, unsigned, std::vector<std::uint32_t>>, CutMediaWalk> walks;
   std::optional<std::size_t> chosen;
   for (std::size_t i = 0; i < donors.size(); ++i) {
     const MovieSetup& donor = donors[i];
     if (donor.fileType != cut->fileType) continue;
-    const auto key = std::make_pair(donor.codec, donor.lengthSize);
+    const auto key = std::make_tuple(donor.codec, donor.lengthSize, donor.pictureParameterSetIds);
     auto found = walks.find(key);
-    if (found == walks.end()) found = walks.emplace(key, walkCutMedia(media, donor.codec, donor.lengthSize)).first;
+    if (found == walks.end())
+      found = walks.emplace(key, walkCutMedia(media, donor.codec, donor.lengthSize, donor.pictureParameterSetIds)).first;
     const CutMediaWalk& walk = found->second;
     if (!sameCamera(*cut, walk, donor)) continue;
     if (!chosen || walk.videoBytes > repair.walk.videoBytes) {

@@ -9,6 +9,7 @@
 #include "Defragmenter/QuickTime/Impl/MovieIndexWriter.h"
 #include "Foundation/ByteOrder.h"
 #include "TestKit/Fixtures.h"
+#include "TestKit/Noise.h"
 #include "TestKit/RunTool.h"
 #include "TestKit/TempDir.h"
 
@@ -196,6 +197,17 @@ TEST(CutRecordingDamageTest, CutsAndFlipsKeepWhatIsWhole) {
     ASSERT_EQ(repair.verdict, ECutRepairVerdict::Repaired);
     checkBounds(repair);
     EXPECT_GE(repair.walk.samples.size() + 2, fullPictures * percent / 100 * 9 / 10);
+  }
+  // Carved without a file system, the cut file runs on into whatever lies
+  // behind it: foreign bytes add no picture.
+  for (const std::size_t noise : {std::size_t{4096}, std::size_t{1} << 20, std::size_t{8} << 20}) {
+    SCOPED_TRACE(noise);
+    Bytes longer = cut;
+    const Bytes tail = TestKit::noise(noise, 116);
+    longer.insert(longer.end(), tail.begin(), tail.end());
+    const CutRepair repair = repairCutRecording(longer, donors);
+    ASSERT_EQ(repair.verdict, ECutRepairVerdict::Repaired);
+    EXPECT_EQ(repair.walk.samples.size(), fullPictures);
   }
   for (const std::size_t at : {std::size_t{60}, cut.size() / 3, cut.size() / 2, cut.size() - 5}) {
     SCOPED_TRACE(at);

@@ -13,6 +13,11 @@ namespace {
 // the cap bounds what a crafted stream can make the search read.
 constexpr std::uint64_t searchCheckBytes = 4u << 20;
 
+// Entering a run after the first pictures: the longest unit taken, against
+// the longest seen so far (see walkCutMedia).
+constexpr std::uint64_t entryGrowth = 4;
+constexpr std::uint64_t entryFloor = 256u << 10;
+
 // A parameter set kept for comparison is at most this long; longer ones are
 // not kept (no encoder writes them).
 constexpr std::uint32_t maxKeptParameterSet = 1024;
@@ -109,10 +114,34 @@ bool classifyHevcUnit(const std::uint8_t* body, std::uint64_t length, CutUnit& u
   }
 }
 
+// The picture parameter set a slice names: H.264 first_mb_in_slice,
+// slice_type (at most 9) and pic_parameter_set_id; HEVC the first-slice
+// flag, no_output_of_prior_pics_flag on IRAP pictures, then the id.
+std::optional<std::uint32_t> slicePictureParameterSet(const std::uint8_t* body, std::uint64_t length,
+                                                      ECutVideoCodec codec) {
+  const std::uint64_t headerBytes = codec == ECutVideoCodec::Avc ? 1 : 2;
+  const std::span<const std::uint8_t> rest(body + headerBytes, std::min<std::uint64_t>(length - headerBytes, 16));
+  std::size_t bit = 0;
+  if (codec == ECutVideoCodec::Avc) {
+    const auto firstMb = readCutExpGolomb(rest, bit);
+    if (!firstMb) return std::nullopt;
+    const auto sliceType = readCutExpGolomb(rest, firstMb->second);
+    if (!sliceType || sliceType->first > 9) return std::nullopt;
+    bit = sliceType->second;
+  } else {
+    const unsigned type = (body[0] >> 1) & 0x3f;
+    bit = type >= 16 && type <= 23 ? 2 : 1;
+  }
+  const auto id = readCutExpGolomb(rest, bit);
+  if (!id) return std::nullopt;
+  return id->first;
+}
+
 class CutMediaWalker {
  public:
-  CutMediaWalker(std::span<const std::uint8_t> media, ECutVideoCodec codec, unsigned lengthSize)
-      : FMedia(media), FCodec(codec), FLengthSize(lengthSize) {}
+  CutMediaWalker(std::span<const std::uint8_t> media, ECutVideoCodec codec, unsigned lengthSize,
+                 const std::vector<std::uint32_t>& pictureParameterSetIds)
+      : FMedia(media), FCodec(codec), FLengthSize(lengthSize), FPpsIds(pictureParameterSetIds) {}
 
   CutMediaWalk run();
 
@@ -126,6 +155,8 @@ class CutMediaWalker {
   std::span<const std::uint8_t> FMedia;
   ECutVideoCodec FCodec;
   unsigned FLengthSize;
+  const std::vector<std::uint32_t>& FPpsIds;
+  std::uint64_t FLongestUnit = 0;
   CutMediaWalk FWalk;
   std::optional<CutVideoSample> FPending;
   std::uint64_t FPendingEnd = 0;
@@ -154,13 +185,18 @@ std::optional<CutUnit> CutMediaWalker::unitAt(std::uint64_t pos, std::uint64_t c
   const bool sound = FCodec == ECutVideoCodec::Avc ? classifyAvcUnit(bytes, length, unit)
                                                    : classifyHevcUnit(bytes, length, unit);
   if (!sound || !cutUnitBytesPlausible(bytes, length, checked)) return std::nullopt;
+  if (unit.vcl && !FPpsIds.empty()) {
+    const auto id = slicePictureParameterSet(bytes, length, FCodec);
+    if (!id || std::find(FPpsIds.begin(), FPpsIds.end(), *id) == FPpsIds.end()) return std::nullopt;
+  }
   unit.end = body + length;
   return unit;
 }
 
 bool CutMediaWalker::runStartsAt(std::uint64_t pos) const {
   const auto first = unitAt(pos, searchCheckBytes);
-  return first && !first->runsPast && (first->startsPicture || (first->vcl && first->firstInPicture));
+  if (!first || first->runsPast || !(first->startsPicture || (first->vcl && first->firstInPicture))) return false;
+  return FLongestUnit == 0 || first->end - pos <= std::max(entryFloor, FLongestUnit * entryGrowth);
 }
 
 std::optional<std::uint64_t> CutMediaWalker::findRunStart(std::uint64_t from, std::uint64_t to) const {
@@ -244,6 +280,7 @@ CutMediaWalk CutMediaWalker::run() {
     if (FPendingHasSlice && (unit->startsPicture || (unit->vcl && unit->firstInPicture))) closeSample();
     if (!FPending) FPending = CutVideoSample{pos, 0, false};
     FPendingEnd = unit->end;
+    FLongestUnit = std::max(FLongestUnit, unit->end - pos);
     FPendingHasSlice = FPendingHasSlice || unit->vcl;
     FPending->sync = FPending->sync || unit->sync;
     if (unit->parameterSet) keepParameterSet(pos, unit->end);
@@ -255,8 +292,25 @@ CutMediaWalk CutMediaWalker::run() {
 
 }  // namespace
 
-CutMediaWalk walkCutMedia(std::span<const std::uint8_t> media, ECutVideoCodec codec, unsigned lengthSize) {
-  return CutMediaWalker(media, codec, lengthSize).run();
+CutMediaWalk walkCutMedia(std::span<const std::uint8_t> media, ECutVideoCodec codec, unsigned lengthSize,
+                          const std::vector<std::uint32_t>& pictureParameterSetIds) {
+  return CutMediaWalker(media, codec, lengthSize, pictureParameterSetIds).run();
+}
+
+std::optional<std::pair<std::uint32_t, std::size_t>> readCutExpGolomb(std::span<const std::uint8_t> bytes,
+                                                                       std::size_t bit) {
+  const std::size_t bits = bytes.size() * 8;
+  const auto at = [&](std::size_t i) { return (bytes[i / 8] >> (7 - i % 8)) & 1u; };
+  unsigned zeros = 0;
+  while (bit < bits && at(bit) == 0) {
+    if (++zeros > 31) return std::nullopt;
+    ++bit;
+  }
+  if (bit >= bits || zeros > bits - bit - 1) return std::nullopt;
+  ++bit;  // the one that ends the zeros
+  std::uint32_t value = 0;
+  for (unsigned i = 0; i < zeros; ++i, ++bit) value = value << 1 | at(bit);
+  return std::make_pair((std::uint32_t{1} << zeros) - 1 + value, bit);
 }
 
 }  // namespace ContentRecognition::QuickTime

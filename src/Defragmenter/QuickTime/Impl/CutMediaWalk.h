@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <span>
 #include <vector>
 
@@ -44,6 +46,16 @@ inline constexpr std::uint64_t cutMediaResyncBound = 8u << 20;
 // picture; a lone unit that covers a place where such a run starts is taken
 // as foreign bytes. The last picture is dropped if its last unit is cut.
 // Never reads outside `media`; every step advances; bounded by its size.
-CutMediaWalk walkCutMedia(std::span<const std::uint8_t> media, ECutVideoCodec codec, unsigned lengthSize);
+// Where `pictureParameterSetIds` is not empty, a slice must name one of them
+// (the donor's): foreign bytes seldom do. After the first pictures, a run is
+// entered by a unit at most 4 times the longest unit seen (or 256 KiB):
+// foreign bytes that pass for a unit mostly claim megabytes.
+CutMediaWalk walkCutMedia(std::span<const std::uint8_t> media, ECutVideoCodec codec, unsigned lengthSize,
+                          const std::vector<std::uint32_t>& pictureParameterSetIds = {});
+
+// The first unsigned Exp-Golomb number of `bytes` from bit `bit` on, and the
+// bit behind it; nothing when it runs past the bytes or past 31 leading zeros.
+std::optional<std::pair<std::uint32_t, std::size_t>> readCutExpGolomb(std::span<const std::uint8_t> bytes,
+                                                                       std::size_t bit);
 
 }  // namespace ContentRecognition::QuickTime

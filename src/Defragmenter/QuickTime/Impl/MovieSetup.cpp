@@ -91,8 +91,10 @@ bool readTiming(Bytes bytes, const MovieBox& trak, MovieSetup& setup) {
 
 // Parameter sets of one avcC or hvcC array: count (16 bits), then each as a
 // 16-bit length and its bytes. Returns where the array ends, or nothing.
+// `keep`: a sequence (or video) parameter set, kept whole; `pps`: a picture
+// parameter set whose id (behind a header of that many bytes) is kept.
 std::optional<std::uint64_t> readParameterArray(Bytes bytes, std::uint64_t at, std::uint64_t end, std::uint64_t count,
-                                                bool keep, MovieSetup& setup) {
+                                                bool keep, unsigned pps, MovieSetup& setup) {
   for (std::uint64_t i = 0; i < count; ++i) {
     if (end - at < 2) return std::nullopt;
     const std::uint64_t length = Utils::loadBE16(bytes.data() + at);
@@ -100,6 +102,9 @@ std::optional<std::uint64_t> readParameterArray(Bytes bytes, std::uint64_t at, s
     if (length > end - at) return std::nullopt;
     if (keep) setup.parameterSets.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                                                bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+    if (pps != 0 && length > pps)
+      if (const auto id = readCutExpGolomb(bytes.subspan(at + pps, length - pps), 0))
+        setup.pictureParameterSetIds.push_back(id->first);
     at += length;
   }
   return at;
@@ -110,7 +115,9 @@ bool readAvcConfig(Bytes bytes, const MovieBox& avcC, MovieSetup& setup) {
   const std::uint8_t* body = bytes.data() + avcC.bodyBegin;
   setup.lengthSize = (body[4] & 3u) + 1;
   if (setup.lengthSize == 3) return false;
-  return readParameterArray(bytes, avcC.bodyBegin + 6, avcC.end, body[5] & 0x1fu, true, setup).has_value();
+  const auto pictureSets = readParameterArray(bytes, avcC.bodyBegin + 6, avcC.end, body[5] & 0x1fu, true, 0, setup);
+  if (!pictureSets || *pictureSets >= avcC.end) return false;
+  return readParameterArray(bytes, *pictureSets + 1, avcC.end, bytes[*pictureSets], false, 1, setup).has_value();
 }
 
 bool readHevcConfig(Bytes bytes, const MovieBox& hvcC, MovieSetup& setup) {
@@ -123,7 +130,8 @@ bool readHevcConfig(Bytes bytes, const MovieBox& hvcC, MovieSetup& setup) {
     if (hvcC.end - at < 3) return false;
     const unsigned type = bytes[at] & 0x3fu;
     const std::uint64_t count = Utils::loadBE16(bytes.data() + at + 1);
-    const auto next = readParameterArray(bytes, at + 3, hvcC.end, count, type == 32 || type == 33, setup);
+    const auto next =
+        readParameterArray(bytes, at + 3, hvcC.end, count, type == 32 || type == 33, type == 34 ? 2 : 0, setup);
     if (!next) return false;
     at = *next;
   }

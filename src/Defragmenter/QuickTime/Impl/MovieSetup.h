@@ -31,6 +31,7 @@ struct MovieSetup {
   unsigned lengthSize = 4;                  // NAL length field width from avcC/hvcC
   std::vector<std::uint8_t> sampleEntry;    // the whole stsd entry (avc1/avc3/hvc1/hev1 box)
   std::vector<std::vector<std::uint8_t>> parameterSets;  // SPS (H.264), VPS and SPS (HEVC)
+  std::vector<std::uint32_t> pictureParameterSetIds;    // of its PPS: the ones a slice may name
   std::uint32_t timescale = 0;              // the media's (mdhd)
   std::uint32_t sampleDelta = 0;            // the commonest frame duration (stts)
   std::uint32_t width = 0;                  // tkhd, 16.16 fixed point
