@@ -32,16 +32,7 @@ struct CutUnit {
   bool parameterSet = false;
 };
 
-// No three-byte sequence 00 00 00, 00 00 01 or 00 00 02 inside a unit, and
-// no 00 as its last byte: every encoder's units obey this (start code
-// emulation prevention, trailing bits); foreign bytes with zero runs do not.
-bool cutUnitBytesPlausible(const std::uint8_t* bytes, std::uint64_t size, std::uint64_t checked) {
-  if (size == 0 || bytes[size - 1] == 0) return false;
-  const std::uint64_t limit = std::min(size, checked);
-  for (std::uint64_t i = 2; i < limit; ++i)
-    if (bytes[i - 2] == 0 && bytes[i - 1] == 0 && bytes[i] <= 2) return false;
-  return true;
-}
+bool isEmulationTriple(const std::uint8_t* bytes) { return bytes[0] == 0 && bytes[1] == 0 && bytes[2] <= 2; }
 
 bool classifyAvcUnit(const std::uint8_t* body, std::uint64_t length, CutUnit& unit) {
   if (length < 2) return false;
@@ -147,6 +138,7 @@ class CutMediaWalker {
 
  private:
   std::optional<CutUnit> unitAt(std::uint64_t pos, std::uint64_t checked) const;
+  bool unitBytesPlausible(std::uint64_t begin, std::uint64_t end, std::uint64_t checked) const;
   bool runStartsAt(std::uint64_t pos) const;
   std::optional<std::uint64_t> findRunStart(std::uint64_t from, std::uint64_t to) const;
   void closeSample();
@@ -157,6 +149,11 @@ class CutMediaWalker {
   unsigned FLengthSize;
   const std::vector<std::uint32_t>& FPpsIds;
   std::uint64_t FLongestUnit = 0;
+  // Known: no sequence 00 00 0x (x at most 2) lies wholly in [FClearFrom,
+  // FClearTo). Candidates are mostly asked in rising order, so each byte is
+  // scanned about once instead of once per candidate that covers it.
+  mutable std::uint64_t FClearFrom = 0;
+  mutable std::uint64_t FClearTo = 0;
   CutMediaWalk FWalk;
   std::optional<CutVideoSample> FPending;
   std::uint64_t FPendingEnd = 0;
@@ -184,13 +181,34 @@ std::optional<CutUnit> CutMediaWalker::unitAt(std::uint64_t pos, std::uint64_t c
   const std::uint8_t* bytes = FMedia.data() + body;
   const bool sound = FCodec == ECutVideoCodec::Avc ? classifyAvcUnit(bytes, length, unit)
                                                    : classifyHevcUnit(bytes, length, unit);
-  if (!sound || !cutUnitBytesPlausible(bytes, length, checked)) return std::nullopt;
+  if (!sound || !unitBytesPlausible(body, body + length, checked)) return std::nullopt;
   if (unit.vcl && !FPpsIds.empty()) {
     const auto id = slicePictureParameterSet(bytes, length, FCodec);
     if (!id || std::find(FPpsIds.begin(), FPpsIds.end(), *id) == FPpsIds.end()) return std::nullopt;
   }
   unit.end = body + length;
   return unit;
+}
+
+// No three-byte sequence 00 00 00, 00 00 01 or 00 00 02 inside a unit, and
+// no 00 as its last byte: every encoder's units obey this (start code
+// emulation prevention, trailing bits); foreign bytes with zero runs do not.
+// Only the first `checked` bytes are looked at.
+bool CutMediaWalker::unitBytesPlausible(std::uint64_t begin, std::uint64_t end, std::uint64_t checked) const {
+  if (end == begin || FMedia[end - 1] == 0) return false;
+  const std::uint64_t limit = end - begin > checked ? begin + checked : end;
+  if (begin < FClearFrom || begin > FClearTo) FClearFrom = FClearTo = begin;
+  if (limit <= FClearTo) return true;
+  for (std::uint64_t i = std::max(FClearTo, FClearFrom + 2); i < limit; ++i) {
+    if (!isEmulationTriple(FMedia.data() + i - 2)) continue;
+    if (i - 2 >= begin) {
+      FClearTo = i;  // [FClearFrom, i) stays clear: the sequence ends at i
+      return false;
+    }
+    FClearFrom = i - 1;  // the sequence starts before the unit: not in it
+  }
+  FClearTo = limit;
+  return true;
 }
 
 bool CutMediaWalker::runStartsAt(std::uint64_t pos) const {
@@ -264,18 +282,6 @@ CutMediaWalk CutMediaWalker::run() {
       FPending.reset();
       FWalk.skippedBytes += size - pos;
       break;
-    }
-    if (unit->end < size && !unitAt(unit->end, searchCheckBytes)) {
-      // The run ends behind this unit. If a run starts inside it, the unit
-      // was foreign bytes that passed for one (a length field in audio).
-      const std::uint64_t to = unit->end - pos > cutMediaResyncBound ? pos + cutMediaResyncBound : unit->end;
-      if (const auto start = findRunStart(pos + 1, to)) {
-        closeSample();
-        FWalk.skippedBytes += *start - pos;
-        ++FWalk.skippedRuns;
-        pos = *start;
-        continue;
-      }
     }
     if (FPendingHasSlice && (unit->startsPicture || (unit->vcl && unit->firstInPicture))) closeSample();
     if (!FPending) FPending = CutVideoSample{pos, 0, false};

@@ -43,8 +43,10 @@ inline constexpr std::uint64_t cutMediaResyncBound = 8u << 20;
 // picture begins. Cameras write a picture or a few, then a little audio, so
 // a run of units is entered where one unit is well-formed from end to end
 // (its header, and no start code emulation over its bytes) and starts a
-// picture; a lone unit that covers a place where such a run starts is taken
-// as foreign bytes. The last picture is dropped if its last unit is cut.
+// picture. Foreign bytes that pass for a unit's header mostly claim a length
+// that reaches over the length fields of the real units behind (00 00 0x),
+// which the emulation check refuses. The last picture is dropped if its
+// last unit is cut. Linear in the size: each byte is checked about once.
 // Never reads outside `media`; every step advances; bounded by its size.
 // Where `pictureParameterSetIds` is not empty, a slice must name one of them
 // (the donor's): foreign bytes seldom do. After the first pictures, a run is
