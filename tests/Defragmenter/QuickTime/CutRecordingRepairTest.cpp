@@ -41,6 +41,10 @@ const Camera h264Camera{"H264", {"-c:v", "libx264", "-preset", "veryfast", "-g",
 const Camera hevcCamera{"HEVC",
                         {"-c:v", "libx265", "-preset", "ultrafast", "-tag:v", "hvc1", "-x265-params", "log-level=error:keyint=15"},
                         true, "320x240", "mp4"};
+// As action cameras write: a second of sound, then a second of pictures.
+const Camera chunkedCamera{"H264SecondChunks",
+                           {"-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-chunk_duration", "1000000"},
+                           true, "960x540", "mp4"};
 const Camera silentCamera{"H264Silent", {"-c:v", "libx264", "-preset", "ultrafast", "-g", "30"}, false, "320x240", "mp4"};
 
 // A movie of `seconds` made by the camera; `pattern` tells two recordings apart.
@@ -140,7 +144,7 @@ TEST_P(CutRecordingCameraTest, RebuiltMovieDecodesNearlyEveryPicture) {
   EXPECT_LE(decoded, written);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cameras, CutRecordingCameraTest, ::testing::Values(h264Camera, hevcCamera, silentCamera),
+INSTANTIATE_TEST_SUITE_P(Cameras, CutRecordingCameraTest, ::testing::Values(h264Camera, hevcCamera, chunkedCamera, silentCamera),
                          [](const auto& info) { return std::string(info.param.FName); });
 
 // A donor must be of the same camera: another brand, or parameter sets
@@ -169,6 +173,55 @@ TEST(CutRecordingDonorTest, AFinishedMovieIsNotCut) {
   const Bytes whole = record(dir, h264Camera, "whole", "testsrc", 1);
   EXPECT_FALSE(findCutRecording(whole).has_value());
   EXPECT_EQ(repairCutRecording(whole, setupsOf({whole})).verdict, ECutRepairVerdict::NotCut);
+}
+
+// Every way a camera leaves its media data open: size 0, a size past what
+// was written, a 64-bit size of either kind (0 too: a place held for the
+// size the camera never wrote). The repair is the same, and its
+// mdat size says what is there.
+TEST(CutRecordingDonorTest, EveryOpenMediaDataHeaderIsRepaired) {
+  TestKit::TempDir dir;
+  const auto donors = setupsOf({record(dir, silentCamera, "donor", "testsrc", 1)});
+  const Bytes cut = cutBeforeIndex(record(dir, silentCamera, "victim", "testsrc2", 1));
+  const auto found = findCutRecording(cut);
+  ASSERT_TRUE(found.has_value());
+  const std::size_t header = found->mediaHeaderBegin;
+  const Bytes media(cut.begin() + static_cast<std::ptrdiff_t>(found->mediaBegin), cut.end());
+  const Bytes head(cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(header));
+  const auto be = [](std::uint64_t value, int bytes) {
+    Bytes out;
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    return out;
+  };
+  const Bytes mdat{'m', 'd', 'a', 't'};
+  const struct {
+    const char* FName;
+    Bytes FHeader;
+  } rows[] = {
+      {"SizeZero", be(0, 4)},
+      {"SizePastTheData", be(media.size() + 8 + 100000, 4)},
+      {"LargeSizePastTheData", be(1, 4)},
+      {"LargeSizeZero", be(1, 4)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.FName);
+    Bytes bytes = head;
+    bytes.insert(bytes.end(), row.FHeader.begin(), row.FHeader.end());
+    bytes.insert(bytes.end(), mdat.begin(), mdat.end());
+    const bool large = row.FHeader == be(1, 4);
+    if (large) {
+      const Bytes size = be(std::string(row.FName) == "LargeSizeZero" ? 0 : media.size() + 16 + 100000, 8);
+      bytes.insert(bytes.end(), size.begin(), size.end());
+    }
+    bytes.insert(bytes.end(), media.begin(), media.end());
+    const CutRepair repair = repairCutRecording(bytes, donors);
+    ASSERT_EQ(repair.verdict, ECutRepairVerdict::Repaired);
+    EXPECT_EQ(repair.mediaEnd - repair.mediaBegin, media.size());
+    // The copy's mdat header (the last 8 bytes of its head) holds what is there.
+    ASSERT_GE(repair.head.size(), 8u);
+    EXPECT_EQ(Utils::loadBE32(repair.head.data() + repair.head.size() - 8), media.size() + 8);
+    EXPECT_EQ(repair.walk.samples.size(), 30u);
+  }
 }
 
 // Cut anywhere in the media data, or damaged, the walk keeps what is whole:

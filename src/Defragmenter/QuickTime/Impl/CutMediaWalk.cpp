@@ -1,6 +1,7 @@
 #include "Defragmenter/QuickTime/Impl/CutMediaWalk.h"
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 
 namespace ContentRecognition::QuickTime {
@@ -12,6 +13,9 @@ namespace {
 // fields of the real units behind it (00 00 0x), so its check ends early;
 // the cap bounds what a crafted stream can make the search read.
 constexpr std::uint64_t searchCheckBytes = 4u << 20;
+
+// How far into a lone unit a better start is looked for.
+constexpr std::uint64_t loneCheckSpan = 1u << 20;
 
 // Entering a run after the first pictures: the longest unit taken, against
 // the longest seen so far (see walkCutMedia).
@@ -139,7 +143,7 @@ class CutMediaWalker {
  private:
   std::optional<CutUnit> unitAt(std::uint64_t pos, std::uint64_t checked) const;
   bool unitBytesPlausible(std::uint64_t begin, std::uint64_t end, std::uint64_t checked) const;
-  bool runStartsAt(std::uint64_t pos) const;
+  std::optional<CutUnit> entryAt(std::uint64_t pos) const;
   std::optional<std::uint64_t> findRunStart(std::uint64_t from, std::uint64_t to) const;
   void closeSample();
   void keepParameterSet(std::uint64_t pos, std::uint64_t end);
@@ -149,11 +153,13 @@ class CutMediaWalker {
   unsigned FLengthSize;
   const std::vector<std::uint32_t>& FPpsIds;
   std::uint64_t FLongestUnit = 0;
-  // Known: no sequence 00 00 0x (x at most 2) lies wholly in [FClearFrom,
-  // FClearTo). Candidates are mostly asked in rising order, so each byte is
-  // scanned about once instead of once per candidate that covers it.
-  mutable std::uint64_t FClearFrom = 0;
-  mutable std::uint64_t FClearTo = 0;
+  // Where a sequence 00 00 0x (x at most 2) starts, for every position in
+  // [FWalkedTo, FScannedTo), in rising order. Each byte is scanned once;
+  // places behind the walk are dropped. Every question begins at or past
+  // the walk's place.
+  mutable std::deque<std::uint64_t> FEmulations;
+  mutable std::uint64_t FScannedTo = 0;
+  std::uint64_t FWalkedTo = 0;
   CutMediaWalk FWalk;
   std::optional<CutVideoSample> FPending;
   std::uint64_t FPendingEnd = 0;
@@ -197,30 +203,49 @@ std::optional<CutUnit> CutMediaWalker::unitAt(std::uint64_t pos, std::uint64_t c
 bool CutMediaWalker::unitBytesPlausible(std::uint64_t begin, std::uint64_t end, std::uint64_t checked) const {
   if (end == begin || FMedia[end - 1] == 0) return false;
   const std::uint64_t limit = end - begin > checked ? begin + checked : end;
-  if (begin < FClearFrom || begin > FClearTo) FClearFrom = FClearTo = begin;
-  if (limit <= FClearTo) return true;
-  for (std::uint64_t i = std::max(FClearTo, FClearFrom + 2); i < limit; ++i) {
-    if (!isEmulationTriple(FMedia.data() + i - 2)) continue;
-    if (i - 2 >= begin) {
-      FClearTo = i;  // [FClearFrom, i) stays clear: the sequence ends at i
-      return false;
-    }
-    FClearFrom = i - 1;  // the sequence starts before the unit: not in it
+  if (limit - begin < 3) return true;
+  // Positions behind the walk are never asked again.
+  while (!FEmulations.empty() && FEmulations.front() < FWalkedTo) FEmulations.pop_front();
+  if (FWalkedTo > FScannedTo) FScannedTo = FWalkedTo;  // the walk went past what was scanned
+  const auto known = std::lower_bound(FEmulations.begin(), FEmulations.end(), begin);
+  if (known != FEmulations.end()) return *known + 3 > limit;
+  // Scan on (from where the scan stopped, so that nothing is skipped) until
+  // a sequence at or past `begin` shows, or the unit's end.
+  for (std::uint64_t i = FScannedTo; i + 3 <= limit; ++i) {
+    FScannedTo = i + 1;
+    if (!isEmulationTriple(FMedia.data() + i)) continue;
+    FEmulations.push_back(i);
+    if (i >= begin) return false;
   }
-  FClearTo = limit;
   return true;
 }
 
-bool CutMediaWalker::runStartsAt(std::uint64_t pos) const {
-  const auto first = unitAt(pos, searchCheckBytes);
-  if (!first || first->runsPast || !(first->startsPicture || (first->vcl && first->firstInPicture))) return false;
-  return FLongestUnit == 0 || first->end - pos <= std::max(entryFloor, FLongestUnit * entryGrowth);
+std::optional<CutUnit> CutMediaWalker::entryAt(std::uint64_t pos) const {
+  const auto unit = unitAt(pos, searchCheckBytes);
+  if (!unit || unit->runsPast || !(unit->startsPicture || (unit->vcl && unit->firstInPicture))) return std::nullopt;
+  if (FLongestUnit != 0 && unit->end - pos > std::max(entryFloor, FLongestUnit * entryGrowth)) return std::nullopt;
+  return unit;
 }
 
 std::optional<std::uint64_t> CutMediaWalker::findRunStart(std::uint64_t from, std::uint64_t to) const {
-  for (std::uint64_t p = from; p < to; ++p)
-    if (runStartsAt(p)) return p;
-  return std::nullopt;
+  // A start whose unit another well-formed unit follows (or the end) is
+  // taken at once. A lone unit is taken only when no such start lies inside
+  // it: foreign bytes at the start of an audio chunk may pass for a unit
+  // whose length reaches over the real pictures behind them.
+  std::optional<std::uint64_t> lone;
+  std::uint64_t loneEnd = 0;
+  for (std::uint64_t p = from; p < to; ++p) {
+    if (lone && p >= loneEnd) return lone;
+    const auto unit = entryAt(p);
+    if (!unit) continue;
+    if (unit->end == FMedia.size()) return p;
+    if (const auto next = unitAt(unit->end, searchCheckBytes)) return p;
+    if (!lone) {
+      lone = p;
+      loneEnd = unit->end - p > loneCheckSpan ? p + loneCheckSpan : unit->end;
+    }
+  }
+  return lone;
 }
 
 void CutMediaWalker::closeSample() {
@@ -270,6 +295,7 @@ CutMediaWalk CutMediaWalker::run() {
       pos = *start;
       inRun = true;
     }
+    FWalkedTo = pos;
     const auto unit = unitAt(pos, ~std::uint64_t{0});
     if (!unit) {  // the run ends here: audio or damage follows
       closeSample();
