@@ -28,7 +28,9 @@ constexpr std::uint32_t repairWriteChunk = 1u << 20;
 class MappedOutputFile {
  public:
   MappedOutputFile(const std::string& folder, const std::string& relative) {
-    if (relative.empty() || relative.find("..") != std::string::npos) return;
+    if (relative.empty() || relative.front() == '/' || relative == ".." || relative.starts_with("../") ||
+        relative.ends_with("/..") || relative.find("/../") != std::string::npos)
+      return;
     const int fd = ::open((folder + "/" + relative).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
     struct stat status {};
