@@ -1,14 +1,16 @@
 // Recordings cut before their index: the input as a cut recording (the head
 // walk, then the mdat walk of H.264 and HEVC units with 1-, 2- and 4-byte
-// lengths and the new index) and as a finished movie lending its set-up.
+// lengths, the H.264 display order, and the new index) and as a finished movie lending its set-up.
 // Every sample must lie in the media data, and a repair must come with an
 // index.
 
 #include "Defragmenter/QuickTime/CutRecordingRepair.h"
+#include "Defragmenter/QuickTime/Impl/AvcPictureOrder.h"
 #include "Defragmenter/QuickTime/Impl/CutMediaWalk.h"
 #include "Defragmenter/QuickTime/Impl/MovieSetup.h"
 #include "Fuzz/FuzzKit.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace ContentRecognition::QuickTime;
@@ -32,7 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto codec : {ECutVideoCodec::Avc, ECutVideoCodec::Hevc})
     for (const unsigned lengthSize : {1u, 2u, 4u}) {
       checkSamples(walkCutMedia(input, codec, lengthSize), size);
-      checkSamples(walkCutMedia(input, codec, lengthSize, {0, 1}), size);
+      const CutMediaWalk walk = walkCutMedia(input, codec, lengthSize, {0, 1});
+      checkSamples(walk, size);
+      // The input's first bytes as a sequence parameter set for the picture order.
+      if (codec == ECutVideoCodec::Avc && size > 1) {
+        const auto order = avcDisplayOrder(input, walk.samples, input.subspan(0, std::min<std::size_t>(size, 64)),
+                                           lengthSize);
+        if (order && order->size() != walk.samples.size()) std::abort();
+      }
     }
 
   std::vector<MovieSetup> donors;

@@ -1,5 +1,6 @@
 #include "Defragmenter/QuickTime/CutRecordingRepair.h"
 
+#include "Defragmenter/QuickTime/Impl/AvcPictureOrder.h"
 #include "Defragmenter/QuickTime/Impl/MovieIndexWriter.h"
 #include "Foundation/ByteOrder.h"
 #include "Foundation/Log.h"
@@ -114,7 +115,13 @@ CutRepair repairCutRecording(std::span<const std::uint8_t> bytes, const std::vec
   if (wide) putCutSize(repair.head, mediaSize + 16, 8);
   repair.mediaBegin = cut->mediaBegin;
   repair.mediaEnd = cut->mediaEnd;
-  repair.index = writeMovieIndex(donors[*chosen], samples, repair.head.size());
+  // H.264 pictures shown in another order than decoded (B pictures) get
+  // their composition offsets from the donor's sequence parameter set.
+  std::optional<std::vector<std::uint32_t>> order;
+  const MovieSetup& donor = donors[*chosen];
+  if (donor.codec == ECutVideoCodec::Avc && !donor.parameterSets.empty())
+    order = avcDisplayOrder(media, samples, donor.parameterSets.front(), donor.lengthSize);
+  repair.index = writeMovieIndex(donor, samples, repair.head.size(), order ? &*order : nullptr);
   repair.verdict = ECutRepairVerdict::Repaired;
   LOGG_DEBUG << "Cut recording rebuilt: " << samples.size() << " pictures, " << repair.walk.skippedRuns
             << " stretches of other data (" << repair.walk.skippedBytes << " bytes) left unindexed";

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
+#include <sstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -106,6 +108,26 @@ long decodedPictures(const std::string& path) {
   return std::stol(output);
 }
 
+// Each video packet's place in display order (by its presentation time), in
+// decoding order.
+std::vector<std::size_t> displayRanks(const std::string& path) {
+  std::string output;
+  if (TestKit::runToolWithIO({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts",
+                              "-of", "csv=p=0", path},
+                             "", output) != 0)
+    return {};
+  std::vector<long long> times;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) times.push_back(std::stoll(line));
+  std::vector<std::size_t> byTime(times.size());
+  std::iota(byTime.begin(), byTime.end(), 0);
+  std::stable_sort(byTime.begin(), byTime.end(), [&](std::size_t a, std::size_t b) { return times[a] < times[b]; });
+  std::vector<std::size_t> ranks(times.size());
+  for (std::size_t rank = 0; rank < byTime.size(); ++rank) ranks[byTime[rank]] = rank;
+  return ranks;
+}
+
 std::vector<MovieSetup> setupsOf(const std::vector<Bytes>& movies) {
   std::vector<MovieSetup> setups;
   for (const auto& movie : movies) {
@@ -132,7 +154,9 @@ TEST_P(CutRecordingCameraTest, RebuiltMovieDecodesNearlyEveryPicture) {
   const CutRepair repair = repairCutRecording(cut, setupsOf({donor}));
   ASSERT_EQ(repair.verdict, ECutRepairVerdict::Repaired);
   EXPECT_FALSE(repair.walk.searchGaveUp);
-  if (!camera.FAudio) EXPECT_EQ(repair.walk.skippedBytes, 0u);
+  if (!camera.FAudio) {
+    EXPECT_EQ(repair.walk.skippedBytes, 0u);
+  }
   // The copy keeps every byte before and in the media data; only the size changed.
   const Bytes repaired = assemble(cut, repair);
   const std::string path = dir.writeFile("victim (repaired).mp4", repaired);
@@ -142,6 +166,10 @@ TEST_P(CutRecordingCameraTest, RebuiltMovieDecodesNearlyEveryPicture) {
   RecordProperty("decoded", std::to_string(decoded) + " of " + std::to_string(written));
   EXPECT_GE(decoded * 100, written * 95) << decoded << " of " << written << " pictures";
   EXPECT_LE(decoded, written);
+  // Shown in the order recorded: B pictures included (H.264).
+  if (std::string(camera.FName).starts_with("H264")) {
+    EXPECT_EQ(displayRanks(path), displayRanks(dir.file(std::string("victim.") + camera.FFormat)));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, CutRecordingCameraTest, ::testing::Values(h264Camera, hevcCamera, chunkedCamera, silentCamera),

@@ -2,6 +2,7 @@
 
 #include "Foundation/SaturatingMath.h"
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
 
@@ -72,8 +73,38 @@ std::vector<IndexChunk> indexChunks(const std::vector<CutVideoSample>& samples, 
   return chunks;
 }
 
+// How many frame durations the display runs behind decoding at most: the
+// composition offsets are this much later, the edit list takes it away.
+std::uint64_t displayDelay(const std::vector<std::uint32_t>& order) {
+  std::uint64_t delay = 0;
+  for (std::size_t i = 0; i < order.size(); ++i)
+    if (i > order[i]) delay = std::max<std::uint64_t>(delay, i - order[i]);
+  return delay;
+}
+
+void writeCompositionOffsets(IndexBoxWriter& out, const MovieSetup& setup, const std::vector<std::uint32_t>& order) {
+  const std::uint64_t delay = displayDelay(order);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // count, offset
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::uint64_t frames = order[i] + delay - i;  // never below 0: delay is the most i - order[i]
+    const auto offset = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+        Utils::satMul(frames, std::uint64_t{setup.sampleDelta}), UINT32_MAX));
+    if (!runs.empty() && runs.back().second == offset)
+      ++runs.back().first;
+    else
+      runs.emplace_back(1, offset);
+  }
+  out.openFull("ctts", 0, 0);
+  out.put32(static_cast<std::uint32_t>(runs.size()));
+  for (const auto& [count, offset] : runs) {
+    out.put32(count);
+    out.put32(offset);
+  }
+  out.close();
+}
+
 void writeSampleTables(IndexBoxWriter& out, const MovieSetup& setup, const std::vector<CutVideoSample>& samples,
-                       std::uint64_t mediaOffset) {
+                       std::uint64_t mediaOffset, const std::vector<std::uint32_t>* displayOrder) {
   const auto count = static_cast<std::uint32_t>(samples.size());
   out.open("stbl");
   out.openFull("stsd", 0, 0);
@@ -87,6 +118,7 @@ void writeSampleTables(IndexBoxWriter& out, const MovieSetup& setup, const std::
     out.put32(setup.sampleDelta);
   }
   out.close();
+  if (displayOrder != nullptr) writeCompositionOffsets(out, setup, *displayOrder);
   out.openFull("stss", 0, 0);
   std::vector<std::uint32_t> sync;
   for (std::uint32_t i = 0; i < count; ++i)
@@ -127,7 +159,8 @@ void writeSampleTables(IndexBoxWriter& out, const MovieSetup& setup, const std::
 }  // namespace
 
 std::vector<std::uint8_t> writeMovieIndex(const MovieSetup& setup, const std::vector<CutVideoSample>& samples,
-                                          std::uint64_t mediaOffset) {
+                                          std::uint64_t mediaOffset, const std::vector<std::uint32_t>* displayOrder) {
+  if (displayOrder != nullptr && displayOrder->size() != samples.size()) displayOrder = nullptr;
   const std::uint64_t mediaDuration = Utils::satMul(std::uint64_t{samples.size()}, std::uint64_t{setup.sampleDelta});
   const std::uint64_t movieDuration =
       setup.timescale == 0 ? 0 : Utils::satMul(mediaDuration / setup.timescale, std::uint64_t{movieTimescale}) +
@@ -177,6 +210,23 @@ std::vector<std::uint8_t> writeMovieIndex(const MovieSetup& setup, const std::ve
   out.put32(setup.width);
   out.put32(setup.height);
   out.close();
+  if (displayOrder != nullptr) {
+    // The first picture shown starts the movie.
+    out.open("edts");
+    out.openFull("elst", version, 0);
+    out.put32(1);
+    const std::uint64_t start = Utils::satMul(displayDelay(*displayOrder), std::uint64_t{setup.sampleDelta});
+    if (version == 1) {
+      out.put64(movieDuration);
+      out.put64(start);
+    } else {
+      out.put32(static_cast<std::uint32_t>(movieDuration));
+      out.put32(static_cast<std::uint32_t>(std::min<std::uint64_t>(start, INT32_MAX)));
+    }
+    out.put32(0x10000);  // rate 1.0
+    out.close();
+    out.close();
+  }
   out.open("mdia");
   out.openFull("mdhd", version, 0);
   putTimes(out, setup.timescale, mediaDuration, false);
@@ -200,7 +250,7 @@ std::vector<std::uint8_t> writeMovieIndex(const MovieSetup& setup, const std::ve
   out.close();
   out.close();
   out.close();
-  writeSampleTables(out, setup, samples, mediaOffset);
+  writeSampleTables(out, setup, samples, mediaOffset, displayOrder);
   out.close();  // minf
   out.close();  // mdia
   out.close();  // trak
