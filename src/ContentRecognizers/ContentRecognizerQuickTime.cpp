@@ -17,6 +17,7 @@ namespace {
 constexpr std::uint32_t typeMdat = FileInf::qtType("mdat");
 constexpr std::uint32_t typeMoov = FileInf::qtType("moov");
 constexpr std::uint32_t typeMeta = FileInf::qtType("meta");
+constexpr std::uint64_t cutRecordingLimit = (std::uint64_t{4} << 30) - 1;
 
 bool has(const FileInf::QTParserNew::QuickTimeFile& file, std::uint32_t type) {
   return file.atomsByType.count(type) != 0;
@@ -90,15 +91,25 @@ ErrorCodes::EResult ContentRecognizerQuickTime::doAnalyze() {
   // A failed read inside the parse is one of its failures: no file.
   if (FileInf::failed(parser.parse(FileInf::Parser::flagFileType | FileInf::Parser::flagFileSize)))
     return ErrorCodes::resOK;
-  if (parser.layout() != FileInf::qtlContiguous || !lacksIndex(parser.file())) {
+  const bool cutBeforeIndex = parser.layout() == FileInf::qtlContiguousZeroSizeMdat && !has(parser.file(), typeMoov);
+  if (!cutBeforeIndex && (parser.layout() != FileInf::qtlContiguous || !lacksIndex(parser.file()))) {
     addRecognizedFile(parser.fileType(), parser.extentList(), "");
     return ErrorCodes::resOK;
   }
-  // What is here of a movie stored in pieces is kept (a repair tool may want
-  // it), but its type is not looked for again within the file: a whole movie
-  // in the claimed bytes must start its own file, so this one ends there.
+  // What is here of a movie stored in pieces, or of a recording cut before
+  // its index, is kept (a repair tool may want it), but its type is not
+  // looked for again within the file: a whole movie in the claimed bytes
+  // must start its own file, so this one ends there. A cut recording's media
+  // data has no size: it is taken up to the size a FAT32 file may have, the
+  // most a camera writes before it starts a new file.
   const std::uint64_t begin = parser.extentList().front().begin();
-  const auto [mediaBegin, mediaEnd] = lastMediaData(parser.file());
+  auto [mediaBegin, mediaEnd] = lastMediaData(parser.file());
+  if (cutBeforeIndex) {
+    const auto& [headPosition, headAtom] = parser.file().atoms.back();
+    const Utils::ExtentList& extents = parser.extentList();
+    mediaBegin = headPosition + headAtom->size();
+    mediaEnd = std::min(extents.at(extents.size() - 1).end(), Utils::satAdd(mediaBegin, cutRecordingLimit));
+  }
   const std::uint64_t end = firstWholeMovie(*view(), mediaBegin + 1, mediaEnd);
   LOG_DEBUG << "Movie without its movie atom: taken from " << begin << " to " << end << " of " << parser.extentList().sum();
   Utils::ExtentList extents;

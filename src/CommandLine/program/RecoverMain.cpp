@@ -1,6 +1,7 @@
 // vx5-recover: the wizard's scan without a display. See `vx5-recover --help`
 // and the manual page (assets/man/vx5-recover.1).
 
+#include "CommandLine/CutRecordingRepairs.h"
 #include "CommandLine/DeviceListing.h"
 #include "CommandLine/DfxmlReport.h"
 #include "CommandLine/FileListing.h"
@@ -293,6 +294,11 @@ int main(int argc, char** argv) {
   // Nothing was scanned (an empty image, a stop before the scan): the
   // report says so all the same.
   if (!report.created() && reportProblem.empty()) beginReport(run);
+  // Recordings cut before their index get a playable copy beside them.
+  const auto repairs = CommandLine::repairCutRecordings(options.FOutput, handler.records(), options.FHashes,
+                                                        signals.stopSignal());
+  for (const auto& repair : repairs)
+    if (!repair.FRepairedPath.empty()) report.add(repair.FRecord);
   CommandLine::ReportEnd end;
   end.FOutcome = stopped ? "stopped" : handler.writeFailed() ? "write failed" : scanFailed ? "failed" : "completed";
   end.FOutputFolder = options.FOutput;
@@ -301,6 +307,7 @@ int main(int argc, char** argv) {
   if (std::string problem = report.finish(end); reportProblem.empty()) reportProblem = std::move(problem);
 
   std::fputs(CommandLine::summaryText(handler.records()).c_str(), stdout);
+  std::fputs(CommandLine::cutRecordingSummary(repairs).c_str(), stdout);
   if (reportProblem.empty()) std::printf("report: %s\n", report.path().c_str());
   if (!handler.writingStopped().empty())
     std::printf("stopped writing: %s; the rest of %s was not scanned\n", handler.writingStopped().c_str(),

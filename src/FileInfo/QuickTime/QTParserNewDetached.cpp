@@ -39,6 +39,16 @@ bool QTParserNew::isZeroSizeMdat(std::uint64_t position) {
 }
 
 ParseResult QTParserNew::acceptZeroSizeMdat(QuickTimeFile& file, std::uint64_t headEnd) {
+  if (file.atomsByType.count(detachedTypeMoov) == 0) {
+    // A recording cut before its index was written (a camera whose battery
+    // died): no table says where its media data ends, so it runs to the end
+    // of the view; a caller over a whole device bounds it.
+    if (FVerboseDebug) LOG_DEBUG << "Media data of size 0 and no movie atom: a recording cut before its index";
+    FFile = file;
+    FFile.extents.append(FFile.atoms.front().first, headEnd);
+    FFile.extents.append(headEnd, byteSize());
+    return ParseResult::Parsed;
+  }
   if (FVerboseDebug) LOG_DEBUG << "Collecting sample offsets";
   SampleLocations samples;
   if (!collectUsableSamples(file, samples)) {

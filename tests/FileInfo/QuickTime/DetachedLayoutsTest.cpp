@@ -111,6 +111,9 @@ TEST(DetachedLayoutsTest, RealMovieTakenApart) {
       {"HeadFirstTwoMdatsLater", cat({mp4.head, foreign(F), mp4.mdat, mp4.mdat}), ParseResult::Parsed,
        qtlDetachedMdatBack, {{0, H}, {H + F, H + F + M}}},
       {"ZeroSizeMdat", zeroSize, ParseResult::Parsed, qtlContiguousZeroSizeMdat, {{0, videoEnd}}},
+      // A recording cut before its index: no table bounds it, it runs to the end.
+      {"ZeroSizeMdatWithoutIndex", cat({ftyp("isom", {"isom", "mp41"}), be32(0), text("mdat"), foreign(F)}),
+       ParseResult::Parsed, qtlContiguousZeroSizeMdat, {{0, 24 + 8 + F}}},
       {"HeadWithoutMdat", cat({mp4.head, foreign(F)}), ParseResult::NotMine, qtlDetachedMdatBack, {}},
       {"MdatWithoutHead", cat({mp4.mdat, foreign(F)}), ParseResult::NotMine, qtlDetachedMdatFront, {}},
       // Audio samples are never searched for: the detached layouts need a video track.

@@ -1,0 +1,348 @@
+#include "Defragmenter/QuickTime/Impl/CutMediaWalk.h"
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+
+namespace ContentRecognition::QuickTime {
+
+namespace {
+
+// Where a run of units is looked for, the emulation check reads at most this
+// much of each candidate. A false candidate's length reaches over the length
+// fields of the real units behind it (00 00 0x), so its check ends early;
+// the cap bounds what a crafted stream can make the search read.
+constexpr std::uint64_t searchCheckBytes = 4u << 20;
+
+// How far into a lone unit a better start is looked for.
+constexpr std::uint64_t loneCheckSpan = 1u << 20;
+
+// Entering a run after the first pictures: the longest unit taken, against
+// the longest seen so far (see walkCutMedia).
+constexpr std::uint64_t entryGrowth = 4;
+constexpr std::uint64_t entryFloor = 256u << 10;
+
+// A parameter set kept for comparison is at most this long; longer ones are
+// not kept (no encoder writes them).
+constexpr std::uint32_t maxKeptParameterSet = 1024;
+
+struct CutUnit {
+  std::uint64_t end = 0;       // offset past the unit
+  bool runsPast = false;       // the length claims past the data (all else unchecked)
+  bool vcl = false;            // a slice
+  bool firstInPicture = false; // a slice that opens its picture
+  bool startsPicture = false;  // a unit that may only open a picture (parameter sets, SEI, delimiter)
+  bool sync = false;
+  bool parameterSet = false;
+};
+
+bool isEmulationTriple(const std::uint8_t* bytes) { return bytes[0] == 0 && bytes[1] == 0 && bytes[2] <= 2; }
+
+bool classifyAvcUnit(const std::uint8_t* body, std::uint64_t length, CutUnit& unit) {
+  if (length < 2) return false;
+  const std::uint8_t header = body[0];
+  if ((header & 0x80) != 0) return false;
+  const unsigned type = header & 0x1f;
+  const bool reference = (header & 0x60) != 0;
+  switch (type) {
+    case 1:
+    case 5:
+      if (type == 5 && !reference) return false;
+      unit.vcl = true;
+      unit.sync = type == 5;
+      unit.firstInPicture = (body[1] & 0x80) != 0;  // first_mb_in_slice == 0
+      return true;
+    case 7:
+    case 8:
+      if (!reference) return false;
+      unit.startsPicture = true;
+      unit.parameterSet = type == 7;
+      return true;
+    case 6:
+    case 9:
+      if (reference) return false;
+      unit.startsPicture = true;
+      return true;
+    case 10:
+    case 11:
+    case 12:
+      return !reference;  // end of sequence, of stream, filler: part of the picture before
+    default:
+      return false;  // data partitions, extensions, reserved: not written by cameras
+  }
+}
+
+bool classifyHevcUnit(const std::uint8_t* body, std::uint64_t length, CutUnit& unit) {
+  if (length < 3) return false;
+  if ((body[0] & 0x80) != 0) return false;
+  const unsigned type = (body[0] >> 1) & 0x3f;
+  const unsigned layer = (body[0] & 1u) << 5 | body[1] >> 3;
+  const unsigned temporalPlus1 = body[1] & 7u;
+  if (layer != 0 || temporalPlus1 == 0) return false;
+  if (type <= 9 || (type >= 16 && type <= 21)) {
+    const bool irap = type >= 16;
+    if (irap && temporalPlus1 != 1) return false;
+    unit.vcl = true;
+    unit.sync = irap;
+    unit.firstInPicture = (body[2] & 0x80) != 0;  // first_slice_segment_in_pic_flag
+    return true;
+  }
+  switch (type) {
+    case 32:
+    case 33:
+      if (temporalPlus1 != 1) return false;
+      unit.startsPicture = true;
+      unit.parameterSet = true;
+      return true;
+    case 34:
+    case 35:
+    case 39:
+      unit.startsPicture = true;
+      return true;
+    case 36:
+    case 37:
+    case 38:
+    case 40:
+      return true;  // end of sequence, of stream, filler, suffix SEI: part of the picture before
+    default:
+      return false;
+  }
+}
+
+// The picture parameter set a slice names: H.264 first_mb_in_slice,
+// slice_type (at most 9) and pic_parameter_set_id; HEVC the first-slice
+// flag, no_output_of_prior_pics_flag on IRAP pictures, then the id.
+std::optional<std::uint32_t> slicePictureParameterSet(const std::uint8_t* body, std::uint64_t length,
+                                                      ECutVideoCodec codec) {
+  const std::uint64_t headerBytes = codec == ECutVideoCodec::Avc ? 1 : 2;
+  const std::span<const std::uint8_t> rest(body + headerBytes, std::min<std::uint64_t>(length - headerBytes, 16));
+  std::size_t bit = 0;
+  if (codec == ECutVideoCodec::Avc) {
+    const auto firstMb = readCutExpGolomb(rest, bit);
+    if (!firstMb) return std::nullopt;
+    const auto sliceType = readCutExpGolomb(rest, firstMb->second);
+    if (!sliceType || sliceType->first > 9) return std::nullopt;
+    bit = sliceType->second;
+  } else {
+    const unsigned type = (body[0] >> 1) & 0x3f;
+    bit = type >= 16 && type <= 23 ? 2 : 1;
+  }
+  const auto id = readCutExpGolomb(rest, bit);
+  if (!id) return std::nullopt;
+  return id->first;
+}
+
+class CutMediaWalker {
+ public:
+  CutMediaWalker(std::span<const std::uint8_t> media, ECutVideoCodec codec, unsigned lengthSize,
+                 const std::vector<std::uint32_t>& pictureParameterSetIds)
+      : FMedia(media), FCodec(codec), FLengthSize(lengthSize), FPpsIds(pictureParameterSetIds) {}
+
+  CutMediaWalk run();
+
+ private:
+  std::optional<CutUnit> unitAt(std::uint64_t pos, std::uint64_t checked) const;
+  bool unitBytesPlausible(std::uint64_t begin, std::uint64_t end, std::uint64_t checked) const;
+  std::optional<CutUnit> entryAt(std::uint64_t pos) const;
+  std::optional<std::uint64_t> findRunStart(std::uint64_t from, std::uint64_t to) const;
+  void closeSample();
+  void keepParameterSet(std::uint64_t pos, std::uint64_t end);
+
+  std::span<const std::uint8_t> FMedia;
+  ECutVideoCodec FCodec;
+  unsigned FLengthSize;
+  const std::vector<std::uint32_t>& FPpsIds;
+  std::uint64_t FLongestUnit = 0;
+  // Where a sequence 00 00 0x (x at most 2) starts, for every position in
+  // [FWalkedTo, FScannedTo), in rising order. Each byte is scanned once;
+  // places behind the walk are dropped. Every question begins at or past
+  // the walk's place.
+  mutable std::deque<std::uint64_t> FEmulations;
+  mutable std::uint64_t FScannedTo = 0;
+  std::uint64_t FWalkedTo = 0;
+  CutMediaWalk FWalk;
+  std::optional<CutVideoSample> FPending;
+  std::uint64_t FPendingEnd = 0;
+  bool FPendingHasSlice = false;
+};
+
+std::optional<CutUnit> CutMediaWalker::unitAt(std::uint64_t pos, std::uint64_t checked) const {
+  const std::uint64_t size = FMedia.size();
+  if (pos > size || FLengthSize > size - pos) return std::nullopt;
+  std::uint64_t length = 0;
+  for (unsigned i = 0; i < FLengthSize; ++i) length = length << 8 | FMedia[pos + i];
+  const std::uint64_t body = pos + FLengthSize;
+  CutUnit unit;
+  if (length > size - body) {
+    // Only a unit whose header is readable and sound counts as cut.
+    const std::uint64_t here = size - body;
+    CutUnit probe;
+    const bool sound = FCodec == ECutVideoCodec::Avc ? classifyAvcUnit(FMedia.data() + body, here, probe)
+                                                     : classifyHevcUnit(FMedia.data() + body, here, probe);
+    if (!sound) return std::nullopt;
+    unit.runsPast = true;
+    unit.end = size;
+    return unit;
+  }
+  const std::uint8_t* bytes = FMedia.data() + body;
+  const bool sound = FCodec == ECutVideoCodec::Avc ? classifyAvcUnit(bytes, length, unit)
+                                                   : classifyHevcUnit(bytes, length, unit);
+  if (!sound || !unitBytesPlausible(body, body + length, checked)) return std::nullopt;
+  if (unit.vcl && !FPpsIds.empty()) {
+    const auto id = slicePictureParameterSet(bytes, length, FCodec);
+    if (!id || std::find(FPpsIds.begin(), FPpsIds.end(), *id) == FPpsIds.end()) return std::nullopt;
+  }
+  unit.end = body + length;
+  return unit;
+}
+
+// No three-byte sequence 00 00 00, 00 00 01 or 00 00 02 inside a unit, and
+// no 00 as its last byte: every encoder's units obey this (start code
+// emulation prevention, trailing bits); foreign bytes with zero runs do not.
+// Only the first `checked` bytes are looked at.
+bool CutMediaWalker::unitBytesPlausible(std::uint64_t begin, std::uint64_t end, std::uint64_t checked) const {
+  if (end == begin || FMedia[end - 1] == 0) return false;
+  const std::uint64_t limit = end - begin > checked ? begin + checked : end;
+  if (limit - begin < 3) return true;
+  // Positions behind the walk are never asked again.
+  while (!FEmulations.empty() && FEmulations.front() < FWalkedTo) FEmulations.pop_front();
+  if (FWalkedTo > FScannedTo) FScannedTo = FWalkedTo;  // the walk went past what was scanned
+  const auto known = std::lower_bound(FEmulations.begin(), FEmulations.end(), begin);
+  if (known != FEmulations.end()) return *known + 3 > limit;
+  // Scan on (from where the scan stopped, so that nothing is skipped) until
+  // a sequence at or past `begin` shows, or the unit's end.
+  for (std::uint64_t i = FScannedTo; i + 3 <= limit; ++i) {
+    FScannedTo = i + 1;
+    if (!isEmulationTriple(FMedia.data() + i)) continue;
+    FEmulations.push_back(i);
+    if (i >= begin) return false;
+  }
+  return true;
+}
+
+std::optional<CutUnit> CutMediaWalker::entryAt(std::uint64_t pos) const {
+  const auto unit = unitAt(pos, searchCheckBytes);
+  if (!unit || unit->runsPast || !(unit->startsPicture || (unit->vcl && unit->firstInPicture))) return std::nullopt;
+  if (FLongestUnit != 0 && unit->end - pos > std::max(entryFloor, FLongestUnit * entryGrowth)) return std::nullopt;
+  return unit;
+}
+
+std::optional<std::uint64_t> CutMediaWalker::findRunStart(std::uint64_t from, std::uint64_t to) const {
+  // A start whose unit another well-formed unit follows (or the end) is
+  // taken at once. A lone unit is taken only when no such start lies inside
+  // it: foreign bytes at the start of an audio chunk may pass for a unit
+  // whose length reaches over the real pictures behind them.
+  std::optional<std::uint64_t> lone;
+  std::uint64_t loneEnd = 0;
+  for (std::uint64_t p = from; p < to; ++p) {
+    if (lone && p >= loneEnd) return lone;
+    const auto unit = entryAt(p);
+    if (!unit) continue;
+    if (unit->end == FMedia.size()) return p;
+    if (const auto next = unitAt(unit->end, searchCheckBytes)) return p;
+    if (!lone) {
+      lone = p;
+      loneEnd = unit->end - p > loneCheckSpan ? p + loneCheckSpan : unit->end;
+    }
+  }
+  return lone;
+}
+
+void CutMediaWalker::closeSample() {
+  if (FPending && FPendingHasSlice) {
+    const std::uint64_t size = FPendingEnd - FPending->offset;
+    if (size <= UINT32_MAX) {
+      FPending->size = static_cast<std::uint32_t>(size);
+      FWalk.samples.push_back(*FPending);
+      FWalk.videoBytes += size;
+    }
+  } else if (FPending) {
+    FWalk.skippedBytes += FPendingEnd - FPending->offset;
+  }
+  FPending.reset();
+  FPendingHasSlice = false;
+}
+
+void CutMediaWalker::keepParameterSet(std::uint64_t pos, std::uint64_t end) {
+  const std::uint64_t body = pos + FLengthSize;
+  if (end - body > maxKeptParameterSet) return;
+  std::vector<std::uint8_t> set(FMedia.begin() + static_cast<std::ptrdiff_t>(body),
+                                FMedia.begin() + static_cast<std::ptrdiff_t>(end));
+  if (std::find(FWalk.parameterSets.begin(), FWalk.parameterSets.end(), set) == FWalk.parameterSets.end() &&
+      FWalk.parameterSets.size() < 16)
+    FWalk.parameterSets.push_back(std::move(set));
+}
+
+CutMediaWalk CutMediaWalker::run() {
+  if (FLengthSize != 1 && FLengthSize != 2 && FLengthSize != 4) return FWalk;
+  const std::uint64_t size = FMedia.size();
+  std::uint64_t pos = 0;
+  bool inRun = false;
+  while (pos < size) {
+    if (!inRun) {
+      const std::uint64_t to = size - pos > cutMediaResyncBound ? pos + cutMediaResyncBound : size;
+      const auto start = findRunStart(pos, to);
+      if (!start) {
+        FWalk.skippedBytes += size - pos;
+        ++FWalk.skippedRuns;
+        FWalk.searchGaveUp = to < size;
+        break;
+      }
+      if (*start > pos) {
+        FWalk.skippedBytes += *start - pos;
+        ++FWalk.skippedRuns;
+      }
+      pos = *start;
+      inRun = true;
+    }
+    FWalkedTo = pos;
+    const auto unit = unitAt(pos, ~std::uint64_t{0});
+    if (!unit) {  // the run ends here: audio or damage follows
+      closeSample();
+      inRun = false;
+      continue;
+    }
+    if (unit->runsPast) {  // the recording stopped inside this unit
+      FWalk.cutShort = true;
+      if (FPending) FWalk.skippedBytes += FPendingEnd - FPending->offset;
+      FPending.reset();
+      FWalk.skippedBytes += size - pos;
+      break;
+    }
+    if (FPendingHasSlice && (unit->startsPicture || (unit->vcl && unit->firstInPicture))) closeSample();
+    if (!FPending) FPending = CutVideoSample{pos, 0, false};
+    FPendingEnd = unit->end;
+    FLongestUnit = std::max(FLongestUnit, unit->end - pos);
+    FPendingHasSlice = FPendingHasSlice || unit->vcl;
+    FPending->sync = FPending->sync || unit->sync;
+    if (unit->parameterSet) keepParameterSet(pos, unit->end);
+    pos = unit->end;  // strictly past the unit's length field
+  }
+  closeSample();
+  return FWalk;
+}
+
+}  // namespace
+
+CutMediaWalk walkCutMedia(std::span<const std::uint8_t> media, ECutVideoCodec codec, unsigned lengthSize,
+                          const std::vector<std::uint32_t>& pictureParameterSetIds) {
+  return CutMediaWalker(media, codec, lengthSize, pictureParameterSetIds).run();
+}
+
+std::optional<std::pair<std::uint32_t, std::size_t>> readCutExpGolomb(std::span<const std::uint8_t> bytes,
+                                                                       std::size_t bit) {
+  const std::size_t bits = bytes.size() * 8;
+  const auto at = [&](std::size_t i) { return (bytes[i / 8] >> (7 - i % 8)) & 1u; };
+  unsigned zeros = 0;
+  while (bit < bits && at(bit) == 0) {
+    if (++zeros > 31) return std::nullopt;
+    ++bit;
+  }
+  if (bit >= bits || zeros > bits - bit - 1) return std::nullopt;
+  ++bit;  // the one that ends the zeros
+  std::uint32_t value = 0;
+  for (unsigned i = 0; i < zeros; ++i, ++bit) value = value << 1 | at(bit);
+  return std::make_pair((std::uint32_t{1} << zeros) - 1 + value, bit);
+}
+
+}  // namespace ContentRecognition::QuickTime

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Defragmenter/QuickTime/Impl/CutMediaWalk.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ContentRecognition::QuickTime {
+
+// One box found by the donor walk: where its body lies in the bytes walked.
+struct MovieBox {
+  std::uint32_t type = 0;
+  std::uint64_t headerBegin = 0;  // where its size field is
+  std::uint64_t bodyBegin = 0;
+  std::uint64_t end = 0;
+};
+
+// The top-level boxes of `bytes` in order, up to the first that does not
+// fit (a size below its header, past the data) or `maxBoxes`. A box of size
+// 0 runs to the end of the data. A 64-bit size is read where one is given.
+std::vector<MovieBox> topLevelBoxes(std::span<const std::uint8_t> bytes, std::size_t maxBoxes = 64);
+
+// The codec set-up of a finished movie's video track, as a cut recording of
+// the same camera needs it to become a movie again.
+struct MovieSetup {
+  std::vector<std::uint8_t> fileType;       // the ftyp box's body
+  ECutVideoCodec codec = ECutVideoCodec::Avc;
+  unsigned lengthSize = 4;                  // NAL length field width from avcC/hvcC
+  std::vector<std::uint8_t> sampleEntry;    // the whole stsd entry (avc1/avc3/hvc1/hev1 box)
+  std::vector<std::vector<std::uint8_t>> parameterSets;  // SPS (H.264), VPS and SPS (HEVC)
+  std::vector<std::uint32_t> pictureParameterSetIds;    // of its PPS: the ones a slice may name
+  std::uint32_t timescale = 0;              // the media's (mdhd)
+  std::uint32_t sampleDelta = 0;            // the commonest frame duration (stts)
+  std::uint32_t width = 0;                  // tkhd, 16.16 fixed point
+  std::uint32_t height = 0;
+  std::string encoder;                      // the sample entry's compressor name
+};
+
+// The set-up of the first video track of the movie in `bytes` (a whole file,
+// its ftyp and moov at top level), or nothing when there is none or its
+// boxes do not fit. Nesting is at most 8 deep; tables are read only as far
+// as their entry counts fit in their boxes.
+std::optional<MovieSetup> readMovieSetup(std::span<const std::uint8_t> bytes);
+
+}  // namespace ContentRecognition::QuickTime

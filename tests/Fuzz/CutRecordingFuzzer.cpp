@@ -1,0 +1,68 @@
+// Recordings cut before their index: the input as a cut recording (the head
+// walk, then the mdat walk of H.264 and HEVC units with 1-, 2- and 4-byte
+// lengths, the H.264 display order, and the new index) and as a finished movie lending its set-up.
+// Every sample must lie in the media data, and a repair must come with an
+// index.
+
+#include "Defragmenter/QuickTime/CutRecordingRepair.h"
+#include "Defragmenter/QuickTime/Impl/AvcPictureOrder.h"
+#include "Defragmenter/QuickTime/Impl/CutMediaWalk.h"
+#include "Defragmenter/QuickTime/Impl/MovieSetup.h"
+#include "Fuzz/FuzzKit.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace ContentRecognition::QuickTime;
+
+namespace {
+
+void checkSamples(const CutMediaWalk& walk, std::uint64_t size) {
+  for (const auto& sample : walk.samples)
+    if (sample.size == 0 || sample.offset > size || sample.size > size - sample.offset) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzKit::silenceLog();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto input = FuzzKit::bytes(data, size);
+  for (const auto codec : {ECutVideoCodec::Avc, ECutVideoCodec::Hevc})
+    for (const unsigned lengthSize : {1u, 2u, 4u}) {
+      checkSamples(walkCutMedia(input, codec, lengthSize), size);
+      const CutMediaWalk walk = walkCutMedia(input, codec, lengthSize, {0, 1});
+      checkSamples(walk, size);
+      // The input's first bytes as a sequence parameter set for the picture order.
+      if (codec == ECutVideoCodec::Avc && size > 1) {
+        const auto order = avcDisplayOrder(input, walk.samples, input.subspan(0, std::min<std::size_t>(size, 64)),
+                                           lengthSize);
+        if (order && order->size() != walk.samples.size()) std::abort();
+      }
+    }
+
+  std::vector<MovieSetup> donors;
+  if (auto own = readMovieSetup(input)) donors.push_back(std::move(*own));
+  if (const auto cut = findCutRecording(input)) {
+    if (cut->mediaBegin > cut->mediaEnd || cut->mediaEnd > size) std::abort();
+    for (const auto codec : {ECutVideoCodec::Avc, ECutVideoCodec::Hevc}) {
+      MovieSetup setup;
+      setup.fileType = cut->fileType;
+      setup.codec = codec;
+      setup.sampleEntry = {0, 0, 0, 8, 'a', 'v', 'c', '1'};
+      setup.timescale = 90000;
+      setup.sampleDelta = 3000;
+      setup.pictureParameterSetIds = {0};
+      donors.push_back(setup);
+    }
+  }
+  const CutRepair repair = repairCutRecording(input, donors);
+  if (repair.verdict == ECutRepairVerdict::Repaired) {
+    if (repair.index.empty() || repair.mediaEnd > size || repair.walk.samples.empty()) std::abort();
+    checkSamples(repair.walk, repair.mediaEnd - repair.mediaBegin);
+  }
+  return 0;
+}
