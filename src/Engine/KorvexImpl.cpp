@@ -334,14 +334,7 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
   FAnalysisBase = 0;
   const std::uint64_t end = FContentAnalyzer.endProgress();
 
-  {
-    Threads::MutexLock lock(FProgressMutex);
-    FStartTime.setToCurrent();
-    FLastReportTime = FStartTime;
-    FForceReport = false;
-    FBytesRead = 0;
-    FBytesReadSinceReport = 0;
-  }
+  restartRateClock();
   FWriterThread->setMaxPendingRequests(contentScanPendingReserve);
   updateProgress(0, end);
 

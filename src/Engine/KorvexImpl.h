@@ -263,6 +263,8 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   [[nodiscard]] bool notifyHandler(const char* event, const std::function<bool(EventHandler&)>& call);
 
   // Progress and completion reporting.
+  // A pass begins: its rates count from now and from no bytes read.
+  void restartRateClock();
   void updateProgress(std::uint64_t position, std::uint64_t end);
   void reportProgress();
   void collectCompletedRequests();

@@ -356,14 +356,7 @@ std::vector<std::string> KorvexImpl::volumeLabels(Utils::DataView& view, FileSys
 }
 
 EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
-  {
-    Threads::MutexLock lock(FProgressMutex);
-    FStartTime.setToCurrent();
-    FLastReportTime = FStartTime;
-    FForceReport = false;
-    FBytesRead = 0;
-    FBytesReadSinceReport = 0;
-  }
+  restartRateClock();
   FWriterThread->setMaxPendingRequests(fileSystemPendingReserve);
 
   FileSystems::LayoutAnalyzer layout(&view);

@@ -111,14 +111,7 @@ std::vector<bool> standAlone(const std::vector<MergedScan::Named>& candidates, c
 }  // namespace
 
 EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache) {
-  {
-    Threads::MutexLock lock(FProgressMutex);
-    FStartTime.setToCurrent();
-    FLastReportTime = FStartTime;
-    FForceReport = false;
-    FBytesRead = 0;
-    FBytesReadSinceReport = 0;
-  }
+  restartRateClock();
   FProgressOffset = 0;
   FWriterThread->setMaxPendingRequests(namedPendingReserve);
   // Each pass reads the device once: the file-system pass takes the first
@@ -361,7 +354,7 @@ std::uint64_t KorvexImpl::nextNamedFileStart() const {
 
 void KorvexImpl::offerNamedFilesBefore(std::uint64_t position) {
   MergedScan& merge = *FMerge;
-  const std::uint64_t reached = position > ~std::uint64_t{0} - FBaseOffset ? ~std::uint64_t{0} : position + FBaseOffset;
+  const std::uint64_t reached = Utils::satAdd(position, FBaseOffset);
   while (merge.FNextTrusted < merge.FTrusted.size() && !stopRequested()) {
     MergedScan::Named& named = merge.FTrusted[merge.FNextTrusted];
     const std::uint64_t start = named.FRuns.front().first;

@@ -72,6 +72,15 @@ void KorvexImpl::handleDefect(EResult result, std::uint64_t firstBlock, std::uin
   }
 }
 
+void KorvexImpl::restartRateClock() {
+  Threads::MutexLock lock(FProgressMutex);
+  FStartTime.setToCurrent();
+  FLastReportTime = FStartTime;
+  FForceReport = false;
+  FBytesRead = 0;
+  FBytesReadSinceReport = 0;
+}
+
 void KorvexImpl::updateProgress(std::uint64_t position, std::uint64_t end) {
   FCurrentProgress = position;
   FCurrentProgressEnd = end;
