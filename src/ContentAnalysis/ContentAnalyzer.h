@@ -100,7 +100,7 @@ class ContentAnalyzer {
   // lies before unreadable data. resInactive without a scan.
   ErrorCodes::EResult closeOpenFiles(std::uint64_t endPosition);
   // The oldest found file; false (out unchanged) when there is none.
-  bool popRecognizedFile(RecognizedFile& out);
+  [[nodiscard]] bool popRecognizedFile(RecognizedFile& out);
   // resInactive without a scan. Files not yet taken are dropped.
   ErrorCodes::EResult endScan();
 

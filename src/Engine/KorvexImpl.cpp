@@ -251,8 +251,9 @@ void KorvexImpl::tellNewDefects() {
     while (range.count != 0) {
       const auto count = static_cast<std::uint32_t>(
           std::min<std::uint64_t>(range.count, std::numeric_limits<std::uint32_t>::max()));
-      if (!notifyHandler("handleDefectEvent",
-                         [&](EventHandler& h) { return h.handleDefectEvent(range.first, count); }))
+      if (notifyHandler("handleDefectEvent", [&](EventHandler& h) {
+            return h.handleDefectEvent(range.first, count);
+          }) == EScanAnswer::Cancel)
         (void)cancelScan();  // resInactive once the scan is over: nothing to stop
       range.first += count;
       range.count -= count;
@@ -340,14 +341,7 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
   FRun->FAnalysisBase = 0;
   const std::uint64_t end = FContentAnalyzer.endProgress();
 
-  {
-    Threads::MutexLock lock(FProgressMutex);
-    FStartTime.setToCurrent();
-    FLastReportTime = FStartTime;
-    FForceReport = false;
-    FBytesRead = 0;
-    FBytesReadSinceReport = 0;
-  }
+  restartRateClock();
   FWriterThread->setMaxPendingRequests(contentScanPendingReserve);
   updateProgress(0, end);
 
@@ -511,8 +505,9 @@ void KorvexImpl::handleRecognizedFile(const ContentRecognition::RecognizedFile& 
   std::unique_ptr<RecoveredFileInfo> info(new RecoveredFileInfo(
       new RecoveredFileInfoImpl(file.fileType, size, file.name[0] != '\0' ? file.name : nullptr, extents)));
   FileWriter* writer = nullptr;
-  if (!notifyHandler("handleFileRecoverableEvent",
-                     [&](EventHandler& h) { return h.handleFileRecoverableEvent(info.get(), writer); })) {
+  if (notifyHandler("handleFileRecoverableEvent", [&](EventHandler& h) {
+        return h.handleFileRecoverableEvent(info.get(), writer);
+      }) == EScanAnswer::Cancel) {
     (void)cancelScan();  // the scan runs here, so the cancel is taken
     return;
   }

@@ -6,6 +6,7 @@
 #include "ContentAnalysis/ContentAnalyzer.h"
 #include "Engine/EngineTypes.h"
 #include "Engine/MergeLedger.h"
+#include "Engine/EventHandler.h"
 #include "Engine/OutputBound.h"
 #include "Engine/ReassemblyFormats.h"
 #include "Engine/RecoveredFileInfoImpl.h"
@@ -50,7 +51,6 @@ class DataView;
 namespace VX {
 
 class Device;
-class EventHandler;
 class LogicalDevice;
 struct FileSystemFile;
 class PhysicalDevice;
@@ -265,13 +265,18 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   bool stopRequested() const { return FCancelRequested || FFailed; }
   // The result a scan ends with once a cancel or a device failure has been seen.
   ErrorCodes::EResult stopResult() const { return FCancelRequested ? ErrorCodes::resCancelled : FFailureResult.load(); }
-  // Calls the handler when there is one and answers its answer (true without
-  // a handler). An exception out of the handler is logged and answers false,
-  // so it cancels the scan instead of unwinding through the read cache or the
-  // scan's wind-down.
-  [[nodiscard]] bool notifyHandler(const char* event, const std::function<bool(EventHandler&)>& call);
+  // Calls the handler when there is one and answers its answer (Continue
+  // without a handler). An exception out of the handler is logged and answers
+  // Cancel, so it cancels the scan instead of unwinding through the read
+  // cache or the scan's wind-down.
+  EScanAnswer notifyHandler(const char* event, const std::function<EScanAnswer(EventHandler&)>& call);
+  // The same for the callbacks that only tell (completed, canceled): an
+  // exception out of them is logged and ends nothing.
+  void tellHandler(const char* event, const std::function<void(EventHandler&)>& call);
 
   // Progress and completion reporting.
+  // A pass begins: its rates count from now and from no bytes read.
+  void restartRateClock();
   void updateProgress(std::uint64_t position, std::uint64_t end);
   void reportProgress();
   void collectCompletedRequests();

@@ -355,14 +355,7 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
 }
 
 EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
-  {
-    Threads::MutexLock lock(FProgressMutex);
-    FStartTime.setToCurrent();
-    FLastReportTime = FStartTime;
-    FForceReport = false;
-    FBytesRead = 0;
-    FBytesReadSinceReport = 0;
-  }
+  restartRateClock();
   FWriterThread->setMaxPendingRequests(fileSystemPendingReserve);
 
   FileSystems::LayoutAnalyzer layout(&view);
@@ -443,8 +436,9 @@ bool KorvexImpl::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns&
   const std::uint64_t size = info->getSize();
   if (!listedOnly && !admitOutput(size)) return false;
   FileWriter* writer = nullptr;
-  if (!notifyHandler("handleFileRecoverableEvent",
-                     [&](EventHandler& h) { return h.handleFileRecoverableEvent(info.get(), writer); })) {
+  if (notifyHandler("handleFileRecoverableEvent", [&](EventHandler& h) {
+        return h.handleFileRecoverableEvent(info.get(), writer);
+      }) == EScanAnswer::Cancel) {
     (void)cancelScan();  // the scan runs here, so the cancel is taken
     return false;
   }
@@ -456,8 +450,8 @@ bool KorvexImpl::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns&
     // Its bytes are another file's, or nobody's any more: never written
     // under its name. The writer goes back as the contract says.
     LOG_WARNING << "A writer was given for '" << shownName << "', which is listed only: handed back";
-    (void)notifyHandler("handleFileRecoveryCanceledEvent",
-                        [&](EventHandler& h) { return h.handleFileRecoveryCanceledEvent(info.get(), writer); });
+    tellHandler("handleFileRecoveryCanceledEvent",
+                [&](EventHandler& h) { h.handleFileRecoveryCanceledEvent(info.get(), writer); });
     return false;
   }
   for (;;) {
@@ -465,9 +459,8 @@ bool KorvexImpl::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns&
       // The handler took this file and gave it a writer: it hears of it
       // again, as of every file it took, and gets its writer back.
       LOG_DEBUG << "Cancel detected";
-      // The canceled event's answer is not used (EventHandler.h).
-      (void)notifyHandler("handleFileRecoveryCanceledEvent",
-                          [&](EventHandler& h) { return h.handleFileRecoveryCanceledEvent(info.get(), writer); });
+      tellHandler("handleFileRecoveryCanceledEvent",
+                  [&](EventHandler& h) { h.handleFileRecoveryCanceledEvent(info.get(), writer); });
       return false;
     }
     if (FWriterThread->tryAddWriteRequest(extents, info.get(), writer)) {

@@ -60,14 +60,7 @@ EResult KorvexImpl::setNamedFileFilter(bool enabled) {
 }
 
 EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache) {
-  {
-    Threads::MutexLock lock(FProgressMutex);
-    FStartTime.setToCurrent();
-    FLastReportTime = FStartTime;
-    FForceReport = false;
-    FBytesRead = 0;
-    FBytesReadSinceReport = 0;
-  }
+  restartRateClock();
   FProgressOffset = 0;
   FWriterThread->setMaxPendingRequests(namedPendingReserve);
   // Each pass reads the device once: the file-system pass takes the first
@@ -254,8 +247,7 @@ void KorvexImpl::mergeRecognizedFile(const ContentRecognition::RecognizedFile& f
 
 void KorvexImpl::offerNamedFilesBefore(std::uint64_t position) {
   MergedScan& merge = *FRun->FMerge;
-  const std::uint64_t base = FRun->FBaseOffset;
-  const std::uint64_t reached = position > ~std::uint64_t{0} - base ? ~std::uint64_t{0} : position + base;
+  const std::uint64_t reached = Utils::satAdd(position, FRun->FBaseOffset);
   while (merge.FNextTrusted < merge.FTrusted.size() && !stopRequested()) {
     MergedScan::Named& named = merge.FTrusted[merge.FNextTrusted];
     const std::uint64_t start = named.FRuns.front().first;

@@ -15,7 +15,8 @@ bool KorvexImpl::admitOutput(std::uint64_t size) {
               << " bytes would pass the most this scan writes, " << report.bound << " bytes (the device's "
               << report.deviceBytes << " and " << (outputBoundExtra >> 20)
               << " MiB): it and every later file that does not fit are skipped";
-  if (!notifyHandler("handleOutputBoundEvent", [&](EventHandler& h) { return h.handleOutputBoundEvent(report); }))
+  if (notifyHandler("handleOutputBoundEvent", [&](EventHandler& h) { return h.handleOutputBoundEvent(report); }) ==
+      EScanAnswer::Cancel)
     (void)cancelScan();  // the scan runs here, so the cancel is taken
   return false;
 }

@@ -35,9 +35,9 @@ std::uint64_t bytesPerSecond(std::uint64_t bytes, std::uint64_t milliseconds) {
 
 }  // namespace
 
-bool KorvexImpl::notifyHandler(const char* event, const std::function<bool(EventHandler&)>& call) {
+EScanAnswer KorvexImpl::notifyHandler(const char* event, const std::function<EScanAnswer(EventHandler&)>& call) {
   EventHandler* handler = FEventHandler;
-  if (handler == nullptr) return true;
+  if (handler == nullptr) return EScanAnswer::Continue;
   try {
     return call(*handler);
   } catch (const std::exception& e) {
@@ -45,7 +45,16 @@ bool KorvexImpl::notifyHandler(const char* event, const std::function<bool(Event
   } catch (...) {
     LOG_ERROR << "Event handler failed in " << event;
   }
-  return false;
+  return EScanAnswer::Cancel;
+}
+
+void KorvexImpl::tellHandler(const char* event, const std::function<void(EventHandler&)>& call) {
+  // A throw was logged by notifyHandler; these callbacks have no say in the scan.
+  const EScanAnswer told = notifyHandler(event, [&](EventHandler& h) {
+    call(h);
+    return EScanAnswer::Continue;
+  });
+  (void)told;
 }
 
 void KorvexImpl::handleReadCompletion(std::uint64_t firstBlock, std::uint32_t blockCount) {
@@ -56,13 +65,16 @@ void KorvexImpl::handleReadCompletion(std::uint64_t firstBlock, std::uint32_t bl
     FBytesRead += bytes;
     FBytesReadSinceReport += bytes;
   }
-  if (!notifyHandler("handleReadCompletedEvent",
-                     [&](EventHandler& h) { return h.handleReadCompletedEvent(firstBlock, blockCount); }))
+  if (notifyHandler("handleReadCompletedEvent", [&](EventHandler& h) {
+        return h.handleReadCompletedEvent(firstBlock, blockCount);
+      }) == EScanAnswer::Cancel)
     (void)cancelScan();  // resInactive once the scan is over: nothing to stop
 }
 
 void KorvexImpl::handleDefect(EResult result, std::uint64_t firstBlock, std::uint32_t blockCount) {
-  if (!notifyHandler("handleDefectEvent", [&](EventHandler& h) { return h.handleDefectEvent(firstBlock, blockCount); }))
+  if (notifyHandler("handleDefectEvent", [&](EventHandler& h) {
+        return h.handleDefectEvent(firstBlock, blockCount);
+      }) == EScanAnswer::Cancel)
     (void)cancelScan();  // resInactive once the scan is over: nothing to stop
   // A device that stopped answering ends the scan; any other failed read only
   // costs the blocks it covers.
@@ -70,6 +82,15 @@ void KorvexImpl::handleDefect(EResult result, std::uint64_t firstBlock, std::uin
     FFailureResult.store(resNotReady);
     FFailed = true;
   }
+}
+
+void KorvexImpl::restartRateClock() {
+  Threads::MutexLock lock(FProgressMutex);
+  FStartTime.setToCurrent();
+  FLastReportTime = FStartTime;
+  FForceReport = false;
+  FBytesRead = 0;
+  FBytesReadSinceReport = 0;
 }
 
 void KorvexImpl::updateProgress(std::uint64_t position, std::uint64_t end) {
@@ -95,8 +116,9 @@ void KorvexImpl::reportProgress() {
   }
   const std::uint64_t position = FProgressOffset + FCurrentProgress;
   const std::uint64_t end = FProgressOffset + FCurrentProgressEnd;
-  if (!notifyHandler("handleProgressEvent",
-                     [&](EventHandler& h) { return h.handleProgressEvent(position, end, rateNow, rateTotal); }))
+  if (notifyHandler("handleProgressEvent", [&](EventHandler& h) {
+        return h.handleProgressEvent(position, end, rateNow, rateTotal);
+      }) == EScanAnswer::Cancel)
     (void)cancelScan();  // resInactive once the scan is over: nothing to stop
 }
 
@@ -118,19 +140,21 @@ void KorvexImpl::collectCompletedRequests() {
     FRun->FCompletedBytes += info->getSize();
     // A destination that failed (full, gone) is the handler's to judge: it
     // may skip the file or end the scan with the failure.
-    if (writeError != resOK &&
-        !notifyHandler("handleFileWriteFailedEvent",
-                       [&](EventHandler& h) { return h.handleFileWriteFailedEvent(info, writeError); })) {
+    if (writeError != resOK && notifyHandler("handleFileWriteFailedEvent", [&](EventHandler& h) {
+                                 return h.handleFileWriteFailedEvent(info, writeError);
+                               }) == EScanAnswer::Cancel) {
       FFailureResult.store(writeError);
       FFailed = true;
       cancelWriter();  // the queued files would fail the same way
     }
-    // The answers are not used; the handler owns the writer from here on.
-    (void)notifyHandler(canceled ? "handleFileRecoveryCanceledEvent" : "handleFileRecoveryCompletedEvent",
-                        [&](EventHandler& h) {
-                          return canceled ? h.handleFileRecoveryCanceledEvent(info, writer)
-                                          : h.handleFileRecoveryCompletedEvent(info, writer);
-                        });
+    // The handler owns the writer from here on.
+    tellHandler(canceled ? "handleFileRecoveryCanceledEvent" : "handleFileRecoveryCompletedEvent",
+                [&](EventHandler& h) {
+                  if (canceled)
+                    h.handleFileRecoveryCanceledEvent(info, writer);
+                  else
+                    h.handleFileRecoveryCompletedEvent(info, writer);
+                });
     delete info;
     reportProgress();
   }

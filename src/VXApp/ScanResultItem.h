@@ -137,7 +137,7 @@ class ScanResultItem {
 
   // False, the item left unticked, when asked to keep a name listed only:
   // it has no data to save.
-  bool setKeep(bool keep);
+  [[nodiscard]] bool setKeep(bool keep);
   bool isTargetFileNameAvailable(const std::string& name) const;
   // False, nothing changed, for a name another item holds and for a name that
   // is not one safe file name (see isSafeTargetName); "" is accepted.

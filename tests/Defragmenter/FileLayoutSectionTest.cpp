@@ -313,13 +313,14 @@ TEST(FileLayoutSection, FixGapsFromAllocationTracesOnlyWhenVerboseAndNothingFixe
   ASSERT_TRUE(s.addGap(FileLayoutSectionGap(2 * B, 2 * B, 5 * B)));
   ASSERT_TRUE(s.addGap(FileLayoutSectionGap(B, 8 * B, 8 * B)));
   TestKit::LogCapture capture;
-  s.fixGapsFromAllocation(Utils::Extent(3 * B, 4 * B));
+  EXPECT_FALSE(s.fixGapsFromAllocation(Utils::Extent(3 * B, 4 * B)));
   EXPECT_TRUE(capture.messages().empty());
 
   s.setVerboseDebug(true);
-  s.fixGapsFromAllocation(Utils::Extent(8 * B, 9 * B));  // inside the fixed gap: ends at once, silently
+  // Inside the fixed gap: ends at once, silently.
+  EXPECT_FALSE(s.fixGapsFromAllocation(Utils::Extent(8 * B, 9 * B)));
   EXPECT_TRUE(capture.messages().empty());
-  s.fixGapsFromAllocation(Utils::Extent(3 * B + 1, 4 * B));
+  EXPECT_FALSE(s.fixGapsFromAllocation(Utils::Extent(3 * B + 1, 4 * B)));
   ASSERT_EQ(capture.messages().size(), 1u);
   const std::string message = capture.messages()[0];
   EXPECT_NE(message.find(": Could not improve gaps using "), std::string::npos) << message;
