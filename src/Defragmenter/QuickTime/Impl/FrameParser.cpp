@@ -1,10 +1,7 @@
 #include "Defragmenter/QuickTime/Impl/FrameParser.h"
 
-#include "Defragmenter/QuickTime/Impl/AudioFrameParserMp4a.h"
 #include "Defragmenter/QuickTime/Impl/LogicalFile.h"
 #include "Defragmenter/QuickTime/Impl/TrackInformation.h"
-#include "Defragmenter/QuickTime/Impl/VideoFrameParserAvc1.h"
-#include "Defragmenter/QuickTime/Impl/VideoFrameParserJpeg.h"
 #include "Foundation/Log.h"
 
 #include <utility>
@@ -50,19 +47,6 @@ void AudioFrameParser::attachTrack(std::shared_ptr<LogicalFile> file, std::uint6
 void AudioFrameParser::log(Log::ObjectLogger& logger) const {
   FrameParser::log(logger);
   Log::logField(logger, "FDescription", FDescription);
-}
-
-std::shared_ptr<FrameParser> createVideoFrameParser(Utils::DataView& view, EVideoFormat format) {
-  switch (format) {
-    case EVideoFormat::AVC1: return std::make_shared<VideoFrameParserAvc1>(view);
-    case EVideoFormat::JPEG: return std::make_shared<VideoFrameParserJpeg>(view);
-    default: return nullptr;
-  }
-}
-
-std::shared_ptr<FrameParser> createAudioFrameParser(Utils::DataView& view, EAudioFormat format) {
-  if (format == EAudioFormat::MP4A) return std::make_shared<AudioFrameParserMp4a>(view);
-  return nullptr;
 }
 
 }  // namespace ContentRecognition::QuickTime
