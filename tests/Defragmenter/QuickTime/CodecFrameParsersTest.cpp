@@ -97,6 +97,43 @@ TEST(CodecFrameParsersTest, RealSamplesPassWhereTheyLieOnly) {
   }
 }
 
+// The first 64 bytes of each real sample flipped one bit at a time, and the
+// sample cut at every length up to 64 bytes and a byte short of its end:
+// nothing read outside the sample (the sanitizer build watches), a cut
+// sample never passes.
+TEST(CodecFrameParsersTest, DamagedRealSamples) {
+  ScopedLogLevel quiet(Log::llError + 1);
+  for (const MovieCase& c : {MovieCase{"hevc-video.mp4", EVideoFormat::HVC1, true},
+                             MovieCase{"av1-video.mp4", EVideoFormat::AV01, false}}) {
+    SCOPED_TRACE(c.FFile);
+    const Bytes bytes = codecMovie(c.FFile);
+    MovieFile movie(bytes);
+    ASSERT_TRUE(movie.FFile->createTrackInformation());
+    const VideoSampleDescription& description = movie.FFile->track(0)->videoSampleDescriptions().at(1);
+    const HevcSetup setup = readHevcSetup(description.Configuration);
+    const std::vector<std::uint8_t> header = av1ConfigSequenceHeader(description.Configuration);
+    for (const Packet& p : videoPackets(c.FFile)) {
+      const Bytes sample(bytes.begin() + static_cast<std::ptrdiff_t>(p.FPosition),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(p.FPosition + p.FSize));
+      const auto check = [&](const Bytes& b) {
+        return c.FFormat == EVideoFormat::AV01 ? av1ObusWellFormed(header, b.data(), b.size(), nullptr)
+                                               : hevcUnitsWellFormed(setup, b.data(), b.size());
+      };
+      for (std::size_t bit = 0; bit < std::min<std::size_t>(sample.size(), 64) * 8; ++bit) {
+        Bytes flipped = sample;
+        flipped[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+        (void)check(flipped);
+        Utils::MemoryDataView view(flipped);
+        const auto parser = createVideoFrameParser(view, c.FFormat);
+        (void)parser->examineFrame({0, static_cast<std::uint32_t>(flipped.size()), 0, 0, 0}, nullptr);
+      }
+      for (std::size_t cut = 0; cut < std::min<std::size_t>(sample.size(), 64); ++cut)
+        EXPECT_FALSE(check(Bytes(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(cut)))) << cut;
+      EXPECT_FALSE(check(Bytes(sample.begin(), sample.end() - 1)));
+    }
+  }
+}
+
 // One HEVC unit behind a 4-byte length: its two header bytes, then payload.
 Bytes hevcUnit(std::uint8_t type, std::uint8_t layer, std::uint8_t temporalPlusOne, const Bytes& payload) {
   Bytes unit{static_cast<std::uint8_t>(type << 1 | layer >> 5),
