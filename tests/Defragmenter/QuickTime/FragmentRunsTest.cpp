@@ -3,9 +3,13 @@
 // runs and cut tables are refused without reading past the data.
 
 #include "BlockIO/MemoryDataView.h"
+#include "Defragmenter/DefragBlockSize.h"
+#include "Defragmenter/QuickTime/DefragContentAnalyzerQuickTime.h"
 #include "Defragmenter/QuickTime/AtomBytes.h"
 #include "Defragmenter/QuickTime/Impl/FragmentRuns.h"
+#include "Foundation/Log.h"
 #include "TestKit/Fixtures.h"
+#include "TestKit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +98,31 @@ TEST(FragmentRunsTest, DamagedMoofsAreRefused) {
       ++refused;
   }
   EXPECT_GT(refused, 0u);
+}
+
+// The reassembly of a fragmented MP4 from its first byte: whole (with its
+// last mdat and mfra, and without the mfra), and with another file's
+// cluster inside its first mdat, where the moov lists no sample to place
+// the mdat by: no file, where it was taken whole and called exact.
+TEST(FragmentRunsTest, ReassemblyTakesWholeFragmentsOnly) {
+  ScopedLogLevel quiet(Log::llError + 1);
+  Bytes foreign(4096);
+  for (std::size_t i = 0; i < foreign.size(); ++i) foreign[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
+  for (const char* name : {"frag-avc.mp4", "frag-open.mp4"}) {
+    SCOPED_TRACE(name);
+    const Bytes file = TestKit::readFileBytes(TestKit::fixturePath(std::string("movie-codecs/") + name));
+    {
+      Utils::MemoryDataView view(concat({file, foreign}));
+      DefragContentAnalyzerQuickTime analyzer(view, 0, 1 << 20, DefragBlockSize());
+      EXPECT_EQ(analyzer.assembleFile(), 0);
+      EXPECT_EQ(analyzer.layout().logicalLength(), file.size());
+    }
+    // The first mdat runs from 1526 to 11619: a cluster at 8 KiB.
+    const Bytes broken = concat({Bytes(file.begin(), file.begin() + 8192), foreign, Bytes(file.begin() + 8192, file.end())});
+    Utils::MemoryDataView view(broken);
+    DefragContentAnalyzerQuickTime analyzer(view, 0, 1 << 20, DefragBlockSize());
+    EXPECT_EQ(analyzer.assembleFile(), 2);
+  }
 }
 
 }  // namespace
