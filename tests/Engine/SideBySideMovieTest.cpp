@@ -1,9 +1,9 @@
 // Movies recorded side by side (an action camera's main file and its
 // low-resolution companion, two phone recordings at once): their clusters
 // lie in turns on a card with no file system. Both come back byte for byte,
-// H.264, HEVC with and without audio, and AV1; and fragmented MP4s (moof
-// and mdat pairs, with and without the closing mfra) come back whole with
-// reassembly on.
+// H.264, HEVC with and without audio, and AV1; so do HEVC and AV1 movies
+// cut at 4 KiB; and fragmented MP4s (moof and mdat pairs, with and without
+// the closing mfra) come back whole with reassembly on.
 
 #include "Engine/Device.h"
 #include "Engine/Korvex.h"
@@ -88,6 +88,46 @@ TEST(SideBySideMovieTest, PairsWrittenInTurnsComeBackByteExact) {
     const std::vector<EngineTest::RecoveredFile> recovered = handler.completed();
     EXPECT_EQ(copiesOf(recovered, first), 1u);
     EXPECT_EQ(copiesOf(recovered, second), 1u);
+  }
+}
+
+// HEVC and AV1 movies cut at 4 KiB units with random data between the
+// pieces, as a disk of 4 KiB clusters leaves them: rebuilt byte for byte,
+// the HEVC one without audio by its frame checks alone.
+TEST(SideBySideMovieTest, HevcAndAv1MoviesCutAt4KiBComeBackByteExact) {
+  struct Case {
+    const char* FName;
+    std::vector<std::size_t> FCuts;
+  };
+  const Case cases[] = {
+      {"movie-codecs/hevc-video.mp4", {6 * 4096, 12 * 4096}},
+      {"movie-codecs/hev1-aac.mp4", {2 * 4096, 10 * 4096}},
+      {"movie-codecs/av1-video.mp4", {2 * 4096, 10 * 4096}},
+      {"movie-codecs/av1-video.mp4", {6 * 4096}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.FName) + " cut at " + std::to_string(c.FCuts.front()));
+    const Bytes file = fixture(c.FName);
+    Bytes image = noise(5 * 4096, 5);
+    std::size_t previous = 0;
+    std::uint32_t seed = 6;
+    for (const std::size_t cut : c.FCuts) {
+      image.insert(image.end(), file.begin() + static_cast<std::ptrdiff_t>(previous),
+                   file.begin() + static_cast<std::ptrdiff_t>(cut));
+      const Bytes foreign = noise(2 * 4096, seed++);
+      image.insert(image.end(), foreign.begin(), foreign.end());
+      previous = cut;
+    }
+    image.insert(image.end(), file.begin() + static_cast<std::ptrdiff_t>(previous), file.end());
+    image.resize((image.size() + 4095) / 4096 * 4096, 0);
+    const Bytes tail = noise(16 * 4096, seed);
+    image.insert(image.end(), tail.begin(), tail.end());
+    TestKit::TempDir folder;
+    const std::string path = folder.writeFile("card.img", image);
+    VX::Korvex engine;
+    EngineTest::RecordingHandler handler;
+    ASSERT_NO_FATAL_FAILURE(EngineTest::scanWithReassembly(engine, path, handler, 4096));
+    EXPECT_EQ(copiesOf(handler.completed(), file), 1u);
   }
 }
 
