@@ -35,8 +35,12 @@ enum ELayoutAnalyzerOption : std::uint32_t {
   laoFATDirectory = 11,
   laoInitialSectors = 12,          // targeted: sectors [0, value) are searched
   laoSectorsAfterFileSystem = 13,  // targeted: [end, end + value) after each file system
+  // Targeted: NTFS boot sectors. Off by default: the engine asks for NTFS
+  // once it writes what NTFS stores unlike FAT (resident, sparse and
+  // compressed data).
+  laoNTFSBootSector = 14,
 };
-inline constexpr unsigned kLayoutAnalyzerOptionCount = 14;
+inline constexpr unsigned kLayoutAnalyzerOptionCount = 15;
 
 // Finds the FAT12, FAT16, FAT32 and exFAT file systems of a device and
 // describes each as a FileSystemInfo record. A step-driven state machine on
@@ -51,7 +55,7 @@ class LayoutAnalyzer {
   LayoutAnalyzer(const LayoutAnalyzer&) = delete;
   LayoutAnalyzer& operator=(const LayoutAnalyzer&) = delete;
 
-  // Stored at once, also while running. An index outside 0 to 13 is ignored
+  // Stored at once, also while running. An index outside 0 to 14 is ignored
   // and reads 0.
   void setOption(ELayoutAnalyzerOption option, std::uint64_t value);
   std::uint64_t getOption(ELayoutAnalyzerOption option) const;

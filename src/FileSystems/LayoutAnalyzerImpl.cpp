@@ -54,6 +54,7 @@ void LayoutAnalyzerImpl::reset() {
   for (unsigned i = laoMBR; i <= laoFATDirectory; ++i) FOptions[i] = 1;
   FOptions[laoInitialSectors] = 512;
   FOptions[laoSectorsAfterFileSystem] = 512;
+  FOptions[laoNTFSBootSector] = 0;
 }
 
 void LayoutAnalyzerImpl::setOption(unsigned index, std::uint64_t value) {
@@ -98,6 +99,7 @@ void LayoutAnalyzerImpl::queueBootSectorSearch(const Utils::Extent& sectors) {
   if (FOptions[laoFAT16BootSector] != 0) FBootSectorExtents[fsFAT16].insert(sectors);
   if (FOptions[laoFAT32BootSector] != 0) FBootSectorExtents[fsFAT32].insert(sectors);
   if (FOptions[laoExFATBootSector] != 0) FBootSectorExtents[fsExFAT].insert(sectors);
+  if (FOptions[laoNTFSBootSector] != 0) FBootSectorExtents[fsNTFS].insert(sectors);
 }
 
 EResult LayoutAnalyzerImpl::step() {
