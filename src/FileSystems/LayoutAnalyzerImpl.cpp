@@ -185,6 +185,13 @@ bool LayoutAnalyzerImpl::checkBlockForMBR(std::uint64_t sector) {
     const Utils::Extent one = sectorsFrom(volume.Sectors.begin(), 1);
     queueBootSectorSearch(one);
     FSearchExtents.insert(one);
+    // NTFS keeps a copy of its boot sector in the volume's last sector (of
+    // up to 4 KiB): found there when the first one is lost.
+    if (FOptions[laoNTFSBootSector] != 0 && volume.Sectors.size() > 16) {
+      const Utils::Extent last = sectorsFrom(volume.Sectors.end() - 8, 8);
+      FBootSectorExtents[fsNTFS].insert(last);
+      FSearchExtents.insert(last);
+    }
   }
   return true;
 }

@@ -62,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Utils::MemoryDataView view(image);
   const std::optional<FileSystemInfo> info = NtfsReader::probe(image.data(), 0, &view, ~0u);
-  if (!info) __builtin_trap();
-  NtfsReader reader(*info, view);
-  if (reader.open() == ErrorCodes::resOK) {
+  // Refused when neither $MFT nor its mirror starts with a record.
+  NtfsReader reader(info.value_or(FileSystemInfo{}), view);
+  if (info && reader.open() == ErrorCodes::resOK) {
     (void)reader.process(0);
     (void)reader.finish();
     walkNtfsTree(reader.volume()->rootDirectory());

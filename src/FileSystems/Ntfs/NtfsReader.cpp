@@ -97,7 +97,21 @@ NtfsReader::NtfsReader(const FileSystemInfo& info, Utils::DataView& view) : File
 
 NtfsReader::~NtfsReader() = default;
 
-std::optional<FileSystemInfo> NtfsReader::probe(const std::uint8_t* bytes, std::uint64_t sector, Utils::DataView*,
+namespace {
+
+// Whether $MFT or its mirror starts with a record where the boot sector
+// says, for a volume starting at byte `start` of `view`.
+bool ntfsMftAt(Utils::DataView& view, std::uint64_t start, const NtfsBootSector& boot) {
+  for (const std::uint64_t cluster : {boot.MftCluster, boot.MftMirrorCluster}) {
+    const std::uint8_t* bytes = view.getData(satAdd(start, satMul(cluster, boot.ClusterSize)), 4);
+    if (bytes != nullptr && std::memcmp(bytes, "FILE", 4) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<FileSystemInfo> NtfsReader::probe(const std::uint8_t* bytes, std::uint64_t sector, Utils::DataView* view,
                                                 unsigned wanted) {
   if ((wanted & kindBit(fsNTFS)) == 0 || bytes == nullptr) return std::nullopt;
   const std::optional<NtfsBootSector> boot = parseNtfsBootSector(std::span<const std::uint8_t, 512>(bytes, 512));
@@ -105,9 +119,19 @@ std::optional<FileSystemInfo> NtfsReader::probe(const std::uint8_t* bytes, std::
   FileSystemInfo info;
   info.FileSystem = fsNTFS;
   info.FirstSector = sector;
+  if (view != nullptr && !ntfsMftAt(*view, satMul(sector, 512), *boot)) {
+    // The copy at the volume's last sector, the main one lost: the volume
+    // starts the counted sectors before it.
+    const std::uint64_t at = satMul(sector, 512);
+    if (at < boot->volumeBytes() || (at - boot->volumeBytes()) % 512 != 0 ||
+        !ntfsMftAt(*view, at - boot->volumeBytes(), *boot))
+      return std::nullopt;
+    info.FirstSector = (at - boot->volumeBytes()) / 512;
+    LOGG_INFO << "NTFS backup boot sector at sector " << sector << ": the volume starts at sector " << info.FirstSector;
+  }
   // The backup boot sector follows the sectors the boot sector counts.
   const std::uint64_t bytesWithBackup = satAdd(boot->volumeBytes(), boot->BytesPerSector);
-  info.EndSector = satAdd(sector, bytesWithBackup / 512);
+  info.EndSector = satAdd(info.FirstSector, bytesWithBackup / 512);
   info.Score = 1.0f;
   info.BlockSize = boot->ClusterSize;
   info.BlockCount = boot->clusterCount();

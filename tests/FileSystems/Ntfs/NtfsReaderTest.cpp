@@ -11,7 +11,9 @@
 #include "FileSystems/Ntfs/NtfsReader.h"
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObject.h"
+#include "FileSystems/LayoutAnalyzer.h"
 #include "TestKit/BorrowedDataView.h"
+#include "TestKit/FatVolume.h"
 #include "TestKit/Noise.h"
 #include "TestKit/NtfsImage.h"
 #include "TestKit/TempDir.h"
@@ -430,6 +432,41 @@ TEST(NtfsReaderTest, DamagedRecordZeroIsReadFromTheMirror) {
   std::memcpy(&mirror, image.data() + 0x38, 8);
   std::memcpy(image.data() + mirror * kCluster, "BAAD", 4);
   EXPECT_EQ(readVolume(image).Reader, nullptr);
+}
+
+// The volume in an MBR partition: found by its boot sector, and by the copy
+// at its last sector once the first is lost; one record either way.
+TEST(NtfsReaderTest, LostBootSectorIsFoundByItsBackup) {
+  const Volume* v = sharedVolume();
+  if (v == nullptr) GTEST_SKIP() << "ntfs-3g cannot mount here (FUSE, root)";
+  constexpr std::uint64_t kStart = 2048;
+  TestKit::TempDir dir;
+  const std::string path = dir.file("disk.img");
+  const std::uint64_t sectors = v->Image.size() / 512;
+  ASSERT_TRUE(TestKit::partitionDisk(path, (kStart + sectors) * 512,
+                                     "label: dos\nstart=2048, size=" + std::to_string(sectors) + ", type=7\n"));
+  TestKit::patchFile(path, kStart * 512, v->Image);
+  const Bytes whole = wholeFile(path);
+  for (const bool lost : {false, true}) {
+    SCOPED_TRACE(lost ? "boot sector lost" : "boot sector whole");
+    Bytes disk = whole;
+    if (lost) std::fill(disk.begin() + kStart * 512, disk.begin() + kStart * 512 + 512, 0);
+    TestKit::BorrowedDataView device(disk);
+    LayoutAnalyzer layout(&device);
+    layout.setOption(laoNTFSBootSector, 1);
+    ASSERT_EQ(layout.prepare(), ErrorCodes::resOK);
+    while (layout.state() != lasFinished) ASSERT_EQ(layout.step(), ErrorCodes::resOK);
+    ASSERT_EQ(layout.fileSystemCount(), 1u);
+    const FileSystemInfo& info = layout.fileSystemInfo(0);
+    EXPECT_EQ(info.FileSystem, fsNTFS);
+    EXPECT_EQ(info.FirstSector, kStart);
+    EXPECT_EQ(info.EndSector, kStart + sectors);
+    TestKit::BorrowedDataView volume(std::span<const std::uint8_t>(disk).subspan(kStart * 512));
+    NtfsReader reader(info, volume);
+    ASSERT_EQ(reader.open(), ErrorCodes::resOK);
+    EXPECT_EQ(reader.finish(), ErrorCodes::resOK);
+    EXPECT_GT(reader.volume()->fileCount(), 10u);
+  }
 }
 
 // Cuts and flips over the MFT of the real volume: the reader refuses or
