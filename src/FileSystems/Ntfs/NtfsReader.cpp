@@ -160,7 +160,9 @@ bool NtfsReader::readThroughRuns(const std::vector<NtfsRun>& runs, std::uint64_t
     --it;
     if (vcn - it->Vcn >= it->Length) return false;
     const std::uint64_t runEnd = satMul(satAdd(it->Vcn, it->Length), FClusterSize);
-    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(out.size() - done, runEnd - at));
+    // In pieces a read cache serves whole.
+    const std::size_t take =
+        static_cast<std::size_t>(std::min<std::uint64_t>({out.size() - done, runEnd - at, 65536}));
     if (it->Sparse) {
       std::memset(out.data() + done, 0, take);
     } else {
@@ -272,8 +274,9 @@ bool NtfsReader::isDotEntry(const VolumeObject&) const { return false; }
 std::string NtfsReader::label(Utils::DataView&) const { return FLabel; }
 
 EChainCheck NtfsReader::checkChain(const VolumeObject& entry) const {
+  if (entry.size() == 0) return ccNoData;
   if (entry.isResident()) return ccChain;
-  if (entry.size() == 0 || (entry.extentList().empty() && entry.dataRuns().empty())) return ccNoData;
+  if (entry.extentList().empty() && entry.dataRuns().empty()) return ccNoData;
   return entry.isDataGuessed() ? ccGuessed : ccChain;
 }
 
@@ -395,7 +398,9 @@ void NtfsReader::walk() {
 
   // Extension records join their base: named in its $ATTRIBUTE_LIST with
   // their sequence number, or claiming it where the base has no readable list.
-  for (auto& [number, extension] : facts.Records) {
+  for (auto& record : facts.Records) {
+    const std::uint64_t number = record.first;
+    const NtfsFacts& extension = record.second;
     if (extension.Base.Record == 0 || extension.Base.Record == number) continue;
     auto base = facts.Records.find(extension.Base.Record);
     if (base == facts.Records.end() || base->second.Base.Record != 0) continue;
