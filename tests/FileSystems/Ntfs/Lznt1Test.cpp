@@ -18,12 +18,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
-
 // 17 literals, then a reference 17 back of length 3: past 16 bytes the
 // offset takes 5 bits and the length 11 (token 0x8000).
 Bytes seventeenThenReference() {

@@ -110,13 +110,15 @@ const Volume* sharedVolume() {
       add("clip.mov", Bytes(clip.begin() + 2 * kCluster, clip.end()), true);
       add("gone.jpg", TestKit::noise(3 * kCluster, seed++));
       add("kept.jpg", TestKit::noise(2 * kCluster, seed++));
-      EXPECT_TRUE(mount.remove("gone.jpg"));
       add("secret.doc", TestKit::noise(kCluster, seed++));
-      // A folder deleted with its file, last: both stay, deleted, in place.
+      // A folder deleted with its file, at the end: both stay, deleted, in
+      // place.
       EXPECT_TRUE(mount.makeDirectory("Old Trip"));
       add("Old Trip/sea.jpg", TestKit::noise(2 * kCluster + 9, seed++));
       EXPECT_TRUE(mount.remove("Old Trip/sea.jpg"));
       EXPECT_EQ(::rmdir(mount.path("Old Trip").c_str()), 0);
+      // Deleted after the last file was written: its clusters stay free.
+      EXPECT_TRUE(mount.remove("gone.jpg"));
       EXPECT_TRUE(mount.unmount());
     }
     v->Image = wholeFile(path);
