@@ -144,6 +144,79 @@ std::optional<FileSystemInfo> NtfsReader::probe(const std::uint8_t* bytes, std::
 
 std::optional<FileSystemInfo> NtfsReader::record(const Component&) { return std::nullopt; }
 
+namespace {
+
+// The first LCN of the unnamed $DATA of the record at `offset` of `view`
+// (1 KiB, fixed up on a copy), with the record's number; nothing when it is
+// no sound record or its data has no run.
+std::optional<std::pair<std::uint32_t, std::uint64_t>> ntfsFirstDataLcn(Utils::DataView& view, std::uint64_t offset) {
+  constexpr std::uint32_t kRecord = 1024;
+  const std::uint8_t* bytes = view.getData(offset, kRecord);
+  if (bytes == nullptr) return std::nullopt;
+  std::vector<std::uint8_t> record(bytes, bytes + kRecord);
+  NtfsRecordHeader header;
+  if (applyNtfsFixups(record) != ErrorCodes::resOK || readNtfsRecordHeader(record, header) != ErrorCodes::resOK)
+    return std::nullopt;
+  std::uint32_t number = 0;
+  std::memcpy(&number, record.data() + 0x2C, 4);
+  std::optional<std::uint64_t> lcn;
+  (void)walkNtfsAttributes(record, header, [&](const NtfsAttribute& a) {
+    if (a.Type != ntfsData || a.Named || !a.NonResident || a.FirstVcn != 0 || lcn) return;
+    std::vector<NtfsRun> runs;
+    (void)decodeNtfsRunList(a.Runs, 0, std::numeric_limits<std::uint64_t>::max() / 2, runs);
+    if (!runs.empty() && !runs.front().Sparse) lcn = runs.front().Lcn;
+  });
+  if (!lcn) return std::nullopt;
+  return std::make_pair(number, *lcn);
+}
+
+bool ntfsRecordAt(Utils::DataView& view, std::uint64_t offset) {
+  const std::uint8_t* bytes = view.getData(offset, 4);
+  return bytes != nullptr && std::memcmp(bytes, "FILE", 4) == 0;
+}
+
+}  // namespace
+
+std::optional<FileSystemInfo> NtfsReader::probeFoundMft(std::uint64_t sector, Utils::DataView& view) {
+  const std::uint64_t at = satMul(sector, 512);
+  const auto mft = ntfsFirstDataLcn(view, at);
+  const auto mirror = ntfsFirstDataLcn(view, satAdd(at, 1024));
+  if (!mft || !mirror || mft->first != 0 || mirror->first != 1) return std::nullopt;
+  const std::uint64_t mftLcn = mft->second;
+  const std::uint64_t mirrorLcn = mirror->second;
+  if (mftLcn == mirrorLcn) return std::nullopt;
+  for (const std::uint32_t clusterSize : {4096u, 512u, 1024u, 2048u, 8192u, 16384u, 32768u, 65536u}) {
+    // In $MFT, the mirror lies at its LCN from the same start; in the
+    // mirror, the other way round.
+    for (const bool inMirror : {false, true}) {
+      const std::uint64_t own = satMul(inMirror ? mirrorLcn : mftLcn, clusterSize);
+      const std::uint64_t other = satMul(inMirror ? mftLcn : mirrorLcn, clusterSize);
+      if (own > at || own == std::numeric_limits<std::uint64_t>::max()) continue;
+      const std::uint64_t start = at - own;
+      // The other copy's first or second record (the first may be the
+      // damage that brought us here).
+      if (start % 512 != 0 ||
+          (!ntfsRecordAt(view, satAdd(start, other)) && !ntfsRecordAt(view, satAdd(start, satAdd(other, 1024)))))
+        continue;
+      FileSystemInfo info;
+      info.FileSystem = fsNTFS;
+      info.FirstSector = start / 512;
+      info.EndSector = view.byteSize() / 512;
+      if (info.EndSector <= info.FirstSector) return std::nullopt;
+      info.Score = 0.5f;
+      info.BlockSize = clusterSize;
+      info.BlockCount = (info.EndSector - info.FirstSector) * 512 / clusterSize;
+      info.RelativeDataSector = 2 * std::uint64_t{clusterSize} / 512;
+      info.NTFS = {mftLcn, mirrorLcn, 1024, 512};
+      LOGG_WARNING << "NTFS rebuilt without boot sector from the $MFT record at sector " << sector
+                   << ": the volume starts at sector " << info.FirstSector << ", clusters of " << clusterSize
+                   << " bytes (" << (clusterSize == 4096 ? "the usual size, " : "") << "the one its runs fit)";
+      return info;
+    }
+  }
+  return std::nullopt;
+}
+
 std::unique_ptr<FileSystemReader> NtfsReader::newReader(const VolumeAnalyzerOptions&, Utils::DataView& view,
                                                         const FileSystemInfo& info, std::unique_ptr<FSScanner>) {
   return std::make_unique<NtfsReader>(info, view);

@@ -471,6 +471,41 @@ TEST(NtfsReaderTest, LostBootSectorIsFoundByItsBackup) {
   }
 }
 
+// Both boot sectors lost, no partition table: the full layout search
+// rebuilds the volume around $MFT's first record (or the mirror's copy of
+// it, when that record is lost too) and the reader reads it whole.
+TEST(NtfsReaderTest, VolumeWithoutBootSectorsIsRebuiltFromMft) {
+  const Volume* v = sharedVolume();
+  if (v == nullptr) GTEST_SKIP() << "ntfs-3g cannot mount here (FUSE, root)";
+  constexpr std::uint64_t kStart = 2048;
+  const std::size_t expected = readVolume(v->Image).Entries.size();
+  for (const bool mftLost : {false, true}) {
+    SCOPED_TRACE(mftLost ? "record 0 lost too" : "boot sectors lost");
+    Bytes disk(kStart * 512, 0);
+    disk.insert(disk.end(), v->Image.begin(), v->Image.end());
+    std::fill(disk.begin() + kStart * 512, disk.begin() + kStart * 512 + 512, 0);
+    std::fill(disk.end() - 512, disk.end(), 0);
+    if (mftLost) std::memcpy(disk.data() + kStart * 512 + mftOffset(v->Image), "BAAD", 4);
+    TestKit::BorrowedDataView device(disk);
+    LayoutAnalyzer layout(&device);
+    layout.setOption(laoMode, 2);
+    layout.setOption(laoNTFSBootSector, 1);
+    ASSERT_EQ(layout.prepare(), ErrorCodes::resOK);
+    while (layout.state() != lasFinished) ASSERT_EQ(layout.step(), ErrorCodes::resOK);
+    ASSERT_EQ(layout.fileSystemCount(), 1u);
+    const FileSystemInfo& info = layout.fileSystemInfo(0);
+    EXPECT_EQ(info.FileSystem, fsNTFS);
+    EXPECT_EQ(info.FirstSector, kStart);
+    EXPECT_EQ(info.BlockSize, kCluster);
+    TestKit::BorrowedDataView volume(std::span<const std::uint8_t>(disk).subspan(kStart * 512));
+    NtfsReader reader(info, volume);
+    ASSERT_EQ(reader.open(), ErrorCodes::resOK);
+    EXPECT_EQ(reader.finish(), ErrorCodes::resOK);
+    EXPECT_EQ(reader.usedMirror(), mftLost);
+    EXPECT_GE(reader.volume()->fileCount() + reader.volume()->directoryCount(), expected);
+  }
+}
+
 // Cuts and flips over the MFT of the real volume: the reader refuses or
 // reads what it can, never crashes (run under the sanitizer build) and its
 // tree always ends.
