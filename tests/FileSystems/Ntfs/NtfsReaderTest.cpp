@@ -1,7 +1,8 @@
 // The NTFS reader over a volume mkntfs made and ntfs-3g filled through its
 // FUSE driver (skipped where FUSE cannot mount): a table of what NTFS keeps
 // unlike FAT (resident, sparse and compressed data, DOS and Unicode names,
-// deep folders, orphans, overwritten deleted files, the EFS flag), then
+// deep folders, orphans, overwritten deleted files, the EFS flag, names in
+// extension records), then
 // the volume damaged: record 0 of $MFT lost to its mirror, and mutated MFT
 // records that must never crash or loop the reader.
 
@@ -21,10 +22,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 
 namespace FileSystems {
 namespace NtfsReaderTestFile {
@@ -108,6 +111,15 @@ const Volume* sharedVolume() {
       add("clip.mov", Bytes(clip.begin(), clip.begin() + 2 * kCluster));
       add("pad.bin", TestKit::noise(kCluster, seed++));
       add("clip.mov", Bytes(clip.begin() + 2 * kCluster, clip.end()), true);
+      // Twelve hard links of long names: more $FILE_NAMEs than a record
+      // holds, so ntfs-3g moves them into extension records named by the
+      // base record's $ATTRIBUTE_LIST.
+      EXPECT_TRUE(mount.makeDirectory("links"));
+      add("links/linked.bin", TestKit::noise(20000, seed++));
+      for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(::link(mount.path("links/linked.bin").c_str(),
+                         mount.path("links/" + std::string(200, 'L') + std::to_string(i)).c_str()),
+                  0);
       add("gone.jpg", TestKit::noise(3 * kCluster, seed++));
       add("kept.jpg", TestKit::noise(2 * kCluster, seed++));
       add("secret.doc", TestKit::noise(kCluster, seed++));
@@ -346,6 +358,57 @@ TEST(NtfsReaderTest, EncryptedFlagIsKept) {
   EXPECT_FALSE(r.Entries.at("kept.jpg")->isEncrypted());
 }
 
+// A file whose names fill extension records: one entry, its extension
+// records joined to it through its $ATTRIBUTE_LIST (which ntfs-3g made
+// non-resident here), never listed on their own.
+TEST(NtfsReaderTest, ExtensionRecordsJoinTheirBase) {
+  const Volume* v = sharedVolume();
+  if (v == nullptr) GTEST_SKIP() << "ntfs-3g cannot mount here (FUSE, root)";
+  const Bytes& image = v->Image;
+  const Read r = readVolume(image);
+  ASSERT_NE(r.Reader, nullptr);
+  const VolumeObject* links = r.Entries.at("links");
+  ASSERT_EQ(links->childCount(), 1u);
+  const VolumeObject& linked = *links->child(0);
+  EXPECT_TRUE(contentOf(image, linked) == v->Data.at("links/linked.bin"));
+  // Its extension records: every record whose base is the file's.
+  std::set<std::uint64_t> extensions;
+  for (std::uint64_t n = 16; n < 128; ++n) {
+    std::vector<std::uint8_t> record(image.begin() + mftOffset(image) + n * 1024,
+                                     image.begin() + mftOffset(image) + n * 1024 + 1024);
+    NtfsRecordHeader header;
+    if (applyNtfsFixups(record) == ErrorCodes::resOK && readNtfsRecordHeader(record, header) == ErrorCodes::resOK &&
+        header.Base.Record == linked.entryNumber())
+      extensions.insert(n);
+  }
+  EXPECT_GE(extensions.size(), 5u);
+  for (const auto& [path, entry] : r.Entries) EXPECT_EQ(extensions.count(entry->entryNumber()), 0u) << path;
+
+  // The base's own names taken away: its name comes from an extension record.
+  Bytes nameless = image;
+  patchRecord(nameless, mftOffset(nameless), linked.entryNumber(), [](std::span<std::uint8_t> record) {
+    NtfsRecordHeader header;
+    ASSERT_EQ(readNtfsRecordHeader(record, header), ErrorCodes::resOK);
+    std::vector<std::size_t> at;
+    (void)walkNtfsAttributes(record, header, [&](const NtfsAttribute& a) {
+      if (a.Type == ntfsFileName) at.push_back(static_cast<std::size_t>(a.Value.data() - record.data()));
+    });
+    ASSERT_FALSE(at.empty());
+    // A resident attribute's value follows its 0x18-byte header, whose
+    // first byte is the type.
+    for (std::size_t value : at) {
+      ASSERT_EQ(record[value - 0x18], 0x30);
+      record[value - 0x18] = 0xE0;
+    }
+  });
+  const Read joined = readVolume(nameless);
+  ASSERT_NE(joined.Reader, nullptr);
+  const VolumeObject* rest = joined.Entries.at("links");
+  ASSERT_EQ(rest->childCount(), 1u);
+  EXPECT_EQ(std::string(rest->child(0)->name()).substr(0, 10), std::string(10, 'L'));
+  EXPECT_TRUE(contentOf(nameless, *rest->child(0)) == v->Data.at("links/linked.bin"));
+}
+
 // The runs of record `number`'s unnamed $DATA, read with the library's own
 // parsers from the image.
 std::vector<NtfsRun> dataRunsOf(Bytes image, std::uint64_t number) {
@@ -513,7 +576,7 @@ TEST(NtfsReaderTest, MutatedMftNeverCrashes) {
   const Volume* v = sharedVolume();
   if (v == nullptr) GTEST_SKIP() << "ntfs-3g cannot mount here (FUSE, root)";
   const std::uint64_t mft = mftOffset(v->Image);
-  const std::size_t records = 90;
+  const std::size_t records = 110;
   std::uint64_t state = 12345;
   auto next = [&] {
     state ^= state << 13;
