@@ -31,6 +31,32 @@ VolumeObjectImpl::~VolumeObjectImpl() {
   }
 }
 
+namespace {
+const std::vector<std::uint8_t> noBytes;
+const std::vector<DataRun> noRuns;
+}  // namespace
+
+const std::vector<std::uint8_t>& VolumeObjectImpl::residentData() const {
+  return FContent != nullptr ? FContent->ResidentData : noBytes;
+}
+
+const std::vector<DataRun>& VolumeObjectImpl::dataRuns() const { return FContent != nullptr ? FContent->Runs : noRuns; }
+
+VolumeObjectImpl::Content& VolumeObjectImpl::content() {
+  if (FContent == nullptr) FContent = std::make_unique<Content>();
+  return *FContent;
+}
+
+void VolumeObjectImpl::setResidentData(std::vector<std::uint8_t> data) {
+  Content& held = content();
+  held.Resident = true;
+  held.ResidentData = std::move(data);
+}
+
+void VolumeObjectImpl::setDataRuns(std::vector<DataRun> runs) { content().Runs = std::move(runs); }
+void VolumeObjectImpl::setCompressionUnit(std::uint32_t bytes) { content().CompressionUnit = bytes; }
+void VolumeObjectImpl::setIsEncrypted(bool encrypted) { content().Encrypted = encrypted; }
+
 void VolumeObjectImpl::addChild(VolumeObjectImpl* child) {
   child->FParent = this;
   FChildren.emplace_back(child);
