@@ -15,6 +15,7 @@
 #include "Engine/FileSystemFiles.h"
 #include "Engine/FileWriter.h"
 #include "Engine/MergeLedger.h"
+#include "Engine/NamedFileContent.h"
 #include "Engine/RecoveredFileInfo.h"
 #include "Engine/RecoveredFileInfoImpl.h"
 #include "Engine/WriterThread.h"
@@ -235,6 +236,10 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
     if (const FileSystems::Volume* volume = volumes.volume(v)) objects += volume->fileCount();
   files.reserve(objects);  // the files the volumes hold: room for all, grown once
   DeviceRuns extents;
+  // Files with data but no byte of it on the device (NTFS resident data, or
+  // holes only): no overlap or shared-data question concerns them, and none
+  // is ever overwritten. Joined to the list at the end.
+  std::vector<FileSystemFile> offDevice;
   for (unsigned v = 0; v < volumes.volumeCount(); ++v) {
     const FileSystems::Volume* volume = volumes.volume(v);
     if (volume == nullptr) continue;  // a file system no reader could take
@@ -255,7 +260,11 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
         continue;
       }
       recoverableExtents(volume->fileSystemInfo(), *object, extents);
-      if (extents.empty()) continue;
+      if (extents.empty()) {
+        if (object->size() != 0 && (object->isResident() || !object->dataRuns().empty()))
+          offDevice.push_back(FileSystemFile{0, 0, object, v, static_cast<std::uint32_t>(files.size())});
+        continue;
+      }
       files.push_back(FileSystemFile{extents.front().first, extentsHash(extents), object, v,
                                      static_cast<std::uint32_t>(files.size())});
     }
@@ -321,6 +330,10 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
     extentsOf(file, extents);
     file.FOverwritten = file.FObject->isDeleted() && file.FRelated->isDeleted() && live.sharing(extents) >= 0;
   }
+  for (FileSystemFile& file : offDevice) {
+    if (!file.FObject->isEncrypted() && !(deletedOnly && !file.FObject->isDeleted())) total += file.FObject->size();
+    files.push_back(file);
+  }
   if (deletedOnly)
     std::erase_if(files, [](const FileSystemFile& file) { return !file.FObject->isDeleted(); });
   std::sort(files.begin(), files.end(), [](const FileSystemFile& a, const FileSystemFile& b) {
@@ -344,6 +357,15 @@ RecoveredFileInfoImpl::Named KorvexImpl::namedFileInfo(const FileSystems::Volume
   named.Created = file.createTime();
   named.Accessed = file.accessTime();
   named.VolumeOffset = fileSystem.FirstSector * sectorSize;
+  named.EntryNumber = file.entryNumber();
+  named.Encrypted = file.isEncrypted();
+  if (!named.Encrypted) {
+    // Where recoverableExtents places the volume's bytes on the device.
+    const std::uint64_t sectors = FViewSize / sectorSize + 1;
+    const std::uint64_t start = std::min(fileSystem.FirstSector, sectors) * sectorSize;
+    const std::uint64_t end = std::min(FViewSize, std::min(fileSystem.EndSector, sectors) * sectorSize);
+    named.Content = namedFileContent(file, start + FBaseOffset, end > start ? end - start : 0);
+  }
   return named;
 }
 
@@ -440,6 +462,7 @@ bool KorvexImpl::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns&
   // from the bound.
   const bool listedOnly = info->isListedOnly();
   const std::uint64_t size = info->getSize();
+  std::shared_ptr<const NamedFileContent> content = record->content();
   if (!listedOnly && !admitOutput(size)) return false;
   FileWriter* writer = nullptr;
   if (!notifyHandler("handleFileRecoverableEvent",
@@ -469,7 +492,7 @@ bool KorvexImpl::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns&
                           [&](EventHandler& h) { return h.handleFileRecoveryCanceledEvent(info.get(), writer); });
       return false;
     }
-    if (FWriterThread->tryAddWriteRequest(extents, info.get(), writer)) {
+    if (FWriterThread->tryAddWriteRequest(extents, info.get(), writer, content)) {
       info.release();
       FUnreadable.noteFile(extents, shownName);
       return true;

@@ -158,7 +158,9 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
       named.FInfo = std::make_unique<RecoveredFileInfoImpl::Named>(
           namedFileInfo(*file.FObject, file.FVolume, fileSystem, labels[file.FVolume]));
       describeRelation(file, *named.FInfo);
-      if (file.FRelation == relSameData) {
+      // No byte on the device (resident, holes only): nothing to merge; handed
+      // over at the end as it is, with the listed names (no entry of its own).
+      if (file.FRelation == relSameData || named.FRuns.empty()) {
         merge.FListed.push_back({std::move(named), file.FRelated});
       } else if (volumes.reader(file.FVolume)->checkChain(*file.FObject) == FileSystems::ccGuessed) {
         guessed.push_back(std::move(named));

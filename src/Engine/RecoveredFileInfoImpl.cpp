@@ -1,5 +1,7 @@
 #include "Engine/RecoveredFileInfoImpl.h"
 
+#include "Engine/NamedFileContent.h"
+
 namespace VX {
 
 RecoveredFileInfoImpl::RecoveredFileInfoImpl(EFileType fileType, std::uint64_t size, const char* nameSuggestion,
@@ -22,7 +24,7 @@ RecoveredFileInfoImpl::RecoveredFileInfoImpl(Named named, std::uint64_t size, By
       FVolumeLabel(std::move(named.VolumeLabel)),
       FVolumeIndex(named.VolumeIndex),
       FState(named.State),
-      FSize(size),
+      FSize(named.Content != nullptr ? named.Content->Size : size),
       FFileType(named.ContentType),
       FModificationTime(named.Modified),
       FCreationTime(named.Created),
@@ -30,7 +32,10 @@ RecoveredFileInfoImpl::RecoveredFileInfoImpl(Named named, std::uint64_t size, By
       FVolumeOffset(named.VolumeOffset),
       FByteRuns(std::move(runs)),
       FRelation(named.Relation),
-      FRelatedName(std::move(named.RelatedName)) {}
+      FRelatedName(std::move(named.RelatedName)),
+      FEntryNumber(named.EntryNumber),
+      FEncrypted(named.Encrypted),
+      FContent(std::move(named.Content)) {}
 
 RecoveredFileInfoImpl::RecoveredFileInfoImpl(const char* fileSystem, std::uint64_t size, const char* name,
                                              const char* path, bool deleted,
