@@ -8,6 +8,9 @@
 
 namespace FileSystems {
 
+class Volume;
+class VolumeObjectImpl;
+
 // No number: the format does not number its entries (FAT, exFAT).
 inline constexpr std::uint64_t noEntryNumber = ~std::uint64_t{0};
 
@@ -18,9 +21,6 @@ struct DataRun {
   std::uint64_t Length = 0;
   bool Sparse = false;
 };
-
-class Volume;
-class VolumeObjectImpl;
 
 // The read-only public face of one found file or directory; owned by its
 // implementation and living exactly as long. Every member forwards.
@@ -57,6 +57,7 @@ class VolumeObject {
   // chain or the entry itself gave them.
   bool isDataGuessed() const;
   VolumeObject* duplicateOf() const;
+
   // The file system's own number of the entry (the MFT record number on
   // NTFS); noEntryNumber where the format has none.
   std::uint64_t entryNumber() const;

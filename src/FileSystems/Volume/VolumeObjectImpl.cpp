@@ -31,31 +31,25 @@ VolumeObjectImpl::~VolumeObjectImpl() {
   }
 }
 
-namespace {
-const std::vector<std::uint8_t> noBytes;
-const std::vector<DataRun> noRuns;
-}  // namespace
-
 const std::vector<std::uint8_t>& VolumeObjectImpl::residentData() const {
-  return FContent != nullptr ? FContent->ResidentData : noBytes;
+  static const std::vector<std::uint8_t> none;
+  return FExtras ? FExtras->ResidentData : none;
 }
 
-const std::vector<DataRun>& VolumeObjectImpl::dataRuns() const { return FContent != nullptr ? FContent->Runs : noRuns; }
+const std::vector<DataRun>& VolumeObjectImpl::dataRuns() const {
+  static const std::vector<DataRun> none;
+  return FExtras ? FExtras->DataRuns : none;
+}
 
-VolumeObjectImpl::Content& VolumeObjectImpl::content() {
-  if (FContent == nullptr) FContent = std::make_unique<Content>();
-  return *FContent;
+VolumeObjectImpl::Extras& VolumeObjectImpl::extras() {
+  if (!FExtras) FExtras = std::make_unique<Extras>();
+  return *FExtras;
 }
 
 void VolumeObjectImpl::setResidentData(std::vector<std::uint8_t> data) {
-  Content& held = content();
-  held.Resident = true;
-  held.ResidentData = std::move(data);
+  extras().IsResident = true;
+  FExtras->ResidentData = std::move(data);
 }
-
-void VolumeObjectImpl::setDataRuns(std::vector<DataRun> runs) { content().Runs = std::move(runs); }
-void VolumeObjectImpl::setCompressionUnit(std::uint32_t bytes) { content().CompressionUnit = bytes; }
-void VolumeObjectImpl::setIsEncrypted(bool encrypted) { content().Encrypted = encrypted; }
 
 void VolumeObjectImpl::addChild(VolumeObjectImpl* child) {
   child->FParent = this;
