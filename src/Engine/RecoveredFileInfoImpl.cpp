@@ -4,6 +4,21 @@
 
 namespace VX {
 
+namespace {
+
+RecoveredFileInfoImpl::Named shortNamed(const char* fileSystem, const char* name, const char* path, bool deleted,
+                                        const Utils::SystemTime& modificationTime) {
+  RecoveredFileInfoImpl::Named named;
+  named.FileSystem = fileSystem;
+  named.Name = name ? name : "";
+  named.Path = path ? path : "";
+  named.State = deleted ? rsDeleted : rsLive;
+  named.Modified = modificationTime;
+  return named;
+}
+
+}  // namespace
+
 RecoveredFileInfoImpl::RecoveredFileInfoImpl(EFileType fileType, std::uint64_t size, const char* nameSuggestion,
                                              ByteRuns runs)
     : FContentRecognized(true),
@@ -40,8 +55,6 @@ RecoveredFileInfoImpl::RecoveredFileInfoImpl(Named named, std::uint64_t size, By
 RecoveredFileInfoImpl::RecoveredFileInfoImpl(const char* fileSystem, std::uint64_t size, const char* name,
                                              const char* path, bool deleted,
                                              const Utils::SystemTime& modificationTime)
-    : RecoveredFileInfoImpl(Named{fileSystem, name ? name : "", path ? path : "", "", 0, deleted ? rsDeleted : rsLive,
-                                  modificationTime},
-                            size, {}) {}
+    : RecoveredFileInfoImpl(shortNamed(fileSystem, name, path, deleted, modificationTime), size, {}) {}
 
 }  // namespace VX

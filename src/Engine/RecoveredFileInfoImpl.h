@@ -52,7 +52,7 @@ class RecoveredFileInfoImpl {
     // How the writer makes the bytes when they are not just the runs
     // (resident, sparse, compressed); null otherwise. The record's size is
     // then the plan's, the file's logical size.
-    std::shared_ptr<const NamedFileContent> Content = nullptr;
+    std::shared_ptr<const NamedFileContent> Content;
   };
 
   // Found by the content scan: no file system, empty path, deleted, no
