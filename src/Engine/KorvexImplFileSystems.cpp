@@ -74,6 +74,10 @@ void configureLayout(FileSystems::LayoutAnalyzer& analyzer, const LayoutLevel& l
                                              laoFAT32BootSector, laoFAT12Table, laoFAT16Table, laoFAT32Table,
                                              laoFATDirectory})
     analyzer.setOption(option, 1);
+#if __has_include("FileSystems/Ntfs/NtfsReader.h")
+  // NTFS too: the writer makes what it stores unlike FAT (NamedFileContent).
+  analyzer.setOption(laoNTFSBootSector, 1);
+#endif
   analyzer.setOption(laoMode, level.mode);
   analyzer.setOption(laoInitialSectors, level.initialSectors);
   analyzer.setOption(laoSectorsAfterFileSystem, level.sectorsAfterFileSystem);
