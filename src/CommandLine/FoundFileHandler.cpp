@@ -67,6 +67,8 @@ FoundFileRecord FoundFileHandler::recordOf(const VX::RecoveredFileInfo& info) co
     record.FModifiedUS = info.getModificationTime().getUnixTimeUS();
     record.FCreatedUS = info.getCreationTime().getUnixTimeUS();
     record.FAccessedUS = info.getAccessTime().getUnixTimeUS();
+    record.FEntryNumber = info.getEntryNumber();
+    record.FEncrypted = info.isEncrypted();
   }
   record.FState = info.getState();
   if (info.getFileType() != 0) record.FTypeName = VX::fileTypeName(info.getFileType());
@@ -76,7 +78,8 @@ FoundFileRecord FoundFileHandler::recordOf(const VX::RecoveredFileInfo& info) co
   record.FRelatedPath = info.getRelatedName();
   // A written file's bytes have all been read by now; a name listed only is
   // judged by the map and the reads failed so far.
-  record.FUnreadable = FEngine != nullptr && FEngine->touchesUnreadable(record.FByteRuns);
+  record.FUnreadable =
+      info.isContentDamaged() || (FEngine != nullptr && FEngine->touchesUnreadable(record.FByteRuns));
   return record;
 }
 

@@ -16,6 +16,7 @@
 #include "Engine/FileSystemFiles.h"
 #include "Engine/FileWriter.h"
 #include "Engine/MergeLedger.h"
+#include "Engine/NamedFileContent.h"
 #include "Engine/RecoveredFileInfo.h"
 #include "Engine/RecoveredFileInfoImpl.h"
 #include "Engine/WriterThread.h"
@@ -73,6 +74,8 @@ void configureLayout(FileSystems::LayoutAnalyzer& analyzer, const LayoutLevel& l
                                              laoFAT32BootSector, laoFAT12Table, laoFAT16Table, laoFAT32Table,
                                              laoFATDirectory})
     analyzer.setOption(option, 1);
+  // NTFS too: the writer makes what it stores unlike FAT (NamedFileContent).
+  analyzer.setOption(laoNTFSBootSector, 1);
   analyzer.setOption(laoMode, level.mode);
   analyzer.setOption(laoInitialSectors, level.initialSectors);
   analyzer.setOption(laoSectorsAfterFileSystem, level.sectorsAfterFileSystem);
@@ -257,6 +260,10 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
     if (const FileSystems::Volume* volume = volumes.volume(v)) objects += volume->fileCount();
   files.reserve(objects);  // the files the volumes hold: room for all, grown once
   DeviceRuns extents;
+  // Files with data but no byte of it on the device (NTFS resident data, or
+  // holes only): no overlap or shared-data question concerns them, and none
+  // is ever overwritten. Joined to the list at the end.
+  std::vector<FileSystemFile> offDevice;
   for (unsigned v = 0; v < volumes.volumeCount(); ++v) {
     const FileSystems::Volume* volume = volumes.volume(v);
     if (volume == nullptr) continue;  // a file system no reader could take
@@ -277,7 +284,11 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
         continue;
       }
       FRun->recoverableExtents(volume->fileSystemInfo(), *object, extents);
-      if (extents.empty()) continue;
+      if (extents.empty()) {
+        if (object->size() != 0 && (object->isResident() || !object->dataRuns().empty()))
+          offDevice.push_back(FileSystemFile{0, 0, object, v, static_cast<std::uint32_t>(files.size())});
+        continue;
+      }
       files.push_back(FileSystemFile{extents.front().first, extentsHash(extents), object, v,
                                      static_cast<std::uint32_t>(files.size())});
       const FileSystems::FileSystemInfo& bounds = volume->fileSystemInfo();
@@ -345,6 +356,10 @@ std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volum
     extentsOf(file, extents);
     file.FOverwritten = file.FObject->isDeleted() && file.FRelated->isDeleted() && live.sharing(extents) >= 0;
   }
+  for (FileSystemFile& file : offDevice) {
+    if (!file.FObject->isEncrypted() && !(deletedOnly && !file.FObject->isDeleted())) total += file.FObject->size();
+    files.push_back(file);
+  }
   if (deletedOnly)
     std::erase_if(files, [](const FileSystemFile& file) { return !file.FObject->isDeleted(); });
   std::sort(files.begin(), files.end(), [](const FileSystemFile& a, const FileSystemFile& b) {
@@ -381,6 +396,7 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
     const FileSystems::FileSystemInfo& fileSystem = volumes.volume(file.FVolume)->fileSystemInfo();
     const std::uint64_t size = FRun->recoverableExtents(fileSystem, *file.FObject, extents);
     RecoveredFileInfoImpl::Named named = namedFileInfo(*file.FObject, file.FVolume, fileSystem, labels[file.FVolume]);
+    if (!named.Encrypted) named.Content = FRun->namedContent(fileSystem, *file.FObject);
     describeRelation(file, named);
     if (file.FOverwritten) named.State = rsOverwritten;
     auto* info = new RecoveredFileInfoImpl(std::move(named), size, extents);
@@ -434,6 +450,7 @@ bool KorvexImpl::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns&
   // from the bound.
   const bool listedOnly = info->isListedOnly();
   const std::uint64_t size = info->getSize();
+  std::shared_ptr<const NamedFileContent> content = record->content();
   if (!listedOnly && !admitOutput(size)) return false;
   FileWriter* writer = nullptr;
   if (notifyHandler("handleFileRecoverableEvent", [&](EventHandler& h) {
@@ -463,7 +480,7 @@ bool KorvexImpl::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns&
                   [&](EventHandler& h) { h.handleFileRecoveryCanceledEvent(info.get(), writer); });
       return false;
     }
-    if (FWriterThread->tryAddWriteRequest(extents, info.get(), writer)) {
+    if (FWriterThread->tryAddWriteRequest(extents, info.get(), writer, content)) {
       info.release();
       FUnreadable.noteFile(extents, shownName);
       return true;

@@ -124,8 +124,11 @@ void KorvexImpl::takeNamedFiles(Utils::DataView& view, FileSystems::VolumeAnalyz
     named.FSize = FRun->recoverableExtents(fileSystem, *file.FObject, named.FRuns);
     named.FInfo = std::make_unique<RecoveredFileInfoImpl::Named>(
         namedFileInfo(*file.FObject, file.FVolume, fileSystem, labels[file.FVolume]));
+    if (!named.FInfo->Encrypted) named.FInfo->Content = FRun->namedContent(fileSystem, *file.FObject);
     describeRelation(file, *named.FInfo);
-    if (file.FRelation == relSameData) {
+    // No byte on the device (resident, holes only): nothing to merge; handed
+    // over at the end as it is, with the listed names (no entry of its own).
+    if (file.FRelation == relSameData || named.FRuns.empty()) {
       merge.FListed.push_back({std::move(named), file.FRelated});
     } else if (volumes.reader(file.FVolume)->checkChain(*file.FObject) == FileSystems::ccGuessed) {
       guessed.push_back(std::move(named));

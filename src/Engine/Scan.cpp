@@ -6,6 +6,7 @@
 #include "BlockIO/BadSectorMap.h"
 #include "BlockIO/BlockReaderCacheNew.h"
 #include "Engine/MergedScan.h"
+#include "Engine/NamedFileContent.h"
 #include "FileSystems/FileSystemInfo.h"
 #include "FileSystems/Volume/VolumeAnalyzer.h"
 #include "FileSystems/Volume/VolumeImpl.h"
@@ -56,6 +57,15 @@ std::uint32_t Scan::threadCount() const {
     if (count == 0) count = std::max(1u, std::thread::hardware_concurrency());
   }
   return std::min(count, kMostThreads);
+}
+
+std::shared_ptr<const NamedFileContent> Scan::namedContent(const FileSystems::FileSystemInfo& fileSystem,
+                                                          const FileSystems::VolumeObject& file) const {
+  // Where recoverableExtents places the volume's bytes on the device.
+  const std::uint64_t sectors = FViewSize / volumeSectorSize + 1;
+  const std::uint64_t start = std::min(fileSystem.FirstSector, sectors) * volumeSectorSize;
+  const std::uint64_t end = std::min(FViewSize, std::min(fileSystem.EndSector, sectors) * volumeSectorSize);
+  return namedFileContent(file, start + FBaseOffset, end > start ? end - start : 0);
 }
 
 std::uint64_t Scan::recoverableExtents(const FileSystems::FileSystemInfo& fileSystem,

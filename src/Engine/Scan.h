@@ -26,6 +26,7 @@ class BadSectorMap;
 namespace VX {
 
 class MergedScan;
+struct NamedFileContent;
 
 // What a scan is asked to do: the engine's options (Korvex's setters, which
 // refuse while a scan runs). The engine keeps the record the next scan is
@@ -78,6 +79,10 @@ class Scan {
   std::uint32_t threadCount() const;
   // The file's data as device byte ranges, in file order, cut to its size,
   // its file system and the device; answers their total length.
+  // The plan the writer follows for a named file whose data is not just its
+  // extents (resident, sparse, compressed); null when the extents say it all.
+  std::shared_ptr<const NamedFileContent> namedContent(const FileSystems::FileSystemInfo& fileSystem,
+                                                       const FileSystems::VolumeObject& file) const;
   std::uint64_t recoverableExtents(const FileSystems::FileSystemInfo& fileSystem, const FileSystems::VolumeObject& file,
                                    std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents) const;
   // Reassembly steps by the card's cluster size, which its own look at the

@@ -219,7 +219,9 @@ void ScanThread::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, V
   }
   auto* completed = new ScanThreadEventFileRecoveryCompleted(file, nullptr);
   // Every byte of it has been read by now: its unreadable sectors are known.
-  completed->setUnreadable(info != nullptr && FEngine->touchesUnreadable(info->getByteRuns()));
+  // A compressed piece that did not decode is zeros too.
+  completed->setUnreadable(info != nullptr &&
+                           (info->isContentDamaged() || FEngine->touchesUnreadable(info->getByteRuns())));
   FInformation.add(completed);
 }
 
