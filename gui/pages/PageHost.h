@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MessageContent.h"
+
 #include <string>
 
 class wxWindow;
@@ -25,8 +27,12 @@ class PageHost {
   // pressed button, 5101 when it was closed.
   virtual int messageBox(const std::wstring& message, const std::wstring& caption, unsigned flags,
                          wxWindow* parent) = 0;
+  // A question that follows a state changing behind it (see MessageFollowUp).
+  virtual int messageBox(const MessageContent& content, wxWindow* parent, const MessageFollower& follower) = 0;
   // The main window asks the current page again which buttons are enabled.
   virtual void updateButtons() = 0;
+  // The main window's header and the current page show the state anew.
+  virtual void updateState() = 0;
 
  protected:
   ~PageHost() = default;

@@ -13,6 +13,8 @@
 #include "VXApp/DataTypeCategory.h"
 #include "VXApp/ReviewPageModel.h"
 #include "VXApp/SaveDestination.h"
+#include "VXApp/SavePageModel.h"
+#include "VXApp/ScanPageModel.h"
 #include "VXApp/UserSettings.h"
 #include "VXApp/WelcomePageModel.h"
 
@@ -70,7 +72,11 @@ void appendEndingSlash(std::wstring& path);
 // from initialize on; before that the figures read as nothing found. Each
 // wizard page sees only its page model, which members of the same names
 // below implement.
-class VXBaseController : public Application::GUIController, public WelcomePageModel, public ReviewPageModel {
+class VXBaseController : public Application::GUIController,
+                         public WelcomePageModel,
+                         public ReviewPageModel,
+                         public ScanPageModel,
+                         public SavePageModel {
  public:
   static constexpr int categoryCount = dataTypeCategoryCount;
   // Meta-information lists cover every file type of the table.

@@ -36,7 +36,11 @@ struct FakeHost : PageHost {
     questions.push_back(Utils::wideToUtf8(message));
     return mfOk;
   }
+  int messageBox(const MessageContent& content, wxWindow* parent, const MessageFollower&) override {
+    return messageBox(content.FMessage, content.FCaption, content.FFlags, parent);
+  }
   void updateButtons() override {}
+  void updateState() override {}
 
   std::vector<std::string> questions;
 };
