@@ -274,6 +274,16 @@ bool VXController::runJQZ() {
   return true;
 }
 
+wxColour VXController::styleBackgroundColor(const std::string& style) {
+  return WizardHost::styleBackgroundColor(style);
+}
+wxColour VXController::styleTextColor(const std::string& style) { return WizardHost::styleTextColor(style); }
+wxFont VXController::styleFont(const std::string& style) { return WizardHost::styleFont(style); }
+
+void VXController::pressDefaultButton() {
+  if (FMainWindow) FMainWindow->pressDefaultButton();
+}
+
 void VXController::centreOnMainWindow(wxWindow* window) {
   if (!FMainWindow) return;
   const wxRect main = FMainWindow->GetRect();

@@ -105,6 +105,10 @@ class VXController : public VXApp::VXBaseController, public WizardHost, public P
     return VXBaseController::expandw(id, variables);
   }
   void applyStyle(wxWindow* window, const std::string& style) override { WizardHost::applyStyle(window, style); }
+  wxColour styleBackgroundColor(const std::string& style) override;
+  wxColour styleTextColor(const std::string& style) override;
+  wxFont styleFont(const std::string& style) override;
+  void pressDefaultButton() override;
 
   // Shows the themed message window (EMessageFlag buttons) modally and
   // answers the flag of the pressed button, 5101 when it was closed.

@@ -33,7 +33,8 @@ BasePage* createPage(EPage page, wxWindow* parent, VXController& controller) {
   if (page == pgCompleted) return new PageCompleted(controller, parent, id, wxString(), wxDefaultPosition, size, style);
   if (page == pgWelcome) return new PageWelcome(controller, controller, parent, id, wxDefaultPosition, size, style);
   if (page == pgDevice) return new PageDevice(controller, parent, id, wxString(), wxDefaultPosition, size, style);
-  if (page == pgTypeBrand) return new PageTypeBrand(controller, parent, id, wxString(), wxDefaultPosition, size, style);
+  if (page == pgTypeBrand)
+    return new PageTypeBrand(controller, controller, parent, id, wxDefaultPosition, size, style);
   if (page == pgReview)
     return new PageReview(controller, controller, parent, id, wxDefaultPosition, size, style);
   return new PlaceholderPage(parent, page, wxDefaultPosition, size, style);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListRowHost.h"
 #include "MessageContent.h"
 
 #include <string>
@@ -17,7 +18,7 @@ class VariableSet;
 // the main window's buttons. The wizard controller implements it; a page's
 // own needs of the application layer come through its page model
 // (VXApp::WelcomePageModel, ReviewPageModel ...). GUI thread only.
-class PageHost {
+class PageHost : public ListRowHost {
  public:
   virtual OEM::Configuration& oem() = 0;
   virtual std::wstring expandw(const std::string& id, const Translation::VariableSet& variables) = 0;
@@ -33,6 +34,8 @@ class PageHost {
   virtual void updateButtons() = 0;
   // The main window's header and the current page show the state anew.
   virtual void updateState() = 0;
+  // The main window presses its default button (Next), as Return does.
+  virtual void pressDefaultButton() = 0;
 
  protected:
   ~PageHost() = default;

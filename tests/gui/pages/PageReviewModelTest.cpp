@@ -11,7 +11,10 @@
 #include "pages/PageHost.h"
 
 #include <gtest/gtest.h>
+#include <wx/colour.h>
+#include <wx/font.h>
 #include <wx/frame.h>
+#include <wx/gdicmn.h>
 
 #include <stdexcept>
 #include <string>
@@ -41,6 +44,10 @@ struct FakeHost : PageHost {
   }
   void updateButtons() override {}
   void updateState() override {}
+  void pressDefaultButton() override {}
+  wxColour styleBackgroundColor(const std::string&) override { return *wxWHITE; }
+  wxColour styleTextColor(const std::string&) override { return *wxBLACK; }
+  wxFont styleFont(const std::string&) override { return *wxNORMAL_FONT; }
 
   std::vector<std::string> questions;
 };
