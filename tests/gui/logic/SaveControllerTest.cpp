@@ -369,4 +369,12 @@ TEST(SaveStatusTest, StatusTextsTakeTheirKeyFromTheFailedCountAndTheirVariablesF
 
 }  // namespace
 
+TEST(SaveStatusTest, FileInfoVariablesNameEveryElement) {
+  Translation::VariableSet variables;
+  addFileInfoVariables(nullptr, variables);
+  EXPECT_EQ(variables.variables().size(), 42u);
+  EXPECT_EQ(variables.get("FileType"), "");
+  EXPECT_TRUE(variables.has("DirectoryCount"));
+}
+
 }  // namespace SaveControllerTestFile
