@@ -4,7 +4,9 @@
 
 #include "BlockIO/ExtentList.h"
 #include "BlockIO/MemoryDataView.h"
+#include "Defragmenter/DefragManager.h"
 #include "Defragmenter/Heif/DefragContentAnalyzerHeif.h"
+#include "Defragmenter/Heif/DefragContentHandlerHeif.h"
 #include "Defragmenter/Heif/HeifItems.h"
 #include "Defragmenter/Heif/HeifUnitCheck.h"
 #include "TestKit/Fixtures.h"
@@ -224,6 +226,24 @@ TEST(HeifReassemblyTest, TruncatedAndFlippedPicturesNeverCrash) {
         for (const Utils::Extent& e : extents) EXPECT_LE(e.end(), flipped.size());
       }
     }
+  }
+}
+
+TEST(HeifReassemblyTest, HeadersAreImageFtypsOnTheGrid) {
+  // Each file at 4096 of an image of noise: found there, or not at all.
+  const std::pair<const char*, bool> cases[] = {{"defrag-slices.heic", true}, {"defrag-small.avif", true},
+                                                {"photo.heic", true},         {"heic-two-mdat.heic", true},
+                                                {"sequence.avif", false}};
+  for (const auto& [name, found] : cases) {
+    SCOPED_TRACE(name);
+    Bytes image = TestKit::noise(4096, 2);
+    const Bytes file = fixture(name);
+    image.insert(image.end(), file.begin(), file.end());
+    Utils::MemoryDataView view(image, 512);
+    DefragManager manager(view, {}, DefragBlockSize(4096));
+    DefragContentHandlerHeif handler(manager);
+    EXPECT_EQ(handler.findNextHeader(view, 0, image.size()), found ? 4096u : ~std::uint64_t{0});
+    EXPECT_EQ(handler.findNextHeader(view, 1, 4096), ~std::uint64_t{0});
   }
 }
 
