@@ -40,7 +40,9 @@ HeifUnit av1Unit(std::span<const std::uint8_t> probe, std::uint64_t room) {
     if (probe.size() < 2 || (probe[1] & 7u) != 0) return {};  // reserved bits of the extension
     at = 2;
   }
-  if ((header & 2u) == 0) return HeifUnit{room, static_cast<std::uint32_t>(at)};
+  // Picture items' OBUs carry their sizes (libaom, libavif); one without
+  // would make a header byte alone pass for a unit.
+  if ((header & 2u) == 0) return {};
   std::uint64_t size = 0;
   for (unsigned i = 0;; ++i) {
     if (i == 8 || at >= probe.size()) return {};

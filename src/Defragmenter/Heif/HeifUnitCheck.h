@@ -21,7 +21,7 @@ struct HeifUnit {
 //   forbidden bit clear, layer 0, a temporal id and a type that may stand in a
 //   picture's data;
 // - AV1: an OBU with a valid header (forbidden and reserved bits clear, a
-//   known type) and a LEB128 size; one without a size runs to the room's end;
+//   known type) and a LEB128 size; one without a size field is refused;
 // - Exif: the offset to a TIFF header that follows ("II*\0" or "MM\0*"); the
 //   unit is the whole room.
 // Small and separate from the movie frame checkers on purpose: an item's

@@ -128,6 +128,8 @@ TEST(HeifUnitCheckTest, UnitsOfEachCodec) {
   EXPECT_EQ(checkHeifUnit(EHeifCodec::Av1, 0, obu, 4).length, 0u);
   const Bytes badObu{0x33, 0x03, 1, 2, 3};  // the reserved bit set
   EXPECT_EQ(checkHeifUnit(EHeifCodec::Av1, 0, badObu, 100).length, 0u);
+  const Bytes sizeless{0x30, 1, 2, 3};  // no size field: a header byte alone proves nothing
+  EXPECT_EQ(checkHeifUnit(EHeifCodec::Av1, 0, sizeless, 100).length, 0u);
   const Bytes exif{0, 0, 0, 6, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, '*', 0, 0, 0, 8};
   EXPECT_EQ(checkHeifUnit(EHeifCodec::Exif, 0, exif, 122).length, 122u);
   EXPECT_EQ(checkHeifUnit(EHeifCodec::Exif, 0, Bytes(18, 0), 122).length, 0u);
