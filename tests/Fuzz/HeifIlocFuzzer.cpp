@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (meta.result == Heif::EHeifMeta::Ok && meta.items.size() > Heif::kMaxHeifItems) std::abort();
   // The atom behind an ftyp, as a file lays it.
   if (size >= 8) {
-    const std::size_t ftyp = std::size_t{data[0]} << 24 | std::size_t{data[1]} << 16 | std::size_t{data[2]} << 8 | data[3];
+    const std::size_t ftyp =
+        std::size_t{data[0]} << 24 | std::size_t{data[1]} << 16 | std::size_t{data[2]} << 8 | data[3];
     if (ftyp >= 8 && ftyp < size) (void)Heif::parseHeifMeta(whole.subspan(ftyp));
   }
   const auto input = FuzzKit::bytes(data, size);

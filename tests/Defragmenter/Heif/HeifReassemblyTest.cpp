@@ -86,7 +86,8 @@ TEST(HeifItemTableTest, RealFilesGiveTheirItemsAndSize) {
 TEST(HeifItemTableTest, DamagedTablesAreRefusedAndNeverReadOutside) {
   const Bytes file = fixture("defrag-slices.heic");
   const auto [at, size] = metaOf(file);
-  const Bytes meta(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + size));
+  const Bytes meta(file.begin() + static_cast<std::ptrdiff_t>(at),
+                   file.begin() + static_cast<std::ptrdiff_t>(at + size));
   // Every cut: the meta atom's own size then lies, so nothing is taken.
   for (std::size_t cut = 0; cut < meta.size(); ++cut)
     EXPECT_NE(parseHeifMeta(std::span<const std::uint8_t>(meta).first(cut)).result, EHeifMeta::Ok) << cut;
