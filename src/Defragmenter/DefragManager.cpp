@@ -372,6 +372,16 @@ std::uint64_t DefragManager::firstOffsetStillNeeded() const {
 
 void DefragManager::log(Log::ObjectLogger& /*logger*/) const {}
 
+DefragBlockSize DefragManager::defragBlockSizeAt(std::uint64_t position) const {
+  return FRegionUnits.regions().empty() ? FUnit : DefragBlockSize(FRegionUnits.unitAt(position));
+}
+
+void DefragManager::setRegionUnits(const ReassemblyUnits& units) {
+  // Outside every region, the scan's unit (as the factory made it) holds.
+  FRegionUnits = units;
+  FRegionUnits.setOutside(FUnit.bytes());
+}
+
 ReassemblyFactory makeReassemblyFactory(DefragHandlerFactories handlers) {
   if (handlers.empty()) return {};
   return [handlers = std::move(handlers)](Utils::DataView& view,

@@ -32,7 +32,7 @@ std::shared_ptr<DefragContentAnalyzer> DefragContentHandlerJpeg::createAnalyzer(
 std::shared_ptr<DefragContentAnalyzer> DefragContentHandlerJpeg::createAnalyzerOver(Utils::DataView& view,
                                                                                     std::uint64_t position) const {
   auto analyzer =
-      std::make_shared<DefragContentAnalyzerJpeg>(view, position, maxGapLength(), manager().defragBlockSize());
+      std::make_shared<DefragContentAnalyzerJpeg>(view, position, maxGapLength(), manager().defragBlockSizeAt(position));
   analyzer->setVerboseDebug(verboseDebug());
   return analyzer;
 }

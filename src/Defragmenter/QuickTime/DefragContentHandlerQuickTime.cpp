@@ -32,7 +32,7 @@ std::uint64_t DefragContentHandlerQuickTime::findNextHeader(Utils::DataView& vie
 
 std::shared_ptr<DefragContentAnalyzer> DefragContentHandlerQuickTime::createAnalyzer(std::uint64_t position) {
   auto analyzer = std::make_shared<DefragContentAnalyzerQuickTime>(manager().view(), position, maxGapLength(),
-                                                                   manager().defragBlockSize());
+                                                                   manager().defragBlockSizeAt(position));
   analyzer->setVerboseDebug(verboseDebug());
   analyzer->setIndexVerdicts(FIndexVerdicts);
   return analyzer;
