@@ -376,6 +376,13 @@ DefragBlockSize DefragManager::defragBlockSizeAt(std::uint64_t position) const {
   return FRegionUnits.regions().empty() ? FUnit : DefragBlockSize(FRegionUnits.unitAt(position));
 }
 
+DefragBlockSize DefragManager::finestUnit() const {
+  DefragBlockSize finest = FUnit;
+  for (const ReassemblyUnits::Region& region : FRegionUnits.regions())
+    if (DefragBlockSize(region.Unit).bytes() < finest.bytes()) finest = DefragBlockSize(region.Unit);
+  return finest;
+}
+
 void DefragManager::setRegionUnits(const ReassemblyUnits& units) {
   // Outside every region, the scan's unit (as the factory made it) holds.
   FRegionUnits = units;

@@ -52,6 +52,8 @@ class DefragManager : public ReassemblyHook {
   // (setRegionUnits), else the scan's.
   DefragBlockSize defragBlockSizeAt(std::uint64_t position) const;
   void setRegionUnits(const ReassemblyUnits& units) override;
+  // The smallest unit of any region: the grid a header search must walk.
+  DefragBlockSize finestUnit() const;
 
   bool verboseDebug() const { return FVerboseDebug; }
   // Passed to every handler, and by them to the analyzers made afterwards.

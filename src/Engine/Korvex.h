@@ -72,7 +72,7 @@ class Korvex {
   void setFragmentedEnabled(bool enabled);
   bool isFragmentedEnabled() const;
   // The step, in bytes, by which reassembly places the gaps of a fragmented
-  // file: a power of two from 4096, read when a content scan begins. 0 (the
+  // file: a power of two from 512, read when a content scan begins. 0 (the
   // default) decides per region, by where a file begins: inside a FAT or
   // exFAT volume its cluster size when smaller than 16 KiB, else 16 KiB;
   // outside the volumes (or with none) the unit the starts of the files

@@ -1,9 +1,10 @@
 // vx5-recover's default road (reassembly unit 0: the card's cluster size):
 // each volume's cluster size inside it, and where no file system gives one
-// the unit is inferred from where the files it accepts begin. Two pictures interleaved in pieces of a few 4 KiB
-// units, among whole files laid on a 4 KiB grid, come back byte for byte:
-// with the 16 KiB unit used before, gaps of 4 KiB multiples were never
-// tried.
+// the unit is inferred from where the files it accepts begin. Two pictures
+// interleaved in pieces of a few units, among whole files laid on the
+// unit's grid, come back byte for byte: with the 16 KiB unit used before,
+// gaps of 4 KiB multiples were never tried, and below 4 KiB reassembly
+// stepped by 4 KiB all the same.
 
 #include "Foundation/Process.h"
 #include "TestKit/FatVolume.h"
@@ -34,22 +35,24 @@ Bytes piece(const Bytes& file, std::size_t from, std::size_t to) {
                file.begin() + static_cast<std::ptrdiff_t>(std::min(to, file.size())));
 }
 
-// Two pictures cut at 4 KiB units that are no multiples of 16 KiB, laid
-// plasma 1, restart 1, plasma 2, restart 2 (right behind each other),
-// plasma 3 (on the next unit).
+// Two pictures cut at odd multiples of the unit (so no multiples of 16 KiB,
+// nor of twice the unit), laid plasma 1, restart 1, plasma 2, restart 2
+// (right behind each other), plasma 3 (on the next unit).
 struct CutPictures {
+  explicit CutPictures(std::size_t unit = kUnit) : P1(9 * unit), P2(15 * unit), R1(7 * unit) {}
   Bytes Plasma = TestKit::readFileBytes(TestKit::fixturePath("defrag/plasma.jpg"));
   Bytes Restart = TestKit::readFileBytes(TestKit::fixturePath("defrag/plasma-restart.jpg"));
-  std::size_t P1 = 9 * kUnit, P2 = 15 * kUnit, R1 = 7 * kUnit;
+  std::size_t P1, P2, R1;
 };
 
-// Lays pieces one after the other, each on the next 4 KiB boundary; odd:
-// on an odd multiple of 4 KiB (so that the grid is 4 KiB, not 8).
+// Lays pieces one after the other, each on the next unit boundary; odd: on
+// an odd multiple of the unit (so that the grid is the unit, not twice it).
 class Laying {
  public:
+  explicit Laying(std::size_t unit = kUnit) : FUnit(unit) {}
   std::size_t add(const Bytes& bytes, bool odd = false) {
-    FBytes.resize((FBytes.size() + kUnit - 1) / kUnit * kUnit, 0);
-    if (odd && FBytes.size() / kUnit % 2 == 0) FBytes.resize(FBytes.size() + kUnit, 0);
+    FBytes.resize((FBytes.size() + FUnit - 1) / FUnit * FUnit, 0);
+    if (odd && FBytes.size() / FUnit % 2 == 0) FBytes.resize(FBytes.size() + FUnit, 0);
     const std::size_t at = FBytes.size();
     FBytes.insert(FBytes.end(), bytes.begin(), bytes.end());
     FStarts.push_back(at);
@@ -57,7 +60,7 @@ class Laying {
   }
   // Right behind the last piece, which must end on the grid.
   void follow(const Bytes& bytes) {
-    ASSERT_EQ(FBytes.size() % kUnit, 0u);
+    ASSERT_EQ(FBytes.size() % FUnit, 0u);
     FBytes.insert(FBytes.end(), bytes.begin(), bytes.end());
   }
   void lay(const CutPictures& cut) {
@@ -74,6 +77,7 @@ class Laying {
   }
 
  private:
+  std::size_t FUnit;
   Bytes FBytes;
   std::vector<std::size_t> FStarts;
 };
@@ -104,44 +108,50 @@ std::string recover(const std::vector<std::string>& options, const std::string& 
   return errors;
 }
 
-TEST(ReassemblyUnitRecoverTest, PicturesInFourKibibytePiecesComeBackWithTheInferredUnit) {
-  const CutPictures cut;
-  const Bytes& plasma = cut.Plasma;
-  const Bytes& restart = cut.Restart;
-  // The cuts lie inside each picture's scan data.
-  ASSERT_GT(plasma.size(), cut.P2 + kUnit);
-  ASSERT_GT(restart.size(), cut.R1 + kUnit);
+// Cards of 1 and 2 KiB clusters cut their files that finely: the unit is
+// inferred as finely, and headers and gaps are searched on it. (At 512
+// bytes the plasma picture of this pair is not rebuilt yet; the other is.)
+TEST(ReassemblyUnitRecoverTest, PicturesInPiecesOfTheUnitComeBackWithTheInferredUnit) {
+  for (const std::size_t unit : {std::size_t{4096}, std::size_t{2048}, std::size_t{1024}}) {
+    SCOPED_TRACE(unit);
+    const CutPictures cut(unit);
+    const Bytes& plasma = cut.Plasma;
+    const Bytes& restart = cut.Restart;
+    // The cuts lie inside each picture's scan data.
+    ASSERT_GT(plasma.size(), cut.P2 + unit);
+    ASSERT_GT(restart.size(), cut.R1 + unit);
 
-  Laying laying;
-  const char* const whole[] = {"Canon.jpg", "Kodak.jpg", "NikonD70.jpg", "Minolta.jpg", "Sony.jpg", "Casio.jpg"};
-  bool odd = false;
-  for (const char* name : whole) {
-    laying.add(TestKit::readFileBytes(TestKit::samplePath(name)), odd);
-    odd = !odd;
+    Laying laying(unit);
+    const char* const whole[] = {"Canon.jpg", "Kodak.jpg", "NikonD70.jpg", "Minolta.jpg", "Sony.jpg", "Casio.jpg"};
+    bool odd = false;
+    for (const char* name : whole) {
+      laying.add(TestKit::readFileBytes(TestKit::samplePath(name)), odd);
+      odd = !odd;
+    }
+    laying.lay(cut);
+    for (const char* name : {"Google.jpg", "GoPro.jpg", "FujiFilm.jpg"}) {
+      laying.add(TestKit::readFileBytes(TestKit::samplePath(name)), true);
+    }
+    laying.add(TestKit::noise(5000, 114));
+    std::size_t onTwice = 0;
+    for (const std::size_t start : laying.starts()) onTwice += start % (2 * unit) == 0 ? 1 : 0;
+    ASSERT_LT(onTwice * 10, laying.starts().size() * 9) << "the grid must be the unit, not twice it";
+
+    TestKit::TempDir dir;
+    const std::string image = dir.writeFile("raw.img", laying.finish());
+    const auto holds = [](const std::vector<Bytes>& saved, const Bytes& file) {
+      return std::count(saved.begin(), saved.end(), file);
+    };
+
+    const std::string log = recover({}, image, dir.file("out"));
+    EXPECT_NE(log.find("Reassembly unit " + std::to_string(unit) + " inferred"), std::string::npos) << log;
+    const std::vector<Bytes> saved = savedFiles(dir.file("out"));
+    EXPECT_EQ(holds(saved, plasma), 1);
+    EXPECT_EQ(holds(saved, restart), 1);
+    for (const char* name : whole)
+      EXPECT_EQ(holds(saved, TestKit::readFileBytes(TestKit::samplePath(name))), 1) << name;
   }
-  laying.lay(cut);
-  for (const char* name : {"Google.jpg", "GoPro.jpg", "FujiFilm.jpg"}) {
-    laying.add(TestKit::readFileBytes(TestKit::samplePath(name)), true);
-  }
-  laying.add(TestKit::noise(5000, 114));
-  std::size_t onEight = 0;
-  for (const std::size_t start : laying.starts()) onEight += start % (2 * kUnit) == 0 ? 1 : 0;
-  ASSERT_LT(onEight * 10, laying.starts().size() * 9) << "the grid must be 4 KiB, not 8";
-
-  TestKit::TempDir dir;
-  const std::string image = dir.writeFile("raw.img", laying.finish());
-  const auto holds = [](const std::vector<Bytes>& saved, const Bytes& file) {
-    return std::count(saved.begin(), saved.end(), file);
-  };
-
-  const std::string log = recover({}, image, dir.file("out"));
-  EXPECT_NE(log.find("Reassembly unit 4096 inferred"), std::string::npos) << log;
-  const std::vector<Bytes> saved = savedFiles(dir.file("out"));
-  EXPECT_EQ(holds(saved, plasma), 1);
-  EXPECT_EQ(holds(saved, restart), 1);
-  for (const char* name : whole) EXPECT_EQ(holds(saved, TestKit::readFileBytes(TestKit::samplePath(name))), 1) << name;
 }
-
 
 // A disk whose volumes differ: a FAT volume of 16 KiB clusters first, a FAT
 // volume of 4 KiB clusters holding the two cut pictures in its free
