@@ -74,6 +74,7 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   ErrorCodes::EResult setScanRecognizedData(bool scan);
   ErrorCodes::EResult setDefragEnabled(bool enabled);
   ErrorCodes::EResult setReassemblyUnit(std::uint32_t bytes);
+  ErrorCodes::EResult setReassemblyUnits(const ReassemblyUnits& units);
   ErrorCodes::EResult setKnownFileData(std::shared_ptr<const KnownFileData> known);
   using ThreadViewMaker = std::function<std::shared_ptr<Utils::DataView>()>;
   ErrorCodes::EResult setThreads(std::uint32_t count, ThreadViewMaker makeView, ThreadViewMaker makeAheadView = {});
@@ -289,6 +290,7 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   bool FScanRecognizedData = true;
   bool FDefragEnabled = false;
   std::uint32_t FReassemblyUnit = kDefaultReassemblyUnit;
+  ReassemblyUnits FReassemblyUnits{kDefaultReassemblyUnit};
   std::shared_ptr<const KnownFileData> FKnownFileData;
   KnownDataWalk FKnownDataWalk;  // over FKnownFileData, from the scan's first position
   std::uint32_t FThreadCount = 1;

@@ -11,7 +11,6 @@
 #include "BlockIO/RescueBlockReader.h"
 #include "BlockIO/VirtualDevice.h"
 #include "ContentAnalysis/ContentType.h"
-#include "Defragmenter/DefragBlockSize.h"
 #include "Engine/Device.h"
 #include "Engine/EventHandler.h"
 #include "Engine/FileWriter.h"
@@ -21,13 +20,11 @@
 #include "Engine/ScanDataView.h"
 #include "Engine/ScanRangeReader.h"
 #include "Engine/WriterThread.h"
-#include "FileSystems/Analyzers/FirstVolumeCluster.h"
 #include "Foundation/Log.h"
 #include "Foundation/MutexLock.h"
 #include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
-#include <bit>
 #include <exception>
 #include <limits>
 
@@ -48,8 +45,6 @@ constexpr std::uint32_t maxOutstandingWrites = 5;
 // to the whole cache limit (1 GiB by default); its writer reads what was
 // dropped again from the device.
 constexpr std::uint64_t openFileKeptBehind = 0x4000000;
-// Reassembly's step when the device says nothing smaller.
-constexpr std::uint32_t defaultReassemblyUnit = 0x4000;
 
 // The bytes the device really holds. Its block count rounds a partial last
 // block up (an image file of 3,000 bytes reads as six blocks of 512): the
@@ -332,7 +327,7 @@ EResult KorvexImpl::doContentScan(Utils::DataView& view, DeviceUtils::BlockReade
   // The types and threads are set first: the unit may be inferred from a
   // look at the files this scan's recognizers accept.
   if (FFragmentedEnabled) {
-    if (const EResult set = FContentAnalyzer.setReassemblyUnit(chooseReassemblyUnit(view)); set != resOK) return set;
+    if (const EResult set = FContentAnalyzer.setReassemblyUnits(chooseReassemblyUnit(view)); set != resOK) return set;
   }
   if (const EResult set = FContentAnalyzer.setDefragEnabled(FFragmentedEnabled); set != resOK) return set;
   const EResult begun =
@@ -406,28 +401,6 @@ ContentRecognition::ContentAnalyzer::ThreadViewMaker KorvexImpl::workerViewMaker
     const std::shared_ptr<ScanDataView> view = scanView.lock();
     return view ? view->sibling(presentOnly) : nullptr;
   };
-}
-
-std::uint32_t KorvexImpl::chooseReassemblyUnit(Utils::DataView& view) {
-  // A file system cuts files at its cluster size, counted from the file's
-  // first byte. Gaps are tried in steps of the unit, so a card of 4 KiB
-  // clusters (what mkfs.vfat and most formatters give cards of 256 MiB to
-  // 8 GiB) is rebuilt only with a unit of 4 KiB; larger clusters are
-  // multiples of the default and keep its fewer trials.
-  // Where no file system says, the files' own alignment does (a raw image,
-  // a card whose boot sectors are lost).
-  std::uint32_t unit = FRun->FSettings.FReassemblyUnit;
-  if (!std::has_single_bit(unit)) {
-    unit = defaultReassemblyUnit;
-    if (const auto cluster = FileSystems::firstVolumeClusterSize(view)) {
-      if (std::has_single_bit(*cluster) && *cluster < unit) unit = *cluster;
-    } else {
-      unit = inferReassemblyUnit(view, defaultReassemblyUnit);
-    }
-  }
-  // Below 4 KiB, reassembly steps by its least unit (DefragBlockSize).
-  LOG_DEBUG << "Reassembly unit " << ContentRecognition::DefragBlockSize(unit).bytes() << " (chosen: " << unit << ")";
-  return unit;
 }
 
 void KorvexImpl::takeRecognizedFiles() {

@@ -190,13 +190,16 @@ class KorvexImpl : public DeviceUtils::ReadCompletionHandler, public DeviceUtils
   // failing card would be read twice where it fails, and the cache would
   // drop the scan's chunks for theirs).
   ContentRecognition::ContentAnalyzer::ThreadViewMaker workerViewMaker(bool presentOnly);
-  // The reassembly unit this scan asks for (see Korvex::setReassemblyUnit).
-  std::uint32_t chooseReassemblyUnit(Utils::DataView& view);
-  // The unit the starts of the files accepted in the view's first 64 MiB
-  // share (ReassemblyUnitInference.h), `fallback` when they are too few or
-  // agree on none; scans them with the content analysis, reassembly off,
-  // before the scan begins (KorvexImplUnitInference.cpp).
-  std::uint32_t inferReassemblyUnit(Utils::DataView& view, std::uint32_t fallback);
+  // The reassembly units this scan asks for (see Korvex::setReassemblyUnit):
+  // the one asked for everywhere, else each volume's cluster size inside it
+  // and an inferred unit between them (KorvexImplUnitInference.cpp).
+  ContentRecognition::ReassemblyUnits chooseReassemblyUnit(Utils::DataView& view);
+  // The unit the starts of the files accepted in the view's bytes [begin,
+  // end) share (ReassemblyUnitInference.h), `fallback` when they are too few
+  // or agree on none; scans them with the content analysis, reassembly off,
+  // before the scan begins.
+  std::uint32_t inferReassemblyUnit(Utils::DataView& view, std::uint64_t begin, std::uint64_t end,
+                                    std::uint32_t fallback);
   void takeRecognizedFiles();
   // Ends the files the analysis still holds open (sized until the next file)
   // at the view offset where readable data ended, and offers them: a failed

@@ -11,6 +11,7 @@
 #include "FileSystems/Volume/VolumeAnalyzer.h"
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObject.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <sched.h>
 
@@ -28,8 +29,6 @@ namespace {
 // volume the limit's worth, on top of the volume's model of every file).
 constexpr std::uint32_t fileSystemScanCacheLimit = 0x2000000;
 constexpr std::uint32_t fileSystemScanCacheChunks = 8;
-// Clusters from this size on are multiples of reassembly's default step.
-constexpr std::uint32_t clusterUnitBelow = 0x4000;
 constexpr std::uint64_t volumeSectorSize = 512;
 
 }  // namespace
@@ -99,9 +98,11 @@ void Scan::takeClusterUnit(FileSystems::VolumeAnalyzer& volumes) {
   for (unsigned v = 0; v < volumes.volumeCount(); ++v) {
     const FileSystems::Volume* volume = volumes.volume(v);
     if (volume == nullptr) continue;
-    const std::uint32_t cluster = volume->fileSystemInfo().BlockSize;
-    if (std::has_single_bit(cluster) && cluster < clusterUnitBelow) FSettings.FReassemblyUnit = cluster;
-    break;
+    const FileSystems::FileSystemInfo& info = volume->fileSystemInfo();
+    const auto begin = Utils::checkedMul(info.FirstSector, std::uint64_t{volumeSectorSize});
+    const auto end = Utils::checkedMul(info.EndSector, std::uint64_t{volumeSectorSize});
+    if (!begin || !end || *begin >= *end) continue;
+    FVolumeClusters.push_back(FileSystems::VolumeCluster{*begin, *end, info.BlockSize});
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "BlockIO/CacheMemoryLimit.h"
 #include "ContentAnalysis/RecognizedFile.h"
+#include "FileSystems/Analyzers/FirstVolumeCluster.h"
 #include "Engine/NamedFileFilter.h"
 #include "Engine/OutputBound.h"
 
@@ -85,12 +86,15 @@ class Scan {
                                                        const FileSystems::VolumeObject& file) const;
   std::uint64_t recoverableExtents(const FileSystems::FileSystemInfo& fileSystem, const FileSystems::VolumeObject& file,
                                    std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents) const;
-  // Reassembly steps by the card's cluster size, which its own look at the
-  // device's first sectors misses when the boot sector is lost: the first
-  // volume found knows it (unless a unit was asked for).
+  // Reassembly steps by each volume's cluster size, which its own look at
+  // the device's first sectors misses when a boot sector is lost: the
+  // volumes found know it (unless a unit was asked for).
   void takeClusterUnit(FileSystems::VolumeAnalyzer& volumes);
 
   ScanSettings FSettings;
+  // The volumes the merged scan found, with their cluster sizes; empty:
+  // reassembly looks at the device's own tables.
+  std::vector<FileSystems::VolumeCluster> FVolumeClusters;
   // Device byte offset of the first byte the scan's cache delivers.
   std::uint64_t FBaseOffset = 0;
   // Bytes of the view before the block the current analysis began at (it

@@ -54,9 +54,10 @@ struct LevelGuard {
 
 }  // namespace
 
-TEST(DefragBlockSize, TakesZeroOrPowersOfTwoOfAtLeast4096) {
+TEST(DefragBlockSize, TakesZeroOrPowersOfTwoOfAtLeast512) {
   const std::pair<std::uint32_t, std::uint32_t> cases[] = {
-      {2048, 4096}, {0, 4096}, {1, 4096}, {65536, 65536}, {12288, 16384}, {0x80000000, 0x80000000}};
+      {2048, 2048}, {512, 512}, {256, 512}, {1, 512},           {0, 4096},
+      {65536, 65536}, {12288, 16384}, {0x80000000, 0x80000000}};
   for (const auto& [value, expected] : cases) EXPECT_EQ(DefragBlockSize(value).bytes(), expected) << value;
   EXPECT_EQ(DefragBlockSize().bytes(), 16384u);
   // A section starts with the default unit; a reassembler sets its scan's.

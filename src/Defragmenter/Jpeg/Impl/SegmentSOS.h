@@ -49,6 +49,10 @@ class SegmentSOS : public Segment {
   // space to begin a gap at: units that end in kZeroTail zero bytes.
   static constexpr std::uint64_t kZeroSearchUnits = 32;
   static constexpr std::uint64_t kZeroTail = 256;
+  // Gap sizes in units below kCoarseStep are tried one unit apart up to this
+  // length past the least size, then kCoarseStep apart.
+  static constexpr std::uint64_t kFineGapSpan = 256 * 1024;
+  static constexpr std::uint64_t kCoarseStep = 4096;
 
   // An open-ended section at sourceBegin, placed at parentBegin, whose gaps
   // are searched in steps of the scan's reassembly unit.
