@@ -152,7 +152,12 @@ void saveEverything(VXApp::VXBaseController& controller, BenchToolkit& toolkit, 
                     const fs::path& saveFolder) {
   VXApp::ScanResult* result = controller.scanResult();
   const std::size_t found = result != nullptr ? result->count() : 0;
-  for (std::size_t i = 0; i < found; ++i) result->item(i)->setKeep(true);
+  // A name listed only (an overwritten entry) refuses to be kept, as on the
+  // Save page: it is never saved, so it is left out of the save's count.
+  std::size_t listedOnly = 0;
+  for (std::size_t i = 0; i < found; ++i)
+    if (!result->item(i)->setKeep(true)) ++listedOnly;
+  if (listedOnly != 0) std::printf("listed only, not saved: %zu\n", listedOnly);
   const Clock::time_point saveStart = Clock::now();
   controller.startSave();
   auto tick = Clock::now() + kTimerPeriod;
