@@ -11,7 +11,7 @@
 #include "Recovery/ScanSuspendReason.h"
 #include "Recovery/WorkDirectories.h"
 #include "VXApp/DataTypeCategory.h"
-#include "VXApp/DeviceRows.h"
+#include "VXApp/DevicePageModel.h"
 #include "VXApp/ReviewPageModel.h"
 #include "VXApp/SaveDestination.h"
 #include "VXApp/SavePageModel.h"
@@ -80,7 +80,7 @@ class VXBaseController : public Application::GUIController,
                          public ScanPageModel,
                          public SavePageModel,
                          public TypeBrandPageModel,
-                         public DeviceRows {
+                         public virtual DeviceListModel {
  public:
   static constexpr int categoryCount = dataTypeCategoryCount;
   // Meta-information lists cover every file type of the table.
@@ -180,17 +180,17 @@ class VXBaseController : public Application::GUIController,
   static void sortedGroupValues(const OEM::Group* group, std::list<std::pair<std::string, const OEM::Value*>>& out);
 
   // Device lists.
-  int deviceCount() const;
-  VX::Device* device(int index) const;
+  int deviceCount() const override;
+  VX::Device* device(int index) const override;
   int allDeviceCount() const;
   VX::Device* allDevice(int index) const;
-  VX::Device* findDevice(const std::string& id) const;
-  std::string selectedDeviceID() const;
-  VX::Device* selectedDevice() const { return findDevice(selectedDeviceID()); }
-  void setSelectedDevice(const std::string& id);
-  bool showAllDevices() const;
-  void setShowAllDevices(bool on);
-  VX::Device* addImageFileDevice(const std::string& path);
+  VX::Device* findDevice(const std::string& id) const override;
+  std::string selectedDeviceID() const override;
+  VX::Device* selectedDevice() const override { return findDevice(selectedDeviceID()); }
+  void setSelectedDevice(const std::string& id) override;
+  bool showAllDevices() const override;
+  void setShowAllDevices(bool on) override;
+  VX::Device* addImageFileDevice(const std::string& path) override;
   void fillInDeviceVars(VX::Device* device, Translation::VariableSet& vars) const;
   std::shared_ptr<const Image::ImageData> deviceIcon(VX::Device* device) const;
   std::shared_ptr<const Image::ImageData> virtualDeviceIcon() const;
@@ -289,10 +289,11 @@ class VXBaseController : public Application::GUIController,
 
   // Typed access to the user settings (see UserSettings).
   int integerUserSetting(const std::string& key) const { return FSettings.integer(key); }
-  std::string stringUserSetting(const std::string& key) const { return FSettings.string(key); }
+  std::string stringUserSetting(const std::string& key) const override { return FSettings.string(key); }
   bool hasUserSetting(const std::string& key) const { return FSettings.has(key); }
   void setUserSetting(const std::string& key, int value) { FSettings.set(key, value); }
-  void setUserSetting(const std::string& key, const std::string& value) { FSettings.set(key, value); }
+  void setUserSetting(const std::string& key, const std::string& value) override { FSettings.set(key, value); }
+  const Files::FileOwner& fileOwner() const override { return GUIController::fileOwner(); }
 
  protected:
   // The engine over the platform's devices; tests give their own.
