@@ -202,7 +202,6 @@ class VXBaseController : public Application::GUIController,
   // and polls the progress figures; the timer moves the found files into the
   // scan result and collects the thread once its scan has ended.
   void setScanMode(int mode);
-  int scanMode() const;
   // What the next scan looks for: the mode, the file-system setting,
   // reassembly. startScan sets the engine up with them.
   ScanOptions scanOptions() const;
@@ -218,8 +217,6 @@ class VXBaseController : public Application::GUIController,
   // The OEM picture of the mode; a missing one raises OEM::OEMError.
   std::shared_ptr<const Image::ImageData> scanModeImage(int mode) const;
   void detectFileSystems();
-  bool isScanModeAvailable(int mode) const;
-  int recommendedScanMode() const;
   void startScan();
   void pauseScan();
   void resumeScan();
@@ -285,12 +282,9 @@ class VXBaseController : public Application::GUIController,
   unsigned filesFailed() const;
   // Files of this run that found no room at the destination.
   unsigned filesLeftOut() const;
-  float saveProgress() const;
 
   // Typed access to the user settings (see UserSettings).
-  int integerUserSetting(const std::string& key) const { return FSettings.integer(key); }
   std::string stringUserSetting(const std::string& key) const override { return FSettings.string(key); }
-  bool hasUserSetting(const std::string& key) const { return FSettings.has(key); }
   void setUserSetting(const std::string& key, int value) { FSettings.set(key, value); }
   void setUserSetting(const std::string& key, const std::string& value) override { FSettings.set(key, value); }
   const Files::FileOwner& fileOwner() const override { return GUIController::fileOwner(); }
@@ -313,6 +307,10 @@ class VXBaseController : public Application::GUIController,
   // The clock that names the session folder.
   virtual Utils::SystemTime currentTime() const { return Utils::SystemTime(true); }
   ScanThread* scanThread() const;
+  // The parts themselves, once initialize has made them; tests read them.
+  const UserSettings& userSettings() const { return FSettings; }
+  const ScanSession& scanSession() const { return *FScan; }
+  const SaveSession& saveSession() const { return *FSave; }
 
  private:
   // The parts over the engine and the scan result, wired to each other and
