@@ -159,6 +159,8 @@ class VXBaseController : public Application::GUIController,
   std::string defaultSaveDirectory() { return FDestination.defaultSaveDirectory(); }
   std::string categorySaveDirectory(int category) { return FDestination.categorySaveDirectory(category); }
   std::string targetDirectory(int category) { return FDestination.targetDirectory(category); }
+  // Where the save puts the files; what a burn of them reads.
+  const SaveFolders& saveFolders() const { return FDestination; }
   // The folder of every volume a found file of the scan result came from.
   VolumeFolders volumeFolders() { return FDestination.volumeFolders(FScanResult.get()); }
   // Where an item is saved, relative to the session folder: a named file's
