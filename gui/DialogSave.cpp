@@ -6,7 +6,8 @@
 #include "ProgramIcon.h"
 #include "Translation/VariableSet.h"
 #include "VXApp/BackupThread.h"
-#include "VXController.h"
+#include "VXApp/DevicePageModel.h"
+#include "pages/PageHost.h"
 #include "WXUtils/EscapeKey.h"
 #include "WXUtils/GuardedHandler.h"
 
@@ -22,9 +23,9 @@ wxBEGIN_EVENT_TABLE(DialogSave, wxDialog)
   EVT_BUTTON(DialogSave::idButtonCancel, DialogSave::onCancel)
 wxEND_EVENT_TABLE()
 
-DialogSave::DialogSave(VXController& controller, wxWindow* parent, wxWindowID id, const wxString& caption,
-                       const wxPoint& pos, const wxSize& size, long style)
-    : FController(controller) {
+DialogSave::DialogSave(PageHost& host, VXApp::DeviceListModel& devices, wxWindow* parent, wxWindowID id,
+                       const wxString& caption, const wxPoint& pos, const wxSize& size, long style)
+    : FHost(host), FDevices(devices) {
   Init();
   Create(parent, id, caption, pos, size, style);
 }
@@ -86,12 +87,12 @@ void DialogSave::CreateControls() {
 }
 
 std::unique_ptr<VXApp::BackupThread> DialogSave::createThread(VX::Device* device, const std::string& targetPath) {
-  return std::make_unique<VXApp::BackupThread>(device, targetPath, FController.fileOwner());
+  return std::make_unique<VXApp::BackupThread>(device, targetPath, FDevices.fileOwner());
 }
 
 bool DialogSave::runBackup(const std::string& targetPath) {
-  VXController& c = FController;
-  VX::Device* device = c.selectedDevice();
+  PageHost& c = FHost;
+  VX::Device* device = FDevices.selectedDevice();
   FBackup.setThreadFactory(
       [this](VX::Device* source, const std::string& target) { return createThread(source, target); });
   const ErrorCodes::EResult started = FBackup.start(device, targetPath);
@@ -109,7 +110,7 @@ bool DialogSave::runBackup(const std::string& targetPath) {
   FCancelLabel->SetLabel(c.expandw("DialogSave.LabelCancel", none));
   SetTitle(c.expandw("DialogSave.Title", none));
   Translation::VariableSet deviceVariables;
-  c.fillInDeviceVars(device, deviceVariables);
+  FDevices.fillInDeviceVars(device, deviceVariables);
   FHeaderText->SetLabel(c.expandw("DialogSave.LabelHeader", deviceVariables));
   Fit();
 
@@ -121,7 +122,7 @@ bool DialogSave::runBackup(const std::string& targetPath) {
   // The dialog closes only after the copy has ended (onTimer); a modal loop
   // ended otherwise still waits for it.
   FBackup.waitForEnd();
-  return FBackup.adoptImage(c);
+  return FBackup.adoptImage(FDevices);
 }
 
 void DialogSave::onTimer(wxTimerEvent&) {
@@ -132,8 +133,8 @@ void DialogSave::onTimer(wxTimerEvent&) {
     FTimer.Stop();
     Unbind(wxEVT_TIMER, &DialogSave::onTimer, this, FTimer.GetId());
 
-    VXController& c = FController;
-    const Translation::VariableSet variables = FBackup.outcomeVariables(c.selectedDevice());
+    PageHost& c = FHost;
+    const Translation::VariableSet variables = FBackup.outcomeVariables(FDevices.selectedDevice());
     const std::string key = FBackup.outcomeKey();
     c.messageBox(c.expandw(key + "Message", variables), c.expandw(key + "Title", variables), mfOk, this);
     Close(false);

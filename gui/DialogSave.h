@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-class VXController;
+class PageHost;
 class wxBitmapButton;
 class wxGauge;
 class wxStaticText;
@@ -18,10 +18,11 @@ class Device;
 }
 namespace VXApp {
 class BackupThread;
-}
+class DeviceListModel;
+}  // namespace VXApp
 
 // The modal window of a device backup, a view of VXApp::BackupController:
-// starts the copy of the controller's selected device, shows its progress
+// starts the copy of the model's selected device, shows its progress
 // from a 100 ms timer, passes Cancel on, shows the outcome the backup
 // controller names in a message box and closes itself afterwards. It cannot
 // be closed while the copy runs, so the copy has ended before runBackup
@@ -32,8 +33,8 @@ class DialogSave : public wxDialog {
   static constexpr int idGauge = 11101;
   static constexpr int idButtonCancel = 11102;
 
-  // The controller outlives the dialog.
-  DialogSave(VXController& controller, wxWindow* parent, wxWindowID id, const wxString& caption,
+  // The host and the device list outlive the dialog.
+  DialogSave(PageHost& host, VXApp::DeviceListModel& devices, wxWindow* parent, wxWindowID id, const wxString& caption,
              const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
              long style = wxCAPTION | wxTAB_TRAVERSAL);
   ~DialogSave() override;
@@ -70,7 +71,8 @@ class DialogSave : public wxDialog {
   void onClose(wxCloseEvent& event);
   void onCancel(wxCommandEvent& event);
 
-  VXController& FController;
+  PageHost& FHost;
+  VXApp::DeviceListModel& FDevices;
   wxStaticText* FHeaderText;
   wxGauge* FGauge;
   wxBitmapButton* FCancelButton;

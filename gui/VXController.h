@@ -48,7 +48,11 @@ class VXControllerEventHandler : public Application::ControllerEventHandler {
 // The windows, pages, dialogs and list renderers it makes are given it (or
 // its WizardHost side) when made; the program's application object owns it.
 // GUI thread only.
-class VXController : public VXApp::VXBaseController, public WizardHost, public PageHost, public wxEvtHandler {
+class VXController : public VXApp::VXBaseController,
+                     public VXApp::DevicePageModel,
+                     public WizardHost,
+                     public PageHost,
+                     public wxEvtHandler {
  public:
   using EngineFactory = std::function<std::unique_ptr<VX::Korvex>()>;
 
@@ -80,7 +84,6 @@ class VXController : public VXApp::VXBaseController, public WizardHost, public P
   void previous() override;
   void updateButtons() override;
   void updateState() override;
-  void queueDeviceRescan() { FFlow.queueDeviceRescan(); }
   bool scanStartPending() const { return FFlow.scanStartPending(); }
   bool saveStartPending() const { return FFlow.saveStartPending(); }
 
@@ -122,6 +125,12 @@ class VXController : public VXApp::VXBaseController, public WizardHost, public P
   // The wizard's place now, for a restart with administrator rights: the
   // page, the categories, the brand, the device and the destination.
   Application::RestartState placeForRestart();
+
+  // What the Device page asks of the wizard (DevicePageModel).
+  void queueDeviceRescan() override { FFlow.queueDeviceRescan(); }
+  bool canRestartAsAdmin() const override { return !adminRestartProgram().empty(); }
+  Application::AdminRefusal lastAdminRefusal() const override { return adminRefusal(); }
+  [[nodiscard]] bool restartWithAdminRights() override { return restartAsAdmin(placeForRestart()); }
 
   bool canRunJQZ() override;
   bool runJQZ() override;

@@ -86,7 +86,7 @@ void WindowBurn::Init() {
   FProgressPercent = 0;
   // The files the wizard's last save put into the destination.
   FControllerFactory = [this](Burn::BurnUI* ui) {
-    return std::make_unique<Burn::BurnController>(ui, Burn::BurnController::savedFiles(FWizard.application()));
+    return std::make_unique<Burn::BurnController>(ui, Burn::BurnController::savedFiles(FWizard.scanResult(), FWizard.saveFolders()));
   };
   FClock = [] { return Utils::SystemTime(true).getUnixTimeMS(); };
 }

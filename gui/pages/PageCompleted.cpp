@@ -162,7 +162,7 @@ void PageCompleted::updateFromLNG() {
 
 // The one place that decides whether the saved files can be burnt.
 bool PageCompleted::canBurn() {
-  return DiscRec::isAvailable() && !Burn::BurnController::savedFiles(controller()).empty();
+  return DiscRec::isAvailable() && !Burn::BurnController::savedFiles(controller().scanResult(), controller().saveFolders()).empty();
 }
 
 void PageCompleted::updateButtons() {

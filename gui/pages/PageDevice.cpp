@@ -10,7 +10,8 @@
 #include "Translation/VariableSet.h"
 #include "VXApp/BackupController.h"
 #include "Recovery/DeviceVariables.h"
-#include "VXController.h"
+#include "VXApp/DevicePageModel.h"
+#include "pages/PageHost.h"
 #include "WXUtils/FileChooser.h"
 #include "WXUtils/GridFocus.h"
 #include "WXUtils/GuardedHandler.h"
@@ -18,7 +19,6 @@
 #include "WXUtils/OEMStyling.h"
 #include "WXUtils/TransparentBitmap.h"
 #include "WXUtils/TransparentText.h"
-#include "WindowMain.h"
 
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
@@ -32,7 +32,7 @@
 namespace {
 
 // Disk images of any case of their extension first, then every file.
-wxString imageWildcard(VXController& c) {
+wxString imageWildcard(PageHost& c) {
   const Translation::VariableSet none;
   return wxString(diskImageWildcard(c.expandw("PageDevice.ImageFiles", none), c.expandw("PageDevice.AllFiles", none)));
 }
@@ -43,11 +43,11 @@ WXUtils::TransparentText* newDeviceText(wxWindow* parent, const char* placeholde
 }
 
 // The file dialogs start where the user last picked a file in either.
-wxString lastFolder(VXController& c) { return wxString::FromUTF8(c.stringUserSetting("OpenFilePath")); }
+wxString lastFolder(const VXApp::DeviceListModel& c) { return wxString::FromUTF8(c.stringUserSetting("OpenFilePath")); }
 
 // The chosen path as the chooser gave it: a Linux file name may hold a
 // backslash, so nothing is rebuilt or rewritten.
-std::string rememberFolder(VXController& c, const wxString& path) {
+std::string rememberFolder(VXApp::DeviceListModel& c, const wxString& path) {
   c.setUserSetting("OpenFilePath", wxFileName(path).GetPath().ToStdString(wxConvUTF8));
   return path.ToStdString(wxConvUTF8);
 }
@@ -64,9 +64,9 @@ wxBEGIN_EVENT_TABLE(PageDevice, BasePage)
   EVT_BUTTON(PageDevice::idButtonSaveFile, PageDevice::OnButtonSaveFileClick)
 wxEND_EVENT_TABLE()
 
-PageDevice::PageDevice(VXController& controller, wxWindow* parent, wxWindowID id,
-                       const wxString& /*caption*/, const wxPoint& pos, const wxSize& size, long style)
-    : BasePage(controller, controller) {
+PageDevice::PageDevice(PageHost& host, VXApp::DevicePageModel& model, wxWindow* parent, wxWindowID id,
+                       const wxPoint& pos, const wxSize& size, long style)
+    : BasePage(host), FModel(model) {
   Init();
   Create(parent, id, pos, size, style);
 }
@@ -126,9 +126,7 @@ void PageDevice::CreateControls() {
   keys.choose = [this](int row) { chooseDevice(row); };
   keys.nextEnabled = [this] { return isNextEnabled(); };
   // The list takes Return before the frame sees it: it presses Next here.
-  keys.pressNext = [this] {
-    controller().pressDefaultButton();
-  };
+  keys.pressNext = [this] { host().pressDefaultButton(); };
   WXUtils::chooseRowsWithKeys(*gridDevices, keys);
 
   auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
@@ -156,7 +154,7 @@ void PageDevice::CreateControls() {
 }
 
 void PageDevice::applyOEM() {
-  VXController& c = controller();
+  PageHost& c = host();
   c.applyStyle(this, "Main");
 
   // Read before the renderer exists: a missing value leaves nothing behind.
@@ -166,7 +164,7 @@ void PageDevice::applyOEM() {
   const int lineCount = oemInteger(config + "LineCount");
   const int verticalTextBorder = oemInteger(config + "VerticalTextBorder");
   const int horizontalTextBorder = oemInteger(config + "HorizontalTextBorder");
-  auto* renderer = new GridCellRendererDevice(controller(), controller());
+  auto* renderer = new GridCellRendererDevice(host(), FModel);
   renderer->itemHeight = itemHeight;
   renderer->iconWidth = iconWidth;
   renderer->lineCount = lineCount;
@@ -214,7 +212,7 @@ void PageDevice::applyOEM() {
 
 void PageDevice::updateFromLNG() {
   const Translation::VariableSet none;
-  VXController& c = controller();
+  PageHost& c = host();
   labelDeviceListHeader->SetLabel(c.expandw("PageDevice.LabelDeviceListHeader", none));
   labelDeviceListFooter->SetLabel(c.expandw("PageDevice.LabelDeviceListFooter", none));
   labelOpenFile->SetLabel(c.expandw("PageDevice.LabelOpenFile", none));
@@ -225,15 +223,14 @@ void PageDevice::updateFromLNG() {
 }
 
 void PageDevice::updateButtons() {
-  const VX::Device* device = controller().selectedDevice();
+  const VX::Device* device = FModel.selectedDevice();
   buttonSaveFile->Enable(VXApp::BackupController::canCopy(device));
 }
 
 void PageDevice::updateState() {
-  VXController& c = controller();
-  showAllDevicesController.setDown(c.showAllDevices());
+  showAllDevicesController.setDown(FModel.showAllDevices());
   gridDevices->SetColSize(0, gridDevices->GetClientSize().GetWidth());
-  const wxString selected = wxString::FromUTF8(c.selectedDeviceID());
+  const wxString selected = wxString::FromUTF8(FModel.selectedDeviceID());
   for (int row = 0; row < gridDevices->GetNumberRows(); ++row) {
     if (gridDevices->GetCellValue(row, 0) != selected) continue;
     // Moving the cursor raises a select-cell event for the same identifier,
@@ -242,23 +239,23 @@ void PageDevice::updateState() {
     gridDevices->GoToCell(row, 0);
     break;
   }
-  c.updateButtons();
+  host().updateButtons();
 }
 
-bool PageDevice::isNextEnabled() { return controller().selectedDevice() != nullptr; }
+bool PageDevice::isNextEnabled() { return FModel.selectedDevice() != nullptr; }
 
 bool PageDevice::onNext() {
-  VXController& c = controller();
-  VX::Device* device = c.selectedDevice();
+  PageHost& c = host();
+  VX::Device* device = FModel.selectedDevice();
   // Without a launcher (or as root) there is nothing to offer: the scan then
   // says what is missing.
-  if (!device || !VXApp::needsAdministratorRights(*device) || c.adminRestartProgram().empty()) return true;
+  if (!device || !VXApp::needsAdministratorRights(*device) || !FModel.canRestartAsAdmin()) return true;
   Translation::VariableSet variables;
-  c.fillInDeviceVars(device, variables);
+  FModel.fillInDeviceVars(device, variables);
   // The last restart found nothing that could ask for a password: asking
   // again would fail the same way, so the user hears again what to do.
-  if (!Application::adminRestartWorthOffering(c.adminRefusal())) {
-    c.messageBox(c.expandw(Application::adminRefusalTextKey(c.adminRefusal()), variables),
+  if (!Application::adminRestartWorthOffering(FModel.lastAdminRefusal())) {
+    c.messageBox(c.expandw(Application::adminRefusalTextKey(FModel.lastAdminRefusal()), variables),
                  c.expandw("AdminRights.Title", variables), mfOk, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
     return false;
   }
@@ -267,14 +264,14 @@ bool PageDevice::onNext() {
                                   wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
   // A restart that happens does not come back here; one that failed (logged
   // there) is told, and the user goes on without rights.
-  if (answer == mfYes && !c.restartAsAdmin(c.placeForRestart()))
+  if (answer == mfYes && !FModel.restartWithAdminRights())
     c.messageBox(c.expandw("PageDevice.RestartFailedMessage", variables), c.expandw("AdminRights.Title", variables), mfOk,
                  wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
   return false;
 }
 
 void PageDevice::refreshList() {
-  VXController& c = controller();
+  const VXApp::DevicePageModel& c = FModel;
   {
     FRefreshing = true;
     struct Done {
@@ -289,7 +286,7 @@ void PageDevice::refreshList() {
     gridDevices->ClearSelection();
   }
   updateState();
-  c.updateButtons();
+  host().updateButtons();
 }
 
 void PageDevice::OnGridSize(wxSizeEvent& event) {
@@ -300,7 +297,7 @@ void PageDevice::OnGridSize(wxSizeEvent& event) {
 }
 
 int PageDevice::chosenDeviceRow() const {
-  const wxString selected = wxString::FromUTF8(controller().selectedDeviceID());
+  const wxString selected = wxString::FromUTF8(FModel.selectedDeviceID());
   for (int row = 0; row < gridDevices->GetNumberRows(); ++row)
     if (!selected.empty() && gridDevices->GetCellValue(row, 0) == selected) return row;
   return -1;
@@ -311,7 +308,7 @@ void PageDevice::chooseDevice(int row) {
   const wxString id = gridDevices->GetCellValue(row, 0);
   if (id.empty()) return;
   gridDevices->SelectRow(row, false);
-  controller().setSelectedDevice(id.ToStdString(wxConvUTF8));
+  FModel.setSelectedDevice(id.ToStdString(wxConvUTF8));
 }
 
 void PageDevice::OnGridSelectCell(wxGridEvent& event) {
@@ -324,7 +321,7 @@ void PageDevice::OnGridSelectCell(wxGridEvent& event) {
     if (row < 0 || row >= gridDevices->GetNumberRows()) return;
     const wxString id = gridDevices->GetCellValue(row, 0);
     if (id.empty()) return;
-    controller().setSelectedDevice(id.ToStdString(wxConvUTF8));
+    FModel.setSelectedDevice(id.ToStdString(wxConvUTF8));
     // A moving key clears the grid's selection once this event is handled:
     // the row the cursor lands on is shown chosen afterwards, so the chosen
     // (coloured) row and the cursor's frame stay one.
@@ -339,9 +336,8 @@ void PageDevice::OnGridSelectCell(wxGridEvent& event) {
 void PageDevice::OnButtonShowAllDevicesClick(wxCommandEvent& event) {
   event.StopPropagation();
   WXUtils::runGuarded("PageDevice::OnButtonShowAllDevicesClick", [&] {
-    VXController& c = controller();
-    c.setShowAllDevices(showAllDevicesController.isDown());
-    c.queueDeviceRescan();
+    FModel.setShowAllDevices(showAllDevicesController.isDown());
+    FModel.queueDeviceRescan();
   });
 }
 
@@ -358,18 +354,18 @@ void PageDevice::OnIdle(wxIdleEvent& event) {
 }
 
 void PageDevice::openImageFile() {
-  VXController& c = controller();
+  PageHost& c = host();
   WXUtils::FileChooserRequest request;
   request.FParent = this;
   request.FMessage = c.expandw("PageDevice.OpenFileDialogTitle", Translation::VariableSet());
-  request.FDefaultDirectory = lastFolder(controller());
+  request.FDefaultDirectory = lastFolder(FModel);
   request.FWildcard = imageWildcard(c);
   request.FStyle = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
   wxString chosen;
   if (!WXUtils::fileChooser().chooseFile(request, chosen)) return;
-  const std::string path = rememberFolder(controller(), chosen);
-  c.addImageFileDevice(path);
-  c.setSelectedDevice(path);
+  const std::string path = rememberFolder(FModel, chosen);
+  FModel.addImageFileDevice(path);
+  FModel.setSelectedDevice(path);
   refreshList();
   c.updateState();
   c.updateButtons();
@@ -381,25 +377,25 @@ void PageDevice::OnButtonSaveFileClick(wxCommandEvent& event) {
 }
 
 void PageDevice::saveImageFile() {
-  VXController& c = controller();
+  PageHost& c = host();
   const Translation::VariableSet none;
   for (;;) {
     WXUtils::FileChooserRequest request;
     request.FParent = this;
     request.FMessage = c.expandw("PageDevice.SaveFileDialogTitle", none);
-    request.FDefaultDirectory = lastFolder(controller());
+    request.FDefaultDirectory = lastFolder(FModel);
     request.FDefaultFile = "Backup.IMG";
     request.FWildcard = imageWildcard(c);
     request.FStyle = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
     wxString chosen;
     if (!WXUtils::fileChooser().chooseFile(request, chosen)) return;
-    const std::string target = rememberFolder(controller(), chosen);
+    const std::string target = rememberFolder(FModel, chosen);
 
-    VX::Device* device = c.selectedDevice();
+    VX::Device* device = FModel.selectedDevice();
     if (!device) return;
     if (VXApp::BackupController::checkTarget(device, target) == ErrorCodes::resDestinationOnScannedDevice) {
       Translation::VariableSet variables;
-      c.fillInDeviceVars(device, variables);
+      FModel.fillInDeviceVars(device, variables);
       variables.add("Filename", target);
       c.messageBox(c.expandw("PageDevice.FileOnSourceDeviceMessage", variables),
                    c.expandw("PageDevice.FileOnSourceDeviceTitle", variables), mfOk,
@@ -407,7 +403,7 @@ void PageDevice::saveImageFile() {
       continue;
     }
 
-    DialogSave dialog(c, c.mainWindow(), idDialogSave, wxGetTranslation("DialogSave"), wxDefaultPosition,
+    DialogSave dialog(c, FModel, wxGetTopLevelParent(this), idDialogSave, wxGetTranslation("DialogSave"), wxDefaultPosition,
                       wxSize(400, 300), wxCAPTION | wxTAB_TRAVERSAL);
     // A complete copy is registered and selected: the list shows it.
     if (dialog.runBackup(target)) {
@@ -419,7 +415,7 @@ void PageDevice::saveImageFile() {
   }
 }
 
-OEM::Configuration& PageDevice::oem() const { return controller().oem(); }
+OEM::Configuration& PageDevice::oem() const { return host().oem(); }
 
 int PageDevice::oemInteger(const std::string& path) const { return oem()(path)->value().getInteger(); }
 

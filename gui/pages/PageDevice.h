@@ -9,6 +9,10 @@
 namespace OEM {
 class Configuration;
 }
+namespace VXApp {
+class DevicePageModel;
+}
+class PageHost;
 class wxBitmapButton;
 class wxGrid;
 class wxGridEvent;
@@ -23,7 +27,7 @@ class TransparentText;
 // image files) as a themed one-column list that mirrors the controller's
 // visible device list, and three picture buttons: show all devices, open an
 // image file as a device, and copy the selected device into a new image file
-// first. The controller owns the devices, their order and the selection
+// first. The page model owns the devices, their order and the selection
 // ("SelectedDevice"); the page shows them and hands choices back at once.
 // Child windows belong to the page; the pointers are null until
 // CreateControls. GUI thread only.
@@ -36,9 +40,10 @@ class PageDevice : public BasePage {
   static constexpr int idButtonSaveFile = 10404;
   static constexpr int idDialogSave = 11100;
 
-  PageDevice(VXController& controller, wxWindow* parent, wxWindowID id = idPage,
-             const wxString& caption = wxString(), const wxPoint& pos = wxDefaultPosition,
-             const wxSize& size = wxSize(400, 300), long style = wxTAB_TRAVERSAL);
+  // The host and the model outlive the page.
+  PageDevice(PageHost& host, VXApp::DevicePageModel& model, wxWindow* parent, wxWindowID id = idPage,
+             const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
+             long style = wxTAB_TRAVERSAL);
   ~PageDevice() override = default;
 
   bool Create(wxWindow* parent, wxWindowID id = idPage, const wxPoint& pos = wxDefaultPosition,
@@ -49,13 +54,13 @@ class PageDevice : public BasePage {
   void updateFromLNG() override;
   void updateButtons() override;
   void updateState() override;
-  // A selected device the controller still knows, listed or not.
+  // A selected device the model still knows, listed or not.
   bool isNextEnabled() override;
   // A device only root may read: offers the restart with administrator
   // rights and stays on the page.
   bool onNext() override;
 
-  // Rebuilds the rows from the controller's visible device list; after a
+  // Rebuilds the rows from the model's visible device list; after a
   // device rescan and after an image file was registered.
   void refreshList();
 
@@ -72,7 +77,7 @@ class PageDevice : public BasePage {
   WXUtils::TransparentText* labelDeviceListFooter;
 
  private:
-  // The controller's OEM tree; a value the page needs and the tree lacks
+  // The host's OEM tree; a value the page needs and the tree lacks
   // raises OEM::OEMError.
   OEM::Configuration& oem() const;
   int oemInteger(const std::string& path) const;
@@ -85,7 +90,7 @@ class PageDevice : public BasePage {
   void OnIdle(wxIdleEvent& event);
   void OnGridSelectCell(wxGridEvent& event);
   void OnGridSize(wxSizeEvent& event);
-  // The row of the controller's device, -1 when none is listed; Space and
+  // The row of the model's device, -1 when none is listed; Space and
   // Return choose the cursor's row (ListKeyRule.h).
   int chosenDeviceRow() const;
   void chooseDevice(int row);
@@ -97,6 +102,7 @@ class PageDevice : public BasePage {
   WXUtils::WXPushButtonController openFileController;
   WXUtils::WXPushButtonController saveFileController;
   WXUtils::WXToggleButtonController showAllDevicesController;
+  VXApp::DevicePageModel& FModel;
   // An open-image request waits for the next idle event; several clicks
   // before it open one dialog.
   bool openFilePending;

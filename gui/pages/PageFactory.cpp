@@ -32,7 +32,7 @@ BasePage* createPage(EPage page, wxWindow* parent, VXController& controller) {
   if (page == pgSave) return new PageSave(controller, controller, parent, id, wxDefaultPosition, size, style);
   if (page == pgCompleted) return new PageCompleted(controller, parent, id, wxString(), wxDefaultPosition, size, style);
   if (page == pgWelcome) return new PageWelcome(controller, controller, parent, id, wxDefaultPosition, size, style);
-  if (page == pgDevice) return new PageDevice(controller, parent, id, wxString(), wxDefaultPosition, size, style);
+  if (page == pgDevice) return new PageDevice(controller, controller, parent, id, wxDefaultPosition, size, style);
   if (page == pgTypeBrand)
     return new PageTypeBrand(controller, controller, parent, id, wxDefaultPosition, size, style);
   if (page == pgReview)

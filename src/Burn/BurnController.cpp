@@ -8,7 +8,7 @@
 #include "Foundation/Log.h"
 #include "VXApp/ScanResult.h"
 #include "VXApp/ScanResultItem.h"
-#include "VXApp/VXBaseController.h"
+#include "VXApp/SaveFolders.h"
 
 #include <algorithm>
 #include <iterator>
@@ -50,15 +50,13 @@ const char* burnControllerStateName(EBurnControllerState state) {
   return "<Unknown>";
 }
 
-std::deque<PendingFile> BurnController::savedFiles(const VXApp::VXBaseController& controller) {
+std::deque<PendingFile> BurnController::savedFiles(const VXApp::ScanResult* result,
+                                                   const VXApp::SaveFolders& folders) {
   std::deque<PendingFile> files;
-  VXApp::ScanResult* result = controller.scanResult();
   if (!result) return files;
   // The folder is the one the save step used (a named file's volume and
-  // folders, a found-by-content file's category); the base controller
-  // answers it from non-const state only.
-  auto& base = const_cast<VXApp::VXBaseController&>(controller);
-  const VXApp::VolumeFolders volumes = base.volumeFolders();
+  // folders, a found-by-content file's category).
+  const VXApp::VolumeFolders volumes = folders.volumeFolders(result);
   for (std::size_t i = 0; i < result->count(); ++i) {
     const VXApp::ScanResultItem* item = result->item(i);
     // Only files a save put into the destination: a file whose save failed or
@@ -67,7 +65,7 @@ std::deque<PendingFile> BurnController::savedFiles(const VXApp::VXBaseController
     PendingFile file;
     // After the save this names the saved file; used as it is.
     file.FSourcePath = item->workFileName();
-    file.FFolder = base.itemSaveFolder(*item, volumes);
+    file.FFolder = folders.itemSaveFolder(*item, volumes);
     file.FSize = item->fileSize();
     files.push_back(std::move(file));
   }

@@ -15,8 +15,9 @@ namespace Log {
 class ObjectLogger;
 }
 namespace VXApp {
-class VXBaseController;
-}
+class SaveFolders;
+class ScanResult;
+}  // namespace VXApp
 
 namespace Burn {
 
@@ -47,8 +48,9 @@ public:
   BurnController& operator=(const BurnController&) = delete;
 
   // The files a burn of this scan result writes, in the result's order: each
-  // kept, recovered item's saved file, in its category's save folder.
-  static std::deque<PendingFile> savedFiles(const VXApp::VXBaseController& controller);
+  // kept, recovered item's saved file, in the folder the save put it in
+  // (relative to the session folder). None without a result.
+  static std::deque<PendingFile> savedFiles(const VXApp::ScanResult* result, const VXApp::SaveFolders& folders);
 
   // resActive unless Idle, resInvalidRequestType with nothing to burn,
   // resNotFound for an unknown recorder; a refused start changes nothing.

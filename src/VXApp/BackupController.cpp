@@ -4,7 +4,7 @@
 #include "Engine/Device.h"
 #include "VXApp/BackupThread.h"
 #include "Recovery/DeviceVariables.h"
-#include "VXApp/VXBaseController.h"
+#include "VXApp/DevicePageModel.h"
 
 namespace VXApp {
 
@@ -92,10 +92,10 @@ Translation::VariableSet BackupController::outcomeVariables(const VX::Device* de
   return variables;
 }
 
-bool BackupController::adoptImage(VXBaseController& application) const {
+bool BackupController::adoptImage(DeviceListModel& devices) const {
   if (FState != EBackupState::Completed) return false;
-  if (application.addImageFileDevice(FTargetPath) == nullptr) return false;
-  application.setSelectedDevice(FTargetPath);
+  if (devices.addImageFileDevice(FTargetPath) == nullptr) return false;
+  devices.setSelectedDevice(FTargetPath);
   return true;
 }
 

@@ -14,7 +14,7 @@ class Device;
 namespace VXApp {
 
 class BackupThread;
-class VXBaseController;
+class DeviceListModel;
 
 enum class EBackupState { Idle, Copying, Completed, Failed };
 
@@ -85,7 +85,7 @@ class BackupController {
 
   // After a complete copy: registers the image as an image-file device and
   // selects it, so the scan reads the copy. False otherwise (nothing done).
-  [[nodiscard]] bool adoptImage(VXBaseController& application) const;
+  [[nodiscard]] bool adoptImage(DeviceListModel& devices) const;
 
   // How backup threads are made; tests copy from readers of their own.
   void setThreadFactory(ThreadFactory factory) { FThreadFactory = std::move(factory); }

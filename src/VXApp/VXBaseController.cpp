@@ -96,7 +96,7 @@ void VXBaseController::initialize() {
       oemSize("UI/Config/Previews/MaxWidth"), oemSize("UI/Config/Previews/MaxHeight"),
       applicationExecutablePath() + "//VazArad");
 
-  if (hasUserSetting("Language")) setLanguage(stringUserSetting("Language"));
+  if (FSettings.has("Language")) setLanguage(stringUserSetting("Language"));
   FPretendSaveErrors = oem()("Settings/PretendSaveErrors")->value().getBool();
   FPretendScratchErrors = oem()("Settings/PretendScratchErrors")->value().getBool();
   makeParts();

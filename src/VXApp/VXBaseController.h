@@ -11,7 +11,7 @@
 #include "Recovery/ScanSuspendReason.h"
 #include "Recovery/WorkDirectories.h"
 #include "VXApp/DataTypeCategory.h"
-#include "VXApp/DeviceRows.h"
+#include "VXApp/DevicePageModel.h"
 #include "VXApp/ReviewPageModel.h"
 #include "VXApp/SaveDestination.h"
 #include "VXApp/SavePageModel.h"
@@ -80,7 +80,7 @@ class VXBaseController : public Application::GUIController,
                          public ScanPageModel,
                          public SavePageModel,
                          public TypeBrandPageModel,
-                         public DeviceRows {
+                         public virtual DeviceListModel {
  public:
   static constexpr int categoryCount = dataTypeCategoryCount;
   // Meta-information lists cover every file type of the table.
@@ -159,6 +159,8 @@ class VXBaseController : public Application::GUIController,
   std::string defaultSaveDirectory() { return FDestination.defaultSaveDirectory(); }
   std::string categorySaveDirectory(int category) { return FDestination.categorySaveDirectory(category); }
   std::string targetDirectory(int category) { return FDestination.targetDirectory(category); }
+  // Where the save puts the files; what a burn of them reads.
+  const SaveFolders& saveFolders() const { return FDestination; }
   // The folder of every volume a found file of the scan result came from.
   VolumeFolders volumeFolders() { return FDestination.volumeFolders(FScanResult.get()); }
   // Where an item is saved, relative to the session folder: a named file's
@@ -180,17 +182,17 @@ class VXBaseController : public Application::GUIController,
   static void sortedGroupValues(const OEM::Group* group, std::list<std::pair<std::string, const OEM::Value*>>& out);
 
   // Device lists.
-  int deviceCount() const;
-  VX::Device* device(int index) const;
+  int deviceCount() const override;
+  VX::Device* device(int index) const override;
   int allDeviceCount() const;
   VX::Device* allDevice(int index) const;
-  VX::Device* findDevice(const std::string& id) const;
-  std::string selectedDeviceID() const;
-  VX::Device* selectedDevice() const { return findDevice(selectedDeviceID()); }
-  void setSelectedDevice(const std::string& id);
-  bool showAllDevices() const;
-  void setShowAllDevices(bool on);
-  VX::Device* addImageFileDevice(const std::string& path);
+  VX::Device* findDevice(const std::string& id) const override;
+  std::string selectedDeviceID() const override;
+  VX::Device* selectedDevice() const override { return findDevice(selectedDeviceID()); }
+  void setSelectedDevice(const std::string& id) override;
+  bool showAllDevices() const override;
+  void setShowAllDevices(bool on) override;
+  VX::Device* addImageFileDevice(const std::string& path) override;
   void fillInDeviceVars(VX::Device* device, Translation::VariableSet& vars) const;
   std::shared_ptr<const Image::ImageData> deviceIcon(VX::Device* device) const;
   std::shared_ptr<const Image::ImageData> virtualDeviceIcon() const;
@@ -202,7 +204,6 @@ class VXBaseController : public Application::GUIController,
   // and polls the progress figures; the timer moves the found files into the
   // scan result and collects the thread once its scan has ended.
   void setScanMode(int mode);
-  int scanMode() const;
   // What the next scan looks for: the mode, the file-system setting,
   // reassembly. startScan sets the engine up with them.
   ScanOptions scanOptions() const;
@@ -218,8 +219,6 @@ class VXBaseController : public Application::GUIController,
   // The OEM picture of the mode; a missing one raises OEM::OEMError.
   std::shared_ptr<const Image::ImageData> scanModeImage(int mode) const;
   void detectFileSystems();
-  bool isScanModeAvailable(int mode) const;
-  int recommendedScanMode() const;
   void startScan();
   void pauseScan();
   void resumeScan();
@@ -285,14 +284,12 @@ class VXBaseController : public Application::GUIController,
   unsigned filesFailed() const;
   // Files of this run that found no room at the destination.
   unsigned filesLeftOut() const;
-  float saveProgress() const;
 
   // Typed access to the user settings (see UserSettings).
-  int integerUserSetting(const std::string& key) const { return FSettings.integer(key); }
-  std::string stringUserSetting(const std::string& key) const { return FSettings.string(key); }
-  bool hasUserSetting(const std::string& key) const { return FSettings.has(key); }
+  std::string stringUserSetting(const std::string& key) const override { return FSettings.string(key); }
   void setUserSetting(const std::string& key, int value) { FSettings.set(key, value); }
-  void setUserSetting(const std::string& key, const std::string& value) { FSettings.set(key, value); }
+  void setUserSetting(const std::string& key, const std::string& value) override { FSettings.set(key, value); }
+  const Files::FileOwner& fileOwner() const override { return GUIController::fileOwner(); }
 
  protected:
   // The engine over the platform's devices; tests give their own.
@@ -312,6 +309,10 @@ class VXBaseController : public Application::GUIController,
   // The clock that names the session folder.
   virtual Utils::SystemTime currentTime() const { return Utils::SystemTime(true); }
   ScanThread* scanThread() const;
+  // The parts themselves, once initialize has made them; tests read them.
+  const UserSettings& userSettings() const { return FSettings; }
+  const ScanSession& scanSession() const { return *FScan; }
+  const SaveSession& saveSession() const { return *FSave; }
 
  private:
   // The parts over the engine and the scan result, wired to each other and

@@ -51,6 +51,5 @@ unsigned VXBaseController::filesTotal() const { return FSave ? FSave->filesTotal
 unsigned VXBaseController::filesSaved() const { return FSave ? FSave->filesSaved() : 0; }
 unsigned VXBaseController::filesFailed() const { return FSave ? FSave->filesFailed() : 0; }
 unsigned VXBaseController::filesLeftOut() const { return FSave ? FSave->filesLeftOut() : 0; }
-float VXBaseController::saveProgress() const { return FSave ? FSave->progress() : 0.0f; }
 
 }  // namespace VXApp

@@ -51,7 +51,6 @@ void VXBaseController::setScanMode(int mode) {
   if (!scanThreadExists()) FScan->setMode(mode);
 }
 
-int VXBaseController::scanMode() const { return FScan ? FScan->mode() : -1; }
 ScanOptions VXBaseController::scanOptions() const { return FScan->options(); }
 void VXBaseController::setScanThreads(std::uint32_t count) { FScan->setThreads(count); }
 std::string VXBaseController::scanModeName(int mode) { return ScanSession::modeName(mode); }
@@ -66,8 +65,6 @@ void VXBaseController::detectFileSystems() {
 }
 
 int VXBaseController::sureFileSystems() const { return FScan ? FScan->sureFileSystems() : 0; }
-bool VXBaseController::isScanModeAvailable(int mode) const { return FScan->isModeAvailable(mode); }
-int VXBaseController::recommendedScanMode() const { return FScan->recommendedMode(); }
 
 void VXBaseController::startScan() {
   if (isBusy() || !FScan) return;

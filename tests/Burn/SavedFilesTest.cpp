@@ -77,7 +77,7 @@ TEST(SavedFiles, AreTheKeptRecoveredSavedItemsInTheirCategoryFolders) {
   ASSERT_EQ(result.count(), 6u);
   for (VXApp::ScanResultItem* item : {photo, sound, video}) item->setSaved();
 
-  const std::deque<Burn::PendingFile> files = Burn::BurnController::savedFiles(controller);
+  const std::deque<Burn::PendingFile> files = Burn::BurnController::savedFiles(controller.scanResult(), controller.saveFolders());
   ASSERT_EQ(files.size(), 3u);
   const std::vector<std::tuple<VXApp::ScanResultItem*, std::string, std::string>> expected = {
       {photo, "Image", "Canon.jpg"}, {sound, "Audio", "Früh\\stück.aif"}, {video, "Video", "Flash.flv"}};

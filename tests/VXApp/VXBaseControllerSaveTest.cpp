@@ -205,7 +205,7 @@ TEST(SaveOrchestrationTest, WithoutKeptItemsTheSaveCompletesAtOnce) {
   EXPECT_EQ(m.listener.FNotes, Notes{"saveCompleted"});
   EXPECT_FALSE(c.isSaving());
   EXPECT_EQ(c.filesTotal(), 0u);
-  EXPECT_FLOAT_EQ(c.saveProgress(), 0.0f);
+  EXPECT_FLOAT_EQ(c.saveSession().progress(), 0.0f);
   // The session folder is made all the same; the item's file stays.
   EXPECT_TRUE(Files::isDirectory(c.targetDirectory(-1)));
   EXPECT_TRUE(VXAppTest::folderEntries(c.targetDirectory(-1)).empty());
@@ -288,7 +288,7 @@ TEST(SaveOrchestrationTest, APauseHoldsBackTheEndUntilResumed) {
   for (int i = 0; i < 5; ++i) c.onTimer();
   EXPECT_TRUE(c.isSaving());
   EXPECT_FALSE(m.listener.ended());
-  EXPECT_FLOAT_EQ(c.saveProgress(), 1.0f);
+  EXPECT_FLOAT_EQ(c.saveSession().progress(), 1.0f);
   c.resumeSave();
   EXPECT_FALSE(c.isSaving());
   EXPECT_EQ(m.listener.FNotes.back(), "saveCompleted");
@@ -512,7 +512,7 @@ TEST(SaveRoadTest, AFullDestinationTakesWhatFitsInListOrderAndTheRestLater) {
       EXPECT_EQ(c.lastSaveOutcome().leftOut, 5u);
       EXPECT_EQ(c.lastSaveOutcome().left, 5u);
       EXPECT_EQ(c.filesFailed(), 0u);
-      EXPECT_FLOAT_EQ(c.saveProgress(), 1.0f);
+      EXPECT_FLOAT_EQ(c.saveSession().progress(), 1.0f);
       // No partial copy stays; the files left out stay whole in their work files.
       EXPECT_EQ(VXAppTest::folderEntries(c.targetDirectory(0)).size(), 3u);
       for (std::size_t i = 0; i < items.size(); ++i) {

@@ -121,12 +121,12 @@ TEST_F(ScanAndSaveTest, EveryFoundSampleLandsByteExactInItsFolder) {
 
     ASSERT_NE(c.addImageFileDevice(FImage->path()), nullptr);
     c.setSelectedDevice(FImage->path());
-    EXPECT_EQ(c.recommendedScanMode(), VXApp::smContentOverlapping);
-    EXPECT_FALSE(c.isScanModeAvailable(VXApp::smFileSystemUndelete));
+    EXPECT_EQ(c.scanSession().recommendedMode(), VXApp::smContentOverlapping);
+    EXPECT_FALSE(c.scanSession().isModeAvailable(VXApp::smFileSystemUndelete));
     c.detectFileSystems();
     EXPECT_GT(c.sureFileSystems(), 0);
-    EXPECT_EQ(c.recommendedScanMode(), VXApp::smFileSystemNormal);
-    EXPECT_TRUE(c.isScanModeAvailable(VXApp::smFileSystemUndelete));
+    EXPECT_EQ(c.scanSession().recommendedMode(), VXApp::smFileSystemNormal);
+    EXPECT_TRUE(c.scanSession().isModeAvailable(VXApp::smFileSystemUndelete));
 
     c.setScanMode(row.mode);
     // The content road alone: with the file-system part the card's own names
@@ -151,7 +151,7 @@ TEST_F(ScanAndSaveTest, EveryFoundSampleLandsByteExactInItsFolder) {
     EXPECT_EQ(c.filesTotal(), c.scanResult()->count());
     EXPECT_EQ(c.filesSaved(), c.filesTotal());
     EXPECT_EQ(c.filesFailed(), 0u);
-    EXPECT_FLOAT_EQ(c.saveProgress(), 1.0f);
+    EXPECT_FLOAT_EQ(c.saveSession().progress(), 1.0f);
 
     EXPECT_EQ(c.targetDirectory(0), m.saveFolder + "/" + c.sessionFolder() + "/Image");
     const auto images = filesByContent(c.targetDirectory(0));
@@ -400,7 +400,7 @@ TEST(ScanStartTest, SessionFoldersModesAndTheLastScansFigures) {
                 parts.minute);
   // An identifier nobody knows: the scan ends at once and says so.
   c.setSelectedDevice("/dev/nothing");
-  EXPECT_EQ(c.scanMode(), VXApp::smNone);
+  EXPECT_EQ(c.scanSession().mode(), VXApp::smNone);
   const VXAppTests::DebugLevel debug;
   for (const std::string suffix : {"", " (2)", " (3)"}) {
     SCOPED_TRACE(suffix);
@@ -409,7 +409,7 @@ TEST(ScanStartTest, SessionFoldersModesAndTheLastScansFigures) {
     EXPECT_EQ(c.sessionFolder(), first + suffix);
     EXPECT_EQ(c.scanErrorBlocks(), 0u);
     c.setScanMode(VXApp::smFileSystemNormal);
-    EXPECT_EQ(c.scanMode(), VXApp::smNone) << "the mode changed under a running scan";
+    EXPECT_EQ(c.scanSession().mode(), VXApp::smNone) << "the mode changed under a running scan";
     c.startScan();  // busy: nothing happens
     EXPECT_EQ(c.sessionFolder(), first + suffix);
     ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }));
@@ -432,9 +432,9 @@ TEST(ScanStartTest, SessionFoldersModesAndTheLastScansFigures) {
   EXPECT_EQ(VXApp::VXBaseController::scanModeFromName("None"), -1);
   EXPECT_EQ(VXApp::VXBaseController::scanModeFromName("filesystemundelete"), -1);
   EXPECT_GT(c.scanModeImage(VXApp::smFileSystemNormal)->width(), 0u);
-  EXPECT_FALSE(c.isScanModeAvailable(VXApp::smNone));
-  EXPECT_FALSE(c.isScanModeAvailable(5));
-  EXPECT_TRUE(c.isScanModeAvailable(VXApp::smFileSystemExtended));
+  EXPECT_FALSE(c.scanSession().isModeAvailable(VXApp::smNone));
+  EXPECT_FALSE(c.scanSession().isModeAvailable(5));
+  EXPECT_TRUE(c.scanSession().isModeAvailable(VXApp::smFileSystemExtended));
 
   std::wstring path = L"/mnt/card";
   VXApp::appendEndingSlash(path);

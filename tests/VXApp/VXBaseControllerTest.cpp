@@ -48,6 +48,7 @@ class TestController : public VXApp::VXBaseController {
   void selectedDeviceChanged() override { ++FDeviceEvents; }
   std::unique_ptr<VX::Korvex> createEngine() override { return std::make_unique<VX::Korvex>(&FManager); }
   bool scanThreadExists() const override { return FScanning; }
+  using VXBaseController::userSettings;
 
   EngineTest::FakeDeviceManager& FManager;
   int FCategoryEvents = 0, FBrandEvents = 0, FDeviceEvents = 0;
@@ -157,9 +158,9 @@ TEST(VXBaseControllerTest, CategoriesAreBitsOfOneSettingAndAUserZeroHolds) {
   auto& c = *f.controller;
   c.setUserSetting("EnabledDataTypeCategories", 1);
   c.setCategoryEnabled(2, true);
-  EXPECT_EQ(c.integerUserSetting("EnabledDataTypeCategories"), 5);
+  EXPECT_EQ(c.userSettings().integer("EnabledDataTypeCategories"), 5);
   c.setCategoryEnabled(0, false);
-  EXPECT_EQ(c.integerUserSetting("EnabledDataTypeCategories"), 4);
+  EXPECT_EQ(c.userSettings().integer("EnabledDataTypeCategories"), 4);
   EXPECT_EQ(c.FCategoryEvents, 2);
   c.setCategoryEnabled(2, false);
   EXPECT_FALSE(c.anyCategoryEnabled()) << "a value the user set, 0 included, holds over the OEM default";

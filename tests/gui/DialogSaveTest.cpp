@@ -49,7 +49,7 @@ std::wstring expected(VXController& c, const std::string& key, VX::Device* devic
 class GatedDialog : public DialogSave {
  public:
   GatedDialog(VXController& controller, TestKit::FakeBlockReader& reader)
-      : DialogSave(controller, controller.mainWindow(), DialogSave::idDialog, "DialogSave"), FReader(reader) {}
+      : DialogSave(controller, controller, controller.mainWindow(), DialogSave::idDialog, "DialogSave"), FReader(reader) {}
 
  protected:
   std::unique_ptr<VXApp::BackupThread> createThread(VX::Device*, const std::string& targetPath) override {

@@ -76,7 +76,7 @@ TEST(WindowBurnPseudoDriveTest, TwoDiscsHoldEverySavedFileOnceByteExact) {
   WizardKit::Wizard wizard;
   VXController& controller = *wizard.controller;
   for (const auto& [path, type] : sources) saved(*controller.scanResult(), path, type);
-  const std::deque<Burn::PendingFile> queue = Burn::BurnController::savedFiles(controller);
+  const std::deque<Burn::PendingFile> queue = Burn::BurnController::savedFiles(controller.scanResult(), controller.saveFolders());
   ASSERT_EQ(queue.size(), sources.size());
   // Room for the larger half: the first disc takes the first half (and
   // whatever else still fits), the second disc the rest.

@@ -39,7 +39,9 @@
 #include "Recovery/SaveEventHandler.h"
 #include "Recovery/SaveThread.h"
 #include "VXApp/ScanResult.h"
+#include "VXApp/SaveSession.h"
 #include "VXApp/ScanResultItem.h"
+#include "VXApp/ScanSession.h"
 #include "Recovery/ScanThread.h"
 #include "Recovery/ScanThreadEvent.h"
 #include "VXApp/VXBaseController.h"
@@ -75,6 +77,8 @@ class MachineController : public VXApp::VXBaseController {
                            : VXBaseController::createScanThread();
   }
   Utils::SystemTime currentTime() const override { return FNow ? *FNow : VXBaseController::currentTime(); }
+  using VXBaseController::saveSession;
+  using VXBaseController::scanSession;
   using VXBaseController::scanThread;
 
   EngineTest::FakeDeviceManager& FManager;
