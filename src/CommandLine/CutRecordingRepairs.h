@@ -2,6 +2,7 @@
 
 #include "CommandLine/FoundFileRecord.h"
 #include "CommandLine/Sha256.h"
+#include "Recovery/CutRecordingRepairs.h"
 
 #include <atomic>
 #include <cstddef>
@@ -21,16 +22,15 @@ struct CutRecordingRepairOutcome {
   FoundFileRecord FRecord;      // of the repaired copy (no byte runs: it is not on the device)
 };
 
-// "Videos/File003.mp4" -> "Videos/File003 (repaired).mp4": beside the exact
-// bytes, the name without its extension.
-std::string repairedRecordingPath(const std::string& path);
+using VXApp::repairedRecordingPath;
 
 // After a run: every written file (in `records`) that is a recording cut
 // before its index is rebuilt with the set-up of a finished movie the same
 // run wrote (the same camera: see QuickTime::sameCamera) and written beside
-// it as "<name> (repaired).mp4". Reads only files in `folder`, never the
-// scanned device; the exact bytes stay as they are; a name that exists is
-// never replaced. Stops between files when `stop` is set.
+// it as "<name> (repaired).mp4" (see VXApp::repairCutRecordings, shared
+// with the wizard's save). Reads only files in `folder`, never the scanned
+// device; the exact bytes stay as they are; a name that exists is never
+// replaced. Stops between files when `stop` is set.
 std::vector<CutRecordingRepairOutcome> repairCutRecordings(const std::string& folder,
                                                            const std::vector<FoundFileRecord>& records,
                                                            HashChoice hashes, const std::atomic<int>& stop);

@@ -56,6 +56,10 @@ void addSaveOutcomeVariables(const SaveOutcome& outcome, Translation::VariableSe
   variables.add("FilesRenamed", outcome.renamed);
   variables.add("FilesFirstLetterLost", outcome.firstLetterLost);
   variables.add("FilesNamesMapped", outcome.namesMapped);
+  variables.add("FilesRepaired", outcome.repaired);
+  variables.add("FilesNotRepaired", outcome.notRepaired);
+  variables.add("NotRepairedFile", outcome.notRepairedFile);
+  variables.add("NotRepairedWhy", outcome.notRepairedWhy);
   variables.add("Folder", outcome.folder);
   variables.add("ErrorCode", outcome.endCode);
   variables.add("FailedFile", outcome.failedFile);

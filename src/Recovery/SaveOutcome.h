@@ -28,6 +28,14 @@ struct SaveOutcome {
   // Names with characters other systems refuse ("?*:<>|...") saved with "_"
   // in their place, whatever the destination would take.
   unsigned namesMapped = 0;
+  // Recordings cut before their index among the saved files: how many got
+  // a playable copy "<name> (repaired).mp4" beside them, how many did not,
+  // the first of those (its name only) and why ("NoDonor", "NoPictures" or
+  // "WriteFailed").
+  unsigned repaired = 0;
+  unsigned notRepaired = 0;
+  std::string notRepairedFile;
+  std::string notRepairedWhy;
   std::string folder;
   // resOK: the run went through every file; resCancelled: the user stopped
   // it; anything else ended it (a full or unwritable destination).
@@ -55,7 +63,8 @@ void countSavedNameChange(SavedNameChange change, SaveOutcome& outcome);
 // Stopped, NoRoom (what fits is saved, the rest found no room) or Failed.
 std::string saveOutcomeKey(const SaveOutcome& outcome);
 // FileCount, FilesSaved, FilesFailed, FilesLeft, FilesLeftOut, FilesRenamed,
-// FilesFirstLetterLost, FilesNamesMapped, Folder, ErrorCode, FailedFile, FailedCode.
+// FilesFirstLetterLost, FilesNamesMapped, FilesRepaired, FilesNotRepaired,
+// NotRepairedFile, NotRepairedWhy, Folder, ErrorCode, FailedFile, FailedCode.
 void addSaveOutcomeVariables(const SaveOutcome& outcome, Translation::VariableSet& variables);
 
 // What a destination folder must offer before any file is moved into it.

@@ -10,6 +10,7 @@
 #include "Foundation/FileSystem.h"
 #include "Foundation/Log.h"
 #include "Foundation/PathNames.h"
+#include "Recovery/CutRecordingRepairs.h"
 #include "Recovery/SaveEventHandler.h"
 #include "Recovery/SaveThread.h"
 #include "Recovery/TargetNames.h"
@@ -117,6 +118,7 @@ void SaveSession::start() {
   FLeftOut.clear();
   FGivenDestinations.clear();
   FGeneratedNameKeys.clear();
+  FSavedThisRun.clear();
   FFilesTotal = unsavedFileCount();
   if (FLinks.isOnScannedDevice && FLinks.isOnScannedDevice(target)) {
     LOG_ERROR << "Not saving onto the searched device: " << target;
@@ -328,6 +330,7 @@ void SaveSession::recordSaved(const std::string& source, const std::string& save
     item->setWorkFileName(saved);
     item->setSaved();
   }
+  FSavedThisRun.push_back(saved);
 }
 
 void SaveSession::countFailed(const std::string& source, const std::string& destination,
@@ -417,8 +420,36 @@ void SaveSession::abort(ErrorCodes::EResult code) {
   refuse(code);
 }
 
+void SaveSession::repairCutRecordings() {
+  // The donor may be any finished movie of the scan: saved now, earlier, or
+  // still in its work file.
+  const std::set<std::string> savedNow(FSavedThisRun.begin(), FSavedThisRun.end());
+  std::vector<std::string> others;
+  for (std::size_t i = 0; i < FResult.count(); ++i)
+    if (const ScanResultItem* item = FResult.item(i); item && !savedNow.count(item->workFileName()))
+      others.push_back(item->workFileName());
+  const std::atomic<int> running{0};
+  const auto repairs = VXApp::repairCutRecordings({}, FSavedThisRun, others,
+                                                  exclusiveRepairedCopyWriter({}, FLinks.owner), running);
+  for (const auto& repair : repairs) {
+    if (repair.FProblem == ECutRecordingProblem::None) {
+      ++FOutcome.repaired;
+      continue;
+    }
+    if (FOutcome.notRepaired++ != 0) continue;
+    FOutcome.notRepairedFile = lastComponent(repair.FCutPath);
+    switch (repair.FProblem) {
+      case ECutRecordingProblem::NoDonor: FOutcome.notRepairedWhy = "NoDonor"; break;
+      case ECutRecordingProblem::NoPictures: FOutcome.notRepairedWhy = "NoPictures"; break;
+      default: FOutcome.notRepairedWhy = "WriteFailed"; break;
+    }
+    if (!repair.FWriteFailure.empty()) LOG_ERROR << repair.FWriteFailure;
+  }
+}
+
 void SaveSession::finish() {
   end();
+  repairCutRecordings();
   recordOutcome(ErrorCodes::resOK);
   if (FHandler) FHandler->saveCompleted();
 }

@@ -103,6 +103,9 @@ class SaveSession {
   void countFailed(const std::string& source, const std::string& destination, ErrorCodes::EResult result);
   void recordSaved(const std::string& source, const std::string& saved);
   void abort(ErrorCodes::EResult code);
+  // Every recording cut before its index that this run saved gets a
+  // playable copy beside it, set up from a finished movie of the scan.
+  void repairCutRecordings();
   void finish();
   void recordOutcome(ErrorCodes::EResult endCode);
 
@@ -126,6 +129,7 @@ class SaveSession {
   // generated name after a refusal (keys): a second refusal fails them.
   std::set<std::string> FGivenDestinations;
   std::set<std::string> FGeneratedNameKeys;
+  std::vector<std::string> FSavedThisRun;  // where this run's files went
   SaveOutcome FOutcome;
   // The volumes' folders of the running save.
   VolumeFolders FVolumes{[](std::uint32_t) { return std::string(); }};

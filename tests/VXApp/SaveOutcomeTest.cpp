@@ -218,6 +218,45 @@ TEST(SaveOutcomeTextTest, SaysHowManyFilesGotAnotherName) {
             "what other systems do not allow in names.");
 }
 
+// Cut recordings: how many got a playable copy, and why the first of the
+// others did not, in every reason there is.
+TEST(SaveOutcomeTextTest, TellsWhichCutRecordingsWereRepaired) {
+  Translation::TranslationManager texts(nullptr);
+  ASSERT_TRUE(texts.startup(std::string(VX5_LNG_DIR), false));
+  ASSERT_TRUE(texts.setLanguage("en"));
+  const std::string saved = "All 4 files are saved into /media/stick.";
+  const struct {
+    unsigned FRepaired, FNotRepaired;
+    const char* FWhy;
+    const char* FText;
+  } rows[] = {
+      {1, 0, "", " One video was cut short before its end was written: a copy that plays is saved beside it, named "
+                 "\"(repaired)\"."},
+      {2, 0, "", " 2 videos were cut short before their end was written: a copy that plays is saved beside each, named "
+                 "\"(repaired)\"."},
+      {0, 1, "NoDonor", " The video CAM0002.MP4 was cut short and could not be repaired: no complete video from the "
+                        "same camera was found to take its settings from."},
+      {1, 2, "NoPictures", " One video was cut short before its end was written: a copy that plays is saved beside it, "
+                           "named \"(repaired)\". 2 videos were cut short and could not be repaired, CAM0002.MP4 the "
+                           "first: no whole picture was found in it."},
+      {0, 1, "WriteFailed", " The video CAM0002.MP4 was cut short and could not be repaired: the repaired copy could "
+                            "not be written."},
+  };
+  for (const auto& row : rows) {
+    VXApp::SaveOutcome outcome;
+    outcome.total = outcome.saved = 4;
+    outcome.folder = "/media/stick";
+    outcome.repaired = row.FRepaired;
+    outcome.notRepaired = row.FNotRepaired;
+    outcome.notRepairedFile = "CAM0002.MP4";
+    outcome.notRepairedWhy = row.FWhy;
+    Translation::VariableSet variables;
+    VXApp::addSaveOutcomeVariables(outcome, variables);
+    const std::string text = texts.expand(VXApp::saveOutcomeKey(outcome), variables);
+    EXPECT_EQ(text.substr(0, text.find("\n\nOpen the folder")), saved + row.FText);
+  }
+}
+
 // Why a saved name differs from the listed one: only a refused name is
 // told as the destination's doing.
 TEST(SaveOutcomeTextTest, TellsApartWhyANameChanged) {
