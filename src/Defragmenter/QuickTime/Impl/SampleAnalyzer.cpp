@@ -39,6 +39,15 @@ constexpr std::uint64_t kMaxNarrowingBytes = 64 << 20;
 // confirmed: a second gap may lie before the refused sample.
 constexpr std::uint32_t kCrossingScore = 4;
 
+// The last sample that starts at or before logical offset `logical`; null
+// when none does.
+const SampleCollection::SampleList::value_type* sampleAtOrBefore(const SampleCollection::SampleList& samples,
+                                                                 std::uint64_t logical) {
+  const auto it = std::upper_bound(samples.begin(), samples.end(), logical,
+                                   [](std::uint64_t value, const auto& sample) { return value < sample.first; });
+  return it == samples.begin() ? nullptr : &*std::prev(it);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -367,11 +376,9 @@ bool SampleAnalyzer::placementInsideSample(const FileLayoutSection& mdat, std::u
   const std::uint64_t base = mdat.sourceBegin() + shift;
   if (placement <= base) return false;
   const std::uint64_t logical = placement - base + mdat.parentBegin();
-  auto it = std::upper_bound(samples.begin(), samples.end(), logical,
-                             [](std::uint64_t value, const auto& sample) { return value < sample.first; });
-  if (it == samples.begin()) return false;
-  --it;
-  const auto& [offset, sample] = *it;
+  const auto* holder = sampleAtOrBefore(samples, logical);
+  if (holder == nullptr) return false;
+  const auto& [offset, sample] = *holder;
   if (offset >= logical || logical - offset >= sample.size) return false;
   // Every sample that begins is checked where the gaps put it, so a cluster
   // of the movie that a gap hides holds few sample starts, each of which
@@ -416,11 +423,9 @@ bool SampleAnalyzer::placementFitsFrame(const FileLayoutSection& mdat, std::uint
   if (placement < base) return true;
   // The sample that holds the placement: the last one starting before it.
   const std::uint64_t logical = placement - base + mdat.parentBegin();
-  auto it = std::upper_bound(samples.begin(), samples.end(), logical,
-                             [](std::uint64_t value, const auto& sample) { return value < sample.first; });
-  if (it == samples.begin()) return true;
-  --it;
-  const auto& [offset, sample] = *it;
+  const auto* holder = sampleAtOrBefore(samples, logical);
+  if (holder == nullptr) return true;
+  const auto& [offset, sample] = *holder;
   if (offset < mdat.parentBegin()) return true;
   const std::uint64_t begin = offset - mdat.parentBegin() + base;
   const std::uint64_t end = begin + sample.size;
