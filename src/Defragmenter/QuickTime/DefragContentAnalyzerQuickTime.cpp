@@ -70,6 +70,7 @@ bool DefragContentAnalyzerQuickTime::isStillPicture(const LogicalFile& file) {
 
 std::uint8_t DefragContentAnalyzerQuickTime::assembleFile() {
   FFileType = FileInf::ftMP4;
+  FUnconfirmed = false;
   const std::uint64_t absolute = absoluteOffset(0);
   LOG_INFO << std::hex << "Assembly begin: " << Label("AbsolutePos") << absolute;
   FilePtr file;
@@ -110,13 +111,16 @@ std::uint8_t DefragContentAnalyzerQuickTime::assembleFile() {
     }
     FFileType = fileTypeOf(*file);
     FLayout = file->layout();
-    if (FLayout.isComplete()) {
+    if (FLayout.isComplete() && !FUnconfirmed) {
       LOG_INFO << std::hex << "Assembly end, exact: " << Label("AbsolutePos") << absolute << kSpace << Label("File")
                << file;
       return 0;
     }
-    LOG_INFO << std::hex << "Assembly end, ambiguous: " << Label("AbsolutePos") << absolute << kSpace
-             << Label("File") << file;
+    // An unconfirmed layout waits as an open one does: its bytes are not
+    // announced as the movie's to the other files, and it is delivered by
+    // the road of uncertain layouts.
+    LOG_INFO << std::hex << (FUnconfirmed ? "Assembly end, unconfirmed: " : "Assembly end, ambiguous: ")
+             << Label("AbsolutePos") << absolute << kSpace << Label("File") << file;
     return 1;
   } catch (const Utils::DataAccessError& error) {
     LOG_WARNING << std::hex << "Assembly end, exception: " << error << kSpace << Label("AbsolutePos") << absolute

@@ -31,8 +31,9 @@ class DefragContentAnalyzerQuickTime : public DefragContentAnalyzer {
  public:
   using DefragContentAnalyzer::DefragContentAnalyzer;
 
-  // 0 exact, 1 gaps still open, 2 no file here. The layout changes only on 0
-  // and 1; the file type is MP4 until a file is assembled.
+  // 0 exact, 1 gaps still open or a gap placed by no frame check (see
+  // SampleAnalyzer::unconfirmedGap), 2 no file here. The layout changes only
+  // on 0 and 1; the file type is MP4 until a file is assembled.
   std::uint8_t assembleFile() override;
   // MP4, 3GP, 3G2, CR3 or MOV by the ftyp's major brand; meaningful after
   // assembleFile.
@@ -97,6 +98,9 @@ class DefragContentAnalyzerQuickTime : public DefragContentAnalyzer {
                              std::uint64_t size, bool warnOnFailure);
 
   FileInf::EFileType FFileType = FileInf::ftMP4;
+  // A gap of the media data lies inside a frame and may hide the movie's
+  // own clusters: the layout, complete or not, is never called exact.
+  bool FUnconfirmed = false;
   std::shared_ptr<IndexVerdicts> FIndexVerdicts;
 };
 

@@ -44,6 +44,7 @@ bool DefragContentAnalyzerQuickTime::placeDefragmentedMdat(FilePtr file, std::ui
                   << Label("File") << file;
     return false;
   }
+  FUnconfirmed = FUnconfirmed || analyzer.unconfirmedGap();
   const AtomPtr atom = createTopLevelAtomInformation(section);
   if (!atom) return false;
   atom->section().setParentBegin(logicalPosition);

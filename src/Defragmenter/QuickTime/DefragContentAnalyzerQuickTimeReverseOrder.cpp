@@ -241,6 +241,7 @@ bool DefragContentAnalyzerQuickTime::assembleAnchoredOnMdat(FilePtr file, EAncho
     if (section.sourceBegin() != kNoOffset) {
       SampleAnalyzer analyzer(*this, file, verboseDebug());
       defragmented = analyzer.defragmentMdat(section);
+      FUnconfirmed = FUnconfirmed || (defragmented && analyzer.unconfirmedGap());
     }
     const AtomPtr atom = defragmented ? createTopLevelAtomInformation(section) : nullptr;
     if (!atom) {

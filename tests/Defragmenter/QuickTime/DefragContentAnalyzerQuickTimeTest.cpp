@@ -426,6 +426,52 @@ TEST(DefragContentAnalyzerQuickTimeTest, GapsBeginOnUnitBoundariesWhateverTheMov
   }
 }
 
+// An AV1 movie cut at 8 KiB units: two gaps of foreign data inside one
+// frame of 10 KB, with a unit of the frame between them, pass the same
+// sample checks as one gap of 16 KiB, and the frame's bytes, which no
+// check reads whole, cannot tell the two apart. The single gap is placed
+// at the one boundary its samples leave and the movie, rebuilt one unit
+// wrong, was called exact. It is unconfirmed now; a gap of one unit, which
+// no other layout explains, stays exact. A movie at the device's first
+// byte has its gaps on unit boundaries too (it had them on any byte, so
+// no single placement, and the wrong bytes by the fallback).
+TEST(DefragContentAnalyzerQuickTimeTest, GapsInsideAFrameThatMayBeTwoAreNotExact) {
+  constexpr std::uint64_t kCluster = 8192;
+  ScopedLogLevel quiet(Log::llError + 1);
+  const Bytes movie = TestKit::readFileBytes(TestKit::fixturePath("movie-codecs/av1-video.mp4"));
+  struct Case {
+    std::uint64_t FDeviceOffset;
+    std::vector<std::uint64_t> FCuts;
+    std::uint8_t FResult;
+  };
+  const Case cases[] = {
+      {8 * kCluster, {5 * kCluster, 6 * kCluster}, 1},
+      {8 * kCluster, {7 * kCluster, 8 * kCluster}, 1},
+      {8 * kCluster, {2 * kCluster}, 0},
+      {0, {2 * kCluster}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("at " + std::to_string(c.FDeviceOffset) + ", first cut " + std::to_string(c.FCuts.front()));
+    std::vector<Bytes> foreign;
+    for (std::size_t i = 0; i < c.FCuts.size(); ++i) foreign.push_back(noise(kCluster, 20 + static_cast<std::uint32_t>(i)));
+    const Bytes device =
+        concat({noise(c.FDeviceOffset, 19), cutWith(movie, c.FCuts, foreign), noise(4 * kCluster, 30)});
+    Utils::MemoryDataView view(device);
+    DefragContentAnalyzerQuickTime analyzer(view, c.FDeviceOffset, 0x40000000, DefragBlockSize(kCluster));
+    const std::uint8_t result = analyzer.assembleFile();
+    EXPECT_EQ(result, c.FResult);
+    if (result != 0) continue;
+    Utils::ExtentList extents;
+    analyzer.layout().extents(c.FDeviceOffset, extents);
+    Bytes rebuilt;
+    for (const Utils::Extent& e : extents) {
+      const Bytes piece = slice(device, e.begin(), std::min<std::uint64_t>(e.end(), device.size()));
+      rebuilt.insert(rebuilt.end(), piece.begin(), piece.end());
+    }
+    EXPECT_TRUE(rebuilt == movie);
+  }
+}
+
 TEST(DefragContentAnalyzerQuickTimeTest, MajorBrands) {
   struct Case {
     const char* FBrand;

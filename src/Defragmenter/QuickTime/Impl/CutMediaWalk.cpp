@@ -1,5 +1,7 @@
 #include "Defragmenter/QuickTime/Impl/CutMediaWalk.h"
 
+#include "Defragmenter/CodecUnits.h"
+
 #include <algorithm>
 #include <deque>
 #include <optional>
@@ -74,12 +76,11 @@ bool classifyAvcUnit(const std::uint8_t* body, std::uint64_t length, CutUnit& un
 
 bool classifyHevcUnit(const std::uint8_t* body, std::uint64_t length, CutUnit& unit) {
   if (length < 3) return false;
-  if ((body[0] & 0x80) != 0) return false;
-  const unsigned type = (body[0] >> 1) & 0x3f;
-  const unsigned layer = (body[0] & 1u) << 5 | body[1] >> 3;
-  const unsigned temporalPlus1 = body[1] & 7u;
-  if (layer != 0 || temporalPlus1 == 0) return false;
-  if (type <= 9 || (type >= 16 && type <= 21)) {
+  HevcNalHeader nal;
+  if (!readHevcNalHeader(body, nal) || nal.Layer != 0) return false;
+  const unsigned type = nal.Type;
+  const unsigned temporalPlus1 = nal.TemporalIdPlus1;
+  if (isHevcSliceType(type)) {
     const bool irap = type >= 16;
     if (irap && temporalPlus1 != 1) return false;
     unit.vcl = true;

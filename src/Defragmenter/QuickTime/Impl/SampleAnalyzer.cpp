@@ -39,6 +39,15 @@ constexpr std::uint64_t kMaxNarrowingBytes = 64 << 20;
 // confirmed: a second gap may lie before the refused sample.
 constexpr std::uint32_t kCrossingScore = 4;
 
+// The last sample that starts at or before logical offset `logical`; null
+// when none does.
+const SampleCollection::SampleList::value_type* sampleAtOrBefore(const SampleCollection::SampleList& samples,
+                                                                 std::uint64_t logical) {
+  const auto it = std::upper_bound(samples.begin(), samples.end(), logical,
+                                   [](std::uint64_t value, const auto& sample) { return value < sample.first; });
+  return it == samples.begin() ? nullptr : &*std::prev(it);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -285,12 +294,19 @@ bool SampleAnalyzer::defragmentMdat(FileLayoutSection& mdat) {
 
   // A movie that starts at a device position aligned beyond the reassembly
   // unit tells nothing more of where its clusters end: a gap may begin at any
-  // unit boundary, so the alignment never exceeds the unit.
-  const std::uint32_t start = alignmentOf(FView->absoluteOffset(0));
-  const std::uint32_t alignment = mdat.compatibleGapAlignment(std::min(start, FView->defragBlockSize().bytes()));
+  // unit boundary, so the alignment never exceeds the unit. A movie at the
+  // device's first byte is aligned to every unit (alignmentOf answers 1 for 0).
+  const std::uint32_t unit = FView->defragBlockSize().bytes();
+  const std::uint64_t origin = FView->absoluteOffset(0);
+  const std::uint32_t start = origin == 0 ? unit : std::min(alignmentOf(origin), unit);
+  const std::uint32_t alignment = mdat.compatibleGapAlignment(start);
   mdat.setGapAlignment(alignment);
   narrowGapsByFrameBytes(mdat);
-  if (mdat.allGapsFixed())
+  findUnconfirmedGaps(mdat);
+  if (FUnconfirmedGap)
+    LOG_INFO << std::hex << "Gap calculation unconfirmed: a gap inside a frame may be two. " << Label("Alignment")
+             << alignment << kSpace << Label("Section") << mdat;
+  else if (mdat.allGapsFixed())
     LOG_INFO << std::hex << "Gap calculation exact. " << Label("Alignment") << alignment << kSpace << Label("Section")
              << mdat;
   else
@@ -354,6 +370,51 @@ bool SampleAnalyzer::determineGap(SampleMapIterationState& cursor, const FileLay
   return true;
 }
 
+bool SampleAnalyzer::placementInsideSample(const FileLayoutSection& mdat, std::uint64_t shift,
+                                           std::uint64_t placement, std::uint64_t step) const {
+  const SampleCollection::SampleList& samples = FFile->samples()->reducedSamples();
+  const std::uint64_t base = mdat.sourceBegin() + shift;
+  if (placement <= base) return false;
+  const std::uint64_t logical = placement - base + mdat.parentBegin();
+  const auto* holder = sampleAtOrBefore(samples, logical);
+  if (holder == nullptr) return false;
+  const auto& [offset, sample] = *holder;
+  if (offset >= logical || logical - offset >= sample.size) return false;
+  // Every sample that begins is checked where the gaps put it, so a cluster
+  // of the movie that a gap hides holds few sample starts, each of which
+  // passed on foreign data: short frames (audio) would have to pass by the
+  // dozen, a few long ones pass on a companion recording of the same
+  // camera, whose frames look alike.
+  if (sample.size < step / 4) return false;
+  // An H.264 or HEVC frame was rebuilt around the gap and judged whole by
+  // narrowGapsByFrameBytes; any other frame's bytes no check read.
+  const FrameParser* parser = parserOf(sample);
+  return parser == nullptr || !parser->judgesRebuiltFrames() || sample.size > kMaxSplitFrame;
+}
+
+void SampleAnalyzer::findUnconfirmedGaps(const FileLayoutSection& mdat) {
+  // A gap between two samples holds no sample's bytes, so nothing of the
+  // movie can hide in it. A gap inside a frame is placed only by the
+  // samples around that frame: when it is longer than a placement step,
+  // the same samples pass if the foreign data lies in two runs with a
+  // cluster of the frame between them, and the frame's bytes, which no
+  // check reads whole, cannot tell the two apart.
+  FUnconfirmedGap = false;
+  const std::uint64_t step = mdat.gapAlignment() == 0 ? 1 : mdat.gapAlignment();
+  std::uint64_t shift = 0;
+  for (const FileLayoutSectionGap& gap : mdat) {
+    const std::uint64_t begin = gap.offsetPossibilityBegin();
+    const std::uint64_t end = gap.offsetPossibilityEnd();
+    if (gap.length() > step && begin != FileLayoutSection::kUnset && end != FileLayoutSection::kUnset &&
+        (placementInsideSample(mdat, shift, begin, step) || placementInsideSample(mdat, shift, end, step))) {
+      if (FVerboseDebug) LOG_TRACE << std::hex << "Gap inside a frame, unconfirmed: " << Label("Gap") << gap;
+      FUnconfirmedGap = true;
+      return;
+    }
+    shift += gap.length();
+  }
+}
+
 bool SampleAnalyzer::placementFitsFrame(const FileLayoutSection& mdat, std::uint64_t shift, std::uint64_t length,
                                         std::uint64_t placement, std::uint64_t previousGapEnd, std::uint64_t nextGap,
                                         std::uint64_t& budget) {
@@ -362,11 +423,9 @@ bool SampleAnalyzer::placementFitsFrame(const FileLayoutSection& mdat, std::uint
   if (placement < base) return true;
   // The sample that holds the placement: the last one starting before it.
   const std::uint64_t logical = placement - base + mdat.parentBegin();
-  auto it = std::upper_bound(samples.begin(), samples.end(), logical,
-                             [](std::uint64_t value, const auto& sample) { return value < sample.first; });
-  if (it == samples.begin()) return true;
-  --it;
-  const auto& [offset, sample] = *it;
+  const auto* holder = sampleAtOrBefore(samples, logical);
+  if (holder == nullptr) return true;
+  const auto& [offset, sample] = *holder;
   if (offset < mdat.parentBegin()) return true;
   const std::uint64_t begin = offset - mdat.parentBegin() + base;
   const std::uint64_t end = begin + sample.size;

@@ -93,6 +93,12 @@ class SampleAnalyzer {
   // length. False when a failing sample cannot be explained; gaps added so
   // far stay, for the caller to discard with the section.
   bool defragmentMdat(FileLayoutSection& mdat);
+  // After defragmentMdat: a gap longer than one placement step may lie
+  // inside a frame whose bytes around it no check read (an AV1 frame, not
+  // an H.264 or HEVC one, which is judged rebuilt). There the
+  // foreign data may as well be two runs with the movie's own clusters
+  // between them: the layout is a guess, never exact.
+  bool unconfirmedGap() const { return FUnconfirmedGap; }
 
   const Parsers& parsers() const { return FParsers; }
   bool verboseDebug() const { return FVerboseDebug; }
@@ -113,6 +119,13 @@ class SampleAnalyzer {
   // it may split well formed; true when it splits none that can be judged
   // (nor one the gap beginning at nextGap at the earliest may split too).
   // `budget`: frame bytes left to read.
+  // Whether placement lies strictly inside a checkable sample of a quarter
+  // `step` or more whose rebuilt bytes no check judges (not H.264, not HEVC), with
+  // the mdat's samples behind `shift` bytes of earlier gaps.
+  bool placementInsideSample(const FileLayoutSection& mdat, std::uint64_t shift, std::uint64_t placement,
+                             std::uint64_t step) const;
+  // Sets FUnconfirmedGap from the mdat's gaps as narrowed.
+  void findUnconfirmedGaps(const FileLayoutSection& mdat);
   bool placementFitsFrame(const FileLayoutSection& mdat, std::uint64_t shift, std::uint64_t length,
                           std::uint64_t placement, std::uint64_t previousGapEnd, std::uint64_t nextGap,
                           std::uint64_t& budget);
@@ -131,6 +144,7 @@ class SampleAnalyzer {
   std::shared_ptr<LogicalFile> FFile;
   Parsers FParsers;
   bool FReady = false;
+  bool FUnconfirmedGap = false;
   bool FVerboseDebug;
 };
 

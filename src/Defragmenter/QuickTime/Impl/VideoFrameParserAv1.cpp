@@ -1,6 +1,7 @@
 #include "Defragmenter/QuickTime/Impl/VideoFrameParserAv1.h"
 
 #include "BlockIO/DataView.h"
+#include "Defragmenter/CodecUnits.h"
 
 #include <algorithm>
 
@@ -8,62 +9,8 @@ namespace ContentRecognition::QuickTime {
 
 namespace {
 
-enum : std::uint8_t {
-  kSequenceHeader = 1,
-  kTemporalDelimiter = 2,
-  kFrameHeader = 3,
-  kTileGroup = 4,
-  kMetadata = 5,
-  kFrame = 6,
-  kRedundantFrameHeader = 7,
-  kTileList = 8,
-  kPadding = 15,
-};
-
-// Header, extension and the longest size field.
-constexpr std::uint32_t kMaxHeaderBytes = 10;
 // A sequence header is compared with av1C's up to this length.
 constexpr std::uint64_t kMaxComparedHeader = 1024;
-
-// One OBU's header as read from up to kMaxHeaderBytes bytes at its start.
-struct ObuHeader {
-  std::uint8_t Type = 0;
-  std::uint64_t HeaderLength = 0;  // header, extension and size field
-  std::uint64_t PayloadLength = 0;
-};
-
-// False for a header no encoder writes, or a size past `left` bytes.
-bool readObuHeader(const std::uint8_t* bytes, std::uint64_t available, std::uint64_t left, ObuHeader& obu) {
-  if (available < 1) return false;
-  const std::uint8_t head = bytes[0];
-  if ((head & 0x80) != 0 || (head & 1) != 0) return false;
-  obu.Type = static_cast<std::uint8_t>(head >> 3 & 0x0F);
-  if (obu.Type == 0 || (obu.Type > kTileList && obu.Type != kPadding)) return false;
-  const bool extension = (head & 4) != 0;
-  const bool sized = (head & 2) != 0;
-  std::uint64_t p = 1;
-  if (extension) {
-    if (available < 2 || (bytes[1] & 7) != 0) return false;
-    p = 2;
-  }
-  if (!sized) {
-    if (left < p) return false;
-    obu.HeaderLength = p;
-    obu.PayloadLength = left - p;
-    return true;
-  }
-  std::uint64_t value = 0;
-  for (int i = 0;; ++i) {
-    if (i == 8 || p >= available) return false;
-    const std::uint8_t byte = bytes[p++];
-    value |= std::uint64_t{byte & 0x7Fu} << (7 * i);
-    if ((byte & 0x80) == 0) break;
-  }
-  if (value > 0xFFFFFFFFu || p > left || value > left - p) return false;
-  obu.HeaderLength = p;
-  obu.PayloadLength = value;
-  return true;
-}
 
 // Walks the OBUs of a sample of `size` bytes; read(offset, length) answers
 // the sample's bytes at an offset or null.
@@ -76,19 +23,18 @@ bool walkObus(const std::vector<std::uint8_t>& sequenceHeader, std::uint64_t siz
   // Each step advances by the header's byte or more and never passes the size.
   for (std::uint64_t p = 0; p < size;) {
     const std::uint64_t left = size - p;
-    const auto peek = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, kMaxHeaderBytes));
+    const auto peek = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, kAv1MaxObuHeaderBytes));
     const std::uint8_t* bytes = read(p, peek);
     if (bytes == nullptr) return false;
-    ObuHeader obu;
-    if (!readObuHeader(bytes, peek, left, obu)) return false;
-    const bool sized = (bytes[0] & 2) != 0;
+    Av1ObuHeader obu;
+    if (!readAv1ObuHeader(bytes, peek, left, obu)) return false;
     // Only the last OBU may leave out its size.
-    if (!sized && obu.HeaderLength + obu.PayloadLength != left) return false;
+    if (!obu.Sized && obu.HeaderLength + obu.PayloadLength != left) return false;
     switch (obu.Type) {
-      case kTemporalDelimiter:
+      case kAv1TemporalDelimiter:
         if (p != 0 || obu.PayloadLength != 0) return false;
         break;
-      case kSequenceHeader:
+      case kAv1SequenceHeader:
         if (frameSeen || obu.PayloadLength == 0) return false;
         if (!sequenceHeader.empty() && obu.HeaderLength + obu.PayloadLength == sequenceHeader.size() &&
             sequenceHeader.size() <= kMaxComparedHeader) {
@@ -97,14 +43,14 @@ bool walkObus(const std::vector<std::uint8_t>& sequenceHeader, std::uint64_t siz
           if (std::equal(sequenceHeader.begin(), sequenceHeader.end(), whole)) score += 4;
         }
         break;
-      case kFrameHeader:
-      case kFrame:
+      case kAv1FrameHeader:
+      case kAv1Frame:
         if (obu.PayloadLength == 0) return false;
         frameSeen = true;
-        headerOpen = obu.Type == kFrameHeader;
+        headerOpen = obu.Type == kAv1FrameHeader;
         break;
-      case kTileGroup:
-      case kRedundantFrameHeader:
+      case kAv1TileGroup:
+      case kAv1RedundantFrameHeader:
         if (!headerOpen || obu.PayloadLength == 0) return false;
         break;
       default:
@@ -127,10 +73,10 @@ std::vector<std::uint8_t> av1ConfigSequenceHeader(const std::vector<std::uint8_t
   const std::uint64_t size = configuration.size();
   while (p < size) {
     const std::uint64_t left = size - p;
-    ObuHeader obu;
-    if (!readObuHeader(bytes + p, std::min<std::uint64_t>(left, kMaxHeaderBytes), left, obu)) return {};
+    Av1ObuHeader obu;
+    if (!readAv1ObuHeader(bytes + p, std::min<std::uint64_t>(left, kAv1MaxObuHeaderBytes), left, obu)) return {};
     const std::uint64_t whole = obu.HeaderLength + obu.PayloadLength;
-    if (obu.Type == kSequenceHeader && (bytes[p] & 2) != 0) return {bytes + p, bytes + p + whole};
+    if (obu.Type == kAv1SequenceHeader && obu.Sized) return {bytes + p, bytes + p + whole};
     p += whole;
     if (whole == 0) return {};
   }

@@ -1,6 +1,7 @@
 #include "Defragmenter/QuickTime/Impl/VideoFrameParserHevc.h"
 
 #include "BlockIO/DataView.h"
+#include "Defragmenter/CodecUnits.h"
 #include "Defragmenter/QuickTime/Impl/VideoFrameParserAvc1.h"
 
 #include <algorithm>
@@ -32,8 +33,6 @@ constexpr std::uint32_t kPeekBytes = 12;
 constexpr std::uint64_t kMaxComparedSet = 4096;
 // Arrays and units hvcC is read for: a real one holds three and one each.
 constexpr std::size_t kMaxSetupSets = 64;
-
-bool isSliceType(std::uint8_t type) { return type <= 9 || (type >= kFirstRandomAccess && type <= 21); }
 
 // Reads the bits of an RBSP held in a few escaped bytes (00 00 03 drops the 03).
 class RbspBits {
@@ -114,14 +113,13 @@ bool walkUnits(const HevcSetup& setup, std::uint64_t size, Read&& read, bool pay
     if (peeked == nullptr) return false;
     std::memcpy(head.data(), peeked, peek);
 
-    if ((head[0] & 0x80) != 0) return false;
-    const auto type = static_cast<std::uint8_t>(head[0] >> 1 & 0x3F);
-    const std::uint32_t layer = (head[0] & 1u) << 5 | head[1] >> 3;
-    const std::uint32_t temporalPlusOne = head[1] & 7u;
-    if (layer > 1 || temporalPlusOne == 0) return false;
-    const bool baseTemporal = temporalPlusOne == 1;
+    HevcNalHeader nal;
+    if (!readHevcNalHeader(head.data(), nal) || nal.Layer > 1) return false;
+    const std::uint8_t type = nal.Type;
+    const std::uint32_t layer = nal.Layer;
+    const bool baseTemporal = nal.TemporalIdPlus1 == 1;
 
-    if (isSliceType(type)) {
+    if (isHevcSliceType(type)) {
       if (type >= kFirstRandomAccess && !baseTemporal) return false;
       RbspBits bits(head.data() + 2, peek - 2);
       std::uint32_t firstInPicture = 0;
