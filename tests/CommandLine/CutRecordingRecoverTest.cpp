@@ -7,8 +7,8 @@
 // 15 pictures, each of which the repaired copy must give back in ffprobe.
 
 #include "CommandLine/ReportSchema.h"
-#include "Foundation/Process.h"
 #include "TestKit/Fixtures.h"
+#include "TestKit/RecoverRun.h"
 #include "TestKit/Noise.h"
 #include "TestKit/RunTool.h"
 #include "TestKit/TempDir.h"
@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -32,28 +31,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr long picturesRecorded = 15;
 
-struct RecoverRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using TestKit::RecoverRun;
 
 RecoverRun recover(const std::vector<std::string>& arguments) {
-  Utils::Process process;
-  process.setExecutable(VX5_RECOVER_PATH);
-  for (const std::string& a : arguments) process.addArgument(a);
-  RecoverRun run;
-  if (!process.start()) return run;
-  if (!process.waitFor(60000)) {
-    process.kill(SIGKILL);
-    process.waitForExit();
-    ADD_FAILURE() << "vx5-recover still running after 60 s";
-    return run;
-  }
-  for (std::string line; process.readOutputLine(line);) run.out += line + "\n";
-  for (std::string line; process.readErrorLine(line);) run.err += line + "\n";
-  run.exitCode = process.exitCode();
-  return run;
+  return TestKit::runRecover(VX5_RECOVER_PATH, arguments);
 }
 
 long decodedPictures(const std::string& path) {

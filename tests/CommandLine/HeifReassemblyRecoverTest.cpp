@@ -5,14 +5,13 @@
 // 4 KiB and in 32 KiB pieces; the same pictures laid whole come back
 // unchanged.
 
-#include "Foundation/Process.h"
 #include "TestKit/Fixtures.h"
+#include "TestKit/RecoverRun.h"
 #include "TestKit/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,20 +64,9 @@ std::vector<Bytes> savedPictures(const std::string& folder) {
 }
 
 std::string recover(const std::string& image, const std::string& out) {
-  Utils::Process process;
-  process.setExecutable(VX5_RECOVER_PATH);
-  for (const std::string& a : {std::string("--quiet"), std::string("--verbose"), image, out}) process.addArgument(a);
-  EXPECT_TRUE(process.start());
-  if (!process.waitFor(60000)) {
-    process.kill(SIGKILL);
-    process.waitForExit();
-    ADD_FAILURE() << "vx5-recover still running after 60 s";
-    return {};
-  }
-  std::string errors;
-  for (std::string line; process.readErrorLine(line);) errors += line + "\n";
-  EXPECT_EQ(process.exitCode(), 0) << errors;
-  return errors;
+  const TestKit::RecoverRun run = TestKit::runRecover(VX5_RECOVER_PATH, {"--quiet", "--verbose", image, out});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  return run.err;
 }
 
 struct Case {

@@ -6,15 +6,14 @@
 // gaps of 4 KiB multiples were never tried, and below 4 KiB reassembly
 // stepped by 4 KiB all the same.
 
-#include "Foundation/Process.h"
 #include "TestKit/FatVolume.h"
 #include "TestKit/Fixtures.h"
+#include "TestKit/RecoverRun.h"
 #include "TestKit/Noise.h"
 #include "TestKit/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -90,22 +89,11 @@ std::vector<Bytes> savedFiles(const std::string& folder) {
   return files;
 }
 
-std::string recover(const std::vector<std::string>& options, const std::string& image, const std::string& out) {
-  Utils::Process process;
-  process.setExecutable(VX5_RECOVER_PATH);
-  for (const std::string& a : options) process.addArgument(a);
-  for (const std::string& a : {std::string("--quiet"), std::string("--verbose"), image, out}) process.addArgument(a);
-  EXPECT_TRUE(process.start());
-  if (!process.waitFor(60000)) {
-    process.kill(SIGKILL);
-    process.waitForExit();
-    ADD_FAILURE() << "vx5-recover still running after 60 s";
-    return {};
-  }
-  std::string errors;
-  for (std::string line; process.readErrorLine(line);) errors += line + "\n";
-  EXPECT_EQ(process.exitCode(), 0) << errors;
-  return errors;
+std::string recover(std::vector<std::string> arguments, const std::string& image, const std::string& out) {
+  for (const std::string& a : {std::string("--quiet"), std::string("--verbose"), image, out}) arguments.push_back(a);
+  const TestKit::RecoverRun run = TestKit::runRecover(VX5_RECOVER_PATH, arguments);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  return run.err;
 }
 
 // Cards of 1 and 2 KiB clusters cut their files that finely: the unit is

@@ -6,6 +6,7 @@
 #include "Support/ReassemblyScan.h"
 #include "Support/RecordingHandler.h"
 #include "TestKit/Fixtures.h"
+#include "TestKit/Noise.h"
 #include "TestKit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,13 +24,6 @@ namespace ConcurrentScansTestFile {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes noise(std::size_t count, std::uint32_t seed) {
-  std::mt19937 random(seed);
-  Bytes out(count);
-  for (auto& b : out) b = static_cast<std::uint8_t>(random());
-  return out;
-}
 
 // Each piece at the next 64 KiB boundary; a split file's first `cut` bytes,
 // then the foreign bytes, then the rest.
@@ -101,14 +94,14 @@ TEST(ConcurrentScansTest, EachScanReassemblesInItsOwnUnit) {
   const Bytes keyFrame = TestKit::readFileBytes(TestKit::fixturePath("movie-gaps/key-frame.mp4"));
   const Bytes faststart = TestKit::readFileBytes(TestKit::fixturePath("quicktime/gaps-avc.mp4"));
   Image image;
-  image.add(noise(5000, 1));
+  image.add(TestKit::randomBytes(5000, 1));
   // Offered long before the scan reaches the movies.
   image.add(picture);
   image.add(Bytes(4 * 65536, 0));
   // Cut at a 4 KiB unit with two units of wiped space (see FragmentedMovieTest).
   image.add(keyFrame, 6 * 4096, Bytes(2 * 4096, 0));
   // Cut at a 16 KiB unit with a unit of noise.
-  image.add(faststart, 16384, noise(16384, 2));
+  image.add(faststart, 16384, TestKit::randomBytes(16384, 2));
   TestKit::TempDir folder;
   const std::string path = folder.writeFile("movies.img", image.finish());
 

@@ -9,12 +9,12 @@
 #include "Support/ReassemblyScan.h"
 #include "Support/RecordingHandler.h"
 #include "TestKit/Fixtures.h"
+#include "TestKit/Noise.h"
 #include "TestKit/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -23,13 +23,6 @@ namespace FragmentedPictureTestFile {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes noise(std::size_t count, std::uint32_t seed) {
-  std::mt19937 random(seed);
-  Bytes out(count);
-  for (auto& b : out) b = static_cast<std::uint8_t>(random());
-  return out;
-}
 
 // Appends the pieces one after the other, each at the next 4 KiB boundary.
 class ImageBuilder {
@@ -68,7 +61,7 @@ TEST(FragmentedPictureTest, SplitPicturesComeBackByteExactOnce) {
   const Bytes compressed = TestKit::readFileBytes(TestKit::fixturePath("defrag/changelog-head.gz"));
 
   ImageBuilder builder;
-  builder.add(noise(5000, 1));
+  builder.add(TestKit::randomBytes(5000, 1));
   // A block of text inside an ImageMagick picture's scan data.
   builder.addSplit(plasma, 32768, Bytes(text.begin(), text.begin() + 16384));
   // Another file, gzip-compressed, inside a cjpeg picture with restart markers.
@@ -77,9 +70,9 @@ TEST(FragmentedPictureTest, SplitPicturesComeBackByteExactOnce) {
   // What the reassembly refuses goes to the plain recognizers: a progressive
   // picture, and a picture that does not start a 4 KiB unit.
   builder.add(progressive);
-  builder.add(noise(1536, 3));  // a sector start, where the plain scan looks
+  builder.add(TestKit::randomBytes(1536, 3));  // a sector start, where the plain scan looks
   builder.append(offGrid);
-  builder.add(noise(7000, 2));
+  builder.add(TestKit::randomBytes(7000, 2));
 
   TestKit::TempDir folder;
   const std::string path = folder.writeFile("fragmented.img", builder.finish());
@@ -122,7 +115,7 @@ TEST(FragmentedPictureTest, FontsBeforeAndBetweenRebuiltPicturesKeepTheirBytes) 
   Bytes pfaRun = pfa;
   pfaRun.resize(4096, 0);
   Bytes afmRun = afm;
-  const Bytes filler = noise(16384 - afm.size(), 5);
+  const Bytes filler = TestKit::randomBytes(16384 - afm.size(), 5);
   afmRun.insert(afmRun.end(), filler.begin(), filler.end());
 
   ImageBuilder builder;
@@ -131,7 +124,7 @@ TEST(FragmentedPictureTest, FontsBeforeAndBetweenRebuiltPicturesKeepTheirBytes) 
   builder.addSplit(plasma, 32768, afmRun);
   builder.add(writer);
   builder.add(afcp);
-  builder.add(noise(7000, 4));
+  builder.add(TestKit::randomBytes(7000, 4));
 
   TestKit::TempDir folder;
   const std::string path = folder.writeFile("fonts.img", builder.finish());
@@ -171,7 +164,7 @@ TEST(FragmentedPictureTest, EveryThreadCountFindsTheSameFilesInTheSameOrder) {
 
   ImageBuilder builder;
   for (std::uint32_t round = 0; round < 6; ++round) {
-    builder.add(noise(3000, 10 + round));
+    builder.add(TestKit::randomBytes(3000, 10 + round));
     builder.addSplit(plasma, 32768, Bytes(text.begin(), text.begin() + 16384));
     builder.add(gradient);
     builder.addSplit(restart, 16384, Bytes(compressed.begin(), compressed.begin() + 32768));
@@ -180,7 +173,7 @@ TEST(FragmentedPictureTest, EveryThreadCountFindsTheSameFilesInTheSameOrder) {
     // Cut short: assembled, but no file.
     builder.add(Bytes(gradient.begin(), gradient.begin() + static_cast<std::ptrdiff_t>(gradient.size() / 2)));
   }
-  builder.add(noise(7000, 2));
+  builder.add(TestKit::randomBytes(7000, 2));
   TestKit::TempDir folder;
   const std::string path = folder.writeFile("many.img", builder.finish());
 

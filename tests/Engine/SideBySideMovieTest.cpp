@@ -10,12 +10,12 @@
 #include "Support/ReassemblyScan.h"
 #include "Support/RecordingHandler.h"
 #include "TestKit/Fixtures.h"
+#include "TestKit/Noise.h"
 #include "TestKit/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -25,19 +25,12 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes noise(std::size_t count, std::uint32_t seed) {
-  std::mt19937 random(seed);
-  Bytes out(count);
-  for (auto& b : out) b = static_cast<std::uint8_t>(random());
-  return out;
-}
-
 Bytes fixture(const std::string& name) { return TestKit::readFileBytes(TestKit::fixturePath(name)); }
 
 // Random data, then the two files' pieces of `unit` bytes in turns (the
 // first file's first), each piece in a unit of its own, then random data.
 Bytes sideBySide(const Bytes& first, const Bytes& second, std::size_t unit) {
-  Bytes image = noise(3 * unit, 1);
+  Bytes image = TestKit::randomBytes(3 * unit, 1);
   const Bytes* files[] = {&first, &second};
   std::size_t at[] = {0, 0};
   for (int turn = 0; at[0] < first.size() || at[1] < second.size(); turn ^= 1) {
@@ -49,9 +42,20 @@ Bytes sideBySide(const Bytes& first, const Bytes& second, std::size_t unit) {
     image.resize((image.size() + unit - 1) / unit * unit, 0);
     at[turn] += length;
   }
-  const Bytes tail = noise(4 * unit, 2);
+  const Bytes tail = TestKit::randomBytes(4 * unit, 2);
   image.insert(image.end(), tail.begin(), tail.end());
   return image;
+}
+
+// The image as a card file, scanned with reassembly at `unit`: the files
+// the scan gave into `recovered`.
+void recoverFromCard(const Bytes& image, std::size_t unit, std::vector<EngineTest::RecoveredFile>& recovered) {
+  TestKit::TempDir folder;
+  const std::string path = folder.writeFile("card.img", image);
+  VX::Korvex engine;
+  EngineTest::RecordingHandler handler;
+  ASSERT_NO_FATAL_FAILURE(EngineTest::scanWithReassembly(engine, path, handler, unit));
+  recovered = handler.completed();
 }
 
 std::size_t copiesOf(const std::vector<EngineTest::RecoveredFile>& recovered, const Bytes& bytes) {
@@ -80,12 +84,8 @@ TEST(SideBySideMovieTest, PairsWrittenInTurnsComeBackByteExact) {
     // Each in two pieces at least.
     ASSERT_GT(first.size(), kUnit);
     ASSERT_GT(second.size(), kUnit);
-    TestKit::TempDir folder;
-    const std::string path = folder.writeFile("card.img", sideBySide(first, second, kUnit));
-    VX::Korvex engine;
-    EngineTest::RecordingHandler handler;
-    ASSERT_NO_FATAL_FAILURE(EngineTest::scanWithReassembly(engine, path, handler, kUnit));
-    const std::vector<EngineTest::RecoveredFile> recovered = handler.completed();
+    std::vector<EngineTest::RecoveredFile> recovered;
+    ASSERT_NO_FATAL_FAILURE(recoverFromCard(sideBySide(first, second, kUnit), kUnit, recovered));
     EXPECT_EQ(copiesOf(recovered, first), 1u);
     EXPECT_EQ(copiesOf(recovered, second), 1u);
   }
@@ -108,26 +108,23 @@ TEST(SideBySideMovieTest, HevcAndAv1MoviesCutAt4KiBComeBackByteExact) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.FName) + " cut at " + std::to_string(c.FCuts.front()));
     const Bytes file = fixture(c.FName);
-    Bytes image = noise(5 * 4096, 5);
+    Bytes image = TestKit::randomBytes(5 * 4096, 5);
     std::size_t previous = 0;
     std::uint32_t seed = 6;
     for (const std::size_t cut : c.FCuts) {
       image.insert(image.end(), file.begin() + static_cast<std::ptrdiff_t>(previous),
                    file.begin() + static_cast<std::ptrdiff_t>(cut));
-      const Bytes foreign = noise(2 * 4096, seed++);
+      const Bytes foreign = TestKit::randomBytes(2 * 4096, seed++);
       image.insert(image.end(), foreign.begin(), foreign.end());
       previous = cut;
     }
     image.insert(image.end(), file.begin() + static_cast<std::ptrdiff_t>(previous), file.end());
     image.resize((image.size() + 4095) / 4096 * 4096, 0);
-    const Bytes tail = noise(16 * 4096, seed);
+    const Bytes tail = TestKit::randomBytes(16 * 4096, seed);
     image.insert(image.end(), tail.begin(), tail.end());
-    TestKit::TempDir folder;
-    const std::string path = folder.writeFile("card.img", image);
-    VX::Korvex engine;
-    EngineTest::RecordingHandler handler;
-    ASSERT_NO_FATAL_FAILURE(EngineTest::scanWithReassembly(engine, path, handler, 4096));
-    EXPECT_EQ(copiesOf(handler.completed(), file), 1u);
+    std::vector<EngineTest::RecoveredFile> recovered;
+    ASSERT_NO_FATAL_FAILURE(recoverFromCard(image, 4096, recovered));
+    EXPECT_EQ(copiesOf(recovered, file), 1u);
   }
 }
 
@@ -138,16 +135,13 @@ TEST(SideBySideMovieTest, FragmentedMp4sComeBackWhole) {
   for (const char* name : {"movie-codecs/frag-avc.mp4", "movie-codecs/frag-open.mp4"}) {
     SCOPED_TRACE(name);
     const Bytes file = fixture(name);
-    Bytes image = noise(20480, 3);
+    Bytes image = TestKit::randomBytes(20480, 3);
     image.insert(image.end(), file.begin(), file.end());
-    const Bytes tail = noise(70000, 4);
+    const Bytes tail = TestKit::randomBytes(70000, 4);
     image.insert(image.end(), tail.begin(), tail.end());
-    TestKit::TempDir folder;
-    const std::string path = folder.writeFile("card.img", image);
-    VX::Korvex engine;
-    EngineTest::RecordingHandler handler;
-    ASSERT_NO_FATAL_FAILURE(EngineTest::scanWithReassembly(engine, path, handler, 4096));
-    EXPECT_EQ(copiesOf(handler.completed(), file), 1u);
+    std::vector<EngineTest::RecoveredFile> recovered;
+    ASSERT_NO_FATAL_FAILURE(recoverFromCard(image, 4096, recovered));
+    EXPECT_EQ(copiesOf(recovered, file), 1u);
   }
 }
 

@@ -19,9 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ContentRecognition::QuickTime;
   if (size < 2) return 0;
-  const std::size_t configurationLength = std::min<std::size_t>(std::size_t{data[0]} << 8 | data[1], size - 2);
-  const std::vector<std::uint8_t> configuration(data + 2, data + 2 + configurationLength);
-  const std::vector<std::uint8_t> sample(data + 2 + configurationLength, data + size);
+  const auto [configuration, sample] = FuzzKit::configuredSample(data, size);
   const std::vector<std::uint8_t> header = av1ConfigSequenceHeader(configuration);
   if (header.size() > configuration.size()) std::abort();
   (void)av1ObusWellFormed(header, sample.data(), sample.size(), nullptr);

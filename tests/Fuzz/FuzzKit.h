@@ -12,11 +12,13 @@
 #include "FileInfo/FileTypeSignature.h"
 #include "Foundation/LogDispatcher.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace FuzzKit {
 
@@ -25,6 +27,18 @@ namespace FuzzKit {
 inline void silenceLog() { Log::globalLevel = 5; }
 
 inline std::span<const std::uint8_t> bytes(const std::uint8_t* data, std::size_t size) { return {data, size}; }
+
+// A movie track's decoder configuration behind its 2-byte big-endian length
+// (cut to what is there), then one sample: the input of the frame checks.
+struct ConfiguredSample {
+  std::vector<std::uint8_t> Configuration;
+  std::vector<std::uint8_t> Sample;
+};
+
+inline ConfiguredSample configuredSample(const std::uint8_t* data, std::size_t size) {
+  const std::size_t length = std::min<std::size_t>(std::size_t{data[0]} << 8 | data[1], size - 2);
+  return {{data + 2, data + 2 + length}, {data + 2 + length, data + size}};
+}
 
 // One handler's analyze over the input, as identification runs it.
 inline void analyzeWith(FileInf::FileTypeHandlerCreate create, std::span<const std::uint8_t> input,

@@ -20,9 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ContentRecognition::QuickTime;
   if (size < 2) return 0;
-  const std::size_t configurationLength = std::min<std::size_t>(std::size_t{data[0]} << 8 | data[1], size - 2);
-  const std::vector<std::uint8_t> configuration(data + 2, data + 2 + configurationLength);
-  const std::vector<std::uint8_t> sample(data + 2 + configurationLength, data + size);
+  const auto [configuration, sample] = FuzzKit::configuredSample(data, size);
   const HevcSetup setup = readHevcSetup(configuration);
   if (setup.LengthSize != 1 && setup.LengthSize != 2 && setup.LengthSize != 4) std::abort();
   (void)hevcUnitsWellFormed(setup, sample.data(), sample.size());

@@ -10,33 +10,13 @@
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObject.h"
 #include "Fuzz/FuzzKit.h"
+#include "Fuzz/FuzzVolumes.h"
 #include "BlockIO/MemoryDataView.h"
 
 #include <cstring>
-#include <set>
 #include <vector>
 
 using namespace FileSystems;
-
-namespace {
-
-void walkNtfsTree(const VolumeObject* top) {
-  std::vector<const VolumeObject*> pending{top};
-  std::set<const VolumeObject*> seen;
-  while (!pending.empty()) {
-    const VolumeObject* dir = pending.back();
-    pending.pop_back();
-    if (dir == nullptr || !seen.insert(dir).second) __builtin_trap();
-    for (unsigned i = 0; i < dir->childCount(); ++i) {
-      const VolumeObject* child = dir->child(i);
-      if (child->parent() != dir) __builtin_trap();
-      if (child->isResident() && child->residentData().size() > child->size()) __builtin_trap();
-      if (child->isDirectory()) pending.push_back(child);
-    }
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzKit::silenceLog();
@@ -67,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (info && reader.open() == ErrorCodes::resOK) {
     (void)reader.process(0);
     (void)reader.finish();
-    walkNtfsTree(reader.volume()->rootDirectory());
+    FuzzKit::walkVolumeTree(reader.volume()->rootDirectory());
   }
   if (size >= 512) {
     Utils::MemoryDataView raw(std::vector<std::uint8_t>(data, data + size));

@@ -11,30 +11,13 @@
 #include "FileSystems/Volume/VolumeLabel.h"
 #include "FileSystems/Volume/VolumeObject.h"
 #include "Fuzz/FuzzKit.h"
+#include "Fuzz/FuzzVolumes.h"
 
-#include <set>
 #include <vector>
 
 using namespace FileSystems;
 
 namespace {
-
-// The tree has no loops and any depth: walked with a stack of its own, each
-// directory met once.
-void walk(const VolumeObject* top) {
-  std::vector<const VolumeObject*> pending{top};
-  std::set<const VolumeObject*> seen;
-  while (!pending.empty()) {
-    const VolumeObject* dir = pending.back();
-    pending.pop_back();
-    if (dir == nullptr || !seen.insert(dir).second) __builtin_trap();
-    for (unsigned i = 0; i < dir->childCount(); ++i) {
-      const VolumeObject* child = dir->child(i);
-      if (child->parent() != dir) __builtin_trap();
-      if (child->isDirectory()) pending.push_back(child);
-    }
-  }
-}
 
 void scan(Utils::DataView& view, const std::vector<FileSystemInfo>& records, std::uint64_t option0,
           std::uint64_t option1) {
@@ -52,8 +35,9 @@ void scan(Utils::DataView& view, const std::vector<FileSystemInfo>& records, std
   for (unsigned i = 0; i < analyzer.volumeCount(); ++i) {
     const Volume* volume = analyzer.volume(i);
     if (volume == nullptr) continue;
-    if (volume->rootDirectory() != nullptr) walk(volume->rootDirectory());
-    for (unsigned d = 0; d < volume->detachedDirectoryCount(); ++d) walk(volume->detachedDirectory(d));
+    if (volume->rootDirectory() != nullptr) FuzzKit::walkVolumeTree(volume->rootDirectory());
+    for (unsigned d = 0; d < volume->detachedDirectoryCount(); ++d)
+      FuzzKit::walkVolumeTree(volume->detachedDirectory(d));
   }
 }
 

@@ -44,6 +44,18 @@ struct Offers : VX::EventHandler {
   int FNamedOffers = 0;
 };
 
+// One scan of `device` in the wizard's mode `mode` with the layout search
+// `search`, its offers into `offers`.
+void scanWithLayoutSearch(VX::Korvex& engine, VX::Device* device, int mode, int search, Offers& offers) {
+  VXApp::ScanOptions options;
+  options.FMode = mode;
+  options.FLayoutSearch = search;
+  EXPECT_EQ(VXApp::applyScanOptions(engine, options), ErrorCodes::resOK);
+  engine.setEventHandler(&offers);
+  EXPECT_EQ(engine.scan(device), ErrorCodes::resOK);
+  engine.setEventHandler(nullptr);
+}
+
 // One function sets the engine up for every road: the wizard's modes with
 // the file-system setting on and off, as the engine then scans a FAT card
 // of a live and a deleted photo and a photo no entry names.
@@ -128,14 +140,8 @@ TEST(ScanOptionsTest, TheDefaultScanSearchesFullyWhenTheQuickSearchFindsNothing)
   ASSERT_NE(damaged, nullptr);
   ASSERT_NE(whole, nullptr);
   const auto namedBy = [&](VX::Device* device, int mode, int search) {
-    VXApp::ScanOptions options;
-    options.FMode = mode;
-    options.FLayoutSearch = search;
-    EXPECT_EQ(VXApp::applyScanOptions(engine, options), ErrorCodes::resOK);
     Offers offers;
-    engine.setEventHandler(&offers);
-    EXPECT_EQ(engine.scan(device), ErrorCodes::resOK);
-    engine.setEventHandler(nullptr);
+    scanWithLayoutSearch(engine, device, mode, search, offers);
     return offers.FNamed;
   };
   const std::set<std::string> expected = namedBy(whole, VXApp::smContentOverlapping, VXApp::lsQuick);
@@ -197,14 +203,8 @@ TEST(ScanOptionsTest, TheDefaultScanSearchesFullyWhenAPartitionLostItsBootSector
   VX::Device* device = engine.findVirtualDevice(disk.c_str());
   ASSERT_NE(device, nullptr);
   const auto named = [&](int mode, int search, int* times) {
-    VXApp::ScanOptions options;
-    options.FMode = mode;
-    options.FLayoutSearch = search;
-    EXPECT_EQ(VXApp::applyScanOptions(engine, options), ErrorCodes::resOK);
     Offers offers;
-    engine.setEventHandler(&offers);
-    EXPECT_EQ(engine.scan(device), ErrorCodes::resOK);
-    engine.setEventHandler(nullptr);
+    scanWithLayoutSearch(engine, device, mode, search, offers);
     if (times != nullptr) *times = offers.FNamedOffers;
     return offers.FNamed;
   };

@@ -1,5 +1,7 @@
 #include "TestKit/Noise.h"
 
+#include <random>
+
 namespace TestKit {
 
 std::vector<std::uint8_t> noise(std::size_t length, std::uint64_t seed) {
@@ -10,6 +12,13 @@ std::vector<std::uint8_t> noise(std::size_t length, std::uint64_t seed) {
     b = static_cast<std::uint8_t>(state >> 24);
   }
   return bytes;
+}
+
+std::vector<std::uint8_t> randomBytes(std::size_t count, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> out(count);
+  for (auto& b : out) b = static_cast<std::uint8_t>(random());
+  return out;
 }
 
 }  // namespace TestKit

@@ -499,6 +499,18 @@ TEST(NtfsReaderTest, DamagedRecordZeroIsReadFromTheMirror) {
   EXPECT_EQ(readVolume(image).Reader, nullptr);
 }
 
+// The layout search over `device` looking for NTFS boot sectors (the full
+// search when `full`), which must find one volume: its record into `info`.
+void findTheVolume(Utils::DataView& device, bool full, FileSystemInfo& info) {
+  LayoutAnalyzer layout(&device);
+  if (full) layout.setOption(laoMode, 2);
+  layout.setOption(laoNTFSBootSector, 1);
+  ASSERT_EQ(layout.prepare(), ErrorCodes::resOK);
+  while (layout.state() != lasFinished) ASSERT_EQ(layout.step(), ErrorCodes::resOK);
+  ASSERT_EQ(layout.fileSystemCount(), 1u);
+  info = layout.fileSystemInfo(0);
+}
+
 // The volume in an MBR partition: found by its boot sector, and by the copy
 // at its last sector once the first is lost; one record either way.
 TEST(NtfsReaderTest, LostBootSectorIsFoundByItsBackup) {
@@ -517,12 +529,8 @@ TEST(NtfsReaderTest, LostBootSectorIsFoundByItsBackup) {
     Bytes disk = whole;
     if (lost) std::fill(disk.begin() + kStart * 512, disk.begin() + kStart * 512 + 512, 0);
     TestKit::BorrowedDataView device(disk);
-    LayoutAnalyzer layout(&device);
-    layout.setOption(laoNTFSBootSector, 1);
-    ASSERT_EQ(layout.prepare(), ErrorCodes::resOK);
-    while (layout.state() != lasFinished) ASSERT_EQ(layout.step(), ErrorCodes::resOK);
-    ASSERT_EQ(layout.fileSystemCount(), 1u);
-    const FileSystemInfo& info = layout.fileSystemInfo(0);
+    FileSystemInfo info;
+    ASSERT_NO_FATAL_FAILURE(findTheVolume(device, false, info));
     EXPECT_EQ(info.FileSystem, fsNTFS);
     EXPECT_EQ(info.FirstSector, kStart);
     EXPECT_EQ(info.EndSector, kStart + sectors);
@@ -550,13 +558,8 @@ TEST(NtfsReaderTest, VolumeWithoutBootSectorsIsRebuiltFromMft) {
     std::fill(disk.end() - 512, disk.end(), 0);
     if (mftLost) std::memcpy(disk.data() + kStart * 512 + mftOffset(v->Image), "BAAD", 4);
     TestKit::BorrowedDataView device(disk);
-    LayoutAnalyzer layout(&device);
-    layout.setOption(laoMode, 2);
-    layout.setOption(laoNTFSBootSector, 1);
-    ASSERT_EQ(layout.prepare(), ErrorCodes::resOK);
-    while (layout.state() != lasFinished) ASSERT_EQ(layout.step(), ErrorCodes::resOK);
-    ASSERT_EQ(layout.fileSystemCount(), 1u);
-    const FileSystemInfo& info = layout.fileSystemInfo(0);
+    FileSystemInfo info;
+    ASSERT_NO_FATAL_FAILURE(findTheVolume(device, true, info));
     EXPECT_EQ(info.FileSystem, fsNTFS);
     EXPECT_EQ(info.FirstSector, kStart);
     EXPECT_EQ(info.BlockSize, kCluster);
