@@ -92,7 +92,7 @@ class SampleAnalyzer {
   // end and gap alignment. No gap is longer than the analyzer's maximum gap
   // length. False when a failing sample cannot be explained; gaps added so
   // far stay, for the caller to discard with the section.
-  bool defragmentMdat(FileLayoutSection& mdat);
+  [[nodiscard]] bool defragmentMdat(FileLayoutSection& mdat);
 
   const Parsers& parsers() const { return FParsers; }
   bool verboseDebug() const { return FVerboseDebug; }
@@ -103,7 +103,7 @@ class SampleAnalyzer {
  private:
   FrameParser* parserOf(const SampleCollection::SampleInformation& sample) const;
   // Advances `cursor` past the failing sample on success.
-  bool determineGap(SampleMapIterationState& cursor, const FileLayoutSection& section, std::uint64_t maxGap,
+  [[nodiscard]] bool determineGap(SampleMapIterationState& cursor, const FileLayoutSection& section, std::uint64_t maxGap,
                     FileLayoutSectionGap& gap);
   // Drops from each end of every open gap's range the placements that
   // rebuild the H.264 or HEVC frame it splits with bytes no encoder writes.
@@ -113,7 +113,7 @@ class SampleAnalyzer {
   // it may split well formed; true when it splits none that can be judged
   // (nor one the gap beginning at nextGap at the earliest may split too).
   // `budget`: frame bytes left to read.
-  bool placementFitsFrame(const FileLayoutSection& mdat, std::uint64_t shift, std::uint64_t length,
+  [[nodiscard]] bool placementFitsFrame(const FileLayoutSection& mdat, std::uint64_t shift, std::uint64_t length,
                           std::uint64_t placement, std::uint64_t previousGapEnd, std::uint64_t nextGap,
                           std::uint64_t& budget);
   // Where the foreign data left after the last sample (rest bytes) may
@@ -125,7 +125,7 @@ class SampleAnalyzer {
   bool validateFollowingSamples(const SampleMapIterationState& cursor, std::uint64_t shift, std::uint32_t count,
                                 std::uint32_t neededScore, std::uint32_t* scoreBeforeRefusal = nullptr) const;
   // The largest gap the section may hold; false, logged, when there is none.
-  bool maximumGap(const FileLayoutSection& mdat, std::uint64_t& maxGap);
+  [[nodiscard]] bool maximumGap(const FileLayoutSection& mdat, std::uint64_t& maxGap);
 
   DefragContentAnalyzer* FView;
   std::shared_ptr<LogicalFile> FFile;
