@@ -31,7 +31,7 @@ class ContentType {
   // the value, always NUL-terminated, and answers true.
   virtual bool option(const char* key, char* buffer, std::uint32_t size) const = 0;
   // False when the key is absent (no option is added); else replaces the value.
-  virtual bool setOption(const char* key, const char* value) = 0;
+  [[nodiscard]] virtual bool setOption(const char* key, const char* value) = 0;
 };
 
 }  // namespace ContentRecognition

@@ -33,7 +33,7 @@ class ContentTypeImpl final : public ContentType {
   std::uint8_t priority() const override;
   bool hasOption(const char* key) const override;
   bool option(const char* key, char* buffer, std::uint32_t size) const override;
-  bool setOption(const char* key, const char* value) override;
+  [[nodiscard]] bool setOption(const char* key, const char* value) override;
 
   const ContentTypeDefinition* definition() const { return FDefinition; }
   // Hands the current option values to a newly created recognizer.

@@ -90,7 +90,7 @@ class WriterThread : public Threads::Thread {
  private:
   // Watches the pending queue for a short while; true once it holds a request
   // or the thread is to end.
-  bool awaitRequestBriefly();
+  [[nodiscard]] bool awaitRequestBriefly();
   // Copies one request's extents into its writer and finishes or aborts it.
   // Answers whether the request failed.
   [[nodiscard]] bool copyRequest(Utils::DataView& view, Request& request);

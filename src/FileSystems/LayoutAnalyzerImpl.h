@@ -54,9 +54,9 @@ class LayoutAnalyzerImpl : public Utils::DataViewDelegate {
 
  private:
   // Targeted search.
-  bool checkBlockForBootSector(unsigned mask, std::uint64_t sector);
-  bool checkBlockForScheme2(std::uint64_t sector);
-  bool checkBlockForMBR(std::uint64_t sector);
+  [[nodiscard]] bool checkBlockForBootSector(unsigned mask, std::uint64_t sector);
+  [[nodiscard]] bool checkBlockForScheme2(std::uint64_t sector);
+  [[nodiscard]] bool checkBlockForMBR(std::uint64_t sector);
   void queueBootSectorSearch(const Utils::Extent& sectors);
 
   // Appends the record of a boot sector unless an equal one is held; end
@@ -64,9 +64,9 @@ class LayoutAnalyzerImpl : public Utils::DataViewDelegate {
   void addFileSystemInfo(FileSystemInfo info, std::uint64_t& end);
 
   // Full scan (LayoutReconstruction.cpp).
-  bool analyzeBlock(std::uint64_t& sector);
+  [[nodiscard]] bool analyzeBlock(std::uint64_t& sector);
   // Full scan, NTFS asked for: a boot sector or $MFT's first record.
-  bool analyzeNtfsBlock(const std::uint8_t* bytes, std::uint64_t sector);
+  [[nodiscard]] bool analyzeNtfsBlock(const std::uint8_t* bytes, std::uint64_t sector);
   void analyzeComponents();
 
   // The sector's 512 bytes copied into `buffer`, or null when unreadable.

@@ -80,7 +80,7 @@ class PotentialLayout {
   // Non-strict: the directory joins every usable layout (isUsableForRecovery)
   // that takes it (data start at most 32 sectors past its first sector). Strict: it joins one, chosen by
   // placeStrictly. Answers whether any layout took it.
-  static bool addDirectory(PotentialLayoutMap& map, const ComponentFATDirectory& dir, bool strict);
+  [[nodiscard]] static bool addDirectory(PotentialLayoutMap& map, const ComponentFATDirectory& dir, bool strict);
   // Strict placement of a whole list: each directory joins one layout that
   // takes it. Layouts with a boot sector are asked first; among the layouts
   // of the first class that takes a directory, it joins the one that the most
@@ -99,12 +99,12 @@ class PotentialLayout {
   // Two directories that name their own first cluster fix the cluster size
   // (1024 to 65536 bytes) and the data start. clusterSize is written once the
   // distance divides, also when the size is then refused.
-  static bool clusterGeometryFromDirectories(const ComponentFATDirectory& a, const ComponentFATDirectory& b,
+  [[nodiscard]] static bool clusterGeometryFromDirectories(const ComponentFATDirectory& a, const ComponentFATDirectory& b,
                                              std::uint64_t& dataStartSector, std::uint32_t& clusterSize);
   // The data start that a directory naming its own cluster gives for one
   // cluster size; false when it names none, a cluster below 2, or the data
   // start would lie before sector 0.
-  static bool dataStartFromDirectory(const ComponentFATDirectory& dir, std::uint32_t clusterSize,
+  [[nodiscard]] static bool dataStartFromDirectory(const ComponentFATDirectory& dir, std::uint32_t clusterSize,
                                      std::uint64_t& dataStartSector);
   static void createLayoutFromDirs(PotentialLayoutMap& map, std::uint64_t dataStartSector,
                                    std::uint32_t clusterSize, const DirectorySet& directories);
@@ -122,15 +122,15 @@ class PotentialLayout {
   bool isUsableForRecovery() const { return !FDirectories.empty() || FBootSectorComponent != nullptr; }
 
   // True when the table was taken as this layout's table.
-  bool addComponent(const ComponentFAT12Table& table);
-  bool addComponent(const ComponentFAT16Table& table);
-  bool addComponent(const ComponentFAT32Table& table);
-  bool addComponent(const ComponentExFATTable& table);
+  [[nodiscard]] bool addComponent(const ComponentFAT12Table& table);
+  [[nodiscard]] bool addComponent(const ComponentFAT16Table& table);
+  [[nodiscard]] bool addComponent(const ComponentFAT32Table& table);
+  [[nodiscard]] bool addComponent(const ComponentExFATTable& table);
 
   // Whether the directory fits this layout's geometry; no side effect.
   bool fitsDirectory(const ComponentFATDirectory& dir, bool strict) const;
   // fitsDirectory, then appends it. exFAT and unknown layouts take none.
-  bool addDirectory(const ComponentFATDirectory& dir, bool strict);
+  [[nodiscard]] bool addDirectory(const ComponentFATDirectory& dir, bool strict);
 
   // 0.5 without boot sector, 0.8 without table; a layout without boot sector
   // scores its directories as (n + 1) / 9 up to eight, so more evidence never
@@ -138,7 +138,7 @@ class PotentialLayout {
   void computeScore();
   // info must be default-constructed. False for a layout without kind or
   // cluster size and for exFAT (there is no exFAT directory evidence).
-  bool toFileSystemInfo(FileSystemInfo& info);
+  [[nodiscard]] bool toFileSystemInfo(FileSystemInfo& info);
   // Adds the directories that lie in [FirstSector, EndSector) to info.SR,
   // relative to FirstSector.
   void addDirectoryExtents(FileSystemInfo& info) const;
@@ -172,7 +172,7 @@ class PotentialLayout {
                           std::uint32_t rootEntries);
   void initFromFAT32XTable(const Component& table, std::uint32_t sectorsPerFAT, EFileSystem kind,
                            std::uint32_t clusterSize);
-  bool takeTable(const Component& table, const TableFacts& facts, EFileSystem kind, std::uint64_t maxClusterSize);
+  [[nodiscard]] bool takeTable(const Component& table, const TableFacts& facts, EFileSystem kind, std::uint64_t maxClusterSize);
   bool fitsFAT1XDirectory(const ComponentFATDirectory& dir, bool strict) const;
   bool fitsFAT32Directory(const ComponentFATDirectory& dir, bool strict) const;
   // Sector of cluster n, or false for a cluster below 2 or past the 64-bit space.

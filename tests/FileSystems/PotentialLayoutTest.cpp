@@ -412,7 +412,8 @@ TEST_P(ScoreTest, GrowsWithEvidence) {
     layout = std::make_unique<PotentialLayout>(2032, 4096, set);
   }
   if (c.FBoot || c.FTable)
-    for (const auto& dir : dirs) layout->addDirectory(*dir, true);
+    // Which directories are taken is the row's count, checked below.
+    for (const auto& dir : dirs) (void)layout->addDirectory(*dir, true);
   ASSERT_EQ(layout->directories().size(), c.FDirectories);
   layout->computeScore();
   EXPECT_NEAR(layout->score(), c.FScore, 1e-4);

@@ -30,7 +30,8 @@ void walk(Utils::DataView& view, std::uint64_t size, ContentRecognition::QuickTi
     if (length < atomHeaderLength(header) || length > size - position) return;
     auto atom = std::make_shared<AtomInformation>(view, position, position);
     atom->setVerboseDebug(true);
-    if (topLevel || isContainerAtomType(atom->type())) atom->parseChildren();
+    // A refused child list keeps the children read so far: the walk goes on.
+    if (topLevel || isContainerAtomType(atom->type())) (void)atom->parseChildren();
     file.insertChildAtom(atom);
     position += length;
   }
@@ -56,9 +57,10 @@ void analyseSamples(Utils::DataView& view, const std::shared_ptr<LogicalFile>& f
   std::uint32_t leading = 0;
   samples.validateSamples(at, size, at, leading);
   auto open = ContentRecognition::FileLayoutSection::createWithUnknownSourceEnd(at, at, size);
-  samples.defragmentMdat(open);
+  // Only a crash or a hang matters here, not whether the mdat was placed.
+  (void)samples.defragmentMdat(open);
   auto closed = ContentRecognition::FileLayoutSection::createWithGaps(at, analyzer.byteSize(), at, size);
-  samples.defragmentMdat(closed);
+  (void)samples.defragmentMdat(closed);
 }
 
 }  // namespace

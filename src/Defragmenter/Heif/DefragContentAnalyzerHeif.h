@@ -45,14 +45,14 @@ class DefragContentAnalyzerHeif : public DefragContentAnalyzer {
   };
 
   std::uint8_t assemble();
-  bool readHead(std::vector<std::uint8_t>& meta, std::uint64_t& metaEnd);
+  [[nodiscard]] bool readHead(std::vector<std::uint8_t>& meta, std::uint64_t& metaEnd);
   // The unit at the cursor read `shift` bytes further on; length 0 when it fails.
   HeifUnit checkAt(const Cursor& cursor, std::uint64_t shift);
   void advance(Cursor& cursor, std::uint64_t length) const;
   bool atEnd(const Cursor& cursor) const { return cursor.segment >= FSegments.size(); }
   // Whether the unit at the cursor and up to kConfirmUnits behind it check
   // with the data `shift` bytes further on.
-  bool confirms(Cursor cursor, std::uint64_t shift);
+  [[nodiscard]] bool confirms(Cursor cursor, std::uint64_t shift);
 
   FileInf::EFileType FFileType = FileInf::ftHEIC;
   HeifMeta FMeta;

@@ -74,27 +74,27 @@ class DefragContentAnalyzerQuickTime : public DefragContentAnalyzer {
   // or a container whose children cannot be read.
   AtomPtr makeTopLevelAtom(std::uint64_t position, const FileLayoutSection* section);
   bool canAppendFileHeadAtom(FilePtr file, AtomPtr atom);
-  bool appendFileHeadAtom(FilePtr file, AtomPtr atom);
+  [[nodiscard]] bool appendFileHeadAtom(FilePtr file, AtomPtr atom);
   bool canAppendFileTailAtom(FilePtr file, AtomPtr atom);
-  bool appendFileTailAtom(FilePtr file, AtomPtr atom);
+  [[nodiscard]] bool appendFileTailAtom(FilePtr file, AtomPtr atom);
   void buildFileTailFromAtoms(FilePtr file, std::uint64_t position);
 
   // Strategies: each completes the file in place.
-  bool assembleFileHaveMoovHaveMdatHeader(FilePtr file);
-  bool assembleFileHaveMoovMissMdat(FilePtr file);
-  bool assembleFileReverseOrder(FilePtr file);
-  bool assembleFileMissMoovHaveMdat(FilePtr file);
-  bool assembleFileMissMoovHaveMdatHeader(FilePtr file);
-  bool assembleAnchoredOnMdat(FilePtr file, EAnchoredForm form);
+  [[nodiscard]] bool assembleFileHaveMoovHaveMdatHeader(FilePtr file);
+  [[nodiscard]] bool assembleFileHaveMoovMissMdat(FilePtr file);
+  [[nodiscard]] bool assembleFileReverseOrder(FilePtr file);
+  [[nodiscard]] bool assembleFileMissMoovHaveMdat(FilePtr file);
+  [[nodiscard]] bool assembleFileMissMoovHaveMdatHeader(FilePtr file);
+  [[nodiscard]] bool assembleAnchoredOnMdat(FilePtr file, EAnchoredForm form);
   // The atom header at a candidate of that search, read once a scan
   // (IndexVerdicts) when the analyzer has the scan's verdicts.
   Atom64 candidateHeader(std::uint64_t candidate);
 
   // The mdat at `position` placed whole at `logicalPosition`, then the tail.
-  bool placeWholeMdat(FilePtr file, std::uint64_t position, std::uint64_t logicalPosition, const char* message);
+  [[nodiscard]] bool placeWholeMdat(FilePtr file, std::uint64_t position, std::uint64_t logicalPosition, const char* message);
   // The mdat placed with the gaps the sample analysis finds, then the tail;
   // false (section logged) when it finds none that fit.
-  bool placeDefragmentedMdat(FilePtr file, std::uint64_t position, std::uint64_t logicalPosition,
+  [[nodiscard]] bool placeDefragmentedMdat(FilePtr file, std::uint64_t position, std::uint64_t logicalPosition,
                              std::uint64_t size, bool warnOnFailure);
 
   FileInf::EFileType FFileType = FileInf::ftMP4;

@@ -130,9 +130,9 @@ class QTParserNew : public Parser {
   void buildChildTree(QuickTimeAtomInfo& atom, int depth);
   // Whether the item locations (meta/iloc) of a picture already walked put
   // item data into this further mdat.
-  bool holdsItemData(const QuickTimeAtomInfo& mdat, const QuickTimeFile& file);
+  [[nodiscard]] bool holdsItemData(const QuickTimeAtomInfo& mdat, const QuickTimeFile& file);
   // Whether an iloc body [p, end) places data of this file in [begin, stop).
-  bool itemLocatedIn(std::uint64_t p, std::uint64_t end, std::uint64_t begin, std::uint64_t stop);
+  [[nodiscard]] bool itemLocatedIn(std::uint64_t p, std::uint64_t end, std::uint64_t begin, std::uint64_t stop);
   bool isValidHeader(const QTAtom64& header, std::uint64_t room) const;
 
   // The detached layouts.
@@ -140,9 +140,9 @@ class QTParserNew : public Parser {
   ParseResult findHeadBehindMdat(QuickTimeFile& file, std::uint64_t headEnd);
   ParseResult findMdatBehindHead(QuickTimeFile& file, std::uint64_t headEnd);
   bool isZeroSizeMdat(std::uint64_t position);
-  bool scanForFtyp(std::uint64_t from, std::uint64_t to, const AtomPtr& mdatNode, QuickTimeFile& candidate);
+  [[nodiscard]] bool scanForFtyp(std::uint64_t from, std::uint64_t to, const AtomPtr& mdatNode, QuickTimeFile& candidate);
   bool isFtypForMdatNode(std::uint64_t candidatePosition, const AtomPtr& mdatNode, QuickTimeFile& candidate);
-  bool scanForMdat(std::uint64_t from, std::uint64_t to, std::uint64_t headEnd, const SampleLocations& samples,
+  [[nodiscard]] bool scanForMdat(std::uint64_t from, std::uint64_t to, std::uint64_t headEnd, const SampleLocations& samples,
                    std::uint64_t& mdatPosition);
   bool isMdatForSamples(std::uint64_t candidatePosition, std::uint64_t headEnd, const SampleLocations& samples);
   void appendDetachedMdat(QuickTimeFile& file, std::uint64_t mdatPosition);

@@ -72,14 +72,14 @@ class NtfsReader : public FileSystemReader {
   // Reads `length` bytes at `offset` of the data the runs describe into
   // `out` (sparse runs as zeros); false where a byte lies outside the runs
   // or cannot be read.
-  bool readThroughRuns(const std::vector<NtfsRun>& runs, std::uint64_t offset, std::span<std::uint8_t> out);
+  [[nodiscard]] bool readThroughRuns(const std::vector<NtfsRun>& runs, std::uint64_t offset, std::span<std::uint8_t> out);
   // Record `number` of $MFT, fixed up; the mirror's copy for records 0-3
   // when ours fails. resNotFound for a record never written.
   ErrorCodes::EResult readRecord(std::uint64_t number, std::vector<std::uint8_t>& record);
   ErrorCodes::EResult loadMftRuns();
   void walk();
   void buildTree(NtfsWalk& walk);
-  bool clustersFree(const std::vector<NtfsRun>& runs);
+  [[nodiscard]] bool clustersFree(const std::vector<NtfsRun>& runs);
 
   Utils::DataView& FView;
   std::uint64_t FClusterSize = 0;

@@ -44,7 +44,7 @@ std::uint32_t ExFATTable::entry(std::uint32_t cluster) {
   return FWindow[cluster - FWindowBegin];
 }
 
-bool ExFATTable::chain(std::uint32_t first, std::deque<std::uint32_t>& out, std::uint64_t size,
+void ExFATTable::chain(std::uint32_t first, std::deque<std::uint32_t>& out, std::uint64_t size,
                        std::uint32_t* chainStatus, std::uint32_t* sizeStatus) {
   const std::uint64_t clusterSize = FInfo->BlockSize != 0 ? FInfo->BlockSize : 1;
   const std::uint64_t needed64 = size / clusterSize + (size % clusterSize != 0 ? 1 : 0);
@@ -55,7 +55,7 @@ bool ExFATTable::chain(std::uint32_t first, std::deque<std::uint32_t>& out, std:
   if (first < 2 || first >= end) {
     if (chainStatus != nullptr) *chainStatus = ecsOutOfRange;
     if (sizeStatus != nullptr) *sizeStatus = essShort;
-    return true;
+    return;
   }
   Utils::RangeSet<std::uint32_t> visited;  // a contiguous chain costs one entry
   std::uint32_t c = first;
@@ -93,7 +93,6 @@ bool ExFATTable::chain(std::uint32_t first, std::deque<std::uint32_t>& out, std:
   }
   if (chainStatus != nullptr) *chainStatus = status;
   if (sizeStatus != nullptr) *sizeStatus = count == needed ? essExact : count < needed ? essShort : essLong;
-  return true;
 }
 
 bool ExFATTable::isValid() {

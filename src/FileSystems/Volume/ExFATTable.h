@@ -36,7 +36,7 @@ class ExFATTable : public Utils::DataViewDelegate {
   std::uint32_t entry(std::uint32_t cluster);
   // Appends the chain from `first` to out; `size` (bytes) only decides how
   // many free clusters after a free first cluster are taken. Always true.
-  bool chain(std::uint32_t first, std::deque<std::uint32_t>& out, std::uint64_t size, std::uint32_t* chainStatus,
+  void chain(std::uint32_t first, std::deque<std::uint32_t>& out, std::uint64_t size, std::uint32_t* chainStatus,
              std::uint32_t* sizeStatus);
   // At least ten valid entries for each invalid one.
   bool isValid();

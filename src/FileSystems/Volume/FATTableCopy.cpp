@@ -91,7 +91,7 @@ bool FATTableCopy::isValid() {
   return !FWindow.empty();
 }
 
-bool FATTableCopy::chain(std::uint32_t first, std::deque<std::uint32_t>& out, std::uint64_t size,
+void FATTableCopy::chain(std::uint32_t first, std::deque<std::uint32_t>& out, std::uint64_t size,
                          std::uint32_t& chainStatus, std::uint32_t& sizeStatus) {
   const std::uint64_t clusterSize = FInfo->BlockSize != 0 ? FInfo->BlockSize : 1;
   const std::uint64_t needed64 = size / clusterSize + (size % clusterSize != 0 ? 1 : 0);
@@ -100,7 +100,7 @@ bool FATTableCopy::chain(std::uint32_t first, std::deque<std::uint32_t>& out, st
   if (first < 2 || first >= end) {
     chainStatus = fcsOutOfRange;
     sizeStatus = fssShort;
-    return true;
+    return;
   }
   Utils::RangeSet<std::uint32_t> visited;  // a contiguous chain costs one range
   std::uint32_t status = fcsEndOfChain;
@@ -140,7 +140,6 @@ bool FATTableCopy::chain(std::uint32_t first, std::deque<std::uint32_t>& out, st
   }
   chainStatus = status;
   sizeStatus = count == needed ? fssExact : count < needed ? fssShort : fssLong;
-  return true;
 }
 
 std::vector<std::uint32_t> FATTableCopy::chainHeads() {
@@ -170,7 +169,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> FATTableCopy::wholeChainClu
     clusters.clear();
     std::uint32_t chainStatus = fcsOutOfRange;
     std::uint32_t sizeStatus = fssShort;
-    (void)chain(head, clusters, 0, chainStatus, sizeStatus);
+    chain(head, clusters, 0, chainStatus, sizeStatus);
     if (chainStatus != fcsEndOfChain) continue;
     for (const std::uint32_t c : clusters) {
       if (!runs.empty() && runs.back().second == c) ++runs.back().second;

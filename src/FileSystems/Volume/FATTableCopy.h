@@ -45,7 +45,7 @@ class FATTableCopy : public Utils::DataViewDelegate {
   bool holdsChains() const { return FValidChains > 0; }
   // Appends the chain from `first` to out; `size` (bytes) decides how many
   // free clusters after a free first cluster are taken. Always true.
-  bool chain(std::uint32_t first, std::deque<std::uint32_t>& out, std::uint64_t size, std::uint32_t& chainStatus,
+  void chain(std::uint32_t first, std::deque<std::uint32_t>& out, std::uint64_t size, std::uint32_t& chainStatus,
              std::uint32_t& sizeStatus);
   // The first clusters of the copy's chains, ascending: the clusters in use
   // that no cluster names as its next. A loop without a way in has none.

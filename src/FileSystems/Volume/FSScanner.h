@@ -85,7 +85,7 @@ class FSScanner : public Utils::DataViewDelegate {
   virtual void loadTable(std::uint32_t /*index*/) {}
   // Loads the next table copy when sector s (in the reserved region) has
   // reached it and moves the walk past it; false when s holds no table.
-  bool loadNextTable(std::uint64_t s);
+  [[nodiscard]] bool loadNextTable(std::uint64_t s);
 
   // Cluster geometry of FAT and exFAT alike (FSectorsPerCluster set by
   // prepare): a cluster's first relative sector, with cluster count + 2 (one
@@ -154,7 +154,7 @@ class FSScanner : public Utils::DataViewDelegate {
   // entries of a trusted folder and the entry is live.
   void noteNamedFolder(std::uint64_t sector, bool live);
   // Whether a guessed folder may be read.
-  bool mayGuessFolder() { return FLostBudget.mayReadFolder(); }
+  [[nodiscard]] bool mayGuessFolder() { return FLostBudget.mayReadFolder(); }
   // At finish, once every lost folder hangs: leaves out each file of the
   // lost folders' trees that names the same data (first byte and size) as
   // one met before in them, in the order the folders were hung, and gives

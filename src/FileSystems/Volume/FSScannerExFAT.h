@@ -52,7 +52,7 @@ class FSScannerExFAT : public FSScanner {
   void loadTable(std::uint32_t index) override;
   // The chain from `first` of the lowest-numbered loaded table; false when
   // no table is loaded. chainStatus, when given: how it ended.
-  bool followChain(std::uint32_t first, std::uint64_t size, std::deque<std::uint32_t>& clusters,
+  [[nodiscard]] bool followChain(std::uint32_t first, std::uint64_t size, std::deque<std::uint32_t>& clusters,
                    std::uint32_t* chainStatus = nullptr);
   void loadBitmap();
   // The heap's sectors in clusters the bitmap marks in use; empty without
@@ -60,7 +60,7 @@ class FSScannerExFAT : public FSScanner {
   Utils::ExtentSet sectorsInUse();
   // Queues the sectors in use that no live entry names (once); false when
   // there are none.
-  bool queueLostDirectoryArea();
+  [[nodiscard]] bool queueLostDirectoryArea();
   // Takes the clusters in use out of the data area's search (the root
   // cluster stays), leaving them to queueLostDirectoryArea.
   void leaveClustersInUseToTheirEntries();
@@ -72,7 +72,7 @@ class FSScannerExFAT : public FSScanner {
   // Whether an entry set of a guessed folder becomes an object: not when it
   // names data outside the heap or a length the heap cannot hold, nor past
   // the guessing's limits.
-  bool admitGuessedEntry(const ExFATDirectoryEntry& stream);
+  [[nodiscard]] bool admitGuessedEntry(const ExFATDirectoryEntry& stream);
   VolumeObjectImpl* createEntryObject(std::uint64_t containerLocation, const ExFATDirectoryEntry& file,
                                       const ExFATDirectoryEntry& stream, const std::u16string& name);
   // The clusters of an entry's data as sector extents (whole clusters, runs

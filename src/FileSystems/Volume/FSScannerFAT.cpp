@@ -4,6 +4,7 @@
 #include "FileSystems/Volume/GraftForest.h"
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObjectImpl.h"
+#include "Foundation/Log.h"
 #include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
@@ -196,7 +197,7 @@ bool FSScannerFAT::followChain(std::uint32_t first, std::uint64_t size, std::deq
                                std::uint32_t& chainStatus, std::uint32_t& sizeStatus) {
   FATTableCopy* chosen = chainTable();
   if (chosen == nullptr) return false;
-  if (!chosen->chain(first, chain, size, chainStatus, sizeStatus)) return false;
+  chosen->chain(first, chain, size, chainStatus, sizeStatus);
   // Where that copy is damaged (unreadable sectors read as free), a later
   // copy may still hold the whole chain: the first that does is taken.
   if (chainStatus == fcsEndOfChain) return true;
@@ -205,7 +206,8 @@ bool FSScannerFAT::followChain(std::uint32_t first, std::uint64_t size, std::deq
     std::deque<std::uint32_t> other;
     std::uint32_t otherChain = fcsOutOfRange;
     std::uint32_t otherSize = fssShort;
-    if (table->chain(first, other, size, otherChain, otherSize) && otherChain == fcsEndOfChain) {
+    table->chain(first, other, size, otherChain, otherSize);
+    if (otherChain == fcsEndOfChain) {
       chain.swap(other);
       chainStatus = otherChain;
       sizeStatus = otherSize;
@@ -291,7 +293,9 @@ void FSScannerFAT::scanDirectory(std::uint64_t sector) {
     } else if (*kind != fskRootStart && !known && !option(vaoDirectoryWithoutDot)) {
       return;
     }
-    directoryChain(*first, chain);
+    // A broken chain leaves `chain` empty: the walk then reads the start
+    // cluster and guesses on, as strictly as for a lost folder.
+    if (!directoryChain(*first, chain)) LOG_DEBUG << "FAT folder at sector " << sector << ": its cluster chain is broken";
   }
   if (guessed && !mayGuessFolder()) {
     FScannedSectors.erase(candidate);

@@ -58,16 +58,16 @@ class FSScannerFAT : public FSScanner {
   FATTableCopy* chainTable() const;
   // The chain of chainTable (or of a later copy where that one breaks it);
   // false when no copy was accepted.
-  bool followChain(std::uint32_t first, std::uint64_t size, std::deque<std::uint32_t>& chain,
+  [[nodiscard]] bool followChain(std::uint32_t first, std::uint64_t size, std::deque<std::uint32_t>& chain,
                    std::uint32_t& chainStatus, std::uint32_t& sizeStatus);
   void scanRootRegion();
   void scanDirectory(std::uint64_t start) override;
   // A directory's whole chain from `first`; false (and empty) when no copy
   // holds one that ends as a chain should.
-  bool directoryChain(std::uint32_t first, std::deque<std::uint32_t>& chain);
+  [[nodiscard]] bool directoryChain(std::uint32_t first, std::deque<std::uint32_t>& chain);
   // Queues the first sector of each chain that no live entry names (once);
   // false when there is none.
-  bool queueLostDirectoryStarts();
+  [[nodiscard]] bool queueLostDirectoryStarts();
   // Takes the clusters of the chain table's whole chains out of the data
   // area's search (the root cluster stays), once the tables are loaded.
   void leaveWholeChainsToTheirEntries();
@@ -83,7 +83,7 @@ class FSScannerFAT : public FSScanner {
   // Whether an entry of a guessed folder becomes an object: not when it
   // names data outside the heap or a size the heap cannot hold, nor past
   // the guessing's limits.
-  bool admitGuessedEntry(const FATDirectoryEntry& entry);
+  [[nodiscard]] bool admitGuessedEntry(const FATDirectoryEntry& entry);
   VolumeObjectImpl* createEntryObject(std::uint64_t containerLocation, const FATDirectoryEntry& entry,
                                       const LFNParser& parser);
   void assignExtents(VolumeObjectImpl& object, const FATDirectoryEntry& entry);

@@ -13,7 +13,7 @@ class VolumeObjectImpl;
 class GraftForest {
  public:
   // Whether hanging `found` (a tree's top) under `container` closes a loop.
-  bool closesLoop(const VolumeObjectImpl* found, const VolumeObjectImpl* container) {
+  [[nodiscard]] bool closesLoop(const VolumeObjectImpl* found, const VolumeObjectImpl* container) {
     return container != nullptr && topOf(container) == found;
   }
   // Records that `found` (a tree's top, as every folder not yet grafted is)

@@ -53,7 +53,7 @@ class LostFolderBudget {
 
   // Whether a guessed folder may still be read; the first refusal stops the
   // search (logged once).
-  bool mayReadFolder();
+  [[nodiscard]] bool mayReadFolder();
   // A guessed folder was read and is kept.
   void countFolder() { ++FNote.Folders; }
   // Whether an entry of a guessed folder is kept: `inside` false when its

@@ -113,7 +113,7 @@ TEST(AtomInformationTest, HeaderCutByTheViewThrowsAndKeepsTheChildrenBefore) {
   bytes.resize(bytes.size() - 12);  // the free's header lacks 4 bytes
   Utils::MemoryDataView view(bytes);
   auto moov = std::make_shared<AtomInformation>(view, 0);
-  EXPECT_THROW(moov->parseChildren(), Utils::DataAccessError);
+  EXPECT_THROW((void)moov->parseChildren(), Utils::DataAccessError);
   EXPECT_EQ(tree(*moov), "mvhd");
 
   Utils::MemoryDataView tiny(Bytes{0, 0, 0, 8, 'm', 'o'});

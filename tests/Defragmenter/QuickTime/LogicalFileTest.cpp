@@ -27,7 +27,7 @@ using namespace QuickTimeTest;
 void insertTopLevel(LogicalFile& file, Utils::DataView& view, std::uint64_t size) {
   for (std::uint64_t position = 0; position < size;) {
     auto atom = std::make_shared<AtomInformation>(view, position, position);
-    if (isContainerAtomType(atom->type())) atom->parseChildren();
+    if (isContainerAtomType(atom->type())) EXPECT_TRUE(atom->parseChildren()) << "atom at " << position;
     file.insertChildAtom(atom);
     position += atom->section().logicalLength();
   }

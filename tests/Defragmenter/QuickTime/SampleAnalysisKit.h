@@ -38,7 +38,7 @@ struct MovieFile {
       const Atom64 header = readAtomHeader(FView, position);
       if (!isValidTopLevelAtom(header, position, bytes.size())) break;
       auto atom = std::make_shared<AtomInformation>(FView, position, position);
-      if (isContainerAtomType(atom->type())) atom->parseChildren();
+      if (isContainerAtomType(atom->type())) EXPECT_TRUE(atom->parseChildren()) << "atom at " << position;
       FFile->insertChildAtom(atom);
       position += atomSize(header);
     }

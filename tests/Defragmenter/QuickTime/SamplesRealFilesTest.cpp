@@ -48,20 +48,22 @@ std::vector<std::vector<std::string>> rowsOf(const std::string& table, const std
 }
 
 // The file's top-level atoms in a logical file, as the analyzer inserts
-// them; a header the view lacks throws.
+// them; a header the view lacks throws. FChildrenRead is false when a
+// container's children were refused (expected of damaged bytes only).
 struct Movie {
   explicit Movie(const Bytes& bytes) : FView(bytes), FFile(std::make_shared<LogicalFile>(FView)) {
     for (std::uint64_t position = 0; position < bytes.size();) {
       const Atom64 header = readAtomHeader(FView, position);
       if (!isValidTopLevelAtom(header, position, bytes.size())) break;
       auto atom = std::make_shared<AtomInformation>(FView, position, position);
-      if (isContainerAtomType(atom->type())) atom->parseChildren();
+      if (isContainerAtomType(atom->type()) && !atom->parseChildren()) FChildrenRead = false;
       FFile->insertChildAtom(atom);
       position += atomSize(header);
     }
   }
   Utils::MemoryDataView FView;
   std::shared_ptr<LogicalFile> FFile;
+  bool FChildrenRead = true;
 };
 
 TEST(SamplesRealFilesTest, SamplesEqualFfprobesPackets) {
@@ -70,6 +72,7 @@ TEST(SamplesRealFilesTest, SamplesEqualFfprobesPackets) {
     SCOPED_TRACE(name);
     const Bytes bytes = TestKit::readFileBytes(TestKit::fixturePath(std::string("quicktime/") + name));
     Movie movie(bytes);
+    ASSERT_TRUE(movie.FChildrenRead);
     ASSERT_TRUE(movie.FFile->hasMoov());
     ASSERT_TRUE(movie.FFile->createSampleCollection());
 
@@ -114,6 +117,7 @@ TEST(SamplesRealFilesTest, FragmentedMovieHasNoSamplesInItsMoov) {
   // moov lists the tracks with empty tables.
   ScopedLogLevel quiet(Log::llError + 1);
   Movie movie(TestKit::readFileBytes(TestKit::fixturePath("quicktime/mp4-frag.mp4")));
+  ASSERT_TRUE(movie.FChildrenRead);
   ASSERT_TRUE(movie.FFile->createSampleCollection());
   EXPECT_EQ(movie.FFile->trackCount(), 2u);
   EXPECT_TRUE(movie.FFile->samples()->samples().empty());
@@ -137,6 +141,7 @@ TEST(SamplesRealFilesTest, DamagedMoovAtoms) {
   for (const char* name : {"mp4-faststart.mp4", "mov-plain.mov", "mjpeg.mov", "pcm-le.mov"}) {
     const Bytes whole = TestKit::readFileBytes(TestKit::fixturePath(std::string("quicktime/") + name));
     Movie intact(whole);
+    ASSERT_TRUE(intact.FChildrenRead) << name;
     const auto moov = intact.FFile->findUniqueAtomOfType(qtType("moov"));
     ASSERT_TRUE(moov) << name;
     const std::uint64_t begin = moov->section().sourceBegin(), end = moov->section().sourceEnd();

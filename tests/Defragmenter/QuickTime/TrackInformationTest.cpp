@@ -24,7 +24,7 @@ using namespace QuickTimeTest;
 struct ReadTrack {
   explicit ReadTrack(const Bytes& trakBytes, bool verbose = false) : FView(atom("moov", trakBytes)) {
     FMoov = std::make_shared<AtomInformation>(FView, 0);
-    FMoov->parseChildren();
+    EXPECT_TRUE(FMoov->parseChildren());
     FTrack = std::make_shared<TrackInformation>(FView, verbose);
     FResult = !FMoov->isEmpty() && FTrack->initFromTrakAtom(*FMoov->begin());
   }

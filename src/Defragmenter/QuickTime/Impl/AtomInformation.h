@@ -53,7 +53,7 @@ class AtomInformation : public AtomContainer {
   // result false but the walk goes on. False at once for an atom without
   // source boundaries or with gaps. A header the view cannot supply throws
   // Utils::DataAccessError; the children read until then stay.
-  bool parseChildren();
+  [[nodiscard]] bool parseChildren();
 
   // "FStringIdentifier", "FSection", then the children.
   void log(Log::ObjectLogger& logger) const override;
@@ -61,7 +61,7 @@ class AtomInformation : public AtomContainer {
   void setVerboseDebug(bool verbose) override;
 
  private:
-  bool parseChildren(unsigned depth, std::uint64_t& atomBudget);
+  [[nodiscard]] bool parseChildren(unsigned depth, std::uint64_t& atomBudget);
 
   Utils::DataView& FSource;
   FileLayoutSection FSection;

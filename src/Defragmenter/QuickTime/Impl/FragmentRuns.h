@@ -30,7 +30,7 @@ std::map<std::uint32_t, std::uint32_t> trackDefaultSampleSizes(Utils::DataView& 
 // run without one follows the previous run. False when a table is damaged,
 // a sample would lie before the file or past 2^64, or more than maxSamples
 // are listed; `samples` then holds what was read.
-bool readFragmentSamples(Utils::DataView& view, std::uint64_t fileOrigin, std::uint64_t moofBegin,
+[[nodiscard]] bool readFragmentSamples(Utils::DataView& view, std::uint64_t fileOrigin, std::uint64_t moofBegin,
                          std::uint64_t begin, std::uint64_t end,
                          const std::map<std::uint32_t, std::uint32_t>& defaultSizes, std::uint64_t maxSamples,
                          std::vector<FragmentSample>& samples);
@@ -42,7 +42,7 @@ bool readFragmentSamples(Utils::DataView& view, std::uint64_t fileOrigin, std::u
 // none). The file begins at view offset fileOrigin. Reads atoms' headers and
 // tables only; false for anything it cannot read. `samples` receives the
 // fragment's samples.
-bool fragmentFillsMdat(Utils::DataView& view, std::uint64_t fileOrigin, std::uint64_t moovBegin,
+[[nodiscard]] bool fragmentFillsMdat(Utils::DataView& view, std::uint64_t fileOrigin, std::uint64_t moovBegin,
                        std::uint64_t moovEnd, std::uint64_t moofBegin, std::uint64_t moofEnd, std::uint64_t mdatBegin,
                        std::uint64_t mdatEnd, std::vector<FragmentSample>& samples);
 

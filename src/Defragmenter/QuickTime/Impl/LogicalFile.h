@@ -48,13 +48,13 @@ class LogicalFile : public AtomContainer {
   // (Re)builds the tracks from the trak children of the unique moov; a trak
   // that cannot be read is dropped with a warning. False without a unique
   // moov, or when every trak failed.
-  bool createTrackInformation();
+  [[nodiscard]] bool createTrackInformation();
   // Builds a new sample collection from the tracks (built first when there
   // are none). Tracks whose samples all have one size of at most 4 bytes
   // are skipped and keep their index. False, with no collection, when there
   // are no tracks or one cannot be added. Reads past the view throw
   // Utils::DataAccessError and a run from chunk 0 std::out_of_range.
-  bool createSampleCollection();
+  [[nodiscard]] bool createSampleCollection();
   bool hasSampleCollection() const { return FSamples != nullptr; }
   // Null when there is none.
   SampleCollection* samples() const { return FSamples.get(); }

@@ -92,7 +92,7 @@ class SampleAnalyzer {
   // end and gap alignment. No gap is longer than the analyzer's maximum gap
   // length. False when a failing sample cannot be explained; gaps added so
   // far stay, for the caller to discard with the section.
-  bool defragmentMdat(FileLayoutSection& mdat);
+  [[nodiscard]] bool defragmentMdat(FileLayoutSection& mdat);
   // After defragmentMdat: a gap longer than one placement step may lie
   // inside a frame whose bytes around it no check read (an AV1 frame, not
   // an H.264 or HEVC one, which is judged rebuilt). There the
@@ -109,7 +109,7 @@ class SampleAnalyzer {
  private:
   FrameParser* parserOf(const SampleCollection::SampleInformation& sample) const;
   // Advances `cursor` past the failing sample on success.
-  bool determineGap(SampleMapIterationState& cursor, const FileLayoutSection& section, std::uint64_t maxGap,
+  [[nodiscard]] bool determineGap(SampleMapIterationState& cursor, const FileLayoutSection& section, std::uint64_t maxGap,
                     FileLayoutSectionGap& gap);
   // Drops from each end of every open gap's range the placements that
   // rebuild the H.264 or HEVC frame it splits with bytes no encoder writes.
@@ -126,7 +126,7 @@ class SampleAnalyzer {
                              std::uint64_t step) const;
   // Sets FUnconfirmedGap from the mdat's gaps as narrowed.
   void findUnconfirmedGaps(const FileLayoutSection& mdat);
-  bool placementFitsFrame(const FileLayoutSection& mdat, std::uint64_t shift, std::uint64_t length,
+  [[nodiscard]] bool placementFitsFrame(const FileLayoutSection& mdat, std::uint64_t shift, std::uint64_t length,
                           std::uint64_t placement, std::uint64_t previousGapEnd, std::uint64_t nextGap,
                           std::uint64_t& budget);
   // Where the foreign data left after the last sample (rest bytes) may
@@ -138,7 +138,7 @@ class SampleAnalyzer {
   bool validateFollowingSamples(const SampleMapIterationState& cursor, std::uint64_t shift, std::uint32_t count,
                                 std::uint32_t neededScore, std::uint32_t* scoreBeforeRefusal = nullptr) const;
   // The largest gap the section may hold; false, logged, when there is none.
-  bool maximumGap(const FileLayoutSection& mdat, std::uint64_t& maxGap);
+  [[nodiscard]] bool maximumGap(const FileLayoutSection& mdat, std::uint64_t& maxGap);
 
   DefragContentAnalyzer* FView;
   std::shared_ptr<LogicalFile> FFile;

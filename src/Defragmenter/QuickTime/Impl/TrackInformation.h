@@ -49,7 +49,7 @@ class TrackInformation {
   // Clears, then reads the track. False, logged, on any failure: the record
   // is cleared again, except after a read past the view's end, which leaves
   // what was read (the caller drops the track either way).
-  bool initFromTrakAtom(const AtomPtr& trak);
+  [[nodiscard]] bool initFromTrakAtom(const AtomPtr& trak);
 
   bool verboseDebug() const { return FVerboseDebug; }
   std::uint32_t trackId() const { return FTrackId; }
@@ -71,26 +71,26 @@ class TrackInformation {
 
   // The steps of initFromTrakAtom, each on its atom; false, logged, when the
   // track cannot be used. Reads past the view throw Utils::DataAccessError.
-  bool parseTkhd(AtomPtr atom);
-  bool parseMdia(AtomPtr atom);
-  bool parseMdhd(AtomPtr atom);
-  bool parseHdlr(AtomPtr atom);
-  bool parseMinf(AtomPtr atom);
+  [[nodiscard]] bool parseTkhd(AtomPtr atom);
+  [[nodiscard]] bool parseMdia(AtomPtr atom);
+  [[nodiscard]] bool parseMdhd(AtomPtr atom);
+  [[nodiscard]] bool parseHdlr(AtomPtr atom);
+  [[nodiscard]] bool parseMinf(AtomPtr atom);
   // The sample tables (TrackSampleTables.cpp).
-  bool parseStblVideo(AtomPtr atom);
-  bool parseStblSound(AtomPtr atom);
-  bool parseStblCommon(AtomPtr atom);
-  bool parseStsdVideo(AtomPtr atom);
-  bool parseStsdSound(AtomPtr atom);
-  bool parseStsc(AtomPtr atom);
-  bool parseStsz(AtomPtr atom);
-  bool parseStz2(AtomPtr atom);
-  bool parseStco(AtomPtr atom);
-  bool parseCo64(AtomPtr atom);
+  [[nodiscard]] bool parseStblVideo(AtomPtr atom);
+  [[nodiscard]] bool parseStblSound(AtomPtr atom);
+  [[nodiscard]] bool parseStblCommon(AtomPtr atom);
+  [[nodiscard]] bool parseStsdVideo(AtomPtr atom);
+  [[nodiscard]] bool parseStsdSound(AtomPtr atom);
+  [[nodiscard]] bool parseStsc(AtomPtr atom);
+  [[nodiscard]] bool parseStsz(AtomPtr atom);
+  [[nodiscard]] bool parseStz2(AtomPtr atom);
+  [[nodiscard]] bool parseStco(AtomPtr atom);
+  [[nodiscard]] bool parseCo64(AtomPtr atom);
 
  private:
   // stco and co64: a count, then that many chunk offsets of 4 or 8 bytes.
-  bool parseChunkOffsets(const AtomPtr& atom, std::uint32_t entryBytes);
+  [[nodiscard]] bool parseChunkOffsets(const AtomPtr& atom, std::uint32_t entryBytes);
   // The child atoms of a sample entry, from `begin` to `end` (the entry's
   // end, never past its stsd): a warning for each, `known` types excepted.
   void walkSampleEntryChildren(std::uint64_t begin, std::uint64_t end, const char* message,
@@ -105,15 +105,15 @@ class TrackInformation {
   // Bytes from tableContent to the atom's end.
   static std::uint64_t tableLength(const AtomInformation& atom);
   // True when the shared reader read the table; else logged.
-  bool tableRead(const AtomPtr& atom, FileInf::ESampleTableRead verdict);
+  [[nodiscard]] bool tableRead(const AtomPtr& atom, FileInf::ESampleTableRead verdict);
   using ChildParser = bool (TrackInformation::*)(AtomPtr);
   // The one child of `type` in `atom`, parsed; false, logged, when it is
   // missing or does not parse.
-  bool parseUniqueChild(const AtomPtr& atom, const char (&type)[5], ChildParser parse);
+  [[nodiscard]] bool parseUniqueChild(const AtomPtr& atom, const char (&type)[5], ChildParser parse);
   // Exactly one of two alternative children (32- or 64-bit forms of a
   // table), parsed; false, logged, when both or neither are there or the one
   // there does not parse.
-  bool parseEitherChild(const AtomPtr& atom, const char (&type1)[5], ChildParser parse1, const char (&type2)[5],
+  [[nodiscard]] bool parseEitherChild(const AtomPtr& atom, const char (&type1)[5], ChildParser parse1, const char (&type2)[5],
                         ChildParser parse2);
 
   Utils::DataView& FView;

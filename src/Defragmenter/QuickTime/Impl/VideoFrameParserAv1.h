@@ -32,7 +32,7 @@ class VideoFrameParserAv1 : public VideoFrameParser {
 };
 
 // The checks of examineFrame over a sample held in memory.
-bool av1ObusWellFormed(const std::vector<std::uint8_t>& sequenceHeader, const std::uint8_t* bytes, std::size_t size,
+[[nodiscard]] bool av1ObusWellFormed(const std::vector<std::uint8_t>& sequenceHeader, const std::uint8_t* bytes, std::size_t size,
                        std::uint32_t* confirmedBytes);
 
 // The first sequence header OBU among av1C's configOBUs (after its 4 bytes),

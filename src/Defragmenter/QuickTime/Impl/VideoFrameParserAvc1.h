@@ -29,9 +29,9 @@ class VideoFrameParserAvc1 : public VideoFrameParser {
 // and no unit holds a sequence that H.264's emulation prevention rules out
 // (00 00 00, 00 00 01, 00 00 02, or 00 00 03 before a byte above 03). Every
 // encoder's units obey it; foreign bytes with runs of zeros do not.
-bool avcUnitsWellFormed(const std::uint8_t* bytes, std::size_t size);
+[[nodiscard]] bool avcUnitsWellFormed(const std::uint8_t* bytes, std::size_t size);
 
 // The rule above over one unit's bytes, which H.264 and HEVC share.
-bool emulationPreventionObeyed(const std::uint8_t* unit, std::size_t length);
+[[nodiscard]] bool emulationPreventionObeyed(const std::uint8_t* unit, std::size_t length);
 
 }  // namespace ContentRecognition::QuickTime

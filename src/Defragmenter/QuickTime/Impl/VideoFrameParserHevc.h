@@ -52,6 +52,6 @@ class VideoFrameParserHevc : public VideoFrameParser {
 
 // The checks of examineFrame over a sample held in memory, and every unit's
 // payload free of sequences HEVC's emulation prevention rules out.
-bool hevcUnitsWellFormed(const HevcSetup& setup, const std::uint8_t* bytes, std::size_t size);
+[[nodiscard]] bool hevcUnitsWellFormed(const HevcSetup& setup, const std::uint8_t* bytes, std::size_t size);
 
 }  // namespace ContentRecognition::QuickTime
