@@ -34,7 +34,8 @@ std::uint32_t KorvexImpl::inferReassemblyUnit(Utils::DataView& view, std::uint32
   // off, so that only the recognizers' own verdicts count.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> files;
   if (FContentAnalyzer.setDefragEnabled(false) != resOK) return fallback;
-  if (FContentAnalyzer.beginScan(view, 0, endBlock, FSectorBeginOffset, FSectorEndOffset) != resOK) return fallback;
+  if (FContentAnalyzer.beginScan(view, 0, endBlock, FRun->FSettings.FSectorBeginOffset,
+                                 FRun->FSettings.FSectorEndOffset) != resOK) return fallback;
   ContentRecognition::RecognizedFile file;
   const auto take = [&] {
     while (FContentAnalyzer.popRecognizedFile(file))
