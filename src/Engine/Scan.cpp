@@ -10,6 +10,7 @@
 #include "FileSystems/Volume/VolumeAnalyzer.h"
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObject.h"
+#include "Foundation/Log.h"
 
 #include <sched.h>
 
@@ -33,7 +34,8 @@ constexpr std::uint64_t volumeSectorSize = 512;
 
 }  // namespace
 
-Scan::Scan(const ScanSettings& settings) : FSettings(settings) {}
+Scan::Scan(const ScanSettings& settings, ScanHost& host)
+    : FHost(host), FContentAnalyzer(host.contentAnalyzer()), FUnreadable(host.unreadableReport()), FSettings(settings) {}
 
 Scan::~Scan() = default;
 
@@ -93,6 +95,13 @@ void Scan::takeClusterUnit(FileSystems::VolumeAnalyzer& volumes) {
     if (std::has_single_bit(cluster) && cluster < clusterUnitBelow) FSettings.FReassemblyUnit = cluster;
     break;
   }
+}
+
+void Scan::log(Log::ObjectLogger& logger) const {
+  Log::logField(logger, "FCacheMemoryLimit", FSettings.FCacheMemoryLimit);
+  Log::logField(logger, "FIOLimit", FHost.getIOLimit());
+  Log::logField(logger, "FCurrentProgress", FCurrentProgress.load());
+  Log::logField(logger, "FCurrentProgressEnd", FCurrentProgressEnd.load());
 }
 
 }  // namespace VX

@@ -1,7 +1,7 @@
 // The reassembly unit where no file system gives one: a look at the files
 // the content scan accepts in the device's first bytes, before the scan
 // that reassembles (ReassemblyUnitInference.h holds the rule).
-#include "Engine/KorvexImpl.h"
+#include "Engine/Scan.h"
 
 #include "BlockIO/DataView.h"
 #include "ContentAnalysis/RecognizedFile.h"
@@ -25,7 +25,7 @@ constexpr std::uint64_t unitInferenceBytes = 64ull << 20;
 
 }  // namespace
 
-std::uint32_t KorvexImpl::inferReassemblyUnit(Utils::DataView& view, std::uint32_t fallback) {
+std::uint32_t Scan::inferReassemblyUnit(Utils::DataView& view, std::uint32_t fallback) {
   const std::uint64_t blockSize = view.blockSize();
   if (blockSize == 0) return fallback;
   const std::uint64_t endBlock = std::min<std::uint64_t>(view.blockCount(), unitInferenceBytes / blockSize);
@@ -34,8 +34,8 @@ std::uint32_t KorvexImpl::inferReassemblyUnit(Utils::DataView& view, std::uint32
   // off, so that only the recognizers' own verdicts count.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> files;
   if (FContentAnalyzer.setDefragEnabled(false) != resOK) return fallback;
-  if (FContentAnalyzer.beginScan(view, 0, endBlock, FRun->FSettings.FSectorBeginOffset,
-                                 FRun->FSettings.FSectorEndOffset) != resOK) return fallback;
+  if (FContentAnalyzer.beginScan(view, 0, endBlock, FSettings.FSectorBeginOffset,
+                                 FSettings.FSectorEndOffset) != resOK) return fallback;
   ContentRecognition::RecognizedFile file;
   const auto take = [&] {
     while (FContentAnalyzer.popRecognizedFile(file))
