@@ -46,26 +46,22 @@ class CountingWriter : public VX::FileWriter {
 
 class Handler : public VX::EventHandler {
  public:
-  bool handleProgressEvent(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) override { return true; }
-  bool handleDefectEvent(std::uint64_t, std::uint32_t count) override {
+  VX::EScanAnswer handleProgressEvent(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) override {
+    return VX::EScanAnswer::Continue;
+  }
+  VX::EScanAnswer handleDefectEvent(std::uint64_t, std::uint32_t count) override {
     FDefectEvents += 1;
     FDefectSectors += count;
-    return true;
+    return VX::EScanAnswer::Continue;
   }
-  bool handleReadCompletedEvent(std::uint64_t, std::uint32_t) override { return true; }
-  bool handleFileRecoverableEvent(VX::RecoveredFileInfo*, VX::FileWriter*& writer) override {
+  VX::EScanAnswer handleReadCompletedEvent(std::uint64_t, std::uint32_t) override { return VX::EScanAnswer::Continue; }
+  VX::EScanAnswer handleFileRecoverableEvent(VX::RecoveredFileInfo*, VX::FileWriter*& writer) override {
     writer = new CountingWriter();
     ++FFiles;
-    return true;
+    return VX::EScanAnswer::Continue;
   }
-  bool handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo*, VX::FileWriter* writer) override {
-    delete writer;
-    return true;
-  }
-  bool handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo*, VX::FileWriter* writer) override {
-    delete writer;
-    return true;
-  }
+  void handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo*, VX::FileWriter* writer) override { delete writer; }
+  void handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo*, VX::FileWriter* writer) override { delete writer; }
   std::atomic<std::uint64_t> FDefectEvents{0};
   std::atomic<std::uint64_t> FDefectSectors{0};
   std::atomic<std::uint64_t> FFiles{0};

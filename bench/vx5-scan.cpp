@@ -27,7 +27,7 @@
 //   --types    recover only these file types (names as the engine lists
 //              them, e.g. ExifJPEG,PNG); all by default
 //   --defrag   reassemble fragmented files
-//   --defrag-unit  the reassembly unit in bytes, a power of two from 4096
+//   --defrag-unit  the reassembly unit in bytes, a power of two from 512
 //              (default: the cluster size of the image's FAT or exFAT
 //              volume when below 16384, else 16384): gaps are searched in
 //              steps of it
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
       if (!parseCount(argv[i], threads) || threads > 64) return usage("--threads takes a whole number from 0 to 64", argv[i]);
     } else if (arg == "--defrag-unit" && i + 1 < argc) {
       const unsigned long unit = std::strtoul(argv[++i], nullptr, 10);
-      if (unit < 4096 || unit > (1ul << 30) || (unit & (unit - 1)) != 0) return usage();
+      if (unit < 512 || unit > (1ul << 30) || (unit & (unit - 1)) != 0) return usage();
       defragUnit = static_cast<std::uint32_t>(unit);
     } else if (arg == "--defrag") {
       defrag = true;

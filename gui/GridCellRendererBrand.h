@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+namespace VXApp {
+class BrandPictures;
+}
+
 // Draws a row of the Type and brand page's brand list: the cell text is a
 // brand name; the row shows a background in the colour of the style
 // "BrandList" ("BrandListSelection" when selected), the brand's picture
@@ -15,8 +19,8 @@
 // thread only.
 class GridCellRendererBrand : public GridCellRendererListRow {
  public:
-  explicit GridCellRendererBrand(VXController& controller)
-      : GridCellRendererListRow(controller, "GridCellRendererBrand::Draw") {}
+  GridCellRendererBrand(ListRowHost& host, const VXApp::BrandPictures& pictures)
+      : GridCellRendererListRow(host, "GridCellRendererBrand::Draw"), FPictures(pictures) {}
   ~GridCellRendererBrand() override = default;
 
   // A renderer with every number 0 and no prefix: the settings are the owner's.
@@ -32,5 +36,7 @@ class GridCellRendererBrand : public GridCellRendererListRow {
  private:
   Metrics metrics() const override;
   std::string rowStyle(const wxGrid& grid, bool isSelected) const override;
-  std::optional<Content> content(VXController& controller, const wxString& value) const override;
+  std::optional<Content> content(const wxString& value) const override;
+
+  const VXApp::BrandPictures& FPictures;
 };

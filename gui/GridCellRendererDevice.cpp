@@ -4,7 +4,8 @@
 #include "Image/ImageData.h"
 #include "Image/Picture.h"
 #include "Translation/VariableSet.h"
-#include "VXController.h"
+#include "ListRowHost.h"
+#include "VXApp/DeviceRows.h"
 #include "WXUtils/PictureBitmap.h"
 
 namespace {
@@ -30,8 +31,8 @@ std::string GridCellRendererDevice::rowStyle(const wxGrid&, bool isSelected) con
   return isSelected ? "DeviceListSelection" : "DeviceList";
 }
 
-std::optional<GridCellRendererListRow::Content> GridCellRendererDevice::content(VXController& c,
-                                                                                const wxString& value) const {
+std::optional<GridCellRendererListRow::Content> GridCellRendererDevice::content(const wxString& value) const {
+  VXApp::DeviceRows& c = FDevices;
   VX::Device* device = c.findDevice(value.ToStdString(wxConvUTF8));
   if (!device) return std::nullopt;
 
@@ -44,12 +45,12 @@ std::optional<GridCellRendererListRow::Content> GridCellRendererDevice::content(
     c.fillInDeviceVars(device, variables);
     const std::string key = keyPrefix + lineKey(device->deviceClass());
     std::vector<wxString> lines;
-    for (int n = 1; n <= lineCount; ++n) lines.emplace_back(c.expandw(key + std::to_string(n), variables));
+    for (int n = 1; n <= lineCount; ++n) lines.emplace_back(host().expandw(key + std::to_string(n), variables));
     return lines;
   };
   return shown;
 }
 
 wxGridCellRenderer* GridCellRendererDevice::Clone() const {
-  return new GridCellRendererDevice(controller());
+  return new GridCellRendererDevice(host(), FDevices);
 }

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+namespace VXApp {
+class DeviceRows;
+}
+
 // Draws one row of the Device page's device list: the cell text is a device
 // identifier, the row shows the style's background, the device's icon
 // centred in the icon column and `lineCount` translated lines filled with the
@@ -14,8 +18,8 @@
 // thread only.
 class GridCellRendererDevice : public GridCellRendererListRow {
  public:
-  explicit GridCellRendererDevice(VXController& controller)
-      : GridCellRendererListRow(controller, "GridCellRendererDevice::Draw") {}
+  GridCellRendererDevice(ListRowHost& host, VXApp::DeviceRows& devices)
+      : GridCellRendererListRow(host, "GridCellRendererDevice::Draw"), FDevices(devices) {}
   ~GridCellRendererDevice() override = default;
 
   // The settings are not copied.
@@ -32,5 +36,7 @@ class GridCellRendererDevice : public GridCellRendererListRow {
   Metrics metrics() const override;
   std::string rowStyle(const wxGrid& grid, bool isSelected) const override;
   // Nothing for an identifier the controller no longer lists.
-  std::optional<Content> content(VXController& controller, const wxString& value) const override;
+  std::optional<Content> content(const wxString& value) const override;
+
+  VXApp::DeviceRows& FDevices;
 };

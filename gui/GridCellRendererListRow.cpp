@@ -1,6 +1,6 @@
 #include "GridCellRendererListRow.h"
 
-#include "VXController.h"
+#include "ListRowHost.h"
 #include "WXUtils/GuardedHandler.h"
 #include "WXUtils/ListRowLayout.h"
 
@@ -16,16 +16,16 @@ void GridCellRendererListRow::Draw(wxGrid& grid, wxGridCellAttr&, wxDC& dc, cons
 
 void GridCellRendererListRow::drawRow(wxGrid& grid, wxDC& dc, const wxRect& rect, int row, int col,
                                       bool isSelected) const {
-  VXController& controller = FController;
+  ListRowHost& host = FHost;
   const Metrics m = metrics();
   const std::string style = rowStyle(grid, isSelected);
 
-  const wxColour background = controller.styleBackgroundColor(style);
+  const wxColour background = host.styleBackgroundColor(style);
   dc.SetBrush(wxBrush(background, wxBRUSHSTYLE_SOLID));
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.DrawRectangle(rect);
 
-  const std::optional<Content> shown = content(controller, grid.GetCellValue(row, col));
+  const std::optional<Content> shown = content(grid.GetCellValue(row, col));
   if (!shown) return;
 
   const wxBitmap& picture = shown->picture;
@@ -35,9 +35,9 @@ void GridCellRendererListRow::drawRow(wxGrid& grid, wxDC& dc, const wxRect& rect
       dc.DrawBitmap(picture, rect.x + offset->x, rect.y + offset->y, false);
   }
 
-  dc.SetFont(controller.styleFont(style));
+  dc.SetFont(host.styleFont(style));
   dc.SetTextBackground(background);
-  dc.SetTextForeground(controller.styleTextColor(style));
+  dc.SetTextForeground(host.styleTextColor(style));
 
   const std::vector<wxString> lines = shown->lines ? shown->lines() : std::vector<wxString>{};
   int lineHeight = 0;

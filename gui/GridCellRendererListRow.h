@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-class VXController;
+class ListRowHost;
 
 // The drawing the themed list rows share (brands, devices, recorders): the
 // row filled with its style's background, a picture centred in the picture
 // column and the row's text lines beside it in the style's font and colours,
 // placed as WXUtils/ListRowLayout says. A subclass names the style and says
 // what its row shows; a cell whose object is gone shows the background only.
-// The wizard controller it draws from outlives it: the grid that holds the
+// The host and the model it draws from outlive it: the grid that holds the
 // renderer goes with its page or window. GUI thread only.
 class GridCellRendererListRow : public wxGridCellRenderer {
  public:
@@ -45,21 +45,19 @@ class GridCellRendererListRow : public wxGridCellRenderer {
   };
 
   // `drawName` names the renderer in the log ("GridCellRendererBrand::Draw").
-  GridCellRendererListRow(VXController& controller, const char* drawName)
-      : FController(controller), FDrawName(drawName) {}
-
-  // For Clone: a copy draws from the same controller.
-  VXController& controller() const { return FController; }
+  GridCellRendererListRow(ListRowHost& host, const char* drawName) : FHost(host), FDrawName(drawName) {}
+  // For Clone: a copy draws with the same host.
+  ListRowHost& host() const { return FHost; }
 
   virtual Metrics metrics() const = 0;
   virtual std::string rowStyle(const wxGrid& grid, bool isSelected) const = 0;
   // Asked after the background is drawn; nothing for a cell whose object is
   // gone. `value` is the cell's text.
-  virtual std::optional<Content> content(VXController& controller, const wxString& value) const = 0;
+  virtual std::optional<Content> content(const wxString& value) const = 0;
 
  private:
   void drawRow(wxGrid& grid, wxDC& dc, const wxRect& rect, int row, int col, bool isSelected) const;
 
-  VXController& FController;
+  ListRowHost& FHost;
   const char* FDrawName;
 };

@@ -4,7 +4,13 @@
 
 #include <wx/bitmap.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+
+namespace Burn {
+class RecorderInfo;
+}
 
 // Draws one row of the burn window's recorder grid: a background in the
 // "RecorderList" style (its "Selection" and "Disabled" variants), the CD
@@ -14,8 +20,11 @@
 // GUI thread only.
 class GridCellRendererRecorder : public GridCellRendererListRow {
  public:
-  explicit GridCellRendererRecorder(VXController& controller)
-      : GridCellRendererListRow(controller, "GridCellRendererRecorder::Draw") {}
+  // The recorder of an id, null when the list no longer has it.
+  using RecorderLookup = std::function<Burn::RecorderInfo*(const std::string& id)>;
+
+  GridCellRendererRecorder(ListRowHost& host, RecorderLookup recorders)
+      : GridCellRendererListRow(host, "GridCellRendererRecorder::Draw"), FRecorders(std::move(recorders)) {}
 
   // A renderer over the same controller in its initial state: no setting
   // is copied.
@@ -39,5 +48,7 @@ class GridCellRendererRecorder : public GridCellRendererListRow {
   Metrics metrics() const override;
   std::string rowStyle(const wxGrid& grid, bool isSelected) const override;
   // Nothing for an id the controller no longer lists.
-  std::optional<Content> content(VXController& controller, const wxString& value) const override;
+  std::optional<Content> content(const wxString& value) const override;
+
+  RecorderLookup FRecorders;
 };

@@ -3,35 +3,35 @@
 #include "Image/Picture.h"
 #include "SaveStatus.h"
 #include "VXApp/ScanResultItem.h"
-#include "VXApp/VXBaseController.h"
+#include "VXApp/SavePageModel.h"
 
-SaveController::SaveController(SaveUI* ui, VXApp::VXBaseController& base, SaveHost& host)
-    : FUI(ui), FBase(base), FHost(host) {
+SaveController::SaveController(SaveUI* ui, VXApp::SaveRunModel& save, SaveHost& host)
+    : FUI(ui), FSave(save), FHost(host) {
   result().setEventHandler(this);
-  FBase.setSaveEventHandler(this);
+  FSave.setSaveEventHandler(this);
   FHost.updateButtons();
-  FBase.startSave();
+  FSave.startSave();
 }
 
 SaveController::~SaveController() {
   result().setEventHandler(nullptr);
-  FBase.setSaveEventHandler(nullptr);
+  FSave.setSaveEventHandler(nullptr);
 }
 
-VXApp::ScanResult& SaveController::result() const { return *FBase.scanResult(); }
+VXApp::ScanResult& SaveController::result() const { return *FSave.scanResult(); }
 
-bool SaveController::isFinished() const { return !FBase.isSaving(); }
+bool SaveController::isFinished() const { return !FSave.isSaving(); }
 
 int SaveController::progressPercent() const {
-  return saveProgressPercent(FBase.filesSaved(), FBase.filesFailed(), FBase.filesTotal());
+  return saveProgressPercent(FSave.filesSaved(), FSave.filesFailed(), FSave.filesTotal());
 }
 
 void SaveController::stop() {
-  FBase.pauseSave();
-  if (FUI->confirmCancel()) FBase.stopSave();
+  FSave.pauseSave();
+  if (FUI->confirmCancel()) FSave.stopSave();
   // After a Yes the run ends at the next queueing step, at once when no file
   // is in flight.
-  FBase.resumeSave();
+  FSave.resumeSave();
 }
 
 void SaveController::fileSaveStarted(const std::string& source, const std::string& destination) {
@@ -87,5 +87,5 @@ bool SaveController::askRetryAccessDenied() { return FUI->askRetryWriteError(); 
 void SaveController::itemThumbnailStateChanged(VXApp::ScanResultItem* item) {
   if (item->key() != FThumbnailKey) return;
   FThumbnailKey.clear();
-  if (FBase.isSaving() && item->thumbnailState() == VXApp::iisLoaded) FUI->showPicture(item->thumbnailBitmap());
+  if (FSave.isSaving() && item->thumbnailState() == VXApp::iisLoaded) FUI->showPicture(item->thumbnailBitmap());
 }

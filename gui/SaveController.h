@@ -7,7 +7,7 @@
 #include <string>
 
 namespace VXApp {
-class VXBaseController;
+class SaveRunModel;
 }
 
 // Drives one save run for the Save page: starts it, passes each file's start,
@@ -21,7 +21,7 @@ class SaveController : public VXApp::SaveEventHandler, public VXApp::ScanResultE
   // Registers with the scan result and the base controller, refreshes the
   // buttons and starts the save: with nothing to save, the page hears the
   // whole run before the constructor returns.
-  SaveController(SaveUI* ui, VXApp::VXBaseController& base, SaveHost& host);
+  SaveController(SaveUI* ui, VXApp::SaveRunModel& save, SaveHost& host);
   ~SaveController() override;
   SaveController(const SaveController&) = delete;
   SaveController& operator=(const SaveController&) = delete;
@@ -61,7 +61,7 @@ class SaveController : public VXApp::SaveEventHandler, public VXApp::ScanResultE
   void endRun();
 
   SaveUI* FUI;
-  VXApp::VXBaseController& FBase;
+  VXApp::SaveRunModel& FSave;
   SaveHost& FHost;
   std::string FThumbnailKey;
 };

@@ -1,6 +1,8 @@
 #include "SaveStatus.h"
 
+#include "FileInfo/FileInformation.h"
 #include "Foundation/PathNames.h"
+#include "VXApp/ScanResultItem.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -85,4 +87,12 @@ PicturePlace placePicture(int canvasWidth, int canvasHeight, int pictureWidth, i
   if (pictureWidth < canvasWidth) place.x = (canvasWidth - pictureWidth) / 2;
   if (pictureHeight < canvasHeight) place.y = (canvasHeight - pictureHeight) / 2;
   return place;
+}
+
+void addFileInfoVariables(const VXApp::ScanResultItem* item, Translation::VariableSet& variables) {
+  const FileInf::FileInformation* info = item ? item->fileInfo() : nullptr;
+  for (int e = 0; e <= static_cast<int>(FileInf::fieDirectoryCount); ++e) {
+    const auto element = static_cast<FileInf::EFileInfoElement>(e);
+    variables.add(FileInf::FileInformation::elementName(element), info ? info->elementValueText(element) : "");
+  }
 }

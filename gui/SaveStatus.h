@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace VXApp {
+class ScanResultItem;
+}
+
 // The display-free decisions of the Save page and its save controller: the
 // percentage, the status texts' keys and variables, when the file list's
 // columns are fitted again, and where a thumbnail lies on its canvas.
@@ -77,3 +81,7 @@ struct PicturePlace {
   int y = 0;
 };
 PicturePlace placePicture(int canvasWidth, int canvasHeight, int pictureWidth, int pictureHeight);
+
+// One variable per file-information element, named by the element; empty
+// values for an item without information, or none (null).
+void addFileInfoVariables(const VXApp::ScanResultItem* item, Translation::VariableSet& variables);

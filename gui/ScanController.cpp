@@ -4,9 +4,9 @@
 #include "Foundation/UnicodeConversion.h"
 #include "MessageButtons.h"
 #include "Recovery/FoundFileOrigin.h"
-#include "Translation/VariableSet.h"
+#include "Recovery/ScanOptions.h"
 #include "VXApp/ScanResultItem.h"
-#include "VXApp/VXBaseController.h"
+#include "VXApp/ScanPageModel.h"
 
 #include <utility>
 
@@ -17,15 +17,15 @@ constexpr unsigned pauseMessageFlags = mfCentre | mfOk;                        /
 
 }  // namespace
 
-ScanController::ScanController(ScanUI* ui, VXApp::VXBaseController& base, ScanHost& host)
-    : FUI(ui), FBase(base), FHost(host) {
+ScanController::ScanController(ScanUI* ui, VXApp::ScanRunModel& scan, ScanHost& host)
+    : FUI(ui), FScan(scan), FHost(host) {
   result().setEventHandler(this);
   strip().setListener(this);
   const int visible = visibleCellCount(FHost.screenWidth(), strip().cellPitch());
   FMargins = scanLookAhead(result().thumbnailCacheMaxImages(), visible);
-  FBase.setScanMode(VXApp::smContentOverlapping);
-  FBase.applyFileTypeSelection();
-  FBase.startScan();
+  FScan.setScanMode(VXApp::smContentOverlapping);
+  FScan.applyFileTypeSelection();
+  FScan.startScan();
   FHost.updateButtons();
 }
 
@@ -40,7 +40,7 @@ ScanController::~ScanController() {
   strip().setListener(nullptr);
 }
 
-VXApp::ScanResult& ScanController::result() const { return *FBase.scanResult(); }
+VXApp::ScanResult& ScanController::result() const { return *FScan.scanResult(); }
 
 VXApp::ScanResultItem* ScanController::itemAt(int index) const {
   if (index < 0 || index >= strip().count()) return nullptr;
@@ -59,30 +59,30 @@ void ScanController::showItem(VXApp::ScanResultItem* item) {
 }
 
 void ScanController::pause() {
-  FBase.pauseScan();
+  FScan.pauseScan();
   FHost.updateButtons();
 }
 
 void ScanController::resume() {
   FPauseReason = VXApp::EScanSuspendReason::none;
-  FBase.resumeScan();
+  FScan.resumeScan();
   FHost.updateButtons();
 }
 
 void ScanController::stop() {
-  const bool wasSuspended = FBase.isScanSuspended();
-  FBase.pauseScan();
+  const bool wasSuspended = FScan.isScanSuspended();
+  FScan.pauseScan();
   FHost.updateButtons();
   // A scan that ends while asked has nothing left to stop.
-  const QuestionGrounds scanRuns{[this] { return FBase.isScanning(); }, mfNo};
+  const QuestionGrounds scanRuns{[this] { return FScan.isScanning(); }, mfNo};
   const int answer =
       FHost.askUser("Scan.MessageConfirmCancel", "Scan.CaptionConfirmCancel", stopQuestionFlags, scanRuns);
   if (answer == mfYes) {
-    FBase.cancelScan();
+    FScan.cancelScan();
     // The thread must run on to its end to notice the cancel.
-    FBase.resumeScan();
+    FScan.resumeScan();
   } else if (!wasSuspended) {
-    FBase.resumeScan();
+    FScan.resumeScan();
   }
   FHost.updateButtons();
 }
@@ -91,17 +91,17 @@ void ScanController::onTimer() {
   // Also once the scan is done: its last cancels may come with its end.
   result().deleteCanceledItems();
   if (FDone) return;
-  if (!FBase.isScanning()) {
+  if (!FScan.isScanning()) {
     result().tick();
     FDone = true;
     FHost.updateButtons();
   } else {
-    const VXApp::EScanSuspendReason reason = FBase.scanSuspendReason();
+    const VXApp::EScanSuspendReason reason = FScan.scanSuspendReason();
     // Set before the modal box: ticks keep coming while it is open. The page
     // behind the box already says why the scan waits.
     // A message about a pause goes once the scan no longer waits for that.
     const QuestionGrounds stillWaiting{
-        [this, reason] { return FBase.isScanning() && FBase.scanSuspendReason() == reason; }, mfOk};
+        [this, reason] { return FScan.isScanning() && FScan.scanSuspendReason() == reason; }, mfOk};
     if (reason == VXApp::EScanSuspendReason::outOfWorkSpace && FPauseReason == VXApp::EScanSuspendReason::none) {
       FPauseReason = reason;
       FHost.updateButtons();
@@ -119,13 +119,13 @@ void ScanController::onTimer() {
 }
 
 int ScanController::progressPercent() const {
-  const bool thread = FBase.isScanning();
-  return scanProgressPercent(thread, FBase.scanProgress(), FDone);
+  const bool thread = FScan.isScanning();
+  return scanProgressPercent(thread, FScan.scanProgress(), FDone);
 }
 
 bool ScanController::isPaused() const {
-  if (FDone || !FBase.isScanning()) return false;
-  return FBase.isScanSuspended();
+  if (FDone || !FScan.isScanning()) return false;
+  return FScan.isScanSuspended();
 }
 
 void ScanController::requestAt(int index) {
@@ -207,7 +207,7 @@ void ScanController::itemAdded(VXApp::ScanResultItem* item) {
   // An overwritten file comes unticked: the box says so from the start.
   strip().setChecked(index, item->keep());
   const std::string badge = VXApp::badgeKey(item->recoveredState());
-  if (!badge.empty()) strip().setBadge(index, FBase.expandw(badge, Translation::VariableSet()));
+  if (!badge.empty()) strip().setBadge(index, FHost.text(badge));
   strip().setImage(index, item->thumbnailBitmap());
 }
 

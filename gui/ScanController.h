@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace VXApp {
-class VXBaseController;
+class ScanRunModel;
 }
 
 // Drives one scan for the Scan page: starts it, turns found files into strip
@@ -20,7 +20,7 @@ class ScanController : public ScanStripListener, public VXApp::ScanResultEventHa
  public:
   // Registers with the scan result and the strip, sizes the look-ahead from
   // the screen width and starts a content scan.
-  ScanController(ScanUI* ui, VXApp::VXBaseController& base, ScanHost& host);
+  ScanController(ScanUI* ui, VXApp::ScanRunModel& scan, ScanHost& host);
   // Unregisters and unlinks every scan-result item from its strip item: the
   // scan result outlives the strip.
   ~ScanController() override;
@@ -69,7 +69,7 @@ class ScanController : public ScanStripListener, public VXApp::ScanResultEventHa
   void showItem(VXApp::ScanResultItem* item);
 
   ScanUI* FUI;
-  VXApp::VXBaseController& FBase;
+  VXApp::ScanRunModel& FScan;
   ScanHost& FHost;
   ScanLookAhead FMargins;
   IndexRange FRequested;

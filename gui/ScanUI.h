@@ -86,6 +86,8 @@ class ScanHost {
                       const QuestionGrounds& grounds) = 0;
   virtual void updateButtons() = 0;
   virtual void updateState() = 0;
+  // The text of a language key without variables.
+  virtual std::wstring text(const std::string& key) = 0;
   // Width of the whole screen in pixels.
   virtual int screenWidth() = 0;
 };

@@ -22,7 +22,6 @@
 #include "WindowSplash.h"
 
 #include <wx/intl.h>
-#include <wx/scrolwin.h>
 #include <wx/window.h>
 
 #include <filesystem>
@@ -275,52 +274,14 @@ bool VXController::runJQZ() {
   return true;
 }
 
-void VXController::addFileInfoVariables(const VXApp::ScanResultItem* item, Translation::VariableSet& variables) {
-  const FileInf::FileInformation* info = item ? item->fileInfo() : nullptr;
-  for (int e = 0; e <= static_cast<int>(FileInf::fieDirectoryCount); ++e) {
-    const auto element = static_cast<FileInf::EFileInfoElement>(e);
-    variables.add(FileInf::FileInformation::elementName(element), info ? info->elementValueText(element) : "");
-  }
+wxColour VXController::styleBackgroundColor(const std::string& style) {
+  return WizardHost::styleBackgroundColor(style);
 }
+wxColour VXController::styleTextColor(const std::string& style) { return WizardHost::styleTextColor(style); }
+wxFont VXController::styleFont(const std::string& style) { return WizardHost::styleFont(style); }
 
-namespace {
-
-// A row without a value says nothing: it is left out, and the rows left over
-// are hidden instead of standing empty.
-void showRows(std::vector<std::pair<std::wstring, std::wstring>> lines,
-              const std::vector<std::pair<wxWindow*, wxWindow*>>& labels) {
-  std::erase_if(lines, [](const auto& line) { return line.second.empty(); });
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    const bool shown = i < lines.size();
-    labels[i].first->SetLabel(shown ? wxString(lines[i].first) : wxString());
-    labels[i].second->SetLabel(shown ? wxString(lines[i].second) : wxString());
-    labels[i].first->Show(shown);
-    labels[i].second->Show(shown);
-  }
-  wxWindow* panel = labels.empty() ? nullptr : labels.front().first->GetParent();
-  if (!panel) return;
-  panel->Layout();
-  // Inside a scrolled area the scroll range follows the rows now shown.
-  if (auto* scrolled = dynamic_cast<wxScrolledWindow*>(panel->GetParent())) {
-    scrolled->FitInside();
-    scrolled->Layout();
-  }
-}
-
-}  // namespace
-
-void VXController::showMetaInfo(const VXApp::ScanResultItem* item,
-                                const std::vector<std::pair<wxWindow*, wxWindow*>>& labels) {
-  std::vector<std::pair<std::wstring, std::wstring>> lines;
-  if (item && item->fileInfo()) metaInfo(*item->fileInfo(), lines);
-  showRows(std::move(lines), labels);
-}
-
-void VXController::showOriginInfo(const VXApp::ScanResultItem* item,
-                                  const std::vector<std::pair<wxWindow*, wxWindow*>>& labels) {
-  std::vector<std::pair<std::wstring, std::wstring>> lines;
-  if (item) originInfo(*item, lines);
-  showRows(std::move(lines), labels);
+void VXController::pressDefaultButton() {
+  if (FMainWindow) FMainWindow->pressDefaultButton();
 }
 
 void VXController::centreOnMainWindow(wxWindow* window) {

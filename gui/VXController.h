@@ -79,7 +79,7 @@ class VXController : public VXApp::VXBaseController, public WizardHost, public P
   void next() override;
   void previous() override;
   void updateButtons() override;
-  void updateState();
+  void updateState() override;
   void queueDeviceRescan() { FFlow.queueDeviceRescan(); }
   bool scanStartPending() const { return FFlow.scanStartPending(); }
   bool saveStartPending() const { return FFlow.saveStartPending(); }
@@ -105,6 +105,10 @@ class VXController : public VXApp::VXBaseController, public WizardHost, public P
     return VXBaseController::expandw(id, variables);
   }
   void applyStyle(wxWindow* window, const std::string& style) override { WizardHost::applyStyle(window, style); }
+  wxColour styleBackgroundColor(const std::string& style) override;
+  wxColour styleTextColor(const std::string& style) override;
+  wxFont styleFont(const std::string& style) override;
+  void pressDefaultButton() override;
 
   // Shows the themed message window (EMessageFlag buttons) modally and
   // answers the flag of the pressed button, 5101 when it was closed.
@@ -129,16 +133,6 @@ class VXController : public VXApp::VXBaseController, public WizardHost, public P
   int recorderCount() const;
   Burn::RecorderInfo* recorder(int index) const;
   Burn::RecorderInfo* recorderById(const std::string& id) const;
-
-  // One variable per file-information element, named by the element.
-  void addFileInfoVariables(const VXApp::ScanResultItem* item, Translation::VariableSet& variables);
-  // Fills the (label, value) control pairs with the item's meta information;
-  // pairs beyond its lines, or all pairs without an item, are blanked.
-  void showMetaInfo(const VXApp::ScanResultItem* item, const std::vector<std::pair<wxWindow*, wxWindow*>>& labels);
-  // The rows of where the file came from (name, folder, deleted): shown for
-  // a file a file system names, hidden for others and for none (null).
-  void showOriginInfo(const VXApp::ScanResultItem* item,
-                      const std::vector<std::pair<wxWindow*, wxWindow*>>& labels);
 
   // Centres the window on the main window, keeping its size; nothing
   // without a main window.

@@ -181,7 +181,8 @@ void WindowBurn::prepareGrid() {
   const int lineCount = oemInteger("UI/Config/RecorderList/LineCount");
   const int verticalTextBorder = oemInteger("UI/Config/RecorderList/VerticalTextBorder");
   const int horizontalTextBorder = oemInteger("UI/Config/RecorderList/HorizontalTextBorder");
-  auto* renderer = new GridCellRendererRecorder(FWizard);
+  auto* renderer =
+      new GridCellRendererRecorder(FWizard, [this](const std::string& id) { return FWizard.recorderById(id); });
   renderer->FItemHeight = itemHeight;
   renderer->FIconWidth = iconWidth;
   renderer->FLineCount = lineCount;

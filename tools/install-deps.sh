@@ -39,6 +39,9 @@ PACKAGES=(
   xdg-utils
   # test images: FAT and exFAT file systems, real pictures
   dosfstools mtools exfatprogs fdisk imagemagick
+  # NTFS test volumes: mkntfs, and the ntfs-3g driver that writes fragmented,
+  # compressed, sparse and deleted files into them
+  ntfs-3g
   # an ext4 image for the volume-label test (mkfs.ext4)
   e2fsprogs
   # a long WAV made at test time for the small-cache scan

@@ -1,7 +1,6 @@
 #include "WXUtils/WXPushButtonController.h"
 
 #include "Configuration/OEM/Group.h"
-#include "WXUtils/FocusFrame.h"
 #include "WXUtils/ButtonLabel.h"
 #include "WXUtils/OEMStyling.h"
 
@@ -21,25 +20,10 @@ WXPushButtonController::~WXPushButtonController() {
 }
 
 void WXPushButtonController::attach(wxAnyButton* button) {
-  if (FButton) {
-    FButton->Unbind(wxEVT_LEFT_DOWN, &WXPushButtonController::OnLeftDown, this);
-    FButton->Unbind(wxEVT_LEFT_UP, &WXPushButtonController::OnLeftUp, this);
-    FButton->Unbind(wxEVT_LEAVE_WINDOW, &WXPushButtonController::OnLeaveWindow, this);
-    FButton->Unbind(wxEVT_SET_FOCUS, &WXPushButtonController::OnFocusChanged, this);
-    FButton->Unbind(wxEVT_KILL_FOCUS, &WXPushButtonController::OnFocusChanged, this);
-    FButton = nullptr;
-  }
   FState.reset();
-  FButton = button;
-  if (!FButton)
-    return;
-  FFocused = FButton->HasFocus();
-  FButton->Bind(wxEVT_LEFT_DOWN, &WXPushButtonController::OnLeftDown, this);
-  FButton->Bind(wxEVT_LEFT_UP, &WXPushButtonController::OnLeftUp, this);
-  FButton->Bind(wxEVT_LEAVE_WINDOW, &WXPushButtonController::OnLeaveWindow, this);
-  FButton->Bind(wxEVT_SET_FOCUS, &WXPushButtonController::OnFocusChanged, this);
-  FButton->Bind(wxEVT_KILL_FOCUS, &WXPushButtonController::OnFocusChanged, this);
-  render();
+  wire(button);
+  if (button)
+    render();
 }
 
 void WXPushButtonController::applyOEM(const OEM::Group& group) {
@@ -77,14 +61,14 @@ void WXPushButtonController::setBitmaps(const wxBitmap& normal, const wxBitmap& 
   FCentreX = centreX;
   FCentreY = centreY;
   FComposePending = true;
-  if (FButton)
+  if (button())
     render();
 }
 
 void WXPushButtonController::setLabel(const std::wstring& label) {
   FLabel = label;
   FComposePending = true;
-  if (FButton)
+  if (button())
     render();
 }
 
@@ -93,7 +77,7 @@ void WXPushButtonController::render() {
     for (int i = 0; i < 4; ++i)
       FDisplay[i] = FSource[i];
     if (!FLabel.empty()) {
-      const wxSize extent = measureButtonLabel(FLabel, FButton->GetFont());
+      const wxSize extent = measureButtonLabel(FLabel, button()->GetFont());
       const LabelOrigin at = centredLabelOrigin(FCentreX, FCentreY, extent.GetWidth(), extent.GetHeight());
       for (int i = 0; i < 4; ++i)
         if (FDisplay[i].IsOk())
@@ -101,45 +85,26 @@ void WXPushButtonController::render() {
     }
     FComposePending = false;
   }
-  const ButtonRolePictures roles = PushButtonState::rolePictures(FState.pushing());
-  // Plain calls: g++ 12 with -fsanitize=undefined loses `this` in a lambda
-  // calling these setters through member pointers (null dereference).
-  if (const wxBitmap& picture = FDisplay[roles[brLabel]]; picture.IsOk()) FButton->SetBitmapLabel(picture);
-  if (const wxBitmap& picture = FDisplay[roles[brPressed]]; picture.IsOk()) FButton->SetBitmapPressed(picture);
-  // The theme draws no focus around a borderless picture: the picture shows it.
-  if (const wxBitmap& picture = FDisplay[roles[brFocus]]; picture.IsOk())
-    FButton->SetBitmapFocus(withFocusFrame(picture));
-  if (const wxBitmap& picture = FDisplay[roles[brHover]]; picture.IsOk())
-    FButton->SetBitmapCurrent(FFocused ? withFocusFrame(picture) : picture);
-  if (const wxBitmap& picture = FDisplay[roles[brDisabled]]; picture.IsOk()) FButton->SetBitmapDisabled(picture);
+  showPictures(FDisplay, PushButtonState::rolePictures(FState.pushing()));
 }
 
 void WXPushButtonController::drawLabel(wxBitmap& picture, const wxColour& colour, int x, int y) const {
-  picture = withButtonLabel(picture, FLabel, FButton->GetFont(), colour, wxPoint(x, y));
+  picture = withButtonLabel(picture, FLabel, button()->GetFont(), colour, wxPoint(x, y));
 }
 
-void WXPushButtonController::OnLeftDown(wxMouseEvent& event) {
-  event.Skip();  // the toolkit's own press, hover and click handling stays
-  if (FState.press(FButton->IsEnabled()))
+void WXPushButtonController::leftDown() {
+  if (FState.press(button()->IsEnabled()))
     render();
 }
 
-void WXPushButtonController::OnLeftUp(wxMouseEvent& event) {
-  event.Skip();
+void WXPushButtonController::leftUp() {
   if (FState.release())
     render();
 }
 
-void WXPushButtonController::OnLeaveWindow(wxMouseEvent& event) {
-  event.Skip();
+void WXPushButtonController::leftWindow() {
   if (FState.release())
     render();
-}
-
-void WXPushButtonController::OnFocusChanged(wxFocusEvent& event) {
-  event.Skip();
-  FFocused = event.GetEventType() == wxEVT_SET_FOCUS;
-  render();
 }
 
 }  // namespace WXUtils

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WXUtils/ButtonStates.h"
+#include "WXUtils/WXButtonController.h"
 
 #include <wx/bitmap.h>
 #include <wx/colour.h>
@@ -22,14 +23,13 @@ namespace WXUtils {
 // held on the enabled button. Not a window and sends no event of its own: the
 // owner (a page, as a member) handles the button's click. It must be
 // destroyed or detached while its button still exists. GUI thread only.
-class WXPushButtonController : public wxEvtHandler {
+class WXPushButtonController : public WXButtonController {
 public:
   WXPushButtonController() = default;
   ~WXPushButtonController() override;
 
   // Null detaches; the old button keeps the pictures it had.
   void attach(wxAnyButton* button);
-  wxAnyButton* button() const { return FButton; }
   // "Default" stands in for a missing "Normal", "Hover", "Pushing" or
   // "Disabled"; "NormalTextColor" .. "DisabledTextColor" (black, light grey
   // 0xDDDDDD for hover); "TextCenterX"/"TextCenterY" (the normal picture's centre).
@@ -41,15 +41,12 @@ public:
   bool isPushing() const { return FState.pushing(); }
 
 private:
-  void render();
+  void render() override;
   void drawLabel(wxBitmap& picture, const wxColour& colour, int x, int y) const;
-  void OnLeftDown(wxMouseEvent& event);
-  void OnLeftUp(wxMouseEvent& event);
-  void OnLeaveWindow(wxMouseEvent& event);
-  // The focused button's hover picture carries the focus frame too.
-  void OnFocusChanged(wxFocusEvent& event);
+  void leftDown() override;
+  void leftUp() override;
+  void leftWindow() override;
 
-  wxAnyButton* FButton = nullptr;
   wxBitmap FSource[4];   // normal, hover, pushing, disabled
   wxBitmap FDisplay[4];  // the same with the label drawn on
   wxColour FTextColours[4];
@@ -57,7 +54,6 @@ private:
   int FCentreY = 0;
   PushButtonState FState;
   bool FComposePending = false;
-  bool FFocused = false;
   std::wstring FLabel;
 };
 

@@ -2,7 +2,6 @@
 
 #include "Configuration/OEM/Group.h"
 #include "Foundation/Log.h"
-#include "WXUtils/FocusFrame.h"
 #include "WXUtils/ButtonLabel.h"
 #include "WXUtils/OEMStyling.h"
 
@@ -17,28 +16,16 @@ WXToggleButtonController::~WXToggleButtonController() {
 }
 
 void WXToggleButtonController::attach(wxAnyButton* button) {
-  if (FButton) {
-    FButton->Unbind(wxEVT_LEFT_DOWN, &WXToggleButtonController::OnLeftDown, this);
-    FButton->Unbind(wxEVT_LEFT_UP, &WXToggleButtonController::OnLeftUp, this);
-    FButton->Unbind(wxEVT_BUTTON, &WXToggleButtonController::OnClick, this);
-    FButton->Unbind(wxEVT_KEY_DOWN, &WXToggleButtonController::OnKeyDown, this);
-    FButton->Unbind(wxEVT_LEAVE_WINDOW, &WXToggleButtonController::OnLeaveWindow, this);
-    FButton->Unbind(wxEVT_SET_FOCUS, &WXToggleButtonController::OnFocusChanged, this);
-    FButton->Unbind(wxEVT_KILL_FOCUS, &WXToggleButtonController::OnFocusChanged, this);
-    FButton = nullptr;
+  if (this->button()) {
+    this->button()->Unbind(wxEVT_BUTTON, &WXToggleButtonController::OnClick, this);
+    this->button()->Unbind(wxEVT_KEY_DOWN, &WXToggleButtonController::OnKeyDown, this);
   }
-  FButton = button;
-  if (!FButton)
+  wire(button);
+  if (!button)
     return;
-  FFocused = FButton->HasFocus();
-  FButton->Bind(wxEVT_LEFT_DOWN, &WXToggleButtonController::OnLeftDown, this);
-  FButton->Bind(wxEVT_LEFT_UP, &WXToggleButtonController::OnLeftUp, this);
   // Bound on the button: runs before the page's click handler reads isDown.
-  FButton->Bind(wxEVT_BUTTON, &WXToggleButtonController::OnClick, this);
-  FButton->Bind(wxEVT_KEY_DOWN, &WXToggleButtonController::OnKeyDown, this);
-  FButton->Bind(wxEVT_LEAVE_WINDOW, &WXToggleButtonController::OnLeaveWindow, this);
-  FButton->Bind(wxEVT_SET_FOCUS, &WXToggleButtonController::OnFocusChanged, this);
-  FButton->Bind(wxEVT_KILL_FOCUS, &WXToggleButtonController::OnFocusChanged, this);
+  button->Bind(wxEVT_BUTTON, &WXToggleButtonController::OnClick, this);
+  button->Bind(wxEVT_KEY_DOWN, &WXToggleButtonController::OnKeyDown, this);
   FComposePending = true;
   render();
 }
@@ -65,19 +52,19 @@ void WXToggleButtonController::applyOEM(const OEM::Group& group) {
       FFonts[i] = wxFont();
   }
   FComposePending = true;
-  if (FButton)
+  if (button())
     render();
 }
 
 void WXToggleButtonController::setDown(bool down) {
-  if (FState.setDown(down) && FButton)
+  if (FState.setDown(down) && button())
     render();
 }
 
 void WXToggleButtonController::setLabel(const std::wstring& label) {
   FLabel = label;
   FComposePending = true;
-  if (FButton)
+  if (button())
     render();
 }
 
@@ -90,17 +77,7 @@ void WXToggleButtonController::render() {
         drawLabel(FDisplay[i], i);
     }
   }
-  const ButtonRolePictures roles = ToggleButtonState::rolePictures(FState.down());
-  // Plain calls: g++ 12 with -fsanitize=undefined loses `this` in a lambda
-  // calling these setters through member pointers (null dereference).
-  if (const wxBitmap& picture = FDisplay[roles[brLabel]]; picture.IsOk()) FButton->SetBitmapLabel(picture);
-  if (const wxBitmap& picture = FDisplay[roles[brPressed]]; picture.IsOk()) FButton->SetBitmapPressed(picture);
-  // The theme draws no focus around a borderless picture: the picture shows it.
-  if (const wxBitmap& picture = FDisplay[roles[brFocus]]; picture.IsOk())
-    FButton->SetBitmapFocus(withFocusFrame(picture));
-  if (const wxBitmap& picture = FDisplay[roles[brHover]]; picture.IsOk())
-    FButton->SetBitmapCurrent(FFocused ? withFocusFrame(picture) : picture);
-  if (const wxBitmap& picture = FDisplay[roles[brDisabled]]; picture.IsOk()) FButton->SetBitmapDisabled(picture);
+  showPictures(FDisplay, ToggleButtonState::rolePictures(FState.down()));
 }
 
 void WXToggleButtonController::drawLabel(wxBitmap& picture, int state) const {
@@ -111,18 +88,14 @@ void WXToggleButtonController::drawLabel(wxBitmap& picture, int state) const {
                             wxPoint(centred.x + FLabelOffsetX, centred.y + FLabelOffsetY));
 }
 
-void WXToggleButtonController::OnLeftDown(wxMouseEvent& event) {
+void WXToggleButtonController::leftDown() {
   LOG_DEBUG << "OnLeftDown";
-  event.Skip();
   // Flipped now: the click the page reads comes with the release.
-  if (FState.press(FButton->IsEnabled()))
+  if (FState.press(button()->IsEnabled()))
     render();
 }
 
-void WXToggleButtonController::OnLeftUp(wxMouseEvent& event) {
-  LOG_DEBUG << "OnLeftUp";
-  event.Skip();
-}
+void WXToggleButtonController::leftUp() { LOG_DEBUG << "OnLeftUp"; }
 
 void WXToggleButtonController::OnKeyDown(wxKeyEvent& event) {
   event.Skip();
@@ -134,21 +107,12 @@ void WXToggleButtonController::OnKeyDown(wxKeyEvent& event) {
 void WXToggleButtonController::OnClick(wxCommandEvent& event) {
   event.Skip();  // on to the page, which reads the new state
   // Space and Return click without a press: the keyboard flips here.
-  if (FButton && FState.click(FButton->IsEnabled()))
+  if (button() && FState.click(button()->IsEnabled()))
     render();
 }
 
-void WXToggleButtonController::OnLeaveWindow(wxMouseEvent& event) {
-  LOG_DEBUG << "OnLeaveWindow";
-  event.Skip();
-}
+void WXToggleButtonController::leftWindow() { LOG_DEBUG << "OnLeaveWindow"; }
 
 void WXToggleButtonController::log(Log::ObjectLogger&) const {}
-
-void WXToggleButtonController::OnFocusChanged(wxFocusEvent& event) {
-  event.Skip();
-  FFocused = event.GetEventType() == wxEVT_SET_FOCUS;
-  render();
-}
 
 }  // namespace WXUtils

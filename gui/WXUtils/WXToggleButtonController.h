@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WXUtils/ButtonStates.h"
+#include "WXUtils/WXButtonController.h"
 
 #include <wx/bitmap.h>
 #include <wx/colour.h>
@@ -28,14 +29,13 @@ namespace WXUtils {
 // before the owner's click handler, which reads the new state with isDown.
 // Not a window; it must be destroyed or detached while its button still
 // exists. GUI thread only.
-class WXToggleButtonController : public wxEvtHandler {
+class WXToggleButtonController : public WXButtonController {
 public:
   WXToggleButtonController() = default;
   ~WXToggleButtonController() override;
 
   // Null detaches; the old button keeps the pictures it had.
   void attach(wxAnyButton* button);
-  wxAnyButton* button() const { return FButton; }
   // A missing picture or colour keeps what the state had; a font falls back
   // to "UpFont"/"DownFont", then "Font", else none.
   void applyOEM(const OEM::Group& group);
@@ -48,19 +48,16 @@ public:
   void log(Log::ObjectLogger& logger) const;
 
 private:
-  void render();
+  void render() override;
   void drawLabel(wxBitmap& picture, int state) const;
-  void OnLeftDown(wxMouseEvent& event);
-  void OnLeftUp(wxMouseEvent& event);
+  void leftDown() override;
+  void leftUp() override;
+  void leftWindow() override;
   void OnClick(wxCommandEvent& event);
   void OnKeyDown(wxKeyEvent& event);
-  void OnLeaveWindow(wxMouseEvent& event);
-  // The focused button's hover picture carries the focus frame too.
-  void OnFocusChanged(wxFocusEvent& event);
 
   static constexpr int stateCount = ToggleButtonState::pictureCount;
 
-  wxAnyButton* FButton = nullptr;
   wxBitmap FDisplay[stateCount];
   wxBitmap FSource[stateCount];
   wxColour FTextColours[stateCount] = {*wxBLACK, *wxBLACK, *wxBLACK, *wxBLACK, *wxBLACK, *wxBLACK, *wxBLACK};
@@ -68,7 +65,6 @@ private:
   std::wstring FLabel;
   ToggleButtonState FState;
   bool FComposePending = false;
-  bool FFocused = false;
   int FLabelOffsetX = 0;
   int FLabelOffsetY = 0;
 };

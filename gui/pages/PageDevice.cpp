@@ -127,7 +127,7 @@ void PageDevice::CreateControls() {
   keys.nextEnabled = [this] { return isNextEnabled(); };
   // The list takes Return before the frame sees it: it presses Next here.
   keys.pressNext = [this] {
-    if (WindowMain* main = controller().mainWindow()) main->pressDefaultButton();
+    controller().pressDefaultButton();
   };
   WXUtils::chooseRowsWithKeys(*gridDevices, keys);
 
@@ -166,7 +166,7 @@ void PageDevice::applyOEM() {
   const int lineCount = oemInteger(config + "LineCount");
   const int verticalTextBorder = oemInteger(config + "VerticalTextBorder");
   const int horizontalTextBorder = oemInteger(config + "HorizontalTextBorder");
-  auto* renderer = new GridCellRendererDevice(controller());
+  auto* renderer = new GridCellRendererDevice(controller(), controller());
   renderer->itemHeight = itemHeight;
   renderer->iconWidth = iconWidth;
   renderer->lineCount = lineCount;

@@ -28,12 +28,13 @@ BasePage* createPage(EPage page, wxWindow* parent, VXController& controller) {
   const wxSize size(spec->FWidth, spec->FHeight);
   const long style = styleOf(*spec);
   const wxWindowID id = spec->FWindowId;
-  if (page == pgScan) return new PageScan(controller, parent, id, wxString(), wxDefaultPosition, size, style);
-  if (page == pgSave) return new PageSave(controller, parent, id, wxString(), wxDefaultPosition, size, style);
+  if (page == pgScan) return new PageScan(controller, controller, parent, id, wxDefaultPosition, size, style);
+  if (page == pgSave) return new PageSave(controller, controller, parent, id, wxDefaultPosition, size, style);
   if (page == pgCompleted) return new PageCompleted(controller, parent, id, wxString(), wxDefaultPosition, size, style);
   if (page == pgWelcome) return new PageWelcome(controller, controller, parent, id, wxDefaultPosition, size, style);
   if (page == pgDevice) return new PageDevice(controller, parent, id, wxString(), wxDefaultPosition, size, style);
-  if (page == pgTypeBrand) return new PageTypeBrand(controller, parent, id, wxString(), wxDefaultPosition, size, style);
+  if (page == pgTypeBrand)
+    return new PageTypeBrand(controller, controller, parent, id, wxDefaultPosition, size, style);
   if (page == pgReview)
     return new PageReview(controller, controller, parent, id, wxDefaultPosition, size, style);
   return new PlaceholderPage(parent, page, wxDefaultPosition, size, style);

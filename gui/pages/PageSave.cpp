@@ -10,12 +10,13 @@
 #include "SaveStatus.h"
 #include "ScanStatus.h"
 #include "VXApp/ScanResult.h"
-#include "VXController.h"
+#include "VXApp/SavePageModel.h"
 #include "WXUtils/GuardedHandler.h"
 #include "WXUtils/OEMStyling.h"
 #include "WXUtils/PictureBitmap.h"
 #include "WXUtils/PlainPanel.h"
 #include "WXUtils/TransparentText.h"
+#include "pages/PageHost.h"
 
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
@@ -46,20 +47,20 @@ WXUtils::TransparentText* newSaveText(wxWindow* parent, const char* placeholder,
                                       wxDefaultSize, style, "staticText");
 }
 
-SaveCounters counters(const VXController& c) {
+SaveCounters counters(const VXApp::SaveRunModel& c) {
   return {c.filesTotal(), c.filesSaved(), c.filesFailed()};
 }
 
 }  // namespace
 
-// The wizard controller as the save controller sees it.
+// The wizard as the save controller sees it.
 class PageSave::Host : public SaveHost {
  public:
-  explicit Host(VXController& controller) : FController(controller) {}
-  void updateButtons() override { FController.updateButtons(); }
+  explicit Host(PageHost& host) : FHost(host) {}
+  void updateButtons() override { FHost.updateButtons(); }
 
  private:
-  VXController& FController;
+  PageHost& FHost;
 };
 
 wxIMPLEMENT_CLASS(PageSave, BasePage);
@@ -68,9 +69,9 @@ wxBEGIN_EVENT_TABLE(PageSave, BasePage)
   EVT_BUTTON(PageSave::idButtonStop, PageSave::OnButtonStopClick)
 wxEND_EVENT_TABLE()
 
-PageSave::PageSave(VXController& controller, wxWindow* parent, wxWindowID id,
-                   const wxString& /*caption*/, const wxPoint& pos, const wxSize& size, long style)
-    : BasePage(controller, controller) {
+PageSave::PageSave(PageHost& host, VXApp::SavePageModel& model, wxWindow* parent, wxWindowID id,
+                   const wxPoint& pos, const wxSize& size, long style)
+    : BasePage(host), FModel(model) {
   Init();
   Create(parent, id, pos, size, style);
 }
@@ -162,9 +163,9 @@ void PageSave::CreateControls() {
 }
 
 void PageSave::applyOEM() {
-  VXController& c = controller();
+  PageHost& c = host();
   OEM::Configuration& oem = c.oem();
-  const VXApp::ScanResult& result = *c.scanResult();
+  const VXApp::ScanResult& result = *FModel.scanResult();
   const wxSize thumbnail(static_cast<int>(result.thumbnailWidth()), static_cast<int>(result.thumbnailHeight()));
   BitmapThumbnail->SetSize(thumbnail);
   BitmapThumbnail->SetMinSize(thumbnail);
@@ -190,7 +191,7 @@ void PageSave::applyOEM() {
 }
 
 void PageSave::updateFromLNG() {
-  VXController& c = controller();
+  PageHost& c = host();
   const Translation::VariableSet none;
   LabelProgress->SetLabel(wxString());
   if (!SaveCtrl) LabelSaveStatus->SetLabel(c.expandw("PageSave.LabelSaveStatusWaiting", none));
@@ -210,28 +211,28 @@ void PageSave::updateFromLNG() {
       FileList->SetColumn(i, column);
     }
   }
-  LabelSaveDestination->SetLabel(Utils::utf8ToWide(c.saveDirectory()));
+  LabelSaveDestination->SetLabel(Utils::utf8ToWide(FModel.saveDirectory()));
   Layout();
 }
 
-void PageSave::updateButtons() { ButtonStop->Enable(controller().isSaving()); }
+void PageSave::updateButtons() { ButtonStop->Enable(FModel.isSaving()); }
 
 bool PageSave::isNextEnabled() { return SaveCtrl != nullptr && SaveCtrl->isFinished(); }
 
 bool PageSave::isWorkDone() const { return SaveCtrl != nullptr && SaveCtrl->isFinished(); }
 
 bool PageSave::isPreviousEnabled() {
-  return SaveCtrl != nullptr && SaveCtrl->isFinished() && controller().canSaveRest();
+  return SaveCtrl != nullptr && SaveCtrl->isFinished() && FModel.canSaveRest();
 }
 
 bool PageSave::onPrevious() {
   if (!isPreviousEnabled()) return false;
-  VXController& c = controller();
-  if (!chooseDestinationForRest(c, c, this)) return false;
+  PageHost& c = host();
+  if (!chooseDestinationForRest(c, FModel, this)) return false;
   // A new run for the rest, on this page: the list keeps the earlier rows.
   delete SaveCtrl;
   SaveCtrl = nullptr;
-  LabelSaveDestination->SetLabel(Utils::utf8ToWide(c.saveDirectory()));
+  LabelSaveDestination->SetLabel(Utils::utf8ToWide(FModel.saveDirectory()));
   startSave();
   c.updateButtons();
   return false;
@@ -243,18 +244,18 @@ void PageSave::onTimer() {
 
 void PageSave::startSave() {
   if (SaveCtrl) return;
-  if (!FHost) FHost = std::make_unique<Host>(controller());
+  if (!FHost) FHost = std::make_unique<Host>(host());
   // The page may hear the whole run before the controller is returned.
-  SaveCtrl = new SaveController(this, controller(), *FHost);
+  SaveCtrl = new SaveController(this, FModel, *FHost);
 }
 
 void PageSave::showStatus(const std::string& key, const Translation::VariableSet& variables) {
-  LabelSaveStatus->SetLabel(controller().expandw(key, variables));
+  LabelSaveStatus->SetLabel(host().expandw(key, variables));
   Layout();
 }
 
 void PageSave::fileStarted(const std::string& destination) {
-  const SaveCounters run = counters(controller());
+  const SaveCounters run = counters(FModel);
   showStatus(saveStatusKey(SaveStatusKind::Active, run.failed),
              saveStatusVariables(SaveStatusKind::Active, run, destination, ErrorCodes::resOK));
 }
@@ -262,7 +263,7 @@ void PageSave::fileStarted(const std::string& destination) {
 void PageSave::endOfSave() {
   FColumnWidths.resize(columnCount);
   for (int i = 0; i < columnCount; ++i) fitColumn(i);
-  controller().updateButtons();
+  host().updateButtons();
 }
 
 void PageSave::fitColumn(int column) {
@@ -321,30 +322,30 @@ void PageSave::fitColumns(long row, int fitted) {
 }
 
 void PageSave::saveCompleted() {
-  const SaveCounters run = counters(controller());
+  const SaveCounters run = counters(FModel);
   showStatus(saveStatusKey(SaveStatusKind::Completed, run.failed),
              saveStatusVariables(SaveStatusKind::Completed, run, std::string(), ErrorCodes::resOK));
   endOfSave();
 }
 
 void PageSave::saveAborted(ErrorCodes::EResult code) {
-  const SaveCounters run = counters(controller());
+  const SaveCounters run = counters(FModel);
   showStatus(saveStatusKey(SaveStatusKind::Failed, run.failed),
              saveStatusVariables(SaveStatusKind::Failed, run, std::string(), code));
   endOfSave();
 }
 
 void PageSave::fileSaved(VXApp::ScanResultItem* item, const std::string& destination) {
-  VXController& c = controller();
+  PageHost& c = host();
   const long index = FileList->GetItemCount();
   Translation::VariableSet info;
-  c.addFileInfoVariables(item, info);
+  addFileInfoVariables(item, info);
   const Translation::VariableSet none;
   // The cells first, so that a width fit after this row measures them.
   FileList->InsertItem(index, Utils::utf8ToWide(Files::fileNameOf(destination)), 0);
   FileList->SetItemPtrData(index, reinterpret_cast<wxUIntPtr>(item));
   FileList->SetItem(index, 1, c.expandw("PageSave.FileListStatusOK", none), -1);
-  if (item) FileList->SetItem(index, 2, c.originText(*item), -1);
+  if (item) FileList->SetItem(index, 2, FModel.originText(*item), -1);
   FileList->SetItem(index, 3, c.expandw("PageSave.FileListSize", info), -1);
   FileList->SetItem(index, 4, c.expandw("PageSave.FileListProperties", info), -1);
   FileList->SetItem(index, 5, c.expandw("PageSave.FileListDevice", info), -1);
@@ -359,19 +360,19 @@ void PageSave::fileFailed(VXApp::ScanResultItem* item, const std::string& destin
   error.add("Error", code);
   FileList->InsertItem(index, Utils::utf8ToWide(Files::fileNameOf(destination)), 1);
   FileList->SetItemPtrData(index, reinterpret_cast<wxUIntPtr>(item));
-  FileList->SetItem(index, 1, controller().expandw("PageSave.FileStatusError", error), -1);
-  if (item) FileList->SetItem(index, 2, controller().originText(*item), -1);
+  FileList->SetItem(index, 1, host().expandw("PageSave.FileStatusError", error), -1);
+  if (item) FileList->SetItem(index, 2, FModel.originText(*item), -1);
   fitColumns(index, columnsToFit(static_cast<int>(index) + 1, true));
   FileList->EnsureVisible(index);
   updateProgress();
 }
 
 void PageSave::updateProgress() {
-  const SaveCounters run = counters(controller());
+  const SaveCounters run = counters(FModel);
   ProgressPercent = saveProgressPercent(run.saved, run.failed, run.total);
   Translation::VariableSet variables;
   variables.add("Progress", ProgressPercent);
-  LabelProgress->SetLabel(controller().expandw("PageSave.LabelProgress", variables));
+  LabelProgress->SetLabel(host().expandw("PageSave.LabelProgress", variables));
   PanelProgress->Refresh(true);
 }
 
@@ -391,7 +392,7 @@ void PageSave::showPicture(const Image::Picture& picture) {
     BitmapThumbnail->Hide();
     return;
   }
-  const VXApp::ScanResult& result = *controller().scanResult();
+  const VXApp::ScanResult& result = *FModel.scanResult();
   const int width = static_cast<int>(result.thumbnailWidth());
   const int height = static_cast<int>(result.thumbnailHeight());
   BitmapThumbnail->SetSize(wxSize(width, height));
@@ -411,7 +412,7 @@ void PageSave::showPicture(const Image::Picture& picture) {
 
 bool PageSave::ask(const char* messageKey, const char* captionKey, unsigned flags, unsigned yes,
                    const Translation::VariableSet& variables) {
-  VXController& c = controller();
+  PageHost& c = host();
   const Translation::VariableSet none;
   const int answer = c.messageBox(c.expandw(messageKey, variables), c.expandw(captionKey, none), flags,
                                   wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
@@ -420,7 +421,7 @@ bool PageSave::ask(const char* messageKey, const char* captionKey, unsigned flag
 
 bool PageSave::askRetryOutOfSpace() {
   Translation::VariableSet variables;
-  variables.add("FilesLeftOut", controller().filesLeftOut());
+  variables.add("FilesLeftOut", FModel.filesLeftOut());
   return ask("PageSave.MessageOutOfSpace", "PageSave.CaptionOutOfSpace", retryQuestionFlags, mfOk, variables);
 }
 

@@ -14,10 +14,14 @@
 namespace Translation {
 class VariableSet;
 }
+class PageHost;
 class SaveController;
 class wxBitmapButton;
 class wxListCtrl;
 class wxStaticBitmap;
+namespace VXApp {
+class SavePageModel;
+}
 namespace WXUtils {
 class TransparentText;
 }  // namespace WXUtils
@@ -36,9 +40,9 @@ class PageSave : public BasePage, public SaveUI {
   static constexpr int idButtonStop = 10603;
   static constexpr int columnCount = 6;
 
-  PageSave(VXController& controller, wxWindow* parent, wxWindowID id = idPage,
-           const wxString& caption = wxString(), const wxPoint& pos = wxDefaultPosition,
-           const wxSize& size = wxSize(400, 400), long style = wxTAB_TRAVERSAL);
+  PageSave(PageHost& host, VXApp::SavePageModel& model, wxWindow* parent, wxWindowID id = idPage,
+           const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 400),
+           long style = wxTAB_TRAVERSAL);
   // Deletes the save controller, which unregisters itself.
   ~PageSave() override;
 
@@ -114,6 +118,7 @@ class PageSave : public BasePage, public SaveUI {
   void OnProgressPaint(wxPaintEvent& event);
   void OnProgressEraseBackground(wxEraseEvent& event);
 
+  VXApp::SavePageModel& FModel;
   WXUtils::WXPushButtonController ButtonStopController;
   SaveController* SaveCtrl;
   int ProgressPercent;

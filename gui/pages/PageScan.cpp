@@ -9,7 +9,7 @@
 #include "ScanStatus.h"
 #include "VXApp/ScanResult.h"
 #include "VXApp/ScanResultItem.h"
-#include "VXController.h"
+#include "VXApp/ScanPageModel.h"
 #include "WXUtils/OEMStyling.h"
 #include "WXUtils/PictureBitmap.h"
 #include "WXUtils/PlainPanel.h"
@@ -18,6 +18,7 @@
 #include "WXUtils/WXThumbnails.h"
 #include "WXUtils/WXThumbnailsEventHandler.h"
 #include "WXUtils/WXThumbnailsItem.h"
+#include "pages/PageHost.h"
 
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
@@ -48,6 +49,28 @@ constexpr int idButtonPause = 10506;
 constexpr int idButtonResume = 10507;
 constexpr int idButtonStop = 10508;
 constexpr long plainStyle = wxTAB_TRAVERSAL | wxBORDER_NONE;
+
+// A row without a value says nothing: it is left out, and the rows left over
+// are hidden instead of standing empty.
+void showRows(std::vector<std::pair<std::wstring, std::wstring>> lines,
+              const std::vector<std::pair<wxWindow*, wxWindow*>>& labels) {
+  std::erase_if(lines, [](const auto& line) { return line.second.empty(); });
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const bool shown = i < lines.size();
+    labels[i].first->SetLabel(shown ? wxString(lines[i].first) : wxString());
+    labels[i].second->SetLabel(shown ? wxString(lines[i].second) : wxString());
+    labels[i].first->Show(shown);
+    labels[i].second->Show(shown);
+  }
+  wxWindow* panel = labels.empty() ? nullptr : labels.front().first->GetParent();
+  if (!panel) return;
+  panel->Layout();
+  // Inside a scrolled area the scroll range follows the rows now shown.
+  if (auto* scrolled = dynamic_cast<wxScrolledWindow*>(panel->GetParent())) {
+    scrolled->FitInside();
+    scrolled->Layout();
+  }
+}
 
 }  // namespace
 
@@ -115,32 +138,30 @@ class PageScan::Strip : public ScanStrip, public WXUtils::WXThumbnailsEventHandl
   ScanStripListener* FListener = nullptr;
 };
 
-// The wizard controller as the scan controller sees it.
+// The wizard as the scan controller sees it.
 class PageScan::Host : public ScanHost {
  public:
-  explicit Host(VXController& controller) : FController(controller) {}
+  explicit Host(PageHost& host) : FHost(host) {}
   int askUser(const std::string& messageKey, const std::string& captionKey, unsigned flags,
               const QuestionGrounds& grounds) override {
-    VXController& c = FController;
-    const Translation::VariableSet none;
-    const MessageContent content{c.translations().expandw(messageKey, none),
-                                 c.translations().expandw(captionKey, none), flags, {}};
+    const MessageContent content{text(messageKey), text(captionKey), flags, {}};
     const MessageFollower follow = [grounds] {
       MessageFollowUp next;
       if (grounds.stands && !grounds.stands()) next.FEndAnswer = grounds.overAnswer;
       return next;
     };
-    return c.messageBox(content, wxTheApp ? wxTheApp->GetTopWindow() : nullptr, follow);
+    return FHost.messageBox(content, wxTheApp ? wxTheApp->GetTopWindow() : nullptr, follow);
   }
-  void updateButtons() override { FController.updateButtons(); }
-  void updateState() override { FController.updateState(); }
+  void updateButtons() override { FHost.updateButtons(); }
+  void updateState() override { FHost.updateState(); }
+  std::wstring text(const std::string& key) override { return FHost.expandw(key, Translation::VariableSet()); }
   int screenWidth() override {
     wxScreenDC screen;
     return screen.GetSize().GetWidth();
   }
 
  private:
-  VXController& FController;
+  PageHost& FHost;
 };
 
 wxIMPLEMENT_CLASS(PageScan, BasePage);
@@ -152,9 +173,9 @@ wxBEGIN_EVENT_TABLE(PageScan, BasePage)
   EVT_BUTTON(idButtonStop, PageScan::OnButtonStopClick)
 wxEND_EVENT_TABLE()
 
-PageScan::PageScan(VXController& controller, wxWindow* parent, wxWindowID id,
-                   const wxString& /*caption*/, const wxPoint& pos, const wxSize& size, long style)
-    : BasePage(controller, controller) {
+PageScan::PageScan(PageHost& host, VXApp::ScanPageModel& model, wxWindow* parent, wxWindowID id,
+                   const wxPoint& pos, const wxSize& size, long style)
+    : BasePage(host), FModel(model) {
   Init();
   Create(parent, id, pos, size, style);
 }
@@ -325,7 +346,7 @@ wxWindow* PageScan::infoHeader() const { return FLabelInfoHeader; }
 wxScrolledWindow* PageScan::metaInfoScroll() const { return FScrollMetaInfo; }
 
 void PageScan::applyOEM() {
-  VXController& c = controller();
+  PageHost& c = host();
   c.applyStyle(this, "Main");
   FMetaInfoLabels.clear();
   for (int i = 0; i < 8; ++i) FMetaInfoLabels.emplace_back(FLabelInfoPrefix[i], FLabelInfo[i]);
@@ -366,7 +387,7 @@ void PageScan::applyOEM() {
   FScrollMetaInfo->SetMaxSize(wxSize(scrollWidth, -1));
 
   // Per category its own picture, else the kind's generic one.
-  VXApp::ScanResult& result = *c.scanResult();
+  VXApp::ScanResult& result = *FModel.scanResult();
   using Setter = void (VXApp::ScanResult::*)(std::uint32_t, const Image::Picture&);
   const std::pair<const char*, Setter> kinds[] = {
       {"ThumbnailFailed", &VXApp::ScanResult::setThumbnailFailedBitmap},
@@ -452,19 +473,19 @@ void PageScan::updateState() {
   facts.hasController = FScanController != nullptr;
   if (FScanController) {
     facts.done = FScanController->isDone();
-    facts.endCode = controller().scanResult()->errorCode();
+    facts.endCode = FModel.scanResult()->errorCode();
     facts.paused = FScanController->isPaused();
     facts.pauseReason = FScanController->lastPauseReason();
     facts.progressPercent = FScanController->progressPercent();
-    facts.writeFailed = controller().scanEndedByWriteFailure();
-    facts.outputBounded = controller().scanReachedOutputBound();
+    facts.writeFailed = FModel.scanEndedByWriteFailure();
+    facts.outputBounded = FModel.scanReachedOutputBound();
   }
   const ScanStatus status = chooseScanStatus(facts);
   showProgress(status.percent, status.stateName);
 }
 
 void PageScan::showProgress(int percent, const std::string& stateName) {
-  VXController& c = controller();
+  VXApp::ScanPageModel& c = FModel;
   ScanFigures figures;
   figures.endCode = c.scanResult()->errorCode();
   figures.bpsCurrent = c.scanBPSNow();
@@ -475,8 +496,7 @@ void PageScan::showProgress(int percent, const std::string& stateName) {
   figures.lostFolders = c.scanLostFoldersStoppedAt();
   if (const VX::Device* device = c.selectedDevice())
     figures.deviceName = device->deviceClass() == VX::dcVirtual ? device->fileName() : device->uniquePath();
-  const std::wstring text = c.translations().expandw("PageScan.Progress" + stateName,
-                                                     scanProgressVariables(percent, figures));
+  const std::wstring text = host().expandw("PageScan.Progress" + stateName, scanProgressVariables(percent, figures));
   FProgress = percent;
   FPanelProgress->Refresh(true);
   FLabelProgress->SetLabel(text);
@@ -485,20 +505,19 @@ void PageScan::showProgress(int percent, const std::string& stateName) {
   FLabelProgress->SetToolTip(text);
 }
 
-bool PageScan::isPreviousEnabled() { return !controller().isScanning(); }
-bool PageScan::isNextEnabled() { return !controller().isScanning(); }
+bool PageScan::isPreviousEnabled() { return !FModel.isScanning(); }
+bool PageScan::isNextEnabled() { return !FModel.isScanning(); }
 
 bool PageScan::isWorkDone() const { return FScanController != nullptr && FScanController->isDone(); }
 
 bool PageScan::onPrevious() {
-  VXController& c = controller();
-  if (c.isScanning()) return false;
+  if (FModel.isScanning()) return false;
+  PageHost& c = host();
   const Translation::VariableSet none;
-  const int answer = c.messageBox(c.translations().expandw("PageScan.DiscardResultsMessage", none),
-                                  c.translations().expandw("PageScan.DiscardResultsTitle", none),
-                                  mfYes | mfNo | mfNoDefault, this);
+  const int answer = c.messageBox(c.expandw("PageScan.DiscardResultsMessage", none),
+                                  c.expandw("PageScan.DiscardResultsTitle", none), mfYes | mfNo | mfNoDefault, this);
   if (answer != mfYes) return false;
-  c.scanResult()->clear();
+  FModel.scanResult()->clear();
   return true;
 }
 
@@ -508,8 +527,8 @@ void PageScan::onTimer() {
 }
 
 void PageScan::startScan() {
-  if (!FHost) FHost = std::make_unique<Host>(controller());
-  FScanController = new ScanController(this, controller(), *FHost);
+  if (!FHost) FHost = std::make_unique<Host>(host());
+  FScanController = new ScanController(this, FModel, *FHost);
   FProgress = 0;
   updateButtons();
 }
@@ -520,17 +539,20 @@ void PageScan::deleteScanController() {
 }
 
 void PageScan::showItemInfo(VXApp::ScanResultItem* item) {
-  VXController& c = controller();
   if (item) {
     Translation::VariableSet variables;
     variables.add("Filename", item->targetFileName());
-    FLabelInfoHeader->SetLabel(c.translations().expandw("PageScan.MetaInfoHeader", variables));
+    FLabelInfoHeader->SetLabel(host().expandw("PageScan.MetaInfoHeader", variables));
   } else {
     FLabelInfoHeader->SetLabel(wxString());
   }
-  c.showOriginInfo(item, FOriginLabels);
+  std::vector<std::pair<std::wstring, std::wstring>> origin;
+  if (item) FModel.originInfo(*item, origin);
+  showRows(std::move(origin), FOriginLabels);
   fitOriginValues();
-  c.showMetaInfo(item, FMetaInfoLabels);
+  std::vector<std::pair<std::wstring, std::wstring>> meta;
+  if (item && item->fileInfo()) FModel.metaInfo(*item->fileInfo(), meta);
+  showRows(std::move(meta), FMetaInfoLabels);
   Layout();
 }
 
@@ -625,6 +647,6 @@ void PageScan::OnProgressEraseBackground(wxEraseEvent& event) {
   if (wxDC* dc = event.GetDC()) paintProgress(*dc);
 }
 
-OEM::Configuration& PageScan::oem() const { return controller().oem(); }
+OEM::Configuration& PageScan::oem() const { return host().oem(); }
 
 int PageScan::oemInteger(const std::string& path) const { return oem()(path)->value().getInteger(); }

@@ -16,9 +16,13 @@
 namespace OEM {
 class Configuration;
 }
+class PageHost;
 class ScanController;
 class wxBitmapButton;
 class wxStaticBitmap;
+namespace VXApp {
+class ScanPageModel;
+}
 namespace WXUtils {
 class TransparentPanel;
 class TransparentText;
@@ -31,7 +35,7 @@ class WXThumbnails;
 // which reaches the page through ScanUI. GUI thread only.
 class PageScan : public BasePage, public ScanUI {
  public:
-  PageScan(VXController& controller, wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+  PageScan(PageHost& host, VXApp::ScanPageModel& model, wxWindow* parent, wxWindowID id, const wxPoint& pos,
            const wxSize& size, long style);
   ~PageScan() override;
 
@@ -75,8 +79,8 @@ class PageScan : public BasePage, public ScanUI {
   const std::vector<std::pair<wxWindow*, wxWindow*>>& originLabels() const { return FOriginLabels; }
 
  private:
-  // The controller's OEM tree; a value the page needs and the tree lacks
-  // raises OEM::OEMError.
+  // The host's OEM tree; a value the page needs and the tree lacks raises
+  // OEM::OEMError.
   OEM::Configuration& oem() const;
   int oemInteger(const std::string& path) const;
   class Strip;
@@ -113,6 +117,7 @@ class PageScan : public BasePage, public ScanUI {
   wxBitmapButton* FButtonPause;
   wxBitmapButton* FButtonResume;
   wxBitmapButton* FButtonStop;
+  VXApp::ScanPageModel& FModel;
   ScanController* FScanController;
   bool FPreviewChanged;
   bool FPreviewIsFilePicture = false;

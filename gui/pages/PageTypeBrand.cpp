@@ -5,12 +5,13 @@
 #include "GridCellRendererBrand.h"
 #include "MessageButtons.h"
 #include "VXApp/BrandDefinition.h"
-#include "VXController.h"
-#include "WindowMain.h"
+#include "VXApp/DataTypeCategory.h"
+#include "VXApp/TypeBrandPageModel.h"
 #include "WXUtils/GridFocus.h"
 #include "WXUtils/GuardedHandler.h"
 #include "WXUtils/ListKeys.h"
 #include "WXUtils/TransparentText.h"
+#include "pages/PageHost.h"
 
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
@@ -29,7 +30,7 @@ struct Category {
   const char* FLabelKey;
   const char* FSwitch;    // OEM switch that shows the category
 };
-constexpr Category categories[VXApp::VXBaseController::categoryCount] = {
+constexpr Category categories[VXApp::dataTypeCategoryCount] = {
     {"UI/Graphics/PageTypeBrand/ButtonImage", "PageTypeBrand.LabelImage", "Settings/ShowCategoryImage"},
     {"UI/Graphics/PageTypeBrand/ButtonVideo", "PageTypeBrand.LabelVideo", "Settings/ShowCategoryVideo"},
     {"UI/Graphics/PageTypeBrand/ButtonMusic", "PageTypeBrand.LabelMusic", "Settings/ShowCategoryAudio"},
@@ -57,9 +58,9 @@ wxBEGIN_EVENT_TABLE(PageTypeBrand, BasePage)
   EVT_GRID_SELECT_CELL(PageTypeBrand::OnGridSelectCell)
 wxEND_EVENT_TABLE()
 
-PageTypeBrand::PageTypeBrand(VXController& controller, wxWindow* parent, wxWindowID id,
-                             const wxString& /*caption*/, const wxPoint& pos, const wxSize& size, long style)
-    : BasePage(controller, controller) {
+PageTypeBrand::PageTypeBrand(PageHost& host, VXApp::TypeBrandPageModel& model, wxWindow* parent, wxWindowID id,
+                             const wxPoint& pos, const wxSize& size, long style)
+    : BasePage(host), FModel(model) {
   Init();
   Create(parent, id, pos, size, style);
 }
@@ -97,7 +98,7 @@ void PageTypeBrand::CreateControls() {
   const int ids[] = {idButtonImage, idButtonVideo, idButtonMusic, idButtonOther};
   wxBitmapButton** buttons[] = {&ButtonImage, &ButtonVideo, &ButtonMusic, &ButtonOther};
   WXUtils::TransparentText** labels[] = {&LabelImage, &LabelVideo, &LabelMusic, &LabelOther};
-  for (int i = 0; i < VXApp::VXBaseController::categoryCount; ++i) {
+  for (int i = 0; i < VXApp::dataTypeCategoryCount; ++i) {
     auto* column = new wxBoxSizer(wxVERTICAL);
     categoryRow->Add(column, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     *buttons[i] = new wxBitmapButton(this, ids[i], wxNullBitmap, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE,
@@ -140,7 +141,7 @@ void PageTypeBrand::CreateControls() {
   keys.choose = [this](int row) { chooseBrand(row); };
   keys.nextEnabled = [this] { return isNextEnabled(); };
   keys.pressNext = [this] {
-    if (WindowMain* main = controller().mainWindow()) main->pressDefaultButton();
+    host().pressDefaultButton();
   };
   WXUtils::chooseRowsWithKeys(*GridBrands, keys);
   // The column spans the list also after the window was resized; fitted
@@ -171,18 +172,18 @@ const WXUtils::WXToggleButtonController& PageTypeBrand::toggle(int category) con
 }
 
 void PageTypeBrand::applyOEM() {
-  VXController& c = controller();
+  PageHost& c = host();
   c.applyStyle(this, "Main");
   const bool videoOnly = oem().valueExists("Settings/VideoOnly") && oemBool("Settings/VideoOnly");
   if (videoOnly) {
     moveFragmentedRowToTheBottom();
-    for (int i = 0; i < VXApp::VXBaseController::categoryCount; ++i) {
+    for (int i = 0; i < VXApp::dataTypeCategoryCount; ++i) {
       categoryButton(i)->Hide();
       categoryLabel(i)->Hide();
     }
     LabelSelectFileTypes->Hide();
-    for (int i = 0; i < VXApp::VXBaseController::categoryCount; ++i) c.setCategoryEnabled(i, false);
-    c.setCategoryEnabled(videoCategory, true);
+    for (int i = 0; i < VXApp::dataTypeCategoryCount; ++i) FModel.setCategoryEnabled(i, false);
+    FModel.setCategoryEnabled(videoCategory, true);
   } else {
     // The switches are read in the order image, audio, video, other.
     for (const int i : {0, 2, 1, 3}) {
@@ -192,17 +193,17 @@ void PageTypeBrand::applyOEM() {
     }
     WXUtils::WXToggleButtonController* const toggles[] = {&FImageToggle, &FVideoToggle, &FMusicToggle,
                                                           &FOtherToggle};
-    for (int i = 0; i < VXApp::VXBaseController::categoryCount; ++i) toggles[i]->attach(categoryButton(i));
-    for (int i = 0; i < VXApp::VXBaseController::categoryCount; ++i)
+    for (int i = 0; i < VXApp::dataTypeCategoryCount; ++i) toggles[i]->attach(categoryButton(i));
+    for (int i = 0; i < VXApp::dataTypeCategoryCount; ++i)
       toggles[i]->applyOEM(*oem()[categories[i].FGraphics]);
     c.applyStyle(LabelSelectFileTypes, "GenericTitle");
-    for (int i = 0; i < VXApp::VXBaseController::categoryCount; ++i) c.applyStyle(categoryLabel(i), "ButtonLabel");
+    for (int i = 0; i < VXApp::dataTypeCategoryCount; ++i) c.applyStyle(categoryLabel(i), "ButtonLabel");
   }
   c.applyStyle(LabelSelectBrand, "GenericTitle");
   c.applyStyle(CheckFragmented, "ButtonLabel");
   c.applyStyle(LabelFragmented, "ButtonLabel");
 
-  auto* renderer = new GridCellRendererBrand(controller());
+  auto* renderer = new GridCellRendererBrand(host(), FModel);
   renderer->itemHeight = oemInteger("UI/Config/BrandList/ItemHeight");
   renderer->iconWidth = oemInteger("UI/Config/BrandList/IconWidth");
   renderer->lineCount = oemInteger("UI/Config/BrandList/LineCount");
@@ -236,9 +237,9 @@ void PageTypeBrand::moveFragmentedRowToTheBottom() {
 }
 
 void PageTypeBrand::updateFromLNG() {
-  VXController& c = controller();
+  PageHost& c = host();
   const Translation::VariableSet none;
-  for (int i = 0; i < VXApp::VXBaseController::categoryCount; ++i)
+  for (int i = 0; i < VXApp::dataTypeCategoryCount; ++i)
     categoryLabel(i)->SetLabel(c.expandw(categories[i].FLabelKey, none));
   LabelSelectFileTypes->SetLabel(c.expandw("PageTypeBrand.LabelSelectFileTypes", none));
   LabelSelectBrand->SetLabel(c.expandw("PageTypeBrand.LabelSelectBrand", none));
@@ -254,10 +255,10 @@ void PageTypeBrand::updateFromLNG() {
       ~Done() { flag = false; }
     } done{FRefreshing};
     if (const int rows = GridBrands->GetNumberRows(); rows > 0) GridBrands->DeleteRows(0, rows);
-    const int brands = c.brandCount();
+    const int brands = FModel.brandCount();
     if (brands > 0) GridBrands->AppendRows(brands);
     for (int i = 0; i < brands; ++i)
-      GridBrands->SetCellValue(i, 0, wxString(Utils::utf8ToWide(c.brand(i)->brandName())));
+      GridBrands->SetCellValue(i, 0, wxString(Utils::utf8ToWide(FModel.brand(i)->brandName())));
   }
   fitBrandColumn();
 }
@@ -265,10 +266,10 @@ void PageTypeBrand::updateFromLNG() {
 void PageTypeBrand::fitBrandColumn() { GridBrands->SetColSize(0, std::max(0, GridBrands->GetClientSize().GetWidth())); }
 
 void PageTypeBrand::updateState() {
-  VXController& c = controller();
+  VXApp::TypeBrandPageModel& c = FModel;
   fitBrandColumn();
   WXUtils::WXToggleButtonController* const toggles[] = {&FImageToggle, &FVideoToggle, &FMusicToggle, &FOtherToggle};
-  for (int i = 0; i < VXApp::VXBaseController::categoryCount; ++i)
+  for (int i = 0; i < VXApp::dataTypeCategoryCount; ++i)
     toggles[i]->setDown(c.isCategoryEnabled(i) && categoryButton(i)->IsShown());
   CheckFragmented->SetValue(c.isFragmentedEnabled());
   const std::string selected = c.selectedBrandName();
@@ -280,13 +281,13 @@ void PageTypeBrand::updateState() {
 }
 
 bool PageTypeBrand::isNextEnabled() {
-  VXController& c = controller();
+  VXApp::TypeBrandPageModel& c = FModel;
   return !c.selectedBrandName().empty() && c.anyCategoryEnabled();
 }
 
 void PageTypeBrand::setCategoryFromToggle(int category) {
   const WXUtils::WXToggleButtonController& t = toggle(category);
-  controller().setCategoryEnabled(category, t.isDown());
+  FModel.setCategoryEnabled(category, t.isDown());
 }
 
 void PageTypeBrand::OnButtonImageClick(wxCommandEvent& event) {
@@ -315,13 +316,13 @@ void PageTypeBrand::OnButtonOtherClick(wxCommandEvent& event) {
 void PageTypeBrand::OnCheckFragmentedClick(wxCommandEvent& event) {
   event.StopPropagation();
   WXUtils::runGuarded("PageTypeBrand::OnCheckFragmentedClick", [this] {
-    VXController& c = controller();
+    PageHost& c = host();
     if (!CheckFragmented->GetValue()) {
-      c.setFragmentedEnabled(false);
+      FModel.setFragmentedEnabled(false);
       return;
     }
     if (FWarningConfirmed) {
-      c.setFragmentedEnabled(true);
+      FModel.setFragmentedEnabled(true);
       return;
     }
     const Translation::VariableSet none;
@@ -329,7 +330,7 @@ void PageTypeBrand::OnCheckFragmentedClick(wxCommandEvent& event) {
                                     c.expandw("PageTypeBrand.FragmentedWarningTitle", none),
                                     mfYes | mfNo | mfNoDefault | mfCentre, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
     if (answer == mfYes) {
-      c.setFragmentedEnabled(true);
+      FModel.setFragmentedEnabled(true);
       FWarningConfirmed = true;
     } else {
       CheckFragmented->SetValue(false);
@@ -347,7 +348,7 @@ void PageTypeBrand::OnGridSelectCell(wxGridEvent& event) {
 }
 
 int PageTypeBrand::chosenBrandRow() {
-  const std::string selected = controller().selectedBrandName();
+  const std::string selected = FModel.selectedBrandName();
   for (int i = 0; i < GridBrands->GetNumberRows(); ++i)
     if (!selected.empty() && Utils::wideToUtf8(GridBrands->GetCellValue(i, 0).ToStdWstring()) == selected) return i;
   return -1;
@@ -358,11 +359,11 @@ void PageTypeBrand::chooseBrand(int row) {
     if (row < 0 || row >= GridBrands->GetNumberRows()) return;
     // Shown chosen whichever way the row was reached.
     GridBrands->SelectRow(row, false);
-    controller().setSelectedBrand(Utils::wideToUtf8(GridBrands->GetCellValue(row, 0).ToStdWstring()));
+    FModel.setSelectedBrand(Utils::wideToUtf8(GridBrands->GetCellValue(row, 0).ToStdWstring()));
   });
 }
 
-OEM::Configuration& PageTypeBrand::oem() const { return controller().oem(); }
+OEM::Configuration& PageTypeBrand::oem() const { return host().oem(); }
 
 int PageTypeBrand::oemInteger(const std::string& path) const { return oem()(path)->value().getInteger(); }
 

@@ -10,11 +10,15 @@
 namespace OEM {
 class Configuration;
 }
+class PageHost;
 class wxBitmapButton;
 class wxBoxSizer;
 class wxCheckBox;
 class wxGrid;
 class wxGridEvent;
+namespace VXApp {
+class TypeBrandPageModel;
+}
 namespace WXUtils {
 class TransparentText;
 }  // namespace WXUtils
@@ -37,7 +41,7 @@ class PageTypeBrand : public BasePage {
   static constexpr int idGridBrands = 10205;
   static constexpr int idCheckFragmented = 10206;
 
-  PageTypeBrand(VXController& controller, wxWindow* parent, wxWindowID id, const wxString& caption,
+  PageTypeBrand(PageHost& host, VXApp::TypeBrandPageModel& model, wxWindow* parent, wxWindowID id,
                 const wxPoint& pos, const wxSize& size, long style);
   ~PageTypeBrand() override = default;
 
@@ -73,8 +77,8 @@ class PageTypeBrand : public BasePage {
   wxGrid* GridBrands = nullptr;
 
  private:
-  // The controller's OEM tree; a value the page needs and the tree lacks
-  // raises OEM::OEMError.
+  // The host's OEM tree; a value the page needs and the tree lacks raises
+  // OEM::OEMError.
   OEM::Configuration& oem() const;
   int oemInteger(const std::string& path) const;
   bool oemBool(const std::string& path) const;
@@ -96,6 +100,7 @@ class PageTypeBrand : public BasePage {
   int chosenBrandRow();
   void chooseBrand(int row);
 
+  VXApp::TypeBrandPageModel& FModel;
   WXUtils::WXToggleButtonController FImageToggle;
   WXUtils::WXToggleButtonController FVideoToggle;
   WXUtils::WXToggleButtonController FMusicToggle;

@@ -605,7 +605,8 @@ void BlockReaderCacheNew::dropUnwanted() {
   std::lock_guard<std::mutex> lock(FChunksMutex);
   for (auto it = FChunks.begin(); it != FChunks.end() && it->first < wantedFrom;) {
     auto next = std::next(it);
-    dropReleased(it);
+    // One that stays (held, failed or kept) is dropped once it is released.
+    (void)dropReleased(it);
     it = next;
   }
 }

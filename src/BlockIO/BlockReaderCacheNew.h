@@ -197,12 +197,12 @@ class BlockReaderCacheNew : public ChunkStorageOwner {
   std::uint64_t followedEnd(std::uint64_t follow, std::uint64_t end) const;
   // Moves the window's end along behind the latest hit in it (worker); true
   // when there is read-ahead to do.
-  bool followReader(WorkerState& state);
+  [[nodiscard]] bool followReader(WorkerState& state);
   // Each answers the request; true when it had to read the chunk (a miss).
-  bool serve(BlockRequest& request, WorkerState& state);
-  bool serveRequest(BlockRequest& request, WorkerState& state);
+  [[nodiscard]] bool serve(BlockRequest& request, WorkerState& state);
+  [[nodiscard]] bool serveRequest(BlockRequest& request, WorkerState& state);
   // Serves every queued request; true when one of them was a miss.
-  bool serveWaiting(WorkerState& state);
+  [[nodiscard]] bool serveWaiting(WorkerState& state);
   BlockReaderCacheChunkStorage& readAndAdd(std::uint64_t index);
   // Records the read and puts the chunk into the map (worker).
   BlockReaderCacheChunkStorage& add(std::unique_ptr<BlockReaderCacheChunkStorage> storage, const IORecord& record);
@@ -223,7 +223,7 @@ class BlockReaderCacheNew : public ChunkStorageOwner {
   void dropDetached();
   // Drops the chunk unless a handle holds it, it failed or a range keeps it;
   // true when dropped. With the map's mutex held, on the worker.
-  bool dropReleased(std::map<std::uint64_t, std::unique_ptr<BlockReaderCacheChunkStorage>>::iterator it);
+  [[nodiscard]] bool dropReleased(std::map<std::uint64_t, std::unique_ptr<BlockReaderCacheChunkStorage>>::iterator it);
   bool isKept(std::uint64_t index);
   void unkeep(std::multimap<std::uint64_t, std::uint64_t>::iterator entry);
   // Reports the blocks of a lent chunk whose file was cut short under it as a

@@ -87,7 +87,7 @@ private:
   // The disc's files go back to the front of the queue; the run fails.
   void failDisc(ErrorCodes::EResult result);
   void settleWrittenDisc();
-  bool lookUpRecorderAgain();
+  [[nodiscard]] bool lookUpRecorderAgain();
 
   BurnUI* FBurnUI;
   std::unique_ptr<BurnThread> FThread;

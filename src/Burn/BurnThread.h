@@ -35,7 +35,7 @@ public:
   // Called by the recording, on this thread.
   void recordingStateChanged(const DiscRec::RecordingState& state) override;
   // From the GUI thread: the oldest state not yet taken; false when none.
-  bool popRecordingState(DiscRec::RecordingState* state);
+  [[nodiscard]] bool popRecordingState(DiscRec::RecordingState* state);
   // Read only after isRunning has answered false.
   ErrorCodes::EResult result() const { return FResult; }
 

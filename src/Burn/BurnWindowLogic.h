@@ -51,7 +51,7 @@ class RecorderCheckClock {
 public:
   explicit RecorderCheckClock(std::uint64_t nowMS) : FLastMS(nowMS) {}
   // True, and the check counts as done now, when one is due.
-  bool due(std::uint64_t nowMS);
+  [[nodiscard]] bool due(std::uint64_t nowMS);
 
 private:
   std::uint64_t FLastMS;

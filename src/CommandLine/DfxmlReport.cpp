@@ -225,6 +225,7 @@ std::string DfxmlText::fileObject(const FoundFileRecord& record) {
   // A named file is allocated while live; what its entry no longer holds,
   // and what the content scan alone found, is not known to be in use.
   if (named) element(out, in, record.FState == VX::rsLive ? "alloc" : "unalloc", "1");
+  if (named && record.FEntryNumber != ~std::uint64_t{0}) element(out, in, "inode", number(record.FEntryNumber));
   if (named) {
     const bool fat = keepsLocalTimes(record.FFileSystem);
     // FAT keeps modification times to 2 s and access dates only.
@@ -253,6 +254,8 @@ std::string DfxmlText::fileObject(const FoundFileRecord& record) {
   if (!record.FTypeName.empty()) element(out, in, "vx5:type", record.FTypeName);
   element(out, in, "vx5:saved", record.FOutputPath.empty() ? "false" : "true");
   if (record.FUnreadable) element(out, in, "vx5:unreadable_sectors", "true");
+  // Its bytes on the device are ciphertext: listed, not saved.
+  if (record.FEncrypted) element(out, in, "vx5:encrypted", "true");
   // A file meant to be written that was not: why, and the path it was meant
   // to have (filename stays the original path, which a carved file lacks).
   if (!record.FUnsaved.empty()) {

@@ -39,20 +39,21 @@ std::uint64_t FoundFileHandler::filesInState(VX::ERecoveredState state) const {
   return index < std::size(FByState) ? FByState[index] : 0;
 }
 
-// Answering false cancels the scan: a signal that arrived before the scan
+// Answering Cancel ends the scan: a signal that arrived before the scan
 // began (or between the engine's own cancel and the next event) stops it too.
-bool FoundFileHandler::handleProgressEvent(std::uint64_t position, std::uint64_t end, std::uint64_t bytesPerSecondNow,
-                                           std::uint64_t bytesPerSecondTotal) {
+VX::EScanAnswer FoundFileHandler::handleProgressEvent(std::uint64_t position, std::uint64_t end,
+                                                      std::uint64_t bytesPerSecondNow,
+                                                      std::uint64_t bytesPerSecondTotal) {
   if (FProgress) FProgress({position, end, bytesPerSecondNow, bytesPerSecondTotal, FFiles});
-  return FStopSignal == 0;
+  return FStopSignal == 0 ? VX::EScanAnswer::Continue : VX::EScanAnswer::Cancel;
 }
 
-bool FoundFileHandler::handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) {
+VX::EScanAnswer FoundFileHandler::handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) {
   if (FTellDefects)
     std::fprintf(stderr, "unreadable: blocks %llu..%llu\n", static_cast<unsigned long long>(firstBlock),
                  static_cast<unsigned long long>(firstBlock + blockCount - 1));
   FUnreadableBlocks += blockCount;
-  return true;
+  return VX::EScanAnswer::Continue;
 }
 
 FoundFileRecord FoundFileHandler::recordOf(const VX::RecoveredFileInfo& info) const {
@@ -66,6 +67,8 @@ FoundFileRecord FoundFileHandler::recordOf(const VX::RecoveredFileInfo& info) co
     record.FModifiedUS = info.getModificationTime().getUnixTimeUS();
     record.FCreatedUS = info.getCreationTime().getUnixTimeUS();
     record.FAccessedUS = info.getAccessTime().getUnixTimeUS();
+    record.FEntryNumber = info.getEntryNumber();
+    record.FEncrypted = info.isEncrypted();
   }
   record.FState = info.getState();
   if (info.getFileType() != 0) record.FTypeName = VX::fileTypeName(info.getFileType());
@@ -75,7 +78,8 @@ FoundFileRecord FoundFileHandler::recordOf(const VX::RecoveredFileInfo& info) co
   record.FRelatedPath = info.getRelatedName();
   // A written file's bytes have all been read by now; a name listed only is
   // judged by the map and the reads failed so far.
-  record.FUnreadable = FEngine != nullptr && FEngine->touchesUnreadable(record.FByteRuns);
+  record.FUnreadable =
+      info.isContentDamaged() || (FEngine != nullptr && FEngine->touchesUnreadable(record.FByteRuns));
   return record;
 }
 
@@ -84,14 +88,14 @@ void FoundFileHandler::keep(FoundFileRecord record) {
   if (FRecordListener) FRecordListener(FRecords.back());
 }
 
-bool FoundFileHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) {
-  if (!FWritingStopped.empty() || FStopSignal != 0) return false;
+VX::EScanAnswer FoundFileHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) {
+  if (!FWritingStopped.empty() || FStopSignal != 0) return VX::EScanAnswer::Cancel;
   // A deleted entry whose clusters hold another file now is no good file; a
   // second name of one file's data is written once, under the other name.
   if (info->isListedOnly()) {
     if (info->getState() == VX::rsOverwritten) ++FOverwritten;
     if (FRecordOverwritten) keep(recordOf(*info));
-    return true;
+    return VX::EScanAnswer::Continue;
   }
   if (!FFolder.empty() && !FRoom.mayFit(info->getSize())) {
     FoundFileRecord record = recordOf(*info);
@@ -102,7 +106,7 @@ bool FoundFileHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, V
     record.FIntendedPath += target.name;
     keep(std::move(record));
     FWriteFailed = true;
-    return true;
+    return VX::EScanAnswer::Continue;
   }
   if (!FFolder.empty() && FFolderFd < 0) {
     FFolderFd = ::open(FFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -116,17 +120,17 @@ bool FoundFileHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, V
   if (FWaiting > FPeakWaiting) FPeakWaiting = FWaiting;
   if (FFolder.empty()) {
     writer = new CountingFileWriter;
-    return true;
+    return VX::EScanAnswer::Continue;
   }
   OutputFileWriter::Target target;
   target.folder = FFolder;
   target.hashes = FHashes;
   FNaming.place(*info, target);
   writer = new OutputFileWriter(std::move(target), FWriteFailed);
-  return true;
+  return VX::EScanAnswer::Continue;
 }
 
-bool FoundFileHandler::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) {
+void FoundFileHandler::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) {
   FWaiting -= info->getSize();
   const auto* output = dynamic_cast<const OutputFileWriter*>(writer);
   if (output == nullptr || output->saved()) {
@@ -150,7 +154,6 @@ bool FoundFileHandler::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* i
     judgeFailure(*output, info->getSize());
   }
   delete writer;
-  return true;
 }
 
 // Whether anything more can be written after a failure.
@@ -171,14 +174,14 @@ bool FoundFileHandler::outputFolderGone() {
          named.st_dev != FFolderDevice || named.st_ino != FFolderInode;
 }
 
-bool FoundFileHandler::handleFileWriteFailedEvent(VX::RecoveredFileInfo*, ErrorCodes::EResult) {
+VX::EScanAnswer FoundFileHandler::handleFileWriteFailedEvent(VX::RecoveredFileInfo*, ErrorCodes::EResult) {
   FWriteFailed = true;
-  return true;
+  return VX::EScanAnswer::Continue;
 }
 
 // A file whose write failed comes here too (after the failed event), as does
 // one that could not be read, or that a stop caught.
-bool FoundFileHandler::handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) {
+void FoundFileHandler::handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) {
   ++FCanceled;
   FWaiting -= info->getSize();
   if (const auto* output = dynamic_cast<const OutputFileWriter*>(writer)) {
@@ -199,7 +202,6 @@ bool FoundFileHandler::handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* in
     }
   }
   delete writer;
-  return true;
 }
 
 }  // namespace CommandLine

@@ -66,15 +66,17 @@ class FoundFileHandler : public VX::EventHandler {
   // The sums taken of each written file (SHA-256 alone unless set).
   void setHashes(HashChoice hashes) { FHashes = hashes; }
 
-  bool handleProgressEvent(std::uint64_t position, std::uint64_t end, std::uint64_t bytesPerSecondNow,
-                           std::uint64_t bytesPerSecondTotal) override;
-  bool handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) override;
-  bool handleReadCompletedEvent(std::uint64_t, std::uint32_t) override { return FStopSignal == 0; }
-  bool handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) override;
-  bool handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
+  VX::EScanAnswer handleProgressEvent(std::uint64_t position, std::uint64_t end, std::uint64_t bytesPerSecondNow,
+                                      std::uint64_t bytesPerSecondTotal) override;
+  VX::EScanAnswer handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) override;
+  VX::EScanAnswer handleReadCompletedEvent(std::uint64_t, std::uint32_t) override {
+    return FStopSignal == 0 ? VX::EScanAnswer::Continue : VX::EScanAnswer::Cancel;
+  }
+  VX::EScanAnswer handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) override;
+  void handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
   // The writer said why on stderr; the run goes on (see above).
-  bool handleFileWriteFailedEvent(VX::RecoveredFileInfo*, ErrorCodes::EResult) override;
-  bool handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
+  VX::EScanAnswer handleFileWriteFailedEvent(VX::RecoveredFileInfo*, ErrorCodes::EResult) override;
+  void handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
 
   std::uint64_t files() const { return FFiles; }
   std::uint64_t bytes() const { return FBytes; }

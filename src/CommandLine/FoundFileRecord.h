@@ -39,7 +39,8 @@ struct FoundFileRecord {
   std::string FMd5;
   std::string FSha1;
   // Its data holds sectors that could not be read (listed in the image's
-  // bad-sector map, or failed in this scan): zeros there.
+  // bad-sector map, or failed in this scan), or pieces that could not be
+  // made (a compressed unit that did not decode): zeros there.
   bool FUnreadable = false;
   // Why a file meant to be written was left unsaved ("cannot write: No space
   // left on device"); "" when it was saved or never meant to be (an
@@ -51,6 +52,11 @@ struct FoundFileRecord {
   // that file's original path ("" with relNone).
   VX::ERelation FRelation = VX::relNone;
   std::string FRelatedPath;
+  // The file system's number of its entry (NTFS: the MFT record number);
+  // ~0 where it has none.
+  std::uint64_t FEntryNumber = ~std::uint64_t{0};
+  // Encrypted by its file system: listed, never written.
+  bool FEncrypted = false;
 };
 
 }  // namespace CommandLine

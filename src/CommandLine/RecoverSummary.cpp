@@ -43,7 +43,9 @@ std::string summaryText(const std::vector<FoundFileRecord>& records) {
   std::uint64_t sameData = 0;
   std::uint64_t overlapping = 0;
   std::uint64_t unreadable = 0;
+  std::uint64_t encrypted = 0;
   for (const FoundFileRecord& record : records) {
+    encrypted += record.FEncrypted ? 1 : 0;
     sameData += record.FRelation == VX::relSameData ? 1 : 0;
     overlapping += record.FRelation == VX::relOverlaps ? 1 : 0;
     unreadable += record.FUnreadable ? 1 : 0;
@@ -83,6 +85,12 @@ std::string summaryText(const std::vector<FoundFileRecord>& records) {
   if (unreadable != 0) {
     std::snprintf(line, sizeof line, "%llu file%s with unreadable sectors (zeros there)\n",
                   static_cast<unsigned long long>(unreadable), unreadable == 1 ? "" : "s");
+    text += line;
+  }
+  if (encrypted != 0) {
+    std::snprintf(line, sizeof line, "%llu encrypted file%s listed, not saved (the file system encrypted %s)\n",
+                  static_cast<unsigned long long>(encrypted), encrypted == 1 ? "" : "s",
+                  encrypted == 1 ? "it" : "them");
     text += line;
   }
   std::string unsaved;

@@ -191,17 +191,14 @@ std::string ReportFile::create(const std::string& path, const ReportFacts& facts
   return begin(facts);
 }
 
-bool ReportFile::write(const std::string& text) {
-  if (FFd < 0 || !FProblem.empty()) return false;
+void ReportFile::write(const std::string& text) {
+  if (FFd < 0 || !FProblem.empty()) return;
   // Appended in one piece at the end; written to the file at once (no
   // buffer in the process), so a kill leaves it there.
   const off_t at = ::lseek(FFd, 0, SEEK_END);
   int error = 0;
-  if (at < 0 || !writeAll(FFd, text, static_cast<std::uint64_t>(at), error)) {
+  if (at < 0 || !writeAll(FFd, text, static_cast<std::uint64_t>(at), error))
     FProblem = "cannot write " + FPath + ": " + std::strerror(at < 0 ? errno : error);
-    return false;
-  }
-  return true;
 }
 
 void ReportFile::add(const FoundFileRecord& record) {
@@ -213,8 +210,10 @@ std::string ReportFile::finish(const ReportEnd& end) {
   // Without its header the end would make no report: the file is left for
   // the next start (which takes no file without a whole header for ours).
   if (!FBegun && FProblem.empty()) FProblem = "cannot write " + FPath + ": its header was never written";
-  if (FBegun && write(FText.end(end)) && ::fdatasync(FFd) != 0)
-    FProblem = "cannot write " + FPath + ": " + std::strerror(errno);
+  if (FBegun) {
+    write(FText.end(end));
+    if (FProblem.empty() && ::fdatasync(FFd) != 0) FProblem = "cannot write " + FPath + ": " + std::strerror(errno);
+  }
   if (::close(FFd) != 0 && FProblem.empty()) FProblem = "cannot write " + FPath + ": " + std::strerror(errno);
   FFd = -1;
   return FProblem;

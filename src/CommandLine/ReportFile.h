@@ -57,7 +57,9 @@ class ReportFile {
   std::string finish(const ReportEnd& end);
 
  private:
-  bool write(const std::string& text);
+  // Appends the text; a failure is kept, the first one only, and told by
+  // begin and finish.
+  void write(const std::string& text);
 
   int FFd = -1;
   bool FBegun = false;

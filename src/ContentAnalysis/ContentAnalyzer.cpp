@@ -19,6 +19,9 @@ ErrorCodes::EResult ContentAnalyzer::setScanRecognizedData(bool scan) { return F
 
 ErrorCodes::EResult ContentAnalyzer::setDefragEnabled(bool enabled) { return FImpl->setDefragEnabled(enabled); }
 ErrorCodes::EResult ContentAnalyzer::setReassemblyUnit(std::uint32_t bytes) { return FImpl->setReassemblyUnit(bytes); }
+ErrorCodes::EResult ContentAnalyzer::setReassemblyUnits(const ReassemblyUnits& units) {
+  return FImpl->setReassemblyUnits(units);
+}
 ErrorCodes::EResult ContentAnalyzer::setKnownFileData(std::shared_ptr<const KnownFileData> known) {
   return FImpl->setKnownFileData(std::move(known));
 }

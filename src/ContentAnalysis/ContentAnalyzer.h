@@ -50,6 +50,9 @@ class ContentAnalyzer {
   // kDefaultReassemblyUnit), handed to the reassembly factory, whose rules
   // decide what it becomes. resActive while a scan is set up.
   ErrorCodes::EResult setReassemblyUnit(std::uint32_t bytes);
+  // The same per region: the units' outside unit is the scan's, a file
+  // whose first byte lies in a region is reassembled in that region's.
+  ErrorCodes::EResult setReassemblyUnits(const ReassemblyUnits& units);
   // The data of files the next scans know already, in the view's offsets;
   // null (the default) for none. The scan passes over the blocks inside it
   // but for each known file's first byte (while no open file or held claim
@@ -100,7 +103,7 @@ class ContentAnalyzer {
   // lies before unreadable data. resInactive without a scan.
   ErrorCodes::EResult closeOpenFiles(std::uint64_t endPosition);
   // The oldest found file; false (out unchanged) when there is none.
-  bool popRecognizedFile(RecognizedFile& out);
+  [[nodiscard]] bool popRecognizedFile(RecognizedFile& out);
   // resInactive without a scan. Files not yet taken are dropped.
   ErrorCodes::EResult endScan();
 

@@ -79,6 +79,14 @@ EResult ContentAnalyzerImpl::setDefragEnabled(bool enabled) {
 EResult ContentAnalyzerImpl::setReassemblyUnit(std::uint32_t bytes) {
   if (FScanView) return ErrorCodes::resActive;
   FReassemblyUnit = bytes;
+  FReassemblyUnits = ReassemblyUnits(bytes);
+  return ErrorCodes::resOK;
+}
+
+EResult ContentAnalyzerImpl::setReassemblyUnits(const ReassemblyUnits& units) {
+  if (FScanView) return ErrorCodes::resActive;
+  FReassemblyUnit = units.outside();
+  FReassemblyUnits = units;
   return ErrorCodes::resOK;
 }
 
@@ -127,6 +135,7 @@ EResult ContentAnalyzerImpl::beginScan(Utils::DataView& view, std::uint64_t firs
   FRecognizersFirstAt = kNoPosition;
   FKnownDataWalk = KnownDataWalk(FKnownFileData && !FKnownFileData->empty() ? FKnownFileData.get() : nullptr);
   if (FDefragEnabled && FReassemblyFactory) FDefragManager = FReassemblyFactory(view, FReassemblyUnit);
+  if (FDefragManager && !FReassemblyUnits.regions().empty()) FDefragManager->setRegionUnits(FReassemblyUnits);
   if (FDefragManager && FKnownFileData) FDefragManager->skipKnownFileData(FKnownFileData);
   if (FDefragManager && FThreadCount > 1 && FThreadViewMaker) {
     std::vector<std::shared_ptr<Utils::DataView>> views;

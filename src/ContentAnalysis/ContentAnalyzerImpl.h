@@ -74,6 +74,7 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   ErrorCodes::EResult setScanRecognizedData(bool scan);
   ErrorCodes::EResult setDefragEnabled(bool enabled);
   ErrorCodes::EResult setReassemblyUnit(std::uint32_t bytes);
+  ErrorCodes::EResult setReassemblyUnits(const ReassemblyUnits& units);
   ErrorCodes::EResult setKnownFileData(std::shared_ptr<const KnownFileData> known);
   using ThreadViewMaker = std::function<std::shared_ptr<Utils::DataView>()>;
   ErrorCodes::EResult setThreads(std::uint32_t count, ThreadViewMaker makeView, ThreadViewMaker makeAheadView = {});
@@ -95,7 +96,7 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // whichever comes first, clipped to the view.
   ErrorCodes::EResult closeOpenFiles(std::uint64_t endPosition);
   // False when the ready list is empty (out is left alone).
-  bool popRecognizedFile(RecognizedFile& out);
+  [[nodiscard]] bool popRecognizedFile(RecognizedFile& out);
   // Drops the ready files and the open size-unknown files.
   ErrorCodes::EResult endScan();
 
@@ -209,7 +210,7 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
 
   // Queues the sized file of candidate `c` found at position p; whether a
   // file within its type's size limits was taken.
-  bool acceptFiles(const Candidate& c, std::uint64_t p);
+  [[nodiscard]] bool acceptFiles(const Candidate& c, std::uint64_t p);
   void finalize(std::uint32_t type, FileInf::EFileType fileType, const Utils::ExtentList& extents,
                 std::string_view name);
   // The extents cut at the end of the analyzed view; false when nothing is left.
@@ -218,8 +219,8 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // Holds a file that its recognizer verified only up to `verifiedEnd`
   // (absolute) of a claim that runs further; false when nothing past the
   // verified part is left to watch (finalize it as it is).
-  bool holdClaim(std::uint32_t type, const ContentRecognizer::RecognizedFile& file, const Utils::ExtentList& extents,
-                 std::uint64_t verifiedEnd);
+  [[nodiscard]] bool holdClaim(std::uint32_t type, const ContentRecognizer::RecognizedFile& file,
+                               const Utils::ExtentList& extents, std::uint64_t verifiedEnd);
   // A file was found at `position`: every held claim whose verified part
   // ends at or before it, and that runs past it, ends there.
   void endClaimsAt(std::uint64_t position);
@@ -253,7 +254,7 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // With reassembly on: lets the manager try a header of a reassembled type
   // first, and answers whether a file it rebuilt holds position (then the
   // candidate there is not carved again).
-  bool leftToReassembly(std::uint32_t type, std::uint64_t position);
+  [[nodiscard]] bool leftToReassembly(std::uint32_t type, std::uint64_t position);
   static constexpr std::uint64_t kNoPosition = ~std::uint64_t{0};
   bool insideRebuiltFileOfAnotherType(const RecognizedFile& file) const;
   void finishReassembly();
@@ -289,6 +290,7 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   bool FScanRecognizedData = true;
   bool FDefragEnabled = false;
   std::uint32_t FReassemblyUnit = kDefaultReassemblyUnit;
+  ReassemblyUnits FReassemblyUnits{kDefaultReassemblyUnit};
   std::shared_ptr<const KnownFileData> FKnownFileData;
   KnownDataWalk FKnownDataWalk;  // over FKnownFileData, from the scan's first position
   std::uint32_t FThreadCount = 1;

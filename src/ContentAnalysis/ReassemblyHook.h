@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ContentAnalysis/RecognizedFile.h"
+#include "ContentAnalysis/ReassemblyUnits.h"
 
 #include <cstdint>
 #include <functional>
@@ -54,6 +55,10 @@ class ReassemblyHook {
   // Bytes before it are read again only if asked for again. 0, the default,
   // keeps everything.
   virtual std::uint64_t firstOffsetStillNeeded() const { return 0; }
+  // The unit of each region, where it is not the scan's own (the factory's
+  // unit): a file is reassembled in the unit at its first byte. Before the
+  // first scanUntil. Ignored by default.
+  virtual void setRegionUnits(const ReassemblyUnits& /*units*/) {}
 };
 
 // The reassembly unit in bytes a scan asks for unless it is given another one.

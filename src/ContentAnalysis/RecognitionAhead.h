@@ -123,7 +123,7 @@ class RecognitionAhead {
 
   void work(Utils::DataView& view);
   // Waits while held; false when the workers are to stop. Worker threads.
-  bool waitWhileHeld();
+  [[nodiscard]] bool waitWhileHeld();
   // The candidates of the slice [begin, end); passes over what the scan has
   // passed. The scan view is the worker's, over view. Answers where it
   // stopped at bytes the cache had not read yet, or kNone.

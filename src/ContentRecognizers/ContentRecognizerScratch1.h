@@ -24,7 +24,7 @@ class ContentRecognizerScratch1 final : public ContentRecognizer {
   // Walks the field whose code stands at position, with its nested fields,
   // and leaves position behind it; false when the walk cannot go on. Throws
   // Utils::DataAccessError when the view cannot give a code or count.
-  bool skipField(std::uint64_t& position, unsigned depth);
+  [[nodiscard]] bool skipField(std::uint64_t& position, unsigned depth);
 };
 
 }  // namespace ContentRecognition

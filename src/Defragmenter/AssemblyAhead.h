@@ -68,8 +68,8 @@ class AssemblyAhead {
   // take (not queued, not yet begun, or its assembly threw): the caller
   // assembles it itself. Waits while it is being assembled. Headers before
   // `position` are not asked for again and are dropped. Scan thread.
-  bool take(std::uint64_t position, const DefragContentHandler& handler, AnalyzerPtr& analyzer,
-            std::uint8_t& result);
+  [[nodiscard]] bool take(std::uint64_t position, const DefragContentHandler& handler, AnalyzerPtr& analyzer,
+                          std::uint8_t& result);
 
   // Analyzers taken assembled so far.
   std::uint64_t takenCount() const { return FTaken; }

@@ -372,6 +372,23 @@ std::uint64_t DefragManager::firstOffsetStillNeeded() const {
 
 void DefragManager::log(Log::ObjectLogger& /*logger*/) const {}
 
+DefragBlockSize DefragManager::defragBlockSizeAt(std::uint64_t position) const {
+  return FRegionUnits.regions().empty() ? FUnit : DefragBlockSize(FRegionUnits.unitAt(position));
+}
+
+DefragBlockSize DefragManager::finestUnit() const {
+  DefragBlockSize finest = FUnit;
+  for (const ReassemblyUnits::Region& region : FRegionUnits.regions())
+    if (DefragBlockSize(region.Unit).bytes() < finest.bytes()) finest = DefragBlockSize(region.Unit);
+  return finest;
+}
+
+void DefragManager::setRegionUnits(const ReassemblyUnits& units) {
+  // Outside every region, the scan's unit (as the factory made it) holds.
+  FRegionUnits = units;
+  FRegionUnits.setOutside(FUnit.bytes());
+}
+
 ReassemblyFactory makeReassemblyFactory(DefragHandlerFactories handlers) {
   if (handlers.empty()) return {};
   return [handlers = std::move(handlers)](Utils::DataView& view,

@@ -48,6 +48,12 @@ class DefragManager : public ReassemblyHook {
 
   Utils::DataView& view() { return FView; }
   DefragBlockSize defragBlockSize() const { return FUnit; }
+  // The unit of a file whose first byte is at `position`: its region's
+  // (setRegionUnits), else the scan's.
+  DefragBlockSize defragBlockSizeAt(std::uint64_t position) const;
+  void setRegionUnits(const ReassemblyUnits& units) override;
+  // The smallest unit of any region: the grid a header search must walk.
+  DefragBlockSize finestUnit() const;
 
   bool verboseDebug() const { return FVerboseDebug; }
   // Passed to every handler, and by them to the analyzers made afterwards.
@@ -112,6 +118,8 @@ class DefragManager : public ReassemblyHook {
 
   Utils::DataView& FView;
   const DefragBlockSize FUnit;
+  // Empty: FUnit everywhere.
+  ReassemblyUnits FRegionUnits;
   std::uint64_t FEndOfScannedRange = 0;
   bool FVerboseDebug = false;
   std::set<Utils::Extent> FKnownAllocations;

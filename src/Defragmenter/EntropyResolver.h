@@ -64,7 +64,7 @@ class EntropyResolver {
   // shows them.
   std::uint8_t resolveSection(const FileLayoutSection& input, FileLayoutSection& output);
   // Reads the extents, ascending, into buffer, whose size must equal their sum.
-  bool fillBuffer(std::vector<std::uint8_t>& buffer, const Utils::ExtentSet& extents);
+  [[nodiscard]] bool fillBuffer(std::vector<std::uint8_t>& buffer, const Utils::ExtentSet& extents);
 
   void log(Log::ObjectLogger& logger) const;
 

@@ -59,7 +59,7 @@ class FileLayout {
 
   // Offers the extent to every section whose span it overlaps (an unset
   // section end lies beyond every extent). True when any fixed a gap.
-  bool fixGapsFromAllocation(const Utils::Extent& allocation);
+  [[nodiscard]] bool fixGapsFromAllocation(const Utils::Extent& allocation);
   void fixGapsAtEarliestOffset();
 
   void log(Log::ObjectLogger& logger) const;

@@ -116,7 +116,7 @@ class FileLayoutSection {
 
   // `allocation` belongs to another file: fixes the one gap that it pins
   // down, if any. True when a gap was fixed.
-  bool fixGapsFromAllocation(const Utils::Extent& allocation);
+  [[nodiscard]] bool fixGapsFromAllocation(const Utils::Extent& allocation);
   void fixGapsAtEarliestOffset();
 
   // Append to list (never cleared) with base added to every offset:

@@ -46,7 +46,7 @@ public:
   std::int64_t getMediaBlocksFree();
   ErrorCodes::EResult record(Image& image, RecordingEventHandler* handler);
   // One burn status notification; answers true when the recording has ended.
-  bool progressCB(const ValueRef& info);
+  [[nodiscard]] bool progressCB(const ValueRef& info);
 
   void log(Log::ObjectLogger& logger) const;
 

@@ -65,6 +65,8 @@ RecoveredFileInfoImpl::Named namedFileInfo(const FileSystems::VolumeObject& file
   named.Created = file.createTime();
   named.Accessed = file.accessTime();
   named.VolumeOffset = fileSystem.FirstSector * volumeSectorBytes;
+  named.EntryNumber = file.entryNumber();
+  named.Encrypted = file.isEncrypted();
   return named;
 }
 

@@ -67,7 +67,8 @@ std::string namedPath(const FileSystems::VolumeObject& file);
 // The file's relation and the other file's path and name, for its record.
 void describeRelation(const FileSystemFile& file, RecoveredFileInfoImpl::Named& named);
 
-// What a named file is offered with (live or deleted as its entry says).
+// What a named file is offered with (live or deleted as its entry says);
+// its content plan (Scan::namedContent) is the caller's to add.
 RecoveredFileInfoImpl::Named namedFileInfo(const FileSystems::VolumeObject& file, std::uint32_t volume,
                                            const FileSystems::FileSystemInfo& fileSystem, const std::string& label);
 // Each volume's label, defused as a name.

@@ -72,11 +72,12 @@ class Korvex {
   void setFragmentedEnabled(bool enabled);
   bool isFragmentedEnabled() const;
   // The step, in bytes, by which reassembly places the gaps of a fragmented
-  // file: a power of two from 4096, read when a content scan begins. 0 (the
-  // default) takes the cluster size of the device's FAT or exFAT volume when
-  // it is smaller than 16 KiB, else 16 KiB; with no such volume, the unit
-  // the starts of the files found in the device's first 64 MiB share
-  // (ReassemblyUnitInference.h), else 16 KiB.
+  // file: a power of two from 512, read when a content scan begins. 0 (the
+  // default) decides per region, by where a file begins: inside a FAT or
+  // exFAT volume its cluster size when smaller than 16 KiB, else 16 KiB;
+  // outside the volumes (or with none) the unit the starts of the files
+  // found in the region's first 64 MiB share (ReassemblyUnitInference.h),
+  // else the first volume's unit, or 16 KiB.
   void setReassemblyUnit(std::uint32_t bytes);
   // Threads a content scan may use, its own included: the others assemble
   // the fragmented files just ahead of the scan. 0 (the default) takes one

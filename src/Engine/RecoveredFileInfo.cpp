@@ -29,5 +29,8 @@ const char* RecoveredFileInfo::getRelatedName() const { return FImpl->getRelated
 const Utils::SystemTime& RecoveredFileInfo::getCreationTime() const { return FImpl->getCreationTime(); }
 const Utils::SystemTime& RecoveredFileInfo::getAccessTime() const { return FImpl->getAccessTime(); }
 std::uint64_t RecoveredFileInfo::getVolumeOffset() const { return FImpl->getVolumeOffset(); }
+std::uint64_t RecoveredFileInfo::getEntryNumber() const { return FImpl->getEntryNumber(); }
+bool RecoveredFileInfo::isEncrypted() const { return FImpl->isEncrypted(); }
+bool RecoveredFileInfo::isContentDamaged() const { return FImpl->isContentDamaged(); }
 
 }  // namespace VX

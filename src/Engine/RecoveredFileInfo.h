@@ -49,16 +49,18 @@ class RecoveredFileInfo {
   // content.
   std::uint32_t getVolumeIndex() const;
   // Device byte offset and length of each run of the file's data, in file
-  // order: exactly what the writer copies. Empty only for records the engine
-  // did not make.
+  // order: exactly what the writer copies, or for a file whose data is not
+  // plain runs (NTFS sparse or compressed) the pieces of it on the device.
+  // Empty for data kept in the file system's metadata (NTFS resident) and
+  // for records the engine did not make.
   const std::vector<std::pair<std::uint64_t, std::uint64_t>>& getByteRuns() const;
   // The entry's last modification, as the file system stored it (FAT keeps
   // local time without a zone: read as the machine's local time); 0 for
   // files found by content and entries without a time.
   const Utils::SystemTime& getModificationTime() const;
   // No data of this record is written: an overwritten entry (its clusters
-  // hold another file now) or a name of the same data as another record
-  // (relSameData), which writes it. The engine offers it to be listed; the
+  // hold another file now), a name of the same data as another record
+  // (relSameData), which writes it, or an encrypted file. The engine offers it to be listed; the
   // handler leaves `writer` null (a writer given anyway comes straight back
   // through the canceled callback).
   bool isListedOnly() const;
@@ -75,8 +77,19 @@ class RecoveredFileInfo {
   // The byte offset on the device of the file system naming the file; 0 for
   // files found by content (and for a file system at the device's start).
   std::uint64_t getVolumeOffset() const;
+  // The file system's own number of the file's entry (the MFT record number
+  // on NTFS); ~0 where it has none (FAT, exFAT, files found by content).
+  std::uint64_t getEntryNumber() const;
+  // Encrypted by its file system (NTFS EFS): the bytes on the device are
+  // not the file's, so it is listed only (isListedOnly).
+  bool isEncrypted() const;
+  // Some of the file's data could not be made (a compressed unit that did
+  // not decode, a piece outside the device): zeros there. Known once the
+  // completed event comes.
+  bool isContentDamaged() const;
 
  private:
+  friend class WriterThread;  // marks the content damaged
   RecoveredFileInfoImpl* FImpl;
 };
 

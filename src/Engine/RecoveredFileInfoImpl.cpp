@@ -1,6 +1,23 @@
 #include "Engine/RecoveredFileInfoImpl.h"
 
+#include "Engine/NamedFileContent.h"
+
 namespace VX {
+
+namespace {
+
+RecoveredFileInfoImpl::Named shortNamed(const char* fileSystem, const char* name, const char* path, bool deleted,
+                                        const Utils::SystemTime& modificationTime) {
+  RecoveredFileInfoImpl::Named named;
+  named.FileSystem = fileSystem;
+  named.Name = name ? name : "";
+  named.Path = path ? path : "";
+  named.State = deleted ? rsDeleted : rsLive;
+  named.Modified = modificationTime;
+  return named;
+}
+
+}  // namespace
 
 RecoveredFileInfoImpl::RecoveredFileInfoImpl(EFileType fileType, std::uint64_t size, const char* nameSuggestion,
                                              ByteRuns runs)
@@ -22,7 +39,7 @@ RecoveredFileInfoImpl::RecoveredFileInfoImpl(Named named, std::uint64_t size, By
       FVolumeLabel(std::move(named.VolumeLabel)),
       FVolumeIndex(named.VolumeIndex),
       FState(named.State),
-      FSize(size),
+      FSize(named.Content != nullptr ? named.Content->Size : size),
       FFileType(named.ContentType),
       FModificationTime(named.Modified),
       FCreationTime(named.Created),
@@ -30,13 +47,14 @@ RecoveredFileInfoImpl::RecoveredFileInfoImpl(Named named, std::uint64_t size, By
       FVolumeOffset(named.VolumeOffset),
       FByteRuns(std::move(runs)),
       FRelation(named.Relation),
-      FRelatedName(std::move(named.RelatedName)) {}
+      FRelatedName(std::move(named.RelatedName)),
+      FEntryNumber(named.EntryNumber),
+      FEncrypted(named.Encrypted),
+      FContent(std::move(named.Content)) {}
 
 RecoveredFileInfoImpl::RecoveredFileInfoImpl(const char* fileSystem, std::uint64_t size, const char* name,
                                              const char* path, bool deleted,
                                              const Utils::SystemTime& modificationTime)
-    : RecoveredFileInfoImpl(Named{fileSystem, name ? name : "", path ? path : "", "", 0, deleted ? rsDeleted : rsLive,
-                                  modificationTime},
-                            size, {}) {}
+    : RecoveredFileInfoImpl(shortNamed(fileSystem, name, path, deleted, modificationTime), size, {}) {}
 
 }  // namespace VX

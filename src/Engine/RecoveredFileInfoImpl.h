@@ -4,13 +4,17 @@
 #include "Foundation/SystemTime.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace VX {
 
-// The data behind a RecoveredFileInfo. Immutable after construction.
+struct NamedFileContent;
+
+// The data behind a RecoveredFileInfo. Immutable after construction, but for
+// the writer thread's damage mark (set before the record goes back).
 class RecoveredFileInfoImpl {
  public:
   // Device byte offset and length of each run of the file, in file order.
@@ -39,6 +43,16 @@ class RecoveredFileInfoImpl {
     // Its data against another named file's, and that file's path and name.
     ERelation Relation = relNone;
     std::string RelatedName;
+    // The file system's number of the entry (NTFS: the MFT record);
+    // FileSystems::noEntryNumber where it has none.
+    std::uint64_t EntryNumber = ~std::uint64_t{0};
+    // Encrypted by its file system: its bytes on the device are not the
+    // file's. Listed, never written.
+    bool Encrypted = false;
+    // How the writer makes the bytes when they are not just the runs
+    // (resident, sparse, compressed); null otherwise. The record's size is
+    // then the plan's, the file's logical size.
+    std::shared_ptr<const NamedFileContent> Content;
   };
 
   // Found by the content scan: no file system, empty path, deleted, no
@@ -67,7 +81,13 @@ class RecoveredFileInfoImpl {
   const Utils::SystemTime& getModificationTime() const { return FModificationTime; }
   ERelation getRelation() const { return FRelation; }
   const char* getRelatedName() const { return FRelatedName.c_str(); }
-  bool isListedOnly() const { return FState == rsOverwritten || FRelation == relSameData; }
+  bool isListedOnly() const { return FState == rsOverwritten || FRelation == relSameData || FEncrypted; }
+  bool isEncrypted() const { return FEncrypted; }
+  std::uint64_t getEntryNumber() const { return FEntryNumber; }
+  const std::shared_ptr<const NamedFileContent>& content() const { return FContent; }
+  // Set by the writer thread before it hands the record back; read after.
+  bool isContentDamaged() const { return FContentDamaged; }
+  void markContentDamaged() { FContentDamaged = true; }
   const Utils::SystemTime& getCreationTime() const { return FCreationTime; }
   const Utils::SystemTime& getAccessTime() const { return FAccessTime; }
   std::uint64_t getVolumeOffset() const { return FVolumeOffset; }
@@ -90,6 +110,10 @@ class RecoveredFileInfoImpl {
   ByteRuns FByteRuns;
   ERelation FRelation = relNone;
   std::string FRelatedName;
+  std::uint64_t FEntryNumber = ~std::uint64_t{0};
+  bool FEncrypted = false;
+  bool FContentDamaged = false;
+  std::shared_ptr<const NamedFileContent> FContent;
 };
 
 }  // namespace VX

@@ -6,11 +6,13 @@
 #include "BlockIO/BadSectorMap.h"
 #include "BlockIO/BlockReaderCacheNew.h"
 #include "Engine/MergedScan.h"
+#include "Engine/NamedFileContent.h"
 #include "FileSystems/FileSystemInfo.h"
 #include "FileSystems/Volume/VolumeAnalyzer.h"
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObject.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <sched.h>
 
@@ -28,8 +30,6 @@ namespace {
 // volume the limit's worth, on top of the volume's model of every file).
 constexpr std::uint32_t fileSystemScanCacheLimit = 0x2000000;
 constexpr std::uint32_t fileSystemScanCacheChunks = 8;
-// Clusters from this size on are multiples of reassembly's default step.
-constexpr std::uint32_t clusterUnitBelow = 0x4000;
 constexpr std::uint64_t volumeSectorSize = 512;
 
 }  // namespace
@@ -58,6 +58,15 @@ std::uint32_t Scan::threadCount() const {
     if (count == 0) count = std::max(1u, std::thread::hardware_concurrency());
   }
   return std::min(count, kMostThreads);
+}
+
+std::shared_ptr<const NamedFileContent> Scan::namedContent(const FileSystems::FileSystemInfo& fileSystem,
+                                                          const FileSystems::VolumeObject& file) const {
+  // Where recoverableExtents places the volume's bytes on the device.
+  const std::uint64_t sectors = FViewSize / volumeSectorSize + 1;
+  const std::uint64_t start = std::min(fileSystem.FirstSector, sectors) * volumeSectorSize;
+  const std::uint64_t end = std::min(FViewSize, std::min(fileSystem.EndSector, sectors) * volumeSectorSize);
+  return namedFileContent(file, start + FBaseOffset, end > start ? end - start : 0);
 }
 
 std::uint64_t Scan::recoverableExtents(const FileSystems::FileSystemInfo& fileSystem,
@@ -91,9 +100,11 @@ void Scan::takeClusterUnit(FileSystems::VolumeAnalyzer& volumes) {
   for (unsigned v = 0; v < volumes.volumeCount(); ++v) {
     const FileSystems::Volume* volume = volumes.volume(v);
     if (volume == nullptr) continue;
-    const std::uint32_t cluster = volume->fileSystemInfo().BlockSize;
-    if (std::has_single_bit(cluster) && cluster < clusterUnitBelow) FSettings.FReassemblyUnit = cluster;
-    break;
+    const FileSystems::FileSystemInfo& info = volume->fileSystemInfo();
+    const auto begin = Utils::checkedMul(info.FirstSector, std::uint64_t{volumeSectorSize});
+    const auto end = Utils::checkedMul(info.EndSector, std::uint64_t{volumeSectorSize});
+    if (!begin || !end || *begin >= *end) continue;
+    FVolumeClusters.push_back(FileSystems::VolumeCluster{*begin, *end, info.BlockSize});
   }
 }
 

@@ -6,11 +6,13 @@
 #include "ContentAnalysis/ContentAnalyzer.h"
 #include "ContentAnalysis/RecognizedFile.h"
 #include "Engine/EngineTypes.h"
+#include "Engine/EventHandler.h"
 #include "Engine/MergeLedger.h"
 #include "Engine/NamedFileFilter.h"
 #include "Engine/OutputBound.h"
 #include "Engine/RecoveredFileInfoImpl.h"
 #include "Engine/ScanHost.h"
+#include "FileSystems/Analyzers/FirstVolumeCluster.h"
 #include "Foundation/ErrorCodes.h"
 #include "Foundation/Mutex.h"
 #include "Foundation/SystemTime.h"
@@ -53,6 +55,7 @@ class Device;
 class EventHandler;
 struct FileSystemFile;
 class MergedScan;
+struct NamedFileContent;
 class ScanDataView;
 class UnreadableReport;
 class WriterThread;
@@ -152,11 +155,15 @@ class Scan : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::Defe
   std::uint32_t threadCount() const;
   // The file's data as device byte ranges, in file order, cut to its size,
   // its file system and the device; answers their total length.
+  // The plan the writer follows for a named file whose data is not just its
+  // extents (resident, sparse, compressed); null when the extents say it all.
+  std::shared_ptr<const NamedFileContent> namedContent(const FileSystems::FileSystemInfo& fileSystem,
+                                                       const FileSystems::VolumeObject& file) const;
   std::uint64_t recoverableExtents(const FileSystems::FileSystemInfo& fileSystem, const FileSystems::VolumeObject& file,
                                    std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents) const;
-  // Reassembly steps by the card's cluster size, which its own look at the
-  // device's first sectors misses when the boot sector is lost: the first
-  // volume found knows it (unless a unit was asked for).
+  // Reassembly steps by each volume's cluster size, which its own look at
+  // the device's first sectors misses when a boot sector is lost: the
+  // volumes found know it (unless a unit was asked for).
   void takeClusterUnit(FileSystems::VolumeAnalyzer& volumes);
 
  private:
@@ -181,13 +188,16 @@ class Scan : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::Defe
   // failing card would be read twice where it fails, and the cache would
   // drop the scan's chunks for theirs).
   ContentRecognition::ContentAnalyzer::ThreadViewMaker workerViewMaker(bool presentOnly);
-  // The reassembly unit this scan asks for (see Korvex::setReassemblyUnit).
-  std::uint32_t chooseReassemblyUnit(Utils::DataView& view);
-  // The unit the starts of the files accepted in the view's first 64 MiB
-  // share (ReassemblyUnitInference.h), `fallback` when they are too few or
-  // agree on none; scans them with the content analysis, reassembly off,
-  // before the scan begins (ScanUnitInference.cpp).
-  std::uint32_t inferReassemblyUnit(Utils::DataView& view, std::uint32_t fallback);
+  // The reassembly units this scan asks for (see Korvex::setReassemblyUnit):
+  // the one asked for everywhere, else each volume's cluster size inside it
+  // and an inferred unit between them (ScanUnitInference.cpp).
+  ContentRecognition::ReassemblyUnits chooseReassemblyUnit(Utils::DataView& view);
+  // The unit the starts of the files accepted in the view's bytes [begin,
+  // end) share (ReassemblyUnitInference.h), `fallback` when they are too few
+  // or agree on none; scans them with the content analysis, reassembly off,
+  // before the scan begins.
+  std::uint32_t inferReassemblyUnit(Utils::DataView& view, std::uint64_t begin, std::uint64_t end,
+                                    std::uint32_t fallback);
   void takeRecognizedFiles();
   // Ends the files the analysis still holds open (sized until the next file)
   // at the view offset where readable data ended, and offers them: a failed
@@ -253,13 +263,16 @@ class Scan : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::Defe
   void finishFileSystemProgress();
 
   // Progress, completion and the bound (ScanProgress.cpp).
-  // Calls the handler when there is one and answers its answer (true without
-  // a handler). An exception out of the handler is logged and answers false,
-  // so it cancels the scan instead of unwinding through the read cache or the
-  // scan's wind-down.
-  [[nodiscard]] bool notifyHandler(const char* event, const std::function<bool(EventHandler&)>& call);
-  // Starts the byte rates' clock and counts.
-  void startProgressClock();
+  // Calls the handler when there is one and answers its answer (Continue
+  // without a handler). An exception out of the handler is logged and answers
+  // Cancel, so it cancels the scan instead of unwinding through the read
+  // cache or the scan's wind-down.
+  EScanAnswer notifyHandler(const char* event, const std::function<EScanAnswer(EventHandler&)>& call);
+  // The same for the callbacks that only tell (completed, canceled): an
+  // exception out of them is logged and ends nothing.
+  void tellHandler(const char* event, const std::function<void(EventHandler&)>& call);
+  // A pass begins: its rates count from now and from no bytes read.
+  void restartRateClock();
   void updateProgress(std::uint64_t position, std::uint64_t end);
   void reportProgress();
   void collectCompletedRequests();
@@ -277,6 +290,9 @@ class Scan : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::Defe
   UnreadableReport& FUnreadable;
   ScanSettings FSettings;
   bool FSettingsUsed = false;
+  // The volumes the merged scan found, with their cluster sizes; empty:
+  // reassembly looks at the device's own tables.
+  std::vector<FileSystems::VolumeCluster> FVolumeClusters;
   // Device byte offset of the first byte the scan's cache delivers.
   std::uint64_t FBaseOffset = 0;
   // Bytes of the view before the block the current analysis began at (it

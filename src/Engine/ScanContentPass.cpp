@@ -1,11 +1,9 @@
 // The content pass: the content analysis over the scan's view, its found
-// files handed to the writer thread, unreadable data skipped, and the
-// reassembly unit it steps by.
+// files handed to the writer thread, unreadable data skipped.
 #include "Engine/Scan.h"
 
 #include "BlockIO/BlockReaderCacheNew.h"
 #include "ContentAnalysis/ContentType.h"
-#include "Defragmenter/DefragBlockSize.h"
 #include "Engine/EventHandler.h"
 #include "Engine/FileWriter.h"
 #include "Engine/MergedScan.h"
@@ -14,12 +12,10 @@
 #include "Engine/ScanDataView.h"
 #include "Engine/UnreadableReport.h"
 #include "Engine/WriterThread.h"
-#include "FileSystems/Analyzers/FirstVolumeCluster.h"
 #include "Foundation/Log.h"
 #include "Foundation/MutexLock.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace VX {
 
@@ -36,8 +32,6 @@ constexpr std::uint32_t maxOutstandingWrites = 5;
 // to the whole cache limit (1 GiB by default); its writer reads what was
 // dropped again from the device.
 constexpr std::uint64_t openFileKeptBehind = 0x4000000;
-// Reassembly's step when the device says nothing smaller.
-constexpr std::uint32_t defaultReassemblyUnit = 0x4000;
 
 }  // namespace
 
@@ -57,7 +51,7 @@ EResult Scan::doContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCache
   // The types and threads are set first: the unit may be inferred from a
   // look at the files this scan's recognizers accept.
   if (FHost.isFragmentedEnabled()) {
-    if (const EResult set = FContentAnalyzer.setReassemblyUnit(chooseReassemblyUnit(view)); set != resOK) return set;
+    if (const EResult set = FContentAnalyzer.setReassemblyUnits(chooseReassemblyUnit(view)); set != resOK) return set;
   }
   if (const EResult set = FContentAnalyzer.setDefragEnabled(FHost.isFragmentedEnabled()); set != resOK) return set;
   const EResult begun =
@@ -66,7 +60,7 @@ EResult Scan::doContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCache
   FAnalysisBase = 0;
   const std::uint64_t end = FContentAnalyzer.endProgress();
 
-  startProgressClock();
+  restartRateClock();
   FWriterThread->setMaxPendingRequests(contentScanPendingReserve);
   updateProgress(0, end);
 
@@ -131,28 +125,6 @@ ContentRecognition::ContentAnalyzer::ThreadViewMaker Scan::workerViewMaker(bool 
     const std::shared_ptr<ScanDataView> view = scanView.lock();
     return view ? view->sibling(presentOnly) : nullptr;
   };
-}
-
-std::uint32_t Scan::chooseReassemblyUnit(Utils::DataView& view) {
-  // A file system cuts files at its cluster size, counted from the file's
-  // first byte. Gaps are tried in steps of the unit, so a card of 4 KiB
-  // clusters (what mkfs.vfat and most formatters give cards of 256 MiB to
-  // 8 GiB) is rebuilt only with a unit of 4 KiB; larger clusters are
-  // multiples of the default and keep its fewer trials.
-  // Where no file system says, the files' own alignment does (a raw image,
-  // a card whose boot sectors are lost).
-  std::uint32_t unit = FSettings.FReassemblyUnit;
-  if (!std::has_single_bit(unit)) {
-    unit = defaultReassemblyUnit;
-    if (const auto cluster = FileSystems::firstVolumeClusterSize(view)) {
-      if (std::has_single_bit(*cluster) && *cluster < unit) unit = *cluster;
-    } else {
-      unit = inferReassemblyUnit(view, defaultReassemblyUnit);
-    }
-  }
-  // Below 4 KiB, reassembly steps by its least unit (DefragBlockSize).
-  LOG_DEBUG << "Reassembly unit " << ContentRecognition::DefragBlockSize(unit).bytes() << " (chosen: " << unit << ")";
-  return unit;
 }
 
 void Scan::takeRecognizedFiles() {
@@ -230,8 +202,9 @@ void Scan::handleRecognizedFile(const ContentRecognition::RecognizedFile& file) 
   std::unique_ptr<RecoveredFileInfo> info(new RecoveredFileInfo(
       new RecoveredFileInfoImpl(file.fileType, size, file.name[0] != '\0' ? file.name : nullptr, extents)));
   FileWriter* writer = nullptr;
-  if (!notifyHandler("handleFileRecoverableEvent",
-                     [&](EventHandler& h) { return h.handleFileRecoverableEvent(info.get(), writer); })) {
+  if (notifyHandler("handleFileRecoverableEvent", [&](EventHandler& h) {
+        return h.handleFileRecoverableEvent(info.get(), writer);
+      }) == EScanAnswer::Cancel) {
     (void)cancel();  // the scan runs here, so the cancel is taken
     return;
   }

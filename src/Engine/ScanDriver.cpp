@@ -23,7 +23,6 @@
 #include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
-#include <bit>
 #include <exception>
 #include <limits>
 
@@ -207,8 +206,9 @@ void Scan::tellNewDefects() {
     while (range.count != 0) {
       const auto count = static_cast<std::uint32_t>(
           std::min<std::uint64_t>(range.count, std::numeric_limits<std::uint32_t>::max()));
-      if (!notifyHandler("handleDefectEvent",
-                         [&](EventHandler& h) { return h.handleDefectEvent(range.first, count); }))
+      if (notifyHandler("handleDefectEvent", [&](EventHandler& h) {
+            return h.handleDefectEvent(range.first, count);
+          }) == EScanAnswer::Cancel)
         (void)cancel();  // resInactive once the scan is over: nothing to stop
       range.first += count;
       range.count -= count;

@@ -28,6 +28,10 @@ std::uint64_t Scan::listFileSystemFiles(FileSystems::VolumeAnalyzer& volumes, bo
     if (const FileSystems::Volume* volume = volumes.volume(v)) objects += volume->fileCount();
   files.reserve(objects);  // the files the volumes hold: room for all, grown once
   DeviceRuns extents;
+  // Files with data but no byte of it on the device (NTFS resident data, or
+  // holes only): no overlap or shared-data question concerns them, and none
+  // is ever overwritten. Joined to the list at the end.
+  std::vector<FileSystemFile> offDevice;
   for (unsigned v = 0; v < volumes.volumeCount(); ++v) {
     const FileSystems::Volume* volume = volumes.volume(v);
     if (volume == nullptr) continue;  // a file system no reader could take
@@ -48,7 +52,11 @@ std::uint64_t Scan::listFileSystemFiles(FileSystems::VolumeAnalyzer& volumes, bo
         continue;
       }
       recoverableExtents(volume->fileSystemInfo(), *object, extents);
-      if (extents.empty()) continue;
+      if (extents.empty()) {
+        if (object->size() != 0 && (object->isResident() || !object->dataRuns().empty()))
+          offDevice.push_back(FileSystemFile{0, 0, object, v, static_cast<std::uint32_t>(files.size())});
+        continue;
+      }
       files.push_back(FileSystemFile{extents.front().first, extentsHash(extents), object, v,
                                      static_cast<std::uint32_t>(files.size())});
       const FileSystems::FileSystemInfo& bounds = volume->fileSystemInfo();
@@ -115,6 +123,10 @@ std::uint64_t Scan::listFileSystemFiles(FileSystems::VolumeAnalyzer& volumes, bo
     FileSystemFile& file = files[i];
     extentsOf(file, extents);
     file.FOverwritten = file.FObject->isDeleted() && file.FRelated->isDeleted() && live.sharing(extents) >= 0;
+  }
+  for (FileSystemFile& file : offDevice) {
+    if (!file.FObject->isEncrypted() && !(deletedOnly && !file.FObject->isDeleted())) total += file.FObject->size();
+    files.push_back(file);
   }
   if (deletedOnly)
     std::erase_if(files, [](const FileSystemFile& file) { return !file.FObject->isDeleted(); });

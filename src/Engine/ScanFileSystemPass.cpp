@@ -12,6 +12,7 @@
 #include "Engine/FileSystemFiles.h"
 #include "Engine/FileWriter.h"
 #include "Engine/MergeLedger.h"
+#include "Engine/NamedFileContent.h"
 #include "Engine/RecoveredFileInfo.h"
 #include "Engine/RecoveredFileInfoImpl.h"
 #include "Engine/UnreadableReport.h"
@@ -69,6 +70,8 @@ void configureLayout(FileSystems::LayoutAnalyzer& analyzer, const LayoutLevel& l
                                              laoFAT32BootSector, laoFAT12Table, laoFAT16Table, laoFAT32Table,
                                              laoFATDirectory})
     analyzer.setOption(option, 1);
+  // NTFS too: the writer makes what it stores unlike FAT (NamedFileContent).
+  analyzer.setOption(laoNTFSBootSector, 1);
   analyzer.setOption(laoMode, level.mode);
   analyzer.setOption(laoInitialSectors, level.initialSectors);
   analyzer.setOption(laoSectorsAfterFileSystem, level.sectorsAfterFileSystem);
@@ -233,7 +236,7 @@ EResult Scan::analyzeFileSystems(Utils::DataView& view, FileSystems::LayoutAnaly
 }
 
 EResult Scan::doFileSystemScan(Utils::DataView& view) {
-  startProgressClock();
+  restartRateClock();
   FWriterThread->setMaxPendingRequests(fileSystemPendingReserve);
 
   FileSystems::LayoutAnalyzer layout(&view);
@@ -259,6 +262,7 @@ EResult Scan::doFileSystemScan(Utils::DataView& view) {
     const FileSystems::FileSystemInfo& fileSystem = volumes.volume(file.FVolume)->fileSystemInfo();
     const std::uint64_t size = recoverableExtents(fileSystem, *file.FObject, extents);
     RecoveredFileInfoImpl::Named named = namedFileInfo(*file.FObject, file.FVolume, fileSystem, labels[file.FVolume]);
+    if (!named.Encrypted) named.Content = namedContent(fileSystem, *file.FObject);
     describeRelation(file, named);
     if (file.FOverwritten) named.State = rsOverwritten;
     auto* info = new RecoveredFileInfoImpl(std::move(named), size, extents);
@@ -312,10 +316,12 @@ bool Scan::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns& exten
   // from the bound.
   const bool listedOnly = info->isListedOnly();
   const std::uint64_t size = info->getSize();
+  std::shared_ptr<const NamedFileContent> content = record->content();
   if (!listedOnly && !admitOutput(size)) return false;
   FileWriter* writer = nullptr;
-  if (!notifyHandler("handleFileRecoverableEvent",
-                     [&](EventHandler& h) { return h.handleFileRecoverableEvent(info.get(), writer); })) {
+  if (notifyHandler("handleFileRecoverableEvent", [&](EventHandler& h) {
+        return h.handleFileRecoverableEvent(info.get(), writer);
+      }) == EScanAnswer::Cancel) {
     (void)cancel();  // the scan runs here, so the cancel is taken
     return false;
   }
@@ -327,8 +333,8 @@ bool Scan::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns& exten
     // Its bytes are another file's, or nobody's any more: never written
     // under its name. The writer goes back as the contract says.
     LOG_WARNING << "A writer was given for '" << shownName << "', which is listed only: handed back";
-    (void)notifyHandler("handleFileRecoveryCanceledEvent",
-                        [&](EventHandler& h) { return h.handleFileRecoveryCanceledEvent(info.get(), writer); });
+    tellHandler("handleFileRecoveryCanceledEvent",
+                [&](EventHandler& h) { h.handleFileRecoveryCanceledEvent(info.get(), writer); });
     return false;
   }
   for (;;) {
@@ -336,12 +342,11 @@ bool Scan::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns& exten
       // The handler took this file and gave it a writer: it hears of it
       // again, as of every file it took, and gets its writer back.
       LOG_DEBUG << "Cancel detected";
-      // The canceled event's answer is not used (EventHandler.h).
-      (void)notifyHandler("handleFileRecoveryCanceledEvent",
-                          [&](EventHandler& h) { return h.handleFileRecoveryCanceledEvent(info.get(), writer); });
+      tellHandler("handleFileRecoveryCanceledEvent",
+                  [&](EventHandler& h) { h.handleFileRecoveryCanceledEvent(info.get(), writer); });
       return false;
     }
-    if (FWriterThread->tryAddWriteRequest(extents, info.get(), writer)) {
+    if (FWriterThread->tryAddWriteRequest(extents, info.get(), writer, content)) {
       info.release();
       FUnreadable.noteFile(extents, shownName);
       return true;

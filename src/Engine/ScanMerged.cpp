@@ -48,7 +48,7 @@ constexpr std::uint64_t namedOfferLag = 0x2000000;
 }  // namespace
 
 EResult Scan::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache) {
-  startProgressClock();
+  restartRateClock();
   FProgressOffset = 0;
   FWriterThread->setMaxPendingRequests(namedPendingReserve);
   // Each pass reads the device once: the file-system pass takes the first
@@ -112,8 +112,11 @@ void Scan::takeNamedFiles(Utils::DataView& view, FileSystems::VolumeAnalyzer& vo
     named.FSize = recoverableExtents(fileSystem, *file.FObject, named.FRuns);
     named.FInfo = std::make_unique<RecoveredFileInfoImpl::Named>(
         namedFileInfo(*file.FObject, file.FVolume, fileSystem, labels[file.FVolume]));
+    if (!named.FInfo->Encrypted) named.FInfo->Content = namedContent(fileSystem, *file.FObject);
     describeRelation(file, *named.FInfo);
-    if (file.FRelation == relSameData) {
+    // No byte on the device (resident, holes only): nothing to merge; handed
+    // over at the end as it is, with the listed names (no entry of its own).
+    if (file.FRelation == relSameData || named.FRuns.empty()) {
       merge.FListed.push_back({std::move(named), file.FRelated});
     } else if (volumes.reader(file.FVolume)->checkChain(*file.FObject) == FileSystems::ccGuessed) {
       guessed.push_back(std::move(named));
@@ -235,8 +238,7 @@ void Scan::mergeRecognizedFile(const ContentRecognition::RecognizedFile& file) {
 
 void Scan::offerNamedFilesBefore(std::uint64_t position) {
   MergedScan& merge = *FMerge;
-  const std::uint64_t base = FBaseOffset;
-  const std::uint64_t reached = position > ~std::uint64_t{0} - base ? ~std::uint64_t{0} : position + base;
+  const std::uint64_t reached = Utils::satAdd(position, FBaseOffset);
   while (merge.FNextTrusted < merge.FTrusted.size() && !stopRequested()) {
     MergedScan::Named& named = merge.FTrusted[merge.FNextTrusted];
     const std::uint64_t start = named.FRuns.front().first;

@@ -36,9 +36,9 @@ std::uint64_t bytesPerSecond(std::uint64_t bytes, std::uint64_t milliseconds) {
 
 }  // namespace
 
-bool Scan::notifyHandler(const char* event, const std::function<bool(EventHandler&)>& call) {
+EScanAnswer Scan::notifyHandler(const char* event, const std::function<EScanAnswer(EventHandler&)>& call) {
   EventHandler* handler = FHost.getEventHandler();
-  if (handler == nullptr) return true;
+  if (handler == nullptr) return EScanAnswer::Continue;
   try {
     return call(*handler);
   } catch (const std::exception& e) {
@@ -46,7 +46,16 @@ bool Scan::notifyHandler(const char* event, const std::function<bool(EventHandle
   } catch (...) {
     LOG_ERROR << "Event handler failed in " << event;
   }
-  return false;
+  return EScanAnswer::Cancel;
+}
+
+void Scan::tellHandler(const char* event, const std::function<void(EventHandler&)>& call) {
+  // A throw was logged by notifyHandler; these callbacks have no say in the scan.
+  const EScanAnswer told = notifyHandler(event, [&](EventHandler& h) {
+    call(h);
+    return EScanAnswer::Continue;
+  });
+  (void)told;
 }
 
 void Scan::handleReadCompletion(std::uint64_t firstBlock, std::uint32_t blockCount) {
@@ -57,13 +66,16 @@ void Scan::handleReadCompletion(std::uint64_t firstBlock, std::uint32_t blockCou
     FBytesRead += bytes;
     FBytesReadSinceReport += bytes;
   }
-  if (!notifyHandler("handleReadCompletedEvent",
-                     [&](EventHandler& h) { return h.handleReadCompletedEvent(firstBlock, blockCount); }))
+  if (notifyHandler("handleReadCompletedEvent", [&](EventHandler& h) {
+        return h.handleReadCompletedEvent(firstBlock, blockCount);
+      }) == EScanAnswer::Cancel)
     (void)cancel();  // resInactive once the scan is over: nothing to stop
 }
 
 void Scan::handleDefect(EResult result, std::uint64_t firstBlock, std::uint32_t blockCount) {
-  if (!notifyHandler("handleDefectEvent", [&](EventHandler& h) { return h.handleDefectEvent(firstBlock, blockCount); }))
+  if (notifyHandler("handleDefectEvent", [&](EventHandler& h) {
+        return h.handleDefectEvent(firstBlock, blockCount);
+      }) == EScanAnswer::Cancel)
     (void)cancel();  // resInactive once the scan is over: nothing to stop
   // A device that stopped answering ends the scan; any other failed read only
   // costs the blocks it covers.
@@ -73,7 +85,7 @@ void Scan::handleDefect(EResult result, std::uint64_t firstBlock, std::uint32_t 
   }
 }
 
-void Scan::startProgressClock() {
+void Scan::restartRateClock() {
   Threads::MutexLock lock(FProgressMutex);
   FStartTime.setToCurrent();
   FLastReportTime = FStartTime;
@@ -105,8 +117,9 @@ void Scan::reportProgress() {
   }
   const std::uint64_t position = FProgressOffset + FCurrentProgress;
   const std::uint64_t end = FProgressOffset + FCurrentProgressEnd;
-  if (!notifyHandler("handleProgressEvent",
-                     [&](EventHandler& h) { return h.handleProgressEvent(position, end, rateNow, rateTotal); }))
+  if (notifyHandler("handleProgressEvent", [&](EventHandler& h) {
+        return h.handleProgressEvent(position, end, rateNow, rateTotal);
+      }) == EScanAnswer::Cancel)
     (void)cancel();  // resInactive once the scan is over: nothing to stop
 }
 
@@ -128,19 +141,21 @@ void Scan::collectCompletedRequests() {
     FCompletedBytes += info->getSize();
     // A destination that failed (full, gone) is the handler's to judge: it
     // may skip the file or end the scan with the failure.
-    if (writeError != resOK &&
-        !notifyHandler("handleFileWriteFailedEvent",
-                       [&](EventHandler& h) { return h.handleFileWriteFailedEvent(info, writeError); })) {
+    if (writeError != resOK && notifyHandler("handleFileWriteFailedEvent", [&](EventHandler& h) {
+                                 return h.handleFileWriteFailedEvent(info, writeError);
+                               }) == EScanAnswer::Cancel) {
       FFailureResult.store(writeError);
       FFailed = true;
       cancelWriter();  // the queued files would fail the same way
     }
-    // The answers are not used; the handler owns the writer from here on.
-    (void)notifyHandler(canceled ? "handleFileRecoveryCanceledEvent" : "handleFileRecoveryCompletedEvent",
-                        [&](EventHandler& h) {
-                          return canceled ? h.handleFileRecoveryCanceledEvent(info, writer)
-                                          : h.handleFileRecoveryCompletedEvent(info, writer);
-                        });
+    // The handler owns the writer from here on.
+    tellHandler(canceled ? "handleFileRecoveryCanceledEvent" : "handleFileRecoveryCompletedEvent",
+                [&](EventHandler& h) {
+                  if (canceled)
+                    h.handleFileRecoveryCanceledEvent(info, writer);
+                  else
+                    h.handleFileRecoveryCompletedEvent(info, writer);
+                });
     delete info;
     reportProgress();
   }
@@ -155,7 +170,8 @@ bool Scan::admitOutput(std::uint64_t size) {
               << " bytes would pass the most this scan writes, " << report.bound << " bytes (the device's "
               << report.deviceBytes << " and " << (outputBoundExtra >> 20)
               << " MiB): it and every later file that does not fit are skipped";
-  if (!notifyHandler("handleOutputBoundEvent", [&](EventHandler& h) { return h.handleOutputBoundEvent(report); }))
+  if (notifyHandler("handleOutputBoundEvent", [&](EventHandler& h) { return h.handleOutputBoundEvent(report); }) ==
+      EScanAnswer::Cancel)
     (void)cancel();  // the scan runs here, so the cancel is taken
   return false;
 }

@@ -4,10 +4,14 @@
 #include "BlockIO/BlockReaderCacheViewNew.h"
 #include "Engine/BlockListIterator.h"
 #include "Engine/FileWriter.h"
+#include "Engine/NamedFileContent.h"
+#include "Engine/RecoveredFileInfo.h"
+#include "Engine/RecoveredFileInfoImpl.h"
 #include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <thread>
@@ -46,7 +50,7 @@ WriterThread::~WriterThread() {
 void WriterThread::addWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo,
                                    FileWriter* writer) {
   ++FRequestCount;
-  auto* request = new Request{extents, fileInfo, writer, false, ErrorCodes::resOK, {}};
+  auto* request = new Request{extents, fileInfo, writer, false, ErrorCodes::resOK, {}, nullptr};
   keepChunks(*request);
   // An unbounded queue: push fails only by throwing when it cannot allocate.
   static_cast<void>(FPending.push(request));
@@ -54,8 +58,8 @@ void WriterThread::addWriteRequest(const std::vector<Extent>& extents, Recovered
 }
 
 bool WriterThread::tryAddWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo,
-                                      FileWriter* writer) {
-  auto* request = new Request{extents, fileInfo, writer, false, ErrorCodes::resOK, {}};
+                                      FileWriter* writer, std::shared_ptr<const NamedFileContent> content) {
+  auto* request = new Request{extents, fileInfo, writer, false, ErrorCodes::resOK, {}, std::move(content)};
   keepChunks(*request);
   if (!FPending.bounded_push(request)) {
     delete request;
@@ -141,7 +145,9 @@ bool WriterThread::copyRequest(Utils::DataView& view, Request& request) {
   // and the scan waits for every request it queued.
   bool failed = FCancel;
   try {
-    if (!failed) {
+    if (!failed && request.content != nullptr) {
+      failed = !copyContent(view, request);
+    } else if (!failed) {
       BlockListIterator extents(request.extents);
       for (;;) {
         if (FCancel) {
@@ -173,6 +179,57 @@ bool WriterThread::copyRequest(Utils::DataView& view, Request& request) {
     failed = true;
   }
   return failed;
+}
+
+namespace {
+
+// The scan's read cache as the plan's source: device offsets, pieces no
+// longer than a quarter of a cache segment.
+class CacheContentSource : public ContentSource {
+ public:
+  CacheContentSource(Utils::DataView& view, std::uint64_t virtualOffset) : FView(view), FVirtualOffset(virtualOffset) {}
+
+  bool read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    if (offset < FVirtualOffset) return false;
+    std::uint64_t position = offset - FVirtualOffset;
+    if (!Utils::checkedAdd(position, out.size())) return false;
+    std::size_t done = 0;
+    while (done < out.size()) {
+      FView.rangeHint(out.size() - done);
+      const std::uint32_t quarterSegment = FView.segmentLength() / 4;
+      if (quarterSegment == 0) return false;
+      const auto piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(out.size() - done, quarterSegment));
+      const std::uint8_t* data = FView.data(position, piece);
+      if (data == nullptr) return false;
+      std::memcpy(out.data() + done, data, piece);
+      done += piece;
+      position += piece;
+    }
+    return true;
+  }
+
+ private:
+  Utils::DataView& FView;
+  std::uint64_t FVirtualOffset;
+};
+
+}  // namespace
+
+bool WriterThread::copyContent(Utils::DataView& view, Request& request) {
+  CacheContentSource source(view, FVirtualOffset);
+  const ContentWriteOutcome outcome =
+      writeNamedFileContent(*request.content, source, *request.writer, engineLznt1Decoder(), FCancel);
+  if (!outcome.Written) {
+    request.writeError = request.writer->writeError();
+    if (request.writeError != ErrorCodes::resOK)
+      LOG_ERROR << getName() << " writing a file failed: " << ErrorCodes::resultAsString(request.writeError);
+    return false;
+  }
+  if (outcome.DamagedUnits != 0) {
+    LOG_WARNING << getName() << " " << outcome.DamagedUnits << " pieces of a file could not be made: zeros there";
+    if (request.fileInfo != nullptr) request.fileInfo->FImpl->markContentDamaged();
+  }
+  return true;
 }
 
 bool WriterThread::copyExtent(Utils::DataView& view, Request& request, std::uint64_t begin,

@@ -22,6 +22,7 @@ namespace VX {
 
 class FileWriter;
 class RecoveredFileInfo;
+struct NamedFileContent;
 
 // Copies found files from the scan's read cache into their writers, one file
 // at a time, on a thread of its own, so that the scan never waits for a write.
@@ -45,6 +46,9 @@ class WriterThread : public Threads::Thread {
     // Holds the file's chunks in the cache until it is copied: the scan has
     // usually passed them already.
     std::vector<DeviceUtils::BlockReaderCacheNew::KeptRange> kept;
+    // A file whose bytes are not just its extents (NamedFileContent.h):
+    // written from this plan, the extents only kept in the cache.
+    std::shared_ptr<const NamedFileContent> content;
   };
 
   // virtualOffset: the device byte offset at which the cache's data begins (the
@@ -56,7 +60,8 @@ class WriterThread : public Threads::Thread {
   void addWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo, FileWriter* writer);
   // Queues a file without allocating; false, with nothing queued and ownership
   // left with the caller, while the pending pool is exhausted.
-  [[nodiscard]] bool tryAddWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo, FileWriter* writer);
+  [[nodiscard]] bool tryAddWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo, FileWriter* writer,
+                                        std::shared_ptr<const NamedFileContent> content = nullptr);
   // One request handed back: its info and writer now belong to the caller.
   // False, outputs untouched, when none is waiting.
   // writeError, when given: the writer's failure (resOK when none).
@@ -89,6 +94,7 @@ class WriterThread : public Threads::Thread {
   // Copies one request's extents into its writer and finishes or aborts it.
   // Answers whether the request failed.
   [[nodiscard]] bool copyRequest(Utils::DataView& view, Request& request);
+  [[nodiscard]] bool copyContent(Utils::DataView& view, Request& request);
   [[nodiscard]] bool copyExtent(Utils::DataView& view, Request& request, std::uint64_t begin, std::uint64_t length);
   // Hands back every request still pending as canceled, untouched.
   void returnPending();

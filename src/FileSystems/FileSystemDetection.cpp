@@ -3,6 +3,7 @@
 #include "FileSystems/ExfatReader.h"
 #include "FileSystems/FatReader.h"
 #include "FileSystems/FileSystemReader.h"
+#include "FileSystems/Ntfs/NtfsReader.h"
 
 #include <array>
 #include <cstring>
@@ -23,6 +24,7 @@ constexpr FileSystemFormat kFileSystemFormats[] = {
      FatReader::newReader},
     {"exFAT", kindBit(fsExFAT), ExfatReader::probe, ExfatReader::record, ExfatReader::newScanner,
      ExfatReader::newReader},
+    {"NTFS", kindBit(fsNTFS), NtfsReader::probe, NtfsReader::record, nullptr, NtfsReader::newReader},
 };
 
 }  // namespace

@@ -23,7 +23,7 @@ class FileSystemReader;
 // One row of the detection table: a boot-sector format and the reader of
 // its volumes.
 struct FileSystemFormat {
-  const char* Name;        // "FAT12/16", "FAT32", "exFAT"
+  const char* Name;        // "FAT12/16", "FAT32", "exFAT", "NTFS"
   FileSystemKinds Kinds;   // the kinds its probe reports and its reader reads
   // The record of the file system whose boot sector is `bytes` (sector
   // `sector` of `view`, read on through it; either may be null), or nothing
@@ -47,7 +47,7 @@ struct FileSystemFormat {
 
 // Every format VX5 reads. The order decides nothing: every row is asked.
 std::span<const FileSystemFormat> fileSystemFormats();
-// The row whose reader reads this kind; null for none (NTFS, unknown).
+// The row whose reader reads this kind; null for none (unknown).
 const FileSystemFormat* fileSystemFormat(EFileSystem kind,
                                          std::span<const FileSystemFormat> formats = fileSystemFormats());
 

@@ -42,6 +42,10 @@ std::ostream& operator<<(std::ostream& stream, const FileSystemInfo& info) {
              << " OffsetOfFirstFAT " << info.FAT32.OffsetOfFirstFAT << " RootDirectoryCluster "
              << info.FAT32.RootDirectoryCluster;
       break;
+    case fsNTFS:
+      stream << " MftCluster " << info.NTFS.MftCluster << " MftMirrorCluster " << info.NTFS.MftMirrorCluster
+             << " RecordSize " << info.NTFS.RecordSize;
+      break;
     default:
       break;
   }

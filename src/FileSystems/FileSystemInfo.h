@@ -13,7 +13,7 @@ enum EFileSystem : std::uint32_t {
   fsFAT16 = 2,
   fsFAT32 = 3,
   fsExFAT = 4,
-  fsNTFS = 5,  // named for completeness; the layout analysis never reports it
+  fsNTFS = 5,
 };
 
 // A set of kinds, bit (1 << kind) for each (kinds below 32).
@@ -43,6 +43,13 @@ struct FileSystemInfo {
     std::uint64_t OffsetOfFirstFAT;
     std::uint32_t RootDirectoryCluster;
   };
+  // NTFS: where $MFT and its mirror start, and the record size.
+  struct NTFSGeometry {
+    std::uint64_t MftCluster;
+    std::uint64_t MftMirrorCluster;
+    std::uint32_t RecordSize;
+    std::uint32_t BytesPerSector;
+  };
 
   EFileSystem FileSystem = fsUnknown;
   std::uint64_t FirstSector = 0;
@@ -57,6 +64,7 @@ struct FileSystemInfo {
   union {
     FAT1XGeometry FAT1X;
     FAT32Geometry FAT32;
+    NTFSGeometry NTFS;
   };
 
   FileSystemInfo() : FAT32{} {}

@@ -25,15 +25,16 @@ enum EChainCheck : std::uint32_t {
   ccChain = 0,
   // Nothing is left to follow (a deleted file's freed chain, a broken
   // one): the runs are a guess, one run of the entry's size from its first
-  // cluster, to be checked against what lies there.
+  // cluster, to be checked against what lies there. On NTFS the deleted
+  // record's own runs, whose clusters another file has taken since.
   ccGuessed = 1,
   // No byte of the volume: an empty file, or a first cluster outside it.
   ccNoData = 2,
 };
 
 // The one face of a file-system reader, whatever the format: FatReader
-// (FAT12, FAT16, FAT32) and ExfatReader implement it, and a new format's
-// reader does too. The engine walks every volume through it.
+// (FAT12, FAT16, FAT32), ExfatReader and NtfsReader implement it, and a new
+// format's reader does too. The engine walks every volume through it.
 //
 // A reader reads one volume through a view of the volume's own bytes
 // (offset 0 = its first byte), in 512-byte sectors, and never writes.

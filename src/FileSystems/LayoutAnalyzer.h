@@ -28,7 +28,7 @@ class LayoutAnalyzer {
   LayoutAnalyzer(const LayoutAnalyzer&) = delete;
   LayoutAnalyzer& operator=(const LayoutAnalyzer&) = delete;
 
-  // Stored at once, also while running. An index outside 0 to 13 is ignored
+  // Stored at once, also while running. An index outside 0 to 14 is ignored
   // and reads 0.
   void setOption(ELayoutAnalyzerOption option, std::uint64_t value);
   std::uint64_t getOption(ELayoutAnalyzerOption option) const;

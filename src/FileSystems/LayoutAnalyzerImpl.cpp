@@ -54,6 +54,7 @@ void LayoutAnalyzerImpl::reset() {
   for (unsigned i = laoMBR; i <= laoFATDirectory; ++i) FOptions[i] = 1;
   FOptions[laoInitialSectors] = 512;
   FOptions[laoSectorsAfterFileSystem] = 512;
+  FOptions[laoNTFSBootSector] = 0;
 }
 
 void LayoutAnalyzerImpl::setOption(unsigned index, std::uint64_t value) {
@@ -98,6 +99,7 @@ void LayoutAnalyzerImpl::queueBootSectorSearch(const Utils::Extent& sectors) {
   if (FOptions[laoFAT16BootSector] != 0) FBootSectorExtents[fsFAT16].insert(sectors);
   if (FOptions[laoFAT32BootSector] != 0) FBootSectorExtents[fsFAT32].insert(sectors);
   if (FOptions[laoExFATBootSector] != 0) FBootSectorExtents[fsExFAT].insert(sectors);
+  if (FOptions[laoNTFSBootSector] != 0) FBootSectorExtents[fsNTFS].insert(sectors);
 }
 
 EResult LayoutAnalyzerImpl::step() {
@@ -183,6 +185,13 @@ bool LayoutAnalyzerImpl::checkBlockForMBR(std::uint64_t sector) {
     const Utils::Extent one = sectorsFrom(volume.Sectors.begin(), 1);
     queueBootSectorSearch(one);
     FSearchExtents.insert(one);
+    // NTFS keeps a copy of its boot sector in the volume's last sector (of
+    // up to 4 KiB): found there when the first one is lost.
+    if (FOptions[laoNTFSBootSector] != 0 && volume.Sectors.size() > 16) {
+      const Utils::Extent last = sectorsFrom(volume.Sectors.end() - 8, 8);
+      FBootSectorExtents[fsNTFS].insert(last);
+      FSearchExtents.insert(last);
+    }
   }
   return true;
 }

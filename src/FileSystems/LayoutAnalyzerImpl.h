@@ -65,6 +65,8 @@ class LayoutAnalyzerImpl : public Utils::DataViewDelegate {
 
   // Full scan (LayoutReconstruction.cpp).
   bool analyzeBlock(std::uint64_t& sector);
+  // Full scan, NTFS asked for: a boot sector or $MFT's first record.
+  bool analyzeNtfsBlock(const std::uint8_t* bytes, std::uint64_t sector);
   void analyzeComponents();
 
   // The sector's 512 bytes copied into `buffer`, or null when unreadable.

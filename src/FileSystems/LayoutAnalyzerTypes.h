@@ -27,7 +27,11 @@ enum ELayoutAnalyzerOption : std::uint32_t {
   laoFATDirectory = 11,
   laoInitialSectors = 12,          // targeted: sectors [0, value) are searched
   laoSectorsAfterFileSystem = 13,  // targeted: [end, end + value) after each file system
+  // Targeted: NTFS boot sectors. Off by default: the engine asks for NTFS
+  // once it writes what NTFS stores unlike FAT (resident, sparse and
+  // compressed data).
+  laoNTFSBootSector = 14,
 };
-inline constexpr unsigned kLayoutAnalyzerOptionCount = 14;
+inline constexpr unsigned kLayoutAnalyzerOptionCount = 15;
 
 }  // namespace FileSystems

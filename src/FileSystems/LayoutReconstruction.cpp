@@ -10,6 +10,9 @@
 #include "FileSystems/Analyzers/ComponentTables.h"
 #include "FileSystems/FileSystemDetection.h"
 #include "FileSystems/LayoutAnalyzerImpl.h"
+
+#include "FileSystems/FileSystemDetection.h"
+#include "FileSystems/Ntfs/NtfsReader.h"
 #include "FileSystems/PotentialLayout.h"
 #include "Foundation/Log.h"
 
@@ -72,8 +75,26 @@ bool LayoutAnalyzerImpl::analyzeBlock(std::uint64_t& sector) {
     FAnalyzerNextBlock[analyzer.get()] = after;
     found = true;
   }
+  if (!found && FOptions[laoNTFSBootSector] != 0 && bytes != nullptr) found = analyzeNtfsBlock(bytes, sector);
   if (found) ++sector;
   return found;
+}
+
+bool LayoutAnalyzerImpl::analyzeNtfsBlock(const std::uint8_t* bytes, std::uint64_t sector) {
+  // NTFS has no component of its own: its boot sectors (either copy) are
+  // taken as the targeted search takes them, and where both are lost the
+  // volume is rebuilt around $MFT's first record.
+  std::optional<FileSystemInfo> info;
+  if (std::memcmp(bytes, "FILE", 4) == 0) {
+    info = NtfsReader::probeFoundMft(sector, *this);
+  } else {
+    const FileSystemDetection found = detectFileSystem(bytes, sector, this, kindBit(fsNTFS));
+    if (found.Match == fmOne) info = found.Info;
+  }
+  if (!info) return false;
+  std::uint64_t end = 0;
+  addFileSystemInfo(std::move(*info), end);
+  return true;
 }
 
 void LayoutAnalyzerImpl::analyzeComponents() {

@@ -85,8 +85,8 @@ class File : public Utils::RandomAccessStream {
 
  private:
   enum class Transfer { none, reading, writing };
-  bool openStream(std::FILE* handle, bool writable);
-  bool fail(int error);
+  [[nodiscard]] bool openStream(std::FILE* handle, bool writable);
+  [[nodiscard]] bool fail(int error);
   std::int64_t failPosition(int error);
   std::uint32_t failCount(int error);
   // A C stream needs a positioning call between a read and a write.

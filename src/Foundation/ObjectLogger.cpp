@@ -139,14 +139,12 @@ void ObjectLogger::iterableElementSeparator() {
   else lineBreak();
 }
 
-bool ObjectLogger::beginSmartPointer(const std::string& typeName, const void*) {
+void ObjectLogger::beginSmartPointer(const std::string& typeName, const void*) {
   if (FMode == 1) append("smart_ptr<" + Utils::readableTypeName(typeName) + "> -> ");
-  return true;
 }
 
-bool ObjectLogger::beginPointer(const std::string& typeName, const void*) {
+void ObjectLogger::beginPointer(const std::string& typeName, const void*) {
   if (FMode == 1) append(Utils::readableTypeName(typeName) + "* -> ");
-  return true;
 }
 
 void ObjectLogger::writeNull() {

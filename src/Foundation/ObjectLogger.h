@@ -48,7 +48,7 @@ public:
   void endField();
 
   // False only for an address already dumped in multi-line mode.
-  bool beginObject(const std::string& typeName, const void* address);
+  [[nodiscard]] bool beginObject(const std::string& typeName, const void* address);
   void endObject();
 
   Limit beginMap(std::size_t count, const std::string& keyTypeName, const std::string& valueTypeName,
@@ -66,10 +66,10 @@ public:
   void endIterableElement() {}
   void endIterable() { endObject(); }
 
-  bool beginSmartPointer(const std::string& typeName, const void* pointer);
+  void beginSmartPointer(const std::string& typeName, const void* pointer);
   void nullSmartPointer() { writeNull(); }
   void endSmartPointer() {}
-  bool beginPointer(const std::string& typeName, const void* address);
+  void beginPointer(const std::string& typeName, const void* address);
   void nullPointer() { writeNull(); }
   void endPointer() {}
 

@@ -127,7 +127,7 @@ private:
   // True with the oldest kept element, the unsignalled ones taken first;
   // otherwise the caller is counted as waiting for the ring, until
   // takeWaiting (or a pop that gave up).
-  bool takeKept(T& element) {
+  [[nodiscard]] bool takeKept(T& element) {
     std::uint64_t freed = 0;
     {
       MutexLock lock(FMutex);
@@ -162,7 +162,7 @@ private:
   // Freed places go straight to the next pushes while no producer waits;
   // false when a waiting one must be woken through the semaphore instead.
   // Under the lock.
-  bool givePlaces(std::uint64_t count) {
+  [[nodiscard]] bool givePlaces(std::uint64_t count) {
     if (FProducersWaiting > 0) return false;
     FFreePlaces += count;
     return true;

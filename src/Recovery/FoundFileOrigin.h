@@ -57,6 +57,8 @@ std::string badgeKey(VX::ERecoveredState state);
 std::vector<std::string> originRowKeys(VX::ERecoveredState state);
 // The information panel's row of a file whose data holds unreadable sectors.
 inline constexpr const char* unreadableRowKey = "FoundFile.Info.Unreadable";
+// An encrypted file's row: why it is listed and not saved.
+inline constexpr const char* encryptedRowKey = "FoundFile.Info.Encrypted";
 // The information panel's row of a cross-linked name ("FoundFile.Info." +
 // relationName, whose value names the other file, "Related"); "" with relNone.
 std::string relationRowKey(VX::ERelation relation);

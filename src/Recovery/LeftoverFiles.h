@@ -25,7 +25,7 @@ bool isTemporaryPartName(std::string_view name);
 // "user.vx5.part"). False when the file system keeps no such attributes:
 // the file is then written all the same, and left in place should the run
 // be killed.
-bool claimPartFile(int fd);
+[[nodiscard]] bool claimPartFile(int fd);
 // Takes the mark away before the file gets its own name: a finished file
 // never carries it, whatever its name.
 void releasePartFile(int fd);

@@ -118,8 +118,8 @@ bool ScanThread::holdsCaller() const {
   return FPaused && !(FEnginePaused && std::this_thread::get_id() == FScanThreadId);
 }
 
-bool ScanThread::handleProgressEvent(std::uint64_t current, std::uint64_t end, std::uint64_t bytesPerSecondNow,
-                                     std::uint64_t bytesPerSecondTotal) {
+VX::EScanAnswer ScanThread::handleProgressEvent(std::uint64_t current, std::uint64_t end,
+                                                std::uint64_t bytesPerSecondNow, std::uint64_t bytesPerSecondTotal) {
   waitWhileSuspended();
   {
     Threads::MutexLock lock(FProgressMutex);
@@ -128,42 +128,42 @@ bool ScanThread::handleProgressEvent(std::uint64_t current, std::uint64_t end, s
     FBPSNow = bytesPerSecondNow;
     FBPSTotal = bytesPerSecondTotal;
   }
-  return !terminated();
+  return terminated() ? VX::EScanAnswer::Cancel : VX::EScanAnswer::Continue;
 }
 
-bool ScanThread::handleDefectEvent(std::uint64_t, std::uint32_t blockCount) {
+VX::EScanAnswer ScanThread::handleDefectEvent(std::uint64_t, std::uint32_t blockCount) {
   waitWhileSuspended();
   {
     Threads::MutexLock lock(FProgressMutex);
     FErrorBlocks += blockCount;
   }
-  return !terminated();
+  return terminated() ? VX::EScanAnswer::Cancel : VX::EScanAnswer::Continue;
 }
 
-bool ScanThread::handleReadCompletedEvent(std::uint64_t firstBlock, std::uint32_t blockCount) {
+VX::EScanAnswer ScanThread::handleReadCompletedEvent(std::uint64_t firstBlock, std::uint32_t blockCount) {
   waitWhileSuspended();
   {
     Threads::MutexLock lock(FProgressMutex);
     FCurrentSector = firstBlock + blockCount;
   }
-  return !terminated();
+  return terminated() ? VX::EScanAnswer::Cancel : VX::EScanAnswer::Continue;
 }
 
-bool ScanThread::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) {
+VX::EScanAnswer ScanThread::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) {
   if (info->isListedOnly()) {
     // Listed, never copied: its clusters hold another file's bytes, or
     // another name's record writes them. The key is no path, so nothing
     // ever reads or saves a file under it.
     writer = nullptr;
-    if (terminated() || FCanceled) return false;
+    if (terminated() || FCanceled) return VX::EScanAnswer::Cancel;
     FEvents.push(new ScanThreadEventFileRecoverableFileSystem(*info, listedKey()));
-    return true;
+    return VX::EScanAnswer::Continue;
   }
   for (;;) {
     waitWhileSuspended();
     if (terminated() || FCanceled) {
       writer = nullptr;
-      return false;
+      return VX::EScanAnswer::Cancel;
     }
     int result = ErrorCodes::resOK;
     FWorkDirectories.lock();
@@ -182,7 +182,7 @@ bool ScanThread::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::Fil
         FEvents.push(new ScanThreadEventFileRecoverableFileSystem(*info, name));
       else
         FEvents.push(new ScanThreadEventFileRecoverableContent(*info, name));
-      return true;
+      return VX::EScanAnswer::Continue;
     }
     // The same file is tried again once the user has made room or changed the
     // work volumes and resumed.
@@ -195,10 +195,10 @@ bool ScanThread::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::Fil
   }
 }
 
-bool ScanThread::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) {
+void ScanThread::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) {
   waitWhileSuspended();
   std::unique_ptr<FileWriter> owned(dynamic_cast<FileWriter*>(writer));
-  if (terminated()) return false;
+  if (terminated()) return;
   // A work file whose last bytes never reached the disk is no recovered file,
   // and the next ones would fail alike: the scan ends with the reason (the
   // engine learns of a failed final flush only from its cancel).
@@ -210,38 +210,38 @@ bool ScanThread::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, V
       (void)FEngine->cancelScan();  // resInactive only once the scan is over
     }
     FEvents.push(new ScanThreadEventFileRecoveryCanceled(owned != nullptr ? owned->fileName() : std::string()));
-    return true;
+    return;
   }
   Files::File* file = owned->detachFile();
   if (file == nullptr) {
     FEvents.push(new ScanThreadEventFileRecoveryCanceled(owned->fileName()));
-    return true;
+    return;
   }
   auto* completed = new ScanThreadEventFileRecoveryCompleted(file, nullptr);
   // Every byte of it has been read by now: its unreadable sectors are known.
-  completed->setUnreadable(info != nullptr && FEngine->touchesUnreadable(info->getByteRuns()));
+  // A compressed piece that did not decode is zeros too.
+  completed->setUnreadable(info != nullptr &&
+                           (info->isContentDamaged() || FEngine->touchesUnreadable(info->getByteRuns())));
   FInformation.add(completed);
-  return true;
 }
 
-bool ScanThread::handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo*, VX::FileWriter* writer) {
+void ScanThread::handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo*, VX::FileWriter* writer) {
   waitWhileSuspended();
   std::unique_ptr<FileWriter> owned(dynamic_cast<FileWriter*>(writer));
   FEvents.push(new ScanThreadEventFileRecoveryCanceled(owned != nullptr ? owned->fileName() : std::string()));
   // Deleting the writer deletes the work file.
-  return true;
 }
 
-bool ScanThread::handleFileWriteFailedEvent(VX::RecoveredFileInfo*, ErrorCodes::EResult result) {
+VX::EScanAnswer ScanThread::handleFileWriteFailedEvent(VX::RecoveredFileInfo*, ErrorCodes::EResult result) {
   LOG_ERROR << "Could not write a work file: " << ErrorCodes::resultAsString(result);
   if (FWriteFailure == ErrorCodes::resOK) FWriteFailure = result;
-  return false;
+  return VX::EScanAnswer::Cancel;
 }
 
-bool ScanThread::handleOutputBoundEvent(const VX::OutputBoundReport& report) {
+VX::EScanAnswer ScanThread::handleOutputBoundEvent(const VX::OutputBoundReport& report) {
   LOG_WARNING << "Found files past " << report.bound << " bytes are left out";
   FOutputBoundReached = true;
-  return true;
+  return VX::EScanAnswer::Continue;
 }
 
 FileWriter* ScanThread::createWriter(Files::File* workFile) { return new FileWriter(workFile); }

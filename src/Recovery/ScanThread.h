@@ -71,19 +71,19 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   // True once the body is about to return: join then waits no longer than that.
   bool hasEnded() const { return FEnded; }
 
-  bool handleProgressEvent(std::uint64_t current, std::uint64_t end, std::uint64_t bytesPerSecondNow,
-                           std::uint64_t bytesPerSecondTotal) override;
-  bool handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) override;
-  bool handleReadCompletedEvent(std::uint64_t firstBlock, std::uint32_t blockCount) override;
-  bool handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) override;
-  bool handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
-  bool handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
+  VX::EScanAnswer handleProgressEvent(std::uint64_t current, std::uint64_t end, std::uint64_t bytesPerSecondNow,
+                                      std::uint64_t bytesPerSecondTotal) override;
+  VX::EScanAnswer handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) override;
+  VX::EScanAnswer handleReadCompletedEvent(std::uint64_t firstBlock, std::uint32_t blockCount) override;
+  VX::EScanAnswer handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) override;
+  void handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
+  void handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
   // A work file could not be written (a full or read-only work disk, an I/O
   // error): the scan ends with that reason, the files found before stay.
-  bool handleFileWriteFailedEvent(VX::RecoveredFileInfo* info, ErrorCodes::EResult result) override;
+  VX::EScanAnswer handleFileWriteFailedEvent(VX::RecoveredFileInfo* info, ErrorCodes::EResult result) override;
   // The found files reached the most a scan writes (the device and 64 MiB):
   // the scan goes on and writes only what still fits; noted for the end.
-  bool handleOutputBoundEvent(const VX::OutputBoundReport& report) override;
+  VX::EScanAnswer handleOutputBoundEvent(const VX::OutputBoundReport& report) override;
 
   void pause();
   // Ends a pause and both suspensions, and the engine's pause.

@@ -26,6 +26,7 @@ ScanThreadEventFileRecoverable::ScanThreadEventFileRecoverable(std::uint32_t typ
       FVolumeIndex(info.getVolumeIndex()),
       FByteRuns(info.getByteRuns()),
       FListedOnly(info.isListedOnly()),
+      FEncrypted(info.isEncrypted()),
       FRelation(info.getRelation()),
       FRelatedName(textOrEmpty(info.getRelatedName())) {}
 

@@ -50,6 +50,8 @@ class ScanThreadEventFileRecoverable : public ScanThreadEvent {
   // No data is written for it (VX::RecoveredFileInfo::isListedOnly): an
   // overwritten entry or a second name of one file's data.
   bool listedOnly() const { return FListedOnly; }
+  // Encrypted by its file system (NTFS EFS): listed only, and said why.
+  bool encrypted() const { return FEncrypted; }
   // Cross-linked names: how its data stands to another named file's, and
   // that file's folders and name ("" with relNone).
   VX::ERelation relation() const { return FRelation; }
@@ -79,6 +81,7 @@ class ScanThreadEventFileRecoverable : public ScanThreadEvent {
   std::uint32_t FVolumeIndex = 0;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> FByteRuns;
   bool FListedOnly = false;
+  bool FEncrypted = false;
   VX::ERelation FRelation = VX::relNone;
   std::string FRelatedName;
 };

@@ -186,7 +186,7 @@ class WorkDirectories {
   void forgetSubfolderChecks() const;
   // The folder of a volume that can take work files now (as given and in
   // UTF-8), else nothing; a volume whose folder cannot be used is disabled.
-  bool usableWorkFolder(int index, std::wstring& folder, std::string& folder8);
+  [[nodiscard]] bool usableWorkFolder(int index, std::wstring& folder, std::string& folder8);
   std::unique_ptr<Files::File> takeSpareFile(int index);
   // Adds the folder's regular files of a work file's name.
   static void listWorkFiles(const std::string& folder, std::vector<std::string>& paths);
@@ -194,7 +194,7 @@ class WorkDirectories {
   // folder and free space, or trusts its last checks while they hold
   // (`recheck` asks again in any case). `result` receives the reason of a
   // refusal, `trusted` whether the last checks were trusted.
-  bool volumeTakes(int index, std::uint64_t size, bool recheck, int& result, bool* trusted = nullptr);
+  [[nodiscard]] bool volumeTakes(int index, std::uint64_t size, bool recheck, int& result, bool* trusted = nullptr);
 
   struct SpareFile {
     int Volume = 0;

@@ -51,7 +51,7 @@ class DeviceChoice {
 
   std::string selectedID() const;
   // False when the device was the selection already.
-  bool select(const std::string& id);
+  [[nodiscard]] bool select(const std::string& id);
   bool showAll() const;
   void setShowAll(bool on);
   // Registers an image file with the engine; a file registered already is

@@ -151,6 +151,7 @@ ScanResultItem::ScanResultItem(ScanResultItemOwner& owner, const ScanThreadEvent
     FVolumeIndex = found->volumeIndex();
     FOriginalDeleted = found->isDeleted();
     FRelation = found->relation();
+    FEncrypted = found->encrypted();
     FRelatedName = &FOwner.sharedText(found->relatedName());
     // The content's type where the content scan recognized the data (merged
     // scan), else the name's. An overwritten entry's clusters hold another

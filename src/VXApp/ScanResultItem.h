@@ -106,6 +106,8 @@ class ScanResultItem {
   // Its data holds sectors the device could not read (listed in the image's
   // bad-sector map, or failed in this scan): zeros there. Known once recovered.
   bool unreadableSectors() const { return FUnreadable; }
+  // Encrypted by its file system: listed only, never saved.
+  bool encrypted() const { return FEncrypted; }
   bool originalDeleted() const { return FOriginalDeleted; }
   // The file system's name, folders, volume and state.
   FoundFileOrigin origin() const;
@@ -137,7 +139,7 @@ class ScanResultItem {
 
   // False, the item left unticked, when asked to keep a name listed only:
   // it has no data to save.
-  bool setKeep(bool keep);
+  [[nodiscard]] bool setKeep(bool keep);
   bool isTargetFileNameAvailable(const std::string& name) const;
   // False, nothing changed, for a name another item holds and for a name that
   // is not one safe file name (see isSafeTargetName); "" is accepted.
@@ -224,6 +226,7 @@ class ScanResultItem {
   bool FSaved = false;
   bool FHoldsWorkFile = false;
   bool FUnreadable = false;
+  bool FEncrypted = false;
   FileInf::EFileType FFileType = FileInf::ftUnknown;
   EItemImageState FThumbnailState = iisIdle;
   EItemImageState FPreviewState = iisIdle;

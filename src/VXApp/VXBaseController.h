@@ -11,8 +11,12 @@
 #include "Recovery/ScanSuspendReason.h"
 #include "Recovery/WorkDirectories.h"
 #include "VXApp/DataTypeCategory.h"
+#include "VXApp/DeviceRows.h"
 #include "VXApp/ReviewPageModel.h"
 #include "VXApp/SaveDestination.h"
+#include "VXApp/SavePageModel.h"
+#include "VXApp/ScanPageModel.h"
+#include "VXApp/TypeBrandPageModel.h"
 #include "VXApp/UserSettings.h"
 #include "VXApp/WelcomePageModel.h"
 
@@ -70,7 +74,13 @@ void appendEndingSlash(std::wstring& path);
 // from initialize on; before that the figures read as nothing found. Each
 // wizard page sees only its page model, which members of the same names
 // below implement.
-class VXBaseController : public Application::GUIController, public WelcomePageModel, public ReviewPageModel {
+class VXBaseController : public Application::GUIController,
+                         public WelcomePageModel,
+                         public ReviewPageModel,
+                         public ScanPageModel,
+                         public SavePageModel,
+                         public TypeBrandPageModel,
+                         public DeviceRows {
  public:
   static constexpr int categoryCount = dataTypeCategoryCount;
   // Meta-information lists cover every file type of the table.

@@ -88,8 +88,8 @@ class MbrVolumeSystem : public VolumeSystem {
   // Fills list (emptied first) from the first four (MBR) or two (EBR)
   // entries of sector; true when the list is not empty and no entry had its
   // CHS addresses reversed.
-  static bool makePartitionList(const std::uint8_t* sector, std::uint64_t sectorIndex, std::vector<Entry>& list,
-                                bool isMBR);
+  [[nodiscard]] static bool makePartitionList(const std::uint8_t* sector, std::uint64_t sectorIndex,
+                                              std::vector<Entry>& list, bool isMBR);
   // Walks the chain that starts at the EBR at the MBR's sector + ebrRange.begin().
   void readExtendedBootRecords(const Utils::Extent& ebrRange, std::uint64_t extendedBase, Utils::DataView* view,
                                std::set<std::uint64_t>& visited, std::vector<std::size_t>& opened);

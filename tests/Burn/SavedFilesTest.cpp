@@ -67,7 +67,7 @@ TEST(SavedFiles, AreTheKeptRecoveredSavedItemsInTheirCategoryFolders) {
   TestKit::TempDir dir;
 
   VXApp::ScanResultItem* photo = found(result, dir, "Canon.jpg", "Canon.jpg", FileInf::ftExifJPEG);
-  found(result, dir, "dropped.mp3", "MP3.mp3", FileInf::ftMP3)->setKeep(false);
+  ASSERT_TRUE(found(result, dir, "dropped.mp3", "MP3.mp3", FileInf::ftMP3)->setKeep(false));
   found(result, dir, "still writing.bmp", "BMP.bmp", FileInf::ftBMP, false);
   // Backslashes are ordinary characters of a name here.
   VXApp::ScanResultItem* sound = found(result, dir, "Früh\\stück.aif", "AIFF.aif", FileInf::ftAIFF);

@@ -54,9 +54,10 @@ struct LevelGuard {
 
 }  // namespace
 
-TEST(DefragBlockSize, TakesZeroOrPowersOfTwoOfAtLeast4096) {
+TEST(DefragBlockSize, TakesZeroOrPowersOfTwoOfAtLeast512) {
   const std::pair<std::uint32_t, std::uint32_t> cases[] = {
-      {2048, 4096}, {0, 4096}, {1, 4096}, {65536, 65536}, {12288, 16384}, {0x80000000, 0x80000000}};
+      {2048, 2048}, {512, 512}, {256, 512}, {1, 512},           {0, 4096},
+      {65536, 65536}, {12288, 16384}, {0x80000000, 0x80000000}};
   for (const auto& [value, expected] : cases) EXPECT_EQ(DefragBlockSize(value).bytes(), expected) << value;
   EXPECT_EQ(DefragBlockSize().bytes(), 16384u);
   // A section starts with the default unit; a reassembler sets its scan's.
@@ -313,13 +314,14 @@ TEST(FileLayoutSection, FixGapsFromAllocationTracesOnlyWhenVerboseAndNothingFixe
   ASSERT_TRUE(s.addGap(FileLayoutSectionGap(2 * B, 2 * B, 5 * B)));
   ASSERT_TRUE(s.addGap(FileLayoutSectionGap(B, 8 * B, 8 * B)));
   TestKit::LogCapture capture;
-  s.fixGapsFromAllocation(Utils::Extent(3 * B, 4 * B));
+  EXPECT_FALSE(s.fixGapsFromAllocation(Utils::Extent(3 * B, 4 * B)));
   EXPECT_TRUE(capture.messages().empty());
 
   s.setVerboseDebug(true);
-  s.fixGapsFromAllocation(Utils::Extent(8 * B, 9 * B));  // inside the fixed gap: ends at once, silently
+  // Inside the fixed gap: ends at once, silently.
+  EXPECT_FALSE(s.fixGapsFromAllocation(Utils::Extent(8 * B, 9 * B)));
   EXPECT_TRUE(capture.messages().empty());
-  s.fixGapsFromAllocation(Utils::Extent(3 * B + 1, 4 * B));
+  EXPECT_FALSE(s.fixGapsFromAllocation(Utils::Extent(3 * B + 1, 4 * B)));
   ASSERT_EQ(capture.messages().size(), 1u);
   const std::string message = capture.messages()[0];
   EXPECT_NE(message.find(": Could not improve gaps using "), std::string::npos) << message;

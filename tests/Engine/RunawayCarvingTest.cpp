@@ -43,9 +43,9 @@ void lay(Bytes& image, std::uint64_t at, const Bytes& bytes) {
 
 class BoundRecordingHandler : public RecordingHandler {
  public:
-  bool handleOutputBoundEvent(const VX::OutputBoundReport& report) override {
+  VX::EScanAnswer handleOutputBoundEvent(const VX::OutputBoundReport& report) override {
     FReports.push_back(report);
-    return true;
+    return VX::EScanAnswer::Continue;
   }
   std::vector<VX::OutputBoundReport> FReports;
 };

@@ -39,10 +39,14 @@ TEST(FileSystemInfoTest, PrintsAFloppyRecordLikeTheExample) {
 
 TEST(FileSystemInfoTest, PrintsOnlyTheCommonPartsForOtherKinds) {
   FileSystemInfo info;
-  info.FileSystem = fsNTFS;
+  info.FileSystem = fsUnknown;
   info.Score = 0.8888889f;
   EXPECT_EQ(text(info),
-            "NTFS Sectors [0 - 0] Score 0.889 RelativeDataSector 0 BlockSize 0 BlockCount 0 SR ExtentSet[]");
+            "Unknown Sectors [0 - 0] Score 0.889 RelativeDataSector 0 BlockSize 0 BlockCount 0 SR ExtentSet[]");
+  info.FileSystem = fsNTFS;
+  info.NTFS = {4, 2047, 1024, 512};
+  EXPECT_EQ(text(info), "NTFS Sectors [0 - 0] Score 0.889 RelativeDataSector 0 BlockSize 0 BlockCount 0 SR ExtentSet[] "
+                        "MftCluster 4 MftMirrorCluster 2047 RecordSize 1024");
 }
 
 TEST(FileSystemInfoTest, CopiesAreIndependentAndKeep64BitGeometry) {

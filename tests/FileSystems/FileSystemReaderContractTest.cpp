@@ -1,6 +1,7 @@
 // The contract every file-system reader keeps, run against each one over a
 // card the Debian tools made (mkfs.vfat and mtools for FAT16 and FAT32,
-// mkfs.exfat and the test kit's driver for exFAT), laid into an MBR
+// mkfs.exfat and the test kit's driver for exFAT, mkntfs and the ntfs-3g
+// driver for NTFS), laid into an MBR
 // partition that sfdisk wrote: the volume system yields the volume, the
 // detection table opens it with the format's reader, and the reader walks
 // live and deleted entries with their names, folders, times and runs, and
@@ -10,7 +11,9 @@
 #include "FileSystems/FatReader.h"
 #include "FileSystems/FileSystemDetection.h"
 #include "FileSystems/FileSystemReader.h"
+#include "FileSystems/LayoutAnalyzer.h"
 #include "FileSystems/LayoutTestKit.h"
+#include "FileSystems/Ntfs/NtfsReader.h"
 #include "FileSystems/Volume/VolumeAnalyzer.h"
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObject.h"
@@ -19,6 +22,7 @@
 #include "TestKit/FatImage.h"
 #include "TestKit/FatVolume.h"
 #include "TestKit/Noise.h"
+#include "TestKit/NtfsImage.h"
 #include "TestKit/RunTool.h"
 #include "TestKit/TempDir.h"
 #include "VolumeSystems/VolumeSystemDetection.h"
@@ -158,6 +162,51 @@ std::unique_ptr<Card> makeExfatCard() {
   return card;
 }
 
+// The NTFS card, written through ntfs-3g: a file grown by appends while
+// another file is written between them is fragmented. Empty (the test
+// skips) where FUSE cannot mount.
+std::unique_ptr<Card> makeNtfsCard() {
+  auto card = std::make_unique<Card>();
+  const std::string path = card->Dir.file("ntfs.img");
+  EXPECT_TRUE(TestKit::makeNtfsImage(path, 16384, "HOLIDAY")) << "mkntfs (ntfs-3g)";
+  const std::uint32_t c = 4096;
+  card->ClusterSize = c;
+  {
+    TestKit::NtfsMount mount(path, card->Dir.file("mnt"));
+    if (!mount.ok()) return card;
+    std::uint64_t seed = 100;
+    auto data = [&](std::size_t size) { return TestKit::noise(size, seed++); };
+    auto add = [&](const std::string& name, std::vector<std::uint8_t> bytes) {
+      EXPECT_TRUE(mount.write(name, bytes)) << name;
+      card->Files[name] = {std::move(bytes)};
+    };
+    // Two pieces with another file written between them.
+    auto addFragmented = [&](const std::string& name, const std::string& between, std::size_t size) {
+      std::vector<std::uint8_t> bytes = data(size);
+      EXPECT_TRUE(mount.write(name, {bytes.begin(), bytes.begin() + c}));
+      add(between, data(c));
+      EXPECT_TRUE(mount.write(name, {bytes.begin() + c, bytes.end()}, true));
+      card->Files[name] = {std::move(bytes)};
+    };
+    add("PHOTO.JPG", data(3 * c + 100));
+    EXPECT_TRUE(mount.setModifyTime("PHOTO.JPG", kPhotoTime));
+    EXPECT_TRUE(mount.makeDirectory("DCIM"));
+    card->Files["DCIM"] = {{}, false, true};
+    add("DCIM/IMG1.JPG", data(2 * c + 5));
+    addFragmented("CLIP.MOV", "PAD1.BIN", 3 * c - 10);
+    addFragmented("Gone Clip.mov", "PAD2.BIN", 3 * c - 20);
+    add("Old Photo.jpg", data(2 * c + 7));
+    // Deleted last, so that nothing is written over them.
+    EXPECT_TRUE(mount.remove("Gone Clip.mov"));
+    card->Files["Gone Clip.mov"].Deleted = true;
+    EXPECT_TRUE(mount.remove("Old Photo.jpg"));
+    card->Files["Old Photo.jpg"].Deleted = true;
+    EXPECT_TRUE(mount.unmount());
+  }
+  card->Volume = fileBytes(path);
+  return card;
+}
+
 // The card's volume behind an MBR that sfdisk wrote, its one partition at
 // kPartitionStart; with `gptType`, behind a GPT (whose backup takes the
 // last 33 sectors) instead.
@@ -198,6 +247,16 @@ struct ExfatCard {
   static std::unique_ptr<Card> make() { return makeExfatCard(); }
 };
 
+struct NtfsCard {
+  using Reader = NtfsReader;
+  static constexpr EFileSystem kKind = fsNTFS;
+  static constexpr const char* kPartitionType = "7";
+  // A deleted record keeps its runs, and its clusters stay free until
+  // something takes them.
+  static constexpr EChainCheck kDeletedChain = ccChain;
+  static std::unique_ptr<Card> make() { return makeNtfsCard(); }
+};
+
 // The walk a caller makes through the reader: every entry below `dir` by
 // path, the reader's dot entries left out (and checked to be such).
 void walk(const FileSystemReader& reader, const VolumeObject* dir, const std::string& prefix,
@@ -231,13 +290,14 @@ std::vector<std::uint8_t> bytesOf(const std::vector<std::uint8_t>& disk, std::ui
 template <typename T>
 class FileSystemReaderContractTest : public ::testing::Test {};
 
-using Cards = ::testing::Types<Fat16Card, Fat32Card, ExfatCard>;
+using Cards = ::testing::Types<Fat16Card, Fat32Card, ExfatCard, NtfsCard>;
 class CardNames {
  public:
   template <typename T>
   static std::string GetName(int) {
     if (std::is_same_v<T, Fat16Card>) return "FAT16";
     if (std::is_same_v<T, Fat32Card>) return "FAT32";
+    if (std::is_same_v<T, NtfsCard>) return "NTFS";
     return "exFAT";
   }
 };
@@ -245,6 +305,7 @@ TYPED_TEST_SUITE(FileSystemReaderContractTest, Cards, CardNames);
 
 TYPED_TEST(FileSystemReaderContractTest, WalksLiveAndDeletedEntries) {
   const std::unique_ptr<Card> card = TypeParam::make();
+  if (card->Volume.empty() && TypeParam::kKind == fsNTFS) GTEST_SKIP() << "ntfs-3g cannot mount here (FUSE, root)";
   ASSERT_FALSE(card->Volume.empty());
   // Behind an MBR, then behind a GPT: the same volume, the same walk.
   for (const char* gptType : {static_cast<const char*>(nullptr), "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7"}) {
@@ -270,6 +331,15 @@ TYPED_TEST(FileSystemReaderContractTest, WalksLiveAndDeletedEntries) {
     EXPECT_EQ(found.Info->BlockSize, card->ClusterSize);
 
     // The walk in the device pass, as the engine makes it.
+    if (TypeParam::kKind == fsNTFS) {
+      // The layout search asks for NTFS only when told to.
+      LayoutAnalyzer layout(&device);
+      layout.setOption(laoNTFSBootSector, 1);
+      ASSERT_EQ(layout.prepare(), ErrorCodes::resOK);
+      while (layout.state() != lasFinished) ASSERT_EQ(layout.step(), ErrorCodes::resOK);
+      ASSERT_EQ(layout.fileSystemCount(), 1u);
+      EXPECT_EQ(layout.fileSystemInfo(0).FileSystem, fsNTFS);
+    }
     VolumeAnalyzer analyzer(&device);
     ASSERT_EQ(analyzer.addFileSystem(*found.Info), ErrorCodes::resOK);
     ASSERT_EQ(analyzer.prepare(), ErrorCodes::resOK);
@@ -320,6 +390,7 @@ TYPED_TEST(FileSystemReaderContractTest, WalksLiveAndDeletedEntries) {
     // chain is worth what the format keeps of it.
     EXPECT_TRUE(bytesOf(disk, first, *entries.at("Old Photo.jpg")) == card->Files["Old Photo.jpg"].Data);
     EXPECT_EQ(reader->checkChain(*entries.at("Gone Clip.mov")), TypeParam::kDeletedChain);
+    EXPECT_GT(entries.at("CLIP.MOV")->extentList().size(), 1u) << "the live clip is read as one piece";
 
     EXPECT_EQ(entries.at("PHOTO.JPG")->modifyTime().getUnixTime(), kPhotoTime);
     EXPECT_EQ(entries.at("DCIM/IMG1.JPG")->parent(), entries.at("DCIM"));
@@ -362,7 +433,8 @@ TEST(FileSystemDetectionTest, TwoFormatsThatMatchAreRefused) {
   }
   EXPECT_EQ(detectFileSystem(zeros.data(), 0, nullptr, ~0u).Match, fmNone);
   EXPECT_EQ(detectFileSystem(nullptr, 0, nullptr, ~0u).Match, fmNone);
-  EXPECT_EQ(fileSystemFormat(fsNTFS), nullptr);
+  EXPECT_NE(fileSystemFormat(fsNTFS), nullptr);
+  EXPECT_EQ(fileSystemFormat(fsUnknown), nullptr);
   EXPECT_EQ(fileSystemFormat(static_cast<EFileSystem>(40)), nullptr);
 }
 

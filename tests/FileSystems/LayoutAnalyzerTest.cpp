@@ -31,19 +31,20 @@ void runToEnd(LayoutAnalyzer& analyzer, unsigned limit = 100000) {
 TEST(LayoutAnalyzerTest, OptionsResetToTheirDefaults) {
   Utils::MemoryDataView view(std::vector<std::uint8_t>(4096, 0));
   LayoutAnalyzer analyzer(&view);
-  const std::uint64_t defaults[] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 512, 512};
-  for (unsigned i = 0; i < 14; ++i) EXPECT_EQ(analyzer.getOption(ELayoutAnalyzerOption(i)), defaults[i]) << i;
+  // NTFS (14) is off until the engine asks for it.
+  const std::uint64_t defaults[] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 512, 512, 0};
+  for (unsigned i = 0; i < 15; ++i) EXPECT_EQ(analyzer.getOption(ELayoutAnalyzerOption(i)), defaults[i]) << i;
   analyzer.setOption(laoInitialSectors, 4096);
   EXPECT_EQ(analyzer.getOption(laoInitialSectors), 4096u);
   analyzer.reset();
   EXPECT_EQ(analyzer.getOption(laoInitialSectors), 512u);
 
-  // An index outside the fourteen options is ignored and reads 0.
-  analyzer.setOption(ELayoutAnalyzerOption(14), 7);
+  // An index outside the fifteen options is ignored and reads 0.
+  analyzer.setOption(ELayoutAnalyzerOption(15), 7);
   analyzer.setOption(ELayoutAnalyzerOption(0xFFFFFFFF), 7);
-  EXPECT_EQ(analyzer.getOption(ELayoutAnalyzerOption(14)), 0u);
+  EXPECT_EQ(analyzer.getOption(ELayoutAnalyzerOption(15)), 0u);
   EXPECT_EQ(analyzer.getOption(ELayoutAnalyzerOption(0xFFFFFFFF)), 0u);
-  for (unsigned i = 0; i < 14; ++i) EXPECT_EQ(analyzer.getOption(ELayoutAnalyzerOption(i)), defaults[i]) << i;
+  for (unsigned i = 0; i < 15; ++i) EXPECT_EQ(analyzer.getOption(ELayoutAnalyzerOption(i)), defaults[i]) << i;
 }
 
 TEST(LayoutAnalyzerTest, PrepareAndStepFollowTheStates) {

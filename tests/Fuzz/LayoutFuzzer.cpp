@@ -1,6 +1,7 @@
 // The layout analysis over the input as a device of 512-byte sectors: the
 // targeted search (partition tables and boot sectors, EBR chains included)
-// and the full scan with its reconstruction of lost file systems.
+// and the full scan with its reconstruction of lost file systems; NTFS is
+// asked for too (boot sectors, $MFT's first record where both are lost).
 
 #include "FileSystems/LayoutAnalyzer.h"
 #include "Fuzz/FuzzKit.h"
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     analyzer.setOption(laoMode, mode);
     analyzer.setOption(laoInitialSectors, mode == 2 ? 0 : 4096);
     analyzer.setOption(laoSectorsAfterFileSystem, mode == 2 ? 0 : 4096);
+    analyzer.setOption(laoNTFSBootSector, 1);
     if (analyzer.prepare() != ErrorCodes::resOK) __builtin_trap();
     // Each step moves at least one sector on: more steps than sectors is a hang.
     std::uint64_t steps = 0;

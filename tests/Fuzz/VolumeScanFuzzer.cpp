@@ -94,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   LayoutAnalyzer layout(&view);
   layout.setOption(laoMode, 1);
+  layout.setOption(laoNTFSBootSector, 1);
   if (layout.prepare() != ErrorCodes::resOK) return 0;
   while (layout.state() == lasRunning) (void)layout.step();
   std::vector<FileSystemInfo> records;

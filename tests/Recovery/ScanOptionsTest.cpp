@@ -23,20 +23,22 @@ namespace {
 
 // What each offered file was; nothing is written.
 struct Offers : VX::EventHandler {
-  bool handleProgressEvent(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) override { return true; }
-  bool handleDefectEvent(std::uint64_t, std::uint32_t) override { return true; }
-  bool handleReadCompletedEvent(std::uint64_t, std::uint32_t) override { return true; }
-  bool handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) override {
+  VX::EScanAnswer handleProgressEvent(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) override {
+    return VX::EScanAnswer::Continue;
+  }
+  VX::EScanAnswer handleDefectEvent(std::uint64_t, std::uint32_t) override { return VX::EScanAnswer::Continue; }
+  VX::EScanAnswer handleReadCompletedEvent(std::uint64_t, std::uint32_t) override { return VX::EScanAnswer::Continue; }
+  VX::EScanAnswer handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) override {
     writer = nullptr;
     if (!info->isFileSystemRecognized())
       ++FByContent;
     else
       FNamed.insert(std::string(info->getFileNameSuggestion()) + (info->isContentRecognized() ? "+content" : ""));
     if (info->isFileSystemRecognized()) ++FNamedOffers;
-    return true;
+    return VX::EScanAnswer::Continue;
   }
-  bool handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo*, VX::FileWriter*) override { return true; }
-  bool handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo*, VX::FileWriter*) override { return true; }
+  void handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo*, VX::FileWriter*) override {}
+  void handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo*, VX::FileWriter*) override {}
   std::set<std::string> FNamed;
   int FByContent = 0;
   int FNamedOffers = 0;

@@ -84,10 +84,11 @@ struct FoundFile {
 // scan thread, so that the test can watch it being held.
 class EngineCall {
  public:
-  explicit EngineCall(std::function<bool()> call) : FThread([this, call] {
-    FAnswer = call();
-    FReturned = true;
-  }) {}
+  explicit EngineCall(std::function<VX::EScanAnswer()> call)
+      : FThread([this, call] {
+          FAnswer = call() == VX::EScanAnswer::Continue;
+          FReturned = true;
+        }) {}
   ~EngineCall() { FThread.join(); }
   bool returned() const { return FReturned; }
   bool answer() const { return FAnswer; }
@@ -198,23 +199,23 @@ TEST_F(ScanThreadCallbackTest, CancelDoesNotEndAPause) {
   // Canceled: the next found file is refused, and with it the scan.
   FoundFile found(10);
   VX::FileWriter* writer = nullptr;
-  EXPECT_FALSE(scan.handleFileRecoverableEvent(&found.FInfo, writer));
+  EXPECT_EQ(scan.handleFileRecoverableEvent(&found.FInfo, writer), VX::EScanAnswer::Cancel);
   EXPECT_EQ(writer, nullptr);
   EXPECT_TRUE(workFiles(workFolder()).empty());
 }
 
 TEST_F(ScanThreadCallbackTest, ProgressFigures) {
   ScanThread scan(&FEngine, "none", FDirs);
-  EXPECT_TRUE(scan.handleProgressEvent(7, 0, 3, 4));
+  EXPECT_EQ(scan.handleProgressEvent(7, 0, 3, 4), VX::EScanAnswer::Continue);
   EXPECT_EQ(scan.scanProgress(), 0.0f);
-  EXPECT_TRUE(scan.handleProgressEvent(~0ULL, ~0ULL, 3, 4));
+  EXPECT_EQ(scan.handleProgressEvent(~0ULL, ~0ULL, 3, 4), VX::EScanAnswer::Continue);
   EXPECT_EQ(scan.scanProgress(), 1.0f);
   EXPECT_EQ(scan.scanBPSNow(), 3u);
   EXPECT_EQ(scan.scanBPSTotal(), 4u);
-  EXPECT_TRUE(scan.handleDefectEvent(100, 2));
-  EXPECT_TRUE(scan.handleDefectEvent(300, 5));
+  EXPECT_EQ(scan.handleDefectEvent(100, 2), VX::EScanAnswer::Continue);
+  EXPECT_EQ(scan.handleDefectEvent(300, 5), VX::EScanAnswer::Continue);
   EXPECT_EQ(scan.scanErrorBlocks(), 7u);
-  EXPECT_TRUE(scan.handleReadCompletedEvent(4096, 128));
+  EXPECT_EQ(scan.handleReadCompletedEvent(4096, 128), VX::EScanAnswer::Continue);
   EXPECT_EQ(scan.scanSector(), 4224u);
 }
 
@@ -224,7 +225,7 @@ TEST_F(ScanThreadCallbackTest, TheThirtyThirdEventWaitsForAPop) {
   FoundFile found(1);
   for (std::uint64_t i = 0; i < ScanThread::queueCapacity; ++i) {
     VX::FileWriter* writer = nullptr;
-    ASSERT_TRUE(scan->handleFileRecoverableEvent(&found.FInfo, writer));
+    ASSERT_EQ(scan->handleFileRecoverableEvent(&found.FInfo, writer), VX::EScanAnswer::Continue);
     writers.emplace_back(writer);
   }
   VX::FileWriter* last = nullptr;
@@ -269,13 +270,12 @@ TEST_F(ScanThreadCallbackTest, CompletionReports) {
   struct Case {
     const char* what;
     Writer writer;
-    bool answer;
     int eventType;  // -1: none
   };
   const Case cases[] = {
-      {"written", Writer::Written, true, VXApp::stetFileRecoveryCompleted},
-      {"last bytes lost to a full disk", Writer::FlushFailed, true, VXApp::stetFileRecoveryCanceled},
-      {"thread asked to terminate", Writer::Terminated, false, -1},
+      {"written", Writer::Written, VXApp::stetFileRecoveryCompleted},
+      {"last bytes lost to a full disk", Writer::FlushFailed, VXApp::stetFileRecoveryCanceled},
+      {"thread asked to terminate", Writer::Terminated, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -286,7 +286,7 @@ TEST_F(ScanThreadCallbackTest, CompletionReports) {
     if (c.writer == Writer::FlushFailed) {
       writer = writerOnAFullDisk(full);
     } else {
-      ASSERT_TRUE(scan.handleFileRecoverableEvent(&found.FInfo, writer));
+      ASSERT_EQ(scan.handleFileRecoverableEvent(&found.FInfo, writer), VX::EScanAnswer::Continue);
       delete scan.events().pop(0).second;
     }
     const std::string name = static_cast<VXApp::FileWriter*>(writer)->fileName();
@@ -297,7 +297,7 @@ TEST_F(ScanThreadCallbackTest, CompletionReports) {
     }
     writer->finish();
     if (c.writer == Writer::Terminated) scan.terminate();
-    EXPECT_EQ(scan.handleFileRecoveryCompletedEvent(&found.FInfo, writer), c.answer);
+    scan.handleFileRecoveryCompletedEvent(&found.FInfo, writer);
     // A completed file's event comes once its information has been read.
     const auto [popped, event] = scan.events().pop(c.eventType == VXApp::stetFileRecoveryCompleted ? 5000 : 0);
     std::unique_ptr<ScanThreadEvent> owned(event);
@@ -326,7 +326,7 @@ TEST_F(ScanThreadCallbackTest, AFileFoundInAFileSystemKeepsItsPlace) {
   ScanThread scan(&FEngine, "none", FDirs);
   VX::RecoveredFileInfo info(new VX::RecoveredFileInfoImpl("FAT32", 12, "IMG_0001.JPG", "DCIM/100CANON/", true));
   VX::FileWriter* writer = nullptr;
-  ASSERT_TRUE(scan.handleFileRecoverableEvent(&info, writer));
+  ASSERT_EQ(scan.handleFileRecoverableEvent(&info, writer), VX::EScanAnswer::Continue);
   std::unique_ptr<VX::FileWriter> owned(writer);
   const auto [popped, event] = scan.events().pop(0);
   std::unique_ptr<ScanThreadEvent> ownedEvent(event);
@@ -344,12 +344,12 @@ TEST_F(ScanThreadCallbackTest, AbandonedFilesLeaveOnlyTheirNames) {
   ScanThread scan(&FEngine, "none", FDirs);
   FoundFile found(100);
   VX::FileWriter* writer = nullptr;
-  ASSERT_TRUE(scan.handleFileRecoverableEvent(&found.FInfo, writer));
+  ASSERT_EQ(scan.handleFileRecoverableEvent(&found.FInfo, writer), VX::EScanAnswer::Continue);
   delete scan.events().pop(0).second;
   const std::string name = static_cast<VXApp::FileWriter*>(writer)->fileName();
   EXPECT_TRUE(writer->write("abc", 3));
   writer->abort();
-  EXPECT_TRUE(scan.handleFileRecoveryCanceledEvent(&found.FInfo, writer));
+  scan.handleFileRecoveryCanceledEvent(&found.FInfo, writer);
   const auto [popped, event] = scan.events().pop(0);
   std::unique_ptr<ScanThreadEvent> owned(event);
   ASSERT_TRUE(popped);

@@ -86,7 +86,11 @@ TEST(FragmentedCardTest, TheWizardsDefaultScanSavesEveryMovieAndPhotoByteExact) 
   // About a second alone; ten times that while the whole suite runs beside it.
   ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }, std::chrono::seconds(120)));
   EXPECT_EQ(c.scanResult()->errorCode(), ErrorCodes::resOK);
-  for (std::size_t i = 0; i < c.scanResult()->count(); ++i) c.scanResult()->item(i)->setKeep(true);
+  // A name listed only refuses; every other item is kept.
+  for (std::size_t i = 0; i < c.scanResult()->count(); ++i) {
+    VXApp::ScanResultItem* item = c.scanResult()->item(i);
+    EXPECT_EQ(item->setKeep(true), item->recoveryState() != VXApp::irsListed);
+  }
   c.startSave();
   ASSERT_TRUE(m.pumpUntil([&] { return m.listener.ended(); }, std::chrono::seconds(120)));
   EXPECT_EQ(m.listener.FNotes.back(), "saveCompleted");

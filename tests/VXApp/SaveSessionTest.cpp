@@ -189,10 +189,10 @@ TEST(SaveSessionTest, UnsavedFilesAreCountedFileByFileAcrossRunsAndScans) {
   EXPECT_EQ(save.unsavedFileCount(), 5u);
 
   // Back to the list: files unticked are not asked about, ticked again they are.
-  found.FResult->item(0)->setKeep(false);
-  found.FResult->item(1)->setKeep(false);
+  ASSERT_TRUE(found.FResult->item(0)->setKeep(false));
+  ASSERT_TRUE(found.FResult->item(1)->setKeep(false));
   EXPECT_EQ(save.unsavedFileCount(), 3u);
-  found.FResult->item(1)->setKeep(true);
+  ASSERT_TRUE(found.FResult->item(1)->setKeep(true));
   EXPECT_EQ(save.unsavedFileCount(), 4u);
 
   // A stopped save, then one more: each run counts only its own files, the
@@ -205,7 +205,7 @@ TEST(SaveSessionTest, UnsavedFilesAreCountedFileByFileAcrossRunsAndScans) {
   EXPECT_EQ(save.unsavedFileCount(), 0u);
   // The unticked file was never saved and stays out of the count; ticked
   // now, it is unsaved again.
-  found.FResult->item(0)->setKeep(true);
+  ASSERT_TRUE(found.FResult->item(0)->setKeep(true));
   EXPECT_EQ(save.unsavedFileCount(), 1u);
 }
 

@@ -240,12 +240,15 @@ TEST(ScanResultItemOriginTest, NamesListedOnlyAreShownAndNeverKept) {
     VX::ERelation FRelation;
     const char* FRelated;
     bool FListed;
+    bool FEncrypted = false;
   };
   const Case cases[] = {
       {"B.JPG", VX::rsLive, VX::relSameData, "DCIM/A.JPG", true},
       {"?LD.JPG", VX::rsOverwritten, VX::relOverlaps, "DCIM/A.JPG", true},
       {"?ONE.JPG", VX::rsOverwritten, VX::relNone, "", true},
       {"C.JPG", VX::rsLive, VX::relOverlaps, "DCIM/D.JPG", false},
+      // Encrypted by NTFS: its clusters hold ciphertext.
+      {"TAX.PDF", VX::rsLive, VX::relNone, "", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.FName);
@@ -257,6 +260,7 @@ TEST(ScanResultItemOriginTest, NamesListedOnlyAreShownAndNeverKept) {
     named.State = c.FState;
     named.Relation = c.FRelation;
     named.RelatedName = c.FRelated;
+    named.Encrypted = c.FEncrypted;
     VX::RecoveredFileInfo info(new VX::RecoveredFileInfoImpl(std::move(named), 700, {{1048576, 700}}));
     ASSERT_EQ(info.isListedOnly(), c.FListed);
     const std::string key = c.FListed ? "listed:" + std::string(c.FName) : h.workFile(std::vector<std::uint8_t>(700));
@@ -268,6 +272,7 @@ TEST(ScanResultItemOriginTest, NamesListedOnlyAreShownAndNeverKept) {
     EXPECT_EQ(item->relatedName(), c.FRelated);
     EXPECT_EQ(item->originalName(), c.FName);
     EXPECT_EQ(item->fileSize(), 700u);
+    EXPECT_EQ(item->encrypted(), c.FEncrypted);
     if (!c.FListed) {
       EXPECT_EQ(item->recoveryState(), VXApp::irsRecovering);
       EXPECT_TRUE(item->keep());
@@ -286,7 +291,7 @@ TEST(ScanResultItemOriginTest, NamesListedOnlyAreShownAndNeverKept) {
     EXPECT_EQ(item->recoveryState(), VXApp::irsListed);
   }
   h.FResult->deleteCanceledItems();
-  EXPECT_EQ(h.FResult->count(), 4u);
+  EXPECT_EQ(h.FResult->count(), 5u);
   EXPECT_EQ(h.FResult->keptCount(), 1u);
 }
 

@@ -76,7 +76,7 @@ TEST(ScanResultTest, NumbersAndNamesAreKeptPerResult) {
   ScanResultItem* item = h.foundInFileSystem("File001.jpg");
   EXPECT_TRUE(result.isTargetNameUsed("FILE001.JPG"));
   EXPECT_EQ(result.keptCount(), 1u);
-  item->setKeep(false);
+  ASSERT_TRUE(item->setKeep(false));
   EXPECT_EQ(result.keptCount(), 0u);
   result.clear();
   EXPECT_FALSE(result.isTargetNameUsed("FILE001.JPG"));

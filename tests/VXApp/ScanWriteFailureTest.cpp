@@ -103,7 +103,11 @@ ScanRun scanAndSave(Machine& m, const std::string& card) {
   // As the Scan page's strip does: a file whose recovery was canceled goes.
   c.scanResult()->deleteCanceledItems();
   run.listed = c.scanResult()->count();
-  for (std::size_t i = 0; i < c.scanResult()->count(); ++i) c.scanResult()->item(i)->setKeep(true);
+  // A name listed only refuses; every other item is kept.
+  for (std::size_t i = 0; i < c.scanResult()->count(); ++i) {
+    VXApp::ScanResultItem* item = c.scanResult()->item(i);
+    EXPECT_EQ(item->setKeep(true), item->recoveryState() != VXApp::irsListed);
+  }
   m.listener.FCompleted.clear();
   c.startSave();
   EXPECT_TRUE(m.pumpUntil([&] { return m.listener.ended(); }));

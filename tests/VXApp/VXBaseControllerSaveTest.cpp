@@ -200,7 +200,7 @@ TEST(SaveRoadTest, ANameThatIsNoFileNameFailsThatFileAlone) {
 TEST(SaveOrchestrationTest, WithoutKeptItemsTheSaveCompletesAtOnce) {
   Machine m;
   auto& c = *m.controller;
-  m.found("GIF.gif", FileInf::ftGIF)->setKeep(false);
+  ASSERT_TRUE(m.found("GIF.gif", FileInf::ftGIF)->setKeep(false));
   c.startSave();
   EXPECT_EQ(m.listener.FNotes, Notes{"saveCompleted"});
   EXPECT_FALSE(c.isSaving());

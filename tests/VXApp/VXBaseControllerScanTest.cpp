@@ -138,7 +138,11 @@ TEST_F(ScanAndSaveTest, EveryFoundSampleLandsByteExactInItsFolder) {
     ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }));
     EXPECT_EQ(c.scanResult()->errorCode(), ErrorCodes::resOK);
     ASSERT_GE(c.scanResult()->count(), row.expected.size());
-    for (std::size_t i = 0; i < c.scanResult()->count(); ++i) c.scanResult()->item(i)->setKeep(true);
+    // A name listed only refuses; every other item is kept.
+    for (std::size_t i = 0; i < c.scanResult()->count(); ++i) {
+      VXApp::ScanResultItem* item = c.scanResult()->item(i);
+      EXPECT_EQ(item->setKeep(true), item->recoveryState() != VXApp::irsListed);
+    }
 
     c.startSave();
     ASSERT_TRUE(m.pumpUntil([&] { return m.listener.ended(); }));

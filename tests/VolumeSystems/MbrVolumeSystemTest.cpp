@@ -8,6 +8,7 @@
 #include "BlockIO/MemoryDataView.h"
 #include "TestKit/BorrowedDataView.h"
 #include "TestKit/FatVolume.h"
+#include "TestKit/MbrDisk.h"
 #include "TestKit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -19,34 +20,11 @@ namespace VolumeSystems {
 namespace MbrVolumeSystemTestFile {
 namespace {
 
-constexpr std::uint64_t kDiskSectors = 32768;
-constexpr std::uint64_t kExtendedStart = 10240;
+using Disk = TestKit::MbrDisk;
+constexpr std::uint64_t kDiskSectors = Disk::kSectors;
+constexpr std::uint64_t kExtendedStart = Disk::kExtendedStart;
 
-const char* const kScript =
-    "label: dos\n"
-    "start=2048, size=6144, type=e, bootable\n"
-    "start=8192, size=2048, type=1\n"
-    "start=10240, size=22528, type=f\n"
-    "start=12288, size=4096, type=1\n"
-    "start=18432, size=8192, type=6\n";
-
-struct Disk {
-  std::vector<std::uint8_t> FBytes;
-  std::vector<TestKit::PartitionEntry> FPartitions;  // as sfdisk -d lists them
-};
-
-const Disk& madeDisk() {
-  static const Disk disk = [] {
-    TestKit::TempDir dir;
-    const std::string path = dir.file("disk.img");
-    Disk d;
-    if (!TestKit::partitionDisk(path, kDiskSectors * 512, kScript)) return d;
-    d.FPartitions = TestKit::sfdiskPartitions(path);
-    d.FBytes = TestKit::readFileRange(path, 0, kDiskSectors * 512);
-    return d;
-  }();
-  return disk;
-}
+const Disk& madeDisk() { return TestKit::sfdiskMbrDisk(); }
 
 // The volumes sfdisk listed (the extended partition is none), each `shift`
 // sectors further on.

@@ -50,7 +50,7 @@ class GridCellRendererBrandTest : public ::testing::Test {
   VXController& c() { return *wizard.controller; }
 
   GridCellRendererBrand renderer(int iconWidth, int itemHeight, int lineCount) {
-    GridCellRendererBrand r(c());
+    GridCellRendererBrand r(c(), c());
     r.iconWidth = iconWidth;
     r.itemHeight = itemHeight;
     r.lineCount = lineCount;

@@ -93,7 +93,7 @@ class GridCellRendererDeviceTest : public ::testing::Test {
 
   WizardKit::Wizard wizard;
   wxGrid* grid = nullptr;
-  GridCellRendererDevice renderer{*wizard.controller};
+  GridCellRendererDevice renderer{*wizard.controller, *wizard.controller};
 };
 
 TEST_F(GridCellRendererDeviceTest, LinesTouchTheBordersAndSpreadEvenlyBetween) {

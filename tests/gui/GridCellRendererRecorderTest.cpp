@@ -33,7 +33,8 @@ struct RendererRig {
     grid->CreateGrid(2, 1);
     grid->SetCellValue(0, 0, wxString::FromUTF8(BurnTestKit::recorderId));
     grid->SetCellValue(1, 0, "no such recorder");
-    renderer = new GridCellRendererRecorder(controller());
+    renderer = new GridCellRendererRecorder(
+        controller(), [this](const std::string& id) { return controller().recorderById(id); });
     renderer->FItemHeight = 50;
     renderer->FIconWidth = 40;
     renderer->FLineCount = 2;

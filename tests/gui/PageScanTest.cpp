@@ -41,8 +41,8 @@ Image::Picture picture(std::uint32_t width, std::uint32_t height) {
 class PageScanTest : public ::testing::Test {
  protected:
   PageScanTest() {
-    page = new PageScan(*wizard.controller, wizard.controller->mainWindow(), 10500, "", wxDefaultPosition,
-                        wxSize(760, 400), wxTAB_TRAVERSAL);
+    page = new PageScan(*wizard.controller, *wizard.controller, wizard.controller->mainWindow(), 10500,
+                        wxDefaultPosition, wxSize(760, 400), wxTAB_TRAVERSAL);
     page->applyOEM();
     page->updateFromLNG();
   }
@@ -97,7 +97,7 @@ TEST_F(PageScanTest, TheDetailsScrollOnlyWhenTheirRowsDoNotFit) {
   EXPECT_GT(virtualHeight, scroll->GetClientSize().GetHeight()) << "many rows are taller than the column";
 
   // No file: every row hidden, and nothing left to scroll.
-  wizard.controller->showMetaInfo(nullptr, page->metaInfoLabels());
+  page->showItemInfo(nullptr);
   virtualHeight = scroll->GetVirtualSize().GetHeight();
   EXPECT_LE(virtualHeight, scroll->GetClientSize().GetHeight());
   for (const auto& row : page->metaInfoLabels()) EXPECT_FALSE(row.first->IsShown());

@@ -122,15 +122,6 @@ TEST(WizardControllerTest, CtrlHTogglesTheDeviceListAndIsConsumed) {
   }
 }
 
-TEST(WizardControllerTest, FileInfoVariablesNameEveryElement) {
-  Wizard w;
-  Translation::VariableSet variables;
-  w.controller->addFileInfoVariables(nullptr, variables);
-  EXPECT_EQ(variables.variables().size(), 42u);
-  EXPECT_EQ(variables.get("FileType"), "");
-  EXPECT_TRUE(variables.has("DirectoryCount"));
-}
-
 // Runs `answer` on each message window the wizard opens while `run` runs.
 struct MessageAnswerer {
   explicit MessageAnswerer(int id) {

@@ -9,8 +9,8 @@
 namespace ContentRecognition::Jpeg {
 
 // The JPEG format of the reassembly manager: a JPEG starts where FF D8 FF
-// begins a 4096-byte unit of the device (an image embedded elsewhere, a
-// thumbnail for one, is never a starting point). Scan thread only, but for
+// begins a unit of the device, 4096 bytes or its region's smaller unit (an
+// image embedded elsewhere, a thumbnail for one, is never a starting point). Scan thread only, but for
 // createAnalyzerOver.
 class DefragContentHandlerJpeg : public DefragContentHandler {
  public:

@@ -79,6 +79,14 @@ bool DefragContentAnalyzerQuickTime::assembleFileHaveMoovHaveMdatHeader(FilePtr 
     case ESampleAnalyzerResult::UnableToEvaluate:
       break;
   }
+  // A fragment's samples are listed by its moof, not the moov, and the head
+  // took its mdat only if they passed their checks there: this one's did
+  // not, so it is not whole, and taking it whole would pass foreign data
+  // off as the movie's.
+  if (const AtomPtr last = file->back(); last && last->type() == qtType("moof")) {
+    LOG_WARNING << std::hex << "Fragment's samples do not lie in its mdat unbroken: " << Label("File") << file;
+    return false;
+  }
   LOG_WARNING << std::hex << "Sample validation could not be performed, assuming unfragmented." << Label("File")
               << file;
   return placeWholeMdat(file, position, headLength, nullptr);

@@ -5,8 +5,15 @@
 #include "Defragmenter/QuickTime/DefragContentAnalyzerQuickTime.h"
 #include "Defragmenter/QuickTime/Impl/AtomInformation.h"
 #include "Defragmenter/QuickTime/Impl/AtomTypes.h"
+#include "Defragmenter/QuickTime/Impl/FragmentRuns.h"
+#include "Defragmenter/QuickTime/Impl/FrameParserFactory.h"
+#include "Defragmenter/QuickTime/Impl/TrackInformation.h"
 #include "Defragmenter/QuickTime/Impl/LogicalFile.h"
 #include "Foundation/Log.h"
+
+#include <exception>
+#include <map>
+#include <vector>
 
 namespace ContentRecognition::QuickTime {
 
@@ -14,6 +21,42 @@ namespace {
 
 using Label = Log::ObjectLogLineLabel;
 using Log::kSpace;
+
+// True when the file's tracks give a frame check to at least one of the
+// samples and every sample with one passes it where its run puts it.
+bool fragmentFramesPass(Utils::DataView& view, const std::shared_ptr<LogicalFile>& owner,
+                        const std::vector<FragmentSample>& samples) {
+  LogicalFile& file = *owner;
+  try {
+    if (file.trackCount() == 0 && !file.createTrackInformation()) return false;
+    std::map<std::uint32_t, std::shared_ptr<FrameParser>> parsers;
+    for (std::size_t t = 0; t < file.trackCount(); ++t) {
+      const auto track = file.track(t);
+      std::shared_ptr<FrameParser> parser;
+      if (!track->videoSampleDescriptions().empty()) {
+        const auto& [index, description] = *track->videoSampleDescriptions().begin();
+        parser = createVideoFrameParser(view, description.Format);
+        if (parser) parser->attachTrack(owner, t, index);
+      } else if (!track->audioSampleDescriptions().empty()) {
+        const auto& [index, description] = *track->audioSampleDescriptions().begin();
+        parser = createAudioFrameParser(view, description.Format);
+        if (parser) parser->attachTrack(owner, t, index);
+      }
+      if (parser) parsers[track->trackId()] = parser;
+    }
+    std::size_t checked = 0;
+    for (const FragmentSample& sample : samples) {
+      const auto parser = parsers.find(sample.TrackId);
+      if (parser == parsers.end()) continue;
+      if (!parser->second->examineFrame({sample.Offset, sample.Size, 0, 0, 0}, nullptr)) return false;
+      ++checked;
+    }
+    return checked != 0;
+  } catch (const std::exception&) {
+    // A damaged moov's tables or descriptions: no check, as without a parser.
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -120,6 +163,24 @@ bool DefragContentAnalyzerQuickTime::canAppendFileHeadAtom(FilePtr file, AtomPtr
       LOG_WARNING << std::hex << "Second mdat without preceding moof, cannot append atom information: "
                   << Label("Info") << atom << kSpace << Label("File") << file;
       return false;
+    }
+  }
+  // A fragment's mdat is whole when its moof's track runs fill it as a muxer
+  // writes them and every sample there passes its frame check: the last one
+  // of a file has no atom behind it to tell, and was cut off with the file
+  // before. The runs alone tell nothing of foreign data inside the mdat.
+  if (const AtomPtr last = file->back(); last && last->type() == qtType("moof")) {
+    const AtomPtr moov = file->findUniqueAtomOfType(qtType("moov"));
+    const std::uint64_t moovBegin = moov ? moov->section().sourceBegin() : 0;
+    const std::uint64_t moovEnd = moov ? moov->section().sourceEnd() : 0;
+    std::vector<FragmentSample> samples;
+    if (fragmentFillsMdat(*this, 0, moovBegin, moovEnd, last->section().sourceBegin(), last->section().sourceEnd(),
+                          atom->section().sourceBegin(), atom->section().sourceEnd(), samples) &&
+        fragmentFramesPass(*this, file, samples)) {
+      if (verboseDebug())
+        LOG_TRACE << std::hex << "Fragment's track runs fill the mdat, can append atom information: "
+                  << Label("Info") << atom << kSpace << Label("File") << file;
+      return true;
     }
   }
   // An mdat is whole when an atom the head could take follows it directly.

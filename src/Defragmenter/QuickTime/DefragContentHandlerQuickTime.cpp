@@ -31,8 +31,11 @@ std::uint64_t DefragContentHandlerQuickTime::findNextHeader(Utils::DataView& vie
 }
 
 std::shared_ptr<DefragContentAnalyzer> DefragContentHandlerQuickTime::createAnalyzer(std::uint64_t position) {
-  auto analyzer = std::make_shared<DefragContentAnalyzerQuickTime>(manager().view(), position, maxGapLength(),
-                                                                   manager().defragBlockSize());
+  // Movies keep steps of at least 4 KiB: their sample search is not bounded
+  // per gap, and finer steps would multiply it.
+  const DefragBlockSize unit(std::max(manager().defragBlockSizeAt(position).bytes(), static_cast<std::uint32_t>(kHeaderAlignment)));
+  auto analyzer =
+      std::make_shared<DefragContentAnalyzerQuickTime>(manager().view(), position, maxGapLength(), unit);
   analyzer->setVerboseDebug(verboseDebug());
   analyzer->setIndexVerdicts(FIndexVerdicts);
   return analyzer;

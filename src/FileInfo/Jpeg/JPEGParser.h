@@ -59,7 +59,7 @@ class JPEGParser : public Parser {
   // At the byte after an EOI: true, at an SOI, when another image of the
   // file follows (fill bytes allowed, but none at or past the next start of
   // a 512-byte sector from the range's start).
-  bool imageFollows();
+  [[nodiscard]] bool imageFollows();
 
   std::uint32_t FParseOptions = 1u << jpfRequireSOI;
   std::uint64_t FPosition = 0;

@@ -297,8 +297,8 @@ bool QTParserNew::extractSampleLocations(const QuickTimeAtomInfo& stsz, const Qu
   // No samples: no last sample to end the media data.
   if (sampleCount == 0) return false;
 
-  // Runs and chunks without samples add nothing: neither table needs more
-  // entries than there are samples.
+  // Every chunk holds a sample: neither table needs more entries than there
+  // are samples.
   std::vector<SampleToChunkRun> runs;
   std::vector<std::uint64_t> chunks;
   const bool wide = chunkTable.type() == qtType("co64");
@@ -311,61 +311,20 @@ bool QTParserNew::extractSampleLocations(const QuickTimeAtomInfo& stsz, const Qu
     return false;
   }
 
-  const auto chunkCount = static_cast<std::uint32_t>(chunks.size());
-  const auto stscCount = static_cast<std::uint32_t>(runs.size());
   std::vector<std::uint64_t> offsets(sampleCount);
-
-  std::uint32_t i = 0, j = 0, k = 0;
-  std::uint32_t begin = 0, end = 0;
-  // "Invalid state: " with the run's bounds while inside a run, without them after it.
-  const auto invalidState = [&](bool withRun) {
-    if (withRun)
-      LOG_ERROR << std::hex << "Invalid state: " << Label("ChunkIndex") << j << kSpace << Label("ChunkCount")
-                << chunkCount << kSpace << Label("STSCEntryIndex") << i << kSpace << Label("STSCEntryCount")
-                << stscCount << kSpace << Label("BeginChunkInRun") << begin << kSpace << Label("EndChunkInRun") << end
-                << kSpace << Label("SampleIndex") << k << kSpace << Label("SampleCount") << sampleCount;
-    else
-      LOG_ERROR << std::hex << "Invalid state: " << Label("ChunkIndex") << j << kSpace << Label("ChunkCount")
-                << chunkCount << kSpace << Label("STSCEntryIndex") << i << kSpace << Label("STSCEntryCount")
-                << stscCount << kSpace << Label("SampleIndex") << k << kSpace << Label("SampleCount") << sampleCount;
+  const SamplePlacementResult placed = placeSamples(
+      runs, chunks, sampleCount, [&sizes](std::uint32_t k) { return sizes.sizeOf(k); },
+      [&offsets](const PlacedSample& sample) { offsets[sample.index] = sample.offset; });
+  if (placed.verdict != ESamplePlacement::Placed) {
+    LOG_ERROR << std::hex << "Invalid state: " << Label("ChunkIndex") << Utils::satSub(placed.chunk, 1) << kSpace
+              << Label("ChunkCount") << chunks.size() << kSpace << Label("STSCEntryIndex") << placed.run << kSpace
+              << Label("STSCEntryCount") << runs.size() << kSpace << Label("SampleIndex") << placed.samples << kSpace
+              << Label("SampleCount") << sampleCount << kSpace << samplePlacementName(placed.verdict);
     return false;
-  };
-
-  for (;;) {
-    if (i >= stscCount) return false;
-    const SampleToChunkRun& run = runs[i];
-    begin = run.firstChunk - 1;
-    end = i + 1 < stscCount ? runs[i + 1].firstChunk - 1 : chunkCount;
-    if (j != begin) return invalidState(true);
-    while (j < end) {
-      if (k >= sampleCount) return invalidState(true);
-      // A run may name chunks past the chunk table: that table entry is missing.
-      if (j >= chunkCount) return invalidState(true);
-      const std::uint64_t base = chunks[j];
-      std::uint64_t last = std::uint64_t{k} + run.samplesPerChunk;
-      if (last > sampleCount) {
-        LOG_WARNING << std::hex << "Clamping EndSamplesInChunk: " << Label("ChunkIndex") << j << kSpace
-                    << Label("ChunkCount") << chunkCount << kSpace << Label("STSCEntryIndex") << i << kSpace
-                    << Label("STSCEntryCount") << stscCount << kSpace << Label("BeginChunkInRun") << begin << kSpace
-                    << Label("EndChunkInRun") << end << kSpace << Label("SampleIndex") << k << kSpace
-                    << Label("SampleCount") << sampleCount << kSpace << Label("EndSamplesInChunk") << last;
-        last = sampleCount;
-      }
-      std::uint64_t run64 = 0;
-      for (; k < last; ++k) {
-        offsets[k] = base + run64;
-        run64 += sizes.sizeOf(k);
-      }
-      ++j;
-    }
-    ++i;
-    if (k >= sampleCount) {
-      if (j != chunkCount) return invalidState(false);
-      out.endOffset = offsets[sampleCount - 1] + sizes.sizeOf(sampleCount - 1);
-      out.offsets = std::move(offsets);
-      return true;
-    }
   }
+  out.endOffset = offsets[sampleCount - 1] + sizes.sizeOf(sampleCount - 1);
+  out.offsets = std::move(offsets);
+  return true;
 }
 
 }  // namespace FileInf

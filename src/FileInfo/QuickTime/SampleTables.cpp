@@ -81,4 +81,52 @@ ESampleTableRead readChunkOffsets(Utils::DataView& view, std::uint64_t body, std
   return ESampleTableRead::Read;
 }
 
+SamplePlacementResult checkSampleRuns(std::span<const SampleToChunkRun> runs, std::uint64_t chunkCount,
+                                      std::uint64_t sampleCount) {
+  std::uint64_t described = 0;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const auto at = [&](ESamplePlacement verdict) {
+      return SamplePlacementResult{verdict, static_cast<std::uint32_t>(r), runs[r].firstChunk, described};
+    };
+    const std::uint64_t first = runs[r].firstChunk;
+    if (r == 0 && first != 1) return at(ESamplePlacement::FirstRunNotAtChunkOne);
+    const bool lastRun = r + 1 == runs.size();
+    if (!lastRun && runs[r + 1].firstChunk <= first)
+      return {ESamplePlacement::RunsOutOfOrder, static_cast<std::uint32_t>(r + 1), runs[r + 1].firstChunk, described};
+    const std::uint64_t last = lastRun ? chunkCount : runs[r + 1].firstChunk - std::uint64_t{1};
+    // Only the last run may start just past the table, and then it names nothing.
+    if (lastRun && first == chunkCount + 1) break;
+    if (last > chunkCount || first > last) return at(ESamplePlacement::RunPastChunks);
+    if (runs[r].samplesPerChunk == 0) return at(ESamplePlacement::ZeroSamplesPerChunk);
+    // Below 2^64 - 2^32 per run, and the sum stops soon after the bound.
+    described += (last - first + 1) * runs[r].samplesPerChunk;
+    if (described > sampleCount) return at(ESamplePlacement::MoreSamplesThanSizes);
+  }
+  if (described < sampleCount)
+    return {ESamplePlacement::FewerSamplesThanSizes, static_cast<std::uint32_t>(runs.size()), chunkCount, described};
+  return {ESamplePlacement::Placed, static_cast<std::uint32_t>(runs.size()), chunkCount, described};
+}
+
+const char* samplePlacementName(ESamplePlacement verdict) {
+  switch (verdict) {
+    case ESamplePlacement::Placed:
+      return "placed";
+    case ESamplePlacement::FirstRunNotAtChunkOne:
+      return "first run not at chunk 1";
+    case ESamplePlacement::RunsOutOfOrder:
+      return "runs out of order";
+    case ESamplePlacement::RunPastChunks:
+      return "run past the chunk table";
+    case ESamplePlacement::ZeroSamplesPerChunk:
+      return "zero samples per chunk";
+    case ESamplePlacement::FewerSamplesThanSizes:
+      return "fewer samples than sizes";
+    case ESamplePlacement::MoreSamplesThanSizes:
+      return "more samples than sizes";
+    case ESamplePlacement::SampleEndOverflows:
+      return "sample end past 2^64";
+  }
+  return "unknown";
+}
+
 }  // namespace FileInf

@@ -218,14 +218,13 @@ std::int64_t TiffAnalyzer::search(const void* pattern, std::uint32_t length, std
   return FParser.find(pattern, length, from, to);
 }
 
-bool TiffAnalyzer::extendToTrailer(std::uint64_t start, std::uint32_t window) {
+void TiffAnalyzer::extendToTrailer(std::uint64_t start, std::uint32_t window) {
   try {
     const std::int64_t found = search("cbipcbbl", 8, start, window);
     if (found >= 0) FFileSize = static_cast<std::uint64_t>(found) + 8;
   } catch (const Utils::DataAccessError&) {
     // A search that cannot read its window finds no trailer.
   }
-  return true;
 }
 
 void TiffAnalyzer::appendJpegImages(std::uint64_t start, std::uint32_t window, std::uint32_t count,

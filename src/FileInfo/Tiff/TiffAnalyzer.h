@@ -60,7 +60,7 @@ class TiffAnalyzer {
   [[nodiscard]] bool findTypeByDecisionPath();
   std::string decisionToken(int level) const;
   [[nodiscard]] bool findTiffSize();
-  bool extendToTrailer(std::uint64_t start, std::uint32_t window);
+  void extendToTrailer(std::uint64_t start, std::uint32_t window);
   // Extends the file size over up to `count` JPEG images that follow, each
   // searched within `window` bytes of the last end; a caller that must know
   // whether any did compares the size. stopAtSectorStart: a JPEG that starts
@@ -71,12 +71,12 @@ class TiffAnalyzer {
 
   void tiffRule();
   void cr2Rule();
-  bool sonyRule();
+  [[nodiscard]] bool sonyRule();
   void kdcRule();
   void dcrRule();
   void threeFRRule();
   void orfRule();
-  bool panasonicRule();
+  [[nodiscard]] bool panasonicRule();
   // The strip of the largest end among the image's IFDs whose compression is
   // `compression`; false when a read fails.
   [[nodiscard]] bool chooseStrip(std::uint32_t compression, std::uint64_t& offset, std::uint64_t& count);

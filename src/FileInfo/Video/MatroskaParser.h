@@ -81,7 +81,7 @@ class MatroskaParser : public Parser {
   EWalkEnd walkOpenCluster(std::uint64_t begin, std::uint64_t end, std::uint64_t& walked);
   // A Block's or SimpleBlock's body begins with a track number of 1 or more.
   bool isPlausibleBlock(std::uint64_t body, std::uint64_t size);
-  bool takeStep();
+  [[nodiscard]] bool takeStep();
 
   std::string FDocType;
   bool FUnknownSizeSegment = false;

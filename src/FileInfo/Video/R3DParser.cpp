@@ -64,13 +64,12 @@ bool R3DParser::isValidAtom(const R3DChunkHeader& header, std::uint64_t limit) {
   return false;
 }
 
-bool R3DParser::processAtom(const R3DChunkHeader& header) {
+void R3DParser::processAtom(const R3DChunkHeader& header) {
   LOG_DEBUG << std::noshowbase << std::hex << "Processing '" << nameText(header) << "' Size 0x" << header.size << " at 0x"
             << FPosition;
   // In 64 bits: a size near 2^32 must not round to 0.
   const std::uint64_t size = header.size;
   FPosition += (size + atomAlignment - 1) / atomAlignment * atomAlignment;
-  return true;
 }
 
 ParseResult R3DParser::doParse() {

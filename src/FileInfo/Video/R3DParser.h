@@ -36,7 +36,7 @@ class R3DParser : public Parser {
  private:
   [[nodiscard]] bool readHeader(std::uint64_t offset, R3DChunkHeader& header);
   bool isValidAtom(const R3DChunkHeader& header, std::uint64_t limit);
-  bool processAtom(const R3DChunkHeader& header);
+  void processAtom(const R3DChunkHeader& header);
 
   std::uint64_t FPosition = 0;
   std::uint64_t FDataLength = 0;

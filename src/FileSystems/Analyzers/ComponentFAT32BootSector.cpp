@@ -3,45 +3,25 @@
 #include "FileSystems/Analyzers/ComponentFAT1XBootSector.h"
 #include "Foundation/Log.h"
 
-#include <ostream>
-
 namespace FileSystems {
 
 ComponentFAT32BootSector::ComponentFAT32BootSector(std::uint64_t sector, const FATBootSector& bootSector, bool copy)
-    : Component(copy ? ctFAT32BootSectorCopy : ctFAT32BootSector) {
-  setSingleSector(sector);
-  FBytesPerSector = bootSector.bytesPerSector();
-  FSectorCount = bootSector.sectorCount();
-  FFATCount = bootSector.fatCount();
-  FSectorsPerFAT = bootSector.sectorsPerFAT32();
-  FSectorsPerCluster = bootSector.sectorsPerCluster();
-  FFirstFATSector = bootSector.reservedSectorCount();
-  FRootDirClusterIndex = bootSector.rootCluster();
-  FBootSectorCopySectorIndex = bootSector.backupBootSector();
-  FFSInformationSectorIndex = bootSector.fsInformationSector();
-  FClusterSize = FBytesPerSector * FSectorsPerCluster;
-  FClusterCount = fatClusterCount(FSectorCount, dataBeginSector(), FSectorsPerCluster);
+    : ComponentFATFamilyBootSector(
+          copy ? ctFAT32BootSectorCopy : ctFAT32BootSector, "FAT32BS ", sector,
+          {bootSector.bytesPerSector(), bootSector.sectorCount(), bootSector.fatCount(), bootSector.sectorsPerFAT32(),
+           bootSector.sectorsPerCluster(), bootSector.reservedSectorCount()}),
+      FRootDirClusterIndex(bootSector.rootCluster()),
+      FBootSectorCopySectorIndex(bootSector.backupBootSector()),
+      FFSInformationSectorIndex(bootSector.fsInformationSector()) {
+  const std::uint32_t dataBegin = fatBeginSector(0) + fatCount() * fatSectorCount();
+  setLayout(dataBegin, fatClusterCount(sectorCount(), dataBegin, bootSector.sectorsPerCluster()), std::nullopt,
+            FRootDirClusterIndex);
 }
 
-void ComponentFAT32BootSector::print(std::ostream& stream) const {
-  stream << "FAT32BS " << sectorRange() << ": FAT " << fatBeginSector(0) << " Data " << dataBeginSector()
-         << " ClusterSize " << clusterSize() << " ClusterCount " << clusterCount() << " RootCluster "
-         << rootDirBeginClusterIndex();
-}
-
-void ComponentFAT32BootSector::log(Log::ObjectLogger& logger) const {
-  Log::logField(logger, "SectorRange", sectorRange());
-  Log::logField(logger, "FBytesPerSector", FBytesPerSector);
-  Log::logField(logger, "FSectorCount", FSectorCount);
-  Log::logField(logger, "FFATCount", FFATCount);
-  Log::logField(logger, "FSectorsPerFAT", FSectorsPerFAT);
-  Log::logField(logger, "FSectorsPerCluster", FSectorsPerCluster);
-  Log::logField(logger, "FFirstFATSector", FFirstFATSector);
+void ComponentFAT32BootSector::logOwnFields(Log::ObjectLogger& logger) const {
   Log::logField(logger, "FRootDirClusterIndex", FRootDirClusterIndex);
   Log::logField(logger, "FBootSectorCopySectorIndex", FBootSectorCopySectorIndex);
   Log::logField(logger, "FFSInformationSectorIndex", FFSInformationSectorIndex);
-  Log::logField(logger, "FClusterSize", FClusterSize);
-  Log::logField(logger, "FClusterCount", FClusterCount);
 }
 
 }  // namespace FileSystems

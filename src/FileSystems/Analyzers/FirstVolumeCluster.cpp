@@ -47,4 +47,23 @@ std::optional<std::uint32_t> firstVolumeClusterSize(Utils::DataView& view) {
   return std::nullopt;
 }
 
+std::vector<VolumeCluster> volumeClusterSizes(Utils::DataView& view) {
+  std::vector<VolumeCluster> found;
+  if (const auto size = clusterSizeAt(view, 0)) {
+    found.push_back(VolumeCluster{0, view.byteSize(), *size});
+    return found;
+  }
+  const VolumeSystems::VolumeSystemDetection table = VolumeSystems::detectVolumeSystem(view, 0);
+  if (table.Match != VolumeSystems::vmOne) return found;
+  for (const VolumeSystems::VolumeInfo& volume : table.System->volumes()) {
+    const std::uint64_t start = volume.Sectors.begin();
+    if (start == 0) continue;
+    const auto begin = Utils::checkedMul(start, std::uint64_t{kSector});
+    const auto end = Utils::checkedMul(volume.Sectors.end(), std::uint64_t{kSector});
+    if (!begin || !end) continue;
+    if (const auto size = clusterSizeAt(view, start)) found.push_back(VolumeCluster{*begin, *end, *size});
+  }
+  return found;
+}
+
 }  // namespace FileSystems

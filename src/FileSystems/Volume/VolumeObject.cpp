@@ -33,5 +33,11 @@ float VolumeObject::score() const { return FImpl->score(); }
 const Utils::ExtentList& VolumeObject::extentList() const { return FImpl->extentList(); }
 bool VolumeObject::isDataGuessed() const { return FImpl->isDataGuessed(); }
 VolumeObject* VolumeObject::duplicateOf() const { return faceOf(FImpl->duplicateOf()); }
+std::uint64_t VolumeObject::entryNumber() const { return FImpl->entryNumber(); }
+bool VolumeObject::isResident() const { return FImpl->isResident(); }
+const std::vector<std::uint8_t>& VolumeObject::residentData() const { return FImpl->residentData(); }
+const std::vector<DataRun>& VolumeObject::dataRuns() const { return FImpl->dataRuns(); }
+std::uint32_t VolumeObject::compressionUnit() const { return FImpl->compressionUnit(); }
+bool VolumeObject::isEncrypted() const { return FImpl->isEncrypted(); }
 
 }  // namespace FileSystems

@@ -4,11 +4,23 @@
 #include "Foundation/SystemTime.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace FileSystems {
 
 class Volume;
 class VolumeObjectImpl;
+
+// No number: the format does not number its entries (FAT, exFAT).
+inline constexpr std::uint64_t noEntryNumber = ~std::uint64_t{0};
+
+// One piece of a file's data in file order; volume-relative. A sparse piece
+// has no bytes on the volume: it reads as Length zero bytes.
+struct DataRun {
+  std::uint64_t Offset = 0;  // volume byte offset; unused when Sparse
+  std::uint64_t Length = 0;
+  bool Sparse = false;
+};
 
 // The read-only public face of one found file or directory; owned by its
 // implementation and living exactly as long. Every member forwards.
@@ -45,6 +57,27 @@ class VolumeObject {
   // chain or the entry itself gave them.
   bool isDataGuessed() const;
   VolumeObject* duplicateOf() const;
+
+  // The file system's own number of the entry (the MFT record number on
+  // NTFS); noEntryNumber where the format has none.
+  std::uint64_t entryNumber() const;
+  // Where the file system keeps the data inside its own metadata (an NTFS
+  // resident $DATA): the file's whole bytes, update-sequence fixups undone.
+  // extentList() is then empty.
+  bool isResident() const;
+  const std::vector<std::uint8_t>& residentData() const;
+  // The data run layout with holes, for a file with a sparse piece or a
+  // compressed one; empty when extentList() alone gives the data.
+  // extentList() always holds just the pieces that lie on the volume (for
+  // overlap and merge decisions).
+  const std::vector<DataRun>& dataRuns() const;
+  // Bytes in one compression unit of NTFS (LZNT1) compressed data, 0 when
+  // the data is stored as it reads. With compression, dataRuns() holds the
+  // raw runs, each unit's compressed clusters followed by its sparse tail.
+  std::uint32_t compressionUnit() const;
+  // Encrypted by the file system (NTFS EFS): listed, never saved as a
+  // good file.
+  bool isEncrypted() const;
 
  private:
   VolumeObjectImpl* FImpl;

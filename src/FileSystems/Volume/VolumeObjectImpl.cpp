@@ -31,6 +31,26 @@ VolumeObjectImpl::~VolumeObjectImpl() {
   }
 }
 
+const std::vector<std::uint8_t>& VolumeObjectImpl::residentData() const {
+  static const std::vector<std::uint8_t> none;
+  return FExtras ? FExtras->ResidentData : none;
+}
+
+const std::vector<DataRun>& VolumeObjectImpl::dataRuns() const {
+  static const std::vector<DataRun> none;
+  return FExtras ? FExtras->DataRuns : none;
+}
+
+VolumeObjectImpl::Extras& VolumeObjectImpl::extras() {
+  if (!FExtras) FExtras = std::make_unique<Extras>();
+  return *FExtras;
+}
+
+void VolumeObjectImpl::setResidentData(std::vector<std::uint8_t> data) {
+  extras().IsResident = true;
+  FExtras->ResidentData = std::move(data);
+}
+
 void VolumeObjectImpl::addChild(VolumeObjectImpl* child) {
   child->FParent = this;
   FChildren.emplace_back(child);

@@ -65,6 +65,13 @@ class VolumeObjectImpl {
   const Utils::SystemTime& accessTime() const { return FAccessTime; }
   Utils::ExtentList& extentList() { return FExtentList; }
   const Utils::ExtentList& extentList() const { return FExtentList; }
+  // See VolumeObject: what only some formats keep (NTFS).
+  std::uint64_t entryNumber() const { return FExtras ? FExtras->EntryNumber : noEntryNumber; }
+  bool isResident() const { return FExtras && FExtras->IsResident; }
+  const std::vector<std::uint8_t>& residentData() const;
+  const std::vector<DataRun>& dataRuns() const;
+  std::uint32_t compressionUnit() const { return FExtras ? FExtras->CompressionUnit : 0; }
+  bool isEncrypted() const { return FExtras && FExtras->IsEncrypted; }
 
   void setName(const std::string& name) { FName = name; }
   void setAlternativeName(const std::string& name) { FAlternativeName = name; }
@@ -79,6 +86,12 @@ class VolumeObjectImpl {
   void setCreateTime(const Utils::SystemTime& time) { FCreateTime = time; }
   void setModifyTime(const Utils::SystemTime& time) { FModifyTime = time; }
   void setAccessTime(const Utils::SystemTime& time) { FAccessTime = time; }
+  void setEntryNumber(std::uint64_t number) { extras().EntryNumber = number; }
+  // Marks the data resident, held here whole; extentList() stays empty.
+  void setResidentData(std::vector<std::uint8_t> data);
+  void setDataRuns(std::vector<DataRun> runs) { extras().DataRuns = std::move(runs); }
+  void setCompressionUnit(std::uint32_t bytes) { extras().CompressionUnit = bytes; }
+  void setIsEncrypted(bool encrypted) { extras().IsEncrypted = encrypted; }
 
   // One debug line per object of the subtree, in pre-order.
   void debugPrint(unsigned depth) const;
@@ -106,6 +119,17 @@ class VolumeObjectImpl {
   Utils::SystemTime FCreateTime;
   Utils::SystemTime FModifyTime;
   Utils::SystemTime FAccessTime;
+  // Apart, so that a FAT volume's objects pay one pointer for them.
+  struct Extras {
+    std::uint64_t EntryNumber = noEntryNumber;
+    bool IsResident = false;
+    bool IsEncrypted = false;
+    std::uint32_t CompressionUnit = 0;
+    std::vector<std::uint8_t> ResidentData;
+    std::vector<DataRun> DataRuns;
+  };
+  Extras& extras();
+  std::unique_ptr<Extras> FExtras;
 };
 
 // "'PHOTO.JPG' Size 1234 Type F Deleted false Score 1 ContainerSector 20 DataSector 36".

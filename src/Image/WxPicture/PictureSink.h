@@ -13,8 +13,8 @@ namespace Image::WxPicture {
 class PictureSink {
 public:
   virtual ~PictureSink() = default;
-  virtual bool begin(std::uint32_t width, std::uint32_t height) = 0;
-  virtual bool row(std::uint32_t y, const std::uint8_t* rgb) = 0;
+  [[nodiscard]] virtual bool begin(std::uint32_t width, std::uint32_t height) = 0;
+  [[nodiscard]] virtual bool row(std::uint32_t y, const std::uint8_t* rgb) = 0;
   // Transparency, for a sink that keeps it (icons drawn over a background).
   // A picture with an alpha channel or a mask colour (a GIF's transparent
   // index, a PNG whose pixels are all fully opaque or fully transparent) is
@@ -22,7 +22,7 @@ public:
   // byte per pixel with 0 transparent, right after each row(y). Opaque
   // pictures and sinks that keep the default see neither call.
   virtual bool wantsAlpha() { return false; }
-  virtual bool alphaRow(std::uint32_t, const std::uint8_t*) { return true; }
+  [[nodiscard]] virtual bool alphaRow(std::uint32_t, const std::uint8_t*) { return true; }
 };
 
 // The box a picture will be shown in; a side of 0 asks for the full size.

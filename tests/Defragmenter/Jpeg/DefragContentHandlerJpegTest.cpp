@@ -28,16 +28,24 @@ void put(Bytes& image, std::size_t at, const Bytes& bytes) {
   std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-TEST(DefragContentHandlerJpegTest, HeadersCountOnlyAtTheStartOf4KiBUnits) {
+// On the 4 KiB grid, or on a finer region's own unit (a card of 1 KiB
+// clusters); a region's position off its own grid holds no header.
+TEST(DefragContentHandlerJpegTest, HeadersCountOnlyAtTheStartOfTheirRegionsUnits) {
+  using Regions = std::vector<ReassemblyUnits::Region>;
   struct Case {
     const char* FName;
     std::vector<std::size_t> FPatterns;
     std::uint64_t FExpected;
+    Regions FRegions;
   };
   const Case cases[] = {
-      {"unaligned before aligned", {4097, 8192}, 8192},
-      {"unaligned only", {1, 4095, 4097, 12000}, kNone},
-      {"at zero", {0, 8192}, 0},
+      {"unaligned before aligned", {4097, 8192}, 8192, {}},
+      {"unaligned only", {1, 4095, 4097, 12000}, kNone, {}},
+      {"at zero", {0, 8192}, 0, {}},
+      {"on a 1 KiB region's grid", {3072, 8192}, 3072, {{0, 8192, 1024}}},
+      {"off the 4 KiB grid behind the 1 KiB region", {9216, 12288}, 12288, {{0, 8192, 1024}}},
+      {"off a 2 KiB region's grid, a 1 KiB one beside it", {1024, 5120}, 5120, {{0, 4096, 2048}, {4096, 8192, 1024}}},
+      {"a coarse region keeps 4 KiB", {4096, 8192}, 4096, {{0, 16384, 65536}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.FName);
@@ -45,6 +53,9 @@ TEST(DefragContentHandlerJpegTest, HeadersCountOnlyAtTheStartOf4KiBUnits) {
     for (const std::size_t at : c.FPatterns) put(image, at, {0xFF, 0xD8, 0xFF});
     Utils::MemoryDataView view(image);
     DefragManager manager(view, {jpegHandlerFactory()}, DefragBlockSize());
+    ReassemblyUnits units;
+    for (const ReassemblyUnits::Region& region : c.FRegions) units.add(region.Begin, region.End, region.Unit);
+    if (!c.FRegions.empty()) manager.setRegionUnits(units);
     DefragContentHandlerJpeg handler(manager);
     EXPECT_EQ(handler.findNextHeader(view, 0, 16384), c.FExpected);
   }

@@ -111,6 +111,7 @@ TEST(AtomTypesTest, TypeSets) {
       {"minf", false, false, true},  {"stbl", false, false, true},  {"udta", false, false, true},
       {"cmov", false, false, true},  {"cnth", false, false, true},  {"cnop", false, false, true},
       {"CNTH", false, false, false}, {"stsd", false, false, false}, {"tkhd", false, false, false},
+      {"mfra", true, false, false},  {"traf", false, false, false},
   };
   for (const Case& c : cases) {
     const std::uint32_t type = readFourCC(reinterpret_cast<const std::uint8_t*>(c.FType));

@@ -30,7 +30,7 @@ TEST(FrameParsersTest, FactoriesPickTheParserOfTheFormat) {
   EXPECT_TRUE(std::dynamic_pointer_cast<VideoFrameParserAvc1>(createVideoFrameParser(view, EVideoFormat::AVC1)));
   EXPECT_TRUE(std::dynamic_pointer_cast<VideoFrameParserJpeg>(createVideoFrameParser(view, EVideoFormat::JPEG)));
   EXPECT_FALSE(createVideoFrameParser(view, EVideoFormat::UNKNOWN));
-  EXPECT_FALSE(createVideoFrameParser(view, static_cast<EVideoFormat>(3)));
+  EXPECT_FALSE(createVideoFrameParser(view, static_cast<EVideoFormat>(6)));
   EXPECT_TRUE(std::dynamic_pointer_cast<AudioFrameParserMp4a>(createAudioFrameParser(view, EAudioFormat::MP4A)));
   for (const EAudioFormat format :
        {EAudioFormat::UNKNOWN, EAudioFormat::TWOS, EAudioFormat::SOWT, static_cast<EAudioFormat>(7)})

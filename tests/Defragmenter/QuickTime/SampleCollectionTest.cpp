@@ -68,19 +68,25 @@ TEST_F(SampleCollectionTest, PlacesSamplesChunkByChunk) {
   }
 }
 
-TEST_F(SampleCollectionTest, TablesThatClaimMoreSamplesThanThereAreAreRefused) {
+TEST_F(SampleCollectionTest, TablesThatDisagreeAreRefused) {
   struct Case {
     const char* FName;
     Bytes FTables;
   };
   const Case cases[] = {
-      {"RunPastTheChunks", concat({stsc({{1, 1, 1}, {3, 1, 1}, {6, 1, 1}}), stsz({1, 2, 3, 4, 5}), stco({10, 20, 30, 40})})},
+      {"RunPastTheChunks",
+       concat({stsc({{1, 1, 1}, {3, 1, 1}, {6, 1, 1}}), stsz({1, 2, 3, 4, 5}), stco({10, 20, 30, 40})})},
       {"MoreThanTheSizeTable", concat({stsc({{1, 3, 1}}), stsz({1, 2, 3, 4, 5}), stco({10, 20})})},
       {"MoreThanTheFixedCount", concat({stsc({{1, 3, 1}}), stszFixed(8, 5), stco({10, 20})})},
       // A fixed size for 2^32 - 1 samples and one chunk of as many: within
       // the tables, past what one collection holds.
       {"FixedSizeHugeChunk", concat({stsc({{1, 0xFFFFFFFF, 1}}), stszFixed(8, 0xFFFFFFFF), stco({10})})},
-      {"ManyChunksOfManySamples", concat({stsc({{1, 0xFFFFFFFF, 1}}), stszFixed(8, 0xFFFFFFFF), stco(std::vector<std::uint64_t>(1000, 10))})},
+      // Used to throw std::out_of_range out of the reassembly.
+      {"FirstChunkZero", concat({stsc({{0, 1, 1}}), stsz({1, 2}), stco({10, 20})})},
+      {"GapBeforeTheFirstRun", concat({stsc({{2, 1, 1}}), stsz({1}), stco({10, 20})})},
+      {"FewerThanTheSizeTable", concat({stsc({{1, 1, 1}}), stsz({1, 2, 3}), stco({10, 20})})},
+      {"ManyChunksOfManySamples",
+       concat({stsc({{1, 0xFFFFFFFF, 1}}), stszFixed(8, 0xFFFFFFFF), stco(std::vector<std::uint64_t>(1000, 10))})},
   };
   ScopedLogLevel level(Log::llWarning);
   for (const Case& c : cases) {
@@ -93,12 +99,6 @@ TEST_F(SampleCollectionTest, TablesThatClaimMoreSamplesThanThereAreAreRefused) {
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_NE(log.messages()[0].find("Corrupted data. "), std::string::npos) << log.messages()[0];
   }
-}
-
-TEST_F(SampleCollectionTest, FirstChunkZeroIsOutOfRange) {
-  SampleCollection collection(false);
-  EXPECT_THROW(collection.addTrack(track(concat({stsc({{0, 1, 1}}), stsz({1, 2, 3}), stco({10, 20})})), 0),
-               std::out_of_range);
 }
 
 TEST_F(SampleCollectionTest, TracksShareOneCollection) {

@@ -6,30 +6,32 @@ RecordingHandler::~RecordingHandler() {
   for (auto& [info, out] : FOutgoing) delete out.FWriter;
 }
 
-bool RecordingHandler::handleProgressEvent(std::uint64_t position, std::uint64_t end, std::uint64_t, std::uint64_t) {
+VX::EScanAnswer RecordingHandler::handleProgressEvent(std::uint64_t position, std::uint64_t end, std::uint64_t,
+                                                      std::uint64_t) {
   const ProgressEvent event{position, end};
   {
     std::lock_guard<std::mutex> lock(FMutex);
     FProgress.push_back(event);
   }
-  return FOnProgress ? FOnProgress(event) : true;
+  return !FOnProgress || FOnProgress(event) ? VX::EScanAnswer::Continue : VX::EScanAnswer::Cancel;
 }
 
-bool RecordingHandler::handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) {
+VX::EScanAnswer RecordingHandler::handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) {
   std::lock_guard<std::mutex> lock(FMutex);
   FDefects.emplace_back(firstBlock, blockCount);
-  return true;
+  return VX::EScanAnswer::Continue;
 }
 
-bool RecordingHandler::handleReadCompletedEvent(std::uint64_t firstBlock, std::uint32_t blockCount) {
+VX::EScanAnswer RecordingHandler::handleReadCompletedEvent(std::uint64_t firstBlock, std::uint32_t blockCount) {
   {
     std::lock_guard<std::mutex> lock(FMutex);
     ++FReadsCompleted;
   }
-  return FOnReadCompleted ? FOnReadCompleted(firstBlock, blockCount) : true;
+  return !FOnReadCompleted || FOnReadCompleted(firstBlock, blockCount) ? VX::EScanAnswer::Continue
+                                                                       : VX::EScanAnswer::Cancel;
 }
 
-bool RecordingHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) {
+VX::EScanAnswer RecordingHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) {
   {
     std::lock_guard<std::mutex> lock(FMutex);
     ++FOffered;
@@ -44,7 +46,7 @@ bool RecordingHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, V
     if (info->isFileSystemRecognized() == (info->getState() == VX::rsCarved || info->getState() == VX::rsRebuilt))
       FViolations.push_back("a state that does not fit how the file was found");
   }
-  if (FOnRecoverable && !FOnRecoverable(*info)) return false;
+  if (FOnRecoverable && !FOnRecoverable(*info)) return VX::EScanAnswer::Cancel;
   if (info->isListedOnly()) {
     std::lock_guard<std::mutex> lock(FMutex);
     if (!info->isFileSystemRecognized()) FViolations.push_back("a file found by content listed only");
@@ -54,9 +56,9 @@ bool RecordingHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, V
                          info->getVolumeIndex(), info->getByteRuns(), info->isFileSystemRecognized(),
                          info->isContentRecognized(), info->getRelation(), info->getRelatedName(), true};
     FCompleted.push_back(std::move(listed));
-    return true;
+    return VX::EScanAnswer::Continue;
   }
-  if (!FGiveWriters) return true;
+  if (!FGiveWriters) return VX::EScanAnswer::Continue;
   auto* recording = new RecordingWriter();
   if (FDestinationRoom != nullptr) recording->setRoom(FDestinationRoom);
   std::lock_guard<std::mutex> lock(FMutex);
@@ -78,7 +80,7 @@ bool RecordingHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, V
                              info->getRelation(),
                              info->getRelatedName()};
   writer = recording;
-  return true;
+  return VX::EScanAnswer::Continue;
 }
 
 bool RecordingHandler::takeBack(VX::RecoveredFileInfo* info, VX::FileWriter* writer, Outgoing& out) {
@@ -95,27 +97,25 @@ bool RecordingHandler::takeBack(VX::RecoveredFileInfo* info, VX::FileWriter* wri
   return true;
 }
 
-bool RecordingHandler::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) {
+void RecordingHandler::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) {
   std::lock_guard<std::mutex> lock(FMutex);
   Outgoing out{};
-  if (!takeBack(info, writer, out)) return true;
+  if (!takeBack(info, writer, out)) return;
   std::unique_ptr<RecordingWriter> owned(out.FWriter);
   if (owned->finishes() != 1 || owned->aborts() != 0) FViolations.push_back("completed without exactly one finish");
   if (owned->bytes().size() != out.FSize) FViolations.push_back("completed with a size other than announced");
   FCompleted.push_back(RecoveredFile{out.FType, out.FSize, out.FName, owned->bytes(), out.FPath, out.FFileSystem,
                                      out.FDeleted, out.FModifiedUS, out.FState, out.FVolumeLabel, out.FVolumeIndex,
                                      out.FRuns, out.FNamed, out.FContent, out.FRelation, out.FRelatedName});
-  return true;
 }
 
-bool RecordingHandler::handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) {
+void RecordingHandler::handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) {
   std::lock_guard<std::mutex> lock(FMutex);
   Outgoing out{};
-  if (!takeBack(info, writer, out)) return true;
+  if (!takeBack(info, writer, out)) return;
   std::unique_ptr<RecordingWriter> owned(out.FWriter);
   if (owned->finishes() != 0) FViolations.push_back("canceled after finish");
   ++FCanceled;
-  return true;
 }
 
 std::vector<RecoveredFile> RecordingHandler::completed() const {
@@ -151,10 +151,10 @@ std::vector<std::string> RecordingHandler::violations() const {
   return FViolations;
 }
 
-bool RecordingHandler::handleFileWriteFailedEvent(VX::RecoveredFileInfo* info, ErrorCodes::EResult result) {
+VX::EScanAnswer RecordingHandler::handleFileWriteFailedEvent(VX::RecoveredFileInfo* info, ErrorCodes::EResult result) {
   std::lock_guard<std::mutex> lock(FMutex);
   FWriteFailures.emplace_back(std::string(info->getPath()) + info->getFileNameSuggestion(), result);
-  return FGoOnAfterWriteFailure;
+  return FGoOnAfterWriteFailure ? VX::EScanAnswer::Continue : VX::EScanAnswer::Cancel;
 }
 
 std::vector<std::pair<std::string, ErrorCodes::EResult>> RecordingHandler::writeFailures() const {

@@ -54,14 +54,14 @@ class RecordingHandler : public VX::EventHandler {
  public:
   ~RecordingHandler() override;
 
-  bool handleProgressEvent(std::uint64_t position, std::uint64_t end, std::uint64_t, std::uint64_t) override;
-  bool handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) override;
-  bool handleReadCompletedEvent(std::uint64_t firstBlock, std::uint32_t blockCount) override;
-  bool handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) override;
-  bool handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
-  bool handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
+  VX::EScanAnswer handleProgressEvent(std::uint64_t position, std::uint64_t end, std::uint64_t, std::uint64_t) override;
+  VX::EScanAnswer handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) override;
+  VX::EScanAnswer handleReadCompletedEvent(std::uint64_t firstBlock, std::uint32_t blockCount) override;
+  VX::EScanAnswer handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) override;
+  void handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
+  void handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) override;
   // Records the failure; answers FGoOnAfterWriteFailure.
-  bool handleFileWriteFailedEvent(VX::RecoveredFileInfo* info, ErrorCodes::EResult result) override;
+  VX::EScanAnswer handleFileWriteFailedEvent(VX::RecoveredFileInfo* info, ErrorCodes::EResult result) override;
 
   // Hooks, called inside the callback before the handler's own work; their
   // answer is the callback's answer. Set before the scan.

@@ -272,7 +272,11 @@ TEST(DetachedLayoutsTest, SampleTables) {
       {"Runs", trak({stsz(1, 5), stsc({{1, 1}, {2, 2}}), stco({10, 20, 30})}), true, {10, 20, 21, 30, 31}, 32},
       {"Co64WinsOverStco", trak({stsz(1, 1), stsc({{1, 1}}), stco({10}), co64({std::uint64_t{1} << 33})}), true,
        {std::uint64_t{1} << 33}, (std::uint64_t{1} << 33) + 1},
-      {"LastChunkClamped", trak({stsz(1, 3), stsc({{1, 2}}), stco({10, 20})}), true, {10, 11, 20}, 21},
+      // A last chunk that claims more samples than the sizes hold is refused,
+      // as reassembly refuses it, rather than clamped.
+      {"LastChunkClaimsTooMany", trak({stsz(1, 3), stsc({{1, 2}}), stco({10, 20})}), false, {}, 0},
+      {"FewerSamplesThanSizes", trak({stsz(1, 3), stsc({{1, 1}}), stco({10, 20})}), false, {}, 0},
+      {"ZeroSamplesPerChunk", trak({stsz(1, 2), stsc({{1, 1}, {2, 0}, {3, 1}}), stco({10, 20, 30})}), false, {}, 0},
       {"RunsMustStartAtChunkOne", trak({stsz(1, 2), stsc({{2, 1}}), stco({10, 20})}), false, {}, 0},
       {"RunsMustNotGoBack", trak({stsz(1, 3), stsc({{1, 1}, {3, 1}, {2, 1}}), stco({10, 20, 30})}), false, {}, 0},
       {"MoreChunksThanSamples", trak({stsz(1, 2), stsc({{1, 1}}), stco({10, 20, 30})}), false, {}, 0},

@@ -135,6 +135,125 @@ TEST(SampleTablesTest, BytesTheViewDoesNotHoldThrow) {
   EXPECT_THROW(FileInf::readSampleSizes(view, 0, 20, 3, table), Utils::DataAccessError);
 }
 
+// One walk places samples for the recognizer and for reassembly; its rules
+// over the edges that hostile or damaged tables reach.
+struct PlacementCase {
+  const char* FName;
+  std::vector<FileInf::SampleToChunkRun> FRuns;
+  std::vector<std::uint64_t> FChunks;
+  std::vector<std::uint32_t> FSizes;
+  FileInf::ESamplePlacement FExpected;
+  std::vector<std::uint64_t> FOffsets;  // when placed
+};
+
+class SamplePlacementTest : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(SamplePlacementTest, PlacesOnlyWhatTheTablesAgreeOn) {
+  const PlacementCase& c = GetParam();
+  std::vector<std::uint64_t> offsets;
+  std::vector<std::uint32_t> descriptions;
+  const FileInf::SamplePlacementResult result = FileInf::placeSamples(
+      c.FRuns, c.FChunks, c.FSizes.size(), [&](std::uint32_t k) { return c.FSizes.at(k); },
+      [&](const FileInf::PlacedSample& sample) {
+        EXPECT_EQ(sample.index, offsets.size());
+        EXPECT_EQ(sample.size, c.FSizes.at(sample.index));
+        offsets.push_back(sample.offset);
+        descriptions.push_back(sample.descriptionIndex);
+      });
+  EXPECT_EQ(result.verdict, c.FExpected) << FileInf::samplePlacementName(result.verdict);
+  // A refusal visits nothing, not even the samples before the fault.
+  EXPECT_EQ(offsets, c.FOffsets);
+}
+
+constexpr std::uint64_t kTop = ~std::uint64_t{0};
+using FileInf::ESamplePlacement;
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SamplePlacementTest,
+    ::testing::Values(
+        //            name                 runs {first chunk, per chunk, description}  chunks  sizes
+        PlacementCase{"RunsOfOneAndTwo",
+                      {{1, 1, 1}, {3, 2, 2}},
+                      {100, 200, 300},
+                      {1, 2, 3, 4},
+                      ESamplePlacement::Placed,
+                      {100, 200, 300, 303}},
+        PlacementCase{"LastRunJustPastTheChunks",
+                      {{1, 2, 1}, {3, 5, 1}},
+                      {100, 200},
+                      {7, 8, 9, 10},
+                      ESamplePlacement::Placed,
+                      {100, 107, 200, 209}},
+        PlacementCase{"NoSamplesNoRuns", {}, {}, {}, ESamplePlacement::Placed, {}},
+        // The file ends before the chunk: placed as the table says; the
+        // callers know the file's end.
+        PlacementCase{"ChunkOffsetPastTheFile",
+                      {{1, 2, 1}},
+                      {kTop - 100},
+                      {10, 20},
+                      ESamplePlacement::Placed,
+                      {kTop - 100, kTop - 90}},
+        PlacementCase{
+            "SampleEndWraps", {{1, 2, 1}}, {100, kTop - 5}, {10, 4, 4, 4}, ESamplePlacement::SampleEndOverflows, {}},
+        PlacementCase{
+            "HugeSizeWraps", {{1, 1, 1}}, {kTop - 0xFFFF}, {0xFFFFFFFFu}, ESamplePlacement::SampleEndOverflows, {}},
+        PlacementCase{"ZeroSamplesPerChunk",
+                      {{1, 1, 1}, {2, 0, 1}, {3, 1, 1}},
+                      {10, 20, 30},
+                      {1, 2},
+                      ESamplePlacement::ZeroSamplesPerChunk,
+                      {}},
+        PlacementCase{"FirstChunkZero", {{0, 1, 1}}, {10, 20}, {1, 2}, ESamplePlacement::FirstRunNotAtChunkOne, {}},
+        PlacementCase{"GapBeforeTheFirstRun", {{2, 1, 1}}, {10, 20}, {1}, ESamplePlacement::FirstRunNotAtChunkOne, {}},
+        PlacementCase{"RunsOutOfOrder",
+                      {{1, 1, 1}, {3, 1, 1}, {2, 1, 1}},
+                      {10, 20, 30},
+                      {1, 2, 3},
+                      ESamplePlacement::RunsOutOfOrder,
+                      {}},
+        PlacementCase{"RepeatedFirstChunk", {{1, 1, 1}, {1, 2, 1}}, {10}, {1, 2}, ESamplePlacement::RunsOutOfOrder, {}},
+        PlacementCase{"RunReachesPastTheChunks",
+                      {{1, 1, 1}, {4, 1, 1}},
+                      {10, 20},
+                      {1, 2, 3},
+                      ESamplePlacement::RunPastChunks,
+                      {}},
+        PlacementCase{
+            "LastRunFarPastTheChunks", {{1, 1, 1}, {9, 1, 1}}, {10, 20}, {1, 2}, ESamplePlacement::RunPastChunks, {}},
+        PlacementCase{"NoChunksForTheSamples", {{1, 1, 1}}, {}, {1}, ESamplePlacement::FewerSamplesThanSizes, {}},
+        // The last chunk claims more samples than the sizes hold.
+        PlacementCase{
+            "MoreSamplesThanSizes", {{1, 3, 1}}, {10, 20}, {1, 2, 3, 4, 5}, ESamplePlacement::MoreSamplesThanSizes, {}},
+        PlacementCase{
+            "FewerSamplesThanSizes", {{1, 2, 1}}, {10}, {1, 2, 3}, ESamplePlacement::FewerSamplesThanSizes, {}},
+        // 2^32 - 1 chunks' worth of 2^32 - 1 samples each: counted in 64 bits, refused at once.
+        PlacementCase{"BillionsOfSamplesClaimed",
+                      {{1, 0xFFFFFFFFu, 1}},
+                      std::vector<std::uint64_t>(3, 10),
+                      {1},
+                      ESamplePlacement::MoreSamplesThanSizes,
+                      {}}),
+    [](const auto& i) { return std::string(i.param.FName); });
+
+TEST(SampleTablesTest, PlacementGivesDescriptionsAndWhereItStopped) {
+  const std::vector<FileInf::SampleToChunkRun> runs{{1, 1, 7}, {2, 1, 9}};
+  const std::vector<std::uint64_t> chunks{40, 80};
+  std::vector<std::uint32_t> descriptions;
+  const auto placed = FileInf::placeSamples(
+      runs, chunks, 2, [](std::uint32_t) { return 4u; },
+      [&](const FileInf::PlacedSample& s) { descriptions.push_back(s.descriptionIndex); });
+  EXPECT_EQ(placed.verdict, ESamplePlacement::Placed);
+  EXPECT_EQ(descriptions, (std::vector<std::uint32_t>{7, 9}));
+
+  const std::vector<FileInf::SampleToChunkRun> past{{1, 1, 1}, {2, 1, 1}, {5, 1, 1}};
+  const auto refused = FileInf::placeSamples(
+      past, chunks, 3, [](std::uint32_t) { return 4u; }, [](const FileInf::PlacedSample&) { ADD_FAILURE(); });
+  EXPECT_EQ(refused.verdict, ESamplePlacement::RunPastChunks);
+  EXPECT_EQ(refused.run, 1u);
+  EXPECT_EQ(refused.chunk, 2u);
+  EXPECT_EQ(refused.samples, 1u);
+}
+
 }  // namespace
 
 }  // namespace SampleTablesTestFile

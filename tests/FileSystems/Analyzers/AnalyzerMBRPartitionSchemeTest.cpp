@@ -12,6 +12,7 @@
 #include "TestKit/BorrowedDataView.h"
 #include "TestKit/ByteWriters.h"
 #include "TestKit/FatVolume.h"
+#include "TestKit/MbrDisk.h"
 #include "TestKit/LogCapture.h"
 #include "TestKit/TempDir.h"
 
@@ -24,45 +25,11 @@ namespace FileSystems {
 namespace AnalyzerMBRPartitionSchemeTestFile {
 namespace {
 
-constexpr std::uint64_t kDiskSectors = 32768;
-constexpr std::uint64_t kExtendedStart = 10240;
+using Disk = TestKit::MbrDisk;
+constexpr std::uint64_t kDiskSectors = Disk::kSectors;
+constexpr std::uint64_t kExtendedStart = Disk::kExtendedStart;
 
-const char* const kScript =
-    "label: dos\n"
-    "start=2048, size=6144, type=e, bootable\n"
-    "start=8192, size=2048, type=1\n"
-    "start=10240, size=22528, type=f\n"
-    "start=12288, size=4096, type=1\n"
-    "start=18432, size=8192, type=6\n";
-
-struct Disk {
-  std::vector<std::uint8_t> FBytes;
-  std::vector<TestKit::PartitionEntry> FPartitions;  // as sfdisk -d lists them
-};
-
-const Disk& madeDisk() {
-  static const Disk disk = [] {
-    TestKit::TempDir dir;
-    const std::string path = dir.file("disk.img");
-    Disk d;
-    if (!TestKit::partitionDisk(path, kDiskSectors * 512, kScript)) return d;
-    auto format = [&](unsigned bits, std::uint64_t start, std::uint64_t kibibytes) {
-      TestKit::FatFormat f;
-      f.FatBits = bits;
-      f.OffsetSectors = start;
-      f.Kibibytes = kibibytes;
-      TestKit::formatFat(path, f);
-    };
-    format(16, 2048, 3072);
-    format(12, 8192, 1024);
-    format(12, 12288, 2048);
-    format(16, 18432, 4096);
-    d.FPartitions = TestKit::sfdiskPartitions(path);
-    d.FBytes = TestKit::readFileRange(path, 0, kDiskSectors * 512);
-    return d;
-  }();
-  return disk;
-}
+const Disk& madeDisk() { return TestKit::sfdiskMbrDiskWithFat(); }
 
 std::unique_ptr<ComponentMasterBootRecord> analyzeMBR(std::span<const std::uint8_t> bytes) {
   TestKit::BorrowedDataView view(bytes);

@@ -103,7 +103,7 @@ TEST_F(SaveControllerTest, EveryKeptFileIsSavedAndReportedInOrderWithItsResult) 
   VXApp::ScanResultItem* photo = m.found("Canon.jpg", FileInf::ftExifJPEG);
   VXApp::ScanResultItem* document = m.found("PDF.pdf", FileInf::ftPDF);
   VXApp::ScanResultItem* unticked = m.found("GIF.gif", FileInf::ftGIF);
-  unticked->setKeep(false);
+  ASSERT_TRUE(unticked->setKeep(false));
   const std::string photoName = photo->targetFileName(), documentName = document->targetFileName();
 
   SaveController c(&ui, *m.controller, host);
@@ -124,7 +124,7 @@ TEST_F(SaveControllerTest, EveryKeptFileIsSavedAndReportedInOrderWithItsResult) 
 }
 
 TEST_F(SaveControllerTest, WithNothingToSaveTheWholeRunHappensInsideTheConstructor) {
-  m.found("GIF.gif", FileInf::ftGIF)->setKeep(false);
+  ASSERT_TRUE(m.found("GIF.gif", FileInf::ftGIF)->setKeep(false));
   SaveController c(&ui, *m.controller, host);
   EXPECT_EQ(ui.notes, (Notes{"picture none", "started", "completed"}));
   EXPECT_TRUE(c.isFinished());
@@ -250,7 +250,7 @@ TEST_F(SaveControllerTest, ASavedFilesThumbnailIsShownWhenLoadedOrWhenItArrives)
 // Save events whose source names no item of the scan result change nothing
 // and reach nobody.
 TEST_F(SaveControllerTest, EventsForAnUnknownSourceAreIgnored) {
-  m.found("GIF.gif", FileInf::ftGIF)->setKeep(false);
+  ASSERT_TRUE(m.found("GIF.gif", FileInf::ftGIF)->setKeep(false));
   SaveController c(&ui, *m.controller, host);
   ui.notes.clear();
   c.fileSaveStarted("/nowhere/VX1", m.disk.path() + "/a.gif");
@@ -368,5 +368,13 @@ TEST(SaveStatusTest, StatusTextsTakeTheirKeyFromTheFailedCountAndTheirVariablesF
 }
 
 }  // namespace
+
+TEST(SaveStatusTest, FileInfoVariablesNameEveryElement) {
+  Translation::VariableSet variables;
+  addFileInfoVariables(nullptr, variables);
+  EXPECT_EQ(variables.variables().size(), 42u);
+  EXPECT_EQ(variables.get("FileType"), "");
+  EXPECT_TRUE(variables.has("DirectoryCount"));
+}
 
 }  // namespace SaveControllerTestFile

@@ -118,6 +118,7 @@ struct FakeHost : ScanHost {
   }
   void updateButtons() override { ++buttons; }
   void updateState() override { ++states; }
+  std::wstring text(const std::string& key) override { return Utils::utf8ToWide(key); }
   int screenWidth() override { return 1280; }
 
   std::deque<int> answers;

@@ -11,7 +11,10 @@
 #include "pages/PageHost.h"
 
 #include <gtest/gtest.h>
+#include <wx/colour.h>
+#include <wx/font.h>
 #include <wx/frame.h>
+#include <wx/gdicmn.h>
 
 #include <stdexcept>
 #include <string>
@@ -36,7 +39,15 @@ struct FakeHost : PageHost {
     questions.push_back(Utils::wideToUtf8(message));
     return mfOk;
   }
+  int messageBox(const MessageContent& content, wxWindow* parent, const MessageFollower&) override {
+    return messageBox(content.FMessage, content.FCaption, content.FFlags, parent);
+  }
   void updateButtons() override {}
+  void updateState() override {}
+  void pressDefaultButton() override {}
+  wxColour styleBackgroundColor(const std::string&) override { return *wxWHITE; }
+  wxColour styleTextColor(const std::string&) override { return *wxBLACK; }
+  wxFont styleFont(const std::string&) override { return *wxNORMAL_FONT; }
 
   std::vector<std::string> questions;
 };

@@ -298,7 +298,7 @@ TEST(PageSaveTest, AScannedCardIsSavedWholeExceptWhatWasUnticked) {
 
 TEST(PageSaveTest, WithNothingToSaveTheRunEndsAtOnceWithNoRows) {
   SaveWizard w;
-  w.found("GIF.gif", FileInf::ftGIF)->setKeep(false);
+  ASSERT_TRUE(w.found("GIF.gif", FileInf::ftGIF)->setKeep(false));
   w.controller->setPage(pgSave);
   PageSave* page = w.savePage();
   ASSERT_NE(page, nullptr);

@@ -41,7 +41,7 @@ class HuffmanTable {
 
   // Adds the code of bitCount bits (most significant first) whose value is
   // bitString. False, logged, when a shorter code of the table is a prefix.
-  bool define(std::uint16_t bitCount, std::uint16_t bitString, std::uint8_t code);
+  [[nodiscard]] bool define(std::uint16_t bitCount, std::uint16_t bitString, std::uint8_t code);
   // Decodes one symbol from the stream into out, or the marker (0xFFxx) that
   // ends the data before a complete code. Moves the stream by the bits of the
   // decoded code or of the padding before the marker; a failure leaves it.

@@ -41,9 +41,9 @@ class JpegAssembler {
   // One image, SOI to EOI, starting at parentBegin of the rebuilt file.
   std::shared_ptr<JpegContainer> createContainer(JpegByteStream& stream, std::uint64_t parentBegin);
   // Reads, checks and appends the segment at the stream's position.
-  bool createSegmentInContainer(JpegByteStream& stream, JpegContainer& container);
+  [[nodiscard]] bool createSegmentInContainer(JpegByteStream& stream, JpegContainer& container);
   // The same; on failure the stream goes back to where the segment began.
-  bool tryCreateSegment(JpegByteStream& stream, JpegContainer& container);
+  [[nodiscard]] bool tryCreateSegment(JpegByteStream& stream, JpegContainer& container);
 
   // No fields.
   void log(Log::ObjectLogger&) const {}

@@ -70,7 +70,7 @@ class JpegBitStream {
     return bytes;
   }
   // The 8 bytes as one number, the first one highest; false when one is FF.
-  static bool loadPlainWord(const std::uint8_t* bytes, std::uint64_t& word) {
+  [[nodiscard]] static bool loadPlainWord(const std::uint8_t* bytes, std::uint64_t& word) {
     std::uint64_t raw = 0;
     std::memcpy(&raw, bytes, sizeof raw);
     const std::uint64_t ones = 0x0101010101010101u;

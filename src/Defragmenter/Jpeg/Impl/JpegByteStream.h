@@ -58,12 +58,12 @@ class JpegByteStream {
 
   // The next bytes as they stand, no token interpretation; false (nothing
   // copied, position unchanged) when they are not all there.
-  bool consumeRawBytes(void* destination, std::uint64_t count);
+  [[nodiscard]] bool consumeRawBytes(void* destination, std::uint64_t count);
   // False at the end; an unreadable byte is delivered as 0xFF.
-  bool consumeRawByte(std::uint8_t& byte);
+  [[nodiscard]] bool consumeRawByte(std::uint8_t& byte);
   // A record of bytes in file order; the caller decodes its fields.
   template <typename T>
-  bool consumeRawValue(T& value) {
+  [[nodiscard]] bool consumeRawValue(T& value) {
     static_assert(std::is_trivially_copyable_v<T>);
     return consumeRawBytes(&value, sizeof(T));
   }
@@ -74,7 +74,7 @@ class JpegByteStream {
   void clearGaps();
 
   // Loads the window that holds position.
-  bool setupCache(std::uint64_t position);
+  [[nodiscard]] bool setupCache(std::uint64_t position);
   // The count raw bytes from position when the loaded window holds them all,
   // else nullptr; loads nothing. Valid until the window changes.
   const std::uint8_t* windowBytes(std::uint64_t position, std::uint32_t count) const {

@@ -26,7 +26,7 @@ class JpegContainer {
   explicit JpegContainer(std::uint64_t parentBegin) : FParentBegin(parentBegin) {}
 
   // False, logged, and the container unchanged when the ordering refuses it.
-  bool appendSegment(const std::shared_ptr<Segment>& segment);
+  [[nodiscard]] bool appendSegment(const std::shared_ptr<Segment>& segment);
 
   const_iterator begin() const { return FSegments.begin(); }
   const_iterator end() const { return FSegments.end(); }

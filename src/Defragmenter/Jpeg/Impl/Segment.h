@@ -30,7 +30,7 @@ class Segment {
   virtual void log(Log::ObjectLogger& logger) const;
   // Reads and checks the payload. The plain kinds read nothing and succeed;
   // the stream stays where the assembler put it.
-  virtual bool parseSegment(JpegByteStream& stream, JpegContainer& container);
+  [[nodiscard]] virtual bool parseSegment(JpegByteStream& stream, JpegContainer& container);
   virtual void setVerboseDebug(bool verbose) { FVerboseDebug = verbose; }
 
   std::uint8_t marker() const { return FMarker; }

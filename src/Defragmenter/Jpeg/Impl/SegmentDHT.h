@@ -18,9 +18,9 @@ class SegmentDHT : public Segment {
 
   // Reads the tables back to back from the section's start + 4; true when
   // they end exactly at the section's end. The container is not used.
-  bool parseSegment(JpegByteStream& stream, JpegContainer& container) override;
+  [[nodiscard]] bool parseSegment(JpegByteStream& stream, JpegContainer& container) override;
   // One table head and its symbols, none of them at or past segmentEnd.
-  bool readTable(JpegByteStream& stream, std::uint64_t segmentEnd);
+  [[nodiscard]] bool readTable(JpegByteStream& stream, std::uint64_t segmentEnd);
   // Also sets every table's switch.
   void setVerboseDebug(bool verbose) override;
 

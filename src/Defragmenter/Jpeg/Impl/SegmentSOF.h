@@ -24,7 +24,7 @@ class SegmentSOF : public Segment {
   // Reads the header and the component entries from the section's start + 4;
   // false when they run past the data or an identifier repeats. The
   // container is not used.
-  bool parseSegment(JpegByteStream& stream, JpegContainer& container) override;
+  [[nodiscard]] bool parseSegment(JpegByteStream& stream, JpegContainer& container) override;
 
   bool hasComponent(std::uint32_t id) const { return FComponents.count(id) != 0; }
   // Throws std::out_of_range for an id that hasComponent denies.

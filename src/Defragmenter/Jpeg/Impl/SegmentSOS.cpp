@@ -616,7 +616,11 @@ bool SegmentSOS::searchGapAt(JpegBitStream& bits, std::uint64_t failingPositionR
     if (pastFailure) ++budget;
   }
 
-  for (std::uint64_t size = leastSize;; size += unit) {
+  // Below 4 KiB a gap of any multiple of the unit is tried only up to
+  // kFineGapSpan; beyond, sizes go on in 4 KiB steps, so that a card of
+  // 512-byte clusters costs at most kFineGapSpan / unit more trials per gap
+  // than one of 4 KiB, not eight times as many for every gap size.
+  for (std::uint64_t size = leastSize;; size += size - leastSize < kFineGapSpan ? unit : std::max(unit, kCoarseStep)) {
     const std::uint64_t length = grownFrom + size;
     if (length >= FMaxGapLength || gapBegin + length >= FStreamLength || FSearchMcus >= kMaxSearchMcus) {
       if (verboseDebug()) LOG_TRACE << std::hex << "Couldn't find gap: " << Label("FailingPositionRounded") << gapBegin;

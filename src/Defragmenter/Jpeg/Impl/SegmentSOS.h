@@ -49,12 +49,16 @@ class SegmentSOS : public Segment {
   // space to begin a gap at: units that end in kZeroTail zero bytes.
   static constexpr std::uint64_t kZeroSearchUnits = 32;
   static constexpr std::uint64_t kZeroTail = 256;
+  // Gap sizes in units below kCoarseStep are tried one unit apart up to this
+  // length past the least size, then kCoarseStep apart.
+  static constexpr std::uint64_t kFineGapSpan = 256 * 1024;
+  static constexpr std::uint64_t kCoarseStep = 4096;
 
   // An open-ended section at sourceBegin, placed at parentBegin, whose gaps
   // are searched in steps of the scan's reassembly unit.
   SegmentSOS(std::uint64_t parentBegin, std::uint64_t sourceBegin, DefragBlockSize unit);
 
-  bool parseSegment(JpegByteStream& stream, JpegContainer& container) override;
+  [[nodiscard]] bool parseSegment(JpegByteStream& stream, JpegContainer& container) override;
   // Rounded down to the reassembly unit; 0 disables the gap search.
   void setMaxGapLength(std::uint64_t length);
   std::uint64_t maxGapLength() const { return FMaxGapLength; }
@@ -86,8 +90,8 @@ class SegmentSOS : public Segment {
     std::uint64_t FFirst = 0;
   };
 
-  bool readHeader(JpegByteStream& stream, JpegContainer& container);
-  bool parseMcu(JpegBitStream& bits);
+  [[nodiscard]] bool readHeader(JpegByteStream& stream, JpegContainer& container);
+  [[nodiscard]] bool parseMcu(JpegBitStream& bits);
   // A component's tables, looked up once from the segments the scan sees.
   struct ComponentTables {
     const HuffmanTable* dc = nullptr;
@@ -95,18 +99,18 @@ class SegmentSOS : public Segment {
   };
 
   // From data unit firstUnit of the component on.
-  bool parseComponent(JpegBitStream& bits, const ComponentInfo& component, const ComponentTables& tables,
-                      std::uint32_t firstUnit);
+  [[nodiscard]] bool parseComponent(JpegBitStream& bits, const ComponentInfo& component, const ComponentTables& tables,
+                                    std::uint32_t firstUnit);
   EDecode decodeValue(JpegBitStream& bits, const HuffmanTable& table, std::int32_t& value, std::uint32_t& runLength);
   // The stream holds no trial gap when it is called. zerosOnly: only gaps
   // that begin at wiped space before the position.
-  bool determineGap(JpegByteStream& stream, JpegBitStream& bits, std::uint64_t& mcuIndex, McuStarts& mcuStarts,
-                    Utils::Extent& gap, bool zerosOnly = false);
+  [[nodiscard]] bool determineGap(JpegByteStream& stream, JpegBitStream& bits, std::uint64_t& mcuIndex,
+                                  McuStarts& mcuStarts, Utils::Extent& gap, bool zerosOnly = false);
   // Tries gaps beginning at gapBegin, leastSize long first and one unit
   // longer each time; an earlier gap ending there grows instead. A trial
   // decodes 200 MCUs, past the failing one mcuIndex when pastFailure.
-  bool searchGapAt(JpegBitStream& bits, std::uint64_t gapBegin, std::uint64_t leastSize, bool pastFailure,
-                   std::uint64_t& mcuIndex, McuStarts& mcuStarts, Utils::Extent& gap);
+  [[nodiscard]] bool searchGapAt(JpegBitStream& bits, std::uint64_t gapBegin, std::uint64_t leastSize, bool pastFailure,
+                                 std::uint64_t& mcuIndex, McuStarts& mcuStarts, Utils::Extent& gap);
   // Decodes on from mcuIndex, searching one more gap where that fails:
   // complete when every MCU of the scan decodes and a marker follows, reach
   // the byte where decoding stopped.

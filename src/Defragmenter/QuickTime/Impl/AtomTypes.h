@@ -17,9 +17,10 @@ namespace ContentRecognition::QuickTime {
 using FileInf::qtType;
 
 // Types accepted as a file's top-level atoms.
-inline constexpr std::array<std::uint32_t, 10> topLevelAtomTypes{
-    qtType("moov"), qtType("mdat"), qtType("wide"), qtType("pnot"), qtType("moof"),
-    qtType("free"), qtType("skip"), qtType("ftyp"), qtType("meta"), qtType("uuid")};
+// "mfra" is a fragmented movie's closing index.
+inline constexpr std::array<std::uint32_t, 11> topLevelAtomTypes{
+    qtType("moov"), qtType("mdat"), qtType("wide"), qtType("pnot"), qtType("moof"), qtType("free"),
+    qtType("skip"), qtType("ftyp"), qtType("meta"), qtType("uuid"), qtType("mfra")};
 // Top-level types of which a rebuilt file holds at most one atom.
 inline constexpr std::array<std::uint32_t, 2> uniqueTopLevelTypes{qtType("moov"), qtType("ftyp")};
 // Types whose payload is a list of child atoms ("meta" and "uuid" are not).

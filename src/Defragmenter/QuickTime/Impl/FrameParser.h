@@ -3,6 +3,7 @@
 #include "Defragmenter/QuickTime/Impl/FrameInfo.h"
 #include "Defragmenter/QuickTime/Impl/TrackRecords.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -42,6 +43,12 @@ class FrameParser {
   // it. On true a non-null confirmedBytes holds the weight of the evidence;
   // on false its content is undefined.
   virtual bool examineFrame(const FrameInfo& frame, std::uint32_t* confirmedBytes) const = 0;
+  // Whether rebuiltFrameWellFormed says anything: a format whose frames
+  // hold bytes no encoder writes at every placement of a gap but the right one.
+  virtual bool judgesRebuiltFrames() const { return false; }
+  // A whole sample as a gap placement rebuilds it, in memory: false when it
+  // holds what the format's encoders never write.
+  virtual bool rebuiltFrameWellFormed(const std::uint8_t* /*bytes*/, std::size_t /*size*/) const { return true; }
   // "FFile" (the address it holds), "FTrackIndex", "FDescriptionIndex".
   virtual void log(Log::ObjectLogger& logger) const;
 

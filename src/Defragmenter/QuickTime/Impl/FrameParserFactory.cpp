@@ -1,7 +1,9 @@
 #include "Defragmenter/QuickTime/Impl/FrameParserFactory.h"
 
 #include "Defragmenter/QuickTime/Impl/AudioFrameParserMp4a.h"
+#include "Defragmenter/QuickTime/Impl/VideoFrameParserAv1.h"
 #include "Defragmenter/QuickTime/Impl/VideoFrameParserAvc1.h"
+#include "Defragmenter/QuickTime/Impl/VideoFrameParserHevc.h"
 #include "Defragmenter/QuickTime/Impl/VideoFrameParserJpeg.h"
 
 namespace ContentRecognition::QuickTime {
@@ -10,6 +12,9 @@ std::shared_ptr<FrameParser> createVideoFrameParser(Utils::DataView& view, EVide
   switch (format) {
     case EVideoFormat::AVC1: return std::make_shared<VideoFrameParserAvc1>(view);
     case EVideoFormat::JPEG: return std::make_shared<VideoFrameParserJpeg>(view);
+    case EVideoFormat::HVC1:
+    case EVideoFormat::HEV1: return std::make_shared<VideoFrameParserHevc>(view);
+    case EVideoFormat::AV01: return std::make_shared<VideoFrameParserAv1>(view);
     default: return nullptr;
   }
 }

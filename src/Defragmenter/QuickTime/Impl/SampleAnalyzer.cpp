@@ -9,7 +9,6 @@
 #include "Defragmenter/QuickTime/Impl/GapSizeIterator.h"
 #include "Defragmenter/QuickTime/Impl/LogicalFile.h"
 #include "Defragmenter/QuickTime/Impl/TrackInformation.h"
-#include "Defragmenter/QuickTime/Impl/VideoFrameParserAvc1.h"
 #include "Foundation/Log.h"
 
 #include <algorithm>
@@ -371,9 +370,10 @@ bool SampleAnalyzer::placementFitsFrame(const FileLayoutSection& mdat, std::uint
   if (offset < mdat.parentBegin()) return true;
   const std::uint64_t begin = offset - mdat.parentBegin() + base;
   const std::uint64_t end = begin + sample.size;
-  // Only an AVC frame that this gap alone splits says anything here.
-  const auto* avc = dynamic_cast<const VideoFrameParserAvc1*>(parserOf(sample));
-  if (avc == nullptr || placement <= begin || placement >= end || sample.size > kMaxSplitFrame) return true;
+  // Only a frame whose format judges rebuilt frames (H.264, HEVC), split by
+  // this gap alone, says anything here.
+  const FrameParser* parser = parserOf(sample);
+  if (parser == nullptr || !parser->judgesRebuiltFrames() || placement <= begin || placement >= end || sample.size > kMaxSplitFrame) return true;
   // Another gap that may lie inside the frame would move part of its bytes.
   if (begin < previousGapEnd || (nextGap != FileLayoutSection::kUnset && end + length > nextGap)) return true;
   if (budget < sample.size) return true;
@@ -392,11 +392,11 @@ bool SampleAnalyzer::placementFitsFrame(const FileLayoutSection& mdat, std::uint
       at += chunk;
     }
   }
-  return avcUnitsWellFormed(bytes.data(), bytes.size());
+  return parser->rebuiltFrameWellFormed(bytes.data(), bytes.size());
 }
 
 void SampleAnalyzer::narrowGapsByFrameBytes(FileLayoutSection& mdat) {
-  // An H.264 frame that a gap splits is rebuilt with foreign bytes in it at
+  // An H.264 or HEVC frame that a gap splits is rebuilt with foreign bytes in it at
   // every placement but the right one. Placements whose frame breaks the
   // emulation prevention rules are dropped from either end of the range
   // (a range stays one run of placements); random foreign bytes seldom

@@ -106,7 +106,7 @@ class SampleAnalyzer {
   bool determineGap(SampleMapIterationState& cursor, const FileLayoutSection& section, std::uint64_t maxGap,
                     FileLayoutSectionGap& gap);
   // Drops from each end of every open gap's range the placements that
-  // rebuild the AVC frame it splits with bytes no encoder writes.
+  // rebuild the H.264 or HEVC frame it splits with bytes no encoder writes.
   void narrowGapsByFrameBytes(FileLayoutSection& mdat);
   // Whether the gap of `length` bytes at `placement`, behind gaps of `shift`
   // bytes in all that end by previousGapEnd at the latest, leaves the frame

@@ -1,11 +1,13 @@
 #include "Defragmenter/QuickTime/Impl/SampleCollection.h"
 
 #include "Defragmenter/QuickTime/Impl/TrackInformation.h"
+#include "FileInfo/QuickTime/SampleTables.h"
 #include "Foundation/Log.h"
 #include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace ContentRecognition::QuickTime {
 
@@ -16,51 +18,29 @@ using Log::kSpace;
 
 bool SampleCollection::addTrack(const std::shared_ptr<TrackInformation>& track, std::uint16_t trackIndex) {
   if (FVerboseDebug) LOG_TRACE << std::hex << "Add " << Label("Track") << track;
-  const auto& offsets = track->chunkOffsets();
-  const auto& runs = track->sampleChunkMap();
   const SampleSizes& sizes = track->sampleSizes();
-  const auto chunkCount = static_cast<std::uint32_t>(offsets.size());
-  // Each run covers its first chunk up to the next run's, the last one up
-  // to the last chunk. The samples are counted before any is inserted, in
-  // 64 bits: a few table entries can claim billions of them.
-  const auto lastChunkOf = [&](auto run) -> std::uint64_t {
-    const auto next = std::next(run);
-    return next != runs.end() ? std::uint64_t{next->first} - 1 : chunkCount;
-  };
-  std::uint64_t sampleCount = 0;
-  for (auto run = runs.begin(); run != runs.end(); ++run) {
-    const std::uint64_t first = run->first;
-    const std::uint64_t last = lastChunkOf(run);
-    if (first > last) continue;
-    if (last > chunkCount) {
-      LOG_WARNING << std::hex << "Corrupted data. " << Label("ChunkIndex") << std::max<std::uint64_t>(first, chunkCount + 1)
-                  << kSpace << Label("Track") << track;
-      return false;
-    }
-    // Below 2^64 - 2^32 per run, and the sum stops soon after the bound.
-    sampleCount += (last - first + 1) * run->second.SamplesPerChunk;
-    if (sampleCount > kMaxSamples) break;
-  }
+  const std::uint64_t sampleCount = sizes.sampleCount();
   const std::uint64_t room = Utils::satSub(kMaxSamples, FSamples.size());
-  if (sampleCount > sizes.sampleCount() || sampleCount > room) {
+  if (sampleCount > room) {
     LOG_WARNING << std::hex << "Corrupted data. " << Label("SampleCount") << sampleCount << kSpace << Label("Track")
                 << track;
     return false;
   }
-  std::uint32_t sampleIndex = 0;
-  for (auto run = runs.begin(); run != runs.end(); ++run) {
-    const std::uint64_t last = lastChunkOf(run);
-    const SampleChunkMapEntry& entry = run->second;
-    const auto description = static_cast<std::uint16_t>(entry.SampleDescriptionIndex);
-    for (std::uint64_t chunk = run->first; chunk <= last; ++chunk) {
-      // Chunk numbers count from 1; a run starting at chunk 0 has no offset.
-      std::uint64_t offset = offsets.at(static_cast<std::uint32_t>(chunk - 1));
-      for (std::uint32_t j = 0; j < entry.SamplesPerChunk; ++j) {
-        const std::uint32_t size = sizes.sizeOfSample(sampleIndex++);
-        FSamples[offset] = SampleInformation{size, trackIndex, description};
-        offset += size;
-      }
-    }
+  std::vector<FileInf::SampleToChunkRun> runs;
+  runs.reserve(track->sampleChunkMap().size());
+  for (const auto& [firstChunk, entry] : track->sampleChunkMap())
+    runs.push_back({firstChunk, entry.SamplesPerChunk, entry.SampleDescriptionIndex});
+  const FileInf::SamplePlacementResult placed = FileInf::placeSamples(
+      runs, track->chunkOffsets(), sampleCount, [&sizes](std::uint32_t index) { return sizes.sizeOfSample(index); },
+      [&](const FileInf::PlacedSample& sample) {
+        FSamples[sample.offset] =
+            SampleInformation{sample.size, trackIndex, static_cast<std::uint16_t>(sample.descriptionIndex)};
+      });
+  if (placed.verdict != FileInf::ESamplePlacement::Placed) {
+    LOG_WARNING << std::hex << "Corrupted data. " << Label("ChunkIndex") << placed.chunk << kSpace
+                << Label("SampleCount") << placed.samples << kSpace << Label("Track") << track << kSpace
+                << FileInf::samplePlacementName(placed.verdict);
+    return false;
   }
   FTracks.push_back(track);
   return true;

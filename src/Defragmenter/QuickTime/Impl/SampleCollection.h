@@ -42,11 +42,11 @@ class SampleCollection {
   explicit SampleCollection(bool verboseDebug) : FVerboseDebug(verboseDebug) {}
 
   // Adds the samples of the track, which is `trackIndex` in the logical
-  // file's track list. False with "Corrupted data. " when its sample-to-chunk
-  // runs reach past its chunk offsets, describe more samples than its sample
-  // sizes hold, or would pass kMaxSamples; nothing is added then. A run
-  // whose first chunk is 0 throws std::out_of_range.
-  bool addTrack(const std::shared_ptr<TrackInformation>& track, std::uint16_t trackIndex);
+  // file's track list. False with "Corrupted data. " when its tables break a
+  // rule of FileInf::placeSamples (runs past the chunk offsets, not from
+  // chunk 1, a sample count other than the sizes') or it would pass
+  // kMaxSamples; nothing is added then.
+  [[nodiscard]] bool addTrack(const std::shared_ptr<TrackInformation>& track, std::uint16_t trackIndex);
 
   // The samples whose (track index, description index) pair is in the set,
   // in offset order.

@@ -95,6 +95,10 @@ class TrackInformation {
   // end, never past its stsd): a warning for each, `known` types excepted.
   void walkSampleEntryChildren(std::uint64_t begin, std::uint64_t end, const char* message,
                                const std::vector<std::uint32_t>& known);
+  // The content of the first child atom of `type` between `begin` and `end`
+  // (a sample entry's children), when it fits there and is not empty or
+  // longer than VideoSampleDescription::kMaxConfiguration; else empty.
+  std::vector<std::uint8_t> readConfiguration(std::uint64_t begin, std::uint64_t end, std::uint32_t type);
   // First byte of a table atom's content: after its 8- or 16-byte header
   // and the version and flags.
   static std::uint64_t tableContent(const AtomInformation& atom);

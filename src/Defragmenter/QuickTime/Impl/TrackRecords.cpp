@@ -22,7 +22,7 @@ std::ostream& operator<<(std::ostream& out, EMediaTrackHandler value) {
 }
 
 std::ostream& operator<<(std::ostream& out, EVideoFormat value) {
-  static const char* const names[] = {"UNKNOWN", "AVC1", "JPEG"};
+  static const char* const names[] = {"UNKNOWN", "AVC1", "JPEG", "HVC1", "HEV1", "AV01"};
   return writeName(out, value, names, std::size(names), "EVideoFormat");
 }
 
@@ -34,6 +34,7 @@ std::ostream& operator<<(std::ostream& out, EAudioFormat value) {
 void VideoSampleDescription::log(Log::ObjectLogger& logger) const {
   Log::logField(logger, "CompressorName", CompressorName);
   Log::logField(logger, "Format", Format);
+  if (!Configuration.empty()) Log::logField(logger, "ConfigurationBytes", Configuration.size());
 }
 
 void AudioSampleDescription::log(Log::ObjectLogger& logger) const {

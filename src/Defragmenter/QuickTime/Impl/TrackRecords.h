@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -15,7 +16,9 @@ class ObjectLogger;
 namespace ContentRecognition::QuickTime {
 
 enum class EMediaTrackHandler : std::uint8_t { UNKNOWN = 0, Video = 1, Sound = 2, Hint = 3, Null = 4, Generic = 5 };
-enum class EVideoFormat : std::uint8_t { UNKNOWN = 0, AVC1 = 1, JPEG = 2 };
+// HVC1 keeps its parameter sets in the description, HEV1 may carry them in
+// the samples too; both are HEVC.
+enum class EVideoFormat : std::uint8_t { UNKNOWN = 0, AVC1 = 1, JPEG = 2, HVC1 = 3, HEV1 = 4, AV01 = 5 };
 enum class EAudioFormat : std::uint8_t { UNKNOWN = 0, MP4A = 1, TWOS = 2, SOWT = 3 };
 
 // The names above; another value as "(EMediaTrackHandler) " and its number.
@@ -24,10 +27,18 @@ std::ostream& operator<<(std::ostream& out, EVideoFormat value);
 std::ostream& operator<<(std::ostream& out, EAudioFormat value);
 
 struct VideoSampleDescription {
+  // The most of a decoder configuration kept: real ones are a few hundred
+  // bytes; a longer one is dropped, and its frames checked without it.
+  static constexpr std::size_t kMaxConfiguration = 64 * 1024;
+
   std::string CompressorName;
   EVideoFormat Format = EVideoFormat::UNKNOWN;
+  // The payload of the entry's hvcC or av1C (after its 8-byte header), as
+  // stored; empty for other formats, or when the entry has none.
+  std::vector<std::uint8_t> Configuration;
 
-  // "CompressorName", "Format".
+  // "CompressorName", "Format", then "ConfigurationBytes" (its length) when
+  // there is one.
   void log(Log::ObjectLogger& logger) const;
 };
 

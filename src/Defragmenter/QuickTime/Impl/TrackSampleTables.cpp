@@ -109,6 +109,25 @@ void TrackInformation::walkSampleEntryChildren(std::uint64_t begin, std::uint64_
   }
 }
 
+std::vector<std::uint8_t> TrackInformation::readConfiguration(std::uint64_t begin, std::uint64_t end,
+                                                              std::uint32_t type) {
+  std::uint64_t child = begin;
+  // Each step advances by 8 or more, as in walkSampleEntryChildren.
+  while (child <= end && end - child >= 8) {
+    const auto header = FView.at<Atom32>(child);
+    const std::uint32_t size = header.size32();
+    if (size < 8 || size > end - child) break;
+    if (atomType(header) == type) {
+      const std::uint32_t length = size - 8;
+      if (length == 0 || length > VideoSampleDescription::kMaxConfiguration) break;
+      const std::uint8_t* bytes = FView.atp<std::uint8_t>(child + 8, length);
+      return std::vector<std::uint8_t>(bytes, bytes + length);
+    }
+    child += size;
+  }
+  return {};
+}
+
 bool TrackInformation::parseStsdVideo(AtomPtr atom) {
   if (FVerboseDebug) LOG_TRACE << std::hex << "Parsing " << Label("Info") << atom;
   const std::uint64_t begin = atom->section().sourceBegin();
@@ -127,10 +146,17 @@ bool TrackInformation::parseStsdVideo(AtomPtr atom) {
     const std::uint32_t format = entry.be32(4);
     if (format == qtType("avc1")) description.Format = EVideoFormat::AVC1;
     else if (format == qtType("jpeg")) description.Format = EVideoFormat::JPEG;
+    else if (format == qtType("hvc1")) description.Format = EVideoFormat::HVC1;
+    else if (format == qtType("hev1")) description.Format = EVideoFormat::HEV1;
+    else if (format == qtType("av01")) description.Format = EVideoFormat::AV01;
     else LOG_WARNING << std::hex << "Unhandled video format " << fourBytes(entry.bytes(4));
     const std::uint64_t entryEnd = std::min(Utils::satAdd(position, entry.be32(0)), atomEnd);
     walkSampleEntryChildren(position + 86, entryEnd, "Unhandled video sample entry child atom ",
-                            {qtType("colr"), qtType("avcC")});
+                            {qtType("colr"), qtType("avcC"), qtType("hvcC"), qtType("av1C")});
+    if (description.Format == EVideoFormat::HVC1 || description.Format == EVideoFormat::HEV1)
+      description.Configuration = readConfiguration(position + 86, entryEnd, qtType("hvcC"));
+    else if (description.Format == EVideoFormat::AV01)
+      description.Configuration = readConfiguration(position + 86, entryEnd, qtType("av1C"));
     FVideoSampleDescriptions[i + 1] = description;
     position = Utils::satAdd(position, entry.be32(0));
   }

@@ -76,15 +76,23 @@ bool avcUnitsWellFormed(const std::uint8_t* bytes, std::size_t size) {
                                std::size_t{bytes[p + 2]} << 8 | bytes[p + 3];
     p += 4;
     if (length > size - p) return false;
-    const std::uint8_t* unit = bytes + p;
-    for (std::size_t i = 0; i + 2 < length; ++i) {
-      if (unit[i] != 0 || unit[i + 1] != 0) continue;
-      if (unit[i + 2] < 3) return false;
-      if (unit[i + 2] == 3 && i + 3 < length && unit[i + 3] > 3) return false;
-    }
+    if (!emulationPreventionObeyed(bytes + p, length)) return false;
     p += length;
   }
   return true;
+}
+
+bool emulationPreventionObeyed(const std::uint8_t* unit, std::size_t length) {
+  for (std::size_t i = 0; i + 2 < length; ++i) {
+    if (unit[i] != 0 || unit[i + 1] != 0) continue;
+    if (unit[i + 2] < 3) return false;
+    if (unit[i + 2] == 3 && i + 3 < length && unit[i + 3] > 3) return false;
+  }
+  return true;
+}
+
+bool VideoFrameParserAvc1::rebuiltFrameWellFormed(const std::uint8_t* bytes, std::size_t size) const {
+  return avcUnitsWellFormed(bytes, size);
 }
 
 }  // namespace ContentRecognition::QuickTime

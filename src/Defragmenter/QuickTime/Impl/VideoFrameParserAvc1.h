@@ -20,6 +20,9 @@ class VideoFrameParserAvc1 : public VideoFrameParser {
   using VideoFrameParser::VideoFrameParser;
 
   bool examineFrame(const FrameInfo& frame, std::uint32_t* confirmedBytes) const override;
+  bool judgesRebuiltFrames() const override { return true; }
+  // avcUnitsWellFormed.
+  bool rebuiltFrameWellFormed(const std::uint8_t* bytes, std::size_t size) const override;
 };
 
 // True when the length-prefixed units tile a whole sample's bytes exactly
@@ -27,5 +30,8 @@ class VideoFrameParserAvc1 : public VideoFrameParser {
 // (00 00 00, 00 00 01, 00 00 02, or 00 00 03 before a byte above 03). Every
 // encoder's units obey it; foreign bytes with runs of zeros do not.
 bool avcUnitsWellFormed(const std::uint8_t* bytes, std::size_t size);
+
+// The rule above over one unit's bytes, which H.264 and HEVC share.
+bool emulationPreventionObeyed(const std::uint8_t* unit, std::size_t length);
 
 }  // namespace ContentRecognition::QuickTime
