@@ -3,7 +3,6 @@
 #include "BlockIO/LogicalDevice.h"
 #include "BlockIO/PhysicalDevice.h"
 #include "BlockIO/VirtualDevice.h"
-#include "Engine/KorvexImpl.h"
 
 namespace VX {
 
@@ -14,7 +13,7 @@ static_assert(int{ldtOther} == int{Devices::ldtOther} && int{ldtRemovableDisk} =
 static_assert(int{btOther} == int{Devices::btOther} && int{btNVME} == int{Devices::btNVME} &&
               int{btLoopback} == int{Devices::btLoopback});
 
-Device::Device(KorvexImpl* owner, Devices::LogicalDevice* logical, Devices::PhysicalDevice* physical,
+Device::Device(DeviceDirectory* owner, Devices::LogicalDevice* logical, Devices::PhysicalDevice* physical,
                Devices::VirtualDevice* virtualDevice)
     : FOwner(owner), FLogicalDevice(logical), FPhysicalDevice(physical), FVirtualDevice(virtualDevice) {}
 

@@ -12,7 +12,20 @@ class VirtualDevice;
 
 namespace VX {
 
-class KorvexImpl;
+class Device;
+
+// What a device asks of the engine that lists it: the wrappers of the other
+// devices it names (a volume's disk, a disk's volumes).
+class DeviceDirectory {
+ public:
+  // The first wrapper whose identifier equals the text byte for byte; null
+  // when none does or the text is null.
+  virtual Device* findLogicalDevice(const char* identifier) const = 0;
+  virtual Device* findPhysicalDevice(const char* identifier) const = 0;
+
+ protected:
+  ~DeviceDirectory() = default;
+};
 
 // The engine's face of one device of the device layer: a volume, a disk or an
 // image file. Holds neither the device (the device manager owns it) nor the
@@ -24,7 +37,7 @@ class KorvexImpl;
 // precedence over the physical and the physical over the virtual one.
 class Device {
  public:
-  Device(KorvexImpl* owner, Devices::LogicalDevice* logical, Devices::PhysicalDevice* physical,
+  Device(DeviceDirectory* owner, Devices::LogicalDevice* logical, Devices::PhysicalDevice* physical,
          Devices::VirtualDevice* virtualDevice);
   ~Device() = default;
   Device(const Device&) = delete;
@@ -95,10 +108,10 @@ class Device {
   std::uint64_t endOffset() const;
 
  protected:
-  KorvexImpl* owner() const { return FOwner; }
+  DeviceDirectory* owner() const { return FOwner; }
 
  private:
-  KorvexImpl* FOwner;
+  DeviceDirectory* FOwner;
   Devices::LogicalDevice* FLogicalDevice;
   Devices::PhysicalDevice* FPhysicalDevice;
   Devices::VirtualDevice* FVirtualDevice;

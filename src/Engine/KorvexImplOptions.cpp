@@ -1,7 +1,6 @@
 // Construction, device lists, file-type selection and the option setters.
 #include "Engine/KorvexImpl.h"
 
-#include "BlockIO/BlockReaderCacheNew.h"
 #include "BlockIO/DeviceManager.h"
 #include "BlockIO/LogicalDevice.h"
 #include "BlockIO/PhysicalDevice.h"
@@ -11,7 +10,6 @@
 #include "Engine/LogicalDevice.h"
 #include "Engine/PhysicalDevice.h"
 #include "Engine/ReassemblyFormats.h"
-#include "Engine/ScanDataView.h"
 #include "Engine/VirtualDevice.h"
 #include "Foundation/Log.h"
 #include "Foundation/UnicodeConversion.h"
@@ -181,47 +179,10 @@ void KorvexImpl::setFileTypeEnabled(EFileType type, bool enabled) {
     FEnabledFileTypes.erase(type);
 }
 
-bool KorvexImpl::scanning() const {
-  std::lock_guard<std::mutex> lock(FHandlesMutex);
-  return FCache != nullptr;
-}
-
-void KorvexImpl::setHandles(std::shared_ptr<DeviceUtils::BlockReaderCacheNew> cache,
-                            std::shared_ptr<ScanDataView> view) {
-  // The old handles are released outside the lock: destroying a cache joins
-  // its worker, which must not hold up a concurrent cancel.
-  std::shared_ptr<DeviceUtils::BlockReaderCacheNew> oldCache;
-  std::shared_ptr<ScanDataView> oldView;
-  {
-    std::lock_guard<std::mutex> lock(FHandlesMutex);
-    oldCache = std::exchange(FCache, std::move(cache));
-    oldView = std::exchange(FView, std::move(view));
-  }
-}
-
-EResult KorvexImpl::pauseScan() {
-  if (!scanning()) return resInactive;
-  bool expected = false;
-  return FPaused.compare_exchange_strong(expected, true) ? resOK : resInvalidParameter;
-}
-
-EResult KorvexImpl::resumeScan() {
-  if (!scanning()) return resInactive;
-  bool expected = true;
-  return FPaused.compare_exchange_strong(expected, false) ? resOK : resInvalidParameter;
-}
-
 EResult KorvexImpl::setCacheMemoryLimit(std::uint32_t bytes) {
   if (scanning()) return resBusy;
   if (bytes < DeviceUtils::minimumCacheMemoryLimit) return resInvalidParameter;
   FSettings.FCacheMemoryLimit = bytes;
-  return resOK;
-}
-
-EResult KorvexImpl::setIOLimit(std::uint32_t limit) {
-  FIOLimit = limit;
-  std::lock_guard<std::mutex> lock(FHandlesMutex);
-  if (FCache) FCache->setIOLimit(limit);
   return resOK;
 }
 
@@ -283,11 +244,24 @@ EResult KorvexImpl::setVolumeAnalysisLevel(std::uint32_t level) {
   return resOK;
 }
 
+EResult KorvexImpl::setMergedScan(bool enabled) {
+  if (scanning()) return resBusy;
+  FSettings.FMergedScan = enabled;
+  return resOK;
+}
+
+EResult KorvexImpl::setNamedFileFilter(bool enabled) {
+  if (scanning()) return resBusy;
+  FSettings.FNamedFileFilter = enabled;
+  return resOK;
+}
+
 void KorvexImpl::log(Log::ObjectLogger& logger) const {
   Log::logField(logger, "FCacheMemoryLimit", FSettings.FCacheMemoryLimit);
   Log::logField(logger, "FIOLimit", FIOLimit.load());
-  Log::logField(logger, "FCurrentProgress", FCurrentProgress.load());
-  Log::logField(logger, "FCurrentProgressEnd", FCurrentProgressEnd.load());
+  const std::shared_ptr<Scan> run = runningScan();
+  Log::logField(logger, "FCurrentProgress", run != nullptr ? run->currentProgress() : 0);
+  Log::logField(logger, "FCurrentProgressEnd", run != nullptr ? run->currentProgressEnd() : 0);
 }
 
 }  // namespace VX

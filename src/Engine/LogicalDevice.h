@@ -7,7 +7,7 @@ namespace VX {
 // The wrapper of a volume.
 class LogicalDevice : public Device {
  public:
-  LogicalDevice(KorvexImpl* owner, Devices::LogicalDevice* device) : Device(owner, device, nullptr, nullptr) {}
+  LogicalDevice(DeviceDirectory* owner, Devices::LogicalDevice* device) : Device(owner, device, nullptr, nullptr) {}
 };
 
 }  // namespace VX

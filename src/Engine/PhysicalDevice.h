@@ -7,7 +7,7 @@ namespace VX {
 // The wrapper of a disk.
 class PhysicalDevice : public Device {
  public:
-  PhysicalDevice(KorvexImpl* owner, Devices::PhysicalDevice* device) : Device(owner, nullptr, device, nullptr) {}
+  PhysicalDevice(DeviceDirectory* owner, Devices::PhysicalDevice* device) : Device(owner, nullptr, device, nullptr) {}
 };
 
 }  // namespace VX

@@ -11,6 +11,7 @@
 #include "FileSystems/Volume/VolumeAnalyzer.h"
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObject.h"
+#include "Foundation/Log.h"
 #include "Foundation/SaturatingMath.h"
 
 #include <sched.h>
@@ -33,7 +34,8 @@ constexpr std::uint64_t volumeSectorSize = 512;
 
 }  // namespace
 
-Scan::Scan(const ScanSettings& settings) : FSettings(settings) {}
+Scan::Scan(const ScanSettings& settings, ScanHost& host)
+    : FHost(host), FContentAnalyzer(host.contentAnalyzer()), FUnreadable(host.unreadableReport()), FSettings(settings) {}
 
 Scan::~Scan() = default;
 
@@ -104,6 +106,13 @@ void Scan::takeClusterUnit(FileSystems::VolumeAnalyzer& volumes) {
     if (!begin || !end || *begin >= *end) continue;
     FVolumeClusters.push_back(FileSystems::VolumeCluster{*begin, *end, info.BlockSize});
   }
+}
+
+void Scan::log(Log::ObjectLogger& logger) const {
+  Log::logField(logger, "FCacheMemoryLimit", FSettings.FCacheMemoryLimit);
+  Log::logField(logger, "FIOLimit", FHost.getIOLimit());
+  Log::logField(logger, "FCurrentProgress", FCurrentProgress.load());
+  Log::logField(logger, "FCurrentProgressEnd", FCurrentProgressEnd.load());
 }
 
 }  // namespace VX

@@ -1,33 +1,64 @@
 #pragma once
 
 #include "BlockIO/CacheMemoryLimit.h"
+#include "BlockIO/DefectHandler.h"
+#include "BlockIO/ReadCompletionHandler.h"
+#include "ContentAnalysis/ContentAnalyzer.h"
 #include "ContentAnalysis/RecognizedFile.h"
-#include "FileSystems/Analyzers/FirstVolumeCluster.h"
+#include "Engine/EngineTypes.h"
+#include "Engine/EventHandler.h"
+#include "Engine/MergeLedger.h"
 #include "Engine/NamedFileFilter.h"
 #include "Engine/OutputBound.h"
+#include "Engine/RecoveredFileInfoImpl.h"
+#include "Engine/ScanHost.h"
+#include "FileSystems/Analyzers/FirstVolumeCluster.h"
+#include "Foundation/ErrorCodes.h"
+#include "Foundation/Mutex.h"
+#include "Foundation/SystemTime.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace DeviceUtils {
 class BlockReaderCacheNew;
 }
+namespace Devices {
+class Device;
+}
 namespace FileSystems {
 struct FileSystemInfo;
+class LayoutAnalyzer;
 class VolumeAnalyzer;
 class VolumeObject;
 }
+namespace Log {
+class ObjectLogger;
+}
 namespace Utils {
 class BadSectorMap;
+class DataView;
 }
 
 namespace VX {
 
+class Device;
+class EventHandler;
+struct FileSystemFile;
 class MergedScan;
 struct NamedFileContent;
+class ScanDataView;
+class UnreadableReport;
+class WriterThread;
 
 // What a scan is asked to do: the engine's options (Korvex's setters, which
 // refuse while a scan runs). The engine keeps the record the next scan is
@@ -63,15 +94,59 @@ struct ScanSettings {
   bool scanRangeSet() const { return FVirtualBlockSize != 0 || FNativeBeginBlock != 0 || FNativeEndBlock != 0; }
 };
 
-// The state of one run of the scan, made as it begins and gone when it
-// returns, so nothing of one run reaches the next. Thread: the scan's, and
-// the read cache's reports on the scan or the writer thread while it runs.
-class Scan {
+// One run of the scan: its state, made as it begins and gone when it
+// returns, so nothing of one run reaches the next, and the run itself (the
+// content, file-system and merged scan, progress, the writer thread). The
+// engine keeps the devices and the registries and lends them through
+// ScanHost.
+//
+// Threads: runScan runs on the caller's thread and starts one writer thread.
+// cancel, pause, resume, setIOLimit and scanning may come from other threads
+// while it runs (the engine publishes the running Scan to them); the cache
+// and view handles they use are published under FHandlesMutex. The read
+// cache calls the two handler operations on the scan thread or the writer
+// thread while the run lasts.
+class Scan : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::DefectHandler {
  public:
-  explicit Scan(const ScanSettings& settings);
-  ~Scan();
+  Scan(const ScanSettings& settings, ScanHost& host);
+  ~Scan() override;
   Scan(const Scan&) = delete;
   Scan& operator=(const Scan&) = delete;
+
+  // The scan of the device with the settings it was made with; returns when
+  // every found file has been written or abandoned. Once only.
+  ErrorCodes::EResult runScan(Device* device);
+  // True once the run got past its checks and used its settings: the engine
+  // then lets go of the ones meant for one scan only.
+  bool settingsUsed() const { return FSettingsUsed; }
+
+  // Any thread.
+  ErrorCodes::EResult cancel();
+  ErrorCodes::EResult pause();
+  ErrorCodes::EResult resume();
+  void setIOLimit(std::uint32_t limit);
+  // True from the moment its read cache exists until it is let go.
+  bool scanning() const;
+  // The run's current progress and its end (log lines).
+  std::uint64_t currentProgress() const { return FCurrentProgress; }
+  std::uint64_t currentProgressEnd() const { return FCurrentProgressEnd; }
+
+  // The cache limit, the I/O limit, the progress and its end (log lines of
+  // the run's own operations).
+  void log(Log::ObjectLogger& logger) const;
+
+  // The read cache's reports (scan thread or writer thread).
+  void handleReadCompletion(std::uint64_t firstBlock, std::uint32_t blockCount) override;
+  void handleDefect(ErrorCodes::EResult result, std::uint64_t firstBlock, std::uint32_t blockCount) override;
+
+  static const Devices::Device* wrappedDevice(const Device& device);
+  // The cache reads whole blocks per chunk: 1 MiB rounded down to blocks.
+  static std::uint32_t chunkSizeFor(std::uint32_t blockSize);
+  // Counts the file systems a quick layout analysis of the view's first
+  // sector and what it points to finds: those made from a boot sector
+  // (score 1) are sure, any others are not.
+  static ErrorCodes::EResult countFileSystems(Utils::DataView& view, std::int32_t& sureCount,
+                                              std::int32_t& otherCount);
 
   // The cache a file-system scan or pass takes: the limit, but no more than
   // it can use.
@@ -91,7 +166,130 @@ class Scan {
   // volumes found know it (unless a unit was asked for).
   void takeClusterUnit(FileSystems::VolumeAnalyzer& volumes);
 
+ private:
+  void setHandles(std::shared_ptr<DeviceUtils::BlockReaderCacheNew> cache, std::shared_ptr<ScanDataView> view);
+
+  // The scan driver (ScanDriver.cpp).
+  [[nodiscard]] bool fixScanParameters(Device* device);
+  void readCopiedBadSectors(const Device& image);
+  void tellNewDefects();
+  void deliverCacheReports(DeviceUtils::BlockReaderCacheNew& cache);
+  void waitForWriter();
+  void cancelWriter();
+  bool stopRequested() const { return FCancelRequested || FFailed; }
+  // The result a scan ends with once a cancel or a device failure has been seen.
+  ErrorCodes::EResult stopResult() const { return FCancelRequested ? ErrorCodes::resCancelled : FFailureResult.load(); }
+
+  // The content pass (ScanContentPass.cpp).
+  ErrorCodes::EResult doContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache);
+  // Makes the views of the scan's worker threads: siblings of the scan view;
+  // presentOnly: ones that serve only what the cache holds, for the threads
+  // that work ahead of the scan and must not read the device for it (a
+  // failing card would be read twice where it fails, and the cache would
+  // drop the scan's chunks for theirs).
+  ContentRecognition::ContentAnalyzer::ThreadViewMaker workerViewMaker(bool presentOnly);
+  // The reassembly units this scan asks for (see Korvex::setReassemblyUnit):
+  // the one asked for everywhere, else each volume's cluster size inside it
+  // and an inferred unit between them (ScanUnitInference.cpp).
+  ContentRecognition::ReassemblyUnits chooseReassemblyUnit(Utils::DataView& view);
+  // The unit the starts of the files accepted in the view's bytes [begin,
+  // end) share (ReassemblyUnitInference.h), `fallback` when they are too few
+  // or agree on none; scans them with the content analysis, reassembly off,
+  // before the scan begins.
+  std::uint32_t inferReassemblyUnit(Utils::DataView& view, std::uint64_t begin, std::uint64_t end,
+                                    std::uint32_t fallback);
+  void takeRecognizedFiles();
+  // Ends the files the analysis still holds open (sized until the next file)
+  // at the view offset where readable data ended, and offers them: a failed
+  // range or a dead device must not cost them. Nothing after a cancel.
+  void keepOpenFiles(std::uint64_t end);
+  // Ends the failed analysis and begins it again at the first readable data
+  // after the position it failed at; sets finished when none is left.
+  ErrorCodes::EResult skipUnreadable(Utils::DataView& view, bool& finished);
+  void handleRecognizedFile(const ContentRecognition::RecognizedFile& file);
+
+  // The merged scan (Korvex::setMergedScan) in its steps (ScanMerged.cpp):
+  // the file systems first, their named files taken (takeNamedFiles), the
+  // content pass (doContentScan), whose found files go through
+  // mergeRecognizedFile and which hands the named files over behind it,
+  // then the files the ledger judged (offerJudgedFiles).
+  ErrorCodes::EResult doMergedScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache);
+  // Sorts the volumes' named files into FMerge.
+  void takeNamedFiles(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes);
+  // The families of the types the content scan looks for.
+  std::set<std::string> enabledTypeFamilies() const;
+  // After the content pass: the entries as the ledger judged them, the
+  // second names of one file's data, and the content files held for entries
+  // that were not theirs.
+  void offerJudgedFiles();
+  void offerLedgerEntries(const std::vector<MergeLedger::Verdict>& verdicts);
+  void offerSecondNames(const std::vector<bool>& overwritten);
+  void offerUnclaimedFiles(const std::vector<std::size_t>& unclaimed);
+  // Lets the writer catch up to a few files outstanding (merged scan).
+  void waitForMergedWrites();
+  // One file the content scan found in a merged scan: dropped (a named
+  // file's data), held for a named entry, or offered.
+  void mergeRecognizedFile(const ContentRecognition::RecognizedFile& file);
+  // Offers the named files taken on the file systems' word whose data the
+  // content scan has passed (view offset; all of them for ~0).
+  void offerNamedFilesBefore(std::uint64_t position);
+
+  // The file-system scan (ScanFileSystemPass.cpp): layout analysis, volume
+  // analysis, hand-over of every file with data in device order (progress
+  // 0 to 300000).
+  ErrorCodes::EResult doFileSystemScan(Utils::DataView& view);
+  // The layout and the volume analysis at the set levels, their progress
+  // reported within [0, span) of end; resOK also when no file system is found.
+  // With the full search when needed, it runs when the quick one finds no
+  // file system or a damaged one (DamagedVolumes.h); `volumes` then holds
+  // the quick search's sound volumes and the full search's others.
+  ErrorCodes::EResult analyzeFileSystems(Utils::DataView& view, FileSystems::LayoutAnalyzer& layout,
+                                         FileSystems::VolumeAnalyzer& volumes, std::uint64_t span, std::uint64_t end);
+  // Every file of the volumes with data (only deleted ones when asked), in
+  // device order, each second name of one file's data marked relSameData
+  // and each file sharing some bytes with another relOverlaps
+  // (markSharedData), each deleted one whose data a live file's overlaps
+  // FOverwritten; answers the bytes the files neither marked write
+  // (ScanFileSystemList.cpp).
+  std::uint64_t listFileSystemFiles(FileSystems::VolumeAnalyzer& volumes, bool deletedOnly,
+                                    std::vector<FileSystemFile>& files);
+  // Offers one named file (owning the record) and queues it; true when queued.
+  // A record listed only (RecoveredFileInfo::isListedOnly) is offered and
+  // never queued; any other first counts against the bound (admitOutput)
+  // and is not offered past it.
+  [[nodiscard]] bool offerNamedFile(RecoveredFileInfoImpl* record,
+                                    const std::vector<std::pair<std::uint64_t, std::uint64_t>>& extents);
+  // The last progress event of a file-system scan, sent at once.
+  void finishFileSystemProgress();
+
+  // Progress, completion and the bound (ScanProgress.cpp).
+  // Calls the handler when there is one and answers its answer (Continue
+  // without a handler). An exception out of the handler is logged and answers
+  // Cancel, so it cancels the scan instead of unwinding through the read
+  // cache or the scan's wind-down.
+  EScanAnswer notifyHandler(const char* event, const std::function<EScanAnswer(EventHandler&)>& call);
+  // The same for the callbacks that only tell (completed, canceled): an
+  // exception out of them is logged and ends nothing.
+  void tellHandler(const char* event, const std::function<void(EventHandler&)>& call);
+  // A pass begins: its rates count from now and from no bytes read.
+  void restartRateClock();
+  void updateProgress(std::uint64_t position, std::uint64_t end);
+  void reportProgress();
+  void collectCompletedRequests();
+  // One look of a paused scan: waits 100 ms and takes what the writer
+  // thread completed meanwhile.
+  void standInPause();
+  // Counts a file against the bound: false when it is past it (warned once
+  // per scan, in the log and by handleOutputBoundEvent).
+  [[nodiscard]] bool admitOutput(std::uint64_t size);
+  // Hands the finished scan's account to the engine and logs what was skipped.
+  void finishOutputBound();
+
+  ScanHost& FHost;
+  ContentRecognition::ContentAnalyzer& FContentAnalyzer;
+  UnreadableReport& FUnreadable;
   ScanSettings FSettings;
+  bool FSettingsUsed = false;
   // The volumes the merged scan found, with their cluster sizes; empty:
   // reassembly looks at the device's own tables.
   std::vector<FileSystems::VolumeCluster> FVolumeClusters;
@@ -119,6 +317,32 @@ class Scan {
   // Refilled for every found file; a member because building one costs an
   // allocation, and the analysis is asked for files after every block.
   ContentRecognition::RecognizedFile FRecognizedFile;
+
+  // Set and released by the scan thread, read by cancel, pause, resume and
+  // setIOLimit from other threads.
+  std::shared_ptr<DeviceUtils::BlockReaderCacheNew> FCache;
+  std::shared_ptr<ScanDataView> FView;
+  mutable std::mutex FHandlesMutex;
+  std::atomic<bool> FCancelRequested{false};
+  std::atomic<bool> FFailed{false};
+  std::atomic<bool> FPaused{false};
+  std::atomic<ErrorCodes::EResult> FFailureResult{ErrorCodes::resOK};
+  std::atomic<std::uint32_t> FBlockSize{0};
+  Threads::Mutex FWriterMutex;
+  WriterThread* FWriterThread = nullptr;
+
+  std::atomic<std::uint64_t> FCurrentProgress{0};
+  std::atomic<std::uint64_t> FCurrentProgressEnd{0};
+  // Added to every progress report: a merged scan's content pass reports
+  // after its file-system pass.
+  std::atomic<std::uint64_t> FProgressOffset{0};
+  Threads::Mutex FProgressMutex;
+  Utils::SystemTime FStartTime;
+  Utils::SystemTime FLastReportTime;
+  // Under FProgressMutex: the next report goes out whatever the time.
+  bool FForceReport = false;
+  std::uint64_t FBytesRead = 0;
+  std::uint64_t FBytesReadSinceReport = 0;
 };
 
 }  // namespace VX

@@ -7,7 +7,7 @@ namespace VX {
 // The wrapper of an image file.
 class VirtualDevice : public Device {
  public:
-  VirtualDevice(KorvexImpl* owner, Devices::VirtualDevice* device) : Device(owner, nullptr, nullptr, device) {}
+  VirtualDevice(DeviceDirectory* owner, Devices::VirtualDevice* device) : Device(owner, nullptr, nullptr, device) {}
 };
 
 }  // namespace VX

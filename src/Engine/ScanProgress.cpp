@@ -1,6 +1,7 @@
-// The engine's side of the reporting: the read cache's reports, throttled
-// progress with byte rates, and the requests the writer thread hands back.
-#include "Engine/KorvexImpl.h"
+// A scan's reporting: the read cache's reports, throttled progress with byte
+// rates, the requests the writer thread hands back, and the bound on what
+// the scan writes (Engine/OutputBound.h).
+#include "Engine/Scan.h"
 
 #include "Engine/EventHandler.h"
 #include "Engine/FileWriter.h"
@@ -35,8 +36,8 @@ std::uint64_t bytesPerSecond(std::uint64_t bytes, std::uint64_t milliseconds) {
 
 }  // namespace
 
-EScanAnswer KorvexImpl::notifyHandler(const char* event, const std::function<EScanAnswer(EventHandler&)>& call) {
-  EventHandler* handler = FEventHandler;
+EScanAnswer Scan::notifyHandler(const char* event, const std::function<EScanAnswer(EventHandler&)>& call) {
+  EventHandler* handler = FHost.getEventHandler();
   if (handler == nullptr) return EScanAnswer::Continue;
   try {
     return call(*handler);
@@ -48,7 +49,7 @@ EScanAnswer KorvexImpl::notifyHandler(const char* event, const std::function<ESc
   return EScanAnswer::Cancel;
 }
 
-void KorvexImpl::tellHandler(const char* event, const std::function<void(EventHandler&)>& call) {
+void Scan::tellHandler(const char* event, const std::function<void(EventHandler&)>& call) {
   // A throw was logged by notifyHandler; these callbacks have no say in the scan.
   const EScanAnswer told = notifyHandler(event, [&](EventHandler& h) {
     call(h);
@@ -57,7 +58,7 @@ void KorvexImpl::tellHandler(const char* event, const std::function<void(EventHa
   (void)told;
 }
 
-void KorvexImpl::handleReadCompletion(std::uint64_t firstBlock, std::uint32_t blockCount) {
+void Scan::handleReadCompletion(std::uint64_t firstBlock, std::uint32_t blockCount) {
   tellNewDefects();
   {
     Threads::MutexLock lock(FProgressMutex);
@@ -68,14 +69,14 @@ void KorvexImpl::handleReadCompletion(std::uint64_t firstBlock, std::uint32_t bl
   if (notifyHandler("handleReadCompletedEvent", [&](EventHandler& h) {
         return h.handleReadCompletedEvent(firstBlock, blockCount);
       }) == EScanAnswer::Cancel)
-    (void)cancelScan();  // resInactive once the scan is over: nothing to stop
+    (void)cancel();  // resInactive once the scan is over: nothing to stop
 }
 
-void KorvexImpl::handleDefect(EResult result, std::uint64_t firstBlock, std::uint32_t blockCount) {
+void Scan::handleDefect(EResult result, std::uint64_t firstBlock, std::uint32_t blockCount) {
   if (notifyHandler("handleDefectEvent", [&](EventHandler& h) {
         return h.handleDefectEvent(firstBlock, blockCount);
       }) == EScanAnswer::Cancel)
-    (void)cancelScan();  // resInactive once the scan is over: nothing to stop
+    (void)cancel();  // resInactive once the scan is over: nothing to stop
   // A device that stopped answering ends the scan; any other failed read only
   // costs the blocks it covers.
   if (result == resNotReady) {
@@ -84,7 +85,7 @@ void KorvexImpl::handleDefect(EResult result, std::uint64_t firstBlock, std::uin
   }
 }
 
-void KorvexImpl::restartRateClock() {
+void Scan::restartRateClock() {
   Threads::MutexLock lock(FProgressMutex);
   FStartTime.setToCurrent();
   FLastReportTime = FStartTime;
@@ -93,13 +94,13 @@ void KorvexImpl::restartRateClock() {
   FBytesReadSinceReport = 0;
 }
 
-void KorvexImpl::updateProgress(std::uint64_t position, std::uint64_t end) {
+void Scan::updateProgress(std::uint64_t position, std::uint64_t end) {
   FCurrentProgress = position;
   FCurrentProgressEnd = end;
   reportProgress();
 }
 
-void KorvexImpl::reportProgress() {
+void Scan::reportProgress() {
   Utils::SystemTime now(true);
   std::uint64_t rateNow = 0;
   std::uint64_t rateTotal = 0;
@@ -119,16 +120,16 @@ void KorvexImpl::reportProgress() {
   if (notifyHandler("handleProgressEvent", [&](EventHandler& h) {
         return h.handleProgressEvent(position, end, rateNow, rateTotal);
       }) == EScanAnswer::Cancel)
-    (void)cancelScan();  // resInactive once the scan is over: nothing to stop
+    (void)cancel();  // resInactive once the scan is over: nothing to stop
 }
 
-void KorvexImpl::standInPause() {
-  ++FPauseChecks;
+void Scan::standInPause() {
+  FHost.notePauseCheck();
   Utils::sleepMS(100);
   collectCompletedRequests();
 }
 
-void KorvexImpl::collectCompletedRequests() {
+void Scan::collectCompletedRequests() {
   // Runs after every block: with nothing outstanding it must cost no more
   // than one load.
   if (FWriterThread->requestCount() == 0) return;
@@ -137,7 +138,7 @@ void KorvexImpl::collectCompletedRequests() {
   bool canceled = false;
   EResult writeError = resOK;
   while (FWriterThread->getCompletedRequest(info, writer, canceled, &writeError)) {
-    FRun->FCompletedBytes += info->getSize();
+    FCompletedBytes += info->getSize();
     // A destination that failed (full, gone) is the handler's to judge: it
     // may skip the file or end the scan with the failure.
     if (writeError != resOK && notifyHandler("handleFileWriteFailedEvent", [&](EventHandler& h) {
@@ -158,6 +159,31 @@ void KorvexImpl::collectCompletedRequests() {
     delete info;
     reportProgress();
   }
+}
+
+bool Scan::admitOutput(std::uint64_t size) {
+  const bool reachedBefore = FOutputBudget.report().reached();
+  if (FOutputBudget.take(size)) return true;
+  if (reachedBefore) return false;
+  const OutputBoundReport report = FOutputBudget.report();
+  LOG_WARNING << "The files found so far write " << report.keptBytes << " bytes; one of " << size
+              << " bytes would pass the most this scan writes, " << report.bound << " bytes (the device's "
+              << report.deviceBytes << " and " << (outputBoundExtra >> 20)
+              << " MiB): it and every later file that does not fit are skipped";
+  if (notifyHandler("handleOutputBoundEvent", [&](EventHandler& h) { return h.handleOutputBoundEvent(report); }) ==
+      EScanAnswer::Cancel)
+    (void)cancel();  // the scan runs here, so the cancel is taken
+  return false;
+}
+
+void Scan::finishOutputBound() {
+  const OutputBoundReport report = FOutputBudget.report();
+  FHost.setOutputBoundReport(report);
+  if (!report.reached()) return;
+  LOG_WARNING << "The files found would write " << report.foundBytes << " bytes, more than the " << report.bound
+              << " this scan may write (the device's " << report.deviceBytes << " and " << (outputBoundExtra >> 20)
+              << " MiB): " << report.skippedFiles << " files of "
+              << report.skippedBytes << " bytes were skipped";
 }
 
 }  // namespace VX

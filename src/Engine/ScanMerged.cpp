@@ -5,7 +5,7 @@
 // the content scan's files inside them are theirs and not listed again;
 // deleted entries whose data is a guess wait for what the content scan finds
 // at their first byte (MergeLedger decides).
-#include "Engine/KorvexImpl.h"
+#include "Engine/Scan.h"
 
 #include "BlockIO/BlockReaderCacheNew.h"
 #include "ContentAnalysis/ContentType.h"
@@ -47,38 +47,26 @@ constexpr std::uint64_t namedOfferLag = 0x2000000;
 
 }  // namespace
 
-EResult KorvexImpl::setMergedScan(bool enabled) {
-  if (scanning()) return resBusy;
-  FSettings.FMergedScan = enabled;
-  return resOK;
-}
-
-EResult KorvexImpl::setNamedFileFilter(bool enabled) {
-  if (scanning()) return resBusy;
-  FSettings.FNamedFileFilter = enabled;
-  return resOK;
-}
-
-EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache) {
+EResult Scan::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache) {
   restartRateClock();
   FProgressOffset = 0;
   FWriterThread->setMaxPendingRequests(namedPendingReserve);
   // Each pass reads the device once: the file-system pass takes the first
   // half of the progress, the content pass the second.
-  const std::uint64_t span = std::max<std::uint64_t>(FRun->FViewSize, 1);
-  FRun->FMerge = std::make_unique<MergedScan>();
+  const std::uint64_t span = std::max<std::uint64_t>(FViewSize, 1);
+  FMerge = std::make_unique<MergedScan>();
   {
     FileSystems::LayoutAnalyzer layout(&view);
     FileSystems::VolumeAnalyzer volumes(&view);
     // The file-system pass reads each chunk about once, as a file-system scan
     // does: with the content scan's whole cache it only filled it with chunks
     // nobody reads again, and the cache keeps the buffers it once took.
-    cache.setMaxMemory(FRun->fileSystemCacheLimit(cache));
+    cache.setMaxMemory(fileSystemCacheLimit(cache));
     const EResult analyzed = analyzeFileSystems(view, layout, volumes, span, 2 * span);
-    cache.setMaxMemory(FRun->FSettings.FCacheMemoryLimit);
+    cache.setMaxMemory(FSettings.FCacheMemoryLimit);
     if (analyzed != resOK) return analyzed;
     if (volumes.fileSystemCount() != 0) takeNamedFiles(view, volumes);
-    FRun->takeClusterUnit(volumes);
+    takeClusterUnit(volumes);
     // Every named file has what it is handed over with: the file systems'
     // objects (some 200 bytes a file) are let go before the content pass,
     // and their pages given back at once. The allocator would keep them for
@@ -90,7 +78,7 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
   // Whatever the content scan or reassembly began inside the trusted files
   // would be their own data, which is dropped: only their first bytes are
   // looked at, for their type.
-  const EResult known = FContentAnalyzer.setKnownFileData(FRun->FMerge->knownData(FRun->FBaseOffset, FRun->FViewSize));
+  const EResult known = FContentAnalyzer.setKnownFileData(FMerge->knownData(FBaseOffset, FViewSize));
   if (known != resOK) return known;
   const EResult result = doContentScan(view, cache);
   if (FCancelRequested) return stopResult();
@@ -99,20 +87,20 @@ EResult KorvexImpl::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReader
   return result;
 }
 
-std::set<std::string> KorvexImpl::enabledTypeFamilies() const {
+std::set<std::string> Scan::enabledTypeFamilies() const {
   std::set<std::string> known;
   for (unsigned i = 0; i < FContentAnalyzer.contentTypeCount(); ++i) {
     const ContentRecognition::ContentType* type = FContentAnalyzer.contentType(i);
     bool enabled = false;
-    for (unsigned j = 0; j < type->fileTypeCount() && !enabled; ++j) enabled = isFileTypeEnabled(type->fileType(j));
+    for (unsigned j = 0; j < type->fileTypeCount() && !enabled; ++j) enabled = FHost.isFileTypeEnabled(type->fileType(j));
     if (!enabled) continue;
     for (unsigned j = 0; j < type->fileTypeCount(); ++j) known.insert(fileTypeFamily(type->fileType(j)));
   }
   return known;
 }
 
-void KorvexImpl::takeNamedFiles(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes) {
-  MergedScan& merge = *FRun->FMerge;
+void Scan::takeNamedFiles(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes) {
+  MergedScan& merge = *FMerge;
   const std::vector<std::string> labels = volumeLabels(view, volumes);
   std::vector<FileSystemFile> files;
   listFileSystemFiles(volumes, false, files);
@@ -121,10 +109,10 @@ void KorvexImpl::takeNamedFiles(Utils::DataView& view, FileSystems::VolumeAnalyz
   for (const FileSystemFile& file : files) {
     const FileSystems::FileSystemInfo& fileSystem = volumes.volume(file.FVolume)->fileSystemInfo();
     MergedScan::Named named{file.FObject, {}, 0, nullptr};
-    named.FSize = FRun->recoverableExtents(fileSystem, *file.FObject, named.FRuns);
+    named.FSize = recoverableExtents(fileSystem, *file.FObject, named.FRuns);
     named.FInfo = std::make_unique<RecoveredFileInfoImpl::Named>(
         namedFileInfo(*file.FObject, file.FVolume, fileSystem, labels[file.FVolume]));
-    if (!named.FInfo->Encrypted) named.FInfo->Content = FRun->namedContent(fileSystem, *file.FObject);
+    if (!named.FInfo->Encrypted) named.FInfo->Content = namedContent(fileSystem, *file.FObject);
     describeRelation(file, *named.FInfo);
     // No byte on the device (resident, holes only): nothing to merge; handed
     // over at the end as it is, with the listed names (no entry of its own).
@@ -145,8 +133,8 @@ void KorvexImpl::takeNamedFiles(Utils::DataView& view, FileSystems::VolumeAnalyz
             << " naming the data of another";
 }
 
-void KorvexImpl::offerJudgedFiles() {
-  MergedScan& merge = *FRun->FMerge;
+void Scan::offerJudgedFiles() {
+  MergedScan& merge = *FMerge;
   // What the content scan did not reach (it ended at a failure) is still
   // handed over: the file systems named it.
   offerNamedFilesBefore(~std::uint64_t{0});
@@ -159,12 +147,12 @@ void KorvexImpl::offerJudgedFiles() {
   offerUnclaimedFiles(unclaimed);
 }
 
-void KorvexImpl::offerLedgerEntries(const std::vector<MergeLedger::Verdict>& verdicts) {
-  MergedScan& merge = *FRun->FMerge;
+void Scan::offerLedgerEntries(const std::vector<MergeLedger::Verdict>& verdicts) {
+  MergedScan& merge = *FMerge;
   for (const MergeLedger::Verdict& verdict : verdicts) {
     if (stopRequested()) break;
     MergedScan::Named& named = merge.FEntries[verdict.FEntry];
-    if (FRun->FSettings.FDeletedFilesOnly && verdict.FState == rsLive) continue;
+    if (FSettings.FDeletedFilesOnly && verdict.FState == rsLive) continue;
     RecoveredFileInfoImpl::Named info = std::move(*named.FInfo);
     named.FInfo.reset();
     info.State = verdict.FState;
@@ -179,46 +167,46 @@ void KorvexImpl::offerLedgerEntries(const std::vector<MergeLedger::Verdict>& ver
   }
 }
 
-void KorvexImpl::offerSecondNames(const std::vector<bool>& overwritten) {
+void Scan::offerSecondNames(const std::vector<bool>& overwritten) {
   // The second names of one file's data: listed, never written.
-  for (MergedScan::Listed& listed : FRun->FMerge->FListed) {
+  for (MergedScan::Listed& listed : FMerge->FListed) {
     if (stopRequested()) break;
     RecoveredFileInfoImpl::Named info = std::move(*listed.FNamed.FInfo);
     listed.FNamed.FInfo.reset();
     if (listed.FEntry >= 0 && overwritten[static_cast<std::size_t>(listed.FEntry)]) info.State = rsOverwritten;
-    if (FRun->FSettings.FDeletedFilesOnly && info.State == rsLive) continue;
+    if (FSettings.FDeletedFilesOnly && info.State == rsLive) continue;
     (void)offerNamedFile(new RecoveredFileInfoImpl(std::move(info), listed.FNamed.FSize, listed.FNamed.FRuns),
                          listed.FNamed.FRuns);
     while (FPaused) standInPause();
   }
 }
 
-void KorvexImpl::offerUnclaimedFiles(const std::vector<std::size_t>& unclaimed) {
+void Scan::offerUnclaimedFiles(const std::vector<std::size_t>& unclaimed) {
   // The content files held for entries that were not theirs.
   for (const std::size_t held : unclaimed) {
     if (stopRequested()) break;
-    const ContentRecognition::RecognizedFile& file = FRun->FMerge->FHeld[held];
-    if (isFileTypeEnabled(file.fileType) && FEventHandler.load() != nullptr) handleRecognizedFile(file);
+    const ContentRecognition::RecognizedFile& file = FMerge->FHeld[held];
+    if (FHost.isFileTypeEnabled(file.fileType) && FHost.getEventHandler() != nullptr) handleRecognizedFile(file);
     waitForMergedWrites();
     while (FPaused) standInPause();
   }
 }
 
-void KorvexImpl::waitForMergedWrites() {
+void Scan::waitForMergedWrites() {
   while (FWriterThread->requestCount() >= maxOutstandingMergedWrites && !stopRequested()) {
     FWriterThread->waitForCompleted(1);
     collectCompletedRequests();
   }
 }
 
-void KorvexImpl::mergeRecognizedFile(const ContentRecognition::RecognizedFile& file) {
-  MergedScan& merge = *FRun->FMerge;
+void Scan::mergeRecognizedFile(const ContentRecognition::RecognizedFile& file) {
+  MergedScan& merge = *FMerge;
   // The device runs the file would be written from, as handleRecognizedFile
   // cuts them.
   MergeLedger::Found found;
   for (const Utils::Extent& extent : file.extents) {
-    const std::uint64_t end = std::min(extent.end(), FRun->FViewSize);
-    if (extent.begin() < end) found.FRuns.emplace_back(extent.begin() + FRun->FBaseOffset, end - extent.begin());
+    const std::uint64_t end = std::min(extent.end(), FViewSize);
+    if (extent.begin() < end) found.FRuns.emplace_back(extent.begin() + FBaseOffset, end - extent.begin());
   }
   if (found.FRuns.empty()) return;
   found.FFamily = fileTypeFamily(file.fileType);
@@ -239,18 +227,18 @@ void KorvexImpl::mergeRecognizedFile(const ContentRecognition::RecognizedFile& f
       merge.FHeld[held] = file;
       return;
     case MergeLedger::mrOffer:
-      if (!isFileTypeEnabled(file.fileType)) {
+      if (!FHost.isFileTypeEnabled(file.fileType)) {
         LOG_DEBUG << "Ignoring file of type " << FileInf::fileTypeName(file.fileType) << " - not enabled";
         return;
       }
-      if (!FCancelRequested && FEventHandler.load() != nullptr) handleRecognizedFile(file);
+      if (!FCancelRequested && FHost.getEventHandler() != nullptr) handleRecognizedFile(file);
       return;
   }
 }
 
-void KorvexImpl::offerNamedFilesBefore(std::uint64_t position) {
-  MergedScan& merge = *FRun->FMerge;
-  const std::uint64_t reached = Utils::satAdd(position, FRun->FBaseOffset);
+void Scan::offerNamedFilesBefore(std::uint64_t position) {
+  MergedScan& merge = *FMerge;
+  const std::uint64_t reached = Utils::satAdd(position, FBaseOffset);
   while (merge.FNextTrusted < merge.FTrusted.size() && !stopRequested()) {
     MergedScan::Named& named = merge.FTrusted[merge.FNextTrusted];
     const std::uint64_t start = named.FRuns.front().first;
@@ -260,7 +248,7 @@ void KorvexImpl::offerNamedFilesBefore(std::uint64_t position) {
     // Past this point nothing reads the runs again.
     const DeviceRuns runs = std::exchange(named.FRuns, {});
     const std::unique_ptr<RecoveredFileInfoImpl::Named> taken = std::move(named.FInfo);
-    if (FRun->FSettings.FDeletedFilesOnly && taken->State != rsDeleted) continue;
+    if (FSettings.FDeletedFilesOnly && taken->State != rsDeleted) continue;
     RecoveredFileInfoImpl::Named info = std::move(*taken);
     info.ContentType = named.FContentType;
     (void)offerNamedFile(new RecoveredFileInfoImpl(std::move(info), named.FSize, runs), runs);

@@ -4,13 +4,9 @@
 // order of its first byte on the device, with its name, folder path, deleted
 // flag and modification time. Also the quick count of file systems outside a
 // scan.
-#include "Engine/KorvexImpl.h"
+#include "Engine/Scan.h"
 
-#include "BlockIO/BlockReader.h"
 #include "BlockIO/BlockReaderCacheNew.h"
-#include "BlockIO/BlockReaderCacheViewNew.h"
-#include "BlockIO/Device.h"
-#include "Engine/Device.h"
 #include "Engine/DamagedVolumes.h"
 #include "Engine/EventHandler.h"
 #include "Engine/FileSystemFiles.h"
@@ -19,6 +15,7 @@
 #include "Engine/NamedFileContent.h"
 #include "Engine/RecoveredFileInfo.h"
 #include "Engine/RecoveredFileInfoImpl.h"
+#include "Engine/UnreadableReport.h"
 #include "Engine/WriterThread.h"
 #include "FileSystems/FileSystemReader.h"
 #include "FileSystems/LayoutAnalyzer.h"
@@ -30,7 +27,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -92,7 +88,7 @@ std::uint64_t phaseProgress(std::uint64_t current, std::uint64_t end, std::uint6
 
 }  // namespace
 
-EResult KorvexImpl::analyzeFileSystems(Utils::DataView& view, FileSystems::LayoutAnalyzer& layout,
+EResult Scan::analyzeFileSystems(Utils::DataView& view, FileSystems::LayoutAnalyzer& layout,
                                        FileSystems::VolumeAnalyzer& volumes, std::uint64_t span, std::uint64_t end) {
   // Progress never goes back: a full search after a walk of damaged volumes
   // runs below what was reported.
@@ -104,14 +100,14 @@ EResult KorvexImpl::analyzeFileSystems(Utils::DataView& view, FileSystems::Layou
     updateProgress(reported, end);
   };
   report(0, 1, 0);
-  if (FRun->FSettings.FLayoutAnalysisLevel > 2) {
-    LOG_DEBUG << "Layout analysis level " << FRun->FSettings.FLayoutAnalysisLevel << " out of range";
+  if (FSettings.FLayoutAnalysisLevel > 2) {
+    LOG_DEBUG << "Layout analysis level " << FSettings.FLayoutAnalysisLevel << " out of range";
     return resInvalidConfiguration;
   }
   // A quick search that may be followed by the full one reports nothing:
   // the full one's progress then runs through the phase from its start.
-  const bool mayWiden = FRun->FSettings.FFullLayoutSearchWhenNeeded && FRun->FSettings.FLayoutAnalysisLevel < 2;
-  configureLayout(layout, layoutLevels[FRun->FSettings.FLayoutAnalysisLevel]);
+  const bool mayWiden = FSettings.FFullLayoutSearchWhenNeeded && FSettings.FLayoutAnalysisLevel < 2;
+  configureLayout(layout, layoutLevels[FSettings.FLayoutAnalysisLevel]);
   EResult result = layout.prepare();
   if (result != resOK) return result;
 
@@ -131,7 +127,7 @@ EResult KorvexImpl::analyzeFileSystems(Utils::DataView& view, FileSystems::Layou
       if (stepped != resOK) return stepped;
       if (budget && spent >= *budget) {
         LOG_WARNING << "The full layout search ends at sector " << layout.currentProgress() << " of "
-                    << layout.endProgress() << ": its time bound of " << FRun->FSettings.FFullLayoutSearchSeconds << " s is spent";
+                    << layout.endProgress() << ": its time bound of " << FSettings.FFullLayoutSearchSeconds << " s is spent";
         layout.finishEarly();
         budget.reset();
       }
@@ -149,7 +145,7 @@ EResult KorvexImpl::analyzeFileSystems(Utils::DataView& view, FileSystems::Layou
     layout.reset();
     configureLayout(layout, layoutLevels[2]);
     EResult searched = layout.prepare();
-    if (searched == resOK) searched = walkLayout(true, std::chrono::seconds(FRun->FSettings.FFullLayoutSearchSeconds));
+    if (searched == resOK) searched = walkLayout(true, std::chrono::seconds(FSettings.FFullLayoutSearchSeconds));
     if (searched == resOK) found = fileSystemsFound();
     return searched;
   };
@@ -159,7 +155,7 @@ EResult KorvexImpl::analyzeFileSystems(Utils::DataView& view, FileSystems::Layou
   bool widened = false;
   if (mayWiden && quick.empty()) {
     LOG_INFO << "The quick layout search found no file system; the full search runs (at most "
-             << FRun->FSettings.FFullLayoutSearchSeconds << " s)";
+             << FSettings.FFullLayoutSearchSeconds << " s)";
     result = searchFully(quick);
     if (result != resOK) return result;
     widened = true;
@@ -170,11 +166,11 @@ EResult KorvexImpl::analyzeFileSystems(Utils::DataView& view, FileSystems::Layou
   }
 
   // Phase 2: the directories of every file system.
-  if (FRun->FSettings.FVolumeAnalysisLevel > 2) {
-    LOG_DEBUG << "Volume analysis level " << FRun->FSettings.FVolumeAnalysisLevel << " out of range";
+  if (FSettings.FVolumeAnalysisLevel > 2) {
+    LOG_DEBUG << "Volume analysis level " << FSettings.FVolumeAnalysisLevel << " out of range";
     return resInvalidConfiguration;
   }
-  const VolumeLevel& level = volumeLevels[FRun->FSettings.FVolumeAnalysisLevel];
+  const VolumeLevel& level = volumeLevels[FSettings.FVolumeAnalysisLevel];
   const auto walkVolumes = [&](const std::vector<FileSystems::FileSystemInfo>& fileSystems) {
     volumes.reset();
     // setOption takes any index and always answers resOK.
@@ -210,7 +206,7 @@ EResult KorvexImpl::analyzeFileSystems(Utils::DataView& view, FileSystems::Layou
                  << quick[v].FirstSector << " is damaged: "
                  << (volumes.volume(v) == nullptr ? "no reader could open it" : "its root folder could not be read");
       LOG_INFO << "The quick layout search found a damaged volume; the full search runs (at most "
-               << FRun->FSettings.FFullLayoutSearchSeconds << " s)";
+               << FSettings.FFullLayoutSearchSeconds << " s)";
       std::vector<FileSystems::FileSystemInfo> full;
       result = searchFully(full);
       if (result != resOK) return result;
@@ -235,141 +231,11 @@ EResult KorvexImpl::analyzeFileSystems(Utils::DataView& view, FileSystems::Layou
     lost.Outside += note.Outside;
     lost.Implausible += note.Implausible;
   }
-  setLostFolderNote(lost);
+  FHost.setLostFolderNote(lost);
   return resOK;
 }
 
-void KorvexImpl::setLostFolderNote(const FileSystems::LostFolderNote& note) {
-  std::lock_guard<std::mutex> lock(FOutputBoundMutex);
-  FLostFolderNote = note;
-}
-
-FileSystems::LostFolderNote KorvexImpl::lostFolderNote() const {
-  std::lock_guard<std::mutex> lock(FOutputBoundMutex);
-  return FLostFolderNote;
-}
-
-std::uint64_t KorvexImpl::listFileSystemFiles(FileSystems::VolumeAnalyzer& volumes, bool deletedOnly,
-                                             std::vector<FileSystemFile>& files) {
-  // The files, in walk order; sorted below into device order by the view
-  // offset of their first byte, so the cache reads forward. A flat record per
-  // file: a volume of 160,000 files held about 27 MB in tree maps.
-  files.clear();
-  std::size_t objects = 0;
-  for (unsigned v = 0; v < volumes.volumeCount(); ++v)
-    if (const FileSystems::Volume* volume = volumes.volume(v)) objects += volume->fileCount();
-  files.reserve(objects);  // the files the volumes hold: room for all, grown once
-  DeviceRuns extents;
-  // Files with data but no byte of it on the device (NTFS resident data, or
-  // holes only): no overlap or shared-data question concerns them, and none
-  // is ever overwritten. Joined to the list at the end.
-  std::vector<FileSystemFile> offDevice;
-  for (unsigned v = 0; v < volumes.volumeCount(); ++v) {
-    const FileSystems::Volume* volume = volumes.volume(v);
-    if (volume == nullptr) continue;  // a file system no reader could take
-    const FileSystems::FileSystemReader& reader = *volumes.reader(v);
-    // Each object owns its children and the volume owns its roots, so the
-    // model is a forest: the walk meets every object below a root once.
-    std::deque<const FileSystems::VolumeObject*> queue;
-    if (volume->rootDirectory() != nullptr) queue.push_back(volume->rootDirectory());
-    for (unsigned d = 0; d < volume->detachedDirectoryCount(); ++d) queue.push_back(volume->detachedDirectory(d));
-    while (!queue.empty()) {
-      const FileSystems::VolumeObject* object = queue.front();
-      queue.pop_front();
-      if (object->isDirectory()) {
-        for (unsigned c = 0; c < object->childCount(); ++c) {
-          const FileSystems::VolumeObject* child = object->child(c);
-          if (!reader.isDotEntry(*child)) queue.push_back(child);
-        }
-        continue;
-      }
-      FRun->recoverableExtents(volume->fileSystemInfo(), *object, extents);
-      if (extents.empty()) {
-        if (object->size() != 0 && (object->isResident() || !object->dataRuns().empty()))
-          offDevice.push_back(FileSystemFile{0, 0, object, v, static_cast<std::uint32_t>(files.size())});
-        continue;
-      }
-      files.push_back(FileSystemFile{extents.front().first, extentsHash(extents), object, v,
-                                     static_cast<std::uint32_t>(files.size())});
-      const FileSystems::FileSystemInfo& bounds = volume->fileSystemInfo();
-      files.back().FVolumeSectors = bounds.EndSector > bounds.FirstSector ? bounds.EndSector - bounds.FirstSector : 0;
-    }
-  }
-  const auto extentsOf = [&](const FileSystemFile& file, DeviceRuns& out) {
-    return FRun->recoverableExtents(volumes.volume(file.FVolume)->fileSystemInfo(), *file.FObject, out);
-  };
-  // The live files take part also when only deleted ones are listed: a
-  // deleted entry of a live file's data is that file's, or overwritten.
-  (void)markSharedData(files, extentsOf);
-  // Cross-linked names among the files that write their data: each that
-  // shares bytes with another says which.
-  std::vector<MergeLedger::Piece> livePieces;
-  std::vector<MergeLedger::Piece> pieces;
-  std::vector<std::size_t> sameDataFiles;
-  std::vector<std::size_t> writing;
-  std::uint64_t sameData = 0;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (files[i].FRelation == relSameData) {
-      ++sameData;
-      sameDataFiles.push_back(i);
-      LOG_DEBUG << "'" << namedPath(*files[i].FObject) << "' names the data of '" << namedPath(*files[i].FRelated)
-                << "': listed, not written again";
-      continue;
-    }
-    extentsOf(files[i], extents);
-    for (const auto& [offset, length] : extents) pieces.push_back({offset, length, writing.size()});
-    writing.push_back(i);
-    if (!files[i].FObject->isDeleted())
-      for (const auto& [offset, length] : extents) livePieces.push_back({offset, length, i});
-  }
-  const std::vector<std::ptrdiff_t> overlaps = MergeLedger::overlapping(std::move(pieces), writing.size());
-  std::uint64_t overlapping = 0;
-  for (std::size_t w = 0; w < writing.size(); ++w) {
-    if (overlaps[w] < 0) continue;
-    FileSystemFile& file = files[writing[w]];
-    file.FRelation = relOverlaps;
-    file.FRelated = files[writing[static_cast<std::size_t>(overlaps[w])]].FObject;
-    ++overlapping;
-  }
-  if (sameData != 0) LOG_WARNING << sameData << " files name the data of another file: listed, not written again";
-  if (overlapping != 0) LOG_WARNING << overlapping << " files share some of their data with another file";
-  // A deleted entry whose clusters a live file holds now names that file's
-  // bytes, not its own: overwritten, listed only, and said to overlap that
-  // live file (rather than another entry of the same clusters).
-  const MergeLedger::Owners live(std::move(livePieces));
-  std::uint64_t total = 0;
-  for (const std::size_t i : writing) {
-    FileSystemFile& file = files[i];
-    const std::uint64_t size = extentsOf(file, extents);
-    const std::ptrdiff_t owner = file.FObject->isDeleted() ? live.sharing(extents) : -1;
-    file.FOverwritten = owner >= 0;
-    if (file.FOverwritten) {
-      file.FRelation = relOverlaps;
-      file.FRelated = files[static_cast<std::size_t>(owner)].FObject;
-    }
-    if (!file.FOverwritten && !(deletedOnly && !file.FObject->isDeleted())) total += size;
-  }
-  // A second name of a deleted file's data is overwritten with it (of a
-  // live file's, it names that file's bytes, which are sound).
-  for (const std::size_t i : sameDataFiles) {
-    FileSystemFile& file = files[i];
-    extentsOf(file, extents);
-    file.FOverwritten = file.FObject->isDeleted() && file.FRelated->isDeleted() && live.sharing(extents) >= 0;
-  }
-  for (FileSystemFile& file : offDevice) {
-    if (!file.FObject->isEncrypted() && !(deletedOnly && !file.FObject->isDeleted())) total += file.FObject->size();
-    files.push_back(file);
-  }
-  if (deletedOnly)
-    std::erase_if(files, [](const FileSystemFile& file) { return !file.FObject->isDeleted(); });
-  std::sort(files.begin(), files.end(), [](const FileSystemFile& a, const FileSystemFile& b) {
-    return a.FKey != b.FKey ? a.FKey < b.FKey : a.FOrder < b.FOrder;
-  });
-
-  return total;
-}
-
-EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
+EResult Scan::doFileSystemScan(Utils::DataView& view) {
   restartRateClock();
   FWriterThread->setMaxPendingRequests(fileSystemPendingReserve);
 
@@ -386,7 +252,7 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
   // (OutputBound.h, offerNamedFile): a file system of damaged entries can
   // name its data many times over, in pieces no duplicate test catches.
   // Files past the bound, in device order, are skipped.
-  std::uint64_t total = listFileSystemFiles(volumes, FRun->FSettings.FDeletedFilesOnly, files);
+  std::uint64_t total = listFileSystemFiles(volumes, FSettings.FDeletedFilesOnly, files);
   DeviceRuns extents;
   LOG_DEBUG << "Handing over " << files.size() << " files of " << total << " bytes";
   const std::vector<std::string> labels = volumeLabels(view, volumes);
@@ -394,9 +260,9 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
   // Phase 3: the hand-over.
   for (const FileSystemFile& file : files) {
     const FileSystems::FileSystemInfo& fileSystem = volumes.volume(file.FVolume)->fileSystemInfo();
-    const std::uint64_t size = FRun->recoverableExtents(fileSystem, *file.FObject, extents);
+    const std::uint64_t size = recoverableExtents(fileSystem, *file.FObject, extents);
     RecoveredFileInfoImpl::Named named = namedFileInfo(*file.FObject, file.FVolume, fileSystem, labels[file.FVolume]);
-    if (!named.Encrypted) named.Content = FRun->namedContent(fileSystem, *file.FObject);
+    if (!named.Encrypted) named.Content = namedContent(fileSystem, *file.FObject);
     describeRelation(file, named);
     if (file.FOverwritten) named.State = rsOverwritten;
     auto* info = new RecoveredFileInfoImpl(std::move(named), size, extents);
@@ -410,7 +276,7 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
     while (FPaused) {
       standInPause();
     }
-    updateProgress(phaseProgress(FRun->FCompletedBytes, total, 2 * phaseLength), scanProgressEnd);
+    updateProgress(phaseProgress(FCompletedBytes, total, 2 * phaseLength), scanProgressEnd);
     if (FCancelRequested) {
       LOG_DEBUG << "Cancel detected";
       return resCancelled;
@@ -422,7 +288,7 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
   while (FWriterThread->requestCount() > 0 && !stopRequested()) {
     FWriterThread->waitForCompleted(20);
     collectCompletedRequests();
-    updateProgress(phaseProgress(FRun->FCompletedBytes, total, 2 * phaseLength), scanProgressEnd);
+    updateProgress(phaseProgress(FCompletedBytes, total, 2 * phaseLength), scanProgressEnd);
   }
   if (stopRequested()) return stopResult();
   volumes.reset();
@@ -431,7 +297,7 @@ EResult KorvexImpl::doFileSystemScan(Utils::DataView& view) {
   return resOK;
 }
 
-void KorvexImpl::finishFileSystemProgress() {
+void Scan::finishFileSystemProgress() {
   {
     Threads::MutexLock lock(FProgressMutex);
     FForceReport = true;
@@ -439,13 +305,13 @@ void KorvexImpl::finishFileSystemProgress() {
   updateProgress(scanProgressEnd, scanProgressEnd);
 }
 
-bool KorvexImpl::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns& extents) {
+bool Scan::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns& extents) {
   // Taken now: once queued, the record is the writer's.
   const std::string shownName = std::string(record->getPath()) + record->getFileNameSuggestion();
   std::unique_ptr<RecoveredFileInfo> info(new RecoveredFileInfo(record));
-  if (FEventHandler.load() == nullptr) return false;
+  if (FHost.getEventHandler() == nullptr) return false;
   // Not asked for: neither offered nor counted against the bound.
-  if (FRun->FNamedFiles && !FRun->FNamedFiles->wants(*info)) return false;
+  if (FNamedFiles && !FNamedFiles->wants(*info)) return false;
   // A record listed only has no data of its own to write, and takes nothing
   // from the bound.
   const bool listedOnly = info->isListedOnly();
@@ -456,11 +322,11 @@ bool KorvexImpl::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns&
   if (notifyHandler("handleFileRecoverableEvent", [&](EventHandler& h) {
         return h.handleFileRecoverableEvent(info.get(), writer);
       }) == EScanAnswer::Cancel) {
-    (void)cancelScan();  // the scan runs here, so the cancel is taken
+    (void)cancel();  // the scan runs here, so the cancel is taken
     return false;
   }
   if (writer == nullptr) {
-    if (!listedOnly) FRun->FOutputBudget.giveBack(size);  // not written
+    if (!listedOnly) FOutputBudget.giveBack(size);  // not written
     return false;
   }
   if (listedOnly) {
@@ -490,40 +356,15 @@ bool KorvexImpl::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns&
   }
 }
 
-EResult KorvexImpl::detectFileSystems(const char* identifier, std::int32_t* sureCount, std::int32_t* otherCount) {
-  if (scanning()) return resBusy;
-  if (sureCount == nullptr || otherCount == nullptr) return resInvalidParameter;
-  *sureCount = 0;
-  *otherCount = 0;
-  Device* device = findLogicalDevice(identifier);
-  if (device == nullptr) device = findPhysicalDevice(identifier);
-  if (device == nullptr) device = findVirtualDevice(identifier);
-  if (device == nullptr) return resNotFound;
-  if (!device->ready() || device->blockCount() == 0 || device->blockSize() == 0) return resNotReady;
-  const Devices::Device* wrapped = wrappedDevice(*device);
-  if (wrapped == nullptr) return resInternalError;
-  Utils::BlockReader* created = nullptr;
-  const EResult opened = const_cast<Devices::Device*>(wrapped)->createBlockReader(created);
-  if (opened != resOK) return opened;
-  if (created == nullptr) return resInternalError;
-  std::shared_ptr<Utils::BlockReader> reader(created);
-
-  auto cache = std::make_shared<DeviceUtils::BlockReaderCacheNew>(reader, chunkSizeFor(reader->blockSize()));
-  cache->setMaxMemory(FSettings.FCacheMemoryLimit);
-  cache->setIOLimit(FIOLimit);
-  EResult result = resOK;
-  {
-    DeviceUtils::BlockReaderCacheViewNew view(*cache);
-    FileSystems::LayoutAnalyzer layout(&view);
-    configureLayout(layout, detectionLevel);
-    result = layout.prepare();
-    while (result == resOK && layout.state() == FileSystems::lasRunning) result = layout.step();
-    if (layout.state() == FileSystems::lasFinished) {
-      for (unsigned i = 0; i < layout.fileSystemCount(); ++i)
-        ++(layout.fileSystemInfo(i).Score >= 0.999f ? *sureCount : *otherCount);
-    }
+EResult Scan::countFileSystems(Utils::DataView& view, std::int32_t& sureCount, std::int32_t& otherCount) {
+  FileSystems::LayoutAnalyzer layout(&view);
+  configureLayout(layout, detectionLevel);
+  EResult result = layout.prepare();
+  while (result == resOK && layout.state() == FileSystems::lasRunning) result = layout.step();
+  if (layout.state() == FileSystems::lasFinished) {
+    for (unsigned i = 0; i < layout.fileSystemCount(); ++i)
+      ++(layout.fileSystemInfo(i).Score >= 0.999f ? sureCount : otherCount);
   }
-  cache.reset();
   return result;
 }
 

@@ -3,7 +3,7 @@
 // describes) a unit inferred from a look at the files the content scan
 // accepts at the region's start, before the scan that reassembles
 // (ReassemblyUnitInference.h holds the rule).
-#include "Engine/KorvexImpl.h"
+#include "Engine/Scan.h"
 
 #include "BlockIO/DataView.h"
 #include "ContentAnalysis/RecognizedFile.h"
@@ -44,7 +44,7 @@ std::uint32_t clusterUnit(std::uint32_t cluster) {
 
 }  // namespace
 
-ContentRecognition::ReassemblyUnits KorvexImpl::chooseReassemblyUnit(Utils::DataView& view) {
+ContentRecognition::ReassemblyUnits Scan::chooseReassemblyUnit(Utils::DataView& view) {
   // A file system cuts files at its cluster size, counted from the file's
   // first byte; gaps are tried in steps of the unit, so a file of a volume
   // of 4 KiB clusters (what mkfs.vfat and most formatters give cards of
@@ -52,10 +52,10 @@ ContentRecognition::ReassemblyUnits KorvexImpl::chooseReassemblyUnit(Utils::Data
   // has its own; where no file system says, the files' own alignment does
   // (a raw image, a card whose boot sectors are lost, the space between
   // volumes).
-  const std::uint32_t asked = FRun->FSettings.FReassemblyUnit;
+  const std::uint32_t asked = FSettings.FReassemblyUnit;
   if (std::has_single_bit(asked)) return ContentRecognition::ReassemblyUnits(asked);
   const std::uint64_t viewBytes = view.byteSize();
-  std::vector<FileSystems::VolumeCluster> volumes = FRun->FVolumeClusters;
+  std::vector<FileSystems::VolumeCluster> volumes = FVolumeClusters;
   if (volumes.empty()) volumes = FileSystems::volumeClusterSizes(view);
   std::erase_if(volumes, [viewBytes](const FileSystems::VolumeCluster& v) { return v.Begin >= viewBytes; });
   std::sort(volumes.begin(), volumes.end(),
@@ -92,7 +92,7 @@ ContentRecognition::ReassemblyUnits KorvexImpl::chooseReassemblyUnit(Utils::Data
   return units;
 }
 
-std::uint32_t KorvexImpl::inferReassemblyUnit(Utils::DataView& view, std::uint64_t begin, std::uint64_t end,
+std::uint32_t Scan::inferReassemblyUnit(Utils::DataView& view, std::uint64_t begin, std::uint64_t end,
                                               std::uint32_t fallback) {
   const std::uint64_t blockSize = view.blockSize();
   if (blockSize == 0) return fallback;
@@ -103,8 +103,8 @@ std::uint32_t KorvexImpl::inferReassemblyUnit(Utils::DataView& view, std::uint64
   // off, so that only the recognizers' own verdicts count.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> files;
   if (FContentAnalyzer.setDefragEnabled(false) != resOK) return fallback;
-  if (FContentAnalyzer.beginScan(view, beginBlock, endBlock, FRun->FSettings.FSectorBeginOffset,
-                                 FRun->FSettings.FSectorEndOffset) != resOK)
+  if (FContentAnalyzer.beginScan(view, beginBlock, endBlock, FSettings.FSectorBeginOffset,
+                                 FSettings.FSectorEndOffset) != resOK)
     return fallback;
   ContentRecognition::RecognizedFile file;
   const auto take = [&] {
