@@ -51,7 +51,7 @@ const std::vector<Sample>& samples() {
         {"FileName", "/home/ann/card.img"}, {"Filename", "IMG_0001.JPG"}, {"FailedFile", "IMG_0002.JPG"},
         {"Folder", "/home/ann/Recovered Files"}, {"ResourceURL", "file:///usr/share/vx5"},
         {"DeviceName", "card.img"}, {"UniquePath", "/dev/sdb"}, {"VendorID", ""}, {"ProductID", ""},
-        {"Reason", "NoOpener"}, {"Target", "/home/ann/Recovered Files"}, {"State", "Deleted"},
+        {"Reason", "NoOpener"}, {"NotRepairedWhy", "NoPictures"}, {"Target", "/home/ann/Recovered Files"}, {"State", "Deleted"},
         {"BadSectorMap", "OtherImage"}},
        "1"},
       {"Many",
@@ -62,7 +62,7 @@ const std::vector<Sample>& samples() {
         {"HardwareModel", "Card Reader"}, {"FileName", "/home/ann/card.img"}, {"Filename", "MOV_0001.MOV"},
         {"FailedFile", "MOV_0002.MOV"}, {"Folder", "/media/ann/USB/Recovered Files"},
         {"ResourceURL", "file:///usr/share/vx5"}, {"DeviceName", "VX5EVAL"}, {"UniquePath", "/dev/sdb1"},
-        {"VendorID", "ACME"}, {"ProductID", "DVD-RW"}, {"Reason", "NoHandler"},
+        {"VendorID", "ACME"}, {"ProductID", "DVD-RW"}, {"Reason", "NoHandler"}, {"NotRepairedWhy", "NoDonor"},
         {"Target", "file:///usr/share/vx5/help/index.html"}, {"State", "Overwritten"}, {"BadSectorMap", ""}},
        "2"},
   };
