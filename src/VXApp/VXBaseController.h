@@ -10,6 +10,7 @@
 #include "Recovery/ScanOptions.h"
 #include "Recovery/ScanSuspendReason.h"
 #include "Recovery/WorkDirectories.h"
+#include "VXApp/CompletedPageModel.h"
 #include "VXApp/DataTypeCategory.h"
 #include "VXApp/DevicePageModel.h"
 #include "VXApp/ReviewPageModel.h"
@@ -80,6 +81,7 @@ class VXBaseController : public Application::GUIController,
                          public ScanPageModel,
                          public SavePageModel,
                          public TypeBrandPageModel,
+                         public CompletedPageModel,
                          public virtual DeviceListModel {
  public:
   static constexpr int categoryCount = dataTypeCategoryCount;
