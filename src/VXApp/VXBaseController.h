@@ -161,16 +161,9 @@ class VXBaseController : public Application::GUIController,
   std::string defaultSaveDirectory() { return FDestination.defaultSaveDirectory(); }
   std::string categorySaveDirectory(int category) { return FDestination.categorySaveDirectory(category); }
   std::string targetDirectory(int category) { return FDestination.targetDirectory(category); }
-  // Where the save puts the files; what a burn of them reads.
+  // Where the save puts the files (each item's folder, each volume's); what
+  // a burn of them reads.
   const SaveFolders& saveFolders() const { return FDestination; }
-  // The folder of every volume a found file of the scan result came from.
-  VolumeFolders volumeFolders() { return FDestination.volumeFolders(FScanResult.get()); }
-  // Where an item is saved, relative to the session folder: a named file's
-  // volume folder and its own folders (made names the destination takes), a
-  // found-by-content file's category folder; "" for the session folder itself.
-  std::string itemSaveFolder(const ScanResultItem& item, const VolumeFolders& volumes) {
-    return FDestination.itemSaveFolder(item, volumes);
-  }
   // Where a found file came from, as the information panel shows it: one
   // (label, value) pair per row, appended; none for files found by content.
   void originInfo(const ScanResultItem& item, std::vector<std::pair<std::wstring, std::wstring>>& lines);
@@ -187,7 +180,6 @@ class VXBaseController : public Application::GUIController,
   int deviceCount() const override;
   VX::Device* device(int index) const override;
   int allDeviceCount() const;
-  VX::Device* allDevice(int index) const;
   VX::Device* findDevice(const std::string& id) const override;
   std::string selectedDeviceID() const override;
   VX::Device* selectedDevice() const override { return findDevice(selectedDeviceID()); }
@@ -198,9 +190,6 @@ class VXBaseController : public Application::GUIController,
   void fillInDeviceVars(VX::Device* device, Translation::VariableSet& vars) const;
   std::shared_ptr<const Image::ImageData> deviceIcon(VX::Device* device) const;
   std::shared_ptr<const Image::ImageData> virtualDeviceIcon() const;
-  // Figures of the file-system detection (the scan road); reset when the
-  // selected device changes.
-  int sureFileSystems() const;
 
   // Scan. The wizard sets the mode and the file types, then starts the scan
   // and polls the progress figures; the timer moves the found files into the
@@ -216,8 +205,6 @@ class VXBaseController : public Application::GUIController,
   bool isScanning() const { return scanThreadExists(); }
   bool isSaving() const { return saveThreadExists(); }
   bool isBusy() const { return isScanning() || isSaving(); }
-  static std::string scanModeName(int mode);
-  static int scanModeFromName(const std::string& name);
   // The OEM picture of the mode; a missing one raises OEM::OEMError.
   std::shared_ptr<const Image::ImageData> scanModeImage(int mode) const;
   void detectFileSystems();
@@ -231,7 +218,6 @@ class VXBaseController : public Application::GUIController,
   float scanProgress() const;
   std::uint32_t scanBPSNow() const;
   std::uint32_t scanBPSTotal() const;
-  std::uint64_t scanSector() const;
   std::uint64_t scanErrorBlocks() const;
   // Why the last or running scan did not use the bad-sector map beside the
   // image it reads: "OtherImage", "Unnamed", "Damaged" or "Unreadable"

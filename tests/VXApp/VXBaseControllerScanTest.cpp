@@ -124,7 +124,7 @@ TEST_F(ScanAndSaveTest, EveryFoundSampleLandsByteExactInItsFolder) {
     EXPECT_EQ(c.scanSession().recommendedMode(), VXApp::smContentOverlapping);
     EXPECT_FALSE(c.scanSession().isModeAvailable(VXApp::smFileSystemUndelete));
     c.detectFileSystems();
-    EXPECT_GT(c.sureFileSystems(), 0);
+    EXPECT_GT(c.scanSession().sureFileSystems(), 0);
     EXPECT_EQ(c.scanSession().recommendedMode(), VXApp::smFileSystemNormal);
     EXPECT_TRUE(c.scanSession().isModeAvailable(VXApp::smFileSystemUndelete));
 
@@ -426,11 +426,11 @@ TEST(ScanStartTest, SessionFoldersModesAndTheLastScansFigures) {
     int mode;
   };
   for (const Row& row : {Row{"ContentNonOverlapping", 0}, Row{"FileSystemExtended", 4}, Row{"None", -1}})
-    EXPECT_EQ(VXApp::VXBaseController::scanModeName(row.mode), row.name);
-  EXPECT_EQ(VXApp::VXBaseController::scanModeName(5), "None");
-  EXPECT_EQ(VXApp::VXBaseController::scanModeFromName("FileSystemUndelete"), 2);
-  EXPECT_EQ(VXApp::VXBaseController::scanModeFromName("None"), -1);
-  EXPECT_EQ(VXApp::VXBaseController::scanModeFromName("filesystemundelete"), -1);
+    EXPECT_EQ(VXApp::ScanSession::modeName(row.mode), row.name);
+  EXPECT_EQ(VXApp::ScanSession::modeName(5), "None");
+  EXPECT_EQ(VXApp::ScanSession::modeFromName("FileSystemUndelete"), 2);
+  EXPECT_EQ(VXApp::ScanSession::modeFromName("None"), -1);
+  EXPECT_EQ(VXApp::ScanSession::modeFromName("filesystemundelete"), -1);
   EXPECT_GT(c.scanModeImage(VXApp::smFileSystemNormal)->width(), 0u);
   EXPECT_FALSE(c.scanSession().isModeAvailable(VXApp::smNone));
   EXPECT_FALSE(c.scanSession().isModeAvailable(5));
