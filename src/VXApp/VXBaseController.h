@@ -110,8 +110,6 @@ class VXBaseController : public Application::GUIController,
   bool pretendSaveErrors() const { return FPretendSaveErrors; }
   bool pretendScratchErrors() const { return FPretendScratchErrors; }
   void setCustomerName(const std::wstring& name) { FDestination.setCustomerName(name); }
-  // The session folder below the destination (named at scan start).
-  void setSessionFolder(const std::string& name) { FDestination.setSessionFolder(name); }
   int brandCount() const;
   // Out of range raises std::out_of_range.
   BrandDefinition* brand(int index) const;
@@ -158,8 +156,6 @@ class VXBaseController : public Application::GUIController,
   // next start only when it can take files (a read-only folder, or one that
   // cannot be made or written to, is not remembered).
   void setSaveDirectory(const std::string& path);
-  std::string defaultSaveDirectory() { return FDestination.defaultSaveDirectory(); }
-  std::string categorySaveDirectory(int category) { return FDestination.categorySaveDirectory(category); }
   std::string targetDirectory(int category) { return FDestination.targetDirectory(category); }
   // Where the save puts the files (each item's folder, each volume's); what
   // a burn of them reads.
@@ -232,7 +228,6 @@ class VXBaseController : public Application::GUIController,
   // True when the last scan left found files out at the bound on what a
   // scan writes (the device and 64 MiB).
   bool scanReachedOutputBound() const;
-  const std::string& sessionFolder() const { return FDestination.sessionFolder(); }
 
   // Save: every kept item is moved (or copied) into the destination, by
   // data-type category, on the save thread. Not owned; null skips every
@@ -301,6 +296,7 @@ class VXBaseController : public Application::GUIController,
   const UserSettings& userSettings() const { return FSettings; }
   const ScanSession& scanSession() const { return *FScan; }
   const SaveSession& saveSession() const { return *FSave; }
+  SaveDestination& destination() { return FDestination; }
 
  private:
   // The parts over the engine and the scan result, wired to each other and
