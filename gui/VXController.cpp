@@ -1,6 +1,5 @@
 #include "VXController.h"
 
-#include "Burn/RecorderInfo.h"
 #include "Burn/RecorderList.h"
 #include "Configuration/OEM/Configuration.h"
 #include "Engine/Korvex.h"
@@ -120,7 +119,7 @@ void VXController::initialize() {
   // still come afterwards (idle work, a key sequence) must not reach it.
   FMainWindow->Bind(wxEVT_DESTROY, &VXController::onMainWindowDestroyed, this);
   showSplash();
-  rebuildRecorderList();
+  recorders().rebuild();
   FMainWindow->applyOEM();
   FMainWindow->updateFromLNG();
   setPage(pgWelcome);
@@ -214,19 +213,13 @@ void VXController::showAbout() {
   }
 }
 
-void VXController::rebuildRecorderList() {
+Burn::Recorders& VXController::recorders() {
   if (!FRecorders) FRecorders = std::make_unique<Burn::RecorderList>();
-  FRecorders->rebuild();
+  return *FRecorders;
 }
 
-int VXController::recorderCount() const { return FRecorders ? FRecorders->count() : 0; }
-
-Burn::RecorderInfo* VXController::recorder(int index) const {
-  return FRecorders ? FRecorders->recorder(index) : nullptr;
-}
-
-Burn::RecorderInfo* VXController::recorderById(const std::string& id) const {
-  return FRecorders ? FRecorders->recorderById(id) : nullptr;
+void VXController::restartWizard() {
+  CallAfter([this] { setPage(pgWelcome); });
 }
 
 bool VXController::isBusy() const { return isSaving() || (isScanning() && !isScanSuspended()); }

@@ -5,7 +5,7 @@
 #include "VXApp/VXBaseController.h"
 #include "WizardFlow.h"
 #include "WizardHost.h"
-#include "pages/PageHost.h"
+#include "pages/CompletedPageHost.h"
 
 #include <wx/event.h>
 
@@ -20,8 +20,8 @@
 class BasePage;
 class WindowMain;
 namespace Burn {
-class RecorderInfo;
 class RecorderList;
+class Recorders;
 }  // namespace Burn
 class wxWindow;
 namespace VXApp {
@@ -51,7 +51,7 @@ class VXControllerEventHandler : public Application::ControllerEventHandler {
 class VXController : public VXApp::VXBaseController,
                      public VXApp::DevicePageModel,
                      public WizardHost,
-                     public PageHost,
+                     public CompletedPageHost,
                      public wxEvtHandler {
  public:
   using EngineFactory = std::function<std::unique_ptr<VX::Korvex>()>;
@@ -135,13 +135,11 @@ class VXController : public VXApp::VXBaseController,
   bool canRunJQZ() override;
   bool runJQZ() override;
 
-  // The machine's disc recorders, read once at start: recorders connected
-  // later are listed from the next start on. recorder answers null outside
-  // 0 .. recorderCount() - 1, recorderById null for an unknown id.
-  void rebuildRecorderList();
-  int recorderCount() const;
-  Burn::RecorderInfo* recorder(int index) const;
-  Burn::RecorderInfo* recorderById(const std::string& id) const;
+  // What the Completed page asks of the wizard (CompletedPageHost).
+  void restartWizard() override;
+  // The machine's disc recorders, read once at start; the burn window reads
+  // them again when it finds none.
+  Burn::Recorders& recorders() override;
 
   // Centres the window on the main window, keeping its size; nothing
   // without a main window.

@@ -2,6 +2,7 @@
 
 #include "Burn/BurnController.h"
 #include "Burn/RecorderInfo.h"
+#include "Burn/Recorders.h"
 #include "Configuration/OEM/Configuration.h"
 #include "DiscRec/DiscRec.h"
 #include "Foundation/Log.h"
@@ -9,7 +10,7 @@
 #include "GridCellRendererRecorder.h"
 #include "MessageButtons.h"
 #include "ProgramIcon.h"
-#include "VXController.h"
+#include "pages/PageHost.h"
 #include "WXUtils/EscapeKey.h"
 #include "WXUtils/GradientPanel.h"
 #include "WXUtils/GridFocus.h"
@@ -52,9 +53,10 @@ wxBEGIN_EVENT_TABLE(WindowBurn, wxDialog)
   EVT_BUTTON(WindowBurn::idButtonCancel, WindowBurn::OnButtonCancelClick)
 wxEND_EVENT_TABLE()
 
-WindowBurn::WindowBurn(VXController& wizard, wxWindow* parent, wxWindowID id, const wxString& caption,
-                       const wxPoint& pos, const wxSize& size, long style)
-    : FWizard(wizard) {
+WindowBurn::WindowBurn(PageHost& host, Burn::Recorders& recorders, std::deque<Burn::PendingFile> files,
+                       wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                       const wxSize& size, long style)
+    : FHost(host), FRecorders(recorders), FFiles(std::move(files)) {
   Init();
   Create(parent, id, caption, pos, size, style);
 }
@@ -84,10 +86,8 @@ void WindowBurn::Init() {
   FRenderer = nullptr;
   FCancelRequested = false;
   FProgressPercent = 0;
-  // The files the wizard's last save put into the destination.
-  FControllerFactory = [this](Burn::BurnUI* ui) {
-    return std::make_unique<Burn::BurnController>(ui, Burn::BurnController::savedFiles(FWizard.scanResult(), FWizard.saveFolders()));
-  };
+  // The files the window was given, anew for each run.
+  FControllerFactory = [this](Burn::BurnUI* ui) { return std::make_unique<Burn::BurnController>(ui, FFiles); };
   FClock = [] { return Utils::SystemTime(true).getUnixTimeMS(); };
 }
 
@@ -175,14 +175,14 @@ void WindowBurn::CreateControls() {
 
 void WindowBurn::prepareGrid() {
   // Decoded once here rather than on every row drawn.
-  const wxBitmap icon = WXUtils::bitmapFromOEM(*FWizard.oem()("UI/Config/RecorderList/CDIcon"));
+  const wxBitmap icon = WXUtils::bitmapFromOEM(*FHost.oem()("UI/Config/RecorderList/CDIcon"));
   const int itemHeight = oemInteger("UI/Config/RecorderList/ItemHeight");
   const int iconWidth = oemInteger("UI/Config/RecorderList/IconWidth");
   const int lineCount = oemInteger("UI/Config/RecorderList/LineCount");
   const int verticalTextBorder = oemInteger("UI/Config/RecorderList/VerticalTextBorder");
   const int horizontalTextBorder = oemInteger("UI/Config/RecorderList/HorizontalTextBorder");
   auto* renderer =
-      new GridCellRendererRecorder(FWizard, [this](const std::string& id) { return FWizard.recorderById(id); });
+      new GridCellRendererRecorder(FHost, [this](const std::string& id) { return FRecorders.recorderById(id); });
   renderer->FItemHeight = itemHeight;
   renderer->FIconWidth = iconWidth;
   renderer->FLineCount = lineCount;
@@ -202,20 +202,20 @@ void WindowBurn::prepareGrid() {
   grid.SetCellHighlightPenWidth(0);
   grid.SetCellHighlightROPenWidth(0);
   grid.SetDefaultRenderer(renderer);  // the grid takes the reference
-  FWizard.applyStyle(&grid, "RecorderList");
+  FHost.applyStyle(&grid, "RecorderList");
 
   if (grid.GetNumberRows() > 0) grid.DeleteRows(0, grid.GetNumberRows());
-  const int count = FWizard.recorderCount();
+  const int count = FRecorders.count();
   grid.AppendRows(count);
   for (int i = 0; i < count; ++i)
-    if (const Burn::RecorderInfo* info = FWizard.recorder(i))
+    if (const Burn::RecorderInfo* info = FRecorders.recorder(i))
       grid.SetCellValue(i, 0, wxString::FromUTF8(info->id()));
 }
 
 void WindowBurn::runModal() {
   // A writer connected since the list was made at start-up shows up when the
   // window opens again, as the window without one tells the user.
-  if (FWizard.recorderCount() == 0) FWizard.rebuildRecorderList();
+  if (FRecorders.count() == 0) FRecorders.rebuild();
   prepareGrid();
   FProgressColour = WXUtils::colourFromOEM(oemInteger("UI/Styles/ProgressBar/ProgressColor"));
   FBurnController = FControllerFactory(this);
@@ -244,7 +244,7 @@ void WindowBurn::runModal() {
 }
 
 void WindowBurn::applyTextsAndStyles() {
-  VXController& c = FWizard;
+  PageHost& c = FHost;
   // Without a writer an empty white list would only puzzle: the header says
   // so in its place, and Start stays off (no row can be chosen).
   LabelHeader->SetLabel(text(hasRecorders() ? "WindowBurn.Header" : "WindowBurn.NoRecorder", noBurnVariables));
@@ -274,18 +274,17 @@ void WindowBurn::applyTextsAndStyles() {
 std::uint64_t WindowBurn::now() const { return FClock(); }
 
 wxString WindowBurn::text(const std::string& key, const Translation::VariableSet& variables) const {
-  return wxString(FWizard.expandw(key, variables));
+  return wxString(FHost.expandw(key, variables));
 }
 
-int WindowBurn::oemInteger(const std::string& path) const { return FWizard.oem()(path)->value().getInteger(); }
+int WindowBurn::oemInteger(const std::string& path) const { return FHost.oem()(path)->value().getInteger(); }
 
 bool WindowBurn::hasRecorders() const { return GridRecorders && GridRecorders->GetNumberRows() > 0; }
 
 void WindowBurn::checkRecorderStates() {
-  VXController& c = FWizard;
   bool changed = false;
-  for (int i = 0; i < c.recorderCount(); ++i) {
-    Burn::RecorderInfo* info = c.recorder(i);
+  for (int i = 0; i < FRecorders.count(); ++i) {
+    Burn::RecorderInfo* info = FRecorders.recorder(i);
     if (!info) continue;
     LOG_DEBUG << "Refresh recorder " << i;
     info->refresh();
@@ -364,7 +363,7 @@ void WindowBurn::mediaTooSmall(std::uint64_t minimumSize) {
 
 void WindowBurn::showMessage(const char* messageKey, const char* titleKey,
                              const Translation::VariableSet& variables) {
-  VXController& c = FWizard;
+  PageHost& c = FHost;
   c.messageBox(c.expandw(messageKey, variables), c.expandw(titleKey, variables), mfOk, this);
 }
 

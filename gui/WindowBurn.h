@@ -9,6 +9,7 @@
 #include <wx/timer.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,13 +17,16 @@
 #include <string>
 
 class GridCellRendererRecorder;
-class VXController;
+class PageHost;
 class wxBitmapButton;
 class wxGrid;
 class wxGridEvent;
 class wxGridRangeSelectEvent;
 class wxPanel;
 class wxStaticText;
+namespace Burn {
+class Recorders;
+}
 namespace Log {
 class ObjectLogger;
 }
@@ -32,7 +36,7 @@ class TransparentBitmap;
 }  // namespace WXUtils
 
 // The modal window in which the saved files are burned onto CDs and DVDs:
-// the wizard's recorders in a grid, Start and Cancel, a status line, two
+// the recorders in a grid, Start and Cancel, a status line, two
 // lines of statistics and, while a disc is written, a progress bar. It owns
 // the burn controller for one runModal and is the controller's BurnUI.
 // Every run ends by closing the window after its completion or failure
@@ -53,10 +57,11 @@ class WindowBurn : public wxDialog, public Burn::BurnUI {
   // Milliseconds since 1970; tests step it by hand.
   using Clock = std::function<std::uint64_t()>;
 
-  // The wizard controller, whose recorders, texts and message box the
-  // window uses, outlives it.
-  WindowBurn(VXController& wizard, wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
-             const wxSize& size, long style);
+  // The host gives the texts, styles and message box (the wizard's, as
+  // its pages have them); it and the recorders outlive the window. `files`
+  // are what a burn writes, in burn order (BurnController::savedFiles).
+  WindowBurn(PageHost& host, Burn::Recorders& recorders, std::deque<Burn::PendingFile> files, wxWindow* parent,
+             wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size, long style);
   ~WindowBurn() override;
 
   bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos, const wxSize& size,
@@ -64,7 +69,7 @@ class WindowBurn : public wxDialog, public Burn::BurnUI {
   void Init();
   void CreateControls();
 
-  // Fills the grid with the wizard's recorders, makes the burn controller,
+  // Fills the grid with the recorders, makes the burn controller,
   // shows the window modally and deletes the controller when it closes. An
   // OEM value missing from the configuration raises OEM::OEMError.
   void runModal();
@@ -125,10 +130,12 @@ class WindowBurn : public wxDialog, public Burn::BurnUI {
   int oemInteger(const std::string& path) const;
   // Rows in the recorder list: none when no writer was found.
   bool hasRecorders() const;
-  // The message box of the wizard controller, over this window.
+  // The host's message box, over this window.
   void showMessage(const char* messageKey, const char* titleKey, const Translation::VariableSet& variables);
 
-  VXController& FWizard;
+  PageHost& FHost;
+  Burn::Recorders& FRecorders;
+  std::deque<Burn::PendingFile> FFiles;
   wxTimer FTimer;
   std::optional<Burn::RecorderCheckClock> FRecorderCheck;
   std::unique_ptr<Burn::BurnController> FBurnController;

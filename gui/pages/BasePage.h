@@ -3,7 +3,6 @@
 #include "WXUtils/GradientPanel.h"
 
 class PageHost;
-class VXController;
 
 // The base of every wizard page: the wizard controller creates a page when
 // the wizard enters it, calls these hooks at fixed moments and deletes the
@@ -43,20 +42,14 @@ class BasePage : public WXUtils::GradientPanel {
   // A page is made for the wizard, which outlives its pages; the page's own
   // needs of the application layer come through its page model.
   explicit BasePage(PageHost& host) : FHost(&host) { Init(); }
-  // A page not yet given its page model works through the whole wizard
-  // controller (the same object as the host).
-  BasePage(PageHost& host, VXController& controller) : FHost(&host), FController(&controller) { Init(); }
   // Only for pages made with a host.
   PageHost& host() const { return *FHost; }
-  // Only for pages made with the whole controller.
-  VXController& controller() const { return *FController; }
 
   void Init() {}
   void CreateControls();
 
  private:
   PageHost* FHost = nullptr;
-  VXController* FController = nullptr;
 
   wxDECLARE_ABSTRACT_CLASS(BasePage);
   wxDECLARE_EVENT_TABLE();

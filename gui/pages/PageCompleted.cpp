@@ -4,12 +4,13 @@
 #include "Configuration/OEM/Configuration.h"
 #include "DiscRec/DiscRec.h"
 #include "Foundation/Log.h"
+#include "Recovery/SaveOutcome.h"
+#include "VXApp/CompletedPageModel.h"
 #include "VXApp/ScanResult.h"
-#include "VXController.h"
 #include "DestinationChoice.h"
 #include "SystemOpener.h"
 #include "WindowBurn.h"
-#include "WindowMain.h"
+#include "pages/CompletedPageHost.h"
 #include "WXUtils/GuardedHandler.h"
 #include "WXUtils/TransparentPanel.h"
 #include "WXUtils/TransparentText.h"
@@ -51,9 +52,9 @@ wxBEGIN_EVENT_TABLE(PageCompleted, BasePage)
   EVT_BUTTON(PageCompleted::idButtonBurn, PageCompleted::OnButtoncompletedburnClick)
 wxEND_EVENT_TABLE()
 
-PageCompleted::PageCompleted(VXController& controller, wxWindow* parent, wxWindowID id,
-                             const wxString& /*caption*/, const wxPoint& pos, const wxSize& size, long style)
-    : BasePage(controller, controller) {
+PageCompleted::PageCompleted(CompletedPageHost& host, VXApp::CompletedPageModel& model, wxWindow* parent,
+                             wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+    : BasePage(host), FHost(host), FModel(model) {
   Init();
   Create(parent, id, pos, size, style);
 }
@@ -117,7 +118,7 @@ void PageCompleted::CreateControls() {
 }
 
 void PageCompleted::applyOEM() {
-  VXController& c = controller();
+  PageHost& c = FHost;
   OEM::Configuration& oem = c.oem();
   ButtonOpenController.attach(ButtonOpen);
   ButtonRestartController.attach(ButtonRestart);
@@ -147,7 +148,7 @@ void PageCompleted::applyOEM() {
 }
 
 void PageCompleted::updateFromLNG() {
-  VXController& c = controller();
+  PageHost& c = FHost;
   const Translation::VariableSet none;
   LabelOpen->SetLabel(c.expandw("PageCompleted.LabelOpen", none));
   LabelRestart->SetLabel(c.expandw("PageCompleted.LabelRestart", none));
@@ -155,14 +156,14 @@ void PageCompleted::updateFromLNG() {
   // What the last save did: how many of how many files went where, and why
   // the rest did not.
   Translation::VariableSet outcome;
-  VXApp::addSaveOutcomeVariables(c.lastSaveOutcome(), outcome);
-  LabelInfoText->SetLabel(c.expandw(VXApp::saveOutcomeKey(c.lastSaveOutcome()), outcome));
+  VXApp::addSaveOutcomeVariables(FModel.lastSaveOutcome(), outcome);
+  LabelInfoText->SetLabel(c.expandw(VXApp::saveOutcomeKey(FModel.lastSaveOutcome()), outcome));
   Layout();
 }
 
 // The one place that decides whether the saved files can be burnt.
 bool PageCompleted::canBurn() {
-  return DiscRec::isAvailable() && !Burn::BurnController::savedFiles(controller().scanResult(), controller().saveFolders()).empty();
+  return DiscRec::isAvailable() && !Burn::BurnController::savedFiles(FModel.scanResult(), FModel.saveFolders()).empty();
 }
 
 void PageCompleted::updateButtons() {
@@ -171,12 +172,12 @@ void PageCompleted::updateButtons() {
   ButtonBurn->Enable(burn);
 }
 
-bool PageCompleted::isPreviousEnabled() { return controller().canSaveRest(); }
+bool PageCompleted::isPreviousEnabled() { return FModel.canSaveRest(); }
 
 bool PageCompleted::onPrevious() {
   // Back to the Save page, which saves the files left into the folder chosen
   // here; no new search.
-  return controller().canSaveRest() && chooseDestinationForRest(controller(), controller(), this);
+  return FModel.canSaveRest() && chooseDestinationForRest(FHost, FModel, this);
 }
 
 void PageCompleted::OnButtoncompletedopenClick(wxCommandEvent& event) {
@@ -184,18 +185,17 @@ void PageCompleted::OnButtoncompletedopenClick(wxCommandEvent& event) {
   WXUtils::runGuarded("PageCompleted::OnButtoncompletedopenClick", [&] {
     // This session's folder, without a category folder; a folder that is
     // gone, or no program to show it, is said.
-    openAndTell(controller().targetDirectory(-1), std::string(), this, FLauncher);
+    openAndTell(FModel.targetDirectory(-1), std::string(), this, FLauncher);
   });
 }
 
 void PageCompleted::OnButtoncompletedrestartClick(wxCommandEvent& event) {
   event.StopPropagation();
   WXUtils::runGuarded("PageCompleted::OnButtoncompletedrestartClick", [&] {
-    VXController& c = controller();
-    c.scanResult()->clear();
-    // The switch deletes this page: it must not run inside the page's own
-    // click handler, which the toolkit still uses after we return.
-    c.CallAfter([&c] { c.setPage(pgWelcome); });
+    // The found files go now; the wizard switches to the Welcome page after
+    // this handler, since the switch deletes this page.
+    FModel.scanResult()->clear();
+    FHost.restartWizard();
   });
 }
 
@@ -204,7 +204,9 @@ void PageCompleted::OnButtoncompletedburnClick(wxCommandEvent& event) {
   WXUtils::runGuarded("PageCompleted::OnButtoncompletedburnClick", [&] {
     if (!canBurn()) return;
     LOGG_DEBUG << "Creating WindowBurn";
-    WindowBurn window(controller(), controller().mainWindow(), WindowBurn::windowId, wxGetTranslation("WindowBurn"),
+    // Over the main window, which holds the page.
+    WindowBurn window(FHost, FHost.recorders(), Burn::BurnController::savedFiles(FModel.scanResult(), FModel.saveFolders()),
+                      wxGetTopLevelParent(this), WindowBurn::windowId, wxGetTranslation("WindowBurn"),
                       wxDefaultPosition, wxSize(500, 300), wxDEFAULT_DIALOG_STYLE | wxTAB_TRAVERSAL);
     LOGG_DEBUG << "Running WindowBurn";
     // Returns when the user has closed the window; nothing on the page changes.

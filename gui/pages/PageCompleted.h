@@ -4,7 +4,11 @@
 #include "WXUtils/WXPushButtonController.h"
 #include "pages/BasePage.h"
 
+class CompletedPageHost;
 class wxBitmapButton;
+namespace VXApp {
+class CompletedPageModel;
+}
 namespace WXUtils {
 class TransparentPanel;
 class TransparentText;
@@ -13,7 +17,8 @@ class TransparentText;
 // Wizard page 6, the last: an information text above three picture buttons
 // with captions: open this session's folder, restart the wizard from the
 // Welcome page, burn the saved files to disc. The wizard cannot go back from
-// here. Child windows belong to the page; the pointers are null until
+// here. What it shows and changes comes through its page model; the restart
+// and the recorders through its host. Child windows belong to the page; the pointers are null until
 // CreateControls. GUI thread only.
 class PageCompleted : public BasePage {
  public:
@@ -25,8 +30,8 @@ class PageCompleted : public BasePage {
   static constexpr int idButtonBurn = 10705;
   static constexpr int idPanelRight = 10706;
 
-  PageCompleted(VXController& controller, wxWindow* parent, wxWindowID id = idPage,
-                const wxString& caption = wxString(), const wxPoint& pos = wxDefaultPosition,
+  PageCompleted(CompletedPageHost& host, VXApp::CompletedPageModel& model, wxWindow* parent,
+                wxWindowID id = idPage, const wxPoint& pos = wxDefaultPosition,
                 const wxSize& size = wxSize(400, 300), long style = wxTAB_TRAVERSAL);
   // The button controllers go first (member order), each detaching itself.
   ~PageCompleted() override = default;
@@ -73,6 +78,8 @@ class PageCompleted : public BasePage {
   WXUtils::WXPushButtonController ButtonOpenController;
   WXUtils::WXPushButtonController ButtonRestartController;
   WXUtils::WXPushButtonController ButtonBurnController;
+  CompletedPageHost& FHost;
+  VXApp::CompletedPageModel& FModel;
   Utils::Launcher FLauncher;  // empty: the desktop's opener, watched
 
   wxDECLARE_CLASS(PageCompleted);

@@ -30,7 +30,8 @@ BasePage* createPage(EPage page, wxWindow* parent, VXController& controller) {
   const wxWindowID id = spec->FWindowId;
   if (page == pgScan) return new PageScan(controller, controller, parent, id, wxDefaultPosition, size, style);
   if (page == pgSave) return new PageSave(controller, controller, parent, id, wxDefaultPosition, size, style);
-  if (page == pgCompleted) return new PageCompleted(controller, parent, id, wxString(), wxDefaultPosition, size, style);
+  if (page == pgCompleted)
+    return new PageCompleted(controller, controller, parent, id, wxDefaultPosition, size, style);
   if (page == pgWelcome) return new PageWelcome(controller, controller, parent, id, wxDefaultPosition, size, style);
   if (page == pgDevice) return new PageDevice(controller, controller, parent, id, wxDefaultPosition, size, style);
   if (page == pgTypeBrand)

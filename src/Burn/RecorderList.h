@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Burn/RecorderInfo.h"
+#include "Burn/Recorders.h"
 
 #include <deque>
 #include <map>
@@ -17,7 +18,7 @@ namespace Burn {
 // its own and one RecorderInfo per device that is a recorder, in the list's
 // order, with an index by id. Built when asked (the wizard does so once, at
 // start); GUI thread only.
-class RecorderList {
+class RecorderList final : public Recorders {
 public:
   RecorderList();
   ~RecorderList();
@@ -25,12 +26,12 @@ public:
   RecorderList& operator=(const RecorderList&) = delete;
 
   // Reads the device list again and replaces every entry.
-  void rebuild();
-  int count() const { return static_cast<int>(FRecorders.size()); }
+  void rebuild() override;
+  int count() const override { return static_cast<int>(FRecorders.size()); }
   // Null outside 0 .. count() - 1.
-  RecorderInfo* recorder(int index) const;
+  RecorderInfo* recorder(int index) const override;
   // Of two devices with one id, the later one; null for an unknown id.
-  RecorderInfo* recorderById(const std::string& id) const;
+  RecorderInfo* recorderById(const std::string& id) const override;
   DiscRec::Manager& manager() const { return *FManager; }
 
 private:

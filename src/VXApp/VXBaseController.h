@@ -10,6 +10,7 @@
 #include "Recovery/ScanOptions.h"
 #include "Recovery/ScanSuspendReason.h"
 #include "Recovery/WorkDirectories.h"
+#include "VXApp/CompletedPageModel.h"
 #include "VXApp/DataTypeCategory.h"
 #include "VXApp/DevicePageModel.h"
 #include "VXApp/ReviewPageModel.h"
@@ -80,6 +81,7 @@ class VXBaseController : public Application::GUIController,
                          public ScanPageModel,
                          public SavePageModel,
                          public TypeBrandPageModel,
+                         public CompletedPageModel,
                          public virtual DeviceListModel {
  public:
   static constexpr int categoryCount = dataTypeCategoryCount;
@@ -108,8 +110,6 @@ class VXBaseController : public Application::GUIController,
   bool pretendSaveErrors() const { return FPretendSaveErrors; }
   bool pretendScratchErrors() const { return FPretendScratchErrors; }
   void setCustomerName(const std::wstring& name) { FDestination.setCustomerName(name); }
-  // The session folder below the destination (named at scan start).
-  void setSessionFolder(const std::string& name) { FDestination.setSessionFolder(name); }
   int brandCount() const;
   // Out of range raises std::out_of_range.
   BrandDefinition* brand(int index) const;
@@ -156,19 +156,10 @@ class VXBaseController : public Application::GUIController,
   // next start only when it can take files (a read-only folder, or one that
   // cannot be made or written to, is not remembered).
   void setSaveDirectory(const std::string& path);
-  std::string defaultSaveDirectory() { return FDestination.defaultSaveDirectory(); }
-  std::string categorySaveDirectory(int category) { return FDestination.categorySaveDirectory(category); }
   std::string targetDirectory(int category) { return FDestination.targetDirectory(category); }
-  // Where the save puts the files; what a burn of them reads.
+  // Where the save puts the files (each item's folder, each volume's); what
+  // a burn of them reads.
   const SaveFolders& saveFolders() const { return FDestination; }
-  // The folder of every volume a found file of the scan result came from.
-  VolumeFolders volumeFolders() { return FDestination.volumeFolders(FScanResult.get()); }
-  // Where an item is saved, relative to the session folder: a named file's
-  // volume folder and its own folders (made names the destination takes), a
-  // found-by-content file's category folder; "" for the session folder itself.
-  std::string itemSaveFolder(const ScanResultItem& item, const VolumeFolders& volumes) {
-    return FDestination.itemSaveFolder(item, volumes);
-  }
   // Where a found file came from, as the information panel shows it: one
   // (label, value) pair per row, appended; none for files found by content.
   void originInfo(const ScanResultItem& item, std::vector<std::pair<std::wstring, std::wstring>>& lines);
@@ -185,7 +176,6 @@ class VXBaseController : public Application::GUIController,
   int deviceCount() const override;
   VX::Device* device(int index) const override;
   int allDeviceCount() const;
-  VX::Device* allDevice(int index) const;
   VX::Device* findDevice(const std::string& id) const override;
   std::string selectedDeviceID() const override;
   VX::Device* selectedDevice() const override { return findDevice(selectedDeviceID()); }
@@ -196,9 +186,6 @@ class VXBaseController : public Application::GUIController,
   void fillInDeviceVars(VX::Device* device, Translation::VariableSet& vars) const;
   std::shared_ptr<const Image::ImageData> deviceIcon(VX::Device* device) const;
   std::shared_ptr<const Image::ImageData> virtualDeviceIcon() const;
-  // Figures of the file-system detection (the scan road); reset when the
-  // selected device changes.
-  int sureFileSystems() const;
 
   // Scan. The wizard sets the mode and the file types, then starts the scan
   // and polls the progress figures; the timer moves the found files into the
@@ -214,8 +201,6 @@ class VXBaseController : public Application::GUIController,
   bool isScanning() const { return scanThreadExists(); }
   bool isSaving() const { return saveThreadExists(); }
   bool isBusy() const { return isScanning() || isSaving(); }
-  static std::string scanModeName(int mode);
-  static int scanModeFromName(const std::string& name);
   // The OEM picture of the mode; a missing one raises OEM::OEMError.
   std::shared_ptr<const Image::ImageData> scanModeImage(int mode) const;
   void detectFileSystems();
@@ -229,7 +214,6 @@ class VXBaseController : public Application::GUIController,
   float scanProgress() const;
   std::uint32_t scanBPSNow() const;
   std::uint32_t scanBPSTotal() const;
-  std::uint64_t scanSector() const;
   std::uint64_t scanErrorBlocks() const;
   // Why the last or running scan did not use the bad-sector map beside the
   // image it reads: "OtherImage", "Unnamed", "Damaged" or "Unreadable"
@@ -244,7 +228,6 @@ class VXBaseController : public Application::GUIController,
   // True when the last scan left found files out at the bound on what a
   // scan writes (the device and 64 MiB).
   bool scanReachedOutputBound() const;
-  const std::string& sessionFolder() const { return FDestination.sessionFolder(); }
 
   // Save: every kept item is moved (or copied) into the destination, by
   // data-type category, on the save thread. Not owned; null skips every
@@ -313,6 +296,7 @@ class VXBaseController : public Application::GUIController,
   const UserSettings& userSettings() const { return FSettings; }
   const ScanSession& scanSession() const { return *FScan; }
   const SaveSession& saveSession() const { return *FSave; }
+  SaveDestination& destination() { return FDestination; }
 
  private:
   // The parts over the engine and the scan result, wired to each other and

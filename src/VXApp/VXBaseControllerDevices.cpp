@@ -41,7 +41,6 @@ void VXBaseController::setWorkFolder(const std::string& folder) {
 int VXBaseController::deviceCount() const { return FDevices ? FDevices->deviceCount() : 0; }
 VX::Device* VXBaseController::device(int index) const { return FDevices ? FDevices->device(index) : nullptr; }
 int VXBaseController::allDeviceCount() const { return FDevices ? FDevices->allDeviceCount() : 0; }
-VX::Device* VXBaseController::allDevice(int index) const { return FDevices ? FDevices->allDevice(index) : nullptr; }
 
 VX::Device* VXBaseController::findDevice(const std::string& id) const {
   return FDevices ? FDevices->findDevice(id) : nullptr;

@@ -53,18 +53,14 @@ void VXBaseController::setScanMode(int mode) {
 
 ScanOptions VXBaseController::scanOptions() const { return FScan->options(); }
 void VXBaseController::setScanThreads(std::uint32_t count) { FScan->setThreads(count); }
-std::string VXBaseController::scanModeName(int mode) { return ScanSession::modeName(mode); }
-int VXBaseController::scanModeFromName(const std::string& name) { return ScanSession::modeFromName(name); }
 
 std::shared_ptr<const Image::ImageData> VXBaseController::scanModeImage(int mode) const {
-  return pictureFromOEM(*oem()("UI/Graphics/ScanModes/" + scanModeName(mode)));
+  return pictureFromOEM(*oem()("UI/Graphics/ScanModes/" + ScanSession::modeName(mode)));
 }
 
 void VXBaseController::detectFileSystems() {
   if (!scanThreadExists()) FScan->detectFileSystems();
 }
-
-int VXBaseController::sureFileSystems() const { return FScan ? FScan->sureFileSystems() : 0; }
 
 void VXBaseController::startScan() {
   if (isBusy() || !FScan) return;
@@ -93,7 +89,6 @@ EScanSuspendReason VXBaseController::scanSuspendReason() const {
 float VXBaseController::scanProgress() const { return FScan ? FScan->progress() : 0.0f; }
 std::uint32_t VXBaseController::scanBPSNow() const { return FScan ? clampTo32Bits(FScan->bpsNow()) : 0; }
 std::uint32_t VXBaseController::scanBPSTotal() const { return FScan ? clampTo32Bits(FScan->bpsTotal()) : 0; }
-std::uint64_t VXBaseController::scanSector() const { return FScan ? FScan->sector() : 0; }
 std::uint64_t VXBaseController::scanErrorBlocks() const { return FScan ? FScan->errorBlocks() : 0; }
 
 std::string VXBaseController::scanBadSectorMapRefusal() const {

@@ -622,7 +622,7 @@ TEST(SaveRoadTest, NamedFilesGoUnderTheirVolumeAndFoldersAndNowhereElse) {
     EXPECT_EQ(items[i]->workFileName(), session + "/" + rows[i].expected);
     EXPECT_TRUE(holdsSample(session + "/" + rows[i].expected, rows[i].sample));
   }
-  const std::string carvedPath = c.categorySaveDirectory(0) + "/" + carved->targetFileName();
+  const std::string carvedPath = c.destination().categorySaveDirectory(0) + "/" + carved->targetFileName();
   expected.insert(carvedPath);
   EXPECT_TRUE(holdsSample(session + "/" + carvedPath, "BMP.bmp"));
   EXPECT_EQ(filesBelow(session), expected);

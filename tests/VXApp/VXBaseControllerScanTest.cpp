@@ -124,7 +124,7 @@ TEST_F(ScanAndSaveTest, EveryFoundSampleLandsByteExactInItsFolder) {
     EXPECT_EQ(c.scanSession().recommendedMode(), VXApp::smContentOverlapping);
     EXPECT_FALSE(c.scanSession().isModeAvailable(VXApp::smFileSystemUndelete));
     c.detectFileSystems();
-    EXPECT_GT(c.sureFileSystems(), 0);
+    EXPECT_GT(c.scanSession().sureFileSystems(), 0);
     EXPECT_EQ(c.scanSession().recommendedMode(), VXApp::smFileSystemNormal);
     EXPECT_TRUE(c.scanSession().isModeAvailable(VXApp::smFileSystemUndelete));
 
@@ -153,10 +153,10 @@ TEST_F(ScanAndSaveTest, EveryFoundSampleLandsByteExactInItsFolder) {
     EXPECT_EQ(c.filesFailed(), 0u);
     EXPECT_FLOAT_EQ(c.saveSession().progress(), 1.0f);
 
-    EXPECT_EQ(c.targetDirectory(0), m.saveFolder + "/" + c.sessionFolder() + "/Image");
+    EXPECT_EQ(c.targetDirectory(0), m.saveFolder + "/" + c.destination().sessionFolder() + "/Image");
     const auto images = filesByContent(c.targetDirectory(0));
     const auto others = filesByContent(c.targetDirectory(3));
-    const auto volume = filesByContent(m.saveFolder + "/" + c.sessionFolder() + "/VX5TEST");
+    const auto volume = filesByContent(m.saveFolder + "/" + c.destination().sessionFolder() + "/VX5TEST");
     for (const auto& [sample, category, name] : row.expected) {
       const auto& folder = category == 0 ? images : category == 3 ? others : volume;
       const auto found = folder.find(TestKit::readFileBytes(TestKit::samplePath(sample)));
@@ -168,7 +168,7 @@ TEST_F(ScanAndSaveTest, EveryFoundSampleLandsByteExactInItsFolder) {
     // Every item now names its saved file.
     for (std::size_t i = 0; i < c.scanResult()->count(); ++i) {
       const std::string saved = c.scanResult()->item(i)->workFileName();
-      EXPECT_TRUE(saved.rfind(m.saveFolder + "/" + c.sessionFolder() + "/", 0) == 0) << saved;
+      EXPECT_TRUE(saved.rfind(m.saveFolder + "/" + c.destination().sessionFolder() + "/", 0) == 0) << saved;
       EXPECT_TRUE(pathExists(saved)) << saved;
     }
     EXPECT_TRUE(TestKit::workFileNames(m.workFolder()).empty());
@@ -406,12 +406,12 @@ TEST(ScanStartTest, SessionFoldersModesAndTheLastScansFigures) {
     SCOPED_TRACE(suffix);
     TestKit::LogCapture log;
     c.startScan();
-    EXPECT_EQ(c.sessionFolder(), first + suffix);
+    EXPECT_EQ(c.destination().sessionFolder(), first + suffix);
     EXPECT_EQ(c.scanErrorBlocks(), 0u);
     c.setScanMode(VXApp::smFileSystemNormal);
     EXPECT_EQ(c.scanSession().mode(), VXApp::smNone) << "the mode changed under a running scan";
     c.startScan();  // busy: nothing happens
-    EXPECT_EQ(c.sessionFolder(), first + suffix);
+    EXPECT_EQ(c.destination().sessionFolder(), first + suffix);
     ASSERT_TRUE(m.pumpUntil([&] { return !c.isBusy(); }));
     EXPECT_EQ(c.scanResult()->errorCode(), ErrorCodes::resNotFound);
     EXPECT_TRUE(logged(log, "==== Start Scan ===="));
@@ -426,11 +426,11 @@ TEST(ScanStartTest, SessionFoldersModesAndTheLastScansFigures) {
     int mode;
   };
   for (const Row& row : {Row{"ContentNonOverlapping", 0}, Row{"FileSystemExtended", 4}, Row{"None", -1}})
-    EXPECT_EQ(VXApp::VXBaseController::scanModeName(row.mode), row.name);
-  EXPECT_EQ(VXApp::VXBaseController::scanModeName(5), "None");
-  EXPECT_EQ(VXApp::VXBaseController::scanModeFromName("FileSystemUndelete"), 2);
-  EXPECT_EQ(VXApp::VXBaseController::scanModeFromName("None"), -1);
-  EXPECT_EQ(VXApp::VXBaseController::scanModeFromName("filesystemundelete"), -1);
+    EXPECT_EQ(VXApp::ScanSession::modeName(row.mode), row.name);
+  EXPECT_EQ(VXApp::ScanSession::modeName(5), "None");
+  EXPECT_EQ(VXApp::ScanSession::modeFromName("FileSystemUndelete"), 2);
+  EXPECT_EQ(VXApp::ScanSession::modeFromName("None"), -1);
+  EXPECT_EQ(VXApp::ScanSession::modeFromName("filesystemundelete"), -1);
   EXPECT_GT(c.scanModeImage(VXApp::smFileSystemNormal)->width(), 0u);
   EXPECT_FALSE(c.scanSession().isModeAvailable(VXApp::smNone));
   EXPECT_FALSE(c.scanSession().isModeAvailable(5));

@@ -48,6 +48,7 @@ class TestController : public VXApp::VXBaseController {
   void selectedDeviceChanged() override { ++FDeviceEvents; }
   std::unique_ptr<VX::Korvex> createEngine() override { return std::make_unique<VX::Korvex>(&FManager); }
   bool scanThreadExists() const override { return FScanning; }
+  using VXBaseController::destination;
   using VXBaseController::userSettings;
 
   EngineTest::FakeDeviceManager& FManager;
@@ -267,7 +268,7 @@ TEST(VXBaseControllerTest, TheSettingsKeepADeviceByItsFileAndOnlyAUsableFolder) 
 TEST(VXBaseControllerTest, TheDestinationTakesTheCustomerNameAndCategoryFolders) {
   Fixture f;
   auto& c = *f.controller;
-  const std::string standard = c.defaultSaveDirectory();
+  const std::string standard = c.destination().defaultSaveDirectory();
   EXPECT_EQ(standard.rfind(f.install.home + "/", 0), 0u) << standard;
   c.setSaveDirectory("/mnt/rescue");
   EXPECT_EQ(c.saveDirectory(), "/mnt/rescue");
@@ -275,7 +276,7 @@ TEST(VXBaseControllerTest, TheDestinationTakesTheCustomerNameAndCategoryFolders)
   EXPECT_EQ(c.stringUserSetting("SaveDir"), "");
   EXPECT_EQ(c.saveDirectory(), standard);
 
-  c.setSessionFolder("Recovered 2026-12-14");
+  c.destination().setSessionFolder("Recovered 2026-12-14");
   EXPECT_EQ(c.targetDirectory(-1), standard + "/Recovered 2026-12-14");
   EXPECT_EQ(c.targetDirectory(1), standard + "/Recovered 2026-12-14/Video");
 

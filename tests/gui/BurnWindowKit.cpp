@@ -23,8 +23,10 @@ MessageWindow* openMessage() {
 }  // namespace
 
 Session::Session(VXController& controller)
-    : window(controller, controller.mainWindow(), WindowBurn::windowId, "WindowBurn", wxDefaultPosition,
-             wxSize(500, 300), wxDEFAULT_DIALOG_STYLE | wxTAB_TRAVERSAL) {}
+    : window(controller, controller.recorders(),
+             Burn::BurnController::savedFiles(controller.scanResult(), controller.saveFolders()),
+             controller.mainWindow(), WindowBurn::windowId, "WindowBurn", wxDefaultPosition, wxSize(500, 300),
+             wxDEFAULT_DIALOG_STYLE | wxTAB_TRAVERSAL) {}
 
 bool Session::run(std::vector<Step> steps, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

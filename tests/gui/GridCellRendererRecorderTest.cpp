@@ -5,6 +5,7 @@
 
 #include "Burn/BurnTestKit.h"
 #include "Burn/RecorderInfo.h"
+#include "Burn/Recorders.h"
 #include "GuiTestKit.h"
 #include "WXUtils/ListRowLayout.h"
 #include "WindowMain.h"
@@ -28,13 +29,13 @@ struct RendererRig {
   RendererRig() {
     fake->addRecorder(BurnTestKit::recorder(true, 1000));
     wizard = std::make_unique<WizardKit::Wizard>();
-    controller().recorder(0)->refresh();
+    controller().recorders().recorder(0)->refresh();
     grid = new wxGrid(controller().mainWindow(), wxID_ANY);
     grid->CreateGrid(2, 1);
     grid->SetCellValue(0, 0, wxString::FromUTF8(BurnTestKit::recorderId));
     grid->SetCellValue(1, 0, "no such recorder");
     renderer = new GridCellRendererRecorder(
-        controller(), [this](const std::string& id) { return controller().recorderById(id); });
+        controller(), [this](const std::string& id) { return controller().recorders().recorderById(id); });
     renderer->FItemHeight = 50;
     renderer->FIconWidth = 40;
     renderer->FLineCount = 2;

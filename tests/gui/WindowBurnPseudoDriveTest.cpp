@@ -6,6 +6,7 @@
 #include "WindowBurn.h"
 
 #include "Burn/BurnController.h"
+#include "Burn/Recorders.h"
 #include "BurnWindowKit.h"
 #include "DiscRec/ImageSizeEstimate.h"
 #include "Engine/RecoveredFileInfo.h"
@@ -84,8 +85,8 @@ TEST(WindowBurnPseudoDriveTest, TwoDiscsHoldEverySavedFileOnceByteExact) {
   for (std::size_t i = 0; i < queue.size(); ++i)
     (i < queue.size() / 2 ? firstHalf : secondHalf).addFile(Burn::discPathOf(queue[i]), queue[i].FSize);
   writer = std::make_unique<PseudoWriter>(image, std::max(firstHalf.sectors(), secondHalf.sectors()));
-  controller.rebuildRecorderList();
-  ASSERT_EQ(controller.recorderCount(), 1);
+  controller.recorders().rebuild();
+  ASSERT_EQ(controller.recorders().count(), 1);
 
   BurnWindowKit::Session s(controller);
   ASSERT_TRUE(s.run({

@@ -6,6 +6,7 @@
 #include "Burn/BurnController.h"
 #include "Burn/BurnTestKit.h"
 #include "Burn/RecorderInfo.h"
+#include "Burn/Recorders.h"
 #include "BurnWindowKit.h"
 #include "DiscRec/ImageSizeEstimate.h"
 #include "Foundation/UnicodeConversion.h"
@@ -191,7 +192,7 @@ TEST(WindowBurnTest, WritingShowsProgressAndCancelEndsTheRunAfterTheDisc) {
   const PendingFile first = w.file("first.jpg", 10 * block), second = w.file("second.jpg", 400 * block);
   w.fake->addRecorder(BurnTestKit::recorder(true, static_cast<std::int64_t>(imageSectors({first}))));
   // The wizard read its recorders before the one above was added.
-  w.controller().rebuildRecorderList();
+  w.controller().recorders().rebuild();
   Gate resume;
   Session s(w.controller());
   s.window.setControllerFactory(
@@ -302,7 +303,7 @@ TEST(WindowBurnTest, RecordersAreCheckedAfterHalfASecond) {
   s.window.setControllerFactory(burning({w.file("a.jpg", 100)}));
   auto mediaState = [&] {
     Translation::VariableSet variables;
-    w.controller().recorder(0)->getVariables(variables);
+    w.controller().recorders().recorder(0)->getVariables(variables);
     return w.controller().expandw("WindowBurn.RecorderLine2", variables);
   };
   auto tick = [&](WindowBurn& window, std::uint64_t advance) {

@@ -56,6 +56,8 @@ class TestController : public VXController {
   TestController(const ControllerTestKit::Install& install, Devices::DeviceManager& devices);
   // The current page as a recording page (null for the first, built-in one).
   RecordingPage* recordingPage() { return dynamic_cast<RecordingPage*>(currentPage()); }
+  // The destination's folders, as the tests read them.
+  using VXController::destination;
 
   Journal FJournal;
   // False: the program's own pages instead of recording ones.

@@ -77,6 +77,7 @@ class MachineController : public VXApp::VXBaseController {
                            : VXBaseController::createScanThread();
   }
   Utils::SystemTime currentTime() const override { return FNow ? *FNow : VXBaseController::currentTime(); }
+  using VXBaseController::destination;
   using VXBaseController::saveSession;
   using VXBaseController::scanSession;
   using VXBaseController::scanThread;

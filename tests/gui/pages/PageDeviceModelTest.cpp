@@ -3,15 +3,12 @@
 // reaching the model with a rescan of the lists.
 #include "pages/PageDevice.h"
 
-#include "Foundation/UnicodeConversion.h"
 #include "Translation/VariableSet.h"
 #include "VXApp/DevicePageModel.h"
-#include "pages/PageHost.h"
+#include "gui/PageHostKit.h"
 
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
-#include <wx/colour.h>
-#include <wx/font.h>
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
 #include <wx/grid.h>
@@ -24,31 +21,6 @@
 namespace PageDeviceModelTestFile {
 
 namespace {
-
-// Texts are their keys; every message is recorded and answered No.
-struct FakeHost : PageHost {
-  OEM::Configuration& oem() override { throw std::logic_error("the answers read no OEM value"); }
-  std::wstring expandw(const std::string& id, const Translation::VariableSet&) override {
-    return Utils::utf8ToWide(id);
-  }
-  void applyStyle(wxWindow*, const std::string&) override {}
-  int messageBox(const std::wstring& message, const std::wstring&, unsigned, wxWindow*) override {
-    messages.push_back(Utils::wideToUtf8(message));
-    return 0;
-  }
-  int messageBox(const MessageContent& content, wxWindow*, const MessageFollower&) override {
-    messages.push_back(Utils::wideToUtf8(content.FMessage));
-    return 0;
-  }
-  void updateButtons() override {}
-  void updateState() override {}
-  void pressDefaultButton() override {}
-  wxColour styleBackgroundColor(const std::string&) override { return *wxWHITE; }
-  wxColour styleTextColor(const std::string&) override { return *wxBLACK; }
-  wxFont styleFont(const std::string&) override { return *wxNORMAL_FONT; }
-
-  std::vector<std::string> messages;
-};
 
 // A machine without devices, or whose chosen device went; every change is
 // written down.
@@ -98,7 +70,7 @@ struct DeviceOnFakes {
     frame->Destroy();
   }
 
-  FakeHost host;
+  PageHostKit::FakeHost host;
   FakeDevices model;
   wxFrame* frame;
   PageDevice* page;
@@ -121,7 +93,7 @@ TEST(PageDeviceModelTest, WithoutADeviceThereIsNoNextNoCopyAndNoQuestion) {
     // Next with nothing chosen goes to the wizard's own refusal: the page
     // asks nothing and offers no restart.
     EXPECT_TRUE(d.page->onNext());
-    EXPECT_TRUE(d.host.messages.empty());
+    EXPECT_TRUE(d.host.questions.empty());
     EXPECT_EQ(d.model.calls, Calls{});
   }
 }

@@ -4,53 +4,21 @@
 #include "pages/PageReview.h"
 
 #include "Foundation/ErrorCodes.h"
-#include "Foundation/UnicodeConversion.h"
 #include "MessageButtons.h"
 #include "Translation/VariableSet.h"
 #include "VXApp/ReviewPageModel.h"
-#include "pages/PageHost.h"
+#include "gui/PageHostKit.h"
 
 #include <gtest/gtest.h>
-#include <wx/colour.h>
-#include <wx/font.h>
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace PageReviewModelTestFile {
 
 namespace {
-
-// Texts are their keys, followed by the folder they name; every question is
-// recorded and answered OK.
-struct FakeHost : PageHost {
-  OEM::Configuration& oem() override { throw std::logic_error("the destination check reads no OEM value"); }
-  std::wstring expandw(const std::string& id, const Translation::VariableSet& variables) override {
-    std::string text = id;
-    if (variables.has("Folder")) text += " " + variables.get("Folder");
-    if (variables.has("ErrorCode")) text += " " + variables.get("ErrorCode");
-    return Utils::utf8ToWide(text);
-  }
-  void applyStyle(wxWindow*, const std::string&) override {}
-  int messageBox(const std::wstring& message, const std::wstring&, unsigned, wxWindow*) override {
-    questions.push_back(Utils::wideToUtf8(message));
-    return mfOk;
-  }
-  int messageBox(const MessageContent& content, wxWindow* parent, const MessageFollower&) override {
-    return messageBox(content.FMessage, content.FCaption, content.FFlags, parent);
-  }
-  void updateButtons() override {}
-  void updateState() override {}
-  void pressDefaultButton() override {}
-  wxColour styleBackgroundColor(const std::string&) override { return *wxWHITE; }
-  wxColour styleTextColor(const std::string&) override { return *wxBLACK; }
-  wxFont styleFont(const std::string&) override { return *wxNORMAL_FONT; }
-
-  std::vector<std::string> questions;
-};
 
 struct FakeReview : VXApp::ReviewPageModel {
   std::string saveDirectory() const override { return folder; }
@@ -75,12 +43,15 @@ struct FakeReview : VXApp::ReviewPageModel {
 
 struct ReviewOnFakes {
   ReviewOnFakes() : frame(new wxFrame(nullptr, wxID_ANY, "Review")) {
+    // Texts name the folder and the reason; every question is answered OK.
+    host.shownVariables = {"Folder", "ErrorCode"};
+    host.answerWhenNone = mfOk;
     page = new PageReview(host, model, frame, PageReview::idPage, wxDefaultPosition, wxSize(200, 150),
                           wxTAB_TRAVERSAL);
   }
   ~ReviewOnFakes() { frame->Destroy(); }
 
-  FakeHost host;
+  PageHostKit::FakeHost host;
   FakeReview model;
   wxFrame* frame;
   PageReview* page;

@@ -3,71 +3,24 @@
 // while the question is up.
 #include "pages/PageScan.h"
 
-#include "Foundation/UnicodeConversion.h"
 #include "MessageButtons.h"
 #include "ScanController.h"
 #include "Translation/VariableSet.h"
 #include "VXApp/ScanPageModel.h"
 #include "VXApp/ScanResult.h"
-#include "pages/PageHost.h"
+#include "gui/PageHostKit.h"
 
 #include <gtest/gtest.h>
-#include <wx/colour.h>
-#include <wx/font.h>
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
 
-#include <deque>
-#include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace PageScanModelTestFile {
 
 namespace {
-
-// Texts are their keys. Questions are recorded and answered from `answers`
-// (No once they run out); `whileAsked` runs while the box would be up, and
-// the box ends early when its follower says the question is over.
-struct FakeHost : PageHost {
-  OEM::Configuration& oem() override { throw std::logic_error("the answers read no OEM value"); }
-  std::wstring expandw(const std::string& id, const Translation::VariableSet&) override {
-    return Utils::utf8ToWide(id);
-  }
-  void applyStyle(wxWindow*, const std::string&) override {}
-  int messageBox(const std::wstring& message, const std::wstring&, unsigned, wxWindow*) override {
-    questions.push_back(Utils::wideToUtf8(message));
-    return next();
-  }
-  int messageBox(const MessageContent& content, wxWindow*, const MessageFollower& follower) override {
-    questions.push_back(Utils::wideToUtf8(content.FMessage));
-    if (whileAsked) whileAsked();
-    if (follower) {
-      const MessageFollowUp now = follower();
-      if (now.FEndAnswer) return *now.FEndAnswer;
-    }
-    return next();
-  }
-  void updateButtons() override {}
-  void updateState() override {}
-  void pressDefaultButton() override {}
-  wxColour styleBackgroundColor(const std::string&) override { return *wxWHITE; }
-  wxColour styleTextColor(const std::string&) override { return *wxBLACK; }
-  wxFont styleFont(const std::string&) override { return *wxNORMAL_FONT; }
-
-  int next() {
-    if (answers.empty()) return mfNo;
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-
-  std::deque<int> answers;
-  std::function<void()> whileAsked;
-  std::vector<std::string> questions;
-};
 
 // A scan that runs until `scanning` is cleared; every call that changes it
 // is written down.
@@ -113,6 +66,7 @@ struct FakeScan : VXApp::ScanPageModel {
 
 struct ScanOnFakes {
   ScanOnFakes() : frame(new wxFrame(nullptr, wxID_ANY, "Scan")) {
+    host.answerWhenNone = mfNo;
     page = new PageScan(host, model, frame, wxID_ANY, wxDefaultPosition, wxSize(760, 400), wxTAB_TRAVERSAL);
   }
   // The page and its scan controller go now, before the fakes they use: the
@@ -122,7 +76,7 @@ struct ScanOnFakes {
     frame->Destroy();
   }
 
-  FakeHost host;
+  PageHostKit::FakeHost host;
   FakeScan model;
   wxFrame* frame;
   PageScan* page;

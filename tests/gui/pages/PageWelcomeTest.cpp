@@ -80,7 +80,7 @@ TEST(PageWelcomeTest, NextWaitsForOneFolderNameAndTheNameIsStoredTrimmed) {
   w.shown();
   EXPECT_TRUE(page->TextCustomerName->IsShown());
   EXPECT_FALSE(nextEnabled(w)) << "an empty field";
-  const std::string standard = w.controller->defaultSaveDirectory();
+  const std::string standard = w.controller->destination().defaultSaveDirectory();
 
   const TypedCase cases[] = {
       {"OneLetter", L"M", true, L"M"},
@@ -124,7 +124,7 @@ TEST(PageWelcomeTest, ReturningToWelcomeStartsWithAnEmptyField) {
   ASSERT_NE(w.welcomePage(), nullptr);
   EXPECT_EQ(w.welcomePage()->TextCustomerName->GetValue(), wxString());
   EXPECT_FALSE(nextEnabled(w));
-  EXPECT_NE(w.controller->saveDirectory(), w.controller->defaultSaveDirectory())
+  EXPECT_NE(w.controller->saveDirectory(), w.controller->destination().defaultSaveDirectory())
       << "the controller keeps the earlier name until the field changes";
 }
 
