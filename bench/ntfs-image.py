@@ -9,14 +9,23 @@ partition), filled through an ntfs-3g FUSE mount:
 
   photos and documents  real files of ../shared/fixtures/samples, and
                         4000x3000 JPEGs made by ffmpeg
-  movies                made by ffmpeg, written 64 KiB at a time (each piece
-                        synced) while other movies and a growing log file
-                        are written too; ntfs-3g still keeps each in one
-                        run (see bench/README.md)
+  movies                made by ffmpeg, written 64 KiB at a time while
+                        other movies and a growing log file are written
+                        too, on a volume whose free space is only 1 MiB
+                        holes, so each lies in several runs
   13 resident files     under 600 bytes: NTFS keeps them in the MFT record
   14 Unicode names      among the photos and documents
 
-then a third of the files deleted, and after a new mount later files
+Before them the volume is filled with 1 MiB files and every other one of
+them, in the order of their clusters, deleted: ntfs-3g keeps a file in one
+run while a free extent holds it, so only a volume with small holes left
+makes it split the files as a used disk does. The rest of the filler is
+deleted after the files are written and its records and clusters wiped
+(ntfswipe), as years of use leave no trace of the first files; the image's
+zeros are made holes again (fallocate --dig-holes). OUTDIR/fragments.tsv
+gives each file's runs (FIBMAP through the mount).
+
+Then a third of the files deleted, and after a new mount later files
 written, which take freed MFT records and clusters. OUTDIR/manifest.tsv
 lists every file: name, sha256, state (live or deleted; which deleted files
 the later ones overwrote is not worked out).
@@ -28,13 +37,16 @@ Then in one run, each tool N times (default 3; the median time is given):
 (--reuse: the image and manifest OUTDIR holds from an earlier run) and
 scores each output by content: exact = manifest files whose sha256 some
 output file has; named = those found under their own name. Needs root (loop
-device, FUSE mount), sfdisk, mkntfs, ntfs-3g, ffmpeg, tsk_recover, photorec.
+device, FUSE mount), sfdisk, mkntfs, ntfs-3g, ntfswipe, ffmpeg, fallocate,
+tsk_recover, photorec.
 """
+import fcntl
 import hashlib
 import os
 import random
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -45,6 +57,7 @@ SAMPLES = os.path.join(HERE, "..", "..", "shared", "fixtures", "samples")
 MSR = "E3C9E316-0B5C-4DB8-817D-F92DF00215AE"
 BASIC = "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7"
 DISK = 4 << 30
+FIBMAP = 1  # linux/fs.h
 NTFS_START = 34816  # sectors: after the reserved partition, 1 MiB aligned
 PHOTOS = (".jpg", ".png", ".tif", ".bmp", ".gif", ".cr2", ".nef", ".dng", ".heic", ".webp", ".orf", ".arw")
 DOCUMENTS = (".pdf", ".docx", ".xlsx", ".pptx", ".odt", ".doc", ".rtf", ".zip")
@@ -117,6 +130,51 @@ def write_interleaved(sources, mount, log_name, rng):
     log.close()
 
 
+def runs_of(path):
+    """[(first cluster, count)] of a file on the ntfs-3g mount, as FIBMAP
+    (which ntfs-3g answers on a block device) maps its blocks; empty for a
+    resident file."""
+    with open(path, "rb") as f:
+        blocks = (os.fstat(f.fileno()).st_size + 4095) // 4096
+        runs = []
+        for block in range(blocks):
+            cluster = struct.unpack("i", fcntl.ioctl(f.fileno(), FIBMAP, struct.pack("i", block)))[0]
+            if cluster == 0:
+                break
+            if runs and runs[-1][0] + runs[-1][1] == cluster:
+                runs[-1] = (runs[-1][0], runs[-1][1] + 1)
+            else:
+                runs.append((cluster, 1))
+    return runs
+
+
+def fill_with_holes(loop, mount):
+    """Fills the volume with 1 MiB files and deletes every other one in the
+    order of their clusters: the free space left is 1 MiB holes."""
+    os.makedirs(os.path.join(mount, "filler"))
+    count = 0
+    piece = bytes(1 << 20)
+    while True:
+        try:
+            with open(os.path.join(mount, "filler", "f%05d" % count), "wb") as f:
+                f.write(piece)
+            count += 1
+        except OSError:
+            os.unlink(os.path.join(mount, "filler", "f%05d" % count))
+            break
+    first = {}
+    for i in range(count):
+        path = os.path.join(mount, "filler", "f%05d" % i)
+        with open(path, "rb") as f:
+            first[path] = struct.unpack("i", fcntl.ioctl(f.fileno(), FIBMAP, struct.pack("i", 0)))[0]
+    for path in sorted(first, key=first.get)[::2]:
+        os.unlink(path)
+    # A new mount: ntfs-3g looks for free clusters from the front again.
+    run(["umount", mount])
+    run(["ntfs-3g", loop, mount])
+    return count
+
+
 def build(out, rng):
     image = os.path.join(out, "ntfs4g.img")
     with open(image, "wb") as f:
@@ -135,6 +193,7 @@ def build(out, rng):
         run(["mkntfs", "-q", "-f", "-c", "4096", "-s", "512", "-p", str(NTFS_START), "-H", "255", "-S", "63", "-L",
              "Expansion", loop], stdout=subprocess.DEVNULL)
         run(["ntfs-3g", loop, mount])
+        fillers = fill_with_holes(loop, mount)
         samples = sorted(os.listdir(SAMPLES))
         photos = [s for s in samples if s.lower().endswith(PHOTOS)]
         documents = [s for s in samples if s.lower().endswith(DOCUMENTS)]
@@ -169,6 +228,13 @@ def build(out, rng):
             placed.append(name)
         for name in placed:
             files[name] = [sha256(os.path.join(mount, name)), "live"]
+        fragments = {name: len(runs_of(os.path.join(mount, name))) for name in placed}
+        # The filler goes, leaving nothing behind: records, index entries
+        # and clusters wiped.
+        shutil.rmtree(os.path.join(mount, "filler"))
+        run(["umount", mount])
+        run(["ntfswipe", "-q", "-f", "-m", "-d", "-u", loop], stdout=subprocess.DEVNULL)
+        run(["ntfs-3g", loop, mount])
         # A third deleted, then later files written: some take the freed
         # clusters and records.
         doomed = sorted(rng.sample(placed, len(placed) // 3))
@@ -190,9 +256,15 @@ def build(out, rng):
         subprocess.run(["umount", mount], stderr=subprocess.DEVNULL)
         subprocess.run(["losetup", "-d", loop])
         os.rmdir(mount)
+    # The filler's and the wipe's zeros read as zeros, but take no disk.
+    run(["fallocate", "--dig-holes", image])
     with open(os.path.join(out, "manifest.tsv"), "w") as f:
         for name in sorted(files):
             f.write("%s\t%s\t%s\n" % (name, files[name][0], files[name][1]))
+    with open(os.path.join(out, "fragments.tsv"), "w") as f:
+        for name in sorted(fragments):
+            f.write("%s\t%d\n" % (name, fragments[name]))
+    print("filler: %d files of 1 MiB, every other one deleted before the files were written" % fillers)
     return image, files
 
 
@@ -216,14 +288,18 @@ def kind(name):
     return "document" if name.startswith("Documents/") else "photo"
 
 
-def score(found, files):
-    """Exact and named files, and exact ones by kind and state."""
+def score(found, files, fragments):
+    """Exact and named files, and exact ones by kind and state (files in
+    more than one run counted again on rows of their own)."""
     exact = named = 0
     by_kind = {}
     for name, (digest, state) in files.items():
-        key = "%s %s" % (kind(name), state)
-        total, got = by_kind.get(key, (0, 0))
-        by_kind[key] = (total + 1, got + (digest in found))
+        keys = ["%s %s" % (kind(name), state)]
+        if fragments.get(name, 1) > 1:
+            keys.append("%s %s, in pieces" % (kind(name), state))
+        for key in keys:
+            total, got = by_kind.get(key, (0, 0))
+            by_kind[key] = (total + 1, got + (digest in found))
         if digest in found:
             exact += 1
             if os.path.basename(name) in found[digest]:
@@ -245,6 +321,13 @@ def main():
             files = {n: [d, st] for n, d, st in (line.rstrip("\n").split("\t") for line in f)}
     else:
         image, files = build(out, rng)
+    fragments = {}
+    if os.path.exists(os.path.join(out, "fragments.tsv")):
+        with open(os.path.join(out, "fragments.tsv")) as f:
+            fragments = {n: int(c) for n, c in (line.rstrip("\n").split("\t") for line in f)}
+    movies = sorted(fragments.get("Videos/clip%02d.mp4" % i, 0) for i in range(12))
+    print("runs of the 12 movies: %s; files in more than one run: %d" %
+          (" ".join(map(str, movies)), sum(1 for c in fragments.values() if c > 1)))
     states = {}
     for _, state in files.values():
         states[state] = states.get(state, 0) + 1
@@ -269,7 +352,7 @@ def main():
             subprocess.run(cmd(o), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=o)
             times.append(time.monotonic() - start)
             if r == 0:
-                exact, named, by_kind = score(outputs(o), files)
+                exact, named, by_kind = score(outputs(o), files, fragments)
                 kinds[tool] = by_kind
             if "--keep" not in sys.argv and r != 0:
                 shutil.rmtree(o)

@@ -46,6 +46,11 @@ EResult walkNtfsAttributes(std::span<const std::uint8_t> record, const NtfsRecor
     attribute.NonResident = a[8] != 0;
     attribute.Named = a[9] != 0;
     attribute.Flags = attributeField<std::uint16_t>(a, 0x0C);
+    if (attribute.Named) {
+      const std::size_t nameOffset = attributeField<std::uint16_t>(a, 0x0A);
+      const std::size_t nameBytes = std::size_t{a[9]} * 2;
+      if (nameOffset <= length && nameBytes <= length - nameOffset) attribute.Name = a.subspan(nameOffset, nameBytes);
+    }
     if (!attribute.NonResident) {
       const std::uint32_t valueLength = attributeField<std::uint32_t>(a, 0x10);
       const std::uint16_t valueOffset = attributeField<std::uint16_t>(a, 0x14);

@@ -30,6 +30,9 @@ struct NtfsAttribute {
   std::uint16_t Flags = 0;
   bool NonResident = false;
   bool Named = false;  // a named stream or index (not the file's data)
+  // The name's UTF-16LE bytes; empty where it does not lie inside the
+  // attribute.
+  std::span<const std::uint8_t> Name;
   // Resident: the value.
   std::span<const std::uint8_t> Value;
   // Non-resident: the piece of the runlist this record holds.

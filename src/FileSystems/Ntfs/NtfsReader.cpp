@@ -73,14 +73,89 @@ struct NtfsFacts {
   std::uint64_t DataSize = 0;
   std::uint64_t InitializedSize = 0;
   std::vector<NtfsDataPiece> Pieces;
+  // Every long name (Win32 or POSIX) the records give: one per hard link.
+  std::vector<NtfsFileName> Links;
+  // The named $DATA streams, by name; the same fields as the unnamed one's.
+  struct Stream {
+    bool HasData = false;
+    bool Resident = false;
+    std::vector<std::uint8_t> ResidentBytes;
+    std::uint16_t DataFlags = 0;
+    std::uint32_t CompressionShift = 0;
+    std::uint64_t DataSize = 0;
+    std::uint64_t InitializedSize = 0;
+    std::vector<NtfsDataPiece> Pieces;
+  };
+  std::map<std::string, Stream> Streams;
 };
 
+// NTFS allows 1024 hard links to a file; a hostile record set may claim more.
+constexpr std::size_t kNtfsMaxLinks = 1024;
+// Real files carry a few streams (a zone mark, a thumbnail); bounded all the same.
+constexpr std::size_t kNtfsMaxStreams = 64;
+
 void keepName(NtfsFacts& facts, NtfsFileName name) {
+  if (name.Namespace != ntfsDos && facts.Links.size() < kNtfsMaxLinks &&
+      std::none_of(facts.Links.begin(), facts.Links.end(), [&](const NtfsFileName& link) {
+        return link.Parent.Record == name.Parent.Record && link.Name == name.Name;
+      }))
+    facts.Links.push_back(name);
   if (name.Namespace == ntfsDos) {
     if (!facts.DosName) facts.DosName = std::move(name);
   } else if (!facts.LongName || (facts.LongName->Namespace == ntfsPosix && name.Namespace != ntfsPosix)) {
     // Win32 before POSIX where a file has both (hard links made by Windows).
     facts.LongName = std::move(name);
+  }
+}
+
+// Takes one $DATA attribute (or a piece of a non-resident one) into the
+// unnamed data's or a stream's facts.
+template <typename Data>
+void takeData(Data& d, const NtfsAttribute& a, std::uint64_t clusterCount) {
+  d.HasData = true;
+  if (!a.NonResident) {
+    d.Resident = true;
+    d.ResidentBytes.assign(a.Value.begin(), a.Value.end());
+    d.DataSize = a.Value.size();
+    d.InitializedSize = d.DataSize;
+    d.DataFlags = a.Flags;
+    return;
+  }
+  NtfsDataPiece piece;
+  piece.FirstVcn = a.FirstVcn;
+  piece.Damaged = decodeNtfsRunList(a.Runs, a.FirstVcn, clusterCount, piece.Runs) != ErrorCodes::resOK;
+  if (a.FirstVcn == 0) {
+    d.DataSize = a.DataSize;
+    d.InitializedSize = a.InitializedSize;
+    d.DataFlags = a.Flags;
+    d.CompressionShift = a.CompressionUnitShift;
+  }
+  d.Pieces.push_back(std::move(piece));
+}
+
+// An extension record's data joins its base's.
+template <typename Data>
+void joinData(Data& b, const Data& extension) {
+  if (!b.HasData && extension.HasData) {
+    b.HasData = true;
+    b.Resident = extension.Resident;
+    b.ResidentBytes = extension.ResidentBytes;
+    b.DataSize = extension.DataSize;
+    b.InitializedSize = extension.InitializedSize;
+    b.DataFlags = extension.DataFlags;
+    b.CompressionShift = extension.CompressionShift;
+    b.Pieces = extension.Pieces;
+  } else if (extension.HasData && !extension.Pieces.empty()) {
+    for (const NtfsDataPiece& piece : extension.Pieces) {
+      if (piece.FirstVcn == 0 && !b.Pieces.empty()) continue;
+      if (piece.FirstVcn == 0) {
+        b.DataSize = extension.DataSize;
+        b.InitializedSize = extension.InitializedSize;
+        b.DataFlags = extension.DataFlags;
+        b.CompressionShift = extension.CompressionShift;
+      }
+      b.Pieces.push_back(piece);
+    }
   }
 }
 
@@ -429,26 +504,14 @@ void NtfsReader::walk() {
           }
           break;
         case ntfsData: {
-          if (a.Named) break;
-          f.HasData = true;
-          if (!a.NonResident) {
-            f.Resident = true;
-            f.ResidentBytes.assign(a.Value.begin(), a.Value.end());
-            f.DataSize = a.Value.size();
-            f.InitializedSize = f.DataSize;
-            f.DataFlags = a.Flags;
+          if (!a.Named) {
+            NtfsWalkParts::takeData(f, a, FClusterCount);
             break;
           }
-          NtfsDataPiece piece;
-          piece.FirstVcn = a.FirstVcn;
-          piece.Damaged = decodeNtfsRunList(a.Runs, a.FirstVcn, FClusterCount, piece.Runs) != ErrorCodes::resOK;
-          if (a.FirstVcn == 0) {
-            f.DataSize = a.DataSize;
-            f.InitializedSize = a.InitializedSize;
-            f.DataFlags = a.Flags;
-            f.CompressionShift = a.CompressionUnitShift;
-          }
-          f.Pieces.push_back(std::move(piece));
+          std::string stream = ntfsNameToUtf8(a.Name, a.Name.size() / 2);
+          if (stream.empty() || (f.Streams.size() >= NtfsWalkParts::kNtfsMaxStreams && f.Streams.count(stream) == 0))
+            break;
+          NtfsWalkParts::takeData(f.Streams[stream], a, FClusterCount);
           break;
         }
         default:
@@ -485,28 +548,12 @@ void NtfsReader::walk() {
       });
       if (!listed) continue;
     }
-    if (extension.LongName) NtfsWalkParts::keepName(b, *extension.LongName);
+    for (const NtfsFileName& link : extension.Links) NtfsWalkParts::keepName(b, link);
     if (extension.DosName) NtfsWalkParts::keepName(b, *extension.DosName);
-    if (!b.HasData && extension.HasData) {
-      b.HasData = true;
-      b.Resident = extension.Resident;
-      b.ResidentBytes = extension.ResidentBytes;
-      b.DataSize = extension.DataSize;
-      b.InitializedSize = extension.InitializedSize;
-      b.DataFlags = extension.DataFlags;
-      b.CompressionShift = extension.CompressionShift;
-    } else if (extension.HasData && !extension.Pieces.empty()) {
-      for (const NtfsDataPiece& piece : extension.Pieces) {
-        if (piece.FirstVcn == 0 && !b.Pieces.empty()) continue;
-        if (piece.FirstVcn == 0) {
-          b.DataSize = extension.DataSize;
-          b.InitializedSize = extension.InitializedSize;
-          b.DataFlags = extension.DataFlags;
-          b.CompressionShift = extension.CompressionShift;
-        }
-        b.Pieces.push_back(piece);
-      }
-    }
+    NtfsWalkParts::joinData(b, extension);
+    for (const auto& [name, stream] : extension.Streams)
+      if (b.Streams.size() < NtfsWalkParts::kNtfsMaxStreams || b.Streams.count(name) != 0)
+        NtfsWalkParts::joinData(b.Streams[name], stream);
   }
   buildTree(facts);
 }
@@ -525,20 +572,22 @@ void NtfsReader::buildTree(NtfsWalk& walk) {
   // one the reference names (or one more, once that folder was deleted: the
   // file system counts it up when it frees the record). kNoParent: lost.
   constexpr std::uint64_t kNoParent = std::numeric_limits<std::uint64_t>::max();
-  std::unordered_map<std::uint64_t, std::uint64_t> parentOf;
-  for (auto& [number, f] : records) {
-    if (!isUserRecord(number, f)) continue;
-    const NtfsReference parent = nameOf(f).Parent;
-    std::uint64_t chosen = kNoParent;
-    if (parent.Record == kNtfsExtendRecord) continue;  // $Extend's own files
+  const auto parentFor = [&](std::uint64_t number, const NtfsReference& parent) {
     auto it = records.find(parent.Record);
     if (it != records.end() && parent.Record != number && it->second.Directory && it->second.Base.Record == 0 &&
         (parent.Record == kNtfsRootRecord || isUserRecord(parent.Record, it->second))) {
       const NtfsFacts& p = it->second;
       if (p.Sequence == parent.Sequence || (!p.InUse && p.Sequence == static_cast<std::uint16_t>(parent.Sequence + 1)))
-        chosen = parent.Record;
+        return parent.Record;
     }
-    parentOf[number] = chosen;
+    return kNoParent;
+  };
+  std::unordered_map<std::uint64_t, std::uint64_t> parentOf;
+  for (auto& [number, f] : records) {
+    if (!isUserRecord(number, f)) continue;
+    const NtfsReference parent = nameOf(f).Parent;
+    if (parent.Record == kNtfsExtendRecord) continue;  // $Extend's own files
+    parentOf[number] = parentFor(number, parent);
   }
   // A chain of parents that loops (hostile references) is cut where the
   // loop closes: that entry is lost.
@@ -572,41 +621,23 @@ void NtfsReader::buildTree(NtfsWalk& walk) {
   VolumeObjectImpl* rootObject = root.get();
   volume.setRootDirectory(root.release());
 
-  std::unordered_map<std::uint64_t, std::unique_ptr<VolumeObjectImpl>> objects;
-  std::unordered_map<std::uint64_t, VolumeObjectImpl*> objectOf;
-  std::vector<std::uint64_t> order;
-  for (const auto& [number, parent] : parentOf) order.push_back(number);
-  std::sort(order.begin(), order.end());
-  for (std::uint64_t number : order) {
-    NtfsFacts& f = records[number];
-    auto object = std::make_unique<VolumeObjectImpl>(&volume, f.Directory);
-    const NtfsFileName& name = nameOf(f);
-    object->setName(name.Name);
-    if (f.LongName && f.DosName && f.DosName->Name != f.LongName->Name) object->setAlternativeName(f.DosName->Name);
-    object->setEntryNumber(number);
-    object->setIsDeleted(!f.InUse);
-    object->setContainerLocation(f.Location);
-    object->setScore(1.0f);
-    const NtfsTimes& times = f.Standard ? f.Standard->Times : name.Times;
-    object->setCreateTime(ntfsTime(times.Created));
-    object->setModifyTime(ntfsTime(times.Modified));
-    object->setAccessTime(ntfsTime(times.Accessed));
-    const bool encrypted = (f.Standard && (f.Standard->FileAttributes & 0x4000) != 0) ||
-                           (f.DataFlags & ntfsAttributeEncrypted) != 0;
-    if (encrypted) object->setIsEncrypted(true);
-    if (!f.Directory && f.HasData) {
-      object->setSize(f.DataSize);
-      if (f.Resident) {
-        f.ResidentBytes.resize(std::min<std::size_t>(f.ResidentBytes.size(), f.DataSize));
-        object->setResidentData(std::move(f.ResidentBytes));
+  // The size, runs or resident bytes of one $DATA (the unnamed one or a
+  // stream) for `object`; deleted data whose clusters are taken is guessed.
+  const auto setData = [this](VolumeObjectImpl* object, auto& d, bool inUse) {
+    if (d.HasData) {
+      object->setSize(d.DataSize);
+      if (d.Resident) {
+        std::vector<std::uint8_t> resident(d.ResidentBytes.begin(),
+                                           d.ResidentBytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(d.ResidentBytes.size(), d.DataSize)));
+        object->setResidentData(std::move(resident));
       } else {
         // The pieces in VCN order must cover the data without gap.
-        std::sort(f.Pieces.begin(), f.Pieces.end(),
+        std::sort(d.Pieces.begin(), d.Pieces.end(),
                   [](const NtfsDataPiece& a, const NtfsDataPiece& b) { return a.FirstVcn < b.FirstVcn; });
         std::vector<NtfsRun> runs;
         bool doubtful = false;
         std::uint64_t next = 0;
-        for (const NtfsDataPiece& piece : f.Pieces) {
+        for (const NtfsDataPiece& piece : d.Pieces) {
           doubtful = doubtful || piece.Damaged;
           for (const NtfsRun& run : piece.Runs) {
             if (run.Vcn != next) {
@@ -618,25 +649,25 @@ void NtfsReader::buildTree(NtfsWalk& walk) {
           }
         }
         const std::uint64_t mapped = satMul(next, FClusterSize);
-        const bool compressed = (f.DataFlags & ntfsAttributeCompressed) != 0 && f.CompressionShift != 0;
-        if (mapped < f.DataSize && !compressed) doubtful = true;
-        const std::uint64_t initialized = std::min(f.InitializedSize, f.DataSize);
+        const bool compressed = (d.DataFlags & ntfsAttributeCompressed) != 0 && d.CompressionShift != 0;
+        if (mapped < d.DataSize && !compressed) doubtful = true;
+        const std::uint64_t initialized = std::min(d.InitializedSize, d.DataSize);
         Utils::ExtentList& extents = object->extentList();
         std::vector<DataRun> dataRuns;
-        bool holes = compressed || initialized < f.DataSize;
+        bool holes = compressed || initialized < d.DataSize;
         std::uint64_t fileOffset = 0;
         for (const NtfsRun& run : runs) {
-          if (fileOffset >= f.DataSize && !compressed) break;
+          if (fileOffset >= d.DataSize && !compressed) break;
           const std::uint64_t bytes = satMul(run.Length, FClusterSize);
           const std::uint64_t begin = satMul(run.Lcn, FClusterSize);
           if (run.Sparse) {
             holes = true;
-            dataRuns.push_back({0, compressed ? bytes : std::min(bytes, f.DataSize - fileOffset), true});
+            dataRuns.push_back({0, compressed ? bytes : std::min(bytes, d.DataSize - fileOffset), true});
           } else if (compressed) {
             extents.append(begin, satAdd(begin, bytes));
             dataRuns.push_back({begin, bytes, false});
           } else {
-            const std::uint64_t take = std::min(bytes, f.DataSize - fileOffset);
+            const std::uint64_t take = std::min(bytes, d.DataSize - fileOffset);
             // Bytes past the initialized size read as zeros, whatever the
             // clusters hold.
             const std::uint64_t real = fileOffset < initialized ? std::min(take, initialized - fileOffset) : 0;
@@ -650,27 +681,86 @@ void NtfsReader::buildTree(NtfsWalk& walk) {
         }
         if (holes) {
           object->setDataRuns(std::move(dataRuns));
-          if (compressed) object->setCompressionUnit(static_cast<std::uint32_t>(FClusterSize << f.CompressionShift));
+          if (compressed) object->setCompressionUnit(static_cast<std::uint32_t>(FClusterSize << d.CompressionShift));
         }
         if (!extents.empty()) object->setDataLocation(extents.begin()->begin());
-        if (!f.InUse && !doubtful) doubtful = !clustersFree(runs);
+        if (!inUse && !doubtful) doubtful = !clustersFree(runs);
         object->setIsDataGuessed(doubtful);
       }
     }
+  };
+
+  // One entry: a record under one of its names, or one of its named streams
+  // ("name:stream"), listed beside it.
+  struct Placed {
+    std::unique_ptr<VolumeObjectImpl> Object;
+    std::uint64_t Parent = kNoParent;
+    std::uint64_t LostParent = 0;  // the parent record named, for "Lost folders"
+  };
+  std::vector<Placed> placed;
+  std::unordered_map<std::uint64_t, VolumeObjectImpl*> objectOf;  // folders and first names
+  const auto makeObject = [&](std::uint64_t number, const NtfsFacts& f, const NtfsFileName& name, bool directory) {
+    auto object = std::make_unique<VolumeObjectImpl>(&volume, directory);
+    object->setName(name.Name);
+    object->setEntryNumber(number);
+    object->setIsDeleted(!f.InUse);
+    object->setContainerLocation(f.Location);
+    object->setScore(1.0f);
+    const NtfsTimes& times = f.Standard ? f.Standard->Times : name.Times;
+    object->setCreateTime(ntfsTime(times.Created));
+    object->setModifyTime(ntfsTime(times.Modified));
+    object->setAccessTime(ntfsTime(times.Accessed));
+    const bool encrypted = (f.Standard && (f.Standard->FileAttributes & 0x4000) != 0) ||
+                           (f.DataFlags & ntfsAttributeEncrypted) != 0;
+    if (encrypted) object->setIsEncrypted(true);
+    return object;
+  };
+  // A file's entry under one name, and its streams beside it.
+  const auto placeFile = [&](std::uint64_t number, NtfsFacts& f, const NtfsFileName& name, std::uint64_t parent) {
+    for (auto& [streamName, stream] : f.Streams) {
+      if (!stream.HasData) continue;
+      NtfsFileName streamEntry = name;
+      streamEntry.Name = name.Name + ":" + streamName;
+      auto object = makeObject(number, f, streamEntry, false);
+      setData(object.get(), stream, f.InUse);
+      placed.push_back({std::move(object), parent, name.Parent.Record});
+    }
+  };
+  std::vector<std::uint64_t> order;
+  for (const auto& [number, parent] : parentOf) order.push_back(number);
+  std::sort(order.begin(), order.end());
+  for (std::uint64_t number : order) {
+    NtfsFacts& f = records[number];
+    const NtfsFileName& name = nameOf(f);
+    auto object = makeObject(number, f, name, f.Directory);
+    if (f.LongName && f.DosName && f.DosName->Name != f.LongName->Name) object->setAlternativeName(f.DosName->Name);
+    if (!f.Directory) setData(object.get(), f, f.InUse);
     objectOf[number] = object.get();
-    objects[number] = std::move(object);
+    placed.push_back({std::move(object), parentOf[number], name.Parent.Record});
+    if (f.Directory) continue;
+    placeFile(number, f, name, parentOf[number]);
+    // Every other hard link: the same data under its own name and folder.
+    for (const NtfsFileName& link : f.Links) {
+      if (link.Parent.Record == name.Parent.Record && link.Name == name.Name) continue;
+      if (link.Parent.Record == kNtfsExtendRecord) continue;
+      auto copy = makeObject(number, f, link, false);
+      setData(copy.get(), f, f.InUse);
+      const std::uint64_t parent = parentFor(number, link.Parent);
+      placed.push_back({std::move(copy), parent, link.Parent.Record});
+      placeFile(number, f, link, parent);
+    }
   }
 
   // Hang every entry; a folder may take its entries before it is hung
   // itself, so the order does not matter.
   std::map<std::uint64_t, VolumeObjectImpl*> lostByParent;
   VolumeObjectImpl* lostFolders = nullptr;
-  for (std::uint64_t number : order) {
-    std::unique_ptr<VolumeObjectImpl>& object = objects[number];
-    const std::uint64_t parent = parentOf[number];
+  for (Placed& p : placed) {
+    std::unique_ptr<VolumeObjectImpl>& object = p.Object;
+    const std::uint64_t parent = p.Parent;
     if (parent == kNtfsRootRecord) {
       rootObject->addChild(object.release());
-    } else if (parent != kNoParent && objectOf.count(parent) != 0) {
+    } else if (parent != kNoParent && objectOf.count(parent) != 0 && objectOf[parent]->isDirectory()) {
       objectOf[parent]->addChild(object.release());
     } else {
       if (lostFolders == nullptr) {
@@ -678,11 +768,10 @@ void NtfsReader::buildTree(NtfsWalk& walk) {
         lostFolders->setName(kNtfsLostFolders);
         rootObject->addChild(lostFolders);
       }
-      const std::uint64_t lostParent = nameOf(records[number]).Parent.Record;
-      VolumeObjectImpl*& folder = lostByParent[lostParent];
+      VolumeObjectImpl*& folder = lostByParent[p.LostParent];
       if (folder == nullptr) {
         folder = new VolumeObjectImpl(&volume, true);
-        folder->setName(std::to_string(lostParent));
+        folder->setName(std::to_string(p.LostParent));
         folder->setIsDeleted(true);
         lostFolders->addChild(folder);
       }

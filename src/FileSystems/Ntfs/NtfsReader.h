@@ -26,8 +26,10 @@ struct NtfsWalk;
 // and the DOS 8.3 one the alternative; folders come from $FILE_NAME's
 // parent reference with its sequence number checked, and entries whose
 // parent is gone or reused go into the root's "Lost folders", in a folder
-// named by the parent's record number. The system files ($MFT, $Bitmap,
-// ... and $Extend's) are read, never listed.
+// named by the parent's record number. A file with several hard links
+// has an entry under each long name, and each named $DATA stream an entry
+// "name:stream" beside every name, with the stream's own data. The system
+// files ($MFT, $Bitmap, ... and $Extend's) are read, never listed.
 //
 // checkChain: resident data and a live entry's runs are ccChain; a deleted
 // entry's runs are ccChain while whole and free in $Bitmap, else ccGuessed

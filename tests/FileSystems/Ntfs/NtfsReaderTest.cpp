@@ -120,6 +120,16 @@ const Volume* sharedVolume() {
         EXPECT_EQ(::link(mount.path("links/linked.bin").c_str(),
                          mount.path("links/" + std::string(200, 'L') + std::to_string(i)).c_str()),
                   0);
+      // Named streams, through ntfs-3g's xattr interface ("user.NAME" is
+      // the stream NAME): a resident zone mark and a thumbnail in runs.
+      add("marked.jpg", TestKit::noise(kCluster + 5, seed++));
+      for (const auto& [stream, bytes] : {std::pair<std::string, Bytes>{"Zone.Identifier", textData(26, "[ZoneTransfer]")},
+                                          std::pair<std::string, Bytes>{"thumb", TestKit::noise(3 * kCluster + 17, seed++)}}) {
+        EXPECT_EQ(::setxattr(mount.path("marked.jpg").c_str(), ("user." + stream).c_str(), bytes.data(), bytes.size(), 0),
+                  0)
+            << stream;
+        v->Data["marked.jpg:" + stream] = bytes;
+      }
       add("gone.jpg", TestKit::noise(3 * kCluster, seed++));
       add("kept.jpg", TestKit::noise(2 * kCluster, seed++));
       add("secret.doc", TestKit::noise(kCluster, seed++));
@@ -284,7 +294,10 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"Sparse", "sparse.bin", false, ccChain, kSparse, true},
         EntryCase{"Fragmented", "clip.mov", false, ccChain, kRuns, true},
         EntryCase{"DeletedInDeletedFolder", "Old Trip/sea.jpg", true, ccChain, kRuns, true},
-        EntryCase{"DeletedIntact", "gone.jpg", true, ccChain, kRuns, true}),
+        EntryCase{"DeletedIntact", "gone.jpg", true, ccChain, kRuns, true},
+        EntryCase{"NamedStreamResident", "marked.jpg:Zone.Identifier", false, ccChain, kResident, true},
+        EntryCase{"NamedStreamInRuns", "marked.jpg:thumb", false, ccChain, kRuns, true},
+        EntryCase{"FileBesideItsStreams", "marked.jpg", false, ccChain, kRuns, true}),
     [](const auto& i) { return std::string(i.param.Name); });
 
 TEST(NtfsReaderTest, NamesTreeAndFlags) {
@@ -367,10 +380,15 @@ TEST(NtfsReaderTest, ExtensionRecordsJoinTheirBase) {
   const Bytes& image = v->Image;
   const Read r = readVolume(image);
   ASSERT_NE(r.Reader, nullptr);
+  // One entry per hard link, each with the file's data and entry number.
   const VolumeObject* links = r.Entries.at("links");
-  ASSERT_EQ(links->childCount(), 1u);
-  const VolumeObject& linked = *links->child(0);
-  EXPECT_TRUE(contentOf(image, linked) == v->Data.at("links/linked.bin"));
+  ASSERT_EQ(links->childCount(), 13u);
+  const VolumeObject& linked = *r.Entries.at("links/linked.bin");
+  for (std::size_t i = 0; i < links->childCount(); ++i) {
+    EXPECT_TRUE(contentOf(image, *links->child(i)) == v->Data.at("links/linked.bin")) << links->child(i)->name();
+    EXPECT_EQ(links->child(i)->entryNumber(), linked.entryNumber());
+  }
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(r.Entries.count("links/" + std::string(200, 'L') + std::to_string(i)), 1u) << i;
   // Its extension records: every record whose base is the file's.
   std::set<std::uint64_t> extensions;
   for (std::uint64_t n = 16; n < 128; ++n) {
@@ -386,7 +404,8 @@ TEST(NtfsReaderTest, ExtensionRecordsJoinTheirBase) {
 
   // The base's own names taken away: its name comes from an extension record.
   Bytes nameless = image;
-  patchRecord(nameless, mftOffset(nameless), linked.entryNumber(), [](std::span<std::uint8_t> record) {
+  std::size_t removed = 0;
+  patchRecord(nameless, mftOffset(nameless), linked.entryNumber(), [&removed](std::span<std::uint8_t> record) {
     NtfsRecordHeader header;
     ASSERT_EQ(readNtfsRecordHeader(record, header), ErrorCodes::resOK);
     std::vector<std::size_t> at;
@@ -394,6 +413,7 @@ TEST(NtfsReaderTest, ExtensionRecordsJoinTheirBase) {
       if (a.Type == ntfsFileName) at.push_back(static_cast<std::size_t>(a.Value.data() - record.data()));
     });
     ASSERT_FALSE(at.empty());
+    removed = at.size();
     // A resident attribute's value follows its 0x18-byte header, whose
     // first byte is the type.
     for (std::size_t value : at) {
@@ -404,9 +424,13 @@ TEST(NtfsReaderTest, ExtensionRecordsJoinTheirBase) {
   const Read joined = readVolume(nameless);
   ASSERT_NE(joined.Reader, nullptr);
   const VolumeObject* rest = joined.Entries.at("links");
-  ASSERT_EQ(rest->childCount(), 1u);
-  EXPECT_EQ(std::string(rest->child(0)->name()).substr(0, 10), std::string(10, 'L'));
-  EXPECT_TRUE(contentOf(nameless, *rest->child(0)) == v->Data.at("links/linked.bin"));
+  // The names the extension records hold (linked.bin was the base's own).
+  ASSERT_GE(removed, 1u);
+  ASSERT_EQ(rest->childCount(), 13u - removed);
+  for (std::size_t i = 0; i < rest->childCount(); ++i) {
+    EXPECT_EQ(std::string(rest->child(i)->name()).substr(0, 10), std::string(10, 'L'));
+    EXPECT_TRUE(contentOf(nameless, *rest->child(i)) == v->Data.at("links/linked.bin"));
+  }
 }
 
 // The runs of record `number`'s unnamed $DATA, read with the library's own
