@@ -32,6 +32,25 @@ private:
   std::int64_t FPosition = 0;
 };
 
+// The head and the tail of a file of `size` bytes, borrowed from the caller,
+// as a request of the serving helper carries them: a read in the middle that
+// was not handed over is a read error, as an unreadable sector would be.
+class PiecesMovieSource : public MovieSource {
+public:
+  // head.size() + tail.size() must not pass size (the request was checked).
+  PiecesMovieSource(std::int64_t size, std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail)
+      : FSize(size), FHead(head), FTail(tail) {}
+  [[nodiscard]] std::int64_t read(std::uint8_t* destination, std::int64_t count) override;
+  [[nodiscard]] std::int64_t seek(std::int64_t offset, int whence) override;
+  std::int64_t size() const override { return FSize; }
+
+private:
+  std::int64_t FSize;
+  std::span<const std::uint8_t> FHead;
+  std::span<const std::uint8_t> FTail;
+  std::int64_t FPosition = 0;
+};
+
 // A file opened read-only by the caller, who keeps the descriptor open; read
 // with pread, so the descriptor's own offset is never used.
 class FileMovieSource : public MovieSource {
