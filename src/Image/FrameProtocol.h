@@ -1,9 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string_view>
 
 // The pipe protocol between the picture loader and the movie picture helper
 // (vx5-movie-frame --serve), which serves one file after another for as long
@@ -120,6 +123,38 @@ inline std::array<std::uint8_t, answerHeaderBytes> encodeAnswerHeader(const Answ
   if (answer.status == statusPicture) return answer.length > 0 && answer.length <= maxPictureBytes;
   if (answer.status == statusNoPicture) return answer.length <= maxReasonBytes;
   return false;
+}
+
+// "P6\n<width> <height>\n255\n" at the start of a picture answer: the only
+// header that counts. Gives the picture's size and where its rows start.
+struct PpmHeader {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::size_t dataAt = 0;
+  std::uint64_t dataBytes() const { return std::uint64_t{width} * height * 3; }
+};
+
+inline constexpr std::size_t maxPpmHeaderBytes = 32;
+
+// True for a picture answer that is exactly one PPM of RGB rows below
+// maxPictureBytes, with no byte missing or left over.
+[[nodiscard]] inline bool parsePictureAnswer(std::span<const std::uint8_t> answer, std::uint64_t maxPictureBytes,
+                                             PpmHeader& header) {
+  const std::string_view text(reinterpret_cast<const char*>(answer.data()),
+                              std::min(answer.size(), maxPpmHeaderBytes));
+  if (text.substr(0, 3) != "P6\n") return false;
+  const char* p = text.data() + 3;
+  const char* end = text.data() + text.size();
+  auto number = [&](std::uint32_t& value, char after) {
+    const auto [next, error] = std::from_chars(p, end, value);
+    if (error != std::errc() || next == p || next == end || *next != after || value == 0) return false;
+    p = next + 1;
+    return true;
+  };
+  if (!number(header.width, ' ') || !number(header.height, '\n')) return false;
+  if (std::string_view(p, static_cast<std::size_t>(end - p)).substr(0, 4) != "255\n") return false;
+  header.dataAt = static_cast<std::size_t>(p + 4 - text.data());
+  return header.dataBytes() < maxPictureBytes && answer.size() - header.dataAt == header.dataBytes();
 }
 
 }  // namespace Image::FrameProtocol

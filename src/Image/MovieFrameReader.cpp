@@ -27,35 +27,6 @@ namespace {
 namespace FP = FrameProtocol;
 
 constexpr int framePollMS = 10;
-constexpr std::size_t maxHeader = 32;
-
-// "P6\n<width> <height>\n255\n" at the start of the answer: the only header
-// of the helper's that counts, announcing a picture below the loader's cap.
-// Gives the picture's size and where its rows start.
-struct PpmHeader {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::size_t dataAt = 0;
-  std::uint64_t dataBytes() const { return std::uint64_t{width} * height * 3; }
-};
-
-bool parseHeader(const std::vector<std::uint8_t>& output, PpmHeader& header) {
-  const std::string_view text(reinterpret_cast<const char*>(output.data()), std::min(output.size(), maxHeader));
-  if (text.substr(0, 3) != "P6\n") return false;
-  const char* p = text.data() + 3;
-  const char* end = text.data() + text.size();
-  auto number = [&](std::uint32_t& value, char after) {
-    const auto [next, error] = std::from_chars(p, end, value);
-    if (error != std::errc() || next == p || next == end || *next != after || value == 0) return false;
-    p = next + 1;
-    return true;
-  };
-  if (!number(header.width, ' ') || !number(header.height, '\n')) return false;
-  if (std::string_view(p, end - p).substr(0, 4) != "255\n") return false;
-  header.dataAt = static_cast<std::size_t>(p + 4 - text.data());
-  return header.dataBytes() < maxConverterBytes;
-}
-
 // The CPU seconds a process has used (user and system), from /proc; 0 when
 // they cannot be read.
 double cpuSecondsOf(std::int32_t pid) {
@@ -201,7 +172,7 @@ EImageParseResult MovieFrameReader::read(Utils::RandomAccessStream& stream, std:
       have += n;
       got = true;
       if (!headerRead && have == FP::answerHeaderBytes) {
-        if (!FP::decodeAnswerHeader(answer, maxConverterBytes + maxHeader, announced)) {
+        if (!FP::decodeAnswerHeader(answer, maxConverterBytes + FP::maxPpmHeaderBytes, announced)) {
           LOG_DEBUG << "Movie helper answered garbage";
           return fail();
         }
@@ -233,8 +204,8 @@ EImageParseResult MovieFrameReader::read(Utils::RandomAccessStream& stream, std:
     LOG_DEBUG << "Movie helper: " << std::string_view(reinterpret_cast<const char*>(answer.data()), answer.size());
     return iprFailed;
   }
-  PpmHeader ppm;
-  if (!parseHeader(answer, ppm) || answer.size() - ppm.dataAt != ppm.dataBytes()) return fail();
+  FP::PpmHeader ppm;
+  if (!FP::parsePictureAnswer(answer, maxConverterBytes, ppm)) return fail();
   const std::uint32_t width = ppm.width;
   const std::uint32_t height = ppm.height;
   if (!picture.create(width, height, 24, 32) || picture.width() != width || picture.height() != height) {
