@@ -95,6 +95,13 @@ MovieFrameReader::Helper* MovieFrameReader::readyHelper(ESource source) {
     LOG_DEBUG << "Movie helper ended between files: " << helper->process.exitCode();
     helper.reset();
   }
+  // Output between files is no answer to anything: that helper is not to be
+  // trusted with the next file.
+  std::uint8_t stray = 0;
+  if (helper && helper->process.readOutput(&stray, 1) == 1) {
+    LOG_DEBUG << "Movie helper wrote between files";
+    endHelper(source, true);
+  }
   // Each file keeps the whole time-out of CPU time below the helper's own limit.
   const double cpuBudget =
       std::max(1.0, static_cast<double>(MovieFrame::confinedCpuSeconds) - std::chrono::duration<double>(FTimeout).count());

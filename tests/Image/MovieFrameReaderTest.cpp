@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "printf '" + answerHeader(0, 200) + "P6\\n8192 8192\\n255\\n'; exec cat /dev/zero"},
                       HostileCase{"UnknownStatus", "printf '" + answerHeader(7, 0) + "'; exec sleep 60"},
                       HostileCase{"PictureOfWrongLength", "printf '" + answerHeader(0, 15) + "P6\\n1 1\\n255\\nabcd'"},
-                      HostileCase{"MoreThanTheAnswer", twoByTwo + "; printf x; exec sleep 60"},
+                      HostileCase{"MoreThanTheAnswer", "printf '" + answerHeader(0, 23) + twoByTwoPpm + "x'; exec sleep 60"},
                       HostileCase{"EndsInTheAnswer", "printf '" + answerHeader(0, 23) + "P6\\n2 2\\n255\\nabc'"},
                       HostileCase{"GreyPicture", "printf '" + answerHeader(0, 15) + "P5\\n2 2\\n255\\nabcd'"},
                       HostileCase{"NoSize", "printf '" + answerHeader(0, 11) + "P6\\n0 2\\n255\\n'"},
