@@ -195,6 +195,10 @@ void ImageCache::handleItemImageDataResponse(ImageCacheItem& item, ImageProducer
   }
   // A picture is held only with Success.
   if (item.result != iprSuccess) item.picture.reset();
+  // The thumbnail the scan kept has served: its bytes may go (a decode after
+  // an eviction reads the file).
+  if (item.result == iprSuccess && item.source && !item.source->thumbnail().empty())
+    item.source = item.source->withoutThumbnail();
   LOG_DEBUG << "handleItemImageDataResponse " << item.name << " Result " << item.result;
   item.hasResult = true;
   item.requestHandle = nullptr;

@@ -4,7 +4,7 @@
 
 namespace Image {
 
-PictureSource::PictureSource(std::string name, Opener opener, std::vector<std::uint8_t> thumbnail)
+PictureSource::PictureSource(std::string name, Opener opener, std::shared_ptr<const std::vector<std::uint8_t>> thumbnail)
     : FName(std::move(name)), FOpener(std::move(opener)), FThumbnail(std::move(thumbnail)) {}
 
 std::shared_ptr<const PictureSource> PictureSource::fromFile(std::string path) {
@@ -15,6 +15,17 @@ std::shared_ptr<const PictureSource> PictureSource::fromFile(std::string path) {
   });
   source->FPath = std::move(path);
   return source;
+}
+
+const std::vector<std::uint8_t>& PictureSource::thumbnail() const {
+  static const std::vector<std::uint8_t> none;
+  return FThumbnail ? *FThumbnail : none;
+}
+
+std::shared_ptr<const PictureSource> PictureSource::withoutThumbnail() const {
+  auto copy = std::make_shared<PictureSource>(FName, FOpener);
+  copy->FPath = FPath;
+  return copy;
 }
 
 std::unique_ptr<Utils::RandomAccessStream> PictureSource::open() const {

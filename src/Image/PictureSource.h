@@ -24,7 +24,8 @@ public:
   // `name` names the file in logs and in the set of files being decoded (one
   // decode of a name at a time); `opener` answers null when the bytes cannot
   // be read now (a device gone).
-  PictureSource(std::string name, Opener opener, std::vector<std::uint8_t> thumbnail = {});
+  // `thumbnail` may be null; shared with the found file's record, not copied.
+  PictureSource(std::string name, Opener opener, std::shared_ptr<const std::vector<std::uint8_t>> thumbnail = nullptr);
   // A file by name: opened read-only; the loader's decoders also read it by
   // its path, as they always did.
   static std::shared_ptr<const PictureSource> fromFile(std::string path);
@@ -35,13 +36,16 @@ public:
   // The file's path where it is a file of its own, else empty.
   const std::string& path() const { return FPath; }
   // An embedded thumbnail (a JPEG stream) the scan kept, or empty.
-  const std::vector<std::uint8_t>& thumbnail() const { return FThumbnail; }
+  const std::vector<std::uint8_t>& thumbnail() const;
+  // The same source without the kept thumbnail: what a cache holds once the
+  // thumbnail is made, so that the kept bytes can go.
+  std::shared_ptr<const PictureSource> withoutThumbnail() const;
 
 private:
   std::string FName;
   std::string FPath;
   Opener FOpener;
-  std::vector<std::uint8_t> FThumbnail;
+  std::shared_ptr<const std::vector<std::uint8_t>> FThumbnail;
 };
 
 }  // namespace Image

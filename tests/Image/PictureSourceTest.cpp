@@ -64,7 +64,7 @@ struct StreamSource {
           ++opened;
           return std::make_unique<CountingStream>(held, read, claimedSize);
         },
-        std::move(thumbnail));
+        thumbnail.empty() ? nullptr : std::make_shared<const Bytes>(std::move(thumbnail)));
   }
   std::shared_ptr<const Bytes> bytes;
   std::shared_ptr<PictureSource> source;
