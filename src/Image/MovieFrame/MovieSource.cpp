@@ -54,7 +54,8 @@ std::int64_t PiecesMovieSource::read(std::uint8_t* destination, std::int64_t cou
     n = std::min(count, FSize - FPosition);
     std::memcpy(destination, FTail.data() + (FPosition - tailStart), static_cast<std::size_t>(n));
   } else {
-    return -1;
+    n = std::min(count, tailStart - FPosition);
+    std::memset(destination, 0, static_cast<std::size_t>(n));
   }
   FPosition += n;
   return n;

@@ -33,8 +33,10 @@ private:
 };
 
 // The head and the tail of a file of `size` bytes, borrowed from the caller,
-// as a request of the serving helper carries them: a read in the middle that
-// was not handed over is a read error, as an unreadable sector would be.
+// as a request of the serving helper carries them: the middle that was not
+// handed over reads as zeros, as a never-written area would. (A read error
+// there would stick in FFmpeg's buffered reader, which reads ahead past the
+// head, and cost the movie its index at the end.)
 class PiecesMovieSource : public MovieSource {
 public:
   // head.size() + tail.size() must not pass size (the request was checked).
