@@ -32,5 +32,8 @@ std::uint64_t RecoveredFileInfo::getVolumeOffset() const { return FImpl->getVolu
 std::uint64_t RecoveredFileInfo::getEntryNumber() const { return FImpl->getEntryNumber(); }
 bool RecoveredFileInfo::isEncrypted() const { return FImpl->isEncrypted(); }
 bool RecoveredFileInfo::isContentDamaged() const { return FImpl->isContentDamaged(); }
+const std::shared_ptr<const std::vector<std::uint8_t>>& RecoveredFileInfo::getThumbnailBytes() const {
+  return FImpl->getThumbnailBytes();
+}
 
 }  // namespace VX

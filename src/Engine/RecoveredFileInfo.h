@@ -4,6 +4,7 @@
 #include "Foundation/SystemTime.h"
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -87,6 +88,13 @@ class RecoveredFileInfo {
   // not decode, a piece outside the device): zeros there. Known once the
   // completed event comes.
   bool isContentDamaged() const;
+  // The picture's embedded Exif thumbnail (a JPEG stream of at most 64 KiB)
+  // as the content pass kept it while the file's first bytes were in memory,
+  // so that its thumbnail needs no read of the device; null when none was
+  // kept (no picture, no thumbnail, not in memory then, or the scan's budget
+  // for kept thumbnails spent). Shared: a holder keeps it past the record,
+  // and lets go once the thumbnail is made.
+  const std::shared_ptr<const std::vector<std::uint8_t>>& getThumbnailBytes() const;
 
  private:
   friend class WriterThread;  // marks the content damaged

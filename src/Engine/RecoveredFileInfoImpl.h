@@ -88,6 +88,10 @@ class RecoveredFileInfoImpl {
   // Set by the writer thread before it hands the record back; read after.
   bool isContentDamaged() const { return FContentDamaged; }
   void markContentDamaged() { FContentDamaged = true; }
+  // The embedded thumbnail the content pass kept (null when none); set once,
+  // by the scan, before the record is offered.
+  const std::shared_ptr<const std::vector<std::uint8_t>>& getThumbnailBytes() const { return FThumbnail; }
+  void keepThumbnailBytes(std::shared_ptr<const std::vector<std::uint8_t>> bytes) { FThumbnail = std::move(bytes); }
   const Utils::SystemTime& getCreationTime() const { return FCreationTime; }
   const Utils::SystemTime& getAccessTime() const { return FAccessTime; }
   std::uint64_t getVolumeOffset() const { return FVolumeOffset; }
@@ -114,6 +118,7 @@ class RecoveredFileInfoImpl {
   bool FEncrypted = false;
   bool FContentDamaged = false;
   std::shared_ptr<const NamedFileContent> FContent;
+  std::shared_ptr<const std::vector<std::uint8_t>> FThumbnail;
 };
 
 }  // namespace VX

@@ -59,6 +59,7 @@ struct NamedFileContent;
 class ScanDataView;
 class UnreadableReport;
 class WriterThread;
+class RecoveredFileInfoImpl;
 
 // What a scan is asked to do: the engine's options (Korvex's setters, which
 // refuse while a scan runs). The engine keeps the record the next scan is
@@ -207,6 +208,10 @@ class Scan : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::Defe
   // after the position it failed at; sets finished when none is left.
   ErrorCodes::EResult skipUnreadable(Utils::DataView& view, bool& finished);
   void handleRecognizedFile(const ContentRecognition::RecognizedFile& file);
+  // Keeps a found picture's embedded Exif thumbnail in its record while the
+  // file's first bytes are in memory (never reading the device for it), as
+  // long as the scan's budget for kept thumbnails lasts (ScanThumbnails.cpp).
+  void keepThumbnail(const ContentRecognition::RecognizedFile& file, RecoveredFileInfoImpl& info);
 
   // The merged scan (Korvex::setMergedScan) in its steps (ScanMerged.cpp):
   // the file systems first, their named files taken (takeNamedFiles), the
@@ -317,6 +322,10 @@ class Scan : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::Defe
   // Refilled for every found file; a member because building one costs an
   // allocation, and the analysis is asked for files after every block.
   ContentRecognition::RecognizedFile FRecognizedFile;
+  // The bytes of the thumbnails kept so far (keepThumbnail), and the view
+  // they are read through, which serves only what is in memory already.
+  std::uint64_t FKeptThumbnailBytes = 0;
+  std::shared_ptr<ScanDataView> FThumbnailView;
 
   // Set and released by the scan thread, read by cancel, pause, resume and
   // setIOLimit from other threads.

@@ -199,8 +199,10 @@ void Scan::handleRecognizedFile(const ContentRecognition::RecognizedFile& file) 
     return;
   }
   if (!admitOutput(size)) return;
-  std::unique_ptr<RecoveredFileInfo> info(new RecoveredFileInfo(
-      new RecoveredFileInfoImpl(file.fileType, size, file.name[0] != '\0' ? file.name : nullptr, extents)));
+  std::unique_ptr<RecoveredFileInfoImpl> impl(
+      new RecoveredFileInfoImpl(file.fileType, size, file.name[0] != '\0' ? file.name : nullptr, extents));
+  keepThumbnail(file, *impl);
+  std::unique_ptr<RecoveredFileInfo> info(new RecoveredFileInfo(impl.release()));
   FileWriter* writer = nullptr;
   if (notifyHandler("handleFileRecoverableEvent", [&](EventHandler& h) {
         return h.handleFileRecoverableEvent(info.get(), writer);

@@ -21,6 +21,10 @@ std::uint32_t Process::readOutput(void* destination, std::uint32_t count) {
 bool Process::readOutputLine(std::string& line) { return FImpl->readOutputLine(line); }
 bool Process::readErrorLine(std::string& line) { return FImpl->readErrorLine(line); }
 bool Process::writeInput(const std::string& text) { return FImpl->writeInput(text); }
+bool Process::writeInputWithin(const void* data, std::size_t size, std::uint32_t timeoutMs) {
+  return FImpl->writeInputWithin(data, size, timeoutMs);
+}
+void Process::inheritDescriptor(int fd) { FImpl->inheritDescriptor(fd); }
 void Process::kill(int signalNumber) { FImpl->kill(signalNumber); }
 bool Process::waitFor(std::uint32_t timeoutMs) { return FImpl->waitFor(timeoutMs); }
 void Process::waitForExit() { FImpl->waitForExit(); }

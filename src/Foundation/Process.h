@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +32,14 @@ public:
   [[nodiscard]] bool readOutputLine(std::string& line);
   [[nodiscard]] bool readErrorLine(std::string& line);
   [[nodiscard]] bool writeInput(const std::string& text);
+  // Writes all of `data` to the child's input, waiting while the pipe is full
+  // but never past timeoutMs: false when the time ran out, the child closed
+  // its input or ended. A child that stops reading cannot hold the caller.
+  [[nodiscard]] bool writeInputWithin(const void* data, std::size_t size, std::uint32_t timeoutMs);
+  // A descriptor of ours (read-only data, a sealed memory file) that the next
+  // start hands to the child as its descriptor 3, so that it can open it as
+  // "/proc/self/fd/3"; -1 for none. The caller keeps it open until start.
+  void inheritDescriptor(int fd);
   void kill(int signalNumber);
   [[nodiscard]] bool waitFor(std::uint32_t timeoutMs);
   void waitForExit();

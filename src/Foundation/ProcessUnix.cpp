@@ -155,8 +155,22 @@ bool ProcessImpl::start() {
   posix_spawn_file_actions_adddup2(&actions, FInputRead, 0);
   posix_spawn_file_actions_adddup2(&actions, FOutputWrite, 1);
   posix_spawn_file_actions_adddup2(&actions, FErrorWrite, 2);
-  // Nothing else of ours (an open device, a lock file) may reach the program.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  // Nothing else of ours (an open device, a lock file) may reach the program,
+  // only the one descriptor handed on on purpose. Lifted above 3 first: a
+  // dup2 onto itself would leave its close-on-exec flag set.
+  int inherited = -1;
+  if (FInherited >= 0) {
+    inherited = ::fcntl(FInherited, F_DUPFD_CLOEXEC, 4);
+    if (inherited < 0) {
+      FExitCode = errno;
+      posix_spawn_file_actions_destroy(&actions);
+      if (workDir >= 0) ::close(workDir);
+      closePipes();
+      return false;
+    }
+    posix_spawn_file_actions_adddup2(&actions, inherited, 3);
+  }
+  posix_spawn_file_actions_addclosefrom_np(&actions, inherited >= 0 ? 4 : 3);
   if (workDir >= 0) posix_spawn_file_actions_addfchdir_np(&actions, workDir);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -170,6 +184,7 @@ bool ProcessImpl::start() {
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (workDir >= 0) ::close(workDir);
+  if (inherited >= 0) ::close(inherited);
   if (err != 0 && isForkError(err)) {
     FExitCode = err;
     LOG_ERROR << "Could not fork: " << err;
@@ -384,6 +399,53 @@ bool ProcessImpl::writeInput(const std::string& text) {
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return written >= 0;
+}
+
+bool ProcessImpl::writeInputWithin(const void* data, std::size_t size, std::uint32_t timeoutMs) {
+  if (FInputWrite < 0) return false;
+  const int flags = ::fcntl(FInputWrite, F_GETFL);
+  if (flags < 0 || ::fcntl(FInputWrite, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  bool ok = true;
+  bool broken = false;
+  while (size > 0) {
+    const ssize_t written = ::write(FInputWrite, bytes, size);
+    if (written > 0) {
+      bytes += written;
+      size -= static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno != EAGAIN) {
+      broken = errno == EPIPE;
+      ok = false;
+      break;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      ok = false;
+      break;
+    }
+    pollfd room{FInputWrite, POLLOUT, 0};
+    (void)::poll(&room, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 100)));
+  }
+  if (broken && !wasPending) {
+    const timespec noWait{0, 0};
+    sigtimedwait(&pipeSignal, nullptr, &noWait);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  (void)::fcntl(FInputWrite, F_SETFL, flags);
+  return ok;
 }
 
 void ProcessImpl::kill(int signalNumber) {

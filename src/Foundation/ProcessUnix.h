@@ -41,6 +41,8 @@ public:
   // One write; a partial write counts as success. A child that closed its
   // input gives false, never a SIGPIPE for this process.
   [[nodiscard]] bool writeInput(const std::string& text);
+  [[nodiscard]] bool writeInputWithin(const void* data, std::size_t size, std::uint32_t timeoutMs);
+  void inheritDescriptor(int fd) { FInherited = fd; }
   void kill(int signalNumber);
   // True when the child has ended (and is reaped) or there is none.
   [[nodiscard]] bool waitFor(std::uint32_t timeoutMs);
@@ -80,6 +82,8 @@ private:
   int FOutputWrite = -1;
   int FErrorRead = -1;
   int FErrorWrite = -1;
+  // Handed to the child as its descriptor 3 (not owned).
+  int FInherited = -1;
   // Readable once the child has ended; -1 where the kernel gives none.
   int FProcessFd = -1;
   // A pipe whose writers have all closed it: it has no more output to wait for.

@@ -47,6 +47,13 @@ void ImageCache::addImage(const std::string& name, const std::string& fileName, 
   ItemsByName.emplace(key, std::move(item));
 }
 
+void ImageCache::addImage(const std::string& name, std::shared_ptr<const PictureSource> source,
+                          FileInf::EFileType fileType) {
+  if (ItemsByName.count(name) || !source) return;
+  addImage(name, name, fileType);
+  ItemsByName.find(name)->second->source = std::move(source);
+}
+
 void ImageCache::removeImage(const std::string& name) {
   auto found = ItemsByName.find(name);
   if (found == ItemsByName.end()) return;
@@ -103,7 +110,8 @@ void ImageCache::requestImageData(const std::string& name, int priority) {
 }
 
 void ImageCache::requestDecode(ImageCacheItem& item, int priority) {
-  ImageProducerRequest request(item.file(), item.fileType);
+  ImageProducerRequest request = item.source ? ImageProducerRequest(item.source, item.fileType)
+                                             : ImageProducerRequest(item.file(), item.fileType);
   if (FPreferThumbnail)
     request.setThumbnailSize(static_cast<int>(FWidth), static_cast<int>(FHeight));
   else
@@ -115,7 +123,7 @@ void ImageCache::requestDecode(ImageCacheItem& item, int priority) {
 
 bool ImageCache::decodedFileWasMoved(const ImageCacheItem& item, const ImageProducerResponse& response) const {
   const EImageParseResult result = FPreferThumbnail ? response.thumbnailResult() : response.imageResult();
-  return result == iprFailed && response.request().fileName() != item.file();
+  return result == iprFailed && !item.source && response.request().fileName() != item.file();
 }
 
 void ImageCache::cancelImageData(const std::string& name) {
@@ -187,6 +195,10 @@ void ImageCache::handleItemImageDataResponse(ImageCacheItem& item, ImageProducer
   }
   // A picture is held only with Success.
   if (item.result != iprSuccess) item.picture.reset();
+  // The thumbnail the scan kept has served: its bytes may go (a decode after
+  // an eviction reads the file).
+  if (item.result == iprSuccess && item.source && !item.source->thumbnail().empty())
+    item.source = item.source->withoutThumbnail();
   LOG_DEBUG << "handleItemImageDataResponse " << item.name << " Result " << item.result;
   item.hasResult = true;
   item.requestHandle = nullptr;

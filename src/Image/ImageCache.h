@@ -4,6 +4,7 @@
 #include "Image/ImageData.h"
 #include "Image/ImageParseResult.h"
 #include "Image/ImageProducer.h"
+#include "Image/PictureSource.h"
 
 #include <cstdint>
 #include <list>
@@ -27,6 +28,9 @@ struct ImageCacheItem {
   // Empty while the file is the one the entry is named after.
   std::string fileName;
   const std::string& file() const { return fileName.empty() ? name : fileName; }
+  // Set for a found file read through a stream; then it is decoded instead
+  // of the file by name.
+  std::shared_ptr<const PictureSource> source;
   FileInf::EFileType fileType;
   bool hasResult = false;
   std::unique_ptr<ImageData> picture;
@@ -60,6 +64,8 @@ public:
   std::uint32_t maxImages() const;
 
   void addImage(const std::string& name, const std::string& fileName, FileInf::EFileType fileType);
+  // A found file whose bytes come from `source` (its runs on the device).
+  void addImage(const std::string& name, std::shared_ptr<const PictureSource> source, FileInf::EFileType fileType);
   bool hasImage(const std::string& name) const { return ItemsByName.count(name) != 0; }
   void removeImage(const std::string& name);
   // A request already made still decodes the old file; when that fails, the

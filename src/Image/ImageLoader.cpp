@@ -8,7 +8,13 @@
 #include "Foundation/StringUtils.h"
 #include "Image/ImageData.h"
 #include "Image/MovieFrameReader.h"
+#include "Image/PictureSource.h"
+#include "Foundation/RandomAccessStream.h"
 #include "Image/WxPicture/WxPicture.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -150,9 +156,71 @@ class ConverterStop {
   std::chrono::steady_clock::time_point FHungUpAt;
 };
 
+// All of a stream's bytes when there are at most `cap`; false otherwise or
+// on a read error.
+bool readWhole(Utils::RandomAccessStream& stream, std::uint64_t cap, std::vector<std::uint8_t>& bytes) {
+  const std::int64_t size = stream.size();
+  if (size <= 0 || static_cast<std::uint64_t>(size) > cap) return false;
+  if (stream.seek(0, Utils::RandomAccessStream::seekBegin) != 0) return false;
+  bytes.resize(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const auto want = static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size() - got, 1u << 30));
+    const std::uint32_t n = stream.read(bytes.data() + got, want);
+    if (n == 0) return false;
+    got += n;
+  }
+  return true;
+}
+
 }  // namespace
 
-ImageLoader::ImageLoader(std::string converterPath) : FConverterPath(std::move(converterPath)) {}
+// What the raw converter opens: the file's own path, or a sealed memory file
+// holding a stream's bytes, which the converter gets as its descriptor 3 and
+// opens by "/proc/self/fd/3". Nothing lands on a disk, and the seals keep
+// the bytes as they were checked.
+struct ConverterInput {
+  std::string path;
+  int fd = -1;
+
+  ConverterInput() = default;
+  ConverterInput(const ConverterInput&) = delete;
+  ConverterInput& operator=(const ConverterInput&) = delete;
+  ~ConverterInput() {
+    if (fd >= 0) ::close(fd);
+  }
+
+  bool fill(Utils::RandomAccessStream& stream, std::uint64_t cap) {
+    const std::int64_t size = stream.size();
+    if (size <= 0 || static_cast<std::uint64_t>(size) > cap) return false;
+    if (stream.seek(0, Utils::RandomAccessStream::seekBegin) != 0) return false;
+    fd = ::memfd_create("vx5-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) return false;
+    std::vector<std::uint8_t> block(1u << 20);
+    std::int64_t copied = 0;
+    while (copied < size) {
+      const auto want = static_cast<std::uint32_t>(std::min<std::int64_t>(size - copied, block.size()));
+      const std::uint32_t n = stream.read(block.data(), want);
+      if (n == 0) return false;
+      for (std::uint32_t done = 0; done < n;) {
+        const ssize_t w = ::write(fd, block.data() + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += static_cast<std::uint32_t>(w);
+      }
+      copied += n;
+    }
+    if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) return false;
+    path = "/proc/self/fd/3";
+    return true;
+  }
+};
+
+ImageLoader::ImageLoader(std::string converterPath)
+    : FConverterPath(std::move(converterPath)),
+      FMovies(std::make_unique<MovieFrameReader>(movieHelperPath(FConverterPath))) {}
+
+ImageLoader::~ImageLoader() = default;
 
 void ImageLoader::log(Log::ObjectLogger&) const {}
 
@@ -168,6 +236,11 @@ std::string ImageLoader::movieHelperPath(const std::string& converterPath) {
 
 EImageParseResult ImageLoader::load(const std::string& fileName, FileInf::EFileType fileType, ImageData* picture,
                                     int mode, WxPicture::FitBox fit) {
+  return load(*PictureSource::fromFile(fileName), fileType, picture, mode, fit);
+}
+
+EImageParseResult ImageLoader::load(const PictureSource& source, FileInf::EFileType fileType, ImageData* picture,
+                                    int mode, WxPicture::FitBox fit) {
   FCanceled = false;
   FFit = fit;
   if (fileType == FileInf::ftUnknown) return iprUnsupported;
@@ -177,26 +250,58 @@ EImageParseResult ImageLoader::load(const std::string& fileName, FileInf::EFileT
   // confined helper, never in this process.
   const bool heif = fileType == FileInf::ftHEIC || fileType == FileInf::ftAVIF;
   if (category == FileInf::fcVideo || heif) {
-    lockFile(fileName);
-    const MovieFrameReader reader(movieHelperPath(FConverterPath));
-    const std::uint32_t side = mode == modeThumbnail ? movieThumbnailSide : movieImageSide;
-    const auto source = heif ? MovieFrameReader::ESource::HeifPicture : MovieFrameReader::ESource::Movie;
-    const EImageParseResult result = FCanceled ? iprFailed : reader.read(fileName, side, *picture, FCanceled, source);
-    unlockFile(fileName);
+    lockFile(source.name());
+    const EImageParseResult result = FCanceled ? iprFailed : readMovie(source, picture, mode, heif);
+    unlockFile(source.name());
     return result;
   }
   const bool isImage = category == FileInf::fcImage;
   const bool library = isImage && libraryApplies(fileType);
   const bool converter = isImage && converterApplies(fileType);
 
-  lockFile(fileName);
+  lockFile(source.name());
   EImageParseResult result = iprUnsupported;
+  // What the scan kept needs no read of the device at all.
+  if (isImage && mode == modeThumbnail && !source.thumbnail().empty() && !FCanceled)
+    result = readKeptThumbnail(source, picture);
   // The library first in every mode: a JPEG or TIFF it reads needs no
   // converter process (which gives up on them, twice for a thumbnail).
-  if (library && !FCanceled) result = readDataCxImage(fileName, picture);
-  if (converter && result != iprSuccess && !FCanceled) result = readDataDCRAW(fileName, picture, mode, mode == modeThumbnail);
-  unlockFile(fileName);
+  if (library && result != iprSuccess && !FCanceled) result = readDataCxImage(source, picture);
+  if (converter && result != iprSuccess && !FCanceled) {
+    ConverterInput input;
+    std::unique_ptr<Utils::RandomAccessStream> stream;
+    if (!source.path().empty()) {
+      input.path = source.path();
+    } else if (!(stream = source.open()) || !input.fill(*stream, maxConverterInputBytes)) {
+      LOG_DEBUG << "No bytes for the converter: " << source.name();
+      input.path.clear();
+    }
+    if (!input.path.empty()) result = readDataDCRAW(input, picture, mode, mode == modeThumbnail);
+    else result = iprFailed;
+  }
+  unlockFile(source.name());
   return result;
+}
+
+EImageParseResult ImageLoader::readMovie(const PictureSource& source, ImageData* picture, int mode, bool heif) {
+  const std::uint32_t side = mode == modeThumbnail ? movieThumbnailSide : movieImageSide;
+  const auto kind = heif ? MovieFrameReader::ESource::HeifPicture : MovieFrameReader::ESource::Movie;
+  const std::unique_ptr<Utils::RandomAccessStream> stream = source.open();
+  if (!stream) {
+    picture->clear();
+    return iprFailed;
+  }
+  LOG_DEBUG << "Movie: " << source.name();
+  return FMovies->read(*stream, side, *picture, FCanceled, kind);
+}
+
+EImageParseResult ImageLoader::readKeptThumbnail(const PictureSource& source, ImageData* picture) {
+  RowCopier copier(picture, FCanceled, maxConverterBytes);
+  const std::vector<std::uint8_t>& bytes = source.thumbnail();
+  if (WxPicture::loadJpeg(bytes.data(), bytes.size(), copier, FFit) && !FCanceled && picture->convert(32))
+    return iprSuccess;
+  picture->clear();
+  return iprFailed;
 }
 
 void ImageLoader::lockFile(const std::string& fileName) {
@@ -217,9 +322,21 @@ void ImageLoader::unlockFile(const std::string& fileName) {
   files.FNames.erase(fileName);
 }
 
-EImageParseResult ImageLoader::readDataCxImage(const std::string& fileName, ImageData* picture) {
+EImageParseResult ImageLoader::readDataCxImage(const PictureSource& source, ImageData* picture) {
   RowCopier copier(picture, FCanceled, 0);
-  const bool loaded = WxPicture::loadFile(fileName, copier, FFit);
+  bool loaded = false;
+  if (!source.path().empty()) {
+    loaded = WxPicture::loadFile(source.path(), copier, FFit);
+  } else {
+    // Read once, whole: the library's decoders seek about in what they read.
+    std::vector<std::uint8_t> bytes;
+    const std::unique_ptr<Utils::RandomAccessStream> stream = source.open();
+    if (!stream || !readWhole(*stream, maxInMemoryBytes, bytes)) {
+      LOG_DEBUG << "Not read into memory: " << source.name();
+      return iprFailed;
+    }
+    loaded = WxPicture::loadMemory(bytes.data(), bytes.size(), copier, FFit);
+  }
   // A file the library cannot read leaves the picture as it was.
   if (!copier.begun()) return iprFailed;
   if (!loaded || FCanceled || !picture->convert(32)) {
@@ -229,7 +346,7 @@ EImageParseResult ImageLoader::readDataCxImage(const std::string& fileName, Imag
   return iprSuccess;
 }
 
-void ImageLoader::prepareConverter(Utils::Process& process, const std::string& fileName, bool forThumbnail) const {
+void ImageLoader::prepareConverter(Utils::Process& process, const ConverterInput& input, bool forThumbnail) const {
   process.setExecutable(FConverterPath);
   if (forThumbnail) process.setEnvironmentVariable("OMP_NUM_THREADS", "1");
   process.addArgument("-Z");
@@ -237,13 +354,14 @@ void ImageLoader::prepareConverter(Utils::Process& process, const std::string& f
   process.addArgument("-h");
   process.addArgument("-o");
   process.addArgument("2");
-  process.addArgument(fileName);
-  LOG_DEBUG << "File: " << fileName;
+  process.addArgument(input.path);
+  if (input.fd >= 0) process.inheritDescriptor(input.fd);
+  LOG_DEBUG << "File: " << input.path;
 }
 
-EImageParseResult ImageLoader::readDataDCRAW(const std::string& fileName, ImageData* picture, int mode,
+EImageParseResult ImageLoader::readDataDCRAW(const ConverterInput& input, ImageData* picture, int mode,
                                              bool forThumbnail) {
-  if (mode == modeThumbnail && readThumbnailDCRAW(fileName, picture) == iprSuccess) return iprSuccess;
+  if (mode == modeThumbnail && readThumbnailDCRAW(input, picture) == iprSuccess) return iprSuccess;
   // A thumbnail run ended by a cancel failed for that alone: the full decode
   // it falls back to would start a second converter only to hang it up.
   if (FCanceled) {
@@ -252,7 +370,7 @@ EImageParseResult ImageLoader::readDataDCRAW(const std::string& fileName, ImageD
   }
 
   Utils::Process process;
-  prepareConverter(process, fileName, forThumbnail);
+  prepareConverter(process, input, forThumbnail);
   if (!process.start()) {
     picture->clear();
     return iprFailed;
@@ -283,7 +401,7 @@ EImageParseResult ImageLoader::readDataDCRAW(const std::string& fileName, ImageD
       if (mode == modeThumbnail) {
         process.kill(SIGHUP);
         picture->clear();
-        return readDataDCRAW(fileName, picture, modeImage, forThumbnail);
+        return readDataDCRAW(input, picture, modeImage, forThumbnail);
       }
       return fail();
     }
@@ -346,9 +464,9 @@ EImageParseResult ImageLoader::finishPixelData(ImageData* picture) {
   return iprSuccess;
 }
 
-EImageParseResult ImageLoader::readThumbnailDCRAW(const std::string& fileName, ImageData* picture) {
+EImageParseResult ImageLoader::readThumbnailDCRAW(const ConverterInput& input, ImageData* picture) {
   Utils::Process process;
-  prepareConverter(process, fileName, true);
+  prepareConverter(process, input, true);
   if (!process.start()) {
     picture->clear();
     LOG_DEBUG << "Could not start ImageTool process:" << process.pid();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "FileInfo/FileTypeEnum.h"
+#include "Image/PictureSource.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 namespace Image {
@@ -13,10 +15,14 @@ namespace Image {
 // and the worker holding the request both touch it.
 class ImageProducerRequest {
 public:
+  // A file by name.
   ImageProducerRequest(std::string fileName, FileInf::EFileType fileType)
-      : FFileName(std::move(fileName)), FFileType(fileType) {}
+      : FSource(PictureSource::fromFile(std::move(fileName))), FFileType(fileType) {}
+  // Any source (a found file's runs on the device); shared with the cache.
+  ImageProducerRequest(std::shared_ptr<const PictureSource> source, FileInf::EFileType fileType)
+      : FSource(std::move(source)), FFileType(fileType) {}
   ImageProducerRequest(const ImageProducerRequest& other)
-      : FFileName(other.FFileName),
+      : FSource(other.FSource),
         FFileType(other.FFileType),
         FThumbnailMaxWidth(other.FThumbnailMaxWidth),
         FThumbnailMaxHeight(other.FThumbnailMaxHeight),
@@ -37,7 +43,9 @@ public:
   void setPriority(int priority) { FPriority = priority; }
   void setCanceled() { FCanceled = true; }
 
-  const std::string& fileName() const { return FFileName; }
+  // The source's name: the file's path for a file.
+  const std::string& fileName() const { return FSource->name(); }
+  const PictureSource& source() const { return *FSource; }
   FileInf::EFileType fileType() const { return FFileType; }
   int thumbnailMaxWidth() const { return FThumbnailMaxWidth; }
   int thumbnailMaxHeight() const { return FThumbnailMaxHeight; }
@@ -49,7 +57,7 @@ public:
   bool image() const { return FImageMaxWidth > 0 && FImageMaxHeight > 0; }
 
 private:
-  std::string FFileName;
+  std::shared_ptr<const PictureSource> FSource;
   FileInf::EFileType FFileType;
   int FThumbnailMaxWidth = 0;
   int FThumbnailMaxHeight = 0;

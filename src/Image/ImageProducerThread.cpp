@@ -68,7 +68,7 @@ EImageParseResult ImageProducerThread::decode(const ImageProducerRequest& reques
   const int height = thumbnail ? request.thumbnailMaxHeight() : request.imageMaxHeight();
   const WxPicture::FitBox fit{static_cast<std::uint32_t>(std::max(width, 0)),
                               static_cast<std::uint32_t>(std::max(height, 0))};
-  return FLoader->load(request.fileName(), request.fileType(), &picture, mode, fit);
+  return FLoader->load(request.source(), request.fileType(), &picture, mode, fit);
 }
 
 void ImageProducerThread::answer(ImageProducerResponse& response) {

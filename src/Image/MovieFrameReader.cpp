@@ -1,13 +1,22 @@
 #include "Image/MovieFrameReader.h"
 
+#include "Foundation/File.h"
 #include "Foundation/Log.h"
 #include "Foundation/Process.h"
-#include "Image/ImageData.h"
+#include "Foundation/RandomAccessStream.h"
 #include "Image/ConverterLimits.h"
+#include "Image/FrameProtocol.h"
+#include "Image/ImageData.h"
+#include "Image/MovieFrame/Confinement.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -15,95 +24,204 @@ namespace Image {
 
 namespace {
 
+namespace FP = FrameProtocol;
+
 constexpr int framePollMS = 10;
-constexpr std::size_t readBlock = 64 * 1024;
-constexpr std::size_t maxHeader = 32;
+// The CPU seconds a process has used (user and system), from /proc; 0 when
+// they cannot be read.
+double cpuSecondsOf(std::int32_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (pid <= 0 || !std::getline(file, line)) return 0;
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  unsigned long long user = 0;
+  unsigned long long system = 0;
+  // state is the first field after the name; utime and stime the 12th and 13th.
+  for (int i = 0; i < 13 && fields >> field; ++i) {
+    if (i == 11) std::from_chars(field.data(), field.data() + field.size(), user);
+    if (i == 12) std::from_chars(field.data(), field.data() + field.size(), system);
+  }
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  return ticks > 0 ? static_cast<double>(user + system) / static_cast<double>(ticks) : 0;
+}
 
-// "P6\n<width> <height>\n255\n" at the start of the output: the only header
-// of the helper's that counts, announcing a picture below the loader's cap.
-// Gives the picture's size and where its rows start.
-struct PpmHeader {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::size_t dataAt = 0;
-  std::uint64_t dataBytes() const { return std::uint64_t{width} * height * 3; }
-};
-
-bool parseHeader(const std::vector<std::uint8_t>& output, PpmHeader& header) {
-  const std::string_view text(reinterpret_cast<const char*>(output.data()), std::min(output.size(), maxHeader));
-  if (text.substr(0, 3) != "P6\n") return false;
-  const char* p = text.data() + 3;
-  const char* end = text.data() + text.size();
-  auto number = [&](std::uint32_t& value, char after) {
-    const auto [next, error] = std::from_chars(p, end, value);
-    if (error != std::errc() || next == p || next == end || *next != after || value == 0) return false;
-    p = next + 1;
-    return true;
-  };
-  if (!number(header.width, ' ') || !number(header.height, '\n')) return false;
-  if (std::string_view(p, end - p).substr(0, 4) != "255\n") return false;
-  header.dataAt = static_cast<std::size_t>(p + 4 - text.data());
-  return header.dataBytes() < maxConverterBytes;
+// All of `size` bytes from `at`, or false.
+bool readExactly(Utils::RandomAccessStream& stream, std::int64_t at, std::uint8_t* into, std::uint64_t size) {
+  if (size == 0) return true;
+  if (stream.seek(at, Utils::RandomAccessStream::seekBegin) != at) return false;
+  while (size > 0) {
+    const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 1u << 30));
+    const std::uint32_t n = stream.read(into, want);
+    if (n == 0) return false;
+    into += n;
+    size -= n;
+  }
+  return true;
 }
 
 }  // namespace
 
+struct MovieFrameReader::Helper {
+  Utils::Process process;
+  std::uint32_t files = 0;
+};
+
+MovieFrameReader::MovieFrameReader(std::string helperPath, std::chrono::milliseconds timeout)
+    : FHelperPath(std::move(helperPath)), FTimeout(timeout) {}
+
+MovieFrameReader::~MovieFrameReader() = default;
+
 void MovieFrameReader::log(Log::ObjectLogger&) const {}
 
-EImageParseResult MovieFrameReader::read(const std::string& fileName, std::uint32_t maxSide, ImageData& picture,
-                                         const std::atomic<bool>& canceled, ESource source) const {
-  picture.clear();
-  Utils::Process helper;
-  helper.setExecutable(FHelperPath);
-  helper.addArgument("-s");
-  helper.addArgument(std::to_string(maxSide));
-  if (source == ESource::HeifPicture) helper.addArgument("--heif");
-  helper.addArgument(fileName);
-  LOG_DEBUG << "Movie: " << fileName;
-  if (!helper.start()) return iprFailed;
+std::int32_t MovieFrameReader::helperProcessId(ESource source) const {
+  const auto& helper = FHelpers[static_cast<int>(source)];
+  return helper ? helper->process.pid() : 0;
+}
 
+void MovieFrameReader::endHelper(ESource source, bool kill) {
+  auto& helper = FHelpers[static_cast<int>(source)];
+  if (!helper) return;
+  if (kill) helper->process.kill(SIGKILL);
+  // The process's own end: SIGTERM, which the helper does not handle, and the reaping.
+  helper.reset();
+}
+
+MovieFrameReader::Helper* MovieFrameReader::readyHelper(ESource source) {
+  auto& helper = FHelpers[static_cast<int>(source)];
+  if (helper && !helper->process.isRunning()) {
+    LOG_DEBUG << "Movie helper ended between files: " << helper->process.exitCode();
+    helper.reset();
+  }
+  // Output between files is no answer to anything: that helper is not to be
+  // trusted with the next file.
+  std::uint8_t stray = 0;
+  if (helper && helper->process.readOutput(&stray, 1) == 1) {
+    LOG_DEBUG << "Movie helper wrote between files";
+    endHelper(source, true);
+  }
+  // Each file keeps the whole time-out of CPU time below the helper's own limit.
+  const double cpuBudget =
+      std::max(1.0, static_cast<double>(MovieFrame::confinedCpuSeconds) - std::chrono::duration<double>(FTimeout).count());
+  if (helper && cpuSecondsOf(helper->process.pid()) >= cpuBudget) {
+    LOG_DEBUG << "Movie helper replaced after its CPU time";
+    helper.reset();
+  }
+  if (helper) return helper.get();
+  helper = std::make_unique<Helper>();
+  helper->process.setExecutable(FHelperPath);
+  helper->process.addArgument("--serve");
+  if (source == ESource::HeifPicture) helper->process.addArgument("--heif");
+  if (!helper->process.start() || !helper->process.isRunning()) {
+    LOG_DEBUG << "Movie helper did not start: " << FHelperPath;
+    helper.reset();
+    return nullptr;
+  }
+  return helper.get();
+}
+
+EImageParseResult MovieFrameReader::read(const std::string& fileName, std::uint32_t maxSide, ImageData& picture,
+                                         const std::atomic<bool>& canceled, ESource source) {
+  Files::File file(fileName);
+  if (!file.open(false)) {
+    picture.clear();
+    return iprFailed;
+  }
+  LOG_DEBUG << "Movie: " << fileName;
+  return read(file, maxSide, picture, canceled, source);
+}
+
+EImageParseResult MovieFrameReader::read(Utils::RandomAccessStream& stream, std::uint32_t maxSide,
+                                         ImageData& picture, const std::atomic<bool>& canceled, ESource source) {
+  picture.clear();
+  const std::int64_t size = stream.size();
+  if (size <= 0 || canceled) return iprFailed;
+  const FP::Request request = FP::requestFor(std::clamp(maxSide, FP::minSide, FP::maxSide),
+                                             static_cast<std::uint64_t>(size));
+  std::vector<std::uint8_t> message(FP::requestHeaderBytes + request.headBytes + request.tailBytes);
+  const auto header = FP::encodeRequest(request);
+  std::copy(header.begin(), header.end(), message.begin());
+  std::uint8_t* head = message.data() + FP::requestHeaderBytes;
+  if (!readExactly(stream, 0, head, request.headBytes) ||
+      !readExactly(stream, size - static_cast<std::int64_t>(request.tailBytes), head + request.headBytes,
+                   request.tailBytes))
+    return iprFailed;
+
+  Helper* helper = readyHelper(source);
+  if (!helper) return iprFailed;
+  Utils::Process& process = helper->process;
   const auto deadline = std::chrono::steady_clock::now() + FTimeout;
   auto fail = [&] {
-    helper.kill(SIGKILL);
+    endHelper(source, true);
     picture.clear();
     return iprFailed;
   };
-  std::vector<std::uint8_t> output;
-  std::uint8_t block[readBlock];
-  PpmHeader header;
+  if (!process.writeInputWithin(message.data(), message.size(), static_cast<std::uint32_t>(FTimeout.count()))) {
+    LOG_DEBUG << "Movie helper took no request";
+    return fail();
+  }
+  std::vector<std::uint8_t>().swap(message);
+
+  // The answer's header, then exactly the length it announces.
+  std::vector<std::uint8_t> answer(FP::answerHeaderBytes);
+  std::size_t have = 0;
   bool headerRead = false;
+  FP::AnswerHeader announced;
   for (;;) {
-    const bool running = helper.isRunning();
+    const bool running = process.isRunning();
     bool got = false;
-    while (const std::uint32_t n = helper.readOutput(block, sizeof block)) {
-      output.insert(output.end(), block, block + n);
+    while (have < answer.size()) {
+      const std::uint32_t n = process.readOutput(answer.data() + have, static_cast<std::uint32_t>(std::min<std::size_t>(
+                                                                            answer.size() - have, 1u << 30)));
+      if (n == 0) break;
+      have += n;
       got = true;
-      // A wrong header or more bytes than it announced end the helper at once.
-      if (!headerRead && output.size() >= maxHeader) {
-        if (!parseHeader(output, header)) return fail();
+      if (!headerRead && have == FP::answerHeaderBytes) {
+        if (!FP::decodeAnswerHeader(answer, maxConverterBytes + FP::maxPpmHeaderBytes, announced)) {
+          LOG_DEBUG << "Movie helper answered garbage";
+          return fail();
+        }
         headerRead = true;
+        answer.resize(announced.length);
+        have = 0;
       }
-      if (headerRead && output.size() - header.dataAt > header.dataBytes()) return fail();
     }
     // Its reason, and no pile of lines behind it.
-    for (std::string line; helper.readErrorLine(line);) LOG_DEBUG << "Movie helper: " << line;
+    for (std::string line; process.readErrorLine(line);) LOG_DEBUG << "Movie helper: " << line;
+    if (headerRead && have == answer.size()) break;
     if (canceled) return fail();
     if (std::chrono::steady_clock::now() >= deadline) {
-      LOG_DEBUG << "Movie helper timed out: " << fileName;
+      LOG_DEBUG << "Movie helper timed out";
       return fail();
     }
-    if (!running) break;
-    if (!got) helper.waitForActivity(framePollMS);
+    if (!running) {
+      LOG_DEBUG << "Movie helper ended without an answer: " << process.exitCode();
+      return fail();
+    }
+    if (!got) process.waitForActivity(framePollMS);
   }
-  if (helper.exitCode() != 0 || (!headerRead && !parseHeader(output, header)) ||
-      output.size() - header.dataAt != header.dataBytes())
-    return fail();
-  const std::uint32_t width = header.width;
-  const std::uint32_t height = header.height;
-  if (!picture.create(width, height, 24, 32) || picture.width() != width || picture.height() != height) return fail();
+  // Nothing may follow an answer before the next request.
+  std::uint8_t extra = 0;
+  if (process.readOutput(&extra, 1) == 1) return fail();
+  ++helper->files;
+  if (FFilesPerHelper != 0 && helper->files >= FFilesPerHelper) endHelper(source, false);
+  if (announced.status == FP::statusNoPicture) {
+    LOG_DEBUG << "Movie helper: " << std::string_view(reinterpret_cast<const char*>(answer.data()), answer.size());
+    return iprFailed;
+  }
+  FP::PpmHeader ppm;
+  if (!FP::parsePictureAnswer(answer, maxConverterBytes, ppm)) return fail();
+  const std::uint32_t width = ppm.width;
+  const std::uint32_t height = ppm.height;
+  if (!picture.create(width, height, 24, 32) || picture.width() != width || picture.height() != height) {
+    picture.clear();
+    return iprFailed;
+  }
   // Top row first and red first in the PPM; bottom row first and blue first here.
   for (std::uint32_t y = 0; y < height; ++y) {
-    const std::uint8_t* from = &output[header.dataAt + std::size_t{y} * width * 3];
+    const std::uint8_t* from = &answer[ppm.dataAt + std::size_t{y} * width * 3];
     std::uint8_t* to = picture.row(height - 1 - y);
     for (std::uint32_t x = 0; x < width; ++x, from += 3, to += 3) {
       to[0] = from[2];
@@ -111,7 +229,10 @@ EImageParseResult MovieFrameReader::read(const std::string& fileName, std::uint3
       to[2] = from[0];
     }
   }
-  if (canceled || !picture.convert(32)) return fail();
+  if (canceled || !picture.convert(32)) {
+    picture.clear();
+    return iprFailed;
+  }
   return iprSuccess;
 }
 

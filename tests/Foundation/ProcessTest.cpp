@@ -207,6 +207,42 @@ TEST(ProcessTest, ChildInheritsOnlyItsStandardStreams) {
   EXPECT_EQ(outputLines(*p), std::vector<std::string>{"closed"});
 }
 
+TEST(ProcessTest, OneDescriptorHandedOnArrivesAsDescriptorThree) {
+  int pair[2];
+  ASSERT_EQ(::pipe2(pair, O_CLOEXEC), 0);
+  ASSERT_EQ(::write(pair[1], "handed\n", 7), 7);
+  ::close(pair[1]);
+  const int stray = ::dup2(::open("/dev/null", O_RDONLY), 57);
+  auto p = shell("cat /proc/self/fd/3; if [ -e /proc/self/fd/57 ]; then echo leaked; else echo closed; fi");
+  p->inheritDescriptor(pair[0]);
+  ASSERT_TRUE(p->start());
+  p->waitForExit();
+  ::close(pair[0]);
+  ::close(stray);
+  EXPECT_EQ(outputLines(*p), (std::vector<std::string>{"handed", "closed"}));
+}
+
+TEST(ProcessTest, WritingWithinATimeOutNeverHangsOnAChildThatDoesNotRead) {
+  const std::string lots(1 << 20, 'x');
+  // One that reads all of it.
+  auto reader = shell("wc -c");
+  ASSERT_TRUE(reader->start());
+  EXPECT_TRUE(reader->writeInputWithin(lots.data(), lots.size(), 20000));
+  // One that never reads: the pipe fills and the time runs out.
+  auto sleeper = shell("exec sleep 30");
+  ASSERT_TRUE(sleeper->start());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(sleeper->writeInputWithin(lots.data(), lots.size(), 300));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  // One that closed its input: false, and no SIGPIPE.
+  auto closed = shell("exec 0<&-; echo ready; exec sleep 30");
+  ASSERT_TRUE(closed->start());
+  std::string line;
+  ASSERT_TRUE(awaitOutputLine(*closed, line));
+  EXPECT_FALSE(closed->writeInputWithin(lots.data(), lots.size(), 20000));
+  EXPECT_TRUE(closed->isRunning());
+}
+
 TEST(ProcessTest, ChildGetsOurEnvironmentWithItsOwnVariables) {
   ::setenv("VX5_PROCESS_TEST_KEPT", "ours", 1);
   ::setenv("VX5_PROCESS_TEST_SET", "before", 1);

@@ -1,7 +1,9 @@
 // JPEG: the marker walk (with and without a required SOI), the Exif TIFF
-// structure it points at, and the JPEG type handler over 512-byte blocks as
-// identification reads files.
+// structure it points at, the JPEG type handler over 512-byte blocks as
+// identification reads files, and the Exif thumbnail search the content pass
+// runs (its answer must lie inside the input).
 
+#include "FileInfo/Jpeg/ExifThumbnail.h"
 #include "FileInfo/Jpeg/FileTypeJPEG.h"
 #include "FileInfo/Jpeg/JPEGParser.h"
 #include "FileInfo/Tiff/ExifReader.h"
@@ -31,5 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FileInf::readExifInformation(tiff, record);
   }
   FuzzKit::analyzeWith(&FileInf::FileTypeJPEG::create, input, 512);
+  if (const auto place = FileInf::findExifThumbnail(std::span<const std::uint8_t>(data, size))) {
+    if (place->offset > size || place->length > size - place->offset || data[place->offset] != 0xFF)
+      __builtin_trap();
+  }
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "Image/FakeConverter.h"
 #include "Image/ImageCacheEventHandler.h"
+#include "Foundation/RandomAccessStream.h"
+#include "TestKit/Fixtures.h"
 #include "TestKit/LogCapture.h"
 #include "TestKit/Wait.h"
 
@@ -10,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -255,6 +259,39 @@ TEST_F(ImageCacheTest, ADecodeThatFailedOnAMovedFileIsDoneAgainOnTheNewName) {
   requestAndWait("missing");
   EXPECT_EQ(FListener.events[0].result, Image::iprFailed);
   EXPECT_EQ(FConverter.runs(), 3);
+}
+
+// A found file read through a stream, with the thumbnail the scan kept: the
+// thumbnail comes from the kept bytes without opening the stream, and once it
+// is made the cache lets the kept bytes go.
+TEST(ImageCacheSourceTest, AKeptThumbnailServesOnceAndIsLetGo) {
+  auto kept = std::make_shared<const std::vector<std::uint8_t>>(
+      TestKit::readFileBytes(TestKit::fixturePath("exif-thumbnail/thumb.jpg")));
+  std::atomic<int> opened{0};
+  auto source = std::make_shared<Image::PictureSource>(
+      "found 1", [&opened]() -> std::unique_ptr<Utils::RandomAccessStream> {
+        ++opened;
+        return nullptr;
+      }, kept);
+  Listener listener;
+  {
+    ImageCache cache("/nonexistent/VazArad", 160, 120, true);
+    cache.setEventHandler(&listener);
+    cache.addImage("found 1", std::move(source), FileInf::ftExifJPEG);
+    cache.requestImageData("found 1", 0);
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (listener.events.empty() && std::chrono::steady_clock::now() < guard) {
+      usleep(5000);
+      cache.tick();
+    }
+    ASSERT_EQ(listener.events.size(), 1u);
+    EXPECT_EQ(listener.events[0].result, Image::iprSuccess);
+    EXPECT_EQ(listener.events[0].width, 80u);
+    EXPECT_EQ(opened, 0);
+    // Only this test holds the kept bytes now.
+    EXPECT_EQ(kept.use_count(), 1);
+    cache.setEventHandler(nullptr);
+  }
 }
 
 }  // namespace

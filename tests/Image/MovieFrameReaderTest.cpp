@@ -1,10 +1,12 @@
-// Movie pictures as the picture threads get them: the loader runs the helper
-// vx5-movie-frame (as the build puts it beside vx5) in a child process. A
-// damaged movie fails, so the strip shows the film icon; a helper that hangs,
-// crashes or writes anything but one picture fails too, within the time-out.
+// Movie pictures as the picture threads get them: the loader keeps the helper
+// vx5-movie-frame (as the build puts it beside vx5) in a child process that
+// serves file after file. A damaged movie fails, so the strip shows the film
+// icon; a helper that hangs, crashes or answers anything but the protocol
+// fails that file too, within the time-out, and is replaced for the next.
 
 #include "Image/MovieFrameReader.h"
 
+#include "BlockIO/PointerRandomAccessStream.h"
 #include "Image/ImageData.h"
 #include "Image/ImageLoader.h"
 #include "Image/MovieFrame/MovieFrameKit.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <chrono>
 #include <fstream>
@@ -132,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"Mpeg2CutInHalf", "mpeg2.mpg", FileInf::ftMPEG2, half, Image::iprSuccess}),
     [](const auto& i) { return std::string(i.param.name); });
 
-// A stand-in helper: a shell script with the body a case needs.
+// A stand-in helper: a shell script with the body a case needs. It answers
+// without reading the request, which is small enough to wait in the pipe.
 class FakeHelper {
 public:
   explicit FakeHelper(const std::string& body) {
@@ -142,19 +146,41 @@ public:
     ::chmod(path().c_str(), 0755);
   }
   std::string path() const { return FDir.file("vx5-movie-frame"); }
+  std::string file(const std::string& name) const { return FDir.file(name); }
 
 private:
   TestKit::TempDir FDir;
 };
 
-// A 2 x 2 picture: red, green / blue, white (top row first).
-constexpr const char* twoByTwo = "printf 'P6\\n2 2\\n255\\n\\377\\0\\0\\0\\377\\0\\0\\0\\377\\377\\377\\377'";
+// An answer's header: "VX5A", the status and the length, little endian (octal
+// escapes for printf).
+std::string answerHeader(int status, unsigned length) {
+  auto byte = [](unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "\\%03o", value & 0xFF);
+    return std::string(text);
+  };
+  std::string header = "VX5A" + byte(status) + "\\0\\0\\0";
+  for (int i = 0; i < 8; ++i) header += byte(i < 4 ? length >> (8 * i) : 0);
+  return header;
+}
+
+// A 2 x 2 picture: red, green / blue, white (top row first), 23 bytes.
+const std::string twoByTwoPpm = "P6\\n2 2\\n255\\n\\377\\0\\0\\0\\377\\0\\0\\0\\377\\377\\377\\377";
+const std::string twoByTwo = "printf '" + answerHeader(0, 23) + twoByTwoPpm + "'";
+
+// What the reader sends: a few bytes of a "movie" from a stream.
+struct TinyMovie {
+  std::uint8_t bytes[8] = {0, 0, 0, 8, 'f', 'r', 'e', 'e'};
+  Utils::PointerRandomAccessStream stream{bytes, sizeof bytes};
+};
 
 TEST(MovieFrameReaderTest, PictureComesBottomRowFirstInBlueGreenRed) {
-  FakeHelper helper(twoByTwo);
+  FakeHelper helper(twoByTwo + "; exec sleep 60");
   ImageData picture;
   std::atomic<bool> canceled{false};
-  ASSERT_EQ(MovieFrameReader(helper.path()).read("movie.mp4", 512, picture, canceled), Image::iprSuccess);
+  TinyMovie movie;
+  ASSERT_EQ(MovieFrameReader(helper.path()).read(movie.stream, 512, picture, canceled), Image::iprSuccess);
   ASSERT_EQ(picture.width(), 2u);
   ASSERT_EQ(picture.height(), 2u);
   ASSERT_EQ(picture.bpp(), 32u);
@@ -171,32 +197,53 @@ struct HostileCase {
 
 class HostileHelperTest : public ::testing::TestWithParam<HostileCase> {};
 
-// Each fails, within the time-out (here 2 s) plus the time to end the helper.
+// Each fails, within the time-out (here 2 s) plus the time to end the helper,
+// and the helper is gone: the next file gets a new one.
 TEST_P(HostileHelperTest, FailsWithinTheTimeOut) {
   FakeHelper helper(GetParam().body);
   ImageData picture;
   std::atomic<bool> canceled{false};
+  MovieFrameReader reader(helper.path(), std::chrono::seconds(2));
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(MovieFrameReader(helper.path(), std::chrono::seconds(2)).read("movie.mp4", 512, picture, canceled),
-            Image::iprFailed);
+  TinyMovie movie;
+  EXPECT_EQ(reader.read(movie.stream, 512, picture, canceled), Image::iprFailed);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(picture.bytes(), 0u);
+  EXPECT_EQ(reader.helperProcessId(MovieFrameReader::ESource::Movie), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Helpers, HostileHelperTest,
     ::testing::Values(HostileCase{"Hangs", "exec sleep 60"},
-                      HostileCase{"HangsAfterThePicture", std::string(twoByTwo) + "; exec sleep 60"},
+                      HostileCase{"HangsInTheAnswer", "printf '" + answerHeader(0, 23) + "P6'; exec sleep 60"},
                       HostileCase{"WritesWithoutEnd", "exec cat /dev/zero"},
-                      HostileCase{"AnnouncesAPictureOverTheCap", "printf 'P6\\n8192 8192\\n255\\n'; exec cat /dev/zero"},
-                      HostileCase{"WritesMoreThanAnnounced", "printf 'P6\\n1 1\\n255\\nabcd'"},
-                      HostileCase{"WritesLessThanAnnounced", "printf 'P6\\n2 2\\n255\\nabc'"},
-                      HostileCase{"GreyPicture", "printf 'P5\\n2 2\\n255\\nabcd'"},
-                      HostileCase{"NoSize", "printf 'P6\\n0 2\\n255\\n'"},
+                      HostileCase{"WritesAPlainPicture", "printf 'P6\\n2 2\\n255\\n'; exec cat /dev/zero"},
+                      HostileCase{"AnnouncesAnAnswerOverTheCap",
+                                  "printf '" + answerHeader(0, 0x4000100) + "P6\\n8192 8192\\n255\\n'; exec cat /dev/zero"},
+                      HostileCase{"AnnouncesAPictureOverTheCap",
+                                  "printf '" + answerHeader(0, 200) + "P6\\n8192 8192\\n255\\n'; exec cat /dev/zero"},
+                      HostileCase{"UnknownStatus", "printf '" + answerHeader(7, 0) + "'; exec sleep 60"},
+                      HostileCase{"PictureOfWrongLength", "printf '" + answerHeader(0, 15) + "P6\\n1 1\\n255\\nabcd'"},
+                      HostileCase{"MoreThanTheAnswer", "printf '" + answerHeader(0, 23) + twoByTwoPpm + "x'; exec sleep 60"},
+                      HostileCase{"EndsInTheAnswer", "printf '" + answerHeader(0, 23) + "P6\\n2 2\\n255\\nabc'"},
+                      HostileCase{"GreyPicture", "printf '" + answerHeader(0, 15) + "P5\\n2 2\\n255\\nabcd'"},
+                      HostileCase{"NoSize", "printf '" + answerHeader(0, 11) + "P6\\n0 2\\n255\\n'"},
                       HostileCase{"Crashes", "kill -SEGV $$"},
-                      HostileCase{"PictureButFailure", std::string(twoByTwo) + "; exit 1"},
                       HostileCase{"NothingAtAll", "exit 0"}),
     [](const auto& i) { return std::string(i.param.name); });
+
+TEST(MovieFrameReaderTest, AHelperThatReadsNoRequestFailsWithinTheTimeOut) {
+  FakeHelper helper("exec sleep 60");
+  ImageData picture;
+  std::atomic<bool> canceled{false};
+  // Far more than a pipe holds.
+  std::vector<std::uint8_t> bytes(4 << 20, 0x42);
+  Utils::PointerRandomAccessStream stream(bytes.data(), bytes.size());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(MovieFrameReader(helper.path(), std::chrono::seconds(1)).read(stream, 512, picture, canceled),
+            Image::iprFailed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+}
 
 TEST(MovieFrameReaderTest, CancelEndsAHangingHelperAtOnce) {
   TestKit::TempDir dir;
@@ -213,9 +260,67 @@ TEST(MovieFrameReaderTest, CancelEndsAHangingHelperAtOnce) {
     canceled = true;
   });
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(MovieFrameReader(helper.path()).read("movie.mp4", 512, picture, canceled), Image::iprFailed);
+  TinyMovie movie;
+  EXPECT_EQ(MovieFrameReader(helper.path()).read(movie.stream, 512, picture, canceled), Image::iprFailed);
   canceler.join();
+  struct stat info {};
+  EXPECT_EQ(::stat(started.c_str(), &info), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, MovieFrameReader::defaultTimeout / 2);
+}
+
+TEST(MovieFrameReaderTest, OneHelperServesFileAfterFile) {
+  MovieFrameReader reader(VX5_MOVIE_FRAME_PATH);
+  std::atomic<bool> canceled{false};
+  std::int32_t firstHelper = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& movie : MovieFrameTests::fixtureMovies) {
+      SCOPED_TRACE(movie.file);
+      ImageData picture;
+      ASSERT_EQ(reader.read(MovieFrameTests::moviePath(movie.file), 512, picture, canceled), Image::iprSuccess);
+      EXPECT_EQ(picture.width(), movie.width);
+      if (firstHelper == 0) firstHelper = reader.helperProcessId(MovieFrameReader::ESource::Movie);
+      EXPECT_EQ(reader.helperProcessId(MovieFrameReader::ESource::Movie), firstHelper);
+    }
+  }
+  EXPECT_NE(firstHelper, 0);
+  // A file with no picture keeps the helper too.
+  TinyMovie notAMovie;
+  ImageData picture;
+  EXPECT_EQ(reader.read(notAMovie.stream, 512, picture, canceled), Image::iprFailed);
+  EXPECT_EQ(reader.helperProcessId(MovieFrameReader::ESource::Movie), firstHelper);
+  // One helper a file, as the benchmark's reference runs it.
+  reader.setFilesPerHelper(1);
+  EXPECT_EQ(reader.read(MovieFrameTests::moviePath("h264.mp4"), 512, picture, canceled), Image::iprSuccess);
+  EXPECT_EQ(reader.helperProcessId(MovieFrameReader::ESource::Movie), 0);
+}
+
+// The first helper misbehaves on its first file; the file fails (once, no
+// retry) and the next file gets a new helper that answers.
+TEST(MovieFrameReaderTest, AHelperThatFailsIsReplacedForTheNextFile) {
+  const std::pair<const char*, std::string> faults[] = {
+      {"crash", "kill -SEGV $$"},
+      {"hang", "exec sleep 60"},
+      {"garbage", "exec cat /dev/zero"},
+  };
+  for (const auto& [name, fault] : faults) {
+    SCOPED_TRACE(name);
+    TestKit::TempDir dir;
+    const std::string runs = dir.file("runs");
+    FakeHelper helper("echo run >> '" + runs + "'\nif [ ! -e '" + dir.file("once") + "' ]; then touch '" +
+                      dir.file("once") + "'; " + fault + "; fi\n" + twoByTwo + "; exec sleep 60");
+    MovieFrameReader reader(helper.path(), std::chrono::seconds(1));
+    std::atomic<bool> canceled{false};
+    ImageData picture;
+    TinyMovie first;
+    EXPECT_EQ(reader.read(first.stream, 512, picture, canceled), Image::iprFailed);
+    TinyMovie second;
+    EXPECT_EQ(reader.read(second.stream, 512, picture, canceled), Image::iprSuccess);
+    EXPECT_EQ(picture.width(), 2u);
+    std::ifstream in(runs);
+    int count = 0;
+    for (std::string line; std::getline(in, line);) ++count;
+    EXPECT_EQ(count, 2);
+  }
 }
 
 TEST(MovieFrameReaderTest, MissingHelperFails) {

@@ -42,6 +42,31 @@ std::int64_t MemoryMovieSource::seek(std::int64_t offset, int whence) {
   return target;
 }
 
+std::int64_t PiecesMovieSource::read(std::uint8_t* destination, std::int64_t count) {
+  if (count <= 0 || FPosition >= FSize) return 0;
+  const auto headEnd = static_cast<std::int64_t>(FHead.size());
+  const std::int64_t tailStart = FSize - static_cast<std::int64_t>(FTail.size());
+  std::int64_t n = 0;
+  if (FPosition < headEnd) {
+    n = std::min(count, headEnd - FPosition);
+    std::memcpy(destination, FHead.data() + FPosition, static_cast<std::size_t>(n));
+  } else if (FPosition >= tailStart) {
+    n = std::min(count, FSize - FPosition);
+    std::memcpy(destination, FTail.data() + (FPosition - tailStart), static_cast<std::size_t>(n));
+  } else {
+    n = std::min(count, tailStart - FPosition);
+    std::memset(destination, 0, static_cast<std::size_t>(n));
+  }
+  FPosition += n;
+  return n;
+}
+
+std::int64_t PiecesMovieSource::seek(std::int64_t offset, int whence) {
+  const std::int64_t target = seekTarget(FPosition, FSize, offset, whence);
+  if (target >= 0) FPosition = target;
+  return target;
+}
+
 FileMovieSource::FileMovieSource(int fd) : FFd(fd) {
   struct stat info {};
   if (::fstat(fd, &info) == 0 && info.st_size > 0) FSize = info.st_size;

@@ -32,6 +32,27 @@ private:
   std::int64_t FPosition = 0;
 };
 
+// The head and the tail of a file of `size` bytes, borrowed from the caller,
+// as a request of the serving helper carries them: the middle that was not
+// handed over reads as zeros, as a never-written area would. (A read error
+// there would stick in FFmpeg's buffered reader, which reads ahead past the
+// head, and cost the movie its index at the end.)
+class PiecesMovieSource : public MovieSource {
+public:
+  // head.size() + tail.size() must not pass size (the request was checked).
+  PiecesMovieSource(std::int64_t size, std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail)
+      : FSize(size), FHead(head), FTail(tail) {}
+  [[nodiscard]] std::int64_t read(std::uint8_t* destination, std::int64_t count) override;
+  [[nodiscard]] std::int64_t seek(std::int64_t offset, int whence) override;
+  std::int64_t size() const override { return FSize; }
+
+private:
+  std::int64_t FSize;
+  std::span<const std::uint8_t> FHead;
+  std::span<const std::uint8_t> FTail;
+  std::int64_t FPosition = 0;
+};
+
 // A file opened read-only by the caller, who keeps the descriptor open; read
 // with pread, so the descriptor's own offset is never used.
 class FileMovieSource : public MovieSource {

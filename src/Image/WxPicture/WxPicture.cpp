@@ -236,8 +236,8 @@ bool loadJpeg(const void* data, std::size_t size, PictureSink& sink, FitBox fit)
   return loadStream(data, size, wxBITMAP_TYPE_JPEG, sink, fit);
 }
 
-bool loadMemory(const void* data, std::size_t size, PictureSink& sink) {
-  return loadStream(data, size, wxBITMAP_TYPE_ANY, sink, FitBox{});
+bool loadMemory(const void* data, std::size_t size, PictureSink& sink, FitBox fit) {
+  return loadStream(data, size, wxBITMAP_TYPE_ANY, sink, fit);
 }
 
 }  // namespace Image::WxPicture

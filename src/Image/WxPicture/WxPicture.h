@@ -19,7 +19,8 @@ namespace Image::WxPicture {
 // Decodes a JPEG stream held in memory (the raw converter's thumbnails).
 [[nodiscard]] bool loadJpeg(const void* data, std::size_t size, PictureSink& sink, FitBox fit = {});
 // Decodes a picture held in memory, the format taken from its content as in
-// loadFile (pictures that ship inside the OEM configuration).
-[[nodiscard]] bool loadMemory(const void* data, std::size_t size, PictureSink& sink);
+// loadFile (pictures that ship inside the OEM configuration, found files read
+// from their stream).
+[[nodiscard]] bool loadMemory(const void* data, std::size_t size, PictureSink& sink, FitBox fit = {});
 
 }  // namespace Image::WxPicture

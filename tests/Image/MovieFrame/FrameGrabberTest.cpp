@@ -1,10 +1,13 @@
 #include "Image/MovieFrame/FrameGrabber.h"
 
 #include "Image/MovieFrame/MovieFrameKit.h"
+#include "Image/MovieFrame/MovieSource.h"
 #include "TestKit/Fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -96,6 +99,40 @@ TEST(FrameGrabberTest, TargetIsATenthOfTheMovieWithinBounds) {
     SCOPED_TRACE(c.duration);
     EXPECT_EQ(Image::MovieFrame::frameTarget(c.duration), c.target);
   }
+}
+
+// What the served helper gets of a large movie: its head and its tail, the
+// middle withheld. The middle reads as zeros; a movie whose index is at its
+// end still gives a picture from its first frames.
+TEST(FrameGrabberTest, AMovieWithItsMiddleWithheldGivesAPictureFromItsStart) {
+  const std::vector<std::uint8_t> bytes = TestKit::readFileBytes(MovieFrameTests::moviePath("h264.mp4"));
+  const std::string text(bytes.begin(), bytes.end());
+  const std::size_t moov = text.find("moov") - 4;
+  const std::size_t mdat = text.find("mdat") - 4;
+  ASSERT_LT(mdat, moov);
+  const std::size_t headEnd = mdat + (moov - mdat) / 3;
+  const std::span<const std::uint8_t> all(bytes);
+  Image::MovieFrame::PiecesMovieSource source(static_cast<std::int64_t>(bytes.size()), all.first(headEnd),
+                                              all.subspan(moov));
+  std::uint8_t block[64];
+  ASSERT_EQ(source.seek(static_cast<std::int64_t>(headEnd), SEEK_SET), static_cast<std::int64_t>(headEnd));
+  ASSERT_EQ(source.read(block, sizeof block), 64);
+  EXPECT_EQ(block[0] | block[63], 0);
+  ASSERT_EQ(source.seek(static_cast<std::int64_t>(headEnd) - 10, SEEK_SET), static_cast<std::int64_t>(headEnd) - 10);
+  EXPECT_EQ(source.read(block, sizeof block), 10);  // up to the gap, then the gap
+  ASSERT_EQ(source.seek(static_cast<std::int64_t>(moov) - 4, SEEK_SET), static_cast<std::int64_t>(moov) - 4);
+  ASSERT_EQ(source.read(block, sizeof block), 4);  // the gap's end, then the tail
+  ASSERT_EQ(source.read(block, 8), 8);
+  EXPECT_EQ(std::string(block + 4, block + 8), "moov");
+  GrabLimits limits;
+  limits.maxSide = 512;
+  Frame frame;
+  ASSERT_EQ(Image::MovieFrame::grabFrame(source, limits, frame), EGrabResult::Grabbed);
+  EXPECT_EQ(frame.width, 96u);
+  EXPECT_EQ(frame.height, 64u);
+  // Without the tail, no index: no movie.
+  Image::MovieFrame::PiecesMovieSource headOnly(static_cast<std::int64_t>(bytes.size()), all.first(headEnd), {});
+  EXPECT_NE(Image::MovieFrame::grabFrame(headOnly, limits, frame), EGrabResult::Grabbed);
 }
 
 }  // namespace

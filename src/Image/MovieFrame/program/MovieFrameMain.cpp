@@ -1,4 +1,5 @@
 // vx5-movie-frame [-s SIDE] [--heif] FILE
+// vx5-movie-frame --serve [--heif]
 // Writes one picture of the movie FILE to standard output as a binary PPM
 // ("P6", width and height, "255", then the RGB rows, top row first), fitted
 // into a square of SIDE pixels (16 to 4096, 2048 when not given). The picture
@@ -7,6 +8,11 @@
 // --heif, FILE is a HEIF or AVIF picture, decoded by libheif instead of
 // FFmpeg: its primary picture (whose codecs start worker threads of their
 // own, so the confinement lets threads of this process through).
+// With --serve, the process confines itself at once and then serves one
+// request after another from standard input (the pipe protocol of
+// Image/FrameProtocol.h: a file's head and tail in, a PPM or the reason out)
+// until its input ends, so that a scan starts one helper instead of one per
+// file. A request that breaks the protocol ends it with status 2.
 // Exit status: 0 with a picture; 1 when the file holds none that can be read
 // (the reason on standard error); 2 for a wrong call or a file that cannot be
 // opened; 3 when the process could not be confined.
@@ -15,6 +21,7 @@
 #include "Image/MovieFrame/HeifPicture.h"
 #include "Image/MovieFrame/MovieSource.h"
 #include "Image/MovieFrame/Confinement.h"
+#include "Image/FrameProtocol.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -25,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,14 +67,81 @@ void keepToOneProcessor() {
 }
 
 int usage() {
-  std::fputs("usage: vx5-movie-frame [-s SIDE] [--heif] FILE\n", stderr);
+  std::fputs("usage: vx5-movie-frame [-s SIDE] [--heif] FILE\n       vx5-movie-frame --serve [--heif]\n", stderr);
   return 2;
+}
+
+// All `size` bytes from standard input; false at its end or on an error.
+bool readAll(std::uint8_t* into, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::read(0, into, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    into += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool answer(std::uint32_t status, const void* first, std::size_t firstSize, const void* second,
+            std::size_t secondSize) {
+  namespace FP = Image::FrameProtocol;
+  const auto header = FP::encodeAnswerHeader({status, std::uint64_t{firstSize} + secondSize});
+  return writeAll(1, header.data(), header.size()) && writeAll(1, first, firstSize) &&
+         writeAll(1, second, secondSize);
+}
+
+int serve(bool heif) {
+  namespace FP = Image::FrameProtocol;
+  using namespace Image::MovieFrame;
+  if (heif) keepToOneProcessor();
+  if (!confineProcess(heif ? EThreads::Allowed : EThreads::None)) {
+    std::fprintf(stderr, "vx5-movie-frame: cannot confine the process: %s\n", std::strerror(errno));
+    return 3;
+  }
+  std::vector<std::uint8_t> head;
+  std::vector<std::uint8_t> tail;
+  for (;;) {
+    std::uint8_t header[FP::requestHeaderBytes];
+    // The end of the input before a request: the loader is done with us.
+    if (!readAll(header, 1)) return 0;
+    FP::Request request;
+    if (!readAll(header + 1, sizeof header - 1) || !FP::decodeRequest(header, request)) {
+      std::fputs("vx5-movie-frame: not a request\n", stderr);
+      return 2;
+    }
+    head.resize(request.headBytes);
+    tail.resize(request.tailBytes);
+    if (!readAll(head.data(), head.size()) || !readAll(tail.data(), tail.size())) {
+      std::fputs("vx5-movie-frame: request cut short\n", stderr);
+      return 2;
+    }
+    PiecesMovieSource source(static_cast<std::int64_t>(request.fileSize), head, tail);
+    GrabLimits limits;
+    limits.maxSide = request.side;
+    Frame frame;
+    const EGrabResult result = heif ? grabHeifPicture(source, limits, frame) : grabFrame(source, limits, frame);
+    bool written = false;
+    if (result == EGrabResult::Grabbed) {
+      const std::string ppm = "P6\n" + std::to_string(frame.width) + " " + std::to_string(frame.height) + "\n255\n";
+      written = answer(FP::statusPicture, ppm.data(), ppm.size(), frame.rgb.data(), frame.rgb.size());
+    } else {
+      const char* reason = grabResultText(result);
+      written = answer(FP::statusNoPicture, reason, std::strlen(reason), nullptr, 0);
+    }
+    if (!written) return 1;
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace Image::MovieFrame;
+  if (argc >= 2 && std::strcmp(argv[1], "--serve") == 0) {
+    if (argc == 2) return serve(false);
+    if (argc == 3 && std::strcmp(argv[2], "--heif") == 0) return serve(true);
+    return usage();
+  }
   GrabLimits limits;
   int next = 1;
   if (argc >= next + 3 && std::strcmp(argv[next], "-s") == 0) {
