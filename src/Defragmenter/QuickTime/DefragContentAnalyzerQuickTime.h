@@ -73,6 +73,9 @@ class DefragContentAnalyzerQuickTime : public DefragContentAnalyzer {
   // Null for no valid top-level atom (too few bytes for its header included)
   // or a container whose children cannot be read.
   AtomPtr makeTopLevelAtom(std::uint64_t position, const FileLayoutSection* section);
+  // The moov at `position` read across other files' clusters; null when no
+  // placement of gaps within the bounds makes it read.
+  AtomPtr makeSplitAtom(std::uint64_t position);
   bool canAppendFileHeadAtom(FilePtr file, AtomPtr atom);
   [[nodiscard]] bool appendFileHeadAtom(FilePtr file, AtomPtr atom);
   bool canAppendFileTailAtom(FilePtr file, AtomPtr atom);
