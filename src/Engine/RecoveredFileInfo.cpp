@@ -32,5 +32,6 @@ std::uint64_t RecoveredFileInfo::getVolumeOffset() const { return FImpl->getVolu
 std::uint64_t RecoveredFileInfo::getEntryNumber() const { return FImpl->getEntryNumber(); }
 bool RecoveredFileInfo::isEncrypted() const { return FImpl->isEncrypted(); }
 bool RecoveredFileInfo::isContentDamaged() const { return FImpl->isContentDamaged(); }
+bool RecoveredFileInfo::isUnconfirmed() const { return FImpl->isUnconfirmed(); }
 
 }  // namespace VX

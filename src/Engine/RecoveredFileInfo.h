@@ -87,6 +87,9 @@ class RecoveredFileInfo {
   // not decode, a piece outside the device): zeros there. Known once the
   // completed event comes.
   bool isContentDamaged() const;
+  // Rebuilt from pieces whose order no check confirmed (the reassembly's
+  // guess, as a movie whose gap inside a frame may be two): not verified.
+  bool isUnconfirmed() const;
 
  private:
   friend class WriterThread;  // marks the content damaged

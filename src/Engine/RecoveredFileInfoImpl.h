@@ -88,6 +88,9 @@ class RecoveredFileInfoImpl {
   // Set by the writer thread before it hands the record back; read after.
   bool isContentDamaged() const { return FContentDamaged; }
   void markContentDamaged() { FContentDamaged = true; }
+  // Rebuilt by a guess of the reassembly; set before the record is offered.
+  bool isUnconfirmed() const { return FUnconfirmed; }
+  void markUnconfirmed() { FUnconfirmed = true; }
   const Utils::SystemTime& getCreationTime() const { return FCreationTime; }
   const Utils::SystemTime& getAccessTime() const { return FAccessTime; }
   std::uint64_t getVolumeOffset() const { return FVolumeOffset; }
@@ -113,6 +116,7 @@ class RecoveredFileInfoImpl {
   std::uint64_t FEntryNumber = ~std::uint64_t{0};
   bool FEncrypted = false;
   bool FContentDamaged = false;
+  bool FUnconfirmed = false;
   std::shared_ptr<const NamedFileContent> FContent;
 };
 

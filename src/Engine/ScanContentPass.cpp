@@ -199,8 +199,9 @@ void Scan::handleRecognizedFile(const ContentRecognition::RecognizedFile& file) 
     return;
   }
   if (!admitOutput(size)) return;
-  std::unique_ptr<RecoveredFileInfo> info(new RecoveredFileInfo(
-      new RecoveredFileInfoImpl(file.fileType, size, file.name[0] != '\0' ? file.name : nullptr, extents)));
+  auto* impl = new RecoveredFileInfoImpl(file.fileType, size, file.name[0] != '\0' ? file.name : nullptr, extents);
+  if (file.unconfirmed) impl->markUnconfirmed();
+  std::unique_ptr<RecoveredFileInfo> info(new RecoveredFileInfo(impl));
   FileWriter* writer = nullptr;
   if (notifyHandler("handleFileRecoverableEvent", [&](EventHandler& h) {
         return h.handleFileRecoverableEvent(info.get(), writer);
