@@ -269,7 +269,7 @@ void DefragManager::deliverFile(const DefragContentAnalyzer& analyzer, const Uti
   const std::uint64_t size = FView.byteSize();
   RecognizedFile file;
   file.fileType = analyzer.fileType();
-  file.unconfirmed = guess;
+  file.unconfirmed = guess || analyzer.unconfirmed();
   for (const Utils::Extent& extent : extents) {
     if (extent.begin() >= size) continue;
     file.extents.append(extent.begin(), extent.end() < size ? extent.end() : size);

@@ -38,6 +38,7 @@ class DefragContentAnalyzerQuickTime : public DefragContentAnalyzer {
   // MP4, 3GP, 3G2, CR3 or MOV by the ftyp's major brand; meaningful after
   // assembleFile.
   FileInf::EFileType fileType() const override { return FFileType; }
+  bool unconfirmed() const override { return FUnconfirmed; }
 
   // The major brand's file type: "isom", "iso2", "avc1" and "mp4…" MP4,
   // "3gp…" 3GP, "3g2…" 3G2, "crx…" CR3 (Canon raw), anything else MOV. Four bytes.
