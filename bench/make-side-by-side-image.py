@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""make-side-by-side-image.py IMAGE [--align N] [--seed N] [--keep DIR]
+"""make-side-by-side-image.py IMAGE [--align N] [--seed N] [--keep DIR] [--photos N]
 
 Builds the image of movies recorded side by side: pairs of ffmpeg movies
 written chunk by chunk in turns onto a raw image with no file system, as an
@@ -15,6 +15,10 @@ pairs, twelve files (64 KiB to 2 MiB each):
   hevc-mov HEVC (hvc1) and AAC in MOV, +faststart, with an hev1 MP4
   av1      AV1 and AAC, moov last, with an AV1 movie without audio
   frag     a fragmented MP4 (frag_keyframe+empty_moov) with an H.264 one
+After the pairs come N small JPEG photos (--photos, default 8; 0 for the
+image of before 18 December), each on the grid, as a card holds photos
+beside its movies: with no file system the program infers the card's unit
+from where the files it finds begin, and twelve movies give too few starts.
 Writes IMAGE.sha256: sha256, pair, name, size, one line per file; count the
 files rebuilt with
     ./build/bench/vx5-scan IMAGE OUT --defrag --defrag-unit ALIGN
@@ -48,6 +52,19 @@ def movie(tmp, name, size, seconds, codec, audio, extra):
         return f.read()
 
 
+def photos(tmp, count):
+    made = []
+    for index in range(count):
+        path = os.path.join(tmp, f"photo{index}.jpg")
+        size = f"{160 + 32 * index}x{120 + 24 * index}"
+        subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        f"testsrc2=size={size}:rate=1:duration=1", "-frames:v", "1"] + FIXED[:6] + [path],
+                       check=True)
+        with open(path, "rb") as f:
+            made.append(f.read())
+    return made
+
+
 def pairs(tmp):
     faststart = ["-movflags", "+faststart"]
     return [
@@ -72,11 +89,13 @@ def main():
     parser.add_argument("--align", type=int, default=32768)
     parser.add_argument("--seed", type=int, default=7)
     parser.add_argument("--keep", help="a folder to copy the movies into, for comparing")
+    parser.add_argument("--photos", type=int, default=8, help="whole photos after the pairs")
     args = parser.parse_args()
     rng = random.Random(args.seed)
     align = args.align
     with tempfile.TemporaryDirectory(prefix="vx5-side-") as tmp:
         made = pairs(tmp)
+        stills = photos(tmp, args.photos)
         if args.keep:
             os.makedirs(args.keep, exist_ok=True)
             for pair, first, second in made:
@@ -99,6 +118,8 @@ def main():
         for name, data in (("a", first), ("b", second)):
             lines.append(f"{hashlib.sha256(data).hexdigest()} {pair} {name} {len(data)}")
     image += rng.randbytes(4 * align)
+    for still in stills:
+        image += still + bytes(-len(still) % align) + rng.randbytes(align)
     with open(args.image, "wb") as f:
         f.write(image)
     with open(args.image + ".sha256", "w") as f:

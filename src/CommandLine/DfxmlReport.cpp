@@ -254,6 +254,7 @@ std::string DfxmlText::fileObject(const FoundFileRecord& record) {
   if (!record.FTypeName.empty()) element(out, in, "vx5:type", record.FTypeName);
   element(out, in, "vx5:saved", record.FOutputPath.empty() ? "false" : "true");
   if (record.FUnreadable) element(out, in, "vx5:unreadable_sectors", "true");
+  if (record.FUnconfirmed) element(out, in, "vx5:unconfirmed", "true");
   // Its bytes on the device are ciphertext: listed, not saved.
   if (record.FEncrypted) element(out, in, "vx5:encrypted", "true");
   // A file meant to be written that was not: why, and the path it was meant

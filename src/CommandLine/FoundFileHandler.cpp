@@ -76,6 +76,7 @@ FoundFileRecord FoundFileHandler::recordOf(const VX::RecoveredFileInfo& info) co
   record.FByteRuns = info.getByteRuns();
   record.FRelation = info.getRelation();
   record.FRelatedPath = info.getRelatedName();
+  record.FUnconfirmed = info.isUnconfirmed();
   // A written file's bytes have all been read by now; a name listed only is
   // judged by the map and the reads failed so far.
   record.FUnreadable =

@@ -57,6 +57,9 @@ struct FoundFileRecord {
   std::uint64_t FEntryNumber = ~std::uint64_t{0};
   // Encrypted by its file system: listed, never written.
   bool FEncrypted = false;
+  // Rebuilt by the reassembly's guess: no check confirmed the order of its
+  // pieces (vx5:unconfirmed in the report).
+  bool FUnconfirmed = false;
 };
 
 }  // namespace CommandLine

@@ -44,7 +44,9 @@ std::string summaryText(const std::vector<FoundFileRecord>& records) {
   std::uint64_t overlapping = 0;
   std::uint64_t unreadable = 0;
   std::uint64_t encrypted = 0;
+  std::uint64_t unconfirmed = 0;
   for (const FoundFileRecord& record : records) {
+    unconfirmed += record.FUnconfirmed ? 1 : 0;
     encrypted += record.FEncrypted ? 1 : 0;
     sameData += record.FRelation == VX::relSameData ? 1 : 0;
     overlapping += record.FRelation == VX::relOverlaps ? 1 : 0;
@@ -85,6 +87,11 @@ std::string summaryText(const std::vector<FoundFileRecord>& records) {
   if (unreadable != 0) {
     std::snprintf(line, sizeof line, "%llu file%s with unreadable sectors (zeros there)\n",
                   static_cast<unsigned long long>(unreadable), unreadable == 1 ? "" : "s");
+    text += line;
+  }
+  if (unconfirmed != 0) {
+    std::snprintf(line, sizeof line, "%llu rebuilt file%s not verified (unconfirmed in the report)\n",
+                  static_cast<unsigned long long>(unconfirmed), unconfirmed == 1 ? "" : "s");
     text += line;
   }
   if (encrypted != 0) {

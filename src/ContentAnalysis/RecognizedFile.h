@@ -20,6 +20,9 @@ struct RecognizedFile {
   FileInf::EFileType fileType = FileInf::ftUnknown;
   Utils::ExtentList extents;  // absolute byte ranges of the analyzed view
   char name[nameCapacity] = {};  // NUL-terminated suggested name, empty in practice
+  // Rebuilt from pieces whose order no check confirmed (a movie whose gap
+  // inside a frame may be two, a layout left open): delivered as a guess.
+  bool unconfirmed = false;
 
   // Keeps at most 39 characters, always NUL-terminated.
   void setName(std::string_view text);

@@ -39,6 +39,9 @@ class DefragContentAnalyzer : public Utils::SubsetDataView {
   virtual std::uint8_t assembleFile() = 0;
   // The assembled file's type; asked only after assembleFile.
   virtual FileInf::EFileType fileType() const = 0;
+  // The layout is the analyzer's guess even when complete (a movie whose gap
+  // inside a frame may be two): the file is delivered marked unconfirmed.
+  virtual bool unconfirmed() const { return false; }
 
   const FileLayout& layout() const { return FLayout; }
   void adoptLayout(const FileLayout& layout) { FLayout = layout; }

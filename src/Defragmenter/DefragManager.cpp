@@ -253,22 +253,23 @@ void DefragManager::dispatchAllocatedExtent(const Utils::Extent& extent, const A
   for (const AnalyzerPtr& analyzer : completed) deliverAssembledFile(analyzer);
 }
 
-void DefragManager::deliverAssembledFile(const AnalyzerPtr& analyzer) {
+void DefragManager::deliverAssembledFile(const AnalyzerPtr& analyzer, bool guess) {
   const auto waiting = FWaitingAnalyzers.find(analyzer->beginOffset());
   if (waiting != FWaitingAnalyzers.end() && waiting->second == analyzer) FWaitingAnalyzers.erase(waiting);
   LOG_INFO << std::hex << "Delivering assembled file: " << Label("Analyzer") << *analyzer;
   if (!analyzer->layout().isComplete()) return;
   Utils::ExtentList extents;
   analyzer->layout().extents(analyzer->beginOffset(), extents);
-  deliverFile(*analyzer, extents);
+  deliverFile(*analyzer, extents, guess);
 }
 
-void DefragManager::deliverFile(const DefragContentAnalyzer& analyzer, const Utils::ExtentList& extents) {
+void DefragManager::deliverFile(const DefragContentAnalyzer& analyzer, const Utils::ExtentList& extents, bool guess) {
   // A layout may promise bytes past the device's end: the file gets only
   // what can be read, and a layout without readable bytes gives no file.
   const std::uint64_t size = FView.byteSize();
   RecognizedFile file;
   file.fileType = analyzer.fileType();
+  file.unconfirmed = guess || analyzer.unconfirmed();
   for (const Utils::Extent& extent : extents) {
     if (extent.begin() >= size) continue;
     file.extents.append(extent.begin(), extent.end() < size ? extent.end() : size);
@@ -313,7 +314,7 @@ void DefragManager::resolveEntropy(std::uint64_t position) {
       LOG_INFO << std::hex << "Delivering entropy resolved " << Label("Analyzer") << *analyzer << kSpace
                << Label("ResolvedLayout") << resolved;
       analyzer->adoptLayout(resolved);
-      deliverAssembledFile(analyzer);
+      deliverAssembledFile(analyzer, true);
     } else if (result == EntropyResolver::kImproved) {
       LOG_INFO << std::hex << "Improved but not completed by entropy resolution " << Label("Analyzer") << *analyzer
                << kSpace << Label("ResolvedLayout") << resolved;
@@ -335,7 +336,7 @@ void DefragManager::resolvePermutate(std::uint64_t position) {
     for (std::uint64_t i = 0; i < count; ++i) {
       Utils::ExtentList extents;
       analyzer->layout().permutationExtents(start, extents, i);
-      deliverFile(*analyzer, extents);
+      deliverFile(*analyzer, extents, true);
     }
     FWaitingAnalyzers.erase(start);
   }
@@ -347,7 +348,7 @@ void DefragManager::resolveFallback(std::uint64_t position) {
     if (!analyzer) continue;
     LOG_INFO << std::hex << "Delivering fallback of " << Label("Analyzer") << *analyzer;
     analyzer->resolveFallback();
-    deliverAssembledFile(analyzer);
+    deliverAssembledFile(analyzer, true);
   }
 }
 

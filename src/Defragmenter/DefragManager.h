@@ -105,8 +105,10 @@ class DefragManager : public ReassemblyHook {
   void analyzeAt(std::uint64_t position, DefragContentHandler& handler);
   void notifyAllocationsFrom(const Utils::ExtentList& extents, const AnalyzerPtr& source);
   void dispatchAllocatedExtent(const Utils::Extent& extent, const AnalyzerPtr& source, AnalyzerSet& improved);
-  void deliverAssembledFile(const AnalyzerPtr& analyzer);
-  void deliverFile(const DefragContentAnalyzer& analyzer, const Utils::ExtentList& extents);
+  // `guess`: a layout no check confirmed (entropy, permutations, fallback):
+  // the file is delivered marked unconfirmed.
+  void deliverAssembledFile(const AnalyzerPtr& analyzer, bool guess = false);
+  void deliverFile(const DefragContentAnalyzer& analyzer, const Utils::ExtentList& extents, bool guess);
   void resolveWaiting(std::uint64_t position);
   void resolveEntropy(std::uint64_t position);
   void resolvePermutate(std::uint64_t position);

@@ -35,5 +35,6 @@ bool RecoveredFileInfo::isContentDamaged() const { return FImpl->isContentDamage
 const std::shared_ptr<const std::vector<std::uint8_t>>& RecoveredFileInfo::getThumbnailBytes() const {
   return FImpl->getThumbnailBytes();
 }
+bool RecoveredFileInfo::isUnconfirmed() const { return FImpl->isUnconfirmed(); }
 
 }  // namespace VX

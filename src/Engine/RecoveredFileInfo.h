@@ -95,6 +95,9 @@ class RecoveredFileInfo {
   // for kept thumbnails spent). Shared: a holder keeps it past the record,
   // and lets go once the thumbnail is made.
   const std::shared_ptr<const std::vector<std::uint8_t>>& getThumbnailBytes() const;
+  // Rebuilt from pieces whose order no check confirmed (the reassembly's
+  // guess, as a movie whose gap inside a frame may be two): not verified.
+  bool isUnconfirmed() const;
 
  private:
   friend class WriterThread;  // marks the content damaged

@@ -92,6 +92,9 @@ class RecoveredFileInfoImpl {
   // by the scan, before the record is offered.
   const std::shared_ptr<const std::vector<std::uint8_t>>& getThumbnailBytes() const { return FThumbnail; }
   void keepThumbnailBytes(std::shared_ptr<const std::vector<std::uint8_t>> bytes) { FThumbnail = std::move(bytes); }
+  // Rebuilt by a guess of the reassembly; set before the record is offered.
+  bool isUnconfirmed() const { return FUnconfirmed; }
+  void markUnconfirmed() { FUnconfirmed = true; }
   const Utils::SystemTime& getCreationTime() const { return FCreationTime; }
   const Utils::SystemTime& getAccessTime() const { return FAccessTime; }
   std::uint64_t getVolumeOffset() const { return FVolumeOffset; }
@@ -117,6 +120,7 @@ class RecoveredFileInfoImpl {
   std::uint64_t FEntryNumber = ~std::uint64_t{0};
   bool FEncrypted = false;
   bool FContentDamaged = false;
+  bool FUnconfirmed = false;
   std::shared_ptr<const NamedFileContent> FContent;
   std::shared_ptr<const std::vector<std::uint8_t>> FThumbnail;
 };

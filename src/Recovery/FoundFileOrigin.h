@@ -57,6 +57,8 @@ std::string badgeKey(VX::ERecoveredState state);
 std::vector<std::string> originRowKeys(VX::ERecoveredState state);
 // The information panel's row of a file whose data holds unreadable sectors.
 inline constexpr const char* unreadableRowKey = "FoundFile.Info.Unreadable";
+// The row of a file rebuilt by the reassembly's guess: not verified.
+inline constexpr const char* unconfirmedRowKey = "FoundFile.Info.Unconfirmed";
 // An encrypted file's row: why it is listed and not saved.
 inline constexpr const char* encryptedRowKey = "FoundFile.Info.Encrypted";
 // The information panel's row of a cross-linked name ("FoundFile.Info." +

@@ -27,6 +27,7 @@ ScanThreadEventFileRecoverable::ScanThreadEventFileRecoverable(std::uint32_t typ
       FByteRuns(info.getByteRuns()),
       FListedOnly(info.isListedOnly()),
       FEncrypted(info.isEncrypted()),
+      FUnconfirmed(info.isUnconfirmed()),
       FRelation(info.getRelation()),
       FRelatedName(textOrEmpty(info.getRelatedName())) {}
 

@@ -52,6 +52,8 @@ class ScanThreadEventFileRecoverable : public ScanThreadEvent {
   bool listedOnly() const { return FListedOnly; }
   // Encrypted by its file system (NTFS EFS): listed only, and said why.
   bool encrypted() const { return FEncrypted; }
+  // Rebuilt by the reassembly's guess: not verified.
+  bool unconfirmed() const { return FUnconfirmed; }
   // Cross-linked names: how its data stands to another named file's, and
   // that file's folders and name ("" with relNone).
   VX::ERelation relation() const { return FRelation; }
@@ -82,6 +84,7 @@ class ScanThreadEventFileRecoverable : public ScanThreadEvent {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> FByteRuns;
   bool FListedOnly = false;
   bool FEncrypted = false;
+  bool FUnconfirmed = false;
   VX::ERelation FRelation = VX::relNone;
   std::string FRelatedName;
 };

@@ -144,6 +144,7 @@ ScanResultItem::ScanResultItem(ScanResultItemOwner& owner, const ScanThreadEvent
     FExtension = &FOwner.sharedText(VX::fileTypeExtension(FFileType));
     FContentRecovered = true;
     FOriginalDeleted = true;
+    FUnconfirmed = content->unconfirmed();
   } else if (const auto* found = dynamic_cast<const ScanThreadEventFileRecoverableFileSystem*>(&event)) {
     FFileSystem = &FOwner.sharedText(found->fileSystem());
     FOriginalPath = &FOwner.sharedText(found->originalPath());

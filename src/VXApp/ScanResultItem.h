@@ -108,6 +108,8 @@ class ScanResultItem {
   bool unreadableSectors() const { return FUnreadable; }
   // Encrypted by its file system: listed only, never saved.
   bool encrypted() const { return FEncrypted; }
+  // Rebuilt by the reassembly's guess: no check confirmed its pieces' order.
+  bool unconfirmed() const { return FUnconfirmed; }
   bool originalDeleted() const { return FOriginalDeleted; }
   // The file system's name, folders, volume and state.
   FoundFileOrigin origin() const;
@@ -227,6 +229,7 @@ class ScanResultItem {
   bool FHoldsWorkFile = false;
   bool FUnreadable = false;
   bool FEncrypted = false;
+  bool FUnconfirmed = false;
   FileInf::EFileType FFileType = FileInf::ftUnknown;
   EItemImageState FThumbnailState = iisIdle;
   EItemImageState FPreviewState = iisIdle;

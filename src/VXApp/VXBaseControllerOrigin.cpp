@@ -20,6 +20,7 @@ void VXBaseController::originInfo(const ScanResultItem& item,
                                   std::vector<std::pair<std::wstring, std::wstring>>& lines) {
   std::vector<std::string> rows = originRowKeys(item.recoveredState());
   if (item.unreadableSectors()) rows.push_back(unreadableRowKey);
+  if (item.unconfirmed()) rows.push_back(unconfirmedRowKey);
   if (item.encrypted()) rows.push_back(encryptedRowKey);
   if (rows.empty()) return;
   const Translation::VariableSet variables = originVariables(item, FDestination.unnamedVolumeText(item.volumeIndex()));

@@ -109,6 +109,9 @@ std::uint8_t DefragContentAnalyzerQuickTime::assembleFile() {
       LOG_INFO << std::hex << "Assembly end, failure: " << Label("AbsolutePos") << absolute;
       return 2;
     }
+    // A moov whose gaps could lie elsewhere is a guess as well.
+    if (const AtomPtr moov = file->findUniqueAtomOfType(qtType("moov")); moov && !moov->placementCertain())
+      FUnconfirmed = true;
     FFileType = fileTypeOf(*file);
     FLayout = file->layout();
     if (FLayout.isComplete() && !FUnconfirmed) {

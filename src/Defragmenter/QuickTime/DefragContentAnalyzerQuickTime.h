@@ -38,6 +38,7 @@ class DefragContentAnalyzerQuickTime : public DefragContentAnalyzer {
   // MP4, 3GP, 3G2, CR3 or MOV by the ftyp's major brand; meaningful after
   // assembleFile.
   FileInf::EFileType fileType() const override { return FFileType; }
+  bool unconfirmed() const override { return FUnconfirmed; }
 
   // The major brand's file type: "isom", "iso2", "avc1" and "mp4…" MP4,
   // "3gp…" 3GP, "3g2…" 3G2, "crx…" CR3 (Canon raw), anything else MOV. Four bytes.
@@ -73,6 +74,9 @@ class DefragContentAnalyzerQuickTime : public DefragContentAnalyzer {
   // Null for no valid top-level atom (too few bytes for its header included)
   // or a container whose children cannot be read.
   AtomPtr makeTopLevelAtom(std::uint64_t position, const FileLayoutSection* section);
+  // The moov at `position` read across other files' clusters; null when no
+  // placement of gaps within the bounds makes it read.
+  AtomPtr makeSplitAtom(std::uint64_t position);
   bool canAppendFileHeadAtom(FilePtr file, AtomPtr atom);
   [[nodiscard]] bool appendFileHeadAtom(FilePtr file, AtomPtr atom);
   bool canAppendFileTailAtom(FilePtr file, AtomPtr atom);

@@ -2,6 +2,7 @@
 // information the strategies work with.
 
 #include "BlockIO/DataAccessError.h"
+#include "BlockIO/MemoryDataView.h"
 #include "Defragmenter/QuickTime/DefragContentAnalyzerQuickTime.h"
 #include "Defragmenter/QuickTime/Impl/AtomInformation.h"
 #include "Defragmenter/QuickTime/Impl/AtomTypes.h"
@@ -9,10 +10,13 @@
 #include "Defragmenter/QuickTime/Impl/FrameParserFactory.h"
 #include "Defragmenter/QuickTime/Impl/TrackInformation.h"
 #include "Defragmenter/QuickTime/Impl/LogicalFile.h"
+#include "Defragmenter/QuickTime/Impl/SplitAtomReader.h"
 #include "Foundation/Log.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace ContentRecognition::QuickTime {
@@ -21,6 +25,10 @@ namespace {
 
 using Label = Log::ObjectLogLineLabel;
 using Log::kSpace;
+
+// The longest gap tried inside a split moov: the other file's clusters
+// written between two of the moov's.
+constexpr std::uint64_t kMaxSplitGap = std::uint64_t{1} << 20;
 
 // True when the file's tracks give a frame check to at least one of the
 // samples and every sample with one passes it where its run puts it.
@@ -124,6 +132,9 @@ DefragContentAnalyzerQuickTime::AtomPtr DefragContentAnalyzerQuickTime::makeTopL
                         : std::make_shared<AtomInformation>(*this, position);
     atom->setVerboseDebug(verboseDebug());
     if (isContainerAtomType(atom->type()) && !atom->parseChildren()) {
+      // A moov written by turns with another file lies across clusters.
+      if (!section && atom->type() == qtType("moov"))
+        if (AtomPtr split = makeSplitAtom(position)) return split;
       if (verboseDebug()) LOG_TRACE << std::hex << "Contents of atom could not be parsed: " << Label("Info") << atom;
       return nullptr;
     }
@@ -133,6 +144,27 @@ DefragContentAnalyzerQuickTime::AtomPtr DefragContentAnalyzerQuickTime::makeTopL
     if (verboseDebug()) LOG_TRACE << std::hex << "Not a valid top level atom: " << Label("Atom") << header;
     return nullptr;
   }
+}
+
+DefragContentAnalyzerQuickTime::AtomPtr DefragContentAnalyzerQuickTime::makeSplitAtom(std::uint64_t position) {
+  // The gaps are other files' clusters: on the device's unit grid, and no
+  // longer than the gaps the media data may have.
+  SplitAtomReader reader(*this, absoluteOffset(0), defragBlockSize().bytes(), std::min(maxGapLength(), kMaxSplitGap));
+  std::optional<SplitAtom> split = reader.read(position);
+  if (!split) {
+    if (verboseDebug())
+      LOG_TRACE << std::hex << "No placement of gaps reads the atom: " << Label("PositionInSource") << position
+                << kSpace << Label("Walks") << reader.walks();
+    return nullptr;
+  }
+  auto content = std::make_shared<Utils::MemoryDataView>(std::move(split->FBytes));
+  auto atom = std::make_shared<AtomInformation>(*this, split->FSection, content, split->FCertain);
+  atom->setVerboseDebug(verboseDebug());
+  if (!atom->parseChildren()) return nullptr;
+  LOG_INFO << std::hex << "Atom read across " << std::dec << split->FSection.gapCount() << std::hex
+           << " gaps: " << Label("Certain") << split->FCertain << kSpace << Label("Walks") << reader.walks() << kSpace
+           << Label("Section") << atom->section();
+  return atom;
 }
 
 bool DefragContentAnalyzerQuickTime::canAppendFileHeadAtom(FilePtr file, AtomPtr atom) {
@@ -171,8 +203,10 @@ bool DefragContentAnalyzerQuickTime::canAppendFileHeadAtom(FilePtr file, AtomPtr
   // before. The runs alone tell nothing of foreign data inside the mdat.
   if (const AtomPtr last = file->back(); last && last->type() == qtType("moof")) {
     const AtomPtr moov = file->findUniqueAtomOfType(qtType("moov"));
-    const std::uint64_t moovBegin = moov ? moov->section().sourceBegin() : 0;
-    const std::uint64_t moovEnd = moov ? moov->section().sourceEnd() : 0;
+    // A split moov's defaults are not read through the source (none then).
+    const bool readable = moov && moov->section().isContiguous();
+    const std::uint64_t moovBegin = readable ? moov->section().sourceBegin() : 0;
+    const std::uint64_t moovEnd = readable ? moov->section().sourceEnd() : 0;
     std::vector<FragmentSample> samples;
     if (fragmentFillsMdat(*this, 0, moovBegin, moovEnd, last->section().sourceBegin(), last->section().sourceEnd(),
                           atom->section().sourceBegin(), atom->section().sourceEnd(), samples) &&

@@ -64,8 +64,8 @@ void DefragContentAnalyzerQuickTime::buildFileTailFromAtoms(FilePtr file, std::u
                   << position << kSpace << Label("Info") << atom << kSpace << Label("File") << file;
       return;
     }
-    // At least the header's length: the walk advances.
-    position += atom->section().logicalLength();
+    // At least the header's length: the walk advances (past a split atom's gaps too).
+    position = atom->section().sourceEnd();
   }
 }
 

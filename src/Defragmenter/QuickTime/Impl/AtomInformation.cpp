@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace ContentRecognition::QuickTime {
 
@@ -43,6 +44,16 @@ AtomInformation::AtomInformation(Utils::DataView& source, const FileLayoutSectio
   FStringIdentifier = typeText(header);
 }
 
+AtomInformation::AtomInformation(Utils::DataView& source, const FileLayoutSection& section,
+                                 std::shared_ptr<Utils::DataView> content, bool certain)
+    : FSource(source), FContent(std::move(content)), FCertain(certain) {
+  const Atom64 header = readAtomHeader(*FContent, 0);
+  FSection = section;
+  FType = atomType(header);
+  FIs64Bit = hasExtendedSize(header);
+  FStringIdentifier = typeText(header);
+}
+
 AtomInformation::~AtomInformation() = default;
 
 bool isValidChildAtom(const Atom64& header, const AtomInformation& parent, std::uint64_t offsetInParent) {
@@ -56,7 +67,14 @@ bool isValidChildAtom(const Atom64& header, const AtomInformation& parent, std::
 
 bool AtomInformation::parseChildren() {
   std::uint64_t atomBudget = kMaxAtomsPerParse;
-  return parseChildren(0, atomBudget);
+  if (!FContent) return parseChildren(0, atomBudget);
+  // The children are read from the copy, as from a whole atom at offset 0,
+  // and keep their offsets there.
+  auto whole = std::make_shared<AtomInformation>(*FContent, 0, 0);
+  whole->setVerboseDebug(verboseDebug());
+  const bool result = whole->parseChildren(0, atomBudget);
+  for (const auto& child : *whole) insertChildAtom(child);
+  return result;
 }
 
 bool AtomInformation::parseChildren(unsigned depth, std::uint64_t& atomBudget) {

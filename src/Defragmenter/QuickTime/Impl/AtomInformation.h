@@ -5,6 +5,7 @@
 #include "Defragmenter/QuickTime/Impl/AtomHeaders.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Utils {
@@ -35,6 +36,13 @@ class AtomInformation : public AtomContainer {
   // An atom whose bytes are not contiguous (a rebuilt mdat with gaps): the
   // section is taken as it is; the header at its source begin gives the type.
   AtomInformation(Utils::DataView& source, const FileLayoutSection& section);
+  // A container whose bytes other files' clusters interrupt (a moov split
+  // across clusters): the section with its gaps in `source`, and the atom's
+  // bytes in order in `content`, which the atom keeps and from which
+  // parseChildren reads its children (their offsets are offsets there).
+  // `certain` false when another placement of a gap read as well.
+  AtomInformation(Utils::DataView& source, const FileLayoutSection& section, std::shared_ptr<Utils::DataView> content,
+                  bool certain);
   ~AtomInformation() override;
 
   std::uint32_t type() const { return FType; }
@@ -44,6 +52,10 @@ class AtomInformation : public AtomContainer {
   FileLayoutSection& section() { return FSection; }
   const FileLayoutSection& section() const { return FSection; }
   Utils::DataView& source() const { return FSource; }
+  // Where the children's offsets lie: the source, or a split atom's content.
+  Utils::DataView& childView() const { return FContent ? *FContent : FSource; }
+  // False for a split atom whose gaps could also lie elsewhere.
+  bool placementCertain() const { return FCertain; }
 
   // Reads the children right after the header and, for container types,
   // theirs in turn (depth first). Stops at the end of the atom, at a zero
@@ -64,6 +76,8 @@ class AtomInformation : public AtomContainer {
   [[nodiscard]] bool parseChildren(unsigned depth, std::uint64_t& atomBudget);
 
   Utils::DataView& FSource;
+  std::shared_ptr<Utils::DataView> FContent;
+  bool FCertain = true;
   FileLayoutSection FSection;
   std::string FStringIdentifier;
   std::uint32_t FType = 0;

@@ -48,7 +48,8 @@ bool LogicalFile::createTrackInformation() {
   const std::uint32_t trak = qtType("trak");
   for (const auto& child : *moov) {
     if (child->type() != trak) continue;
-    auto track = std::make_shared<TrackInformation>(*FView, FVerboseDebug);
+    // A split moov's children lie in its own copy of its bytes.
+    auto track = std::make_shared<TrackInformation>(child->source(), FVerboseDebug);
     if (!track->initFromTrakAtom(child)) {
       LOG_WARNING << std::hex << "Could not build track information from " << Label("TrackInfo") << track;
       success = false;

@@ -402,17 +402,73 @@ void SampleAnalyzer::findUnconfirmedGaps(const FileLayoutSection& mdat) {
   FUnconfirmedGap = false;
   const std::uint64_t step = mdat.gapAlignment() == 0 ? 1 : mdat.gapAlignment();
   std::uint64_t shift = 0;
+  std::uint64_t budget = kMaxNarrowingBytes;
   for (const FileLayoutSectionGap& gap : mdat) {
     const std::uint64_t begin = gap.offsetPossibilityBegin();
     const std::uint64_t end = gap.offsetPossibilityEnd();
     if (gap.length() > step && begin != FileLayoutSection::kUnset && end != FileLayoutSection::kUnset &&
-        (placementInsideSample(mdat, shift, begin, step) || placementInsideSample(mdat, shift, end, step))) {
+        (placementInsideSample(mdat, shift, begin, step) || placementInsideSample(mdat, shift, end, step) ||
+         splitGapFitsFrame(mdat, shift, gap.length(), begin, step, budget) ||
+         (end != begin && splitGapFitsFrame(mdat, shift, gap.length(), end, step, budget)))) {
       if (FVerboseDebug) LOG_TRACE << std::hex << "Gap inside a frame, unconfirmed: " << Label("Gap") << gap;
       FUnconfirmedGap = true;
       return;
     }
     shift += gap.length();
   }
+}
+
+bool SampleAnalyzer::splitGapFitsFrame(const FileLayoutSection& mdat, std::uint64_t shift, std::uint64_t length,
+                                       std::uint64_t placement, std::uint64_t step, std::uint64_t& budget) {
+  const SampleCollection::SampleList& samples = FFile->samples()->reducedSamples();
+  const std::uint64_t base = mdat.sourceBegin() + shift;
+  if (placement <= base || step == 0) return false;
+  const std::uint64_t logical = placement - base + mdat.parentBegin();
+  const auto* holder = sampleAtOrBefore(samples, logical);
+  if (holder == nullptr) return false;
+  const auto& [offset, sample] = *holder;
+  if (offset < mdat.parentBegin() || offset >= logical || logical - offset >= sample.size) return false;
+  const FrameParser* parser = parserOf(sample);
+  // Other frames are flagged by placementInsideSample; short ones hide no step.
+  if (parser == nullptr || !parser->judgesRebuiltFrames() || sample.size > kMaxSplitFrame || sample.size < step / 4)
+    return false;
+  const std::uint64_t begin = offset - mdat.parentBegin() + base;
+  const std::uint64_t end = begin + sample.size;  // where the frame ends without this gap
+  std::vector<std::uint8_t> bytes;
+  const auto append = [&](std::uint64_t from, std::uint64_t to) {
+    for (std::uint64_t at = from; at < to;) {
+      const auto chunk = static_cast<std::uint32_t>(std::min<std::uint64_t>(to - at, 4096));
+      const std::uint8_t* data = FView->data(at, chunk);
+      if (data == nullptr) return false;
+      bytes.insert(bytes.end(), data, data + chunk);
+      at += chunk;
+    }
+    return true;
+  };
+  // A first gap of `first` bytes at up to a few steps before the placement,
+  // `own` bytes of the movie, then the rest of the gap: the frame's bytes in
+  // the same span [begin, end + length) with other steps taken as its own.
+  constexpr std::uint64_t kMaxSteps = 4;
+  for (std::uint64_t back = 0; back <= kMaxSteps * step && placement - back > begin; back += step) {
+    const std::uint64_t gap = placement - back;
+    for (std::uint64_t first = step; first < length && first <= kMaxSteps * step; first += step) {
+      for (std::uint64_t own = step; own <= kMaxSteps * step && gap + own < end; own += step) {
+        if (budget < sample.size) return false;
+        budget -= sample.size;
+        bytes.clear();
+        if (!append(begin, gap) || !append(gap + first, gap + first + own) ||
+            !append(gap + length + own, end + length))
+          return false;
+        if (parser->rebuiltFrameWellFormed(bytes.data(), bytes.size())) {
+          if (FVerboseDebug)
+            LOG_TRACE << std::hex << "Gap inside a frame may be two: " << Label("Placement") << placement << kSpace
+                      << Label("First") << gap << kSpace << Label("Length") << first << kSpace << Label("Own") << own;
+          return true;
+        }
+      }
+    }
+  }
+  return false;
 }
 
 bool SampleAnalyzer::placementFitsFrame(const FileLayoutSection& mdat, std::uint64_t shift, std::uint64_t length,

@@ -124,6 +124,13 @@ class SampleAnalyzer {
   // the mdat's samples behind `shift` bytes of earlier gaps.
   bool placementInsideSample(const FileLayoutSection& mdat, std::uint64_t shift, std::uint64_t placement,
                              std::uint64_t step) const;
+  // Whether the gap of `length` bytes at `placement`, longer than a step and
+  // inside an H.264 or HEVC frame, may as well be two gaps with the movie's
+  // own steps between them: the frame so rebuilt is well formed too (its
+  // check reads no more than the bytes' form, which another movie's data
+  // also has). `budget`: frame bytes left to read.
+  bool splitGapFitsFrame(const FileLayoutSection& mdat, std::uint64_t shift, std::uint64_t length,
+                         std::uint64_t placement, std::uint64_t step, std::uint64_t& budget);
   // Sets FUnconfirmedGap from the mdat's gaps as narrowed.
   void findUnconfirmedGaps(const FileLayoutSection& mdat);
   [[nodiscard]] bool placementFitsFrame(const FileLayoutSection& mdat, std::uint64_t shift, std::uint64_t length,

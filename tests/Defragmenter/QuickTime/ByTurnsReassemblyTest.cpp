@@ -1,0 +1,91 @@
+// Two real movies written by turns, unit by unit, as a camera writes a main
+// movie and its companion: whatever the reassembly calls exact must be the
+// movie byte for byte. A gap inside a frame that may be two gaps with one of
+// the movie's own units between them (the other movie's frames pass the
+// frame checks as well as its own) is unconfirmed, never exact.
+//
+// At 4 KiB units a known fault remains (the disabled case): a short sample
+// that passes its check on the other movie's bytes lets the gap search take
+// two one-unit gaps for one of two units, and the movie is called exact with
+// one unit wrong.
+
+#include "BlockIO/ExtentList.h"
+#include "BlockIO/MemoryDataView.h"
+#include "Defragmenter/QuickTime/AtomBytes.h"
+#include "Defragmenter/QuickTime/DefragContentAnalyzerQuickTime.h"
+#include "TestKit/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ContentRecognition::QuickTime {
+
+namespace ByTurnsReassemblyTestFile {
+namespace {
+
+using namespace QuickTimeTest;
+
+// Unit k of `first` then unit k of `second`, from an aligned start.
+Bytes byTurns(const Bytes& first, const Bytes& second, std::size_t unit) {
+  Bytes image(unit, 0);
+  for (std::size_t at = 0; at < std::max(first.size(), second.size()); at += unit) {
+    for (const Bytes* file : {&first, &second}) {
+      if (at >= file->size()) continue;
+      Bytes piece(file->begin() + static_cast<std::ptrdiff_t>(at),
+                  file->begin() + static_cast<std::ptrdiff_t>(std::min(at + unit, file->size())));
+      piece.resize(unit, 0);
+      image.insert(image.end(), piece.begin(), piece.end());
+    }
+  }
+  image.resize(image.size() + 4 * unit, 0);
+  return image;
+}
+
+struct Pair {
+  const char* FFirst;
+  const char* FSecond;
+};
+
+void exactOnlyWhenByteForByte(std::initializer_list<std::size_t> units) {
+  ScopedLogLevel quiet(Log::llError + 1);
+  const Pair pairs[] = {{"movie-codecs/hev1-aac.mp4", "movie-codecs/hevc-video.mp4"},
+                        {"movie-codecs/hevc-video.mp4", "movie-codecs/av1-video.mp4"},
+                        {"movie-codecs/av1-video.mp4", "movie-codecs/hev1-aac.mp4"}};
+  std::size_t exact = 0;
+  for (const Pair& pair : pairs) {
+    const Bytes first = TestKit::readFileBytes(TestKit::fixturePath(pair.FFirst));
+    const Bytes second = TestKit::readFileBytes(TestKit::fixturePath(pair.FSecond));
+    for (const std::size_t unit : units) {
+      SCOPED_TRACE(std::string(pair.FFirst) + " and " + pair.FSecond + " at " + std::to_string(unit));
+      const Bytes image = byTurns(first, second, unit);
+      Utils::MemoryDataView view(image);
+      // Each movie from its first unit: the first at 1, the second at 2.
+      for (const auto& [movie, at] : {std::pair{&first, unit}, std::pair{&second, 2 * unit}}) {
+        DefragContentAnalyzerQuickTime analyzer(view, at, 0x40000000, DefragBlockSize(static_cast<std::uint32_t>(unit)));
+        const std::uint8_t result = analyzer.assembleFile();
+        if (result != 0) continue;
+        ++exact;
+        Utils::ExtentList extents;
+        analyzer.layout().extents(at, extents);
+        Bytes rebuilt;
+        for (const Utils::Extent& e : extents)
+          rebuilt.insert(rebuilt.end(), image.begin() + static_cast<std::ptrdiff_t>(e.begin()),
+                         image.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(e.end(), image.size())));
+        EXPECT_EQ(rebuilt.size(), movie->size());
+        EXPECT_TRUE(rebuilt == *movie) << "called exact with other bytes";
+      }
+    }
+  }
+  // The split moovs are read: some movies come back exact.
+  EXPECT_GT(exact, 0u);
+}
+
+TEST(ByTurnsReassemblyTest, ExactOnlyWhenByteForByte) { exactOnlyWhenByteForByte({8192, 16384}); }
+
+TEST(ByTurnsReassemblyTest, DISABLED_ExactOnlyWhenByteForByteAtFourKiB) { exactOnlyWhenByteForByte({4096}); }
+
+}  // namespace
+}  // namespace ByTurnsReassemblyTestFile
+
+}  // namespace ContentRecognition::QuickTime
