@@ -87,6 +87,10 @@ class Korvex {
   void setScanThreads(std::uint32_t count);
   // The count as set (0: one per processor).
   std::uint32_t scanThreads() const;
+  // Bytes of the device one thread of a content scan without reassembly
+  // takes at a time (0: 64 MiB); rounded to whole blocks. Small ranges are
+  // for tests: they put range boundaries inside small images.
+  void setScanRangeBytes(std::uint64_t bytes);
   // Not owned; read anew at every event.
   void setEventHandler(EventHandler* handler);
   EventHandler* getEventHandler() const;

@@ -54,6 +54,7 @@ EResult Scan::doContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCache
     if (const EResult set = FContentAnalyzer.setReassemblyUnits(chooseReassemblyUnit(view)); set != resOK) return set;
   }
   if (const EResult set = FContentAnalyzer.setDefragEnabled(FHost.isFragmentedEnabled()); set != resOK) return set;
+  if (scansInRanges(view)) return doRangedContentScan(view, cache);
   const EResult begun =
       FContentAnalyzer.beginScan(view, 0, view.blockCount(), FSettings.FSectorBeginOffset, FSettings.FSectorEndOffset);
   if (begun != resOK) return begun;
@@ -129,20 +130,22 @@ ContentRecognition::ContentAnalyzer::ThreadViewMaker Scan::workerViewMaker(bool 
 
 void Scan::takeRecognizedFiles() {
   ContentRecognition::RecognizedFile& file = FRecognizedFile;
-  while (FContentAnalyzer.popRecognizedFile(file)) {
-    if (FMerge != nullptr) {
-      mergeRecognizedFile(file);
-      continue;
-    }
-    if (!FHost.isFileTypeEnabled(file.fileType)) {
-      LOG_DEBUG << "Ignoring file of type " << FileInf::fileTypeName(file.fileType) << " - not enabled";
-      continue;
-    }
-    // A device that stopped answering still hands over what was found: the
-    // scan read those bytes already. Only a cancel abandons them.
-    if (!FCancelRequested && FHost.getEventHandler() != nullptr) handleRecognizedFile(file);
-  }
+  while (FContentAnalyzer.popRecognizedFile(file)) takeRecognizedFile(file);
   if (FMerge != nullptr) offerNamedFilesBefore(FAnalysisBase + FContentAnalyzer.currentProgress());
+}
+
+void Scan::takeRecognizedFile(const ContentRecognition::RecognizedFile& file) {
+  if (FMerge != nullptr) {
+    mergeRecognizedFile(file);
+    return;
+  }
+  if (!FHost.isFileTypeEnabled(file.fileType)) {
+    LOG_DEBUG << "Ignoring file of type " << FileInf::fileTypeName(file.fileType) << " - not enabled";
+    return;
+  }
+  // A device that stopped answering still hands over what was found: the
+  // scan read those bytes already. Only a cancel abandons them.
+  if (!FCancelRequested && FHost.getEventHandler() != nullptr) handleRecognizedFile(file);
 }
 
 void Scan::keepOpenFiles(std::uint64_t end) {
@@ -154,16 +157,10 @@ void Scan::keepOpenFiles(std::uint64_t end) {
 EResult Scan::skipUnreadable(Utils::DataView& view, bool& finished) {
   const std::uint64_t size = view.byteSize();
   const std::uint64_t blockSize = view.blockSize();
-  const std::uint64_t chunk = std::max<std::uint64_t>(view.segmentLength(), blockSize);
   const std::uint64_t failedAt = FAnalysisBase + FContentAnalyzer.currentProgress();
   keepOpenFiles(failedAt);
   (void)FContentAnalyzer.endScan();  // resInactive when the analysis ended already
-  // Reads fail chunk by chunk: the next chunk that answers is where the
-  // analysis goes on.
-  std::uint64_t next = (failedAt / chunk + 1) * chunk;
-  while (next < size && !stopRequested() &&
-         view.data(next, static_cast<std::uint32_t>(std::min<std::uint64_t>(32, size - next))) == nullptr)
-    next += chunk;
+  const std::uint64_t next = firstReadableAfter(view, failedAt);
   // A device that stopped answering shows itself while we look (its report
   // comes with the next read): then the scan ends instead.
   if (stopRequested()) {
@@ -179,6 +176,18 @@ EResult Scan::skipUnreadable(Utils::DataView& view, bool& finished) {
       FContentAnalyzer.beginScan(view, next / blockSize, view.blockCount(), FSettings.FSectorBeginOffset, FSettings.FSectorEndOffset);
   FAnalysisBase = next / blockSize * blockSize;
   return begun;
+}
+
+std::uint64_t Scan::firstReadableAfter(Utils::DataView& view, std::uint64_t failedAt) {
+  const std::uint64_t size = view.byteSize();
+  const std::uint64_t chunk = std::max<std::uint64_t>(view.segmentLength(), view.blockSize());
+  // Reads fail chunk by chunk: the next chunk that answers is where the
+  // analysis goes on.
+  std::uint64_t next = (failedAt / chunk + 1) * chunk;
+  while (next < size && !stopRequested() &&
+         view.data(next, static_cast<std::uint32_t>(std::min<std::uint64_t>(32, size - next))) == nullptr)
+    next += chunk;
+  return next;
 }
 
 void Scan::handleRecognizedFile(const ContentRecognition::RecognizedFile& file) {
