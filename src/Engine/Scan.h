@@ -86,7 +86,7 @@ struct ScanSettings {
   std::uint32_t FReassemblyUnit = 0;
   std::uint32_t FScanThreads = 0;  // 0: one per processor
   // Bytes of the device a thread of a content scan in ranges takes at once
-  // (0: the default).
+  // (0: no ranges).
   std::uint64_t FScanRangeBytes = 0;
   // The scan range (all 0: the whole device) and the sector offsets; both
   // hold for one scan only.
@@ -232,6 +232,11 @@ class Scan : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::Defe
   // A found file of a range's analyzer as the scan's own analyzer would
   // hand it over.
   void takeRangeFile(ContentRecognition::RecognizedFile& file, const ContentRecognition::ContentAnalyzer& from);
+  // The writer's cache follows the files handed over at `position` (the
+  // analysis still needs the bytes from `needed` on), and the writer
+  // catches up to a few files outstanding.
+  void followHandOver(std::uint64_t position, std::uint64_t needed);
+  void waitForRangeWrites();
   // The range analysis that failed at unreadable data begins again behind
   // it; finished when none is left.
   ErrorCodes::EResult skipUnreadableRange(ContentRange& range, bool& finished);
@@ -349,6 +354,8 @@ class Scan : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::Defe
   // The device reader under the scan's caches, for the caches of a scan in
   // ranges (SharedBlockReader: one read at a time).
   std::shared_ptr<Utils::BlockReader> FRangeReader;
+  // The scan's own cache, which the writer reads, while a scan in ranges runs.
+  DeviceUtils::BlockReaderCacheNew* FRangeWriterCache = nullptr;
 
   // Set and released by the scan thread, read by cancel, pause, resume and
   // setIOLimit from other threads.

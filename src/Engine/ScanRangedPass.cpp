@@ -27,10 +27,6 @@ using namespace ErrorCodes;
 
 namespace {
 
-// A range large enough that its boundary costs little against its scan,
-// read in the cache's 1 MiB chunks: a rotating disk serves a few such
-// sequential streams as fast as one.
-constexpr std::uint64_t defaultScanRangeBytes = 0x4000000;
 // Each range's cache: what its analysis reads ahead, and what an open file
 // keeps behind it (its writer reads what was dropped again).
 constexpr std::uint32_t rangeCacheLeast = 0x1000000;
@@ -77,14 +73,17 @@ class RangeCaches {
 
 std::uint64_t Scan::scanRangeBytes(const Utils::DataView& view) const {
   const std::uint64_t block = view.blockSize();
-  const std::uint64_t bytes = FSettings.FScanRangeBytes != 0 ? FSettings.FScanRangeBytes : defaultScanRangeBytes;
-  return std::max(block, bytes / block * block);
+  return std::max(block, FSettings.FScanRangeBytes / block * block);
 }
 
 bool Scan::scansInRanges(const Utils::DataView& view) const {
   // Reassembly's manager sees the whole device in one state of its own: it
   // keeps the one-thread road, with its workers assembling ahead of it.
-  if (threadCount() < 2 || FHost.isFragmentedEnabled() || FRangeReader == nullptr || view.blockSize() == 0) return false;
+  // Only when asked for: on this road each range's cache reads and fills
+  // buffers of its own, which costs more than the threads win while every
+  // found file is copied during the scan (bench/README.md, "The device in
+  // ranges").
+  if (FSettings.FScanRangeBytes == 0 || threadCount() < 2 || FHost.isFragmentedEnabled() || FRangeReader == nullptr || view.blockSize() == 0) return false;
   return view.blockCount() * view.blockSize() / scanRangeBytes(view) >= 2;
 }
 
@@ -142,7 +141,9 @@ EResult Scan::doRangedContentScan(Utils::DataView& view, DeviceUtils::BlockReade
 
   restartRateClock();
   FWriterThread->setMaxPendingRequests(rangedPendingReserve);
-  // The ranges read the device; this cache only serves the writer.
+  // This cache serves the writer only: it reads the files handed over, not
+  // the device again ahead of them.
+  FRangeWriterCache = &cache;
   cache.setMaxReadAheadBytes(0);
   updateProgress(0, end);
 
@@ -213,9 +214,7 @@ EResult Scan::doRangedContentScan(Utils::DataView& view, DeviceUtils::BlockReade
     while (analyzer.popRecognizedFile(file)) takeRangeFile(file, analyzer);
     if (FMerge != nullptr) offerNamedFilesBefore(analyzer.scanPosition());
     if (current->FFollow) current->FFollow(analyzer);
-    std::uint64_t needed = analyzer.firstOffsetStillNeeded();
-    if (FMerge != nullptr) needed = std::min(needed, FMerge->nextStart(FBaseOffset));
-    cache.setReadPosition(needed);
+    followHandOver(analyzer.scanPosition(), analyzer.firstOffsetStillNeeded());
     if (stepped == resDataViewError && !stopRequested()) stepped = skipUnreadableRange(*current, finished);
     if (stepped != resOK) {
       if (!FCancelRequested) {
@@ -225,20 +224,41 @@ EResult Scan::doRangedContentScan(Utils::DataView& view, DeviceUtils::BlockReade
       }
       return stepped;
     }
+    waitForRangeWrites();
+  }
+}
+
+void Scan::followHandOver(std::uint64_t position, std::uint64_t needed) {
+  // As the one-thread scan keeps its chunks: the writer reads the files just
+  // handed over from here, and the read-ahead from the hand-over position on.
+  const std::uint64_t keptFrom = position > rangeKeptBehind ? position - rangeKeptBehind : 0;
+  needed = std::max(needed, keptFrom);
+  if (FMerge != nullptr) needed = std::min(needed, FMerge->nextStart(FBaseOffset));
+  FRangeWriterCache->setReadPosition(needed);
+  FRangeWriterCache->setScanPosition(position);
+}
+
+void Scan::waitForRangeWrites() {
+  collectCompletedRequests();
+  while (FWriterThread->requestCount() >= rangedOutstandingWrites) {
+    FWriterThread->waitForCompleted(1);
     collectCompletedRequests();
-    while (FWriterThread->requestCount() >= rangedOutstandingWrites) {
-      FWriterThread->waitForCompleted(1);
-      collectCompletedRequests();
-    }
   }
 }
 
 void Scan::takeRangeFiles(ContentRange& range, std::size_t from) {
   const ContentRecognition::ContentAnalyzer& analyzer = *range.FAnalyzer;
   std::size_t taken = range.FSteps[from].FFiles;
-  for (std::size_t step = from + 1; step < range.FSteps.size(); ++step) {
-    for (; taken < range.FSteps[step].FFiles; ++taken) takeRangeFile(range.FFiles[taken], analyzer);
-    if (FMerge != nullptr) offerNamedFilesBefore(range.FSteps[step].FPosition);
+  for (std::size_t step = from + 1; step < range.FSteps.size() && !FCancelRequested; ++step) {
+    const ContentRange::Step& at = range.FSteps[step];
+    if (taken == at.FFiles && FMerge == nullptr) continue;
+    // The step's files lie from the step before on (open ones began
+    // earlier): the writer's reads start there.
+    const std::uint64_t before = range.FSteps[step - 1].FPosition;
+    followHandOver(before, before);
+    for (; taken < at.FFiles; ++taken) takeRangeFile(range.FFiles[taken], analyzer);
+    if (FMerge != nullptr) offerNamedFilesBefore(at.FPosition);
+    waitForRangeWrites();
   }
   // Those of the step that failed.
   for (; taken < range.FFiles.size(); ++taken) takeRangeFile(range.FFiles[taken], analyzer);

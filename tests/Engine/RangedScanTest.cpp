@@ -9,6 +9,7 @@
 #include "Engine/RecoveredFileInfo.h"
 #include "Support/RecordingHandler.h"
 #include "Support/SampleImage.h"
+#include "Support/ScanFixture.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/Noise.h"
 #include "TestKit/TempDir.h"
@@ -41,23 +42,7 @@ struct Scanned {
   std::vector<EngineTest::RecoveredFile> FCompleted;
 };
 
-Scanned scanImage(const std::string& path, const ScanWay& way) {
-  VX::Korvex engine;
-  EXPECT_EQ(engine.addVirtualDevice(path.c_str(), 512, 0, 0), ErrorCodes::resOK);
-  EXPECT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
-  VX::Device* device = engine.findVirtualDevice(path.c_str());
-  if (device == nullptr) {
-    ADD_FAILURE() << "no device for " << path;
-    return {};
-  }
-  engine.setScanThreads(way.FThreads);
-  engine.setScanRangeBytes(way.FRangeBytes);
-  engine.setFragmentedEnabled(way.FReassembly);
-  EXPECT_EQ(engine.setMergedScan(way.FMerged), ErrorCodes::resOK);
-  if (way.FMerged) {
-    EXPECT_EQ(engine.setLayoutAnalysisLevel(1), ErrorCodes::resOK);
-    EXPECT_EQ(engine.setVolumeAnalysisLevel(1), ErrorCodes::resOK);
-  }
+Scanned scanRecorded(VX::Korvex& engine, VX::Device* device) {
   Scanned scanned;
   EngineTest::RecordingHandler handler;
   handler.FOnRecoverable = [&scanned](const VX::RecoveredFileInfo& info) {
@@ -80,6 +65,26 @@ Scanned scanImage(const std::string& path, const ScanWay& way) {
     return std::tie(a.FRuns, a.FPath, a.FType) < std::tie(b.FRuns, b.FPath, b.FType);
   });
   return scanned;
+}
+
+Scanned scanImage(const std::string& path, const ScanWay& way) {
+  VX::Korvex engine;
+  EXPECT_EQ(engine.addVirtualDevice(path.c_str(), 512, 0, 0), ErrorCodes::resOK);
+  EXPECT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
+  VX::Device* device = engine.findVirtualDevice(path.c_str());
+  if (device == nullptr) {
+    ADD_FAILURE() << "no device for " << path;
+    return {};
+  }
+  engine.setScanThreads(way.FThreads);
+  engine.setScanRangeBytes(way.FRangeBytes);
+  engine.setFragmentedEnabled(way.FReassembly);
+  EXPECT_EQ(engine.setMergedScan(way.FMerged), ErrorCodes::resOK);
+  if (way.FMerged) {
+    EXPECT_EQ(engine.setLayoutAnalysisLevel(1), ErrorCodes::resOK);
+    EXPECT_EQ(engine.setVolumeAnalysisLevel(1), ErrorCodes::resOK);
+  }
+  return scanRecorded(engine, device);
 }
 
 // Stops at the first file that differs: the lists can be long.
@@ -181,6 +186,39 @@ TEST(RangedScanTest, MergedScanOfCardsFindsWhatOneThreadFinds) {
         }
       }
     }
+  }
+}
+
+// Unreadable sectors in a range, across a boundary and at a range's first
+// block: the scan thread skips them as one thread does, and the files
+// before and after them are the same.
+class RangedFaultTest : public EngineTest::ScanFixture {};
+
+TEST_F(RangedFaultTest, UnreadableDataIsSkippedAsByOneThread) {
+  TestKit::TempDir folder;
+  auto bytes = std::make_shared<Bytes>(TestKit::readFileBytes(writeSampleRun(folder)));
+  VX::Device* device = addDevice(bytes);
+  ASSERT_NE(device, nullptr);
+  // Sectors of 64 KiB ranges: inside one, across the boundary at 256 KiB,
+  // a range's first sectors, and a long run over two boundaries.
+  for (const auto& [first, count] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+           {40, 3}, {510, 4}, {1024, 2}, {1500, 400}})
+    faults().add(first, first + count, ErrorCodes::resIOError);
+  FEngine.setFragmentedEnabled(false);
+  FEngine.setScanThreads(1);
+  const Scanned one = scanRecorded(FEngine, device);
+  const std::vector<VX::UnreadableRange> oneUnreadable = FEngine.getUnreadableRanges();
+  ASSERT_GT(one.FOffered.size(), 100u);
+  ASSERT_FALSE(oneUnreadable.empty());
+  FEngine.setScanThreads(4);
+  FEngine.setScanRangeBytes(65536);
+  const Scanned many = scanRecorded(FEngine, device);
+  expectSameScan(one, many);
+  const std::vector<VX::UnreadableRange> manyUnreadable = FEngine.getUnreadableRanges();
+  ASSERT_EQ(manyUnreadable.size(), oneUnreadable.size());
+  for (std::size_t i = 0; i < oneUnreadable.size(); ++i) {
+    EXPECT_EQ(manyUnreadable[i].firstSector, oneUnreadable[i].firstSector);
+    EXPECT_EQ(manyUnreadable[i].sectorCount, oneUnreadable[i].sectorCount);
   }
 }
 
