@@ -220,8 +220,8 @@ class Scan : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::Defe
   std::uint64_t firstReadableAfter(Utils::DataView& view, std::uint64_t failedAt);
 
   // The content scan in ranges on worker threads (ScanRangedPass.cpp):
-  // without reassembly, on more than one thread, on a view of at least two
-  // ranges. The ranges' files are handed over in the order one thread finds
+  // when a range size is set, without reassembly, on more than one thread,
+  // on a view of at least two ranges. The ranges' files are handed over in the order one thread finds
   // them.
   bool scansInRanges(const Utils::DataView& view) const;
   std::uint64_t scanRangeBytes(const Utils::DataView& view) const;
