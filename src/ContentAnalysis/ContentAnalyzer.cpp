@@ -37,7 +37,11 @@ ErrorCodes::EResult ContentAnalyzer::beginScan(Utils::DataView& view, std::uint6
   return FImpl->beginScan(view, firstBlock, endBlock, firstOffsetInBlock, endOffsetInBlock);
 }
 
-ErrorCodes::EResult ContentAnalyzer::scanNextBlock() { return FImpl->scanNextBlock(); }
+ErrorCodes::EResult ContentAnalyzer::scanNextBlock() { return FImpl->scanNextBlock(~std::uint64_t{0}); }
+
+ErrorCodes::EResult ContentAnalyzer::scanNextBlockBefore(std::uint64_t limitBlock) {
+  return FImpl->scanNextBlock(limitBlock);
+}
 
 bool ContentAnalyzer::isFinished() const { return FImpl->isFinished(); }
 
@@ -55,5 +59,16 @@ ErrorCodes::EResult ContentAnalyzer::closeOpenFiles(std::uint64_t endPosition) {
 bool ContentAnalyzer::popRecognizedFile(RecognizedFile& out) { return FImpl->popRecognizedFile(out); }
 
 ErrorCodes::EResult ContentAnalyzer::endScan() { return FImpl->endScan(); }
+
+std::unique_ptr<ContentAnalyzer> ContentAnalyzer::makeRangeAnalyzer() const {
+  if (FImpl->scanning()) return nullptr;
+  std::unique_ptr<ContentAnalyzer> range(new ContentAnalyzer(FImpl->contentTypeRegister(), {}));
+  range->FImpl->copySettingsFrom(*FImpl);
+  return range;
+}
+
+std::uint64_t ContentAnalyzer::scanPosition() const { return FImpl->scanPosition(); }
+
+bool ContentAnalyzer::describeState(std::string& out) const { return FImpl->describeState(out); }
 
 }  // namespace ContentRecognition

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace Utils {
 class DataView;
@@ -82,6 +83,10 @@ class ContentAnalyzer {
   // zeros): a call may cover many blocks. resInactive without a scan; a failure (resDataViewError,
   // resInternalError, a recognizer's failed analysis) sticks until endScan.
   ErrorCodes::EResult scanNextBlock();
+  // The same, but a run passed at once ends at block limitBlock: a scan of
+  // one range of the device stops at its end. Found files do not depend on
+  // the limit.
+  ErrorCodes::EResult scanNextBlockBefore(std::uint64_t limitBlock);
   bool isFinished() const;
   // Bytes of the scanned blocks so far and in all; 0 of 1 without a scan.
   std::uint64_t currentProgress() const;
@@ -106,6 +111,22 @@ class ContentAnalyzer {
   [[nodiscard]] bool popRecognizedFile(RecognizedFile& out);
   // resInactive without a scan. Files not yet taken are dropped.
   ErrorCodes::EResult endScan();
+
+  // An analyzer over the same register with this one's switches, known file
+  // data, and types' enabled flags and options, on one thread and without
+  // reassembly: it scans one range of a device while others scan the rest.
+  // Not while a scan is set up here (null then).
+  [[nodiscard]] std::unique_ptr<ContentAnalyzer> makeRangeAnalyzer() const;
+  // The view offset of the next block to scan (0 without a scan).
+  std::uint64_t scanPosition() const;
+  // Everything that decides what a scan does from its position on, besides
+  // the bytes: the position, the open and held files, the types disabled
+  // within a found file, the end of recognized data. Two analyzers of the
+  // same settings over the same bytes whose states are equal find the same
+  // files from there on, in the same order. Appended to `out`; false (out
+  // unchanged) without a scan, with files not yet taken, or with reassembly,
+  // whose state it cannot tell.
+  [[nodiscard]] bool describeState(std::string& out) const;
 
  private:
   ContentAnalyzerImpl* FImpl;

@@ -189,12 +189,12 @@ void ContentAnalyzerImpl::startRecognitionAhead() {
       std::make_unique<RecognitionAhead>(FRegister, std::move(types), positions, std::move(views), FKnownFileData);
 }
 
-EResult ContentAnalyzerImpl::scanNextBlock() {
+EResult ContentAnalyzerImpl::scanNextBlock(std::uint64_t limitBlock) {
   if (!FScanView) return ErrorCodes::resInactive;
   if (FScanResult != ErrorCodes::resOK) return FScanResult;
   if (isFinished()) return ErrorCodes::resOK;
 
-  const std::uint64_t runBlocks = passableBlocks(runLimit());
+  const std::uint64_t runBlocks = passableBlocks(std::min(runLimit(), limitBlock));
   if (runBlocks != 0) {
     FCurrentBlock += runBlocks;
   } else {

@@ -86,7 +86,8 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // Scans the positions of one block, or passes over a run of blocks
   // (passableBlocks). A failure sticks: every later call answers it again
   // until endScan.
-  ErrorCodes::EResult scanNextBlock();
+  // limitBlock: a run passed at once ends there.
+  ErrorCodes::EResult scanNextBlock(std::uint64_t limitBlock);
   bool isFinished() const;
   std::uint64_t currentProgress() const;
   std::uint64_t endProgress() const;
@@ -101,6 +102,15 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   ErrorCodes::EResult endScan();
 
   void contentTypeEnabledChanged(ContentTypeImpl* type, bool enabled) override;
+
+  // For ContentAnalyzer's range analyzers (see there).
+  ContentTypeRegister& contentTypeRegister() const { return FRegister; }
+  bool scanning() const { return FScanView != nullptr; }
+  // The switches, the known data and every type's flag and options of
+  // `other`; one thread, no reassembly. Not while a scan is set up.
+  void copySettingsFrom(const ContentAnalyzerImpl& other);
+  std::uint64_t scanPosition() const { return FScanView ? FCurrentBlock * FBlockSize : 0; }
+  [[nodiscard]] bool describeState(std::string& out) const;
 
   // FCurrentBlock, FBeginBlock, FEndBlock, FEndOfRecognizedData.
   void log(Log::ObjectLogger& logger) const;

@@ -60,6 +60,11 @@ bool ContentTypeImpl::setOption(const char* key, const char* value) {
   return true;
 }
 
+void ContentTypeImpl::copySettingsFrom(const ContentTypeImpl& other) {
+  setEnabled(other.FEnabled);
+  FOptions = other.FOptions;
+}
+
 void ContentTypeImpl::applyOptions(ContentRecognizer* recognizer) const { recognizer->applyOptions(FOptions); }
 
 }  // namespace ContentRecognition

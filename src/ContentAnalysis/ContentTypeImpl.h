@@ -36,6 +36,9 @@ class ContentTypeImpl final : public ContentType {
   [[nodiscard]] bool setOption(const char* key, const char* value) override;
 
   const ContentTypeDefinition* definition() const { return FDefinition; }
+  // The enabled flag and the option values of another type of the same
+  // definition (an analyzer's for one range of a scan).
+  void copySettingsFrom(const ContentTypeImpl& other);
   // Hands the current option values to a newly created recognizer.
   void applyOptions(ContentRecognizer* recognizer) const;
 

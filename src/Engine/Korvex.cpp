@@ -42,6 +42,8 @@ void Korvex::setReassemblyUnit(std::uint32_t bytes) { FImpl->setReassemblyUnit(b
 void Korvex::setScanThreads(std::uint32_t count) { FImpl->setScanThreads(count); }
 
 std::uint32_t Korvex::scanThreads() const { return FImpl->scanThreads(); }
+
+void Korvex::setScanRangeBytes(std::uint64_t bytes) { FImpl->setScanRangeBytes(bytes); }
 void Korvex::setEventHandler(EventHandler* handler) { FImpl->setEventHandler(handler); }
 EventHandler* Korvex::getEventHandler() const { return FImpl->getEventHandler(); }
 

@@ -87,6 +87,11 @@ class Korvex {
   void setScanThreads(std::uint32_t count);
   // The count as set (0: one per processor).
   std::uint32_t scanThreads() const;
+  // Bytes of the device one thread of a content scan without reassembly
+  // takes at a time, rounded to whole blocks; 0 (the default) scans the
+  // device on one thread, as before. The files found and their order are
+  // the same either way. Read when a content scan begins.
+  void setScanRangeBytes(std::uint64_t bytes);
   // Not owned; read anew at every event.
   void setEventHandler(EventHandler* handler);
   EventHandler* getEventHandler() const;

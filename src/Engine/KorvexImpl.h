@@ -96,6 +96,7 @@ class KorvexImpl final : public DeviceDirectory, private ScanHost {
   void setReassemblyUnit(std::uint32_t bytes) { FSettings.FReassemblyUnit = bytes; }
   void setScanThreads(std::uint32_t count) { FSettings.FScanThreads = count; }
   std::uint32_t scanThreads() const { return FSettings.FScanThreads; }
+  void setScanRangeBytes(std::uint64_t bytes) { FSettings.FScanRangeBytes = bytes; }
   void setEventHandler(EventHandler* handler) { FEventHandler = handler; }
   EventHandler* getEventHandler() const override { return FEventHandler; }
 

@@ -46,6 +46,7 @@ class ObjectLogger;
 }
 namespace Utils {
 class BadSectorMap;
+class BlockReader;
 class DataView;
 }
 
@@ -57,6 +58,7 @@ struct FileSystemFile;
 class MergedScan;
 struct NamedFileContent;
 class ScanDataView;
+struct ContentRange;
 class UnreadableReport;
 class WriterThread;
 class RecoveredFileInfoImpl;
@@ -84,6 +86,9 @@ struct ScanSettings {
   // Bytes, a power of two; anything else: from the device.
   std::uint32_t FReassemblyUnit = 0;
   std::uint32_t FScanThreads = 0;  // 0: one per processor
+  // Bytes of the device a thread of a content scan in ranges takes at once
+  // (0: no ranges).
+  std::uint64_t FScanRangeBytes = 0;
   // The scan range (all 0: the whole device) and the sector offsets; both
   // hold for one scan only.
   std::uint32_t FVirtualBlockSize = 0;
@@ -212,6 +217,34 @@ class Scan : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::Defe
   // file's first bytes are in memory (never reading the device for it), as
   // long as the scan's budget for kept thumbnails lasts (ScanThumbnails.cpp).
   void keepThumbnail(const ContentRecognition::RecognizedFile& file, RecoveredFileInfoImpl& info);
+  // One found file, in the order found: to the merged scan's judgement, or
+  // offered.
+  void takeRecognizedFile(const ContentRecognition::RecognizedFile& file);
+  // The first chunk at or after the failed view offset that answers (the
+  // view's size when none does).
+  std::uint64_t firstReadableAfter(Utils::DataView& view, std::uint64_t failedAt);
+
+  // The content scan in ranges on worker threads (ScanRangedPass.cpp):
+  // when a range size is set, without reassembly, on more than one thread,
+  // on a view of at least two ranges. The ranges' files are handed over in the order one thread finds
+  // them.
+  bool scansInRanges(const Utils::DataView& view) const;
+  std::uint64_t scanRangeBytes(const Utils::DataView& view) const;
+  ErrorCodes::EResult doRangedContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache);
+  // The files a range's scan found from its step `from` on, each step's
+  // followed by the named files before its position (merged scan).
+  void takeRangeFiles(ContentRange& range, std::size_t from);
+  // A found file of a range's analyzer as the scan's own analyzer would
+  // hand it over.
+  void takeRangeFile(ContentRecognition::RecognizedFile& file, const ContentRecognition::ContentAnalyzer& from);
+  // The writer's cache follows the files handed over at `position` (the
+  // analysis still needs the bytes from `needed` on), and the writer
+  // catches up to a few files outstanding.
+  void followHandOver(std::uint64_t position, std::uint64_t needed);
+  void waitForRangeWrites();
+  // The range analysis that failed at unreadable data begins again behind
+  // it; finished when none is left.
+  ErrorCodes::EResult skipUnreadableRange(ContentRange& range, bool& finished);
 
   // The merged scan (Korvex::setMergedScan) in its steps (ScanMerged.cpp):
   // the file systems first, their named files taken (takeNamedFiles), the
@@ -327,6 +360,12 @@ class Scan : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::Defe
   std::uint64_t FKeptThumbnailBytes = 0;
   std::shared_ptr<ScanDataView> FThumbnailView;
 
+  // The device reader under the scan's caches, for the caches of a scan in
+  // ranges (SharedBlockReader: one read at a time).
+  std::shared_ptr<Utils::BlockReader> FRangeReader;
+  // The scan's own cache, which the writer reads, while a scan in ranges runs.
+  DeviceUtils::BlockReaderCacheNew* FRangeWriterCache = nullptr;
+
   // Set and released by the scan thread, read by cancel, pause, resume and
   // setIOLimit from other threads.
   std::shared_ptr<DeviceUtils::BlockReaderCacheNew> FCache;
@@ -337,6 +376,9 @@ class Scan : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::Defe
   std::atomic<bool> FPaused{false};
   std::atomic<ErrorCodes::EResult> FFailureResult{ErrorCodes::resOK};
   std::atomic<std::uint32_t> FBlockSize{0};
+  // The read caches' reports come from several threads in a scan in ranges:
+  // the handler hears them one at a time.
+  std::mutex FCacheReportMutex;
   Threads::Mutex FWriterMutex;
   WriterThread* FWriterThread = nullptr;
 

@@ -32,6 +32,12 @@ class ScanDataView : public Utils::DataViewDelegate {
     return view;
   }
 
+  // A view of another cache of the same device (a range of a scan in ranges
+  // reads through its own), which a cancel makes fail with this one.
+  std::shared_ptr<ScanDataView> over(std::shared_ptr<DeviceUtils::BlockReaderCacheNew> cache) const {
+    return std::shared_ptr<ScanDataView>(new ScanDataView(std::move(cache), FFailAll));
+  }
+
   // Any thread; the siblings follow.
   void setFailAll(bool failAll) { *FFailAll = failAll; }
 

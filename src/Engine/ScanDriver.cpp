@@ -15,6 +15,7 @@
 #include "Engine/EventHandler.h"
 #include "Engine/ScanDataView.h"
 #include "Engine/ScanRangeReader.h"
+#include "Engine/SharedBlockReader.h"
 #include "Engine/UnreadableReport.h"
 #include "Engine/WriterThread.h"
 #include "FileSystems/Volume/LostFolderBudget.h"
@@ -106,6 +107,8 @@ EResult Scan::runScan(Device* device) {
                                                settings.FNativeEndBlock);
   }
 
+  reader = std::make_shared<SharedBlockReader>(reader);
+  FRangeReader = reader;
   auto cache = std::make_shared<DeviceUtils::BlockReaderCacheNew>(reader, chunkSizeFor(reader->blockSize()));
   FBlockSize = cache->blockSize();
   cache->setMaxMemory(settings.FScanMode != 0 ? fileSystemCacheLimit(*cache) : settings.FCacheMemoryLimit);
@@ -168,6 +171,7 @@ EResult Scan::runScan(Device* device) {
   }
   setHandles(nullptr, nullptr);  // the engine is idle again
   cache.reset();
+  FRangeReader.reset();
   reader.reset();
   rescue.reset();
   deviceReader.reset();

@@ -59,6 +59,7 @@ void Scan::tellHandler(const char* event, const std::function<void(EventHandler&
 }
 
 void Scan::handleReadCompletion(std::uint64_t firstBlock, std::uint32_t blockCount) {
+  std::lock_guard<std::mutex> reports(FCacheReportMutex);
   tellNewDefects();
   {
     Threads::MutexLock lock(FProgressMutex);
@@ -73,6 +74,7 @@ void Scan::handleReadCompletion(std::uint64_t firstBlock, std::uint32_t blockCou
 }
 
 void Scan::handleDefect(EResult result, std::uint64_t firstBlock, std::uint32_t blockCount) {
+  std::lock_guard<std::mutex> reports(FCacheReportMutex);
   if (notifyHandler("handleDefectEvent", [&](EventHandler& h) {
         return h.handleDefectEvent(firstBlock, blockCount);
       }) == EScanAnswer::Cancel)

@@ -1,0 +1,225 @@
+// A content scan on several threads scans the device in ranges at once. What
+// it hands over must be what one thread finds: the same files, in the same
+// order, with the same bytes, whichever way the range boundaries cut the
+// files (a boundary inside a measured file, inside a file that runs until
+// the next one, inside never-written space), for content scans and merged
+// ones, with reassembly on and off.
+#include "Engine/Device.h"
+#include "Engine/Korvex.h"
+#include "Engine/RecoveredFileInfo.h"
+#include "Support/RecordingHandler.h"
+#include "Support/SampleImage.h"
+#include "Support/ScanFixture.h"
+#include "TestKit/Fixtures.h"
+#include "TestKit/Noise.h"
+#include "TestKit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace RangedScanTestFile {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct ScanWay {
+  std::uint32_t FThreads = 1;
+  std::uint64_t FRangeBytes = 0;
+  bool FMerged = false;
+  bool FReassembly = false;
+};
+
+// The files as the handler was offered them (no bytes yet), and as they
+// came back written: the writer and the listed-only files complete in an
+// order of their own, so these are sorted by their runs.
+struct Scanned {
+  std::vector<EngineTest::RecoveredFile> FOffered;
+  std::vector<EngineTest::RecoveredFile> FCompleted;
+};
+
+Scanned scanRecorded(VX::Korvex& engine, VX::Device* device) {
+  Scanned scanned;
+  EngineTest::RecordingHandler handler;
+  handler.FOnRecoverable = [&scanned](const VX::RecoveredFileInfo& info) {
+    EngineTest::RecoveredFile offered{info.getFileType(), info.getSize(), info.getFileNameSuggestion(), {},
+                                      info.getPath()};
+    offered.FRuns = info.getByteRuns();
+    offered.FNamed = info.isFileSystemRecognized();
+    offered.FContent = info.isContentRecognized();
+    offered.FState = info.getState();
+    scanned.FOffered.push_back(std::move(offered));
+    return true;
+  };
+  engine.setEventHandler(&handler);
+  EXPECT_EQ(engine.scan(device), ErrorCodes::resOK);
+  engine.setEventHandler(nullptr);
+  EXPECT_EQ(handler.outstanding(), 0u);
+  EXPECT_TRUE(handler.violations().empty());
+  scanned.FCompleted = handler.completed();
+  std::sort(scanned.FCompleted.begin(), scanned.FCompleted.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.FRuns, a.FPath, a.FType) < std::tie(b.FRuns, b.FPath, b.FType);
+  });
+  return scanned;
+}
+
+Scanned scanImage(const std::string& path, const ScanWay& way) {
+  VX::Korvex engine;
+  EXPECT_EQ(engine.addVirtualDevice(path.c_str(), 512, 0, 0), ErrorCodes::resOK);
+  EXPECT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
+  VX::Device* device = engine.findVirtualDevice(path.c_str());
+  if (device == nullptr) {
+    ADD_FAILURE() << "no device for " << path;
+    return {};
+  }
+  engine.setScanThreads(way.FThreads);
+  engine.setScanRangeBytes(way.FRangeBytes);
+  engine.setFragmentedEnabled(way.FReassembly);
+  EXPECT_EQ(engine.setMergedScan(way.FMerged), ErrorCodes::resOK);
+  if (way.FMerged) {
+    EXPECT_EQ(engine.setLayoutAnalysisLevel(1), ErrorCodes::resOK);
+    EXPECT_EQ(engine.setVolumeAnalysisLevel(1), ErrorCodes::resOK);
+  }
+  return scanRecorded(engine, device);
+}
+
+// Stops at the first file that differs: the lists can be long.
+void expectSameFiles(const std::vector<EngineTest::RecoveredFile>& one,
+                     const std::vector<EngineTest::RecoveredFile>& many) {
+  ASSERT_EQ(many.size(), one.size());
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    SCOPED_TRACE("file " + std::to_string(i) + " of " + std::to_string(one.size()));
+    ASSERT_EQ(many[i].FType, one[i].FType);
+    ASSERT_EQ(many[i].FRuns, one[i].FRuns);
+    ASSERT_EQ(many[i].FSize, one[i].FSize);
+    ASSERT_EQ(many[i].FPath, one[i].FPath);
+    ASSERT_EQ(many[i].FName, one[i].FName);
+    ASSERT_EQ(many[i].FNamed, one[i].FNamed);
+    ASSERT_EQ(many[i].FContent, one[i].FContent);
+    ASSERT_EQ(many[i].FState, one[i].FState);
+    ASSERT_TRUE(many[i].FBytes == one[i].FBytes);
+  }
+}
+
+void expectSameScan(const Scanned& one, const Scanned& many) {
+  {
+    SCOPED_TRACE("in the order offered");
+    expectSameFiles(one.FOffered, many.FOffered);
+  }
+  SCOPED_TRACE("as written");
+  expectSameFiles(one.FCompleted, many.FCompleted);
+}
+
+// Every shared sample, each at a sector (where the scan looks), between
+// random bytes, runs of zeros and copies cut short, twice over with other
+// gaps: files of every kind of size, met by boundaries anywhere.
+std::string writeSampleRun(const TestKit::TempDir& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(TestKit::samplePath("")))
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  Bytes image;
+  const auto padToSector = [&image](std::uint32_t seed) {
+    const Bytes noise = TestKit::randomBytes((512 - image.size() % 512) % 512, seed);
+    image.insert(image.end(), noise.begin(), noise.end());
+  };
+  std::uint32_t seed = 1;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& name : names) {
+      const Bytes bytes = TestKit::readFileBytes(TestKit::samplePath(name));
+      ++seed;
+      const Bytes gap = TestKit::randomBytes(512 * ((seed * 7 + round) % 5), seed);
+      image.insert(image.end(), gap.begin(), gap.end());
+      if (seed % 11 == 0) image.insert(image.end(), 512 * (seed % 300), 0);
+      if (seed % 13 == 0) {
+        image.insert(image.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+        padToSector(seed + 1000);
+      }
+      image.insert(image.end(), bytes.begin(), bytes.end());
+      padToSector(seed + 2000);
+    }
+  }
+  return folder.writeFile("samples.img", image);
+}
+
+TEST(RangedScanTest, ContentScanFindsWhatOneThreadFinds) {
+  TestKit::TempDir folder;
+  const std::string path = writeSampleRun(folder);
+  for (const bool reassembly : {false, true}) {
+    SCOPED_TRACE(reassembly ? "reassembly on" : "reassembly off");
+    const auto one = scanImage(path, {1, 0, false, reassembly});
+    ASSERT_GT(one.FOffered.size(), 100u);
+    // Ranges of 8 and 25 sectors and of 64 KiB: hundreds of boundaries, in
+    // files and gaps alike, and more ranges than threads.
+    for (const ScanWay way : {ScanWay{2, 4096}, ScanWay{3, 12800}, ScanWay{8, 65536}}) {
+      SCOPED_TRACE(std::to_string(way.FThreads) + " threads, ranges of " + std::to_string(way.FRangeBytes));
+      ScanWay scanned = way;
+      scanned.FReassembly = reassembly;
+      expectSameScan(one, scanImage(path, scanned));
+    }
+  }
+}
+
+TEST(RangedScanTest, MergedScanOfCardsFindsWhatOneThreadFinds) {
+  for (const EngineTest::ImageKind kind : {EngineTest::ImageKind::Fat32, EngineTest::ImageKind::Exfat}) {
+    SCOPED_TRACE(kind == EngineTest::ImageKind::Fat32 ? "FAT32" : "exFAT");
+    TestKit::TempDir folder;
+    const EngineTest::SampleImage image =
+        EngineTest::buildSampleImage(kind, folder.file("card.img"), 40, EngineTest::defaultSamples(),
+                                     EngineTest::defaultDeletedSamples());
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    for (const bool merged : {true, false}) {
+      for (const bool reassembly : {false, true}) {
+        SCOPED_TRACE(std::string(merged ? "merged" : "content") + (reassembly ? ", reassembly on" : ""));
+        const auto one = scanImage(image.FPath, {1, 0, merged, reassembly});
+        ASSERT_FALSE(one.FOffered.empty());
+        // Reassembly keeps the one-thread road: one look that it stays so.
+        const std::vector<ScanWay> ways =
+            reassembly ? std::vector<ScanWay>{{4, 262144}} : std::vector<ScanWay>{{4, 262144}, {2, 1 << 20}};
+        for (const ScanWay& way : ways) {
+          SCOPED_TRACE(std::to_string(way.FThreads) + " threads, ranges of " + std::to_string(way.FRangeBytes));
+          expectSameScan(one, scanImage(image.FPath, {way.FThreads, way.FRangeBytes, merged, reassembly}));
+        }
+      }
+    }
+  }
+}
+
+// Unreadable sectors in a range, across a boundary and at a range's first
+// block: the scan thread skips them as one thread does, and the files
+// before and after them are the same.
+class RangedFaultTest : public EngineTest::ScanFixture {};
+
+TEST_F(RangedFaultTest, UnreadableDataIsSkippedAsByOneThread) {
+  TestKit::TempDir folder;
+  auto bytes = std::make_shared<Bytes>(TestKit::readFileBytes(writeSampleRun(folder)));
+  VX::Device* device = addDevice(bytes);
+  ASSERT_NE(device, nullptr);
+  // Sectors of 64 KiB ranges: inside one, across the boundary at 256 KiB,
+  // a range's first sectors, and a long run over two boundaries.
+  for (const auto& [first, count] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+           {40, 3}, {510, 4}, {1024, 2}, {1500, 400}})
+    faults().add(first, first + count, ErrorCodes::resIOError);
+  FEngine.setFragmentedEnabled(false);
+  FEngine.setScanThreads(1);
+  const Scanned one = scanRecorded(FEngine, device);
+  const std::vector<VX::UnreadableRange> oneUnreadable = FEngine.getUnreadableRanges();
+  ASSERT_GT(one.FOffered.size(), 100u);
+  ASSERT_FALSE(oneUnreadable.empty());
+  FEngine.setScanThreads(4);
+  FEngine.setScanRangeBytes(65536);
+  const Scanned many = scanRecorded(FEngine, device);
+  expectSameScan(one, many);
+  const std::vector<VX::UnreadableRange> manyUnreadable = FEngine.getUnreadableRanges();
+  ASSERT_EQ(manyUnreadable.size(), oneUnreadable.size());
+  for (std::size_t i = 0; i < oneUnreadable.size(); ++i) {
+    EXPECT_EQ(manyUnreadable[i].firstSector, oneUnreadable[i].firstSector);
+    EXPECT_EQ(manyUnreadable[i].sectorCount, oneUnreadable[i].sectorCount);
+  }
+}
+
+}  // namespace RangedScanTestFile
