@@ -51,6 +51,36 @@ bool liftAboveStandard(int& fd) {
 // not starting.
 bool isForkError(int err) { return err == EAGAIN || err == ENOMEM; }
 
+// A child that closed its input would otherwise raise SIGPIPE on a write,
+// whose default action ends this whole program. Blocks it on this thread
+// while it lives; takeBackRaised consumes the one a failed write raised
+// (unless one was already pending before).
+class BlockedPipeSignal {
+ public:
+  BlockedPipeSignal() {
+    sigemptyset(&FPipeSignal);
+    sigaddset(&FPipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &FPipeSignal, &FPrevious);
+    sigset_t pending;
+    sigpending(&pending);
+    FWasPending = sigismember(&pending, SIGPIPE) == 1;
+  }
+  ~BlockedPipeSignal() { pthread_sigmask(SIG_SETMASK, &FPrevious, nullptr); }
+  BlockedPipeSignal(const BlockedPipeSignal&) = delete;
+  BlockedPipeSignal& operator=(const BlockedPipeSignal&) = delete;
+
+  void takeBackRaised() {
+    if (FWasPending) return;
+    const timespec noWait{0, 0};
+    sigtimedwait(&FPipeSignal, nullptr, &noWait);
+  }
+
+ private:
+  sigset_t FPipeSignal;
+  sigset_t FPrevious;
+  bool FWasPending = false;
+};
+
 }  // namespace
 
 ProcessImpl::~ProcessImpl() {
@@ -377,27 +407,12 @@ bool ProcessImpl::readErrorLine(std::string& line) {
 
 bool ProcessImpl::writeInput(const std::string& text) {
   if (FInputWrite < 0) return false;
-  // A child that closed its input would otherwise raise SIGPIPE, whose default
-  // action ends this whole program. Block it on this thread and take back the
-  // one this write raised.
-  sigset_t pipeSignal;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  sigset_t previous;
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-  sigset_t pending;
-  sigpending(&pending);
-  const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-
+  BlockedPipeSignal blocked;
   ssize_t written;
   do {
     written = ::write(FInputWrite, text.data(), text.size());
   } while (written < 0 && errno == EINTR);
-  if (written < 0 && errno == EPIPE && !wasPending) {
-    const timespec noWait{0, 0};
-    sigtimedwait(&pipeSignal, nullptr, &noWait);
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (written < 0 && errno == EPIPE) blocked.takeBackRaised();
   return written >= 0;
 }
 
@@ -405,15 +420,7 @@ bool ProcessImpl::writeInputWithin(const void* data, std::size_t size, std::uint
   if (FInputWrite < 0) return false;
   const int flags = ::fcntl(FInputWrite, F_GETFL);
   if (flags < 0 || ::fcntl(FInputWrite, F_SETFL, flags | O_NONBLOCK) != 0) return false;
-  sigset_t pipeSignal;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  sigset_t previous;
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-  sigset_t pending;
-  sigpending(&pending);
-  const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-
+  BlockedPipeSignal blocked;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   bool ok = true;
@@ -439,11 +446,7 @@ bool ProcessImpl::writeInputWithin(const void* data, std::size_t size, std::uint
     pollfd room{FInputWrite, POLLOUT, 0};
     (void)::poll(&room, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 100)));
   }
-  if (broken && !wasPending) {
-    const timespec noWait{0, 0};
-    sigtimedwait(&pipeSignal, nullptr, &noWait);
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (broken) blocked.takeBackRaised();
   (void)::fcntl(FInputWrite, F_SETFL, flags);
   return ok;
 }

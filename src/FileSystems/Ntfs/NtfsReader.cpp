@@ -52,8 +52,22 @@ struct NtfsDataPiece {
   bool Damaged = false;
 };
 
-// What the records of one file say, its extension records joined in.
-struct NtfsFacts {
+// One $DATA attribute (the unnamed one or a named stream) as the records
+// give it.
+struct NtfsData {
+  bool HasData = false;
+  bool Resident = false;
+  std::vector<std::uint8_t> ResidentBytes;
+  std::uint16_t DataFlags = 0;
+  std::uint32_t CompressionShift = 0;
+  std::uint64_t DataSize = 0;
+  std::uint64_t InitializedSize = 0;
+  std::vector<NtfsDataPiece> Pieces;
+};
+
+// What the records of one file say, its extension records joined in; its
+// own fields are the unnamed $DATA.
+struct NtfsFacts : NtfsData {
   std::uint16_t Sequence = 0;
   bool InUse = false;
   bool Directory = false;
@@ -64,29 +78,10 @@ struct NtfsFacts {
   std::optional<NtfsStandardInformation> Standard;
   bool HasAttributeList = false;
   std::vector<NtfsAttributeListEntry> AttributeList;
-  // The unnamed $DATA.
-  bool HasData = false;
-  bool Resident = false;
-  std::vector<std::uint8_t> ResidentBytes;
-  std::uint16_t DataFlags = 0;
-  std::uint32_t CompressionShift = 0;
-  std::uint64_t DataSize = 0;
-  std::uint64_t InitializedSize = 0;
-  std::vector<NtfsDataPiece> Pieces;
   // Every long name (Win32 or POSIX) the records give: one per hard link.
   std::vector<NtfsFileName> Links;
-  // The named $DATA streams, by name; the same fields as the unnamed one's.
-  struct Stream {
-    bool HasData = false;
-    bool Resident = false;
-    std::vector<std::uint8_t> ResidentBytes;
-    std::uint16_t DataFlags = 0;
-    std::uint32_t CompressionShift = 0;
-    std::uint64_t DataSize = 0;
-    std::uint64_t InitializedSize = 0;
-    std::vector<NtfsDataPiece> Pieces;
-  };
-  std::map<std::string, Stream> Streams;
+  // The named $DATA streams, by name.
+  std::map<std::string, NtfsData> Streams;
 };
 
 // NTFS allows 1024 hard links to a file; a hostile record set may claim more.
@@ -110,8 +105,7 @@ void keepName(NtfsFacts& facts, NtfsFileName name) {
 
 // Takes one $DATA attribute (or a piece of a non-resident one) into the
 // unnamed data's or a stream's facts.
-template <typename Data>
-void takeData(Data& d, const NtfsAttribute& a, std::uint64_t clusterCount) {
+void takeData(NtfsData& d, const NtfsAttribute& a, std::uint64_t clusterCount) {
   d.HasData = true;
   if (!a.NonResident) {
     d.Resident = true;
@@ -134,8 +128,7 @@ void takeData(Data& d, const NtfsAttribute& a, std::uint64_t clusterCount) {
 }
 
 // An extension record's data joins its base's.
-template <typename Data>
-void joinData(Data& b, const Data& extension) {
+void joinData(NtfsData& b, const NtfsData& extension) {
   if (!b.HasData && extension.HasData) {
     b.HasData = true;
     b.Resident = extension.Resident;
