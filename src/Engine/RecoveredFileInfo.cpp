@@ -33,4 +33,14 @@ std::uint64_t RecoveredFileInfo::getEntryNumber() const { return FImpl->getEntry
 bool RecoveredFileInfo::isEncrypted() const { return FImpl->isEncrypted(); }
 bool RecoveredFileInfo::isContentDamaged() const { return FImpl->isContentDamaged(); }
 
+bool RecoveredFileInfo::hasPlainRuns() const {
+  if (FImpl->content() != nullptr) return false;
+  std::uint64_t total = 0;
+  for (const auto& run : FImpl->getByteRuns()) {
+    if (run.second > FImpl->getSize() - total) return false;
+    total += run.second;
+  }
+  return total == FImpl->getSize();
+}
+
 }  // namespace VX
