@@ -14,6 +14,7 @@
 #include "Foundation/ErrorCodes.h"
 #include "Image/ImageCacheEventHandler.h"
 #include "Image/Picture.h"
+#include "Recovery/DeviceIdentity.h"
 #include "VXApp/ScanResultItemOwner.h"
 
 namespace Image {
@@ -90,6 +91,14 @@ class ScanResult : public Image::ImageCacheEventHandler, public ScanResultItemOw
   // zero-filled picture of that size.
   Image::Picture fitToThumbnailSize(const Image::Picture& picture) const;
 
+  // The device the last scan read, for the files it kept as runs, and what
+  // it was as the scan began; null and empty when every file was copied.
+  void setSource(std::shared_ptr<FoundFileDevice> device, DeviceIdentity identity) {
+    FSourceDevice = std::move(device);
+    FSourceIdentity = std::move(identity);
+  }
+  const std::shared_ptr<FoundFileDevice>& sourceDevice() const { return FSourceDevice; }
+  const DeviceIdentity& sourceIdentity() const { return FSourceIdentity; }
   void setErrorCode(ErrorCodes::EResult code) { FErrorCode = code; }
   ErrorCodes::EResult errorCode() const { return FErrorCode; }
 
@@ -199,6 +208,8 @@ class ScanResult : public Image::ImageCacheEventHandler, public ScanResultItemOw
   std::unique_ptr<Image::ImageCache> FThumbnailCache;
   std::unique_ptr<Image::ImageCache> FPreviewCache;
   ErrorCodes::EResult FErrorCode = ErrorCodes::resOK;
+  std::shared_ptr<FoundFileDevice> FSourceDevice;
+  DeviceIdentity FSourceIdentity;
   std::array<std::array<Image::Picture, categoryCount>, phCount> FPlaceholders;
   // Remembered so that the sizes stay known after the caches are gone.
   std::uint32_t FThumbnailWidth;

@@ -102,6 +102,8 @@ void ScanSession::collect() {
   FLastProgress = FThread->scanProgress();
   FLastWriteFailed = FThread->endedByWriteFailure();
   FLastOutputBound = FThread->reachedOutputBound();
+  FLastReadErrorSeen = FThread->readErrorSeen();
+  FResult.setSource(FThread->foundFileDevice(), FThread->deviceIdentity());
   FThread.reset();
   if (FLinks.runningChanged) FLinks.runningChanged(false);
 }
@@ -184,6 +186,7 @@ void ScanSession::start(const Utils::SystemTime& now) {
   FLastProgress = 0.0f;
   FLastWriteFailed = false;
   FLastOutputBound = false;
+  FLastReadErrorSeen = false;
   FDestination.nameSessionFolder(now);
   FTypes.logTypes();
   disableWorkDirectoriesOnDevice();
@@ -193,6 +196,7 @@ void ScanSession::start(const Utils::SystemTime& now) {
   // Settings and the debug log may live on the device about to be read.
   if (FLinks.runningChanged) FLinks.runningChanged(true);
   FThread = FLinks.makeThread();
+  FThread->setCopyEveryFile(FCopyEveryFile);
   // The end is taken at once, not up to a tick (50 ms) later.
   if (FLinks.requestTick) {
     FThread->setEndNotice(FLinks.requestTick);
@@ -236,6 +240,8 @@ std::uint64_t ScanSession::bpsNow() const { return FThread ? FThread->scanBPSNow
 std::uint64_t ScanSession::bpsTotal() const { return FThread ? FThread->scanBPSTotal() : 0; }
 std::uint64_t ScanSession::sector() const { return FThread ? FThread->scanSector() : 0; }
 std::uint64_t ScanSession::errorBlocks() const { return FThread ? FThread->scanErrorBlocks() : FLastErrorBlocks; }
+
+bool ScanSession::readErrorSeen() const { return FThread ? FThread->readErrorSeen() : FLastReadErrorSeen; }
 
 void ScanSession::log(Log::ObjectLogger& logger) const { Log::logField(logger, "FMode", FMode); }
 
