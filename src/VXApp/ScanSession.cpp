@@ -9,6 +9,7 @@
 #include "Engine/Korvex.h"
 #include "Foundation/Log.h"
 #include "Foundation/UnicodeConversion.h"
+#include "Foundation/File.h"
 #include "Recovery/ScanThread.h"
 #include "Recovery/WorkDirectories.h"
 #include "VXApp/DeviceChoice.h"
@@ -47,9 +48,18 @@ ScanSession::ScanSession(VX::Korvex& engine, ScanResult& result, WorkDirectories
       FTypes(types),
       FDestination(destination),
       FPretendScratchErrors(pretendScratchErrors),
-      FLinks(std::move(links)) {}
+      FLinks(std::move(links)) {
+  WorkDirectories* place = &work;
+  FResult.setPictureCopyMaker([place](std::uint64_t size) -> Files::File* {
+    int made = ErrorCodes::resOK;
+    place->lock();
+    Files::File* file = place->createFile(size, made);
+    place->unlock();
+    return file;
+  });
+}
 
-ScanSession::~ScanSession() = default;
+ScanSession::~ScanSession() { FResult.setPictureCopyMaker(nullptr); }
 
 void ScanSession::pump() {
   if (!FThread) return;
