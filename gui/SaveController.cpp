@@ -83,6 +83,7 @@ void SaveController::saveAborted(ErrorCodes::EResult code) {
 
 bool SaveController::askRetryOutOfSpace() { return FUI->askRetryOutOfSpace(); }
 bool SaveController::askRetryAccessDenied() { return FUI->askRetryWriteError(); }
+bool SaveController::askRetrySourceChanged() { return FUI->askRetrySourceChanged(); }
 
 void SaveController::itemThumbnailStateChanged(VXApp::ScanResultItem* item) {
   if (item->key() != FThumbnailKey) return;

@@ -44,6 +44,7 @@ class SaveController : public VXApp::SaveEventHandler, public VXApp::ScanResultE
   void saveAborted(ErrorCodes::EResult result) override;
   bool askRetryOutOfSpace() override;
   bool askRetryAccessDenied() override;
+  bool askRetrySourceChanged() override;
 
   // VXApp::ScanResultEventHandler
   void itemAdded(VXApp::ScanResultItem*) override {}

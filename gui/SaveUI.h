@@ -26,6 +26,8 @@ class SaveUI {
   // Modal questions; true: Ok (retry) or Yes (stop).
   virtual bool askRetryOutOfSpace() = 0;
   virtual bool askRetryWriteError() = 0;
+  // The searched device is gone or another is in its place.
+  virtual bool askRetrySourceChanged() { return false; }
   virtual bool confirmCancel() = 0;
 };
 

@@ -84,6 +84,13 @@ void WindowOptions::createControls() {
   CBFileSystems->SetValue(true);
   fileSystemsRow->Add(CBFileSystems, 20, rowFlags, 5);
 
+  auto* copyRow = new wxBoxSizer(wxHORIZONTAL);
+  top->Add(copyRow, 0, wxEXPAND | wxALL, 5);
+  LabelCopyFiles = new wxStaticText(this, wxID_STATIC, wxGetTranslation("LabelCopyFiles"));
+  copyRow->Add(LabelCopyFiles, 10, rowFlags, 5);
+  CBCopyFiles = new wxCheckBox(this, wxID_ANY, wxGetTranslation("CBCopyFiles"));
+  copyRow->Add(CBCopyFiles, 20, rowFlags, 5);
+
   auto* workRow = new wxBoxSizer(wxHORIZONTAL);
   top->Add(workRow, 0, wxEXPAND | wxALL, 5);
   LabelWorkFolder = new wxStaticText(this, wxID_STATIC, wxGetTranslation("LabelWorkFolder"));
@@ -138,7 +145,7 @@ bool WindowOptions::runModal(bool withDebug) {
                            static_cast<wxWindow*>(ButtonDebugLogFile), static_cast<wxWindow*>(ButtonWorkFolder),
                            static_cast<wxWindow*>(ButtonWorkFolderDefault)})
     FWizard.applyStyle(button, "TextButton");
-  for (wxWindow* label : {LabelLanguage, LabelFileSystems, LabelWorkFolder, LabelWorkFolderValue, LabelDebugLog,
+  for (wxWindow* label : {LabelLanguage, LabelFileSystems, LabelCopyFiles, LabelWorkFolder, LabelWorkFolderValue, LabelDebugLog,
                           LabelDebugLogFilePrefix, LabelDebugLogFileValue})
     FWizard.applyStyle(label, "GenericText");
   if (!withDebug) {
@@ -165,6 +172,7 @@ bool WindowOptions::runModal(bool withDebug) {
   }
   CBDebugLog->SetValue(logOn);
   CBFileSystems->SetValue(application.isFileSystemScanEnabled());
+  CBCopyFiles->SetValue(application.copiesEveryFoundFile());
   FWorkFolder = application.workFolder();
   LabelDebugLogFileValue->SetLabel(wxString(Utils::utf8ToWide(logFile)));
   if (ids.size() < 2) {
@@ -182,6 +190,7 @@ bool WindowOptions::runModal(bool withDebug) {
   application.setDebugLogFile(Utils::wideToUtf8(LabelDebugLogFileValue->GetLabel().ToStdWstring()));
   application.setDebugLog(CBDebugLog->GetValue());
   application.setFileSystemScanEnabled(CBFileSystems->GetValue());
+  application.setCopyEveryFoundFile(CBCopyFiles->GetValue());
   application.setWorkFolder(FWorkFolder);
   const int selected = ChoiceLanguage->GetSelection();
   if (selected != wxNOT_FOUND) {
@@ -205,6 +214,8 @@ void WindowOptions::updateFromLNG() {
   LabelLanguage->SetLabel(text("WindowOptions.LabelLanguage"));
   LabelFileSystems->SetLabel(text("WindowOptions.LabelFileSystems"));
   CBFileSystems->SetLabel(wxEmptyString);
+  LabelCopyFiles->SetLabel(text("WindowOptions.LabelCopyEveryFoundFile"));
+  CBCopyFiles->SetLabel(wxEmptyString);
   LabelWorkFolder->SetLabel(text("WindowOptions.LabelWorkFolder"));
   ButtonWorkFolder->SetLabel(text("WindowOptions.ButtonWorkFolder"));
   ButtonWorkFolderDefault->SetLabel(text("WindowOptions.ButtonWorkFolderDefault"));

@@ -57,6 +57,8 @@ class WindowOptions : public wxDialog {
   wxChoice* ChoiceLanguage = nullptr;
   wxStaticText* LabelFileSystems = nullptr;
   wxCheckBox* CBFileSystems = nullptr;
+  wxStaticText* LabelCopyFiles = nullptr;
+  wxCheckBox* CBCopyFiles = nullptr;
   wxStaticText* LabelWorkFolder = nullptr;
   wxStaticText* LabelWorkFolderValue = nullptr;
   wxButton* ButtonWorkFolder = nullptr;

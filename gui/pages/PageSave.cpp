@@ -429,6 +429,10 @@ bool PageSave::askRetryWriteError() {
   return ask("PageSave.MessageWriteError", "PageSave.CaptionWriteError", retryQuestionFlags, mfOk);
 }
 
+bool PageSave::askRetrySourceChanged() {
+  return ask("PageSave.MessageSourceChanged", "PageSave.CaptionSourceChanged", retryQuestionFlags, mfOk);
+}
+
 bool PageSave::confirmCancel() {
   return ask("PageSave.MessageConfirmCancel", "PageSave.CaptionConfirmCancel", stopQuestionFlags, mfYes);
 }

@@ -83,6 +83,7 @@ class PageSave : public BasePage, public SaveUI {
   void fileFailed(VXApp::ScanResultItem* item, const std::string& destination, ErrorCodes::EResult code) override;
   bool askRetryOutOfSpace() override;
   bool askRetryWriteError() override;
+  bool askRetrySourceChanged() override;
   bool confirmCancel() override;
 
   wxStaticBitmap* BitmapThumbnail;

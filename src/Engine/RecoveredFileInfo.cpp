@@ -37,4 +37,14 @@ const std::shared_ptr<const std::vector<std::uint8_t>>& RecoveredFileInfo::getTh
 }
 bool RecoveredFileInfo::isUnconfirmed() const { return FImpl->isUnconfirmed(); }
 
+bool RecoveredFileInfo::hasPlainRuns() const {
+  if (FImpl->content() != nullptr) return false;
+  std::uint64_t total = 0;
+  for (const auto& run : FImpl->getByteRuns()) {
+    if (run.second > FImpl->getSize() - total) return false;
+    total += run.second;
+  }
+  return total == FImpl->getSize();
+}
+
 }  // namespace VX

@@ -84,6 +84,10 @@ class RecoveredFileInfo {
   // Encrypted by its file system (NTFS EFS): the bytes on the device are
   // not the file's, so it is listed only (isListedOnly).
   bool isEncrypted() const;
+  // The file's bytes are exactly its byte runs read in order (no resident,
+  // sparse or compressed data, no bytes past the runs): a reader may read
+  // them from the device itself instead of through a writer.
+  bool hasPlainRuns() const;
   // Some of the file's data could not be made (a compressed unit that did
   // not decode, a piece outside the device): zeros there. Known once the
   // completed event comes.

@@ -46,6 +46,7 @@ const char* resultAsString(EResult result) {
       "resNameTooLong",
       "resUnsupportedDevice",
       "resDestinationOnScannedDevice",
+      "resSourceChanged",
   };
   const int index = static_cast<int>(result);
   if (index < 0 || index >= resultCount) return "<Unknown>";

@@ -45,9 +45,12 @@ enum [[nodiscard]] EResult : int {
   resNameTooLong,
   resUnsupportedDevice,
   resDestinationOnScannedDevice,
+  // The scanned device is gone, or another one is in its place: nothing is
+  // read from it until it is connected again.
+  resSourceChanged,
 };
 
-inline constexpr int resultCount = 40;
+inline constexpr int resultCount = 41;
 
 // The enumerator's name ("resOK" ...), "<Unknown>" for any other value.
 const char* resultAsString(EResult result);

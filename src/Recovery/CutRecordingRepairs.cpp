@@ -2,6 +2,7 @@
 
 #include "Defragmenter/QuickTime/CutRecordingRepair.h"
 #include "Foundation/Log.h"
+#include "Foundation/RandomAccessStream.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <optional>
 
 namespace VXApp {
@@ -105,7 +107,8 @@ std::vector<CutRecordingRepairOutcome> repairCutRecordings(const std::string& fo
                                                            const std::vector<std::string>& files,
                                                            const std::vector<std::string>& donorsOnly,
                                                            const RepairedCopyWriter& write,
-                                                           const std::atomic<int>& stop) {
+                                                           const std::atomic<int>& stop,
+                                                           const std::vector<DonorBytes>& donorStreams) {
   std::vector<CutRecordingRepairOutcome> outcomes;
   std::vector<QT::MovieSetup> donors;
   std::vector<const std::string*> cuts;
@@ -127,6 +130,25 @@ std::vector<CutRecordingRepairOutcome> repairCutRecordings(const std::string& fo
   for (const auto& path : donorsOnly) {
     if (stop != 0) return outcomes;
     lookAt(path, false);
+  }
+  for (const DonorBytes& open : donorStreams) {
+    if (stop != 0) return outcomes;
+    if (donors.size() >= maxRecordingDonors) break;
+    std::unique_ptr<Utils::RandomAccessStream> stream = open ? open() : nullptr;
+    if (stream == nullptr) continue;
+    const std::int64_t size = stream->size();
+    if (size < 8 || static_cast<std::uint64_t>(size) > maxStreamDonorBytes) continue;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const std::uint32_t got = stream->read(bytes.data() + done, static_cast<std::uint32_t>(std::min<std::size_t>(
+                                                                   bytes.size() - done, 1u << 20)));
+      if (got == 0) break;
+      done += got;
+    }
+    if (done != bytes.size() || std::memcmp(bytes.data() + 4, "ftyp", 4) != 0) continue;
+    if (QT::findCutRecording(bytes)) continue;
+    if (auto setup = QT::readMovieSetup(bytes)) donors.push_back(std::move(*setup));
   }
   for (const std::string* path : cuts) {
     if (stop != 0) break;

@@ -6,9 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
+
+namespace Utils {
+class RandomAccessStream;
+}
 
 namespace VXApp {
 
@@ -46,16 +51,26 @@ using RepairedCopyWriter = std::function<std::string(
 // is removed again.
 RepairedCopyWriter exclusiveRepairedCopyWriter(std::string folder, Files::FileOwner owner = {});
 
+// A donor that is no file: a found file still on the scanned device, opened
+// only when a cut recording needs donors.
+using DonorBytes = std::function<std::unique_ptr<Utils::RandomAccessStream>()>;
+
+// A donor read through a stream is read whole into memory: a larger one
+// is left out (a camera's short clip is far below it).
+inline constexpr std::uint64_t maxStreamDonorBytes = 64ull << 20;
+
 // Every file of `files` that is a recording cut before its index is rebuilt
-// with the set-up of a finished movie among `files` and `donorsOnly` (the
-// same camera: see QuickTime::sameCamera) and handed to `write`. Paths are
-// below `folder` when it is not empty, else whole. Only reads the files
-// named, never the scanned device; the exact bytes stay as they are. Stops
-// between files when `stop` is set.
+// with the set-up of a finished movie among `files`, `donorsOnly` and
+// `donorStreams` (the same camera: see QuickTime::sameCamera) and handed to
+// `write`. Paths are below `folder` when it is not empty, else whole. Reads
+// the files named, and the donor streams only once a cut recording was
+// found; the exact bytes stay as they are. Stops between files when `stop`
+// is set.
 std::vector<CutRecordingRepairOutcome> repairCutRecordings(const std::string& folder,
                                                            const std::vector<std::string>& files,
                                                            const std::vector<std::string>& donorsOnly,
                                                            const RepairedCopyWriter& write,
-                                                           const std::atomic<int>& stop);
+                                                           const std::atomic<int>& stop,
+                                                           const std::vector<DonorBytes>& donorStreams = {});
 
 }  // namespace VXApp

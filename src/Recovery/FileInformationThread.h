@@ -14,7 +14,8 @@
 
 namespace VXApp {
 
-// Reads each completed work file's type information on threads of their own
+// Reads each completed found file's type information (from its work file,
+// or from its runs on the device) on threads of their own
 // and then passes its completed event on to the scan's event queue, in the
 // order the files were added. The JPEG handler walks a whole picture (about
 // 2 ms for a camera's photo): on the engine's writer thread that held up the

@@ -34,6 +34,10 @@ class SaveEventHandler {
   // to a destination computed afresh, false ends the save.
   virtual bool askRetryOutOfSpace() = 0;
   virtual bool askRetryAccessDenied() = 0;
+  // The scanned device is gone or another is in its place
+  // (resSourceChanged): true once the user has connected it again, false
+  // ends the save.
+  virtual bool askRetrySourceChanged() { return false; }
 };
 
 }  // namespace VXApp

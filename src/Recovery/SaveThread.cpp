@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Foundation/Log.h"
+#include "Foundation/RandomAccessStream.h"
+#include "Recovery/FoundFileStream.h"
 #include "Recovery/PretendedErrors.h"
 #include "Foundation/MutexLock.h"
 #include "Foundation/PendingRemovals.h"
@@ -132,7 +134,7 @@ int SaveThread::execute() {
   FPaused = false;
   setName("SaveThread");
   while (!terminated()) {
-    std::pair<std::string, std::string> job;
+    Job job;
     bool haveJob = false;
     {
       Threads::MutexLock lock(FJobsMutex);
@@ -146,14 +148,19 @@ int SaveThread::execute() {
       Utils::sleepMS(idlePollMS);
       continue;
     }
-    doSave(job.first, job.second);
+    doSave(job);
   }
   return 0;
 }
 
 void SaveThread::queueSave(const std::string& source, const std::string& destination) {
   Threads::MutexLock lock(FJobsMutex);
-  FJobs.emplace_back(source, destination);
+  FJobs.push_back(Job{source, destination, {}});
+}
+
+void SaveThread::queueSave(const std::string& source, const std::string& destination, DeviceBytes bytes) {
+  Threads::MutexLock lock(FJobsMutex);
+  FJobs.push_back(Job{source, destination, std::move(bytes)});
 }
 
 std::size_t SaveThread::dropQueuedJobs() {
@@ -163,15 +170,22 @@ std::size_t SaveThread::dropQueuedJobs() {
   return dropped;
 }
 
-void SaveThread::doSave(const std::string& source, const std::string& destination) {
+void SaveThread::doSave(const Job& job) {
+  const std::string& source = job.source;
+  const std::string& destination = job.destination;
   FEvents.push(new SaveThreadEventFileSaveStarted(source, destination));
   const EPretendedError pretended = FPretendSaveErrors ? drawPretendedError(true) : EPretendedError::None;
   const bool fakeOutOfSpace = pretended == EPretendedError::OutOfSpace;
   const bool fakeAccessDenied = pretended == EPretendedError::AccessDenied;
   const bool fakeOther = pretended == EPretendedError::Other;
   std::string savedName;
-  const ErrorCodes::EResult result =
-      saveFile(source, destination, savedName, fakeOutOfSpace, fakeAccessDenied, fakeOther);
+  ErrorCodes::EResult result = ErrorCodes::resOK;
+  if (job.bytes.open) {
+    result = saveFromDevice(job, fakeOutOfSpace, fakeAccessDenied, fakeOther);
+    if (result == ErrorCodes::resOK) savedName = destination;
+  } else {
+    result = saveFile(source, destination, savedName, fakeOutOfSpace, fakeAccessDenied, fakeOther);
+  }
   if (result == ErrorCodes::resOK) {
     FEvents.push(new SaveThreadEventFileSaveCompleted(source, destination, savedName));
     return;
@@ -179,6 +193,10 @@ void SaveThread::doSave(const std::string& source, const std::string& destinatio
   // Paused before the event goes out, so the GUI sees the pause with it. A
   // file without room pauses nothing: the smaller ones after it may fit.
   if (result == ErrorCodes::resAccessDenied) pauseSaving();
+  if (result == ErrorCodes::resSourceChanged) {
+    FSourceChecked = false;
+    pauseSaving();
+  }
   FEvents.push(new SaveThreadEventFileSaveFailed(source, destination, result));
 }
 
@@ -267,8 +285,68 @@ ErrorCodes::EResult SaveThread::doCopyAndDelete(const std::string& source, const
     return ErrorCodes::resIOError;
   }
   const auto size = static_cast<std::uint64_t>(sourceInfo.st_size);
+  const PieceReader read = [&](char* buffer, std::size_t want, std::size_t& got) {
+    if (const int error = FOps.read(input, buffer, want, got); error != 0) {
+      LOG_ERROR << "Could not read " << source << ": " << error;
+      return ErrorCodes::resIOError;
+    }
+    return ErrorCodes::resOK;
+  };
+  const ErrorCodes::EResult written =
+      writeNewCopy(read, size, source, destination, fakeOutOfSpace, fakeAccessDenied, fakeOther);
+  closeInput();
+  // The work file goes only once its copy is safely on the destination.
+  if (written == ErrorCodes::resOK) removeWorkFile(FOps, source);
+  return written;
+}
+
+ErrorCodes::EResult SaveThread::saveFromDevice(const Job& job, bool fakeOutOfSpace, bool fakeAccessDenied,
+                                               bool fakeOther) {
+  const std::string& destination = job.destination;
+  const std::string name = lastComponent(destination);
+  if (name.empty() || name == "." || name == ".." || name.find('\\') != std::string::npos) {
+    LOG_WARNING << "Refusing destination name " << destination;
+    return ErrorCodes::resInvalidParameter;
+  }
+  if (name.size() > maxNameBytes) return ErrorCodes::resNameTooLong;
+  if (entryExists(destination)) {
+    LOG_WARNING << "Destination file " << destination << " exists";
+    return ErrorCodes::resAlreadyExists;
+  }
+  // Nothing is read from a device that may be another one.
+  if (!FSourceChecked && FSourceCheck) {
+    if (const ErrorCodes::EResult checked = FSourceCheck(); checked != ErrorCodes::resOK) {
+      LOG_WARNING << "The scanned device is not there as it was scanned: " << ErrorCodes::resultAsString(checked);
+      return ErrorCodes::resSourceChanged;
+    }
+  }
+  FSourceChecked = true;
+  std::unique_ptr<Utils::RandomAccessStream> bytes = job.bytes.open();
+  if (bytes == nullptr) return ErrorCodes::resSourceChanged;
+  const std::int64_t size = bytes->size();
+  if (size < 0) return ErrorCodes::resIOError;
+  if (job.bytes.fingerprint != 0 && firstBytesFingerprint(*bytes) != job.bytes.fingerprint) {
+    LOG_WARNING << "The first bytes of " << job.source << " are not what the scan found: not saved";
+    return ErrorCodes::resSourceChanged;
+  }
+  if (bytes->seek(0, Utils::RandomAccessStream::seekBegin) != 0) return ErrorCodes::resIOError;
+  auto* stream = dynamic_cast<FoundFileStream*>(bytes.get());
+  const PieceReader read = [&](char* buffer, std::size_t want, std::size_t& got) {
+    got = bytes->read(buffer, static_cast<std::uint32_t>(std::min<std::size_t>(want, UINT32_MAX)));
+    if (got == want) return ErrorCodes::resOK;
+    LOG_ERROR << "Could not read " << job.source << " from the device: " << bytes->lastError();
+    // A device gone in the middle gives nothing more: it is asked for again.
+    if (stream != nullptr && stream->result() == ErrorCodes::resNotFound) return ErrorCodes::resSourceChanged;
+    return ErrorCodes::resIOError;
+  };
+  return writeNewCopy(read, static_cast<std::uint64_t>(size), job.source, destination, fakeOutOfSpace,
+                      fakeAccessDenied, fakeOther);
+}
+
+ErrorCodes::EResult SaveThread::writeNewCopy(const PieceReader& read, std::uint64_t size, const std::string& source,
+                                             const std::string& destination, bool fakeOutOfSpace,
+                                             bool fakeAccessDenied, bool fakeOther) {
   if (size >= FRoomBelow) {
-    closeInput();
     LOG_WARNING << "Leaving out " << source << " (" << size << " bytes): a file of " << FRoomBelow.load()
                 << " bytes found no room";
     return ErrorCodes::resOutOfSpace;
@@ -280,12 +358,8 @@ ErrorCodes::EResult SaveThread::doCopyAndDelete(const std::string& source, const
   };
 
   int output = -1;
-  if (fakeAccessDenied) {
-    closeInput();
-    return ErrorCodes::resAccessDenied;
-  }
+  if (fakeAccessDenied) return ErrorCodes::resAccessDenied;
   if (const int error = FOps.createExclusive(destination, output); error != 0) {
-    closeInput();
     LOG_ERROR << "Could not create file " << destination << ": " << error;
     if (error == EEXIST) return ErrorCodes::resAlreadyExists;  // a planted entry, a symlink too
     if (error == ENAMETOOLONG) return ErrorCodes::resNameTooLong;
@@ -305,7 +379,6 @@ ErrorCodes::EResult SaveThread::doCopyAndDelete(const std::string& source, const
   const auto fail = [&](ErrorCodes::EResult result) {
     // What it held is removed next: its close may fail.
     if (FOps.close(output) != 0) LOG_DEBUG << "Closing " << destination << " failed";
-    closeInput();
     removeDestination();
     return result;
   };
@@ -323,8 +396,10 @@ ErrorCodes::EResult SaveThread::doCopyAndDelete(const std::string& source, const
   while (remaining > 0) {
     const std::size_t want = remaining < buffer.size() ? static_cast<std::size_t>(remaining) : buffer.size();
     std::size_t got = 0;
-    if (const int error = FOps.read(input, buffer.data(), want, got); error != 0 || got == 0) {
-      LOG_ERROR << "Could not read " << source << ": " << error;
+    if (const ErrorCodes::EResult result = read(buffer.data(), want, got); result != ErrorCodes::resOK)
+      return fail(result);
+    if (got == 0) {
+      LOG_ERROR << "Could not read " << source << ": it ended early";
       return fail(ErrorCodes::resIOError);
     }
     std::size_t written = 0;
@@ -345,15 +420,11 @@ ErrorCodes::EResult SaveThread::doCopyAndDelete(const std::string& source, const
   }
   if (fakeOther) return fail(ErrorCodes::resNotImplemented);
 
-  // The work file goes only once its copy is safely on the destination.
   if (const int error = FOps.syncAndClose(output); error != 0) {
     LOG_ERROR << "Could not close " << destination << ": " << error;
-    closeInput();
     removeDestination();
     return isOutOfSpace(error) ? noRoom() : ErrorCodes::resIOError;
   }
-  closeInput();
-  removeWorkFile(FOps, source);
   return ErrorCodes::resOK;
 }
 

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -16,6 +18,10 @@
 
 namespace Log {
 class ObjectLogger;
+}
+
+namespace Utils {
+class RandomAccessStream;
 }
 
 namespace VXApp {
@@ -104,7 +110,13 @@ class SaveFileOperations {
 
 // Moves the work files of kept items to their places in the destination, one
 // job at a time on a thread of its own: by rename on one volume, otherwise by
-// copying into a new file and deleting the work file. An existing destination
+// copying into a new file and deleting the work file. A found file kept as
+// its runs on the scanned device is read from there once and written once
+// into a new file; before the first such file (and again after a failure
+// of the device) the source check says whether the device is still the one
+// scanned, and each file's first bytes must match what the scan saw:
+// otherwise nothing of it is written, the job fails with resSourceChanged
+// and the thread pauses until the GUI resumes it. An existing destination
 // entry is never replaced and never followed. A destination that refuses the
 // file pauses the thread until the GUI resumes it. A copy that finds no room
 // is left out (resOutOfSpace, nothing of it stays) and the jobs go on: every
@@ -135,6 +147,18 @@ class SaveThread : public Threads::Thread {
   int execute() override;
 
   void queueSave(const std::string& source, const std::string& destination);
+  // A file read from the scanned device: `open` makes its stream (on this
+  // thread); `fingerprint` is firstBytesFingerprint as the scan saw it (0:
+  // not compared). `source` names it in the events (the item's key).
+  struct DeviceBytes {
+    std::function<std::unique_ptr<Utils::RandomAccessStream>()> open;
+    std::uint64_t fingerprint = 0;
+  };
+  void queueSave(const std::string& source, const std::string& destination, DeviceBytes bytes);
+  // Whether the scanned device is still the one scanned: resOK, or the
+  // reason it is not (resSourceChanged). Set before start; empty checks
+  // nothing.
+  void setSourceCheck(std::function<ErrorCodes::EResult()> check) { FSourceCheck = std::move(check); }
   // Forgets the jobs not started yet (the user stopped the save); the job in
   // hand is finished. Answers how many were dropped.
   std::size_t dropQueuedJobs();
@@ -144,7 +168,11 @@ class SaveThread : public Threads::Thread {
   void forgetRoom() { FRoomBelow = noRoomLimit; }
 
   void pauseSaving() { FPaused = true; }
-  void resumeSaving() { FPaused = false; }
+  // Also checks the scanned device again before the next file read from it.
+  void resumeSaving() {
+    FSourceChecked = false;
+    FPaused = false;
+  }
   bool isSavingPaused() const { return FPaused; }
 
   // Saves one job on the calling thread and answers its result; the
@@ -160,7 +188,23 @@ class SaveThread : public Threads::Thread {
   void log(Log::ObjectLogger& logger) const;
 
  private:
-  void doSave(const std::string& source, const std::string& destination);
+  struct Job {
+    std::string source;
+    std::string destination;
+    DeviceBytes bytes;
+  };
+  // Reads up to `want` bytes of the source into `buffer`: resOK with `got`
+  // (0 only at its end), or the failure.
+  using PieceReader = std::function<ErrorCodes::EResult(char* buffer, std::size_t want, std::size_t& got)>;
+
+  void doSave(const Job& job);
+  ErrorCodes::EResult saveFromDevice(const Job& job, bool fakeOutOfSpace, bool fakeAccessDenied, bool fakeOther);
+  // Writes `size` bytes from `read` into the new file `destination`; a
+  // failure removes it again. The size at or above a size that found no
+  // room is refused before anything is made.
+  ErrorCodes::EResult writeNewCopy(const PieceReader& read, std::uint64_t size, const std::string& source,
+                                   const std::string& destination, bool fakeOutOfSpace, bool fakeAccessDenied,
+                                   bool fakeOther);
   ErrorCodes::EResult moveOrCopy(const std::string& source, const std::string& destination, bool fakeOutOfSpace,
                                  bool fakeAccessDenied, bool fakeOther);
   ErrorCodes::EResult doCopyAndDelete(const std::string& source, const std::string& destination,
@@ -177,8 +221,11 @@ class SaveThread : public Threads::Thread {
   mode_t FFileMode;
   Threads::ThreadQueue<SaveThreadEvent*> FEvents;
   Threads::Mutex FJobsMutex;
-  std::deque<std::pair<std::string, std::string>> FJobs;
+  std::deque<Job> FJobs;
   std::atomic<bool> FPaused{false};
+  std::function<ErrorCodes::EResult()> FSourceCheck;
+  // The source check passed since the last failure or resume.
+  std::atomic<bool> FSourceChecked{false};
   // Copies of this size or more found no room; set on the save thread.
   static constexpr std::uint64_t noRoomLimit = UINT64_MAX;
   std::atomic<std::uint64_t> FRoomBelow{noRoomLimit};

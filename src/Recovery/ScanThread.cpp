@@ -13,6 +13,7 @@
 #include "Foundation/MutexLock.h"
 #include "Foundation/Sleep.h"
 #include "Recovery/FileWriter.h"
+#include "Recovery/FoundFileStream.h"
 #include "Recovery/WorkDirectories.h"
 
 namespace VXApp {
@@ -26,6 +27,12 @@ constexpr int suspensionPollMS = 100;
 std::string listedKey() {
   static std::atomic<std::uint64_t> listed{0};
   return "listed:" + std::to_string(++listed);
+}
+
+// The key of a file kept as its runs: unique in the program, over scans.
+std::string runsKey() {
+  static std::atomic<std::uint64_t> kept{0};
+  return "runs:" + std::to_string(++kept);
 }
 
 }  // namespace
@@ -90,6 +97,7 @@ ErrorCodes::EResult ScanThread::scanDevice() {
   if (device == nullptr) device = FEngine->findVirtualDevice(identifier);
   if (device == nullptr) return ErrorCodes::resNotFound;
   FScanThreadId = std::this_thread::get_id();
+  prepareFoundFileDevice(*device);
   // Without it every work file is made when needed, as before.
   if (!FSpareWorkFiles.start()) LOG_WARNING << "Work files are not made ahead";
   FEngine->setEventHandler(this);
@@ -102,6 +110,51 @@ ErrorCodes::EResult ScanThread::scanDevice() {
   // the reason is the write's, not a cancel by the user.
   if (FWriteFailure != ErrorCodes::resOK) return FWriteFailure;
   return result;
+}
+
+void ScanThread::prepareFoundFileDevice(const VX::Device& device) {
+  VX::Korvex* engine = FEngine;
+  FDevice = FoundFileDevice::forDevice(device, [engine](std::uint64_t offset, std::uint64_t length) {
+    return engine->touchesUnreadable({{offset, length}});
+  });
+  if (FDevice == nullptr) {
+    LOG_WARNING << "The device has no path to read found files from: every file is copied";
+    return;
+  }
+  if (const ErrorCodes::EResult taken = DeviceIdentity::take(*FDevice, FIdentity); taken != ErrorCodes::resOK) {
+    // Without its identity no save could tell it from another device.
+    LOG_WARNING << "Could not read the identity of " << FDevice->place().path << ": "
+                << ErrorCodes::resultAsString(taken) << "; every file is copied";
+    FDevice.reset();
+  }
+}
+
+bool ScanThread::copiesFile(const VX::RecoveredFileInfo& info) const {
+  return FDevice == nullptr || FCopyEveryFile || FReadErrorSeen || !info.hasPlainRuns();
+}
+
+VX::EScanAnswer ScanThread::keepAsRuns(VX::RecoveredFileInfo& info) {
+  waitWhileSuspended();
+  if (terminated() || FCanceled) return VX::EScanAnswer::Cancel;
+  // No path: nothing is ever looked for under it, on the disk or elsewhere.
+  const std::string key = runsKey();
+  if (info.isFileSystemRecognized()) {
+    auto* found = new ScanThreadEventFileRecoverableFileSystem(info, key);
+    found->setDevice(FDevice);
+    FEvents.push(found);
+  } else {
+    auto* found = new ScanThreadEventFileRecoverableContent(info, key);
+    found->setDevice(FDevice);
+    FEvents.push(found);
+  }
+  auto* completed =
+      new ScanThreadEventFileRecoveryCompleted(key, std::make_unique<FoundFileStream>(FDevice, info.getByteRuns()));
+  // What is known now: sectors failing later make the files found after
+  // them copies.
+  completed->setUnreadable(FEngine->touchesUnreadable(info.getByteRuns()));
+  FInformation.add(completed);
+  ++FRunsFiles;
+  return VX::EScanAnswer::Continue;
 }
 
 void ScanThread::waitWhileSuspended() const {
@@ -132,6 +185,8 @@ VX::EScanAnswer ScanThread::handleProgressEvent(std::uint64_t current, std::uint
 }
 
 VX::EScanAnswer ScanThread::handleDefectEvent(std::uint64_t, std::uint32_t blockCount) {
+  if (blockCount > 0 && !FReadErrorSeen.exchange(true))
+    LOG_WARNING << "The device failed a read: the files found from now on are copied";
   waitWhileSuspended();
   {
     Threads::MutexLock lock(FProgressMutex);
@@ -159,6 +214,10 @@ VX::EScanAnswer ScanThread::handleFileRecoverableEvent(VX::RecoveredFileInfo* in
     FEvents.push(new ScanThreadEventFileRecoverableFileSystem(*info, listedKey()));
     return VX::EScanAnswer::Continue;
   }
+  if (!copiesFile(*info)) {
+    writer = nullptr;
+    return keepAsRuns(*info);
+  }
   for (;;) {
     waitWhileSuspended();
     if (terminated() || FCanceled) {
@@ -175,6 +234,7 @@ VX::EScanAnswer ScanThread::handleFileRecoverableEvent(VX::RecoveredFileInfo* in
       FileWriter* fileWriter = createWriter(file);
       fileWriter->sizeAtFinish(info->getSize());
       writer = fileWriter;
+      ++FCopiedFiles;
       const std::string& name = file->name();
       // A named file is the file system's, also when the content scan
       // recognized its data too (merged scan).

@@ -13,6 +13,7 @@
 #include "Foundation/Mutex.h"
 #include "Foundation/Thread.h"
 #include "Foundation/ThreadQueue.h"
+#include "Recovery/DeviceIdentity.h"
 #include "Recovery/FileInformationThread.h"
 #include "Recovery/ScanThreadEvent.h"
 #include "Recovery/SpareWorkFiles.h"
@@ -32,14 +33,22 @@ class Korvex;
 namespace VXApp {
 
 class FileWriter;
+class FoundFileDevice;
 class WorkDirectories;
 
 // Scans one device on a thread of its own. It registers itself as the engine's
-// event handler, keeps the progress figures the GUI reads, gives every found
-// file a private work file and a writer, and turns the engine's reports into
+// event handler, keeps the progress figures the GUI reads, and turns the engine's reports into
 // events in a queue that the GUI thread pops; a completed file's event goes
-// through a FileInformationThread, which reads the file's type first. When no work file can be
-// made the scan is held inside the engine's callback until resume or cancel.
+// through a FileInformationThread, which reads the file's type first.
+//
+// A found file whose bytes are plain runs on the device is kept as those
+// runs: no work file, no writer; its type is read from the device. A file
+// is copied into a private work file with a writer instead when its bytes
+// are not plain runs (resident, sparse or compressed data), once the device
+// has failed a read in this scan (a failing or removable disk may not give
+// them again), and for every file when copyEveryFile is set. When no work
+// file can be made the scan is held inside the engine's callback until
+// resume or cancel.
 // A pause of a running scan is handed to the engine as well: its scan loop
 // then stands still but goes on reporting the files already written, so that
 // those can be looked at while paused. The engine's writer thread is still
@@ -70,6 +79,20 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   void setEndNotice(std::function<void()> notice) { FEndNotice = std::move(notice); }
   // True once the body is about to return: join then waits no longer than that.
   bool hasEnded() const { return FEnded; }
+  // Every found file copied into a work file; set before start.
+  void setCopyEveryFile(bool copy) { FCopyEveryFile = copy; }
+  // The device the files kept as runs are read from, and what it was as
+  // the scan began: set by the body before the first file, read after the
+  // thread has ended. Null and empty when the device could not be opened
+  // by a path (every file is copied then).
+  const std::shared_ptr<FoundFileDevice>& foundFileDevice() const { return FDevice; }
+  const DeviceIdentity& deviceIdentity() const { return FIdentity; }
+  // The device failed a read during this scan: the files found since are
+  // copied, and a backup image of it is the safer road.
+  bool readErrorSeen() const { return FReadErrorSeen; }
+  // How many found files were copied into work files and kept as runs.
+  std::uint64_t copiedFiles() const { return FCopiedFiles; }
+  std::uint64_t runsFiles() const { return FRunsFiles; }
 
   VX::EScanAnswer handleProgressEvent(std::uint64_t current, std::uint64_t end, std::uint64_t bytesPerSecondNow,
                                       std::uint64_t bytesPerSecondTotal) override;
@@ -124,6 +147,10 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
 
  private:
   ErrorCodes::EResult scanDevice();
+  // Opens the device for the files kept as runs and takes its identity.
+  void prepareFoundFileDevice(const VX::Device& device);
+  bool copiesFile(const VX::RecoveredFileInfo& info) const;
+  VX::EScanAnswer keepAsRuns(VX::RecoveredFileInfo& info);
   // Holds the calling engine thread while paused or suspended, polling every
   // 100 ms, until the thread is asked to terminate. A pause the engine has
   // taken does not hold this thread, the one the engine's scan loop runs on.
@@ -162,6 +189,13 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   // Set on the engine's scan thread (its callbacks), read after it ended.
   ErrorCodes::EResult FWriteFailure = ErrorCodes::resOK;
   bool FOutputBoundReached = false;
+  bool FCopyEveryFile = false;
+  std::shared_ptr<FoundFileDevice> FDevice;
+  DeviceIdentity FIdentity;
+  // Set by the defect callback, on either engine thread.
+  std::atomic<bool> FReadErrorSeen{false};
+  std::atomic<std::uint64_t> FCopiedFiles{0};
+  std::atomic<std::uint64_t> FRunsFiles{0};
 };
 
 }  // namespace VXApp

@@ -6,6 +6,8 @@
 #include "FileInfo/FileIdentification.h"
 #include "Foundation/Log.h"
 #include "Foundation/PendingRemovals.h"
+#include "Foundation/RandomAccessStream.h"
+#include "Recovery/FoundFileStream.h"
 
 namespace VXApp {
 
@@ -51,7 +53,17 @@ ScanThreadEventFileRecoveryCompleted::ScanThreadEventFileRecoveryCompleted(Files
       FFileInfo(fileInfo),
       FWorkFileName(workFile != nullptr ? workFile->name() : std::string()) {}
 
+ScanThreadEventFileRecoveryCompleted::ScanThreadEventFileRecoveryCompleted(
+    std::string key, std::unique_ptr<Utils::RandomAccessStream> bytes)
+    : ScanThreadEvent(stetFileRecoveryCompleted), FBytes(std::move(bytes)), FWorkFileName(std::move(key)) {}
+
 void ScanThreadEventFileRecoveryCompleted::readFileInfo() {
+  if (FBytes != nullptr) {
+    FFileInfo = FileInf::getFileInformation(*FBytes);
+    FFingerprint = firstBytesFingerprint(*FBytes);
+    FBytes.reset();
+    return;
+  }
   if (FWorkFile == nullptr) return;
   FFileInfo = FileInf::getFileInformation(*FWorkFile);
   // Nothing reads the file through this handle again: closed here, off the

@@ -14,7 +14,13 @@ namespace VX {
 class RecoveredFileInfo;
 }
 
+namespace Utils {
+class RandomAccessStream;
+}
+
 namespace VXApp {
+
+class FoundFileDevice;
 
 // What a scan event reports; the number is the event's type().
 enum EScanThreadEventType : std::uint32_t {
@@ -44,9 +50,13 @@ class ScanThreadEvent {
 // the engine's record, which does not outlive the callback.
 class ScanThreadEventFileRecoverable : public ScanThreadEvent {
  public:
-  // The work file's path; for a name listed only, a key of the scan thread's
-  // that is no path ("listed:1").
+  // The work file's path; for a name listed only or a file read from its
+  // runs, a key of the scan thread's that is no path ("listed:1", "runs:1").
   const std::string& workFileName() const { return FWorkFileName; }
+  // The device a file without a work file is read from (its runs); null
+  // for a file copied into a work file and for a name listed only.
+  const std::shared_ptr<FoundFileDevice>& device() const { return FDevice; }
+  void setDevice(std::shared_ptr<FoundFileDevice> device) { FDevice = std::move(device); }
   // No data is written for it (VX::RecoveredFileInfo::isListedOnly): an
   // overwritten entry or a second name of one file's data.
   bool listedOnly() const { return FListedOnly; }
@@ -87,6 +97,7 @@ class ScanThreadEventFileRecoverable : public ScanThreadEvent {
   bool FUnconfirmed = false;
   VX::ERelation FRelation = VX::relNone;
   std::string FRelatedName;
+  std::shared_ptr<FoundFileDevice> FDevice;
 };
 
 // Found by its content.
@@ -118,15 +129,18 @@ class ScanThreadEventFileRecoverableFileSystem : public ScanThreadEventFileRecov
   std::uint32_t FContentFileType = 0;
 };
 
-// Every byte of the file is in its work file. The event owns the work file
-// (closed once its information is read) and the file's information until
-// someone detaches them; what it still owns when deleted goes with it, the
-// work file from the disk too, so an event nobody claims leaves no work file
-// behind.
+// Every byte of the file is in its work file, or the file is its runs on the
+// device. The event owns the work file (closed once its information is read)
+// and the file's information until someone detaches them; what it still owns
+// when deleted goes with it, the work file from the disk too, so an event
+// nobody claims leaves no work file behind.
 class ScanThreadEventFileRecoveryCompleted : public ScanThreadEvent {
  public:
   // Takes ownership of both; the file must not be null.
   ScanThreadEventFileRecoveryCompleted(Files::File* workFile, FileInf::FileInformation* fileInfo);
+  // A file read from its runs: `key` is its recoverable event's, `bytes`
+  // the stream its information is read from (then dropped).
+  ScanThreadEventFileRecoveryCompleted(std::string key, std::unique_ptr<Utils::RandomAccessStream> bytes);
   ~ScanThreadEventFileRecoveryCompleted() override;
 
   // Stays valid after detachWorkFile.
@@ -138,11 +152,17 @@ class ScanThreadEventFileRecoveryCompleted : public ScanThreadEvent {
   bool unreadable() const { return FUnreadable; }
   void setUnreadable(bool unreadable) { FUnreadable = unreadable; }
   // Reads the type information of the complete work file, which must still
-  // be held, then closes it; what the event held before is replaced.
+  // be held, then closes it; what the event held before is replaced. A file
+  // read from its runs also gets its fingerprint then.
   void readFileInfo();
+  // firstBytesFingerprint of a file read from its runs, taken with its
+  // information; 0 for a work file.
+  std::uint64_t fingerprint() const { return FFingerprint; }
 
  private:
   std::unique_ptr<Files::File> FWorkFile;
+  std::unique_ptr<Utils::RandomAccessStream> FBytes;
+  std::uint64_t FFingerprint = 0;
   std::unique_ptr<FileInf::FileInformation> FFileInfo;
   std::string FWorkFileName;
   bool FUnreadable = false;

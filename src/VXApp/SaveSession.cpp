@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <optional>
 
+#include "Engine/FileTypeFunctions.h"
+#include "FileInfo/FileInformation.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Log.h"
 #include "Foundation/PathNames.h"
 #include "Recovery/CutRecordingRepairs.h"
+#include "Recovery/DeviceIdentity.h"
 #include "Recovery/SaveEventHandler.h"
 #include "Recovery/SaveThread.h"
 #include "Recovery/TargetNames.h"
@@ -146,6 +149,15 @@ void SaveSession::start() {
   FNextItem = 0;
   if (FLinks.runningChanged) FLinks.runningChanged(true);
   FThread = FLinks.makeThread();
+  if (std::shared_ptr<FoundFileDevice> device = FResult.sourceDevice()) {
+    // The files kept as runs are read only from the device the scan read.
+    FThread->setSourceCheck([device, scanned = FResult.sourceIdentity()] {
+      DeviceIdentity now;
+      if (DeviceIdentity::take(*device, now) != ErrorCodes::resOK || now != scanned)
+        return ErrorCodes::resSourceChanged;
+      return ErrorCodes::resOK;
+    });
+  }
   // Each file sends its events (started, completed): a queue that fills
   // between timer ticks held the save to one queue a tick, a minute for
   // 150,000 small files. It asks for a tick itself.
@@ -207,10 +219,22 @@ void SaveSession::queueNext() {
     item->closeWorkFile();
     LOG_DEBUG << "queueSave " << key << " -> " << destination << " state " << item->recoveryState() << " thumbState "
               << item->thumbnailState() << " previewState " << item->previewState();
-    FThread->queueSave(key, destination);
+    queueJob(key, destination);
     ++FFilesInFlight;
   }
   if (FThread && FFilesInFlight == 0) endOfQueue();
+}
+
+void SaveSession::queueJob(const std::string& key, const std::string& destination) {
+  const ScanResultItem* item = FResult.findItem(key);
+  if (item == nullptr || !item->isRuns()) {
+    FThread->queueSave(key, destination);
+    return;
+  }
+  SaveThread::DeviceBytes bytes;
+  bytes.open = item->bytesOpener();
+  bytes.fingerprint = item->fingerprint();
+  FThread->queueSave(key, destination, std::move(bytes));
 }
 
 void SaveSession::endOfQueue() {
@@ -236,7 +260,7 @@ void SaveSession::endOfQueue() {
     const std::string destination = destinationFolder(key) + "/" + name;
     FGivenDestinations.insert(ScanResult::nameKey(destination));
     LOG_DEBUG << "queueSave " << key << " -> " << destination;
-    FThread->queueSave(key, destination);
+    queueJob(key, destination);
     ++FFilesInFlight;
   }
   if (FFilesInFlight == 0) finish();
@@ -353,7 +377,7 @@ void SaveSession::handleFailed(const std::string& source, const std::string& des
     const std::string folder = Files::directoryOf(destination);
     const std::string fallback = folder + "/" + generatedNameIn(folder, lastComponent(destination));
     LOG_WARNING << "The destination refused " << destination << ", saving as " << fallback;
-    FThread->queueSave(source, fallback);
+    queueJob(source, fallback);
     return;
   }
   if (result == ErrorCodes::resOutOfSpace && FResult.findItem(source) != nullptr) {
@@ -378,7 +402,20 @@ void SaveSession::handleFailed(const std::string& source, const std::string& des
     // destination meanwhile.
     const std::string newDestination = destinationFolder(source) + "/" + lastComponent(destination);
     LOG_DEBUG << "queueSave " << source << " -> " << newDestination;
-    FThread->queueSave(source, newDestination);
+    queueJob(source, newDestination);
+    FThread->resumeSaving();
+    return;
+  }
+  if (result == ErrorCodes::resSourceChanged && FResult.findItem(source) != nullptr) {
+    // Nothing of it was written: the same file again once the user has
+    // connected the device, checked anew before anything is read.
+    const bool retry = FHandler != nullptr && FHandler->askRetrySourceChanged();
+    if (!FThread) return;
+    if (!retry) {
+      abort(result);
+      return;
+    }
+    queueJob(source, destination);
     FThread->resumeSaving();
     return;
   }
@@ -420,17 +457,33 @@ void SaveSession::abort(ErrorCodes::EResult code) {
   refuse(code);
 }
 
+namespace {
+
+// A donor's set-up comes from a finished movie, which its type says.
+bool isMovieType(FileInf::EFileType type) { return VX::fileTypeCategory(type) == FileInf::fcVideo; }
+
+}  // namespace
+
 void SaveSession::repairCutRecordings() {
   // The donor may be any finished movie of the scan: saved now, earlier, or
   // still in its work file.
   const std::set<std::string> savedNow(FSavedThisRun.begin(), FSavedThisRun.end());
   std::vector<std::string> others;
-  for (std::size_t i = 0; i < FResult.count(); ++i)
-    if (const ScanResultItem* item = FResult.item(i); item && !savedNow.count(item->workFileName()))
+  std::vector<DonorBytes> onDevice;
+  for (std::size_t i = 0; i < FResult.count(); ++i) {
+    const ScanResultItem* item = FResult.item(i);
+    if (item == nullptr || item->recoveryState() != irsRecovered) continue;
+    if (item->isRuns()) {
+      // Read from the device only if a cut recording asks for donors.
+      if (item->fileSize() <= maxStreamDonorBytes && isMovieType(item->fileInfo()->fileType()))
+        onDevice.push_back(item->bytesOpener());
+    } else if (!savedNow.count(item->workFileName())) {
       others.push_back(item->workFileName());
+    }
+  }
   const std::atomic<int> running{0};
   const auto repairs = VXApp::repairCutRecordings({}, FSavedThisRun, others,
-                                                  exclusiveRepairedCopyWriter({}, FLinks.owner), running);
+                                                  exclusiveRepairedCopyWriter({}, FLinks.owner), running, onDevice);
   for (const auto& repair : repairs) {
     if (repair.FProblem == ECutRecordingProblem::None) {
       ++FOutcome.repaired;

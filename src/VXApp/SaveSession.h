@@ -86,6 +86,9 @@ class SaveSession {
   static bool isCandidate(const ScanResultItem& item);
   void refuse(ErrorCodes::EResult code);
   void queueNext();
+  // Hands the item of that key to the save thread: a runs item as a read of
+  // the scanned device, any other as its work file.
+  void queueJob(const std::string& key, const std::string& destination);
   // Every file was tried: the files that found no room are offered again
   // (once the user freed space) or the run ends.
   void endOfQueue();

@@ -12,6 +12,7 @@
 #include "Foundation/PathNames.h"
 #include "Image/ImageData.h"
 #include "Image/ImageLoader.h"
+#include "Recovery/FoundFileStream.h"
 #include "Recovery/SavePaths.h"
 #include "VXApp/ScanResultItemOwner.h"
 #include "Recovery/ScanThreadEvent.h"
@@ -137,6 +138,7 @@ ScanResultItem::ScanResultItem(ScanResultItemOwner& owner, const ScanThreadEvent
       // the user ticks it only on purpose.
       FKeep(event.state() != VX::rsOverwritten),
       FFileInfo(std::make_unique<FileInf::FileInformation>()),
+      FDevice(event.listedOnly() ? nullptr : event.device()),
       FOwner(owner) {
   FFileInfo->clear();
   if (const auto* content = dynamic_cast<const ScanThreadEventFileRecoverableContent*>(&event)) {
@@ -280,6 +282,7 @@ void ScanResultItem::handleRecoveryCompletedEvent(ScanThreadEventFileRecoveryCom
     setPreviewState(iisUnsupported);
   }
   FUnreadable = event.unreadable();
+  FFingerprint = event.fingerprint();
   setRecoveryState(irsRecovered);
   closeAfterReading(workFile.get());
 }
@@ -299,6 +302,24 @@ void ScanResultItem::deleteWorkFile() {
 }
 
 void ScanResultItem::closeWorkFile() { FHoldsWorkFile = false; }
+
+std::unique_ptr<Utils::RandomAccessStream> ScanResultItem::openBytes() const {
+  const auto open = bytesOpener();
+  return open ? open() : nullptr;
+}
+
+std::function<std::unique_ptr<Utils::RandomAccessStream>()> ScanResultItem::bytesOpener() const {
+  if (FRecoveryState != irsRecovered) return nullptr;
+  if (isRuns())
+    return [device = FDevice, runs = FByteRuns]() -> std::unique_ptr<Utils::RandomAccessStream> {
+      return std::make_unique<FoundFileStream>(device, runs);
+    };
+  return [path = workFileName()]() -> std::unique_ptr<Utils::RandomAccessStream> {
+    auto file = std::make_unique<Files::File>(path);
+    if (!file->open(false)) return nullptr;
+    return file;
+  };
+}
 
 void ScanResultItem::setTargetPath(const std::string& path) {
   if (!FSavedPaths) FSavedPaths = std::make_unique<SavedPaths>();

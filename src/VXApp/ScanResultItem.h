@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -29,7 +30,13 @@ namespace Log {
 class ObjectLogger;
 }
 
+namespace Utils {
+class RandomAccessStream;
+}
+
 namespace VXApp {
+
+class FoundFileDevice;
 
 class ScanResultItemOwner;
 class ScanThreadEventFileRecoverable;
@@ -132,6 +139,24 @@ class ScanResultItem {
   // True while the item owns its work file on the disk, closed once the
   // item is recovered; the file's name is the key.
   bool holdsWorkFile() const { return FHoldsWorkFile; }
+  // The file is its runs on the scanned device (byteRuns), never copied:
+  // its key ("runs:1") is no path, and until it is saved only openBytes
+  // reads it.
+  bool isRuns() const { return FDevice != nullptr && !FSaved; }
+  // The device a runs item is read from; null for a copied item.
+  const std::shared_ptr<FoundFileDevice>& device() const { return FDevice; }
+  // firstBytesFingerprint of a runs item as the scan read it (0 unknown).
+  std::uint64_t fingerprint() const { return FFingerprint; }
+  // The found file's bytes, read-only, from wherever they are now: its runs
+  // on the device, its work file, or its saved copy. Null for an item with
+  // no bytes (listed only, canceled, still recovering) or a file that
+  // cannot be opened. Any thread may read the stream; the call itself is
+  // the GUI thread's.
+  std::unique_ptr<Utils::RandomAccessStream> openBytes() const;
+  // An opener of the same bytes that holds what it reads (the device and
+  // runs, or the path), not the item: for another thread, such as the
+  // picture loader's or the save's. Null where openBytes has nothing.
+  std::function<std::unique_ptr<Utils::RandomAccessStream>()> bytesOpener() const;
 
   // The scan page's own fields; this layer only initialises them.
   void* guiCell() const { return FGUICell; }
@@ -237,6 +262,8 @@ class ScanResultItem {
   Image::Picture FPreview;
   Image::Picture FThumbnail;
   std::unique_ptr<FileInf::FileInformation> FFileInfo;
+  std::shared_ptr<FoundFileDevice> FDevice;
+  std::uint64_t FFingerprint = 0;
   ScanResultItemOwner& FOwner;
   std::string FTargetFileName;
 };

@@ -9,6 +9,7 @@
 #include "Engine/Korvex.h"
 #include "Foundation/Log.h"
 #include "Foundation/UnicodeConversion.h"
+#include "Foundation/File.h"
 #include "Recovery/ScanThread.h"
 #include "Recovery/WorkDirectories.h"
 #include "VXApp/DeviceChoice.h"
@@ -47,9 +48,18 @@ ScanSession::ScanSession(VX::Korvex& engine, ScanResult& result, WorkDirectories
       FTypes(types),
       FDestination(destination),
       FPretendScratchErrors(pretendScratchErrors),
-      FLinks(std::move(links)) {}
+      FLinks(std::move(links)) {
+  WorkDirectories* place = &work;
+  FResult.setPictureCopyMaker([place](std::uint64_t size) -> Files::File* {
+    int made = ErrorCodes::resOK;
+    place->lock();
+    Files::File* file = place->createFile(size, made);
+    place->unlock();
+    return file;
+  });
+}
 
-ScanSession::~ScanSession() = default;
+ScanSession::~ScanSession() { FResult.setPictureCopyMaker(nullptr); }
 
 void ScanSession::pump() {
   if (!FThread) return;
@@ -102,6 +112,8 @@ void ScanSession::collect() {
   FLastProgress = FThread->scanProgress();
   FLastWriteFailed = FThread->endedByWriteFailure();
   FLastOutputBound = FThread->reachedOutputBound();
+  FLastReadErrorSeen = FThread->readErrorSeen();
+  FResult.setSource(FThread->foundFileDevice(), FThread->deviceIdentity());
   FThread.reset();
   if (FLinks.runningChanged) FLinks.runningChanged(false);
 }
@@ -184,6 +196,7 @@ void ScanSession::start(const Utils::SystemTime& now) {
   FLastProgress = 0.0f;
   FLastWriteFailed = false;
   FLastOutputBound = false;
+  FLastReadErrorSeen = false;
   FDestination.nameSessionFolder(now);
   FTypes.logTypes();
   disableWorkDirectoriesOnDevice();
@@ -193,6 +206,7 @@ void ScanSession::start(const Utils::SystemTime& now) {
   // Settings and the debug log may live on the device about to be read.
   if (FLinks.runningChanged) FLinks.runningChanged(true);
   FThread = FLinks.makeThread();
+  FThread->setCopyEveryFile(FCopyEveryFile);
   // The end is taken at once, not up to a tick (50 ms) later.
   if (FLinks.requestTick) {
     FThread->setEndNotice(FLinks.requestTick);
@@ -236,6 +250,8 @@ std::uint64_t ScanSession::bpsNow() const { return FThread ? FThread->scanBPSNow
 std::uint64_t ScanSession::bpsTotal() const { return FThread ? FThread->scanBPSTotal() : 0; }
 std::uint64_t ScanSession::sector() const { return FThread ? FThread->scanSector() : 0; }
 std::uint64_t ScanSession::errorBlocks() const { return FThread ? FThread->scanErrorBlocks() : FLastErrorBlocks; }
+
+bool ScanSession::readErrorSeen() const { return FThread ? FThread->readErrorSeen() : FLastReadErrorSeen; }
 
 void ScanSession::log(Log::ObjectLogger& logger) const { Log::logField(logger, "FMode", FMode); }
 

@@ -100,6 +100,14 @@ class ScanSession {
   // Found files were left out: they would have written more than the
   // device holds and 64 MiB.
   bool reachedOutputBound() const { return FLastOutputBound; }
+  // The device failed a read during the scan (running or last): the files
+  // found since were copied, and a backup image of the device is the safer
+  // road.
+  bool readErrorSeen() const;
+  // Every found file is copied into a work file from the next scan on (the
+  // Options setting), instead of only where the device failed a read.
+  void setCopyEveryFile(bool copy) { FCopyEveryFile = copy; }
+  bool copyEveryFile() const { return FCopyEveryFile; }
 
   void log(Log::ObjectLogger& logger) const;
 
@@ -127,6 +135,8 @@ class ScanSession {
   float FLastProgress = 0.0f;
   bool FLastWriteFailed = false;
   bool FLastOutputBound = false;
+  bool FLastReadErrorSeen = false;
+  bool FCopyEveryFile = false;
 };
 
 }  // namespace VXApp

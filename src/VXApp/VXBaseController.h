@@ -132,6 +132,16 @@ class VXBaseController : public Application::GUIController,
   // OEM's default is on). Off: the content scan only.
   void setFileSystemScanEnabled(bool on);
   bool isFileSystemScanEnabled() const;
+  // Whether a scan copies every found file into a work file as it finds it
+  // ("CopyEveryFoundFile"; the OEM's default is off), for a disk that may
+  // not give its files again. Off: a file stays its runs on the device
+  // until saved, and only the files found after the device failed a read
+  // are copied. Counts from the next scan.
+  void setCopyEveryFoundFile(bool on) { FSettings.set("CopyEveryFoundFile", on ? 1 : 0); }
+  bool copiesEveryFoundFile() const { return FSettings.integer("CopyEveryFoundFile") != 0; }
+  // The device failed a read during the running or last scan: a backup
+  // image of it is the safer road (the scan page says so).
+  bool scanSawReadError() const;
   // The folder the user chose in Options for the work files ("WorkFolder");
   // empty: only the temporary and cache folders. A new one counts from the
   // next scan.

@@ -67,8 +67,11 @@ void VXBaseController::startScan() {
   // A work folder chosen during the last scan counts from this one.
   if (FDevices) loadWorkVolumes();
   FWorkDirectoriesInUse = true;
+  FScan->setCopyEveryFile(copiesEveryFoundFile());
   FScan->start(currentTime());
 }
+
+bool VXBaseController::scanSawReadError() const { return FScan && FScan->readErrorSeen(); }
 
 void VXBaseController::pauseScan() {
   if (FScan) FScan->pause();

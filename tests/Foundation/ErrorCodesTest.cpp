@@ -19,6 +19,7 @@ TEST(ErrorCodesTest, NamesFollowTheProgramWideNumbering) {
       {resOutOfSpace, 29, "resOutOfSpace"},
       {resUnsupportedDevice, 38, "resUnsupportedDevice"},
       {resDestinationOnScannedDevice, 39, "resDestinationOnScannedDevice"},
+      {resSourceChanged, 40, "resSourceChanged"},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(static_cast<int>(r.value), r.number) << r.name;
@@ -32,7 +33,7 @@ TEST(ErrorCodesTest, EveryKnownValueHasADistinctNameAndOthersAreUnknown) {
     EXPECT_EQ(name.rfind("res", 0), 0u) << i;
     for (int j = 0; j < i; ++j) EXPECT_NE(name, resultAsString(static_cast<EResult>(j)));
   }
-  EXPECT_STREQ(resultAsString(static_cast<EResult>(40)), "<Unknown>");
+  EXPECT_STREQ(resultAsString(static_cast<EResult>(41)), "<Unknown>");
   EXPECT_STREQ(resultAsString(static_cast<EResult>(-1)), "<Unknown>");
 }
 

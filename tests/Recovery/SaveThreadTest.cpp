@@ -18,6 +18,7 @@
 
 #include "Foundation/ErrorCodes.h"
 #include "Foundation/FileOwner.h"
+#include "Recovery/FoundFileStream.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/TempDir.h"
 
@@ -148,6 +149,70 @@ TEST(SaveThread, MovesOrCopiesSamplesByteExactAndRemovesWorkFiles) {
     EXPECT_TRUE(fs::is_empty(bench.work));
     EXPECT_FALSE(thread.isSavingPaused());
   }
+}
+
+// A found file still on the device: read once from its runs and written once
+// into a new file. Nothing is written when the source check or the file's
+// first bytes say the device is another one; the thread pauses until resumed,
+// and checks again then.
+TEST(SaveThread, FilesReadFromTheDeviceAreCheckedBeforeAByteIsWritten) {
+  SaveBench bench;
+  const std::vector<std::uint8_t> canon = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  // The photo at 4096 bytes into a device, in two runs, the second first.
+  std::vector<std::uint8_t> device(64 * 1024, 0xEE);
+  const std::size_t half = canon.size() / 2;
+  std::copy(canon.begin() + half, canon.end(), device.begin() + 4096);
+  std::copy(canon.begin(), canon.begin() + half, device.begin() + 4096 + (canon.size() - half) + 512);
+  const std::string image = bench.root.writeFile("card.img", device);
+  auto found = std::make_shared<VXApp::FoundFileDevice>(VXApp::FoundFileDevice::Place{image, 0, device.size(), 512},
+                                                        nullptr);
+  const VXApp::FoundFileStream::Runs runs = {{4096 + (canon.size() - half) + 512, half}, {4096, canon.size() - half}};
+  const auto bytes = [&](std::uint64_t fingerprint) {
+    SaveThread::DeviceBytes source;
+    source.open = [found, runs] { return std::unique_ptr<Utils::RandomAccessStream>(new VXApp::FoundFileStream(found, runs)); };
+    source.fingerprint = fingerprint;
+    return source;
+  };
+  const std::uint64_t fingerprint =
+      VXApp::fingerprintOf(canon.data(), std::min<std::size_t>(canon.size(), VXApp::fingerprintBytes));
+
+  SaveThread thread;
+  ErrorCodes::EResult deviceState = ErrorCodes::resSourceChanged;
+  int checks = 0;
+  thread.setSourceCheck([&] {
+    ++checks;
+    return deviceState;
+  });
+  ASSERT_TRUE(thread.start());
+  thread.queueSave("runs:1", bench.dest + "/A.jpg", bytes(fingerprint));
+  auto events = collect(thread, 1);
+  ASSERT_EQ(events.size(), 2u);
+  ASSERT_EQ(events[1]->type(), SaveThreadEvent::failed);
+  EXPECT_EQ(static_cast<const VXApp::SaveThreadEventFileSaveFailed&>(*events[1]).result(), ErrorCodes::resSourceChanged);
+  EXPECT_TRUE(thread.isSavingPaused());
+  EXPECT_FALSE(exists(bench.dest + "/A.jpg"));
+
+  // Back: checked once more, then each file against its first bytes.
+  deviceState = ErrorCodes::resOK;
+  thread.queueSave("runs:1", bench.dest + "/A.jpg", bytes(fingerprint));
+  thread.queueSave("runs:2", bench.dest + "/B.jpg", bytes(fingerprint ^ 1));
+  thread.queueSave("runs:3", bench.dest + "/C.jpg", bytes(fingerprint));
+  thread.resumeSaving();
+  events = collect(thread, 2);
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[1]->type(), SaveThreadEvent::completed);
+  expectSample(bench.dest + "/A.jpg", "Canon.jpg");
+  ASSERT_EQ(events[3]->type(), SaveThreadEvent::failed);
+  EXPECT_EQ(static_cast<const VXApp::SaveThreadEventFileSaveFailed&>(*events[3]).result(), ErrorCodes::resSourceChanged);
+  EXPECT_FALSE(exists(bench.dest + "/B.jpg"));
+  EXPECT_TRUE(thread.isSavingPaused()) << "the next file waits for the user";
+  thread.resumeSaving();
+  events = collect(thread, 1);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1]->type(), SaveThreadEvent::completed);
+  expectSample(bench.dest + "/C.jpg", "Canon.jpg");
+  EXPECT_EQ(checks, 3);
+  EXPECT_EQ(TestKit::readFileBytes(image), device) << "the device is never written";
 }
 
 // A saved file is the user's on every road: a moved work file loses its

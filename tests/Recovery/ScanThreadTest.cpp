@@ -28,6 +28,7 @@
 #include "TestKit/Wait.h"
 #include "TestKit/WorkFiles.h"
 #include "Recovery/FileWriter.h"
+#include "Recovery/FoundFileStream.h"
 #include "Recovery/WorkDirectories.h"
 
 namespace ScanThreadTestFile {
@@ -396,51 +397,75 @@ class ScanThreadScanTest : public ScanThreadFixture {
 
 TestKit::FatImage* ScanThreadScanTest::FImage = nullptr;
 
-TEST_F(ScanThreadScanTest, EveryFoundFileArrivesInAPrivateWorkFileByteExact) {
-  ScanThread scan(&FEngine, FImage->path(), FDirs);
-  ASSERT_TRUE(scan.start());
-  const std::vector<std::unique_ptr<ScanThreadEvent>> events = drain(scan);
-  EXPECT_EQ(scan.scanResult(), ErrorCodes::resOK);
-  EXPECT_EQ(scan.scanProgress(), 1.0f);
-  EXPECT_GT(scan.scanSector(), 0u);
+// Both roads of a found file: kept as its runs on the device (no work file,
+// the key no path), and copied into a private work file (the Options
+// setting); byte-exact either way.
+TEST_F(ScanThreadScanTest, EveryFoundFileArrivesAsItsRunsOrInAPrivateWorkFileByteExact) {
+  for (const bool copyEvery : {false, true}) {
+    SCOPED_TRACE(copyEvery ? "copied" : "runs");
+    ScanThread scan(&FEngine, FImage->path(), FDirs);
+    scan.setCopyEveryFile(copyEvery);
+    ASSERT_TRUE(scan.start());
+    const std::vector<std::unique_ptr<ScanThreadEvent>> events = drain(scan);
+    EXPECT_EQ(scan.scanResult(), ErrorCodes::resOK);
+    EXPECT_EQ(scan.scanProgress(), 1.0f);
+    EXPECT_GT(scan.scanSector(), 0u);
+    ASSERT_NE(scan.foundFileDevice(), nullptr);
+    EXPECT_FALSE(scan.deviceIdentity().empty());
 
-  // Each work file: recoverable first, then completed, nothing else.
-  std::map<std::string, int> last;
-  std::map<std::string, std::uint64_t> sizes;
-  std::map<std::vector<std::uint8_t>, std::string> contents;
-  for (const auto& event : events) {
-    switch (event->type()) {
-      case VXApp::stetFileRecoverableContent: {
-        const auto* found = static_cast<const VXApp::ScanThreadEventFileRecoverable*>(event.get());
-        EXPECT_EQ(last.count(found->workFileName()), 0u) << found->workFileName();
-        last[found->workFileName()] = VXApp::stetFileRecoverableContent;
-        sizes[found->workFileName()] = found->size();
-        break;
+    // Each file: recoverable first, then completed, nothing else.
+    std::map<std::string, int> last;
+    std::map<std::string, std::uint64_t> sizes;
+    std::map<std::string, VXApp::FoundFileStream::Runs> runs;
+    std::map<std::vector<std::uint8_t>, std::string> contents;
+    for (const auto& event : events) {
+      switch (event->type()) {
+        case VXApp::stetFileRecoverableContent: {
+          const auto* found = static_cast<const VXApp::ScanThreadEventFileRecoverable*>(event.get());
+          EXPECT_EQ(last.count(found->workFileName()), 0u) << found->workFileName();
+          last[found->workFileName()] = VXApp::stetFileRecoverableContent;
+          sizes[found->workFileName()] = found->size();
+          runs[found->workFileName()] = found->byteRuns();
+          EXPECT_EQ(found->device() != nullptr, !copyEvery);
+          break;
+        }
+        case VXApp::stetFileRecoveryCompleted: {
+          auto* completed = static_cast<VXApp::ScanThreadEventFileRecoveryCompleted*>(event.get());
+          const std::string& name = completed->workFileName();
+          EXPECT_EQ(last[name], VXApp::stetFileRecoverableContent) << name;
+          last[name] = VXApp::stetFileRecoveryCompleted;
+          std::unique_ptr<FileInf::FileInformation> info(completed->detachFileInfo());
+          ASSERT_NE(info, nullptr);
+          EXPECT_EQ(info->fileSize(), sizes[name]);
+          if (!copyEvery) {
+            EXPECT_EQ(name.rfind("runs:", 0), 0u) << name;
+            EXPECT_EQ(completed->detachWorkFile(), nullptr);
+            EXPECT_NE(completed->fingerprint(), 0u);
+            VXApp::FoundFileStream bytes(scan.foundFileDevice(), runs[name]);
+            std::vector<std::uint8_t> data(static_cast<std::size_t>(bytes.size()));
+            ASSERT_EQ(bytes.read(data.data(), static_cast<std::uint32_t>(data.size())), data.size());
+            contents[data] = name;
+            break;
+          }
+          struct stat status {};
+          ASSERT_EQ(::stat(name.c_str(), &status), 0) << name;
+          EXPECT_EQ(status.st_mode & 07777, 0600u) << name;
+          EXPECT_EQ(static_cast<std::uint64_t>(status.st_size), sizes[name]) << name;
+          EXPECT_GE(static_cast<std::uint64_t>(status.st_blocks) * 512, sizes[name]) << name << " is sparse";
+          contents[TestKit::readFileBytes(name)] = name;
+          EXPECT_EQ(name.rfind(workFolder() + "/", 0), 0u) << name;
+          break;
+        }
+        default:
+          ADD_FAILURE() << "unexpected event of type " << event->type();
       }
-      case VXApp::stetFileRecoveryCompleted: {
-        auto* completed = static_cast<VXApp::ScanThreadEventFileRecoveryCompleted*>(event.get());
-        const std::string& name = completed->workFileName();
-        EXPECT_EQ(last[name], VXApp::stetFileRecoverableContent) << name;
-        last[name] = VXApp::stetFileRecoveryCompleted;
-        std::unique_ptr<FileInf::FileInformation> info(completed->detachFileInfo());
-        ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->fileSize(), sizes[name]);
-        struct stat status {};
-        ASSERT_EQ(::stat(name.c_str(), &status), 0) << name;
-        EXPECT_EQ(status.st_mode & 07777, 0600u) << name;
-        EXPECT_EQ(static_cast<std::uint64_t>(status.st_size), sizes[name]) << name;
-        EXPECT_GE(static_cast<std::uint64_t>(status.st_blocks) * 512, sizes[name]) << name << " is sparse";
-        contents[TestKit::readFileBytes(name)] = name;
-        break;
-      }
-      default:
-        ADD_FAILURE() << "unexpected event of type " << event->type();
     }
+    for (const auto& [name, type] : last) EXPECT_EQ(type, VXApp::stetFileRecoveryCompleted) << name;
+    for (const char* sample : samples)
+      EXPECT_EQ(contents.count(TestKit::readFileBytes(TestKit::samplePath(sample))), 1u) << sample << " not recovered";
+    EXPECT_EQ(scan.copiedFiles(), copyEvery ? contents.size() : 0u);
+    EXPECT_EQ(scan.runsFiles(), copyEvery ? 0u : contents.size());
   }
-  for (const auto& [name, type] : last) EXPECT_EQ(type, VXApp::stetFileRecoveryCompleted) << name;
-  for (const char* sample : samples)
-    EXPECT_EQ(contents.count(TestKit::readFileBytes(TestKit::samplePath(sample))), 1u) << sample << " not recovered";
-  for (const auto& [bytes, name] : contents) EXPECT_EQ(name.rfind(workFolder() + "/", 0), 0u) << name;
 }
 
 TEST_F(ScanThreadScanTest, PausedThenCanceledTheScanEndsOnResumeWithNothingLeft) {

@@ -67,7 +67,7 @@ TEST(BadSectorMapScanTest, MarksTheFilesOfItsImageAndRefusesAnotherImagesMap) {
     ASSERT_EQ(item.recoveryState(), VXApp::irsRecovered);
     Bytes expected = jpeg;
     if (c.Used) std::fill(expected.begin() + 1024, expected.begin() + 2048, 0);
-    EXPECT_EQ(TestKit::readFileBytes(item.workFileName()), expected);
+    EXPECT_EQ(VXAppTest::itemBytes(item), expected);
     EXPECT_EQ(item.unreadableSectors(), c.Used);
     std::vector<std::pair<std::wstring, std::wstring>> lines;
     ctl.originInfo(item, lines);

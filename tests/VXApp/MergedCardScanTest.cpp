@@ -86,7 +86,7 @@ TEST(MergedCardScanTest, TheScanPageFindsEveryFileOnceUnderItsNameAndLeavesTheCa
     }
     ASSERT_EQ(item->recoveryState(), VXApp::irsRecovered) << item->targetFileName();
     EXPECT_TRUE(item->keep());
-    found.emplace(TestKit::readFileBytes(item->workFileName()), item);
+    found.emplace(VXAppTest::itemBytes(*item), item);
   }
   std::size_t deleted = 0;
   std::size_t writtenOver = 0;

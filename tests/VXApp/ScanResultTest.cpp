@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Foundation/RandomAccessStream.h"
+
 #include "Engine/Korvex.h"
 #include "Foundation/ErrorCodes.h"
 #include "TestKit/FatImage.h"
@@ -234,7 +236,9 @@ TEST_F(ScanResultScanTest, EveryFoundFileBecomesOneRecoveredItemInFoundOrder) {
       EXPECT_EQ(item->key(), found[i]);
       EXPECT_EQ(result.findItem(found[i]), item);
       EXPECT_EQ(item->recoveryState(), VXApp::irsRecovered);
-      EXPECT_TRUE(item->holdsWorkFile());
+      // Kept as its runs on the card: no work file.
+      EXPECT_TRUE(item->isRuns());
+      EXPECT_FALSE(item->holdsWorkFile());
       EXPECT_EQ(item->contentRecovered(), c.mode == 0);
       const auto expected = c.names.find(item->targetFileName());
       ASSERT_NE(expected, c.names.end()) << "unexpected name";
@@ -254,7 +258,11 @@ TEST_F(ScanResultScanTest, EveryFoundFileBecomesOneRecoveredItemInFoundOrder) {
       EXPECT_TRUE(ScanResultItem::isSafeTargetName(item->targetFileName()));
       ASSERT_NE(item->fileInfo(), nullptr);
       EXPECT_EQ(item->fileInfo()->fileSize(), item->fileSize());
-      ++contents[TestKit::readFileBytes(item->workFileName())];
+      std::unique_ptr<Utils::RandomAccessStream> bytes = item->openBytes();
+      ASSERT_NE(bytes, nullptr);
+      std::vector<std::uint8_t> data(static_cast<std::size_t>(bytes->size()));
+      ASSERT_EQ(bytes->read(data.data(), static_cast<std::uint32_t>(data.size())), data.size());
+      ++contents[data];
       const FileInf::EFileCategory category = item->fileInfo()->category();
       const bool picture = category == FileInf::fcImage || category == FileInf::fcVideo;
       EXPECT_EQ(item->thumbnailState(), picture ? VXApp::iisIdle : VXApp::iisUnsupported);
@@ -262,9 +270,8 @@ TEST_F(ScanResultScanTest, EveryFoundFileBecomesOneRecoveredItemInFoundOrder) {
     // Deleted files too: every sample's bytes arrived.
     for (const char* sample : samples)
       EXPECT_EQ(contents.count(TestKit::readFileBytes(TestKit::samplePath(sample))), 1u) << sample;
-    EXPECT_EQ(workFiles().size(), found.size());
+    EXPECT_TRUE(workFiles().empty()) << "nothing was copied";
     result.clear();
-    EXPECT_TRUE(workFiles().empty());
   }
 }
 

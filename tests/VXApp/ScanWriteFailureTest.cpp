@@ -148,6 +148,8 @@ TEST(ScanWriteFailureTest, AWorkFileThatCannotBeWrittenEndsTheScanWithItsReasonA
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Machine m;
+    // Only a copied file has a work file to fail.
+    m.controller->setCopyEveryFoundFile(true);
     const Failure failure = row.failure;
     m.controller->FMakeScanThread = [failure](VX::Korvex* engine, const std::string& device,
                                               VXApp::WorkDirectories& work) {
@@ -170,6 +172,7 @@ TEST(ScanWriteFailureTest, ANewScanForgetsTheLastWriteFailure) {
   const auto card = sampleCard();
   Machine m;
   auto& c = *m.controller;
+  c.setCopyEveryFoundFile(true);
   c.FMakeScanThread = [](VX::Korvex* engine, const std::string& device, VXApp::WorkDirectories& work) {
     return std::make_unique<FailingScanThread>(engine, device, work, Failure{1, ENOSPC, false});
   };

@@ -176,8 +176,10 @@ TEST_F(ScanAndSaveTest, EveryFoundSampleLandsByteExactInItsFolder) {
   EXPECT_TRUE(TestKit::readFileBytes(FImage->path()) == imageBefore) << "the scanned image was written to";
 }
 
-// A content scan of the image file, begun.
+// A content scan of the image file, begun. Its files are copied into work
+// files, which the tests of the event pump count as the scan's progress.
 void startContentScan(VXApp::VXBaseController& c, const std::string& imagePath) {
+  c.setCopyEveryFoundFile(true);
   c.addImageFileDevice(imagePath);
   c.setSelectedDevice(imagePath);
   c.setScanMode(VXApp::smContentNonOverlapping);

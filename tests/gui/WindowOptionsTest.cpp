@@ -235,6 +235,30 @@ TEST(WindowOptions, TheFileSystemTickIsTheScanSettingAndStoredOnlyByOK) {
   runOptions(c, false, [](WindowOptions& window) { EXPECT_FALSE(window.CBFileSystems->GetValue()); });
 }
 
+// "Copy every found file" is the scan setting: off by the OEM's default,
+// stored only by OK, and shown as stored.
+TEST(WindowOptions, TheCopyTickIsTheScanSettingAndStoredOnlyByOK) {
+  WizardKit::Wizard w;
+  VXController& c = *w.controller;
+  ASSERT_TRUE(c.hasConfiguration());
+  c.config().removeValue("CopyEveryFoundFile");
+  ASSERT_FALSE(c.copiesEveryFoundFile()) << "the OEM's default";
+  EXPECT_FALSE(runOptions(c, false, [&](WindowOptions& window) {
+    EXPECT_TRUE(window.CBCopyFiles->IsShown());
+    EXPECT_FALSE(window.CBCopyFiles->GetValue());
+    EXPECT_EQ(window.LabelCopyFiles->GetLabel(), "Copy &every found file at once");
+    window.CBCopyFiles->SetValue(true);
+    click(window.ButtonCancel, wxEVT_BUTTON);
+  }));
+  EXPECT_FALSE(c.copiesEveryFoundFile());
+  EXPECT_TRUE(runOptions(c, false, [](WindowOptions& window) {
+    window.CBCopyFiles->SetValue(true);
+    click(window.ButtonOK, wxEVT_BUTTON);
+  }));
+  EXPECT_TRUE(c.copiesEveryFoundFile());
+  runOptions(c, false, [](WindowOptions& window) { EXPECT_TRUE(window.CBCopyFiles->GetValue()); });
+}
+
 // The work files go to the temporary folder unless the user chose one: the
 // row says which, Change asks for a folder, Default goes back; stored only
 // by OK.

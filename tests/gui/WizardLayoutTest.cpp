@@ -257,7 +257,7 @@ TEST(WizardLayoutTest, AWalkWithFoundFilesFitsTheFrameAtBothSizes) {
   const std::vector<std::uint8_t> landscape = TestKit::readFileBytes(TestKit::fixturePath("gui/landscape.jpg"));
   int selected = -1;
   for (std::size_t i = 0; i < result.count(); ++i)
-    if (TestKit::readFileBytes(result.item(i)->workFileName()) == landscape) selected = static_cast<int>(i);
+    if (VXAppTest::itemBytes(*result.item(i)) == landscape) selected = static_cast<int>(i);
   ASSERT_GE(selected, 0) << "the landscape photo was not found";
   scan->thumbnailStrip()->setSelection(selected);
   EXPECT_TRUE(GuiTestKit::pumpUntil([&] { return scan->previewControl()->IsShown(); }, 20000));

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "Foundation/ErrorCodes.h"
 #include "Foundation/File.h"
 #include "Foundation/FileSystem.h"
+#include "Foundation/RandomAccessStream.h"
 #include "Recovery/Support/DeviceKit.h"
 #include "TestKit/Fixtures.h"
 #include "TestKit/ScopedEnv.h"
@@ -121,6 +123,10 @@ class SaveListener : public VXApp::SaveEventHandler {
     FNotes.push_back("askAccess");
     return FOnAskAccess ? FOnAskAccess() : false;
   }
+  bool askRetrySourceChanged() override {
+    FNotes.push_back("askSource");
+    return FOnAskSource ? FOnAskSource() : false;
+  }
 
   bool ended() const {
     for (const std::string& note : FNotes)
@@ -132,6 +138,7 @@ class SaveListener : public VXApp::SaveEventHandler {
   std::vector<std::string> FCompleted;
   std::function<bool()> FOnAskSpace;
   std::function<bool()> FOnAskAccess;
+  std::function<bool()> FOnAskSource;
 
  private:
   static std::string name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
@@ -190,6 +197,23 @@ class InjectedOperations : public VXApp::SaveFileOperations {
     return result;
   }
 };
+
+// A found file's bytes as the item reads them (its runs on the device, its
+// work file or its saved copy); empty when it has none.
+inline std::vector<std::uint8_t> itemBytes(const VXApp::ScanResultItem& item) {
+  std::unique_ptr<Utils::RandomAccessStream> stream = item.openBytes();
+  if (stream == nullptr) return {};
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(stream->size(), 0)));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::uint32_t got =
+        stream->read(bytes.data() + done, static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size() - done, 1u << 20)));
+    if (got == 0) break;
+    done += got;
+  }
+  bytes.resize(done);
+  return bytes;
+}
 
 inline bool pathExists(const std::string& path) {
   struct stat info {};

@@ -327,6 +327,8 @@ TEST_F(ScanControllerTest, WhilePausedEveryFileFoundSoFarIsInTheStrip) {
   for (const bool space : {false, true}) {
     SCOPED_TRACE(space ? "out of work space" : "paused by the user");
     VXAppTest::Machine machine;
+    // Copied files: their work files are the scan's measure here.
+    machine.controller->setCopyEveryFoundFile(true);
     const auto machineWorkFiles = [&] { return machine.workFilesHandedOut(); };
     // Room for ten work files while the space runs out.
     std::atomic<bool> spaceRunsOut{space};
@@ -534,6 +536,8 @@ TEST_F(ScanControllerTest, AStopQuestionWhoseScanEndsBehindItClosesWithNo) {
 
 TEST_F(ScanControllerTest, AnOutOfSpacePauseShowsItsMessageOncePerPause) {
   FFree = GiB - 1;
+  // Only a copied file needs work space.
+  m.controller->setCopyEveryFoundFile(true);
   ScanController c(&ui, *m.controller, host);
   ASSERT_TRUE(tickUntil(c, [&] { return !host.asked.empty(); }));
   EXPECT_EQ(host.asked, std::vector<std::string>{"Scan.MessagePausedOutOfSpace"});

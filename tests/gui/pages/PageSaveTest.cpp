@@ -1,5 +1,6 @@
 #include "pages/PageSave.h"
 
+#include "Foundation/Sha256.h"
 #include "Image/Picture.h"
 #include "MessageButtons.h"
 #include "MessageWindow.h"
@@ -206,9 +207,13 @@ TEST(PageSaveTest, AScannedCardIsSavedWholeExceptWhatWasUnticked) {
   ASSERT_GE(result.count(), originals.size());
 
   // Untick the found GIF on the strip, as a click on its check box does.
-  std::map<std::string, std::string> foundHashes;  // key → SHA-256 of its work file
-  for (std::size_t i = 0; i < result.count(); ++i)
-    foundHashes[result.item(i)->key()] = sha256Of(result.item(i)->workFileName());
+  std::map<std::string, std::string> foundHashes;  // key → SHA-256 of its bytes
+  for (std::size_t i = 0; i < result.count(); ++i) {
+    const std::vector<std::uint8_t> bytes = VXAppTest::itemBytes(*result.item(i));
+    Utils::Sha256 sum;
+    sum.add(bytes.data(), bytes.size());
+    foundHashes[result.item(i)->key()] = sum.hexDigest();
+  }
   WXUtils::WXThumbnails& strip = *scan->thumbnailStrip();
   std::string untickedKey;
   for (int i = 0; i < strip.count() && untickedKey.empty(); ++i) {

@@ -492,6 +492,8 @@ TEST_F(PageScanWizardTest, PauseMessagesAreShownFromTheTickWithoutFurtherTicksUn
   // The content scan only: its progress stands at 0 % when the third file
   // finds the disk full (the file-system part would have read the card first).
   w.controller->setFileSystemScanEnabled(false);
+  // Only a copied file needs work space.
+  w.controller->setCopyEveryFoundFile(true);
   w.roomyQueries = w.spaceQueries + 2;  // two files fit, the third finds the disk full
   ASSERT_TRUE(showAndWait(w.controller->mainWindow()));
   TickCounter ticks(*w.controller);
