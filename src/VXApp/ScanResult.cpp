@@ -13,6 +13,7 @@
 #include "Foundation/PendingRemovals.h"
 #include "Foundation/UnicodeConversion.h"
 #include "Image/ImageCache.h"
+#include "Image/PictureSource.h"
 #include "VXApp/ScanResultItem.h"
 #include "Recovery/ScanThreadEvent.h"
 
@@ -68,7 +69,6 @@ ScanResult::~ScanResult() {
   FPreviewCache->setEventHandler(nullptr);
   FPreviewCache.reset();
   clear();
-  for (const auto& [entry, path] : std::exchange(FPictureCopies, {})) Files::removeOrRetryAtExit(path);
 }
 
 void ScanResult::setPlaceholder(EPlaceholder which, std::uint32_t category, const Image::Picture& picture) {
@@ -216,10 +216,6 @@ void ScanResult::removeItem(ScanResultItem* item) {
     FThumbnailCache->removeImage(item->key());
     FPreviewCache->removeImage(item->key());
   }
-  if (!FPictureCopies.empty()) {
-    dropPictureCopy(FThumbnailCache.get(), item->key());
-    dropPictureCopy(FPreviewCache.get(), item->key());
-  }
   if (FEventHandler != nullptr) FEventHandler->itemRemoved(item);
 }
 
@@ -277,45 +273,10 @@ void ScanResult::addToCache(Image::ImageCache& cache, const ScanResultItem& item
     cache.addImage(item.key(), item.workFileName(), item.fileInfo()->fileType());
     return;
   }
-  // Each decode of a runs item gets its copy anew: the last one is gone.
-  const std::string copy = pictureCopy(cache, item);
-  if (cache.hasImage(item.key()))
-    cache.changeFileName(item.key(), copy);
-  else
-    cache.addImage(item.key(), copy, item.fileInfo()->fileType());
-}
-
-std::string ScanResult::pictureCopy(Image::ImageCache& cache, const ScanResultItem& item) {
-  const auto known = FPictureCopies.find({&cache, item.key()});
-  if (known != FPictureCopies.end()) return known->second;
-  if (!FPictureCopyMaker || item.fileSize() > maxPictureCopyBytes) return {};
-  std::unique_ptr<Utils::RandomAccessStream> bytes = item.openBytes();
-  if (bytes == nullptr) return {};
-  std::unique_ptr<Files::File> copy(FPictureCopyMaker(item.fileSize()));
-  if (copy == nullptr) return {};
-  const std::string path = copy->name();
-  std::vector<std::uint8_t> buffer(1 << 20);
-  std::uint64_t left = item.fileSize();
-  bool whole = true;
-  while (left > 0 && whole) {
-    const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, buffer.size()));
-    whole = bytes->read(buffer.data(), want) == want && copy->write(buffer.data(), want) == want;
-    left -= whole ? want : 0;
-  }
-  if (!copy->close() || !whole) {
-    LOG_WARNING << "No picture copy of " << item.key() << " in " << path;
-    Files::removeOrRetryAtExit(path);
-    return {};
-  }
-  FPictureCopies[{&cache, item.key()}] = path;
-  return path;
-}
-
-void ScanResult::dropPictureCopy(Image::ImageCache* cache, const std::string& key) {
-  const auto known = FPictureCopies.find({cache, key});
-  if (known == FPictureCopies.end()) return;
-  Files::removeOrRetryAtExit(known->second);
-  FPictureCopies.erase(known);
+  // Read from the device through its runs; the loader hands the bytes to
+  // its decoders without a file on disk.
+  cache.addImage(item.key(), std::make_shared<Image::PictureSource>(item.key(), item.bytesOpener()),
+                 item.fileInfo()->fileType());
 }
 
 void ScanResult::requestThumbnail(const ScanResultItem& item) {
@@ -343,8 +304,6 @@ void ScanResult::touchPreview(const ScanResultItem& item) {
 
 void ScanResult::imageDataReady(Image::ImageCache* cache, const std::string& key, Image::EImageParseResult result,
                                 const Image::ImageData* data) {
-  // The decode is over: its copy is no longer read.
-  if (!FPictureCopies.empty()) dropPictureCopy(cache, key);
   ScanResultItem* item = findItem(key);
   if (item == nullptr) return;
   if (cache == FThumbnailCache.get())

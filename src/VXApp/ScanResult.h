@@ -103,15 +103,6 @@ class ScanResult : public Image::ImageCacheEventHandler, public ScanResultItemOw
   }
   const std::shared_ptr<FoundFileDevice>& sourceDevice() const { return FSourceDevice; }
   const DeviceIdentity& sourceIdentity() const { return FSourceIdentity; }
-  // Until the picture loader reads a found file through its stream
-  // (ScanResultItem::bytesOpener): a runs item's thumbnail or preview is
-  // decoded from a copy of at most maxPictureCopyBytes in a work file,
-  // made when the picture is asked for and deleted once it arrived, so the
-  // work folder holds only the pictures being decoded. `make` answers an
-  // open work file of the size, owned by the caller, or null.
-  static constexpr std::uint64_t maxPictureCopyBytes = 64ull << 20;
-  using WorkFileMaker = std::function<Files::File*(std::uint64_t size)>;
-  void setPictureCopyMaker(WorkFileMaker make) { FPictureCopyMaker = std::move(make); }
   void setErrorCode(ErrorCodes::EResult code) { FErrorCode = code; }
   ErrorCodes::EResult errorCode() const { return FErrorCode; }
 
@@ -173,10 +164,6 @@ class ScanResult : public Image::ImageCacheEventHandler, public ScanResultItemOw
   // first asked for: most items of a large scan are never shown, and two
   // entries each cost a few hundred bytes.
   void addToCache(Image::ImageCache& cache, const ScanResultItem& item);
-  // The file a runs item's picture is decoded from: a short-lived copy in a
-  // work file (see setPictureCopyMaker), "" when none can be made.
-  std::string pictureCopy(Image::ImageCache& cache, const ScanResultItem& item);
-  void dropPictureCopy(Image::ImageCache* cache, const std::string& key);
 
   enum EPlaceholder : std::size_t {
     phPreviewGenerating = 0,
@@ -227,9 +214,6 @@ class ScanResult : public Image::ImageCacheEventHandler, public ScanResultItemOw
   ErrorCodes::EResult FErrorCode = ErrorCodes::resOK;
   std::shared_ptr<FoundFileDevice> FSourceDevice;
   DeviceIdentity FSourceIdentity;
-  WorkFileMaker FPictureCopyMaker;
-  // The copies being decoded: (cache, key) -> work file path.
-  std::map<std::pair<const Image::ImageCache*, std::string>, std::string> FPictureCopies;
   std::array<std::array<Image::Picture, categoryCount>, phCount> FPlaceholders;
   // Remembered so that the sizes stay known after the caches are gone.
   std::uint32_t FThumbnailWidth;

@@ -49,17 +49,9 @@ ScanSession::ScanSession(VX::Korvex& engine, ScanResult& result, WorkDirectories
       FDestination(destination),
       FPretendScratchErrors(pretendScratchErrors),
       FLinks(std::move(links)) {
-  WorkDirectories* place = &work;
-  FResult.setPictureCopyMaker([place](std::uint64_t size) -> Files::File* {
-    int made = ErrorCodes::resOK;
-    place->lock();
-    Files::File* file = place->createFile(size, made);
-    place->unlock();
-    return file;
-  });
 }
 
-ScanSession::~ScanSession() { FResult.setPictureCopyMaker(nullptr); }
+ScanSession::~ScanSession() = default;
 
 void ScanSession::pump() {
   if (!FThread) return;

@@ -20,14 +20,7 @@ namespace {
 
 using VXAppTests::ScanResultHarness;
 
-void tickUntil(VXApp::ScanResult& result, const std::function<bool()>& done) {
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done() && std::chrono::steady_clock::now() < guard) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    result.tick();
-  }
-  ASSERT_TRUE(done());
-}
+using VXAppTests::tickUntil;
 
 Image::Picture solid(std::uint8_t value) {
   Image::Picture picture(160, 120);

@@ -295,15 +295,7 @@ TEST(ScanResultItemOriginTest, NamesListedOnlyAreShownAndNeverKept) {
   EXPECT_EQ(h.FResult->keptCount(), 1u);
 }
 
-// Ticks the result until the condition holds; fails after 30 s.
-void tickUntil(VXApp::ScanResult& result, const std::function<bool()>& done) {
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done() && std::chrono::steady_clock::now() < guard) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    result.tick();
-  }
-  ASSERT_TRUE(done());
-}
+using VXAppTests::tickUntil;
 
 int linesWith(const TestKit::LogCapture& log, const std::string& text) {
   int count = 0;

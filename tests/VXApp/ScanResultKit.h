@@ -5,10 +5,13 @@
 // the way the scan thread reports them: each with a real work file in a
 // temporary folder.
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <utility>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Engine/RecoveredFileInfo.h"
@@ -22,6 +25,8 @@
 #include "VXApp/ScanResult.h"
 #include "VXApp/ScanResultItem.h"
 #include "Recovery/ScanThreadEvent.h"
+
+#include <gtest/gtest.h>
 
 namespace VXAppTests {
 
@@ -158,5 +163,16 @@ class DebugLevel {
  private:
   int FPrevious;
 };
+
+// Ticks the result as the GUI's timer does until the condition holds, the
+// picture threads' answers arriving meanwhile; fails after 60 s.
+inline void tickUntil(VXApp::ScanResult& result, const std::function<bool()>& done) {
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done() && std::chrono::steady_clock::now() < guard) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    result.tick();
+  }
+  ASSERT_TRUE(done());
+}
 
 }  // namespace VXAppTests

@@ -267,6 +267,20 @@ TEST_F(ScanResultScanTest, EveryFoundFileBecomesOneRecoveredItemInFoundOrder) {
       const bool picture = category == FileInf::fcImage || category == FileInf::fcVideo;
       EXPECT_EQ(item->thumbnailState(), picture ? VXApp::iisIdle : VXApp::iisUnsupported);
     }
+    // A picture still on the card gets its thumbnail from its runs, with no
+    // copy in the work folder.
+    std::vector<ScanResultItem*> pictures;
+    for (std::size_t i = 0; i < result.count(); ++i)
+      if (result.item(i)->thumbnailState() == VXApp::iisIdle) pictures.push_back(result.item(i));
+    ASSERT_FALSE(pictures.empty());
+    for (ScanResultItem* item : pictures) item->requestThumbnail();
+    VXAppTests::tickUntil(result, [&] {
+      for (ScanResultItem* item : pictures)
+        if (item->thumbnailState() == VXApp::iisIdle || item->thumbnailState() == VXApp::iisGenerating) return false;
+      return true;
+    });
+    for (ScanResultItem* item : pictures)
+      EXPECT_EQ(item->thumbnailState(), VXApp::iisLoaded) << item->targetFileName();
     // Deleted files too: every sample's bytes arrived.
     for (const char* sample : samples)
       EXPECT_EQ(contents.count(TestKit::readFileBytes(TestKit::samplePath(sample))), 1u) << sample;
