@@ -1,7 +1,9 @@
 // The wizard's scan and save roads without a display: the application layer's
 // base controller (VXApp::VXBaseController) with the shipped OEM settings of
 // this build (<build>/share/vx5/VX5.OEM), its engine over the machine's real
-// devices, scans IMAGE as an image-file device the way the Scan page does:
+// devices, scans IMAGE (an image file or a block device, e.g. a read-only
+// loop device: losetup -r -f --show IMG) as an image-file device the way the
+// Scan page does:
 // its timer ticks every 50 ms as the toolkit's would, with one more tick
 // when the controller asks for it (the scan's end), and every file the
 // scan has written gets a thumbnail request, as the page's strip asks for the
@@ -221,7 +223,10 @@ int main(int argc, char** argv) {
       return usage(("unknown option " + arg).c_str());
     }
   }
-  if (!fs::is_regular_file(image)) return usage("IMAGE must be a regular file");
+  // A block device (a card in its reader, or a read-only loop device over an
+  // image) is opened as an image file is: the engine reads it and never writes.
+  if (!fs::is_regular_file(image) && !fs::is_block_file(image))
+    return usage("IMAGE must be a regular file or a block device");
   std::error_code error;
   fs::create_directories(out, error);
   const fs::path saveFolder = out / "saved";
