@@ -11,8 +11,8 @@
 // found file is kept and saved into a new folder of OUTDIR as the Save page
 // does, and the saved folder is copied once more with cp -r for comparison.
 // Prints seconds, files and peak memory of each road; the saved files and
-// the copy are deleted unless --keep. The user's settings and logs go to a
-// private home folder that is removed at the end.
+// the copy are deleted unless --keep. The user's settings, logs and work
+// folder go to a private home folder that is removed at the end.
 //
 //   wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-file-systems] [--no-thumbnails] [--no-reassembly]
 //                     [--threads N] [--scan-only] [--keep]
@@ -241,6 +241,13 @@ int main(int argc, char** argv) {
   ::setenv("HOME", home.c_str(), 1);
   ::unsetenv("XDG_DATA_HOME");
   ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+  // The work folder too: in the shared temporary folder (/tmp/vx5-<uid>),
+  // any other instance of the same user deletes every work file there at
+  // its end, this run's included, and this run's found files were then
+  // "not found" when saved.
+  ::unsetenv("TMP");
+  ::unsetenv("TEMP");
+  ::setenv("TMPDIR", home.c_str(), 1);
   Application::SystemFacts facts = Application::currentSystemFacts();
   // The built program's place: its OEM file and language files lie beside it.
   const fs::path build = fs::canonical("/proc/self/exe").parent_path().parent_path();
