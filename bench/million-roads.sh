@@ -7,10 +7,9 @@
 #   cat       reading the image (cat IMAGE > /dev/null), the reference
 #   tsk       tsk_recover -e IMAGE OUT (The Sleuth Kit, a peer)
 #   recover   vx5-recover --quiet IMAGE OUT
-#   wizard    wizard_scan_bench IMAGE OUT --no-thumbnails: the wizard's scan,
-#             its list (the scan result) and its save of every file (the
-#             bench also copies the saved folder with cp -r; its "save:"
-#             line is the save alone)
+#   wizard    wizard_scan_bench IMAGE OUT --no-thumbnails --no-copy: the
+#             wizard's scan, its list (the scan result) and its save of
+#             every file (its "scan:" and "save:" lines split the time)
 # TOOL... picks some of them (default: all, in that order). BUILD (default
 # ./build beside bench/) names the build; OUTDIR (default $TMPDIR or /tmp)
 # where the outputs go; each is deleted after it is counted. LIMIT (default
@@ -37,7 +36,7 @@ for tool in "${tools[@]}"; do
     cat) cmd=(cat -- "$image") ;;
     tsk) cmd=(tsk_recover -e "$image" "$out") ;;
     recover) cmd=("$build/bin/vx5-recover" --quiet "$image" "$out") ;;
-    wizard) cmd=("$build/bench/wizard_scan_bench" "$image" "$out" --no-thumbnails --keep) ;;
+    wizard) cmd=("$build/bench/wizard_scan_bench" "$image" "$out" --no-thumbnails --no-copy --keep) ;;
     *) echo "unknown tool $tool" >&2; exit 2 ;;
   esac
   log=$tmp/$tool.log

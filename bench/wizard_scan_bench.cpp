@@ -15,7 +15,7 @@
 // folder go to a private home folder that is removed at the end.
 //
 //   wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-file-systems] [--no-thumbnails] [--no-reassembly]
-//                     [--threads N] [--scan-only] [--keep]
+//                     [--threads N] [--scan-only] [--no-copy] [--keep]
 //
 // --mode is the wizard's scan mode: 0 or 1 content scans (1, overlapping, is
 // what the wizard offers first), 2 to 4 the file-system scans.
@@ -28,6 +28,8 @@
 // the shipped OEM file; 1: the scan's own thread only).
 // --scan-only ends after the scan (no save, no copy), so that a timing of
 // the whole process (bench/compare.sh) is the scan road's.
+// --no-copy leaves out the cp -r of the saved folder (a million files' copy
+// would double the disk the save takes).
 
 #include "Application/SystemInfo.h"
 #include "Engine/Korvex.h"
@@ -182,7 +184,7 @@ void saveEverything(VXApp::VXBaseController& controller, BenchToolkit& toolkit, 
 
 int usage(const char* why) {
   std::fprintf(stderr, "wizard_scan_bench: %s\nusage: wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-file-systems] [--no-thumbnails] [--no-reassembly] "
-               "[--threads N] [--scan-only] [--keep]\n",
+               "[--threads N] [--scan-only] [--no-copy] [--keep]\n",
                why);
   return 2;
 }
@@ -197,6 +199,7 @@ int main(int argc, char** argv) {
   int mode = VXApp::smContentOverlapping;
   bool thumbnails = true;
   bool keep = false;
+  bool copy = true;
   bool reassembly = true;
   bool fileSystems = true;
   bool scanOnly = false;
@@ -219,6 +222,8 @@ int main(int argc, char** argv) {
       scanOnly = true;
     } else if (arg == "--keep") {
       keep = true;
+    } else if (arg == "--no-copy") {
+      copy = false;
     } else {
       return usage(("unknown option " + arg).c_str());
     }
@@ -338,10 +343,12 @@ int main(int argc, char** argv) {
     return rc;
   }
 
-  const Clock::time_point copyStart = Clock::now();
-  const int copied = run({"cp", "-r", saveFolder.string(), copyFolder.string()});
-  const double copySeconds = secondsSince(copyStart);
-  std::printf("cp -r of the saved folder: %.3f s (exit %d)\n", copySeconds, copied);
+  if (copy) {
+    const Clock::time_point copyStart = Clock::now();
+    const int copied = run({"cp", "-r", saveFolder.string(), copyFolder.string()});
+    const double copySeconds = secondsSince(copyStart);
+    std::printf("cp -r of the saved folder: %.3f s (exit %d)\n", copySeconds, copied);
+  }
   if (!keep) {
     fs::remove_all(saveFolder, error);
     fs::remove_all(copyFolder, error);
