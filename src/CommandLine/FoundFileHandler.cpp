@@ -160,6 +160,7 @@ void FoundFileHandler::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* i
       record.FSha256 = output->sha256();
       record.FMd5 = output->md5();
       record.FSha1 = output->sha1();
+      record.FFileTypeBox = output->startsWithFileType();
     }
     keep(std::move(record));
   } else {

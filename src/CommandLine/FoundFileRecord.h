@@ -57,6 +57,9 @@ struct FoundFileRecord {
   std::uint64_t FEntryNumber = ~std::uint64_t{0};
   // Encrypted by its file system: listed, never written.
   bool FEncrypted = false;
+  // Written, and its bytes 4 to 7 are "ftyp": a recording that may have been
+  // cut before its index, or a donor of a set-up for one.
+  bool FFileTypeBox = false;
 };
 
 }  // namespace CommandLine
