@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # compare.sh IMAGE
-# Times three things side by side in one run, RUNS rounds (default 5):
+# IMAGE is an image file or a block device (a card in its reader, or a
+# read-only loop device over an image: losetup -r -f --show IMG).
+# Times these side by side in one run, RUNS rounds (default 5):
 #   cat       reading the image (cat IMAGE > /dev/null)
 #   wizard    the scan as the wizard ships it: wizard_scan_bench --scan-only
 #             (the shipped OEM file: reassembly on, file systems first,
 #             thumbnails asked for every file)
+#   recover   vx5-recover IMAGE OUT with its defaults (scans and writes every
+#             found file), when built; RECOVER=0 leaves it out
 #   photorec  PhotoRec's whole-disk search into a temp folder, when installed
 # Each is timed as a whole process by /usr/bin/time -v (wall seconds and
 # peak resident memory), after a sync that writes back the files of the one
@@ -22,17 +26,19 @@
 # are cached as on a system disk. Otherwise the image is read from the page
 # cache.
 set -euo pipefail
-if [ $# -ne 1 ] || [ ! -f "$1" ]; then
-  echo "usage: [RUNS=N] [BUILD=DIR] [DEVICE_MBPS=N [CACHE_MIB=M]] $0 IMAGE" >&2
+if [ $# -ne 1 ] || { [ ! -f "$1" ] && [ ! -b "$1" ]; }; then
+  echo "usage: [RUNS=N] [BUILD=DIR] [RECOVER=0] [DEVICE_MBPS=N [CACHE_MIB=M]] $0 IMAGE|BLOCKDEVICE" >&2
   exit 2
 fi
 image=$(realpath -- "$1")
 runs=${RUNS:-5}
 repo=$(cd "$(dirname "$0")/.." && pwd)
 bench=$(realpath -m -- "${BUILD:-$repo/build}/bench/wizard_scan_bench")
+recover=$(realpath -m -- "${BUILD:-$repo/build}/bin/vx5-recover")
 [ -x "$bench" ] || { echo "no $bench: cmake --build build --target wizard_scan_bench" >&2; exit 2; }
 read -r -a wizard_args <<< "${WIZARD_ARGS-}"
 tools=(cat wizard)
+[ "${RECOVER-1}" != 0 ] && [ -x "$recover" ] && tools+=(recover)
 command -v photorec > /dev/null && tools+=(photorec)
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vx5-compare-XXXXXX")
 DEVICE_GROUPS=
@@ -49,6 +55,7 @@ tool_command() {
   case $1 in
     cat) cmd=(cat -- "$2") ;;
     wizard) cmd=("$bench" "$2" "$3" --scan-only "${wizard_args[@]}") ;;
+    recover) cmd=("$recover" --quiet "$2" "$3/recovered") ;;
     photorec) cmd=(photorec /d "$3/recup" /cmd "$2" search) ;;
   esac
 }
@@ -97,7 +104,12 @@ median() {
     END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
 }
 
-echo "image: $image ($(du -h --apparent-size -- "$image" | cut -f1)), $runs rounds, $(nproc) cores"
+if [ -b "$image" ]; then
+  size="$(($(blockdev --getsize64 "$image") / 1048576)) MiB, a block device"
+else
+  size=$(du -h --apparent-size -- "$image" | cut -f1)
+fi
+echo "image: $image ($size), $runs rounds, $(nproc) cores"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 # The first round reads from the page cache too (as a device, none does).
 [ -n "$DEVICE_GROUPS" ] || cat -- "$image" > /dev/null
@@ -125,7 +137,14 @@ for tool in "${tools[@]}"; do
   printf '%-9s %8.2f s %8s MiB\n' "$tool" "${wall[$tool]}" "${peak[$tool]}"
 done
 awk -v w="${wall[wizard]}" -v c="${wall[cat]}" 'BEGIN { printf "wizard / cat: %.2f (time)\n", w / c }'
+if [ -n "${wall[recover]-}" ]; then
+  awk -v w="${wall[recover]}" -v c="${wall[cat]}" 'BEGIN { printf "recover / cat: %.2f (time)\n", w / c }'
+fi
 if [ -n "${wall[photorec]-}" ]; then
   awk -v w="${wall[wizard]}" -v p="${wall[photorec]}" \
     'BEGIN { printf "speed against PhotoRec: %.2fx (PhotoRec time / wizard time)\n", p / w }'
+  if [ -n "${wall[recover]-}" ]; then
+    awk -v w="${wall[recover]}" -v p="${wall[photorec]}" \
+      'BEGIN { printf "vx5-recover against PhotoRec: %.2fx (PhotoRec time / vx5-recover time)\n", p / w }'
+  fi
 fi

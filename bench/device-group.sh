@@ -17,7 +17,12 @@ device_group_open() {
     return 1
   fi
   local disk sys
-  disk=$(stat -c '%Hd:%Ld' -- "$image")
+  if [ -b "$image" ]; then
+    # A block device (a loop device over an image): its own reads are throttled.
+    disk=$((0x$(stat -c '%t' -- "$image"))):$((0x$(stat -c '%T' -- "$image")))
+  else
+    disk=$(stat -c '%Hd:%Ld' -- "$image")
+  fi
   sys=/sys/dev/block/$disk
   if [ ! -e "$sys" ]; then
     echo "cannot tell which disk holds $image (device $disk)" >&2

@@ -20,6 +20,10 @@
 #                 (tools/fixtures/make-camera-card.py: needs ffmpeg)
 #   formatted-N.img that card after a quick format (mkfs.vfat of the same
 #                 geometry over it): its folders are all lost, the data stays
+#   exfat-card-N.img the card's files (mcopy) on an exFAT volume of the same
+#                 size, 32 KiB clusters as mkfs.exfat gives such a card, laid
+#                 out by make-million-files.py --from: each file contiguous,
+#                 nothing deleted
 # Sizes default to 1024 and 2048 (dense, sparse); BLANK_SIZES (default
 # 16384) and STEP_SIZES (default 2048) list the others' sizes, either may be
 # empty; CARD_SIZES (default none, e.g. CARD_SIZES=2048) the cards'. Images
@@ -125,6 +129,14 @@ for size in "${card_sizes[@]}"; do
     cluster_sectors=$(od -An -tu1 -j13 -N1 -- "$card" | tr -d ' ')
     mkfs.vfat -F 32 -s "$cluster_sectors" -n CAMERA -- "$formatted.part" > /dev/null
     mv -- "$formatted.part" "$formatted"
+  fi
+  exfat_card="$dir/exfat-card-$size.img"
+  if [ ! -e "$exfat_card" ]; then
+    files=$(mktemp -d "$dir/exfat-card-files-XXXXXX")
+    MTOOLS_SKIP_CHECK=1 mcopy -s -n -m -i "$card" ::DCIM "$files/"
+    python3 "$repo/bench/make-million-files.py" "$exfat_card" --from "$files" --fs exfat --cluster 32768 \
+      --size-mib "$size" --listing "$exfat_card.files"
+    rm -rf -- "$files"
   fi
 done
 ls -l -- "$dir"

@@ -1,7 +1,9 @@
 // The wizard's scan and save roads without a display: the application layer's
 // base controller (VXApp::VXBaseController) with the shipped OEM settings of
 // this build (<build>/share/vx5/VX5.OEM), its engine over the machine's real
-// devices, scans IMAGE as an image-file device the way the Scan page does:
+// devices, scans IMAGE (an image file or a block device, e.g. a read-only
+// loop device: losetup -r -f --show IMG) as an image-file device the way the
+// Scan page does:
 // its timer ticks every 50 ms as the toolkit's would, with one more tick
 // when the controller asks for it (the scan's end), and every file the
 // scan has written gets a thumbnail request, as the page's strip asks for the
@@ -9,11 +11,11 @@
 // found file is kept and saved into a new folder of OUTDIR as the Save page
 // does, and the saved folder is copied once more with cp -r for comparison.
 // Prints seconds, files and peak memory of each road; the saved files and
-// the copy are deleted unless --keep. The user's settings and logs go to a
-// private home folder that is removed at the end.
+// the copy are deleted unless --keep. The user's settings, logs and work
+// folder go to a private home folder that is removed at the end.
 //
 //   wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-file-systems] [--no-thumbnails] [--no-reassembly]
-//                     [--threads N] [--scan-only] [--keep]
+//                     [--threads N] [--scan-only] [--no-copy] [--keep]
 //
 // --mode is the wizard's scan mode: 0 or 1 content scans (1, overlapping, is
 // what the wizard offers first), 2 to 4 the file-system scans.
@@ -26,6 +28,8 @@
 // the shipped OEM file; 1: the scan's own thread only).
 // --scan-only ends after the scan (no save, no copy), so that a timing of
 // the whole process (bench/compare.sh) is the scan road's.
+// --no-copy leaves out the cp -r of the saved folder (a million files' copy
+// would double the disk the save takes).
 
 #include "Application/SystemInfo.h"
 #include "Engine/Korvex.h"
@@ -180,7 +184,7 @@ void saveEverything(VXApp::VXBaseController& controller, BenchToolkit& toolkit, 
 
 int usage(const char* why) {
   std::fprintf(stderr, "wizard_scan_bench: %s\nusage: wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-file-systems] [--no-thumbnails] [--no-reassembly] "
-               "[--threads N] [--scan-only] [--keep]\n",
+               "[--threads N] [--scan-only] [--no-copy] [--keep]\n",
                why);
   return 2;
 }
@@ -195,6 +199,7 @@ int main(int argc, char** argv) {
   int mode = VXApp::smContentOverlapping;
   bool thumbnails = true;
   bool keep = false;
+  bool copy = true;
   bool reassembly = true;
   bool fileSystems = true;
   bool scanOnly = false;
@@ -217,11 +222,16 @@ int main(int argc, char** argv) {
       scanOnly = true;
     } else if (arg == "--keep") {
       keep = true;
+    } else if (arg == "--no-copy") {
+      copy = false;
     } else {
       return usage(("unknown option " + arg).c_str());
     }
   }
-  if (!fs::is_regular_file(image)) return usage("IMAGE must be a regular file");
+  // A block device (a card in its reader, or a read-only loop device over an
+  // image) is opened as an image file is: the engine reads it and never writes.
+  if (!fs::is_regular_file(image) && !fs::is_block_file(image))
+    return usage("IMAGE must be a regular file or a block device");
   std::error_code error;
   fs::create_directories(out, error);
   const fs::path saveFolder = out / "saved";
@@ -236,6 +246,13 @@ int main(int argc, char** argv) {
   ::setenv("HOME", home.c_str(), 1);
   ::unsetenv("XDG_DATA_HOME");
   ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+  // The work folder too: in the shared temporary folder (/tmp/vx5-<uid>),
+  // any other instance of the same user deletes every work file there at
+  // its end, this run's included, and this run's found files were then
+  // "not found" when saved.
+  ::unsetenv("TMP");
+  ::unsetenv("TEMP");
+  ::setenv("TMPDIR", home.c_str(), 1);
   Application::SystemFacts facts = Application::currentSystemFacts();
   // The built program's place: its OEM file and language files lie beside it.
   const fs::path build = fs::canonical("/proc/self/exe").parent_path().parent_path();
@@ -326,10 +343,12 @@ int main(int argc, char** argv) {
     return rc;
   }
 
-  const Clock::time_point copyStart = Clock::now();
-  const int copied = run({"cp", "-r", saveFolder.string(), copyFolder.string()});
-  const double copySeconds = secondsSince(copyStart);
-  std::printf("cp -r of the saved folder: %.3f s (exit %d)\n", copySeconds, copied);
+  if (copy) {
+    const Clock::time_point copyStart = Clock::now();
+    const int copied = run({"cp", "-r", saveFolder.string(), copyFolder.string()});
+    const double copySeconds = secondsSince(copyStart);
+    std::printf("cp -r of the saved folder: %.3f s (exit %d)\n", copySeconds, copied);
+  }
   if (!keep) {
     fs::remove_all(saveFolder, error);
     fs::remove_all(copyFolder, error);

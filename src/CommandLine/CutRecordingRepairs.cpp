@@ -46,8 +46,11 @@ std::vector<CutRecordingRepairOutcome> repairCutRecordings(const std::string& fo
   if (folder.empty()) return outcomes;
   std::vector<std::string> written;
   std::vector<const FoundFileRecord*> writtenRecords;
+  // Only files that begin with a file-type box can be cut recordings or
+  // donors: the others are not opened again (a million photos took the
+  // run's end some 45 minutes of opening and mapping each).
   for (const auto& record : records) {
-    if (!isBelowFolder(record.FOutputPath)) continue;
+    if (!record.FFileTypeBox || !isBelowFolder(record.FOutputPath)) continue;
     written.push_back(record.FOutputPath);
     writtenRecords.push_back(&record);
   }

@@ -91,6 +91,8 @@ class FoundFileHandler : public VX::EventHandler {
   // did not.
   const std::string& writingStopped() const { return FWritingStopped; }
   // In the order the files were completed (overwritten entries when found).
+  // Kept slim: no sums, no related path, one byte run, and the original
+  // path only of a file left unsaved; the record listener gets them whole.
   const std::vector<FoundFileRecord>& records() const { return FRecords; }
 
  private:

@@ -60,6 +60,9 @@ struct FoundFileRecord {
   // Rebuilt by the reassembly's guess: no check confirmed the order of its
   // pieces (vx5:unconfirmed in the report).
   bool FUnconfirmed = false;
+  // Written, and its bytes 4 to 7 are "ftyp": a recording that may have been
+  // cut before its index, or a donor of a set-up for one.
+  bool FFileTypeBox = false;
 };
 
 }  // namespace CommandLine

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -91,6 +92,11 @@ bool OutputFileWriter::write(const void* data, std::uint32_t length) {
   if (FTarget.hashes.FSha256) FHash.add(data, length);
   if (FTarget.hashes.FMd5) FMd5.add(data, length);
   if (FTarget.hashes.FSha1) FSha1.add(data, length);
+  if (FHeadSize < sizeof FHead) {
+    const std::uint32_t take = std::min<std::uint32_t>(length, sizeof FHead - FHeadSize);
+    std::memcpy(FHead + FHeadSize, data, take);
+    FHeadSize += take;
+  }
   const auto* bytes = static_cast<const char*>(data);
   while (length > 0) {
     const ssize_t written = ::write(FFd, bytes, length);

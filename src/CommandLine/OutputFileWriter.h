@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -63,6 +64,10 @@ class OutputFileWriter : public VX::FileWriter {
   // "" unless chosen in Target::hashes.
   const std::string& md5() const { return FMd5Digest; }
   const std::string& sha1() const { return FSha1Digest; }
+  // Its bytes 4 to 7 are "ftyp" (the QuickTime family): only such a file
+  // can be a recording cut before its index, and the run's end looks into
+  // no other.
+  bool startsWithFileType() const { return FHeadSize == sizeof FHead && std::memcmp(FHead + 4, "ftyp", 4) == 0; }
 
  private:
   [[nodiscard]] bool create();
@@ -90,6 +95,8 @@ class OutputFileWriter : public VX::FileWriter {
   std::string FDigest;
   std::string FMd5Digest;
   std::string FSha1Digest;
+  std::uint8_t FHead[8] = {};
+  std::uint32_t FHeadSize = 0;
 };
 
 // "name", then "name (2).ext", "name (3).ext" ...; a name of none becomes
