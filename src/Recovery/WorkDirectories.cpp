@@ -2,14 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "Foundation/ErrorCodes.h"
@@ -102,6 +105,10 @@ bool parsePriority(const std::wstring& field, int& value) {
 }  // namespace
 
 WorkDirectories::WorkDirectories() : FFreeSpace(statvfsFreeSpace), FUser(::geteuid()) {}
+
+WorkDirectories::~WorkDirectories() {
+  for (const auto& [folder, fd] : FInstanceLocks) ::close(fd);
+}
 
 std::wstring WorkDirectories::temporaryFolder() {
   std::wstring base = L"/tmp";
@@ -300,8 +307,41 @@ bool WorkDirectories::prepareWorkFolder(const Volume& volume, const std::string&
   // or expose what we recover: such a volume is not used.
   if (!S_ISDIR(info.st_mode) || info.st_uid != FUser || (info.st_mode & S_IWOTH) != 0) return false;
   if (!prepareSubfolders(folder, info.st_dev, made)) return false;
+  holdInstanceLock(folder);
   if (device != nullptr) *device = info.st_dev;
   return true;
+}
+
+void WorkDirectories::holdInstanceLock(const std::string& folder) const {
+  std::lock_guard<std::mutex> lock(FInstanceLockMutex);
+  if (FInstanceLocks.count(folder) != 0) return;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    LOG_WARNING << "No instance lock in " << folder << ": " << std::strerror(errno);
+    return;
+  }
+  if (::flock(fd, LOCK_SH) != 0) {
+    ::close(fd);
+    return;
+  }
+  FInstanceLocks.emplace(folder, fd);
+}
+
+bool WorkDirectories::aloneInFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(FInstanceLockMutex);
+  int fd = -1;
+  if (const auto held = FInstanceLocks.find(folder); held != FInstanceLocks.end()) {
+    fd = held->second;
+  } else {
+    fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    FInstanceLocks.emplace(folder, fd);
+  }
+  // Converting to exclusive without waiting fails while any other process
+  // holds the lock.
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  (void)::flock(fd, LOCK_SH);
+  return false;
 }
 
 bool WorkDirectories::prepareSubfolders(const std::string& folder, dev_t device, bool checkNow) const {
@@ -510,9 +550,17 @@ void WorkDirectories::removeWorkDirectories() {
   // too: their items' work files went with the items, the folders stayed.
   std::vector<std::string> folders = FRetiredFolders;
   for (int i = 0; i < volumeCount(); ++i) folders.push_back(utf8(workFolder(i)));
+  std::vector<std::string> shared;
   for (const std::string& folder : folders) {
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != FUser) continue;
+    // Another instance works here: what is left in the folder may be its
+    // files, in use. Ours went with their items.
+    if (!aloneInFolder(folder)) {
+      LOG_INFO << "Another instance uses " << folder << ": its files stay";
+      shared.push_back(folder);
+      continue;
+    }
     // The folder itself too: work files of a version that kept them there.
     std::vector<std::string> doomed;
     listWorkFiles(folder, doomed);
@@ -525,10 +573,16 @@ void WorkDirectories::removeWorkDirectories() {
     (void)Files::removeAllOrRetryAtExit(doomed);
     for (unsigned s = 0; s < subfolderCount; ++s) ::rmdir((folder + "/" + subfolderName(s)).c_str());
   }
+  {
+    std::lock_guard<std::mutex> lock(FInstanceLockMutex);
+    for (const auto& [folder, fd] : FInstanceLocks) ::close(fd);
+    FInstanceLocks.clear();
+  }
   // Only a work folder of our own naming is removed, never WorkDir itself
   // (an empty scratch name makes the two the same).
   if (FScratchDir.empty()) return;
-  for (const std::string& folder : folders) ::rmdir(folder.c_str());
+  for (const std::string& folder : folders)
+    if (std::find(shared.begin(), shared.end(), folder) == shared.end()) ::rmdir(folder.c_str());
 }
 
 void WorkDirectories::listWorkFiles(const std::string& folder, std::vector<std::string>& paths) {

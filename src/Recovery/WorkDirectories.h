@@ -71,6 +71,8 @@ class WorkDirectories {
   static std::string subfolderName(unsigned index);
 
   WorkDirectories();
+  // Lets go of the folders' locks; deletes nothing.
+  ~WorkDirectories();
   WorkDirectories(const WorkDirectories&) = delete;
   WorkDirectories& operator=(const WorkDirectories&) = delete;
 
@@ -124,6 +126,9 @@ class WorkDirectories {
   bool makingSpareFiles() const;
   void dropSpareFiles();
   void createWorkDirectories();
+  // Deletes this process's work files that are left, and the leftovers of
+  // earlier runs in its work folders, unless another instance still uses
+  // such a folder (it holds the folder's instance lock): its files are its own.
   void removeWorkDirectories();
 
   void setEnabled(int index, bool enabled);
@@ -189,6 +194,11 @@ class WorkDirectories {
   [[nodiscard]] bool usableWorkFolder(int index, std::wstring& folder, std::string& folder8);
   std::unique_ptr<Files::File> takeSpareFile(int index);
   // Adds the folder's regular files of a work file's name.
+  // Takes a shared lock on the folder once per process.
+  void holdInstanceLock(const std::string& folder) const;
+  // True when this process is the only instance holding the folder's lock
+  // (the lock then becomes exclusive); false when another holds it.
+  bool aloneInFolder(const std::string& folder);
   static void listWorkFiles(const std::string& folder, std::vector<std::string>& paths);
   // Whether the volume can take a work file of `size` bytes: checks its work
   // folder and free space, or trusts its last checks while they hold
@@ -230,6 +240,11 @@ class WorkDirectories {
   // (a system call), since the program never changes it.
   uid_t FUser;
   Files::FileOwner FOwner;
+  // One shared lock (flock on the folder itself) per work folder this
+  // process used (folder -> descriptor), held until removeWorkDirectories: the sweep of
+  // leftovers there runs only when no other instance holds one.
+  mutable std::mutex FInstanceLockMutex;
+  mutable std::map<std::string, int> FInstanceLocks;
   bool FPretendErrors = false;
 };
 

@@ -493,6 +493,32 @@ TEST_F(WorkDirectoriesTest, ExitCleanUpDeletesOnlyWorkFileNames) {
   EXPECT_EQ(listing(workFolder()), std::set<std::string>{WorkDirectories::subfolderName(3)});
 }
 
+// Two instances share the user's work folder: the one that ends first
+// leaves the other's files (in use, maybe not saved yet) and the folder;
+// the last one sweeps what is left and removes it.
+TEST_F(WorkDirectoriesTest, AnotherInstancesWorkFilesStayAtTheEnd) {
+  WorkDirectories first;
+  WorkDirectories second;
+  init(first);
+  init(second);
+  first.createWorkDirectories();
+  second.createWorkDirectories();
+  int made = ErrorCodes::resOK;
+  std::unique_ptr<Files::File> file(second.createFile(4096, made));
+  ASSERT_NE(file, nullptr) << made;
+  const std::string inUse = file->name();
+  ASSERT_TRUE(std::filesystem::exists(inUse));
+
+  first.removeWorkDirectories();
+  EXPECT_TRUE(std::filesystem::exists(inUse)) << "the other instance's work file";
+  EXPECT_TRUE(std::filesystem::exists(workFolder()));
+
+  file.reset();  // closed, not deleted: a leftover once its instance ends
+  second.removeWorkDirectories();
+  EXPECT_FALSE(std::filesystem::exists(inUse));
+  EXPECT_FALSE(std::filesystem::exists(workFolder()));
+}
+
 // Work folders go only where the user keeps temporary data: their own
 // folder in the temporary folder, their cache folder (the real user's after
 // the restart with rights), never the working folder or another volume.
