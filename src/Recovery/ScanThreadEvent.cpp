@@ -31,7 +31,8 @@ ScanThreadEventFileRecoverable::ScanThreadEventFileRecoverable(std::uint32_t typ
       FEncrypted(info.isEncrypted()),
       FUnconfirmed(info.isUnconfirmed()),
       FRelation(info.getRelation()),
-      FRelatedName(textOrEmpty(info.getRelatedName())) {}
+      FRelatedName(textOrEmpty(info.getRelatedName())),
+      FKeptThumbnail(info.getThumbnailBytes()) {}
 
 ScanThreadEventFileRecoverableContent::ScanThreadEventFileRecoverableContent(const VX::RecoveredFileInfo& info,
                                                                              std::string workFileName)

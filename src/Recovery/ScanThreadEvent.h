@@ -80,6 +80,9 @@ class ScanThreadEventFileRecoverable : public ScanThreadEvent {
   std::uint32_t volumeIndex() const { return FVolumeIndex; }
   // Device byte offset and length of each run of the file's data, in file order.
   const std::vector<std::pair<std::uint64_t, std::uint64_t>>& byteRuns() const { return FByteRuns; }
+  // The embedded thumbnail the scan kept of a picture (shared with the
+  // engine's record; null when none): its thumbnail needs no device read.
+  const std::shared_ptr<const std::vector<std::uint8_t>>& keptThumbnail() const { return FKeptThumbnail; }
 
  protected:
   ScanThreadEventFileRecoverable(std::uint32_t type, const VX::RecoveredFileInfo& info, std::string workFileName);
@@ -98,6 +101,7 @@ class ScanThreadEventFileRecoverable : public ScanThreadEvent {
   VX::ERelation FRelation = VX::relNone;
   std::string FRelatedName;
   std::shared_ptr<FoundFileDevice> FDevice;
+  std::shared_ptr<const std::vector<std::uint8_t>> FKeptThumbnail;
 };
 
 // Found by its content.

@@ -275,7 +275,11 @@ void ScanResult::addToCache(Image::ImageCache& cache, const ScanResultItem& item
   }
   // Read from the device through its runs; the loader hands the bytes to
   // its decoders without a file on disk.
-  cache.addImage(item.key(), std::make_shared<Image::PictureSource>(item.key(), item.bytesOpener()),
+  // A thumbnail comes from the embedded one the scan kept, when it kept one:
+  // no read of the device at all.
+  cache.addImage(item.key(),
+                 std::make_shared<Image::PictureSource>(
+                     item.key(), item.bytesOpener(), &cache == FThumbnailCache.get() ? item.takeKeptThumbnail() : nullptr),
                  item.fileInfo()->fileType());
 }
 

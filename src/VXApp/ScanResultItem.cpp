@@ -139,6 +139,7 @@ ScanResultItem::ScanResultItem(ScanResultItemOwner& owner, const ScanThreadEvent
       FKeep(event.state() != VX::rsOverwritten),
       FFileInfo(std::make_unique<FileInf::FileInformation>()),
       FDevice(event.listedOnly() ? nullptr : event.device()),
+      FKeptThumbnail(event.keptThumbnail()),
       FOwner(owner) {
   FFileInfo->clear();
   if (const auto* content = dynamic_cast<const ScanThreadEventFileRecoverableContent*>(&event)) {

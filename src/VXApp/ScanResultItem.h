@@ -157,6 +157,12 @@ class ScanResultItem {
   // runs, or the path), not the item: for another thread, such as the
   // picture loader's or the save's. Null where openBytes has nothing.
   std::function<std::unique_ptr<Utils::RandomAccessStream>()> bytesOpener() const;
+  // The embedded thumbnail the scan kept (null when none, or once taken):
+  // handed to the picture sources, so the item keeps no copy of it.
+  // Taken when its thumbnail is first asked for, which the const roads of
+  // the picture requests do.
+  std::shared_ptr<const std::vector<std::uint8_t>> takeKeptThumbnail() const { return std::move(FKeptThumbnail); }
+  bool hasKeptThumbnail() const { return FKeptThumbnail != nullptr; }
 
   // The scan page's own fields; this layer only initialises them.
   void* guiCell() const { return FGUICell; }
@@ -264,6 +270,9 @@ class ScanResultItem {
   std::unique_ptr<FileInf::FileInformation> FFileInfo;
   std::shared_ptr<FoundFileDevice> FDevice;
   std::uint64_t FFingerprint = 0;
+  // The scan's copy of the picture's embedded thumbnail, until the item's
+  // picture sources are made (takeKeptThumbnail); then the caches hold it.
+  mutable std::shared_ptr<const std::vector<std::uint8_t>> FKeptThumbnail;
   ScanResultItemOwner& FOwner;
   std::string FTargetFileName;
 };

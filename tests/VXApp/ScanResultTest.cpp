@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <limits>
@@ -145,7 +146,7 @@ class ScanResultScanTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     FImage = new TestKit::FatImage();
-    for (const char* sample : samples) FImage->add(sample, TestKit::readFileBytes(TestKit::samplePath(sample)));
+    for (const char* sample : samples) FImage->add(sample, sampleBytes(sample));
     FImage->remove("Canon.jpg");
     FImage->remove("PDF.pdf");
   }
@@ -190,6 +191,12 @@ class ScanResultScanTest : public ::testing::Test {
   }
 
   static constexpr const char* samples[] = {"Canon.jpg", "PDF.pdf", "GIF.gif", "BMP.bmp"};
+  // The photo is one with an Exif thumbnail (the shared Canon sample has
+  // none), so that the scan keeps one.
+  static std::vector<std::uint8_t> sampleBytes(const std::string& name) {
+    return TestKit::readFileBytes(name == "Canon.jpg" ? TestKit::fixturePath("exif-thumbnail/photo.jpg")
+                                                      : TestKit::samplePath(name));
+  }
   static TestKit::FatImage* FImage;
   TestKit::TempDir FDisk;
   std::string FTmp = FDisk.path() + "/tmp";
@@ -273,17 +280,25 @@ TEST_F(ScanResultScanTest, EveryFoundFileBecomesOneRecoveredItemInFoundOrder) {
     for (std::size_t i = 0; i < result.count(); ++i)
       if (result.item(i)->thumbnailState() == VXApp::iisIdle) pictures.push_back(result.item(i));
     ASSERT_FALSE(pictures.empty());
+    // The photo's Exif thumbnail was kept by the content pass (files named
+    // by a file system get none yet).
+    const auto kept = std::count_if(pictures.begin(), pictures.end(), [](const ScanResultItem* item) {
+      return item->hasKeptThumbnail();
+    });
+    EXPECT_EQ(kept, c.mode == 0 && !c.merged ? 1 : 0);
     for (ScanResultItem* item : pictures) item->requestThumbnail();
     VXAppTests::tickUntil(result, [&] {
       for (ScanResultItem* item : pictures)
         if (item->thumbnailState() == VXApp::iisIdle || item->thumbnailState() == VXApp::iisGenerating) return false;
       return true;
     });
-    for (ScanResultItem* item : pictures)
+    for (ScanResultItem* item : pictures) {
       EXPECT_EQ(item->thumbnailState(), VXApp::iisLoaded) << item->targetFileName();
+      EXPECT_FALSE(item->hasKeptThumbnail()) << "handed to the thumbnail's source";
+    }
     // Deleted files too: every sample's bytes arrived.
     for (const char* sample : samples)
-      EXPECT_EQ(contents.count(TestKit::readFileBytes(TestKit::samplePath(sample))), 1u) << sample;
+      EXPECT_EQ(contents.count(sampleBytes(sample)), 1u) << sample;
     EXPECT_TRUE(workFiles().empty()) << "nothing was copied";
     result.clear();
   }
