@@ -277,8 +277,9 @@ TEST(WindowOptions, TheWorkFolderIsChosenOrTheTemporaryOneAndStoredOnlyByOK) {
     ASSERT_EQ(chooser.requests().size(), 1u);
     EXPECT_EQ(chooser.requests()[0].FParent, &window);
     EXPECT_EQ(chooser.requests()[0].FMessage,
-              "Choose a folder for the files found while searching, until they are saved. It must have room for "
-              "them and must not be on the device you search.");
+              "Choose a folder for the found files copied while searching (from a failing disk, or all of them "
+              "when you ask for that), until they are saved. It must have room for them and must not be on the "
+              "device you search.");
     EXPECT_EQ(window.LabelWorkFolderValue->GetLabel(), "/media/work space");
     EXPECT_TRUE(window.ButtonWorkFolderDefault->IsEnabled());
     for (const wxSize size : {wxSize(800, 600), wxSize(1280, 720)}) {
