@@ -6,8 +6,8 @@
 #                                          compares with REFDIR's: prints
 #                                          "same" or the first differences
 # Each image is scanned and saved whole by the wizard's road
-# (wizard_scan_bench IMAGE OUT --keep --no-thumbnails: the saved/ folder) and
-# by vx5-recover with its defaults; found-set.sh lists what each wrote (path,
+# (wizard_scan_bench IMAGE OUT --keep --no-thumbnails --no-copy: the saved/
+# folder) and by vx5-recover with its defaults; found-set.sh lists what each wrote (path,
 # size, SHA-256). vx5-recover's own report files (vx5-report*.xml, *.log at the
 # output's top) are not found files and are left out. BUILD (default ./build
 # beside bench/) names the build; OUTDIR (default $TMPDIR or /tmp) where the
@@ -32,12 +32,14 @@ mkdir -p -- "$ref"
 target=$ref
 [ "$mode" = check ] && target=$tmp/sets && mkdir -- "$target"
 status=0
+undated() { sed -E 's|^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\.[0-9]{2}/||' -- "$1"; }
 for image in "$@"; do
   name=$(basename -- "$image")
   rm -rf -- "$tmp/wizard" "$tmp/recover"
-  "$bench" "$image" "$tmp/wizard" --keep --no-thumbnails > "$tmp/wizard.log" 2>&1 ||
+  "$bench" "$image" "$tmp/wizard" --keep --no-thumbnails --no-copy > "$tmp/wizard.log" 2>&1 ||
     { echo "$name: wizard_scan_bench failed" >&2; tail -n 5 -- "$tmp/wizard.log" >&2; exit 1; }
-  grep -h '^scan:\|^save:' -- "$tmp/wizard.log" | sed "s|^|$name wizard: |"
+  grep -h '^scan:\|^save:' -- "$tmp/wizard.log" | sed "s|^|$name wizard: |" ||
+    { echo "$name: wizard_scan_bench printed no scan or save line" >&2; tail -n 5 -- "$tmp/wizard.log" >&2; exit 1; }
   bash "$repo/bench/found-set.sh" "$tmp/wizard/saved" > "$target/$name.wizard"
   rm -rf -- "$tmp/wizard"
   "$recover" --quiet "$image" "$tmp/recover" > "$tmp/recover.log" 2>&1 ||
@@ -47,11 +49,15 @@ for image in "$@"; do
   echo "$name: wizard $(wc -l < "$target/$name.wizard") files, vx5-recover $(wc -l < "$target/$name.recover") files"
   if [ "$mode" = check ]; then
     for road in wizard recover; do
-      if cmp -s -- "$ref/$name.$road" "$target/$name.$road"; then
+      # The wizard saves into a folder named by the save's minute
+      # ("2026-12-18 00.07/..."): that name is not part of the found set.
+      undated "$ref/$name.$road" > "$tmp/reference"
+      undated "$target/$name.$road" > "$tmp/this"
+      if cmp -s -- "$tmp/reference" "$tmp/this"; then
         echo "$name $road: same"
       else
-        echo "$name $road: DIFFERENT (< reference, > this build)"
-        diff -- "$ref/$name.$road" "$target/$name.$road" | head -n 20 || true
+        echo "$name $road: DIFFERENT (< reference, > this build; $(diff -- "$tmp/reference" "$tmp/this" | grep -c '^[<>]') lines differ)"
+        diff -- "$tmp/reference" "$tmp/this" | head -n 20 || true
         status=1
       fi
     done
