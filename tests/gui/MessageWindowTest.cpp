@@ -125,6 +125,7 @@ TEST(MessageWindowTest, ALongMessageWrapsInsideTheScreen) {
   } const rows[] = {
       {"short", L"Done.", false},
       {"out of space", w.controller->expandw("Scan.MessagePausedOutOfSpace", Translation::VariableSet()), false},
+      {"source changed", w.controller->expandw("PageSave.MessageSourceChanged", Translation::VariableSet()), false},
       {"long path", L"The disk image cannot be saved to /media/user/backup" + folders + L"/Backup.IMG", false},
       {"path without blanks", L"/media/" + std::wstring(600, L'x') + L".IMG", false},
       {"taller than the screen", manySentences, true},
@@ -180,6 +181,7 @@ TEST(MessageWindowTest, ALongMessageWrapsInsideTheScreen) {
             EXPECT_GE(button->GetRect().y, textRect.GetBottom()) << id;
           }
           if (std::string(r.name) == "long path") GuiTestKit::screenshot(&window, "MessageWindow-LongPath");
+          if (std::string(r.name) == "source changed") GuiTestKit::screenshot(&window, "MessageWindow-SourceChanged");
           if (r.cut) GuiTestKit::screenshot(&window, "MessageWindow-TallerThanTheScreen");
           click(window, messageFirstButtonId);
         },
