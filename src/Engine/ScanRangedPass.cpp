@@ -31,8 +31,10 @@ namespace {
 // from the scan's own cache): what the analysis reads ahead and a little
 // behind it for a recognizer that looks back. Every range in work or done
 // and waiting holds one, so they stay small: the ranges ahead of the
-// hand-over are bounded in memory by their count times this.
-constexpr std::uint32_t rangeCacheBytes = 0xC00000;
+// hand-over are bounded in memory by their count times this, and share the
+// scan's cache limit while that allows.
+constexpr std::uint32_t rangeCacheLeast = 0x800000;
+constexpr std::uint32_t rangeCacheMost = 0xC00000;
 constexpr std::uint32_t rangeReadAhead = 0x400000;
 constexpr std::uint64_t rangeKeptBehind = 0x400000;
 // The scan's own cache: what an open file keeps behind the hand-over.
@@ -114,6 +116,8 @@ EResult Scan::doRangedContentScan(Utils::DataView& view, DeviceUtils::BlockReade
   const std::uint32_t blockSize = view.blockSize();
   const std::uint64_t end = view.blockCount() * blockSize;
   const std::uint32_t threads = threadCount();
+  const std::uint32_t rangeCacheBytes =
+      std::clamp<std::uint32_t>(FSettings.FCacheMemoryLimit / (threads + 2), rangeCacheLeast, rangeCacheMost);
   const std::shared_ptr<Utils::BlockReader> reader = FRangeReader;
 
   const std::uint64_t rangeBytes = scanRangeBytes(view);
@@ -129,7 +133,7 @@ EResult Scan::doRangedContentScan(Utils::DataView& view, DeviceUtils::BlockReade
   // the next range that goes into work. Declared before the pool, which
   // lets its ranges go as it ends.
   RangeCaches caches;
-  setup.FOpen = [this, reader, scanView, &caches](ContentRange& range) {
+  setup.FOpen = [this, reader, scanView, rangeCacheBytes, &caches](ContentRange& range) {
     std::shared_ptr<DeviceUtils::BlockReaderCacheNew> rangeCache = caches.take();
     if (!rangeCache) {
       rangeCache = std::make_shared<DeviceUtils::BlockReaderCacheNew>(reader, chunkSizeFor(reader->blockSize()));
