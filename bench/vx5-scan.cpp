@@ -1,4 +1,4 @@
-// vx5-scan IMAGE OUTDIR [--types NAME,NAME...] [--defrag] [--defrag-unit N] [--cache-mib N] [--threads N] [--verbose]
+// vx5-scan IMAGE OUTDIR [--types NAME,NAME...] [--defrag] [--defrag-unit N] [--cache-mib N] [--threads N] [--range-mib N] [--verbose]
 // vx5-scan IMAGE OUTDIR --fs LEVEL [--deleted-only] [--cache-mib N] [--verbose]
 // vx5-scan IMAGE OUTDIR --merged [--deleted-only] [--types ...] [--defrag] [--defrag-unit N] [--cache-mib N]
 // vx5-scan IMAGE --no-output [options as above]
@@ -35,6 +35,9 @@
 //              and the application's)
 //   --threads N  threads the content scan uses, its own included (default
 //              0: one per processor, as the application)
+//   --range-mib N  the content scan without reassembly in ranges of N MiB
+//              on the threads (0, the default: on one thread; "auto": of
+//              the size the engine chooses)
 //   --verbose  log at debug level (slow: one line per file and more)
 //   --no-output  copies every found file as usual but only counts its bytes:
 //              no OUTDIR, nothing written (images whose files claim more
@@ -73,6 +76,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -82,10 +86,10 @@ namespace {
 
 int usage() {
   std::fprintf(stderr, "usage: vx5-scan IMAGE OUTDIR|--no-output [--types NAME,NAME...] [--defrag] [--defrag-unit N] "
-               "[--cache-mib N] [--threads N] [--verbose]\n"
+               "[--cache-mib N] [--threads N] [--range-mib N] [--verbose]\n"
                "       vx5-scan IMAGE OUTDIR|--no-output --fs 0|1|2 [--deleted-only] [--cache-mib N] [--verbose]\n"
                "       vx5-scan IMAGE OUTDIR|--no-output --merged [--deleted-only] [--types NAME,NAME...] [--defrag] "
-               "[--defrag-unit N] [--cache-mib N] [--threads N] [--verbose]\n");
+               "[--defrag-unit N] [--cache-mib N] [--threads N] [--range-mib N] [--verbose]\n");
   return 2;
 }
 
@@ -136,6 +140,7 @@ int main(int argc, char** argv) {
   std::uint64_t fsLevel = 0;
   std::uint64_t cacheMiB = 0;
   std::uint64_t threads = 0;
+  std::optional<std::uint64_t> rangeMiB;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--types" && i + 1 < argc) {
@@ -151,6 +156,14 @@ int main(int argc, char** argv) {
     } else if (arg == "--threads" && i + 1 < argc) {
       ++i;
       if (!parseCount(argv[i], threads) || threads > 64) return usage("--threads takes a whole number from 0 to 64", argv[i]);
+    } else if (arg == "--range-mib" && i + 1 < argc) {
+      ++i;
+      std::uint64_t mib = 0;
+      if (std::string(argv[i]) == "auto")
+        mib = VX::Korvex::kScanRangeChosen;
+      else if (!parseCount(argv[i], mib) || mib > 65536)
+        return usage("--range-mib takes a whole number from 0 to 65536, or auto", argv[i]);
+      rangeMiB = mib;
     } else if (arg == "--defrag-unit" && i + 1 < argc) {
       const unsigned long unit = std::strtoul(argv[++i], nullptr, 10);
       if (unit < 512 || unit > (1ul << 30) || (unit & (unit - 1)) != 0) return usage();
@@ -206,6 +219,7 @@ int main(int argc, char** argv) {
   }
   if (const ErrorCodes::EResult refused = VXApp::applyScanOptions(engine, options); refused != ErrorCodes::resOK)
     return usage("the engine refused the options", ErrorCodes::resultAsString(refused));
+  if (rangeMiB) engine.setScanRangeBytes(*rangeMiB == VX::Korvex::kScanRangeChosen ? *rangeMiB : *rangeMiB << 20);
 
   CommandLine::StopSignals signals(engine);
   CommandLine::NumberedNaming naming(noOutput || fileSystems ? 0 : CommandLine::highestFileNumber(folder));

@@ -15,7 +15,7 @@
 // folder go to a private home folder that is removed at the end.
 //
 //   wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-file-systems] [--no-thumbnails] [--no-reassembly]
-//                     [--threads N] [--scan-only] [--no-copy] [--keep]
+//                     [--threads N] [--range-mib N] [--scan-only] [--no-copy] [--keep]
 //
 // --mode is the wizard's scan mode: 0 or 1 content scans (1, overlapping, is
 // what the wizard offers first), 2 to 4 the file-system scans.
@@ -26,6 +26,9 @@
 // --defrag then.
 // --threads sets the threads of the content scan (0: one per processor, as
 // the shipped OEM file; 1: the scan's own thread only).
+// --range-mib N scans the device in ranges of N MiB on those threads where
+// the content scan has no reassembly (0, the default: on one thread; "auto":
+// of the size the engine chooses).
 // --scan-only ends after the scan (no save, no copy), so that a timing of
 // the whole process (bench/compare.sh) is the scan road's.
 // --no-copy leaves out the cp -r of the saved folder (a million files' copy
@@ -184,7 +187,7 @@ void saveEverything(VXApp::VXBaseController& controller, BenchToolkit& toolkit, 
 
 int usage(const char* why) {
   std::fprintf(stderr, "wizard_scan_bench: %s\nusage: wizard_scan_bench IMAGE OUTDIR [--mode N] [--no-file-systems] [--no-thumbnails] [--no-reassembly] "
-               "[--threads N] [--scan-only] [--no-copy] [--keep]\n",
+               "[--threads N] [--range-mib N] [--scan-only] [--no-copy] [--keep]\n",
                why);
   return 2;
 }
@@ -204,6 +207,7 @@ int main(int argc, char** argv) {
   bool fileSystems = true;
   bool scanOnly = false;
   int threads = -1;  // the OEM file's
+  long rangeMiB = -1;  // the engine's default; -2: its chosen size
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--mode" && i + 1 < argc) {
@@ -218,6 +222,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--threads" && i + 1 < argc) {
       threads = std::atoi(argv[++i]);
       if (threads < 0 || threads > 64) return usage("--threads takes 0 to 64");
+    } else if (arg == "--range-mib" && i + 1 < argc) {
+      const std::string size = argv[++i];
+      rangeMiB = size == "auto" ? -2 : std::atol(size.c_str());
+      if (rangeMiB < -2 || rangeMiB == -1 || rangeMiB > 65536) return usage("--range-mib takes 0 to 65536, or auto");
     } else if (arg == "--scan-only") {
       scanOnly = true;
     } else if (arg == "--keep") {
@@ -278,6 +286,8 @@ int main(int argc, char** argv) {
     controller.setScanMode(mode);
     if (!reassembly) controller.setFragmentedEnabled(false);
     if (threads >= 0) controller.setScanThreads(static_cast<std::uint32_t>(threads));
+    if (rangeMiB == -2) controller.engine()->setScanRangeBytes(VX::Korvex::kScanRangeChosen);
+    if (rangeMiB >= 0) controller.engine()->setScanRangeBytes(static_cast<std::uint64_t>(rangeMiB) << 20);
     controller.setFileSystemScanEnabled(fileSystems);
     controller.applyFileTypeSelection();
 

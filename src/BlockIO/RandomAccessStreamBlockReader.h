@@ -48,6 +48,10 @@ class RandomAccessStreamBlockReader : public BlockReader {
   // file written while it is scanned may be seen as it was. False where the
   // file system cannot tell.
   bool readsAsZeros(std::uint64_t firstBlock, std::uint32_t count) override;
+  // Whether read() may run on several threads at once: a regular file or a
+  // block device is read with pread alone, a stream seeks first. The other
+  // calls stay one thread's.
+  bool readsConcurrently() const { return FReadDescriptor >= 0; }
 
  private:
   RandomAccessStream& FStream;

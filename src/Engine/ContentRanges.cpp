@@ -15,6 +15,10 @@ namespace {
 
 // A paused scan's worker looks this often whether it may go on.
 constexpr std::chrono::milliseconds pausedRangeLook{20};
+// A range's state is kept at every step of its first bytes, then at the
+// first step past each further stretch of this many.
+constexpr std::uint64_t everyStepStated = 0x100000;
+constexpr std::uint64_t statedStretch = 0x10000;
 
 void logRangeFailure(std::uint64_t begin, const char* what) {
   LOGG_ERROR << "Scan of the range at " << begin << " ended by an exception: " << what;
@@ -41,11 +45,15 @@ ContentRange::~ContentRange() {
 std::ptrdiff_t ContentRange::meetingStep(std::uint64_t position, const std::string& state) const {
   const auto it = std::lower_bound(FSteps.begin(), FSteps.end(), position,
                                    [](const Step& step, std::uint64_t p) { return step.FPosition < p; });
-  if (it == FSteps.end() || it->FPosition != position || !it->FStateKnown) return -1;
+  if (it == FSteps.end() || it->FPosition != position) return -1;
+  const auto step = static_cast<std::size_t>(it - FSteps.begin());
+  const auto stated = std::lower_bound(FStates.begin(), FStates.end(), step,
+                                       [](const StepState& known, std::size_t s) { return known.FStep < s; });
+  if (stated == FStates.end() || stated->FStep != step) return -1;
   std::uint64_t hashes[2];
   hashContentState(state, hashes);
-  if (hashes[0] != it->FState[0] || hashes[1] != it->FState[1]) return -1;
-  return it - FSteps.begin();
+  if (hashes[0] != stated->FState[0] || hashes[1] != stated->FState[1]) return -1;
+  return static_cast<std::ptrdiff_t>(step);
 }
 
 ContentRangePool::ContentRangePool(Setup setup) : FSetup(std::move(setup)) {
@@ -141,15 +149,25 @@ void ContentRangePool::scanRange(ContentRange& range) {
   const std::uint64_t endBlock = (range.FEnd + FSetup.FBlockSize - 1) / FSetup.FBlockSize;
   std::string state;
   ContentRecognition::RecognizedFile file;
+  std::uint64_t nextStated = 0;
   const auto noteStep = [&] {
     ContentRange::Step step;
     step.FPosition = analyzer.scanPosition();
     step.FFiles = range.FFiles.size();
-    state.clear();
-    step.FStateKnown = analyzer.describeState(state);
-    if (step.FStateKnown) hashContentState(state, step.FState);
     range.FSteps.push_back(step);
     range.FPosition = step.FPosition;
+    // The last step too: the scan before the range may meet it only there.
+    if (step.FPosition < range.FBegin + everyStepStated || step.FPosition >= nextStated ||
+        step.FPosition >= range.FEnd) {
+      state.clear();
+      if (analyzer.describeState(state)) {
+        ContentRange::StepState stated;
+        stated.FStep = range.FSteps.size() - 1;
+        hashContentState(state, stated.FState);
+        range.FStates.push_back(stated);
+        nextStated = step.FPosition + statedStretch;
+      }
+    }
   };
   noteStep();
   while (!analyzer.isFinished()) {

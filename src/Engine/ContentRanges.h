@@ -44,16 +44,25 @@ struct ContentRange {
   // Called after every step of the analyzer, whichever thread drives it:
   // lets the view's reads go behind what the analysis still needs.
   std::function<void(const ContentRecognition::ContentAnalyzer&)> FFollow;
-  // Where the scan stood before its first step and after each: the position,
-  // the state there (two hashes of its description; none when it could not
-  // be told) and the files found up to it.
+  // Where the scan stood before its first step and after each: the position
+  // and the files found up to it.
   struct Step {
     std::uint64_t FPosition = 0;
-    std::uint64_t FState[2] = {0, 0};
-    bool FStateKnown = false;
     std::size_t FFiles = 0;
   };
   std::vector<Step> FSteps;
+  // The state at some of the steps (two hashes of its description), in step
+  // order: at every step near the range's begin, where the scan before it
+  // meets it at once unless a file runs over the boundary, and further on
+  // only every so many bytes. Describing the state at every step cost more
+  // than the analysis on dense data; the scan before the range that meets
+  // it past the first stretch runs on a little further to a step that has
+  // one.
+  struct StepState {
+    std::size_t FStep = 0;
+    std::uint64_t FState[2] = {0, 0};
+  };
+  std::vector<StepState> FStates;
   std::vector<ContentRecognition::RecognizedFile> FFiles;
   // The begin's failure, or the failed step's (the analyzer keeps it).
   ErrorCodes::EResult FResult = ErrorCodes::resOK;

@@ -89,8 +89,11 @@ class Korvex {
   std::uint32_t scanThreads() const;
   // Bytes of the device one thread of a content scan without reassembly
   // takes at a time, rounded to whole blocks; 0 (the default) scans the
-  // device on one thread, as before. The files found and their order are
-  // the same either way. Read when a content scan begins.
+  // device on one thread; kScanRangeChosen chooses the size from the
+  // device's size and the threads (a device below 64 MiB stays on one). The
+  // files found and their order are the same either way. Read when a
+  // content scan begins.
+  static constexpr std::uint64_t kScanRangeChosen = ~std::uint64_t{0};
   void setScanRangeBytes(std::uint64_t bytes);
   // Not owned; read anew at every event.
   void setEventHandler(EventHandler* handler);

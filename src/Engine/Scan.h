@@ -87,7 +87,8 @@ struct ScanSettings {
   std::uint32_t FReassemblyUnit = 0;
   std::uint32_t FScanThreads = 0;  // 0: one per processor
   // Bytes of the device a thread of a content scan in ranges takes at once
-  // (0: no ranges).
+  // (0: no ranges; kScanRangeChosen: chosen from the device and the threads).
+  static constexpr std::uint64_t kScanRangeChosen = ~std::uint64_t{0};
   std::uint64_t FScanRangeBytes = 0;
   // The scan range (all 0: the whole device) and the sector offsets; both
   // hold for one scan only.

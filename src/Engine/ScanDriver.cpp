@@ -9,6 +9,7 @@
 #include "BlockIO/BlockReaderCacheNew.h"
 #include "BlockIO/LogicalDevice.h"
 #include "BlockIO/PhysicalDevice.h"
+#include "BlockIO/RandomAccessStreamBlockReader.h"
 #include "BlockIO/RescueBlockReader.h"
 #include "BlockIO/VirtualDevice.h"
 #include "Engine/Device.h"
@@ -107,7 +108,18 @@ EResult Scan::runScan(Device* device) {
                                                settings.FNativeEndBlock);
   }
 
-  reader = std::make_shared<SharedBlockReader>(reader);
+  // The ranges' reads of a sound image or device need not wait for each other.
+  std::shared_ptr<Utils::BlockReader> direct;
+  if (const auto* stream = dynamic_cast<const Utils::RandomAccessStreamBlockReader*>(deviceReader.get());
+      stream != nullptr && stream->readsConcurrently()) {
+    direct = deviceReader;
+    if (settings.scanRangeSet())
+      direct = std::make_shared<ScanRangeReader>(deviceReader, settings.FVirtualBlockSize, settings.FNativeBeginBlock,
+                                                 settings.FNativeEndBlock);
+  }
+  reader = std::make_shared<SharedBlockReader>(reader, std::move(direct), FBadSectors,
+                                               [this] { return FCancelRequested.load(); },
+                                               [rescue] { rescue->setWholeReadsWhileSound(false); });
   FRangeReader = reader;
   auto cache = std::make_shared<DeviceUtils::BlockReaderCacheNew>(reader, chunkSizeFor(reader->blockSize()));
   FBlockSize = cache->blockSize();

@@ -27,12 +27,26 @@ using namespace ErrorCodes;
 
 namespace {
 
-// Each range's cache: what its analysis reads ahead, and what an open file
-// keeps behind it (its writer reads what was dropped again).
-constexpr std::uint32_t rangeCacheLeast = 0x1000000;
-constexpr std::uint32_t rangeCacheMost = 0x2000000;
+// Each range's cache serves its analyzer only (the writer reads the files
+// from the scan's own cache): what the analysis reads ahead and a little
+// behind it for a recognizer that looks back. Every range in work or done
+// and waiting holds one, so they stay small: the ranges ahead of the
+// hand-over are bounded in memory by their count times this, and share the
+// scan's cache limit while that allows.
+constexpr std::uint32_t rangeCacheLeast = 0x800000;
+constexpr std::uint32_t rangeCacheMost = 0xC00000;
 constexpr std::uint32_t rangeReadAhead = 0x400000;
-constexpr std::uint64_t rangeKeptBehind = 0x800000;
+constexpr std::uint64_t rangeKeptBehind = 0x400000;
+// The scan's own cache: what an open file keeps behind the hand-over.
+constexpr std::uint64_t handOverKeptBehind = 0x800000;
+// Ranges chosen from the device: two a thread, so that a worker held up by
+// a dense range is not the last one working, within these bounds and in
+// whole MiB. Small ranges cost each a fresh analyzer and the scan on past
+// its boundary; a device below two of the least is scanned on one thread.
+constexpr std::uint64_t chosenRangesPerThread = 2;
+constexpr std::uint64_t chosenRangeLeast = 0x2000000;
+constexpr std::uint64_t chosenRangeMost = 0x40000000;
+constexpr std::uint64_t chosenRangeGrain = 0x100000;
 constexpr std::chrono::milliseconds rangeWaitLook{100};
 constexpr std::uint64_t rangedProgressStep = 0x8000;
 constexpr std::uint32_t rangedPendingReserve = 16;
@@ -73,16 +87,21 @@ class RangeCaches {
 
 std::uint64_t Scan::scanRangeBytes(const Utils::DataView& view) const {
   const std::uint64_t block = view.blockSize();
-  return std::max(block, FSettings.FScanRangeBytes / block * block);
+  std::uint64_t bytes = FSettings.FScanRangeBytes;
+  if (bytes == ScanSettings::kScanRangeChosen) {
+    const std::uint64_t size = view.blockCount() * block;
+    bytes = std::clamp(size / (chosenRangesPerThread * threadCount()), chosenRangeLeast, chosenRangeMost);
+    bytes = bytes / chosenRangeGrain * chosenRangeGrain;
+  }
+  return std::max(block, bytes / block * block);
 }
 
 bool Scan::scansInRanges(const Utils::DataView& view) const {
   // Reassembly's manager sees the whole device in one state of its own: it
   // keeps the one-thread road, with its workers assembling ahead of it.
-  // Only when asked for: on this road each range's cache reads and fills
-  // buffers of its own, which costs more than the threads win while every
-  // found file is copied during the scan (bench/README.md, "The device in
-  // ranges").
+  // Only when asked for: while each found file costs the scan thread more
+  // than its share of the analysis, the ranges do not beat one thread
+  // (bench/README.md, "Scanning on every core").
   if (FSettings.FScanRangeBytes == 0 || threadCount() < 2 || FHost.isFragmentedEnabled() || FRangeReader == nullptr || view.blockSize() == 0) return false;
   return view.blockCount() * view.blockSize() / scanRangeBytes(view) >= 2;
 }
@@ -148,6 +167,8 @@ EResult Scan::doRangedContentScan(Utils::DataView& view, DeviceUtils::BlockReade
   updateProgress(0, end);
 
   ContentRangePool pool(std::move(setup));
+  LOG_INFO << "Content scan in " << pool.rangeCount() << " ranges of " << rangeBytes << " bytes on " << threads
+           << " threads";
   // Waits for a range's scan; false when the scan is to stop.
   const auto waitFor = [&](std::size_t index) {
     while (!pool.waitDone(index, rangeWaitLook)) {
@@ -200,12 +221,16 @@ EResult Scan::doRangedContentScan(Utils::DataView& view, DeviceUtils::BlockReade
       state.clear();
       const std::ptrdiff_t met = analyzer.describeState(state) ? candidate->meetingStep(position, state) : -1;
       if (met >= 0) {
+        LOG_DEBUG << "Range at " << candidate->FBegin << " met at " << position;
         takeRangeFiles(*candidate, static_cast<std::size_t>(met));
         current = std::move(candidate);
         continue;
       }
       // Its steps end here: it cannot meet this scan any more.
-      if (candidate->FSteps.back().FPosition <= position) candidate.reset();
+      if (candidate->FSteps.back().FPosition <= position) {
+        LOG_DEBUG << "Range at " << candidate->FBegin << " not met; scanned on to " << position;
+        candidate.reset();
+      }
     }
 
     // Runs end at range boundaries, as the ranges' own scans do: where this
@@ -231,7 +256,7 @@ EResult Scan::doRangedContentScan(Utils::DataView& view, DeviceUtils::BlockReade
 void Scan::followHandOver(std::uint64_t position, std::uint64_t needed) {
   // As the one-thread scan keeps its chunks: the writer reads the files just
   // handed over from here, and the read-ahead from the hand-over position on.
-  const std::uint64_t keptFrom = position > rangeKeptBehind ? position - rangeKeptBehind : 0;
+  const std::uint64_t keptFrom = position > handOverKeptBehind ? position - handOverKeptBehind : 0;
   needed = std::max(needed, keptFrom);
   if (FMerge != nullptr) needed = std::min(needed, FMerge->nextStart(FBaseOffset));
   FRangeWriterCache->setReadPosition(needed);

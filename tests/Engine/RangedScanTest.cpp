@@ -11,6 +11,7 @@
 #include "Support/SampleImage.h"
 #include "Support/ScanFixture.h"
 #include "TestKit/Fixtures.h"
+#include "TestKit/LogCapture.h"
 #include "TestKit/Noise.h"
 #include "TestKit/TempDir.h"
 
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -187,6 +189,43 @@ TEST(RangedScanTest, MergedScanOfCardsFindsWhatOneThreadFinds) {
       }
     }
   }
+}
+
+// With the range size left to the engine, a device of a few dozen MiB is
+// scanned in ranges (a line of the log says so) and a smaller one on one
+// thread; either way the files are one thread's. A sparse image: its
+// never-written stretches cost the scan nothing.
+TEST(RangedScanTest, ChosenRangeSizeFollowsTheDevice) {
+  TestKit::TempDir folder;
+  const Bytes run = TestKit::readFileBytes(writeSampleRun(folder));
+  constexpr std::uint64_t mib = 1 << 20;
+  const std::string path = folder.file("large.img");
+  {
+    std::ofstream out(path, std::ios::binary);
+    // At the start, across the default ranges' first boundary, and at the
+    // last range's first byte.
+    for (const std::uint64_t at : {std::uint64_t{0}, 32 * mib - run.size() / 2 / 512 * 512, 64 * mib}) {
+      out.seekp(static_cast<std::streamoff>(at));
+      out.write(reinterpret_cast<const char*>(run.data()), static_cast<std::streamsize>(run.size()));
+    }
+  }
+  std::filesystem::resize_file(path, 80 * mib);
+  const auto one = scanImage(path, {1, 0, false, false});
+  ASSERT_GT(one.FOffered.size(), 300u);
+  TestKit::LogCapture capture;
+  const auto chosen = scanImage(path, {4, VX::Korvex::kScanRangeChosen, false, false});
+  const std::vector<std::string> messages = capture.messages();
+  EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                          [](const std::string& m) { return m.find("in 3 ranges of 33554432 bytes") != std::string::npos; }),
+            1)
+      << "80 MiB on 4 threads: ranges of the least size, 32 MiB";
+  expectSameScan(one, chosen);
+
+  capture.clear();
+  const std::string small = writeSampleRun(folder);
+  const auto smallOne = scanImage(small, {1, 0, false, false});
+  expectSameScan(smallOne, scanImage(small, {4, VX::Korvex::kScanRangeChosen, false, false}));
+  for (const std::string& message : capture.messages()) EXPECT_EQ(message.find(" ranges of "), std::string::npos) << message;
 }
 
 // Unreadable sectors in a range, across a boundary and at a range's first
