@@ -61,8 +61,13 @@ std::string SaveSession::destinationFolder(const std::string& key) {
   if (!relative.empty()) folder += "/" + relative;
   Files::normalizeSeparators(folder);
   // A folder that cannot be made shows up as the file's failure (the save
-  // thread cannot create the file in it); the log says why.
-  if (!FLinks.owner.makePath(folder)) LOG_WARNING << "Could not make the folder " << folder;
+  // thread cannot create the file in it); the log says why, and the next
+  // file in it tries again.
+  if (FMadeFolders.count(folder) != 0) return folder;
+  if (FLinks.owner.makePath(folder))
+    FMadeFolders.insert(folder);
+  else
+    LOG_WARNING << "Could not make the folder " << folder;
   return folder;
 }
 
@@ -122,6 +127,7 @@ void SaveSession::start() {
   FGivenDestinations.clear();
   FGeneratedNameKeys.clear();
   FSavedThisRun.clear();
+  FMadeFolders.clear();
   FFilesTotal = unsavedFileCount();
   if (FLinks.isOnScannedDevice && FLinks.isOnScannedDevice(target)) {
     LOG_ERROR << "Not saving onto the searched device: " << target;
@@ -252,6 +258,7 @@ void SaveSession::endOfQueue() {
   }
   FThread->forgetRoom();
   FFilesLeftOut = 0;
+  FMadeFolders.clear();
   for (const auto& [key, name] : std::exchange(FLeftOut, {})) {
     const ScanResultItem* item = FResult.findItem(key);
     if (item == nullptr || !isCandidate(*item)) continue;
@@ -398,8 +405,9 @@ void SaveSession::handleFailed(const std::string& source, const std::string& des
       abort(result);
       return;
     }
-    // The folder is computed afresh: the user may have chosen another
-    // destination meanwhile.
+    // The folder is computed and made afresh: the user may have chosen
+    // another destination meanwhile, or mended this one.
+    FMadeFolders.clear();
     const std::string newDestination = destinationFolder(source) + "/" + lastComponent(destination);
     LOG_DEBUG << "queueSave " << source << " -> " << newDestination;
     queueJob(source, newDestination);

@@ -133,6 +133,9 @@ class SaveSession {
   std::set<std::string> FGivenDestinations;
   std::set<std::string> FGeneratedNameKeys;
   std::vector<std::string> FSavedThisRun;  // where this run's files went
+  // Folders this run has made or found: a folder is made once, not once for
+  // each of its files (a walk of its path, a stat a component, each time).
+  std::set<std::string> FMadeFolders;
   SaveOutcome FOutcome;
   // The volumes' folders of the running save.
   VolumeFolders FVolumes{[](std::uint32_t) { return std::string(); }};
