@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -189,6 +190,7 @@ void SaveThread::doSave(const Job& job) {
   const bool fakeOther = pretended == EPretendedError::Other;
   std::string savedName;
   ErrorCodes::EResult result = ErrorCodes::resOK;
+  FMayBeRecording = true;
   if (job.bytes.open) {
     Written written;
     result = saveFromDevice(job, fakeOutOfSpace, fakeAccessDenied, fakeOther, &written);
@@ -208,7 +210,7 @@ void SaveThread::doSave(const Job& job) {
   // jobs' order, and a pause below finds them finished.
   flushWritten();
   if (result == ErrorCodes::resOK) {
-    FEvents.push(new SaveThreadEventFileSaveCompleted(source, destination, savedName));
+    FEvents.push(new SaveThreadEventFileSaveCompleted(source, destination, savedName, FMayBeRecording));
     return;
   }
   // Paused before the event goes out, so the GUI sees the pause with it. A
@@ -367,6 +369,8 @@ ErrorCodes::EResult SaveThread::saveFromDevice(const Job& job, bool fakeOutOfSpa
 ErrorCodes::EResult SaveThread::writeNewCopy(const PieceReader& read, std::uint64_t size, const std::string& source,
                                              const std::string& destination, bool fakeOutOfSpace,
                                              bool fakeAccessDenied, bool fakeOther, Written* unsynced) {
+  // Shorter than a file-type box: no recording.
+  if (size < 8) FMayBeRecording = false;
   if (size >= FRoomBelow) {
     LOG_WARNING << "Leaving out " << source << " (" << size << " bytes): a file of " << FRoomBelow.load()
                 << " bytes found no room";
@@ -439,6 +443,8 @@ ErrorCodes::EResult SaveThread::writeNewCopy(const PieceReader& read, std::uint6
       }
       written += put;
     }
+    // A first piece too short to tell leaves the file to be looked at.
+    if (first && got >= 8) FMayBeRecording = std::memcmp(buffer.get() + 4, "ftyp", 4) == 0;
     remaining -= got;
     if (fakeOther && first) return fail(ErrorCodes::resNotImplemented);
     first = false;
@@ -447,7 +453,7 @@ ErrorCodes::EResult SaveThread::writeNewCopy(const PieceReader& read, std::uint6
 
   struct stat written {};
   if (unsynced != nullptr && ::fstat(output, &written) == 0) {
-    *unsynced = Written{output, written.st_dev, source, destination, size};
+    *unsynced = Written{output, written.st_dev, source, destination, size, FMayBeRecording};
     return ErrorCodes::resOK;
   }
   if (const int error = FOps.syncAndClose(output); error != 0) {
@@ -473,7 +479,8 @@ void SaveThread::flushWritten() {
     if (done == flushed.end()) done = flushed.insert(flushed.end(), {file.device, FOps.syncFileSystem(file.fd)});
     const int error = done->second == 0 ? FOps.close(file.fd) : FOps.syncAndClose(file.fd);
     if (error == 0) {
-      FEvents.push(new SaveThreadEventFileSaveCompleted(file.source, file.destination, file.destination));
+      FEvents.push(
+          new SaveThreadEventFileSaveCompleted(file.source, file.destination, file.destination, file.mayBeRecording));
       continue;
     }
     LOG_ERROR << "Could not close " << file.destination << ": " << error;

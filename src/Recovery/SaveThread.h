@@ -81,13 +81,20 @@ class SaveThreadEventFileSaveFailed : public SaveThreadEvent {
 
 class SaveThreadEventFileSaveCompleted : public SaveThreadEvent {
  public:
-  SaveThreadEventFileSaveCompleted(std::string sourceName, std::string destName, std::string savedName)
-      : SaveThreadEvent(completed, std::move(sourceName), std::move(destName)), FSavedName(std::move(savedName)) {}
+  SaveThreadEventFileSaveCompleted(std::string sourceName, std::string destName, std::string savedName,
+                                   bool mayBeRecording = true)
+      : SaveThreadEvent(completed, std::move(sourceName), std::move(destName)),
+        FSavedName(std::move(savedName)),
+        FMayBeRecording(mayBeRecording) {}
   // Where the file really went: the queued destination.
   const std::string& savedName() const { return FSavedName; }
+  // False when the bytes written have no "ftyp" at byte 4: no cut
+  // recording, and no donor, needs to be looked for in it after the save.
+  bool mayBeRecording() const { return FMayBeRecording; }
 
  private:
   std::string FSavedName;
+  bool FMayBeRecording;
 };
 
 // The file operations of a save, so that tests can inject the errors a full or
@@ -209,6 +216,7 @@ class SaveThread : public Threads::Thread {
     std::string source;
     std::string destination;
     std::uint64_t size = 0;
+    bool mayBeRecording = true;
   };
   // Reads up to `want` bytes of the source into `buffer`: resOK with `got`
   // (0 only at its end), or the failure.
@@ -261,6 +269,9 @@ class SaveThread : public Threads::Thread {
   std::vector<Written> FWritten;
   std::uint64_t FWrittenBytes = 0;
   std::chrono::steady_clock::time_point FWrittenSince;
+  // What writeNewCopy saw of the job in hand's first bytes (see
+  // SaveThreadEventFileSaveCompleted::mayBeRecording); true when it saw none.
+  bool FMayBeRecording = true;
 };
 
 }  // namespace VXApp
