@@ -317,6 +317,50 @@ TEST(SaveThread, CopiesFromTheDeviceAreFlushedByTheBatch) {
   EXPECT_EQ(TestKit::readFileBytes(image), device) << "the device is never written";
 }
 
+// Each copy says whether it may be a recording ("ftyp" at byte 4), so that
+// the save's end looks for cut recordings only in those.
+TEST(SaveThread, ACopyTellsWhetherItMayBeARecording) {
+  struct Row {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool mayBe;
+  };
+  const std::vector<Row> rows = {
+      {"a picture", TestKit::readFileBytes(TestKit::samplePath("GIF.gif")), false},
+      {"an MPEG-4 recording", TestKit::readFileBytes(TestKit::samplePath("QuickTime.m4a")), true},
+      {"shorter than a file-type box", {0, 0, 0, 8, 'f', 't', 'y'}, false},
+  };
+  SaveBench bench;
+  std::vector<std::uint8_t> device;
+  std::vector<VXApp::FoundFileStream::Runs> runs;
+  for (const Row& row : rows) {
+    runs.push_back({{device.size(), row.bytes.size()}});
+    device.insert(device.end(), row.bytes.begin(), row.bytes.end());
+    device.resize((device.size() + 511) / 512 * 512, 0xEE);
+  }
+  const std::string image = bench.root.writeFile("card.img", device);
+  auto found = std::make_shared<VXApp::FoundFileDevice>(VXApp::FoundFileDevice::Place{image, 0, device.size(), 512},
+                                                        nullptr);
+  SaveThread thread;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SaveThread::DeviceBytes bytes;
+    bytes.open = [found, run = runs[i]] {
+      return std::unique_ptr<Utils::RandomAccessStream>(new VXApp::FoundFileStream(found, run));
+    };
+    thread.queueSave("runs:" + std::to_string(i), bench.dest + "/" + std::to_string(i), bytes);
+  }
+  ASSERT_TRUE(thread.start());
+  const auto events = collect(thread, rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const auto* saved =
+        dynamic_cast<const VXApp::SaveThreadEventFileSaveCompleted*>(endOf(events, "runs:" + std::to_string(i)));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->mayBeRecording(), rows[i].mayBe);
+    EXPECT_EQ(TestKit::readFileBytes(bench.dest + "/" + std::to_string(i)), rows[i].bytes);
+  }
+}
+
 // A saved file is the user's on every road: a moved work file loses its
 // private mode for the one the umask leaves, and under rights gained
 // through the restart it is given to the user, through the descriptor of
