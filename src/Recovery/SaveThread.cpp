@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Foundation/Log.h"
@@ -103,6 +106,8 @@ int SaveFileOperations::syncAndClose(int fd) {
   return synced != 0 && synced != EINVAL && synced != EROFS ? synced : closed;
 }
 
+int SaveFileOperations::syncFileSystem(int fd) { return ::syncfs(fd) == 0 ? 0 : errno; }
+
 int SaveFileOperations::close(int fd) { return ::close(fd) == 0 ? 0 : errno; }
 
 int SaveFileOperations::remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
@@ -145,11 +150,16 @@ int SaveThread::execute() {
       }
     }
     if (!haveJob) {
+      // Nothing more to come for now: what was written is put on the disk
+      // and told, before the thread waits.
+      flushWritten();
       Utils::sleepMS(idlePollMS);
       continue;
     }
     doSave(job);
   }
+  // Stopped: the files written so far are finished, as the job in hand is.
+  flushWritten();
   return 0;
 }
 
@@ -180,14 +190,27 @@ void SaveThread::doSave(const Job& job) {
   const bool fakeOther = pretended == EPretendedError::Other;
   std::string savedName;
   ErrorCodes::EResult result = ErrorCodes::resOK;
+  FMayBeRecording = true;
   if (job.bytes.open) {
-    result = saveFromDevice(job, fakeOutOfSpace, fakeAccessDenied, fakeOther);
+    Written written;
+    result = saveFromDevice(job, fakeOutOfSpace, fakeAccessDenied, fakeOther, &written);
+    if (result == ErrorCodes::resOK && written.fd >= 0) {
+      // Told once the batch is on the disk.
+      if (FWritten.empty()) FWrittenSince = std::chrono::steady_clock::now();
+      FWrittenBytes += written.size;
+      FWritten.push_back(std::move(written));
+      if (writtenDue()) flushWritten();
+      return;
+    }
     if (result == ErrorCodes::resOK) savedName = destination;
   } else {
     result = saveFile(source, destination, savedName, fakeOutOfSpace, fakeAccessDenied, fakeOther);
   }
+  // The files written before this one are told first: the events keep the
+  // jobs' order, and a pause below finds them finished.
+  flushWritten();
   if (result == ErrorCodes::resOK) {
-    FEvents.push(new SaveThreadEventFileSaveCompleted(source, destination, savedName));
+    FEvents.push(new SaveThreadEventFileSaveCompleted(source, destination, savedName, FMayBeRecording));
     return;
   }
   // Paused before the event goes out, so the GUI sees the pause with it. A
@@ -301,7 +324,7 @@ ErrorCodes::EResult SaveThread::doCopyAndDelete(const std::string& source, const
 }
 
 ErrorCodes::EResult SaveThread::saveFromDevice(const Job& job, bool fakeOutOfSpace, bool fakeAccessDenied,
-                                               bool fakeOther) {
+                                               bool fakeOther, Written* unsynced) {
   const std::string& destination = job.destination;
   const std::string name = lastComponent(destination);
   if (name.empty() || name == "." || name == ".." || name.find('\\') != std::string::npos) {
@@ -340,12 +363,14 @@ ErrorCodes::EResult SaveThread::saveFromDevice(const Job& job, bool fakeOutOfSpa
     return ErrorCodes::resIOError;
   };
   return writeNewCopy(read, static_cast<std::uint64_t>(size), job.source, destination, fakeOutOfSpace,
-                      fakeAccessDenied, fakeOther);
+                      fakeAccessDenied, fakeOther, unsynced);
 }
 
 ErrorCodes::EResult SaveThread::writeNewCopy(const PieceReader& read, std::uint64_t size, const std::string& source,
                                              const std::string& destination, bool fakeOutOfSpace,
-                                             bool fakeAccessDenied, bool fakeOther) {
+                                             bool fakeAccessDenied, bool fakeOther, Written* unsynced) {
+  // Shorter than a file-type box: no recording.
+  if (size < 8) FMayBeRecording = false;
   if (size >= FRoomBelow) {
     LOG_WARNING << "Leaving out " << source << " (" << size << " bytes): a file of " << FRoomBelow.load()
                 << " bytes found no room";
@@ -390,13 +415,17 @@ ErrorCodes::EResult SaveThread::writeNewCopy(const PieceReader& read, std::uint6
     if (error != 0 && error != EOPNOTSUPP && error != EINVAL) return fail(ErrorCodes::resIOError);
   }
 
-  std::vector<char> buffer(copyBufferBytes);
+  // Not zeroed, and no bigger than the file: a zeroed 1 MiB a file was its
+  // own cost on a disk of many small files.
+  const auto bufferBytes =
+      static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(size, 1), copyBufferBytes));
+  const std::unique_ptr<char[]> buffer(new char[bufferBytes]);
   std::uint64_t remaining = size;
   bool first = true;
   while (remaining > 0) {
-    const std::size_t want = remaining < buffer.size() ? static_cast<std::size_t>(remaining) : buffer.size();
+    const std::size_t want = remaining < bufferBytes ? static_cast<std::size_t>(remaining) : bufferBytes;
     std::size_t got = 0;
-    if (const ErrorCodes::EResult result = read(buffer.data(), want, got); result != ErrorCodes::resOK)
+    if (const ErrorCodes::EResult result = read(buffer.get(), want, got); result != ErrorCodes::resOK)
       return fail(result);
     if (got == 0) {
       LOG_ERROR << "Could not read " << source << ": it ended early";
@@ -405,7 +434,7 @@ ErrorCodes::EResult SaveThread::writeNewCopy(const PieceReader& read, std::uint6
     std::size_t written = 0;
     while (written < got) {
       std::size_t put = 0;
-      const int error = FOps.write(output, buffer.data() + written, got - written, put);
+      const int error = FOps.write(output, buffer.get() + written, got - written, put);
       if (error != 0 || put == 0) {
         LOG_ERROR << "Could not write " << destination << ": " << error;
         if (error == 0 || isOutOfSpace(error)) return fail(noRoom());
@@ -414,18 +443,58 @@ ErrorCodes::EResult SaveThread::writeNewCopy(const PieceReader& read, std::uint6
       }
       written += put;
     }
+    // A first piece too short to tell leaves the file to be looked at.
+    if (first && got >= 8) FMayBeRecording = std::memcmp(buffer.get() + 4, "ftyp", 4) == 0;
     remaining -= got;
     if (fakeOther && first) return fail(ErrorCodes::resNotImplemented);
     first = false;
   }
   if (fakeOther) return fail(ErrorCodes::resNotImplemented);
 
+  struct stat written {};
+  if (unsynced != nullptr && ::fstat(output, &written) == 0) {
+    *unsynced = Written{output, written.st_dev, source, destination, size, FMayBeRecording};
+    return ErrorCodes::resOK;
+  }
   if (const int error = FOps.syncAndClose(output); error != 0) {
     LOG_ERROR << "Could not close " << destination << ": " << error;
     removeDestination();
     return isOutOfSpace(error) ? noRoom() : ErrorCodes::resIOError;
   }
   return ErrorCodes::resOK;
+}
+
+bool SaveThread::writtenDue() const {
+  return FWritten.size() >= maxWrittenFiles || FWrittenBytes >= maxWrittenBytes ||
+         std::chrono::steady_clock::now() - FWrittenSince >= maxWrittenWait;
+}
+
+void SaveThread::flushWritten() {
+  if (FWritten.empty()) return;
+  // Each file system once; where that fails, each file's own flush says
+  // which of them did not reach the disk.
+  std::vector<std::pair<dev_t, int>> flushed;
+  for (Written& file : FWritten) {
+    auto done = std::find_if(flushed.begin(), flushed.end(), [&](const auto& f) { return f.first == file.device; });
+    if (done == flushed.end()) done = flushed.insert(flushed.end(), {file.device, FOps.syncFileSystem(file.fd)});
+    const int error = done->second == 0 ? FOps.close(file.fd) : FOps.syncAndClose(file.fd);
+    if (error == 0) {
+      FEvents.push(
+          new SaveThreadEventFileSaveCompleted(file.source, file.destination, file.destination, file.mayBeRecording));
+      continue;
+    }
+    LOG_ERROR << "Could not close " << file.destination << ": " << error;
+    if (const int removed = FOps.remove(file.destination); removed != 0)
+      LOG_WARNING << "Could not remove the incomplete copy " << file.destination << ": " << removed;
+    ErrorCodes::EResult result = ErrorCodes::resIOError;
+    if (isOutOfSpace(error)) {
+      if (file.size < FRoomBelow) FRoomBelow = file.size;
+      result = ErrorCodes::resOutOfSpace;
+    }
+    FEvents.push(new SaveThreadEventFileSaveFailed(file.source, file.destination, result));
+  }
+  FWritten.clear();
+  FWrittenBytes = 0;
 }
 
 void SaveThread::settleSavedFile(int fd, const std::string& destination) const {

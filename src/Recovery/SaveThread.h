@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Foundation/ErrorCodes.h"
 #include "Foundation/FileOwner.h"
@@ -79,13 +81,20 @@ class SaveThreadEventFileSaveFailed : public SaveThreadEvent {
 
 class SaveThreadEventFileSaveCompleted : public SaveThreadEvent {
  public:
-  SaveThreadEventFileSaveCompleted(std::string sourceName, std::string destName, std::string savedName)
-      : SaveThreadEvent(completed, std::move(sourceName), std::move(destName)), FSavedName(std::move(savedName)) {}
+  SaveThreadEventFileSaveCompleted(std::string sourceName, std::string destName, std::string savedName,
+                                   bool mayBeRecording = true)
+      : SaveThreadEvent(completed, std::move(sourceName), std::move(destName)),
+        FSavedName(std::move(savedName)),
+        FMayBeRecording(mayBeRecording) {}
   // Where the file really went: the queued destination.
   const std::string& savedName() const { return FSavedName; }
+  // False when the bytes written have no "ftyp" at byte 4: no cut
+  // recording, and no donor, needs to be looked for in it after the save.
+  bool mayBeRecording() const { return FMayBeRecording; }
 
  private:
   std::string FSavedName;
+  bool FMayBeRecording;
 };
 
 // The file operations of a save, so that tests can inject the errors a full or
@@ -104,6 +113,9 @@ class SaveFileOperations {
   [[nodiscard]] virtual int write(int fd, const char* buffer, std::size_t size, std::size_t& done);
   // Flushes a written file to its device before closing it.
   [[nodiscard]] virtual int syncAndClose(int fd);
+  // Flushes the whole file system the open file is on (syncfs): every file
+  // written there so far, in one go.
+  [[nodiscard]] virtual int syncFileSystem(int fd);
   [[nodiscard]] virtual int close(int fd);
   [[nodiscard]] virtual int remove(const std::string& path);
 };
@@ -193,18 +205,33 @@ class SaveThread : public Threads::Thread {
     std::string destination;
     DeviceBytes bytes;
   };
+  // A copy from the device written whole and still open: it counts as saved
+  // once flushWritten has put it on the disk. A flush per file (fdatasync:
+  // a cache flush of the destination's disk each) took about 1.3 ms a file,
+  // most of a save of many small files; one flush of the file system for a
+  // batch of them costs about what one file's did.
+  struct Written {
+    int fd = -1;
+    dev_t device = 0;
+    std::string source;
+    std::string destination;
+    std::uint64_t size = 0;
+    bool mayBeRecording = true;
+  };
   // Reads up to `want` bytes of the source into `buffer`: resOK with `got`
   // (0 only at its end), or the failure.
   using PieceReader = std::function<ErrorCodes::EResult(char* buffer, std::size_t want, std::size_t& got)>;
 
   void doSave(const Job& job);
-  ErrorCodes::EResult saveFromDevice(const Job& job, bool fakeOutOfSpace, bool fakeAccessDenied, bool fakeOther);
+  ErrorCodes::EResult saveFromDevice(const Job& job, bool fakeOutOfSpace, bool fakeAccessDenied, bool fakeOther,
+                                     Written* unsynced);
   // Writes `size` bytes from `read` into the new file `destination`; a
   // failure removes it again. The size at or above a size that found no
-  // room is refused before anything is made.
+  // room is refused before anything is made. With `unsynced`, a file written
+  // whole is left open and not yet flushed, described there.
   ErrorCodes::EResult writeNewCopy(const PieceReader& read, std::uint64_t size, const std::string& source,
                                    const std::string& destination, bool fakeOutOfSpace, bool fakeAccessDenied,
-                                   bool fakeOther);
+                                   bool fakeOther, Written* unsynced = nullptr);
   ErrorCodes::EResult moveOrCopy(const std::string& source, const std::string& destination, bool fakeOutOfSpace,
                                  bool fakeAccessDenied, bool fakeOther);
   ErrorCodes::EResult doCopyAndDelete(const std::string& source, const std::string& destination,
@@ -212,6 +239,15 @@ class SaveThread : public Threads::Thread {
   // Gives the saved file open at fd the user's mode and owner; a failure
   // is logged, the file stays saved.
   void settleSavedFile(int fd, const std::string& destination) const;
+
+  static constexpr std::size_t maxWrittenFiles = 64;  // each holds a descriptor
+  static constexpr std::uint64_t maxWrittenBytes = 32 << 20;
+  static constexpr auto maxWrittenWait = std::chrono::seconds(1);
+  // Whether the batch is due (full, big or old enough).
+  bool writtenDue() const;
+  // Flushes the batch and sends each file's completed event, or its failed
+  // one when its bytes did not reach the disk (the copy is removed then).
+  void flushWritten();
 
   bool FPretendSaveErrors;
   SaveFileOperations FDefaultOperations;
@@ -229,6 +265,13 @@ class SaveThread : public Threads::Thread {
   // Copies of this size or more found no room; set on the save thread.
   static constexpr std::uint64_t noRoomLimit = UINT64_MAX;
   std::atomic<std::uint64_t> FRoomBelow{noRoomLimit};
+  // This thread's only.
+  std::vector<Written> FWritten;
+  std::uint64_t FWrittenBytes = 0;
+  std::chrono::steady_clock::time_point FWrittenSince;
+  // What writeNewCopy saw of the job in hand's first bytes (see
+  // SaveThreadEventFileSaveCompleted::mayBeRecording); true when it saw none.
+  bool FMayBeRecording = true;
 };
 
 }  // namespace VXApp

@@ -61,8 +61,13 @@ std::string SaveSession::destinationFolder(const std::string& key) {
   if (!relative.empty()) folder += "/" + relative;
   Files::normalizeSeparators(folder);
   // A folder that cannot be made shows up as the file's failure (the save
-  // thread cannot create the file in it); the log says why.
-  if (!FLinks.owner.makePath(folder)) LOG_WARNING << "Could not make the folder " << folder;
+  // thread cannot create the file in it); the log says why, and the next
+  // file in it tries again.
+  if (FMadeFolders.count(folder) != 0) return folder;
+  if (FLinks.owner.makePath(folder))
+    FMadeFolders.insert(folder);
+  else
+    LOG_WARNING << "Could not make the folder " << folder;
   return folder;
 }
 
@@ -122,6 +127,8 @@ void SaveSession::start() {
   FGivenDestinations.clear();
   FGeneratedNameKeys.clear();
   FSavedThisRun.clear();
+  FSavedMayBeRecording.clear();
+  FMadeFolders.clear();
   FFilesTotal = unsavedFileCount();
   if (FLinks.isOnScannedDevice && FLinks.isOnScannedDevice(target)) {
     LOG_ERROR << "Not saving onto the searched device: " << target;
@@ -252,6 +259,7 @@ void SaveSession::endOfQueue() {
   }
   FThread->forgetRoom();
   FFilesLeftOut = 0;
+  FMadeFolders.clear();
   for (const auto& [key, name] : std::exchange(FLeftOut, {})) {
     const ScanResultItem* item = FResult.findItem(key);
     if (item == nullptr || !isCandidate(*item)) continue;
@@ -321,7 +329,7 @@ void SaveSession::pump() {
         break;
       case SaveThreadEvent::completed:
         if (const auto* completed = dynamic_cast<const SaveThreadEventFileSaveCompleted*>(event))
-          handleCompleted(source, destination, completed->savedName());
+          handleCompleted(source, destination, completed->savedName(), completed->mayBeRecording());
         break;
       default: break;
     }
@@ -330,16 +338,16 @@ void SaveSession::pump() {
 }
 
 void SaveSession::handleCompleted(const std::string& source, const std::string& destination,
-                                  const std::string& savedName) {
+                                  const std::string& savedName, bool mayBeRecording) {
   LOG_DEBUG << "handleFileSaveCompleted " << source << " -> " << destination;
   // The destination's file system may have refused the name as queued.
   const std::string& saved = savedName.empty() ? destination : savedName;
-  recordSaved(source, saved);
+  recordSaved(source, saved, mayBeRecording);
   if (FHandler) FHandler->fileSaveCompleted(source, saved);
   queueNext();
 }
 
-void SaveSession::recordSaved(const std::string& source, const std::string& saved) {
+void SaveSession::recordSaved(const std::string& source, const std::string& saved, bool mayBeRecording) {
   ++FFilesSaved;
   if (FFilesInFlight > 0) --FFilesInFlight;
   if (ScanResultItem* item = FResult.findItem(source)) {
@@ -355,6 +363,7 @@ void SaveSession::recordSaved(const std::string& source, const std::string& save
     item->setSaved();
   }
   FSavedThisRun.push_back(saved);
+  FSavedMayBeRecording.push_back(mayBeRecording);
 }
 
 void SaveSession::countFailed(const std::string& source, const std::string& destination,
@@ -398,8 +407,9 @@ void SaveSession::handleFailed(const std::string& source, const std::string& des
       abort(result);
       return;
     }
-    // The folder is computed afresh: the user may have chosen another
-    // destination meanwhile.
+    // The folder is computed and made afresh: the user may have chosen
+    // another destination meanwhile, or mended this one.
+    FMadeFolders.clear();
     const std::string newDestination = destinationFolder(source) + "/" + lastComponent(destination);
     LOG_DEBUG << "queueSave " << source << " -> " << newDestination;
     queueJob(source, newDestination);
@@ -446,7 +456,7 @@ void SaveSession::end() {
     if (completed == nullptr) continue;
     const std::string& saved = completed->savedName().empty() ? completed->destName() : completed->savedName();
     LOG_DEBUG << "Saved while stopping: " << completed->sourceName() << " -> " << saved;
-    recordSaved(completed->sourceName(), saved);
+    recordSaved(completed->sourceName(), saved, completed->mayBeRecording());
   }
   FThread.reset();
   if (FLinks.runningChanged) FLinks.runningChanged(false);
@@ -482,7 +492,10 @@ void SaveSession::repairCutRecordings() {
     }
   }
   const std::atomic<int> running{0};
-  const auto repairs = VXApp::repairCutRecordings({}, FSavedThisRun, others,
+  std::vector<std::string> mayBeCut;
+  for (std::size_t i = 0; i < FSavedThisRun.size(); ++i)
+    if (FSavedMayBeRecording[i]) mayBeCut.push_back(FSavedThisRun[i]);
+  const auto repairs = VXApp::repairCutRecordings({}, mayBeCut, others,
                                                   exclusiveRepairedCopyWriter({}, FLinks.owner), running, onDevice);
   for (const auto& repair : repairs) {
     if (repair.FProblem == ECutRecordingProblem::None) {

@@ -101,10 +101,12 @@ class SaveSession {
   // The destination folder of a found file of that key; created with every
   // missing parent, each given to the owner.
   std::string destinationFolder(const std::string& key);
-  void handleCompleted(const std::string& source, const std::string& destination, const std::string& savedName);
+  void handleCompleted(const std::string& source, const std::string& destination, const std::string& savedName,
+                       bool mayBeRecording);
   void handleFailed(const std::string& source, const std::string& destination, ErrorCodes::EResult result);
   void countFailed(const std::string& source, const std::string& destination, ErrorCodes::EResult result);
-  void recordSaved(const std::string& source, const std::string& saved);
+  // mayBeRecording: SaveThreadEventFileSaveCompleted's.
+  void recordSaved(const std::string& source, const std::string& saved, bool mayBeRecording);
   void abort(ErrorCodes::EResult code);
   // Every recording cut before its index that this run saved gets a
   // playable copy beside it, set up from a finished movie of the scan.
@@ -133,6 +135,12 @@ class SaveSession {
   std::set<std::string> FGivenDestinations;
   std::set<std::string> FGeneratedNameKeys;
   std::vector<std::string> FSavedThisRun;  // where this run's files went
+  // Beside each: whether it may be a (cut) recording. Opening every saved
+  // file to see took most of the end of a save of many small files.
+  std::vector<bool> FSavedMayBeRecording;
+  // Folders this run has made or found: a folder is made once, not once for
+  // each of its files (a walk of its path, a stat a component, each time).
+  std::set<std::string> FMadeFolders;
   SaveOutcome FOutcome;
   // The volumes' folders of the running save.
   VolumeFolders FVolumes{[](std::uint32_t) { return std::string(); }};

@@ -72,20 +72,20 @@ void ScanSession::drainEvents(bool limited) {
   // On a device of many small files the queue fills in a few milliseconds
   // and then holds the scan thread: taking only what waited, then waiting
   // for the timer's next tick, held such a scan to one queue (128 files) a
-  // tick. Once a tick has taken a quarter of a queue, the events flow: the
-  // tick follows them for the rest of its budget and then asks for the next
-  // tick at once. The toolkit handles the window's own events in between.
+  // tick. So the queue asks for a tick itself once a quarter of it waits,
+  // and a tick that took that many asks for the next at once. A tick never
+  // waits in the queue for the next event: woken for each one as it came,
+  // this thread and the scan's took turns event by event, two system calls
+  // and two thread switches a found file. The toolkit handles the window's
+  // own events in between.
   using Clock = std::chrono::steady_clock;
   const std::uint64_t flowing = flowingEvents(events);
   events.rearmFillingNotice();
   std::uint64_t taken = 0;
   const auto deadline = Clock::now() + eventsBudgetPerTick;
   for (;;) {
-    const auto now = Clock::now();
-    if (limited && now >= deadline) break;
-    const bool follow = limited && taken >= flowing;
-    const int wait = follow ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count()) : 0;
-    const auto [popped, event] = events.pop(wait);
+    if (limited && Clock::now() >= deadline) break;
+    const auto [popped, event] = events.pop(0);
     if (!popped) break;
     std::unique_ptr<ScanThreadEvent> owned(event);
     FResult.handleEvent(*owned);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -51,6 +52,11 @@ class InjectedOperations : public SaveFileOperations {
   int allocateCalls = 0;
   int refuseQuestionMark = 0;  // like a FAT volume: this error for names with "?"
   std::function<void(const std::string&)> beforeCreate;  // a racing writer
+  int syncFileSystemError = 0;  // answered by each flush of the file system
+  std::string failingFlushOf;   // a file whose own flush fails (EIO)
+  int syncFileSystemCalls = 0;
+  int syncAndCloseCalls = 0;
+  std::map<int, std::string> created;  // descriptor: path
 
   int renameNoReplace(const std::string& from, const std::string& to) override {
     if (refuseQuestionMark != 0 && to.find('?') != std::string::npos) return refuseQuestionMark;
@@ -65,7 +71,9 @@ class InjectedOperations : public SaveFileOperations {
   int createExclusive(const std::string& path, int& fd) override {
     if (refuseQuestionMark != 0 && path.find('?') != std::string::npos) return refuseQuestionMark;
     if (beforeCreate) beforeCreate(path);
-    return SaveFileOperations::createExclusive(path, fd);
+    const int error = SaveFileOperations::createExclusive(path, fd);
+    if (error == 0) created[fd] = path;
+    return error;
   }
   int allocate(int fd, std::uint64_t size) override {
     ++allocateCalls;
@@ -81,8 +89,16 @@ class InjectedOperations : public SaveFileOperations {
     return SaveFileOperations::write(fd, buffer, std::min<std::size_t>(size, 512), done);
   }
   int syncAndClose(int fd) override {
+    ++syncAndCloseCalls;
+    const bool failing = !failingFlushOf.empty() && created[fd] == failingFlushOf;
     const int closed = SaveFileOperations::syncAndClose(fd);
+    if (failing) return EIO;
     return closeError != 0 ? closeError : closed;
+  }
+  int syncFileSystem(int fd) override {
+    ++syncFileSystemCalls;
+    const int synced = SaveFileOperations::syncFileSystem(fd);
+    return syncFileSystemError != 0 ? syncFileSystemError : synced;
   }
 };
 
@@ -120,6 +136,24 @@ std::vector<std::unique_ptr<SaveThreadEvent>> collect(SaveThread& thread, std::s
     events.emplace_back(event);
   }
   return events;
+}
+
+// The event that ended `source`'s job (completed or failed), after its started
+// event; null when there is none.
+const SaveThreadEvent* endOf(const std::vector<std::unique_ptr<SaveThreadEvent>>& events, const std::string& source) {
+  bool started = false;
+  for (const auto& event : events) {
+    if (event->sourceName() != source) continue;
+    if (event->type() == SaveThreadEvent::started) started = true;
+    if (started && (event->type() == SaveThreadEvent::completed || event->type() == SaveThreadEvent::failed))
+      return event.get();
+  }
+  return nullptr;
+}
+
+EResult failure(const SaveThreadEvent* event) {
+  const auto* failed = dynamic_cast<const VXApp::SaveThreadEventFileSaveFailed*>(event);
+  return failed != nullptr ? failed->result() : ErrorCodes::resOK;
 }
 
 TEST(SaveThread, MovesOrCopiesSamplesByteExactAndRemovesWorkFiles) {
@@ -200,10 +234,12 @@ TEST(SaveThread, FilesReadFromTheDeviceAreCheckedBeforeAByteIsWritten) {
   thread.resumeSaving();
   events = collect(thread, 2);
   ASSERT_EQ(events.size(), 4u);
-  EXPECT_EQ(events[1]->type(), SaveThreadEvent::completed);
+  ASSERT_NE(endOf(events, "runs:1"), nullptr);
+  EXPECT_EQ(endOf(events, "runs:1")->type(), SaveThreadEvent::completed);
   expectSample(bench.dest + "/A.jpg", "Canon.jpg");
-  ASSERT_EQ(events[3]->type(), SaveThreadEvent::failed);
-  EXPECT_EQ(static_cast<const VXApp::SaveThreadEventFileSaveFailed&>(*events[3]).result(), ErrorCodes::resSourceChanged);
+  ASSERT_NE(endOf(events, "runs:2"), nullptr);
+  EXPECT_EQ(failure(endOf(events, "runs:2")), ErrorCodes::resSourceChanged);
+  EXPECT_EQ(events[3].get(), endOf(events, "runs:2")) << "the file before it is told first";
   EXPECT_FALSE(exists(bench.dest + "/B.jpg"));
   EXPECT_TRUE(thread.isSavingPaused()) << "the next file waits for the user";
   thread.resumeSaving();
@@ -213,6 +249,116 @@ TEST(SaveThread, FilesReadFromTheDeviceAreCheckedBeforeAByteIsWritten) {
   expectSample(bench.dest + "/C.jpg", "Canon.jpg");
   EXPECT_EQ(checks, 3);
   EXPECT_EQ(TestKit::readFileBytes(image), device) << "the device is never written";
+}
+
+// Copies from the device are flushed to the disk a batch at a time, not
+// file by file, and each is told saved only once its batch is on the disk.
+// When a batch's flush fails, each file's own flush says which copy is
+// lost: that one fails and is removed, the others stay saved.
+TEST(SaveThread, CopiesFromTheDeviceAreFlushedByTheBatch) {
+  SaveBench bench;
+  const std::vector<std::uint8_t> gif = TestKit::readFileBytes(TestKit::samplePath("GIF.gif"));
+  std::vector<std::uint8_t> device(64 * 1024, 0xEE);
+  std::copy(gif.begin(), gif.end(), device.begin() + 8192);
+  const std::string image = bench.root.writeFile("card.img", device);
+  auto found = std::make_shared<VXApp::FoundFileDevice>(VXApp::FoundFileDevice::Place{image, 0, device.size(), 512},
+                                                        nullptr);
+  const VXApp::FoundFileStream::Runs runs = {{8192, gif.size()}};
+  SaveThread::DeviceBytes bytes;
+  bytes.open = [found, runs] { return std::unique_ptr<Utils::RandomAccessStream>(new VXApp::FoundFileStream(found, runs)); };
+  bytes.fingerprint = VXApp::fingerprintOf(gif.data(), std::min<std::size_t>(gif.size(), VXApp::fingerprintBytes));
+  const auto source = [](std::size_t n) { return "runs:" + std::to_string(n); };
+  const auto destination = [&](std::size_t n) { return bench.dest + "/" + std::to_string(n) + ".gif"; };
+
+  struct Case {
+    const char* name;
+    std::size_t files;
+    int flushError;      // of the file system's flush
+    std::size_t lost;    // the file whose own flush fails then (0: none)
+  };
+  for (const Case c : {Case{"many files", 150, 0, 0}, Case{"a failed flush", 10, EIO, 7}}) {
+    SCOPED_TRACE(c.name);
+    InjectedOperations ops;
+    ops.syncFileSystemError = c.flushError;
+    if (c.lost != 0) ops.failingFlushOf = destination(c.lost);
+    SaveThread thread(false, &ops);
+    for (std::size_t n = 1; n <= c.files; ++n) thread.queueSave(source(n), destination(n), bytes);
+    ASSERT_TRUE(thread.start());
+    const auto events = collect(thread, c.files);
+    ASSERT_EQ(events.size(), 2 * c.files);
+    std::size_t lastEnd = 0;
+    for (std::size_t n = 1; n <= c.files; ++n) {
+      SCOPED_TRACE(n);
+      const SaveThreadEvent* end = endOf(events, source(n));
+      ASSERT_NE(end, nullptr);
+      // In the jobs' order.
+      const auto at = static_cast<std::size_t>(
+          std::find_if(events.begin(), events.end(), [&](const auto& e) { return e.get() == end; }) - events.begin());
+      EXPECT_GT(at, lastEnd);
+      lastEnd = at;
+      if (n == c.lost) {
+        EXPECT_EQ(failure(end), ErrorCodes::resIOError);
+        EXPECT_FALSE(exists(destination(n))) << "a copy that did not reach the disk is removed";
+      } else {
+        EXPECT_EQ(end->type(), SaveThreadEvent::completed);
+        EXPECT_EQ(TestKit::readFileBytes(destination(n)), gif);
+      }
+    }
+    if (c.flushError == 0) {
+      EXPECT_EQ(ops.syncAndCloseCalls, 0) << "no file is flushed on its own";
+      EXPECT_GE(ops.syncFileSystemCalls, 1);
+      EXPECT_LE(static_cast<std::size_t>(ops.syncFileSystemCalls), c.files / 16) << "flushed file by file";
+    } else {
+      EXPECT_EQ(static_cast<std::size_t>(ops.syncAndCloseCalls), c.files) << "each file's flush tells which failed";
+    }
+    std::error_code error;
+    for (std::size_t n = 1; n <= c.files; ++n) fs::remove(destination(n), error);
+  }
+  EXPECT_EQ(TestKit::readFileBytes(image), device) << "the device is never written";
+}
+
+// Each copy says whether it may be a recording ("ftyp" at byte 4), so that
+// the save's end looks for cut recordings only in those.
+TEST(SaveThread, ACopyTellsWhetherItMayBeARecording) {
+  struct Row {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool mayBe;
+  };
+  const std::vector<Row> rows = {
+      {"a picture", TestKit::readFileBytes(TestKit::samplePath("GIF.gif")), false},
+      {"an MPEG-4 recording", TestKit::readFileBytes(TestKit::samplePath("QuickTime.m4a")), true},
+      {"shorter than a file-type box", {0, 0, 0, 8, 'f', 't', 'y'}, false},
+  };
+  SaveBench bench;
+  std::vector<std::uint8_t> device;
+  std::vector<VXApp::FoundFileStream::Runs> runs;
+  for (const Row& row : rows) {
+    runs.push_back({{device.size(), row.bytes.size()}});
+    device.insert(device.end(), row.bytes.begin(), row.bytes.end());
+    device.resize((device.size() + 511) / 512 * 512, 0xEE);
+  }
+  const std::string image = bench.root.writeFile("card.img", device);
+  auto found = std::make_shared<VXApp::FoundFileDevice>(VXApp::FoundFileDevice::Place{image, 0, device.size(), 512},
+                                                        nullptr);
+  SaveThread thread;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SaveThread::DeviceBytes bytes;
+    bytes.open = [found, run = runs[i]] {
+      return std::unique_ptr<Utils::RandomAccessStream>(new VXApp::FoundFileStream(found, run));
+    };
+    thread.queueSave("runs:" + std::to_string(i), bench.dest + "/" + std::to_string(i), bytes);
+  }
+  ASSERT_TRUE(thread.start());
+  const auto events = collect(thread, rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const auto* saved =
+        dynamic_cast<const VXApp::SaveThreadEventFileSaveCompleted*>(endOf(events, "runs:" + std::to_string(i)));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->mayBeRecording(), rows[i].mayBe);
+    EXPECT_EQ(TestKit::readFileBytes(bench.dest + "/" + std::to_string(i)), rows[i].bytes);
+  }
 }
 
 // A saved file is the user's on every road: a moved work file loses its
