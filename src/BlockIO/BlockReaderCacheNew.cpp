@@ -60,6 +60,20 @@ bool raise(std::atomic<std::uint64_t>& value, std::uint64_t to) {
   return false;
 }
 
+// Whether every byte is zero; stops at the first word that is not (data
+// chunks cost a look at their first bytes).
+bool readZeros(const std::uint8_t* bytes, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 64) {
+    std::uint64_t words[8];
+    std::memcpy(words, bytes + i, sizeof(words));
+    if ((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) != 0) return false;
+  }
+  for (; i < size; ++i)
+    if (bytes[i] != 0) return false;
+  return true;
+}
+
 }  // namespace
 
 // The labelled pairs of one statistics record in a log line.
@@ -222,6 +236,37 @@ std::shared_ptr<BlockReaderCacheChunk> BlockReaderCacheNew::presentChunk(std::ui
   // queues it for eviction.
   if (present->result() != ErrorCodes::resOK) present.reset();
   return present;
+}
+
+std::uint64_t BlockReaderCacheNew::knownZeroChunksEnd(std::uint64_t first, std::uint64_t end) {
+  const std::uint32_t unit = FReader->blockSize();
+  const std::uint64_t blocksPerChunk = unit == 0 ? 0 : FChunkSize / unit;
+  if (blocksPerChunk == 0) return first;
+  // Whole chunks only: the device's partial last chunk is read as before.
+  end = std::min(end, FReader->blockCount() / blocksPerChunk);
+  // Chunks per question, so that the block count fits the reader's argument.
+  const std::uint64_t most = std::max<std::uint64_t>(1, std::numeric_limits<std::uint32_t>::max() / blocksPerChunk);
+  // A scan does not wait for the worker's read to ask: while the reader is
+  // busy, nothing is known.
+  std::unique_lock<std::mutex> lock(FReaderMutex, std::try_to_lock);
+  if (!lock.owns_lock()) return first;
+  // Questions of growing length: a reader that knows the hole it is in
+  // answers each from what it knows; one that says no to a long question is
+  // asked chunk by chunk from there.
+  std::uint64_t at = first;
+  std::uint64_t step = 1;
+  while (at < end && !FStop) {
+    const std::uint64_t count = std::min({step, end - at, most});
+    if (FReader->readsAsZeros(at * blocksPerChunk, static_cast<std::uint32_t>(count * blocksPerChunk))) {
+      at += count;
+      step = std::min(step * 2, most);
+    } else if (count == 1) {
+      break;
+    } else {
+      step = 1;
+    }
+  }
+  return at;
 }
 
 std::shared_ptr<BlockReaderCacheChunk> BlockReaderCacheNew::getChunk(std::uint64_t index) {
@@ -487,11 +532,17 @@ BlockReaderCacheChunkStorage& BlockReaderCacheNew::readAndAdd(std::uint64_t inde
   if (blocksPerChunk != 0 && firstBlock + blocksPerChunk <= readerBlocks) {
     // Lent bytes cost no copy and no buffer; a chunk the reader cannot lend
     // (a device, a read that fails, the file's partial end) is read below.
-    Utils::MappedBlocks lent = FReader->lend(firstBlock, blocksPerChunk);
+    Utils::MappedBlocks lent;
+    bool zeros = false;
+    {
+      std::lock_guard<std::mutex> lock(FReaderMutex);
+      lent = FReader->lend(firstBlock, blocksPerChunk);
+      zeros = !(lent && lent.size() == FChunkSize) && FReader->readsAsZeros(firstBlock, blocksPerChunk);
+    }
     if (lent && lent.size() == FChunkSize)
       return add(std::make_unique<BlockReaderCacheChunkStorage>(*this, FChunkSize, index, std::move(lent)),
                  IORecord{ErrorCodes::resOK, firstBlock, blocksPerChunk});
-    if (FReader->readsAsZeros(firstBlock, blocksPerChunk)) {
+    if (zeros) {
       // Fresh anonymous pages read as zeros; never written, they all stay
       // the system's one zero page, which every reader finds in its caches.
       if (!FZeros) FZeros = makeChunkBuffer(FChunkSize, false);
@@ -517,8 +568,23 @@ BlockReaderCacheChunkStorage& BlockReaderCacheNew::readAndAdd(std::uint64_t inde
   }
   const std::uint64_t readBytes = std::uint64_t{count} * unit;
   std::memset(buffer.get() + readBytes, 0, FChunkSize - readBytes);
-  const EResult result = FReader->read(firstBlock, count, buffer.get());
+  EResult result = ErrorCodes::resOK;
+  {
+    std::lock_guard<std::mutex> lock(FReaderMutex);
+    result = FReader->read(firstBlock, count, buffer.get());
+  }
 
+  if (result == ErrorCodes::resOK && count == blocksPerChunk && readZeros(buffer.get(), FChunkSize)) {
+    // Zeros written to the device (a wiped disk, a half-zero image): the
+    // chunk shows the shared zero buffer and its own goes back to the
+    // spares at once, so a stretch of them takes no memory while it waits
+    // in the cache, and the next read needs no fresh pages.
+    if (!FZeros) FZeros = makeChunkBuffer(FChunkSize, false);
+    FSpareBuffers.push_back(std::move(buffer));
+    return add(std::make_unique<BlockReaderCacheChunkStorage>(*this, FChunkSize, index,
+                                                              static_cast<const std::uint8_t*>(FZeros.get())),
+               IORecord{result, firstBlock, count});
+  }
   auto storage = std::make_unique<BlockReaderCacheChunkStorage>(
       *this, FChunkSize, index, result, result == ErrorCodes::resOK ? std::move(buffer) : nullptr);
   if (buffer) FSpareBuffers.push_back(std::move(buffer));

@@ -142,6 +142,13 @@ class BlockReaderCacheNew : public ChunkStorageOwner {
   // The chunk when it is in memory and was read without failure; empty
   // otherwise. Never reads, never moves the read-ahead.
   std::shared_ptr<BlockReaderCacheChunk> presentChunk(std::uint64_t index);
+  // The first chunk from `first` on, before `end`, that the reader does not
+  // know to read as zeros (BlockReader::readsAsZeros: a hole of a sparse
+  // image file); `first` when that one is not known, or while the worker is
+  // reading. Asks the reader, never reads the device and never waits for
+  // the worker: a scan passes a never-written stretch in one step instead of
+  // a chunk at a time. Any thread.
+  std::uint64_t knownZeroChunksEnd(std::uint64_t first, std::uint64_t end);
 
   // Requests queued and not yet taken by the worker.
   std::int32_t pendingRequests() const { return FPendingRequests.load(); }
@@ -291,6 +298,9 @@ class BlockReaderCacheNew : public ChunkStorageOwner {
   std::atomic<std::uint64_t> FFollowTo{0};
   // Reports recorded and not yet delivered.
   std::atomic<std::size_t> FRecordCount{0};
+  // Held around every call of the reader: the worker's, and the zero probes
+  // of other threads (a reader over a stream moves its position to probe).
+  std::mutex FReaderMutex;
   // Buffers with their pages touched, for the worker's reads while the cache
   // grows towards its limit. Last: its thread looks at the members above.
   std::unique_ptr<BlockReaderCacheBufferSupply> FSupply;

@@ -3,6 +3,7 @@
 #include "BlockIO/BlockReaderCacheNew.h"
 #include "Foundation/SaturatingMath.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -64,6 +65,20 @@ const std::uint8_t* BlockReaderCacheViewNew::getData(std::uint64_t offset, std::
   FWindowFirstBlock = firstChunk * FBlocksPerChunk;
   FWindowEndBlock = endChunk * FBlocksPerChunk;
   return FWindow.data() + (offset - FWindowFirstBlock * bs);
+}
+
+std::uint64_t BlockReaderCacheViewNew::knownZerosEnd(std::uint64_t offset, std::uint64_t limit) {
+  if (FFailAll || FChunkSize == 0) return offset;
+  limit = std::min(limit, Utils::satMul(FBlockCount, std::uint64_t{FBlockSize}));
+  if (offset >= limit) return offset;
+  const std::uint64_t first = offset / FChunkSize;
+  if (first == FNotZerosChunk) return offset;
+  const std::uint64_t end = FCache.knownZeroChunksEnd(first, limit / FChunkSize + (limit % FChunkSize != 0));
+  if (end == first) {
+    FNotZerosChunk = first;
+    return offset;
+  }
+  return std::min(limit, Utils::satMul(end, std::uint64_t{FChunkSize}));
 }
 
 std::shared_ptr<BlockReaderCacheChunk> BlockReaderCacheViewNew::chunk(std::uint64_t index) {

@@ -37,6 +37,9 @@ class BlockReaderCacheViewNew : public Utils::DataView {
   bool hasFailed() const override { return FFailAll; }
   const std::uint8_t* getData(std::uint64_t offset, std::uint32_t length) override;
   std::uint64_t takeDeclinedReads() override { return std::exchange(FDeclinedReads, 0); }
+  // Whole chunks the reader knows to read as zeros (BlockReaderCacheNew::
+  // knownZeroChunksEnd), from offset's chunk on.
+  std::uint64_t knownZerosEnd(std::uint64_t offset, std::uint64_t limit) override;
 
  private:
   std::shared_ptr<BlockReaderCacheChunk> chunk(std::uint64_t index);
@@ -51,6 +54,9 @@ class BlockReaderCacheViewNew : public Utils::DataView {
   std::uint32_t FBlocksPerChunk;
   std::uint64_t FWindowFirstBlock = 0;
   std::uint64_t FWindowEndBlock = 0;
+  // The chunk whose answer was last "not known to be zeros": asked again
+  // and again while a scan walks it, it is not asked of the cache again.
+  std::uint64_t FNotZerosChunk = ~std::uint64_t{0};
   bool FFailAll = false;
   bool FPresentOnly = false;
   std::uint64_t FDeclinedReads = 0;

@@ -52,6 +52,11 @@ class DataView {
   // what is already read and never reads the device itself. 0 for a view
   // that reads whatever it is asked.
   virtual std::uint64_t takeDeclinedReads() { return 0; }
+  // The end of the bytes from offset on, up to limit, that read as zeros
+  // without being read (a hole of a sparse image file): a scan passes them
+  // in one step. Never reads and never fails; offset when none are known,
+  // which is every view's answer that cannot tell.
+  virtual std::uint64_t knownZerosEnd(std::uint64_t offset, std::uint64_t /*limit*/) { return offset; }
   virtual void log(Log::ObjectLogger& logger) const;
   virtual const std::uint8_t* getData(std::uint64_t offset, std::uint32_t length) = 0;
 

@@ -23,6 +23,9 @@ class DataViewDelegate : public DataView {
     return FTarget->data(offset, length);
   }
   std::uint64_t takeDeclinedReads() override { return FTarget->takeDeclinedReads(); }
+  std::uint64_t knownZerosEnd(std::uint64_t offset, std::uint64_t limit) override {
+    return FTarget->knownZerosEnd(offset, limit);
+  }
 
  private:
   DataView* FTarget;

@@ -412,6 +412,7 @@ bool ContentAnalyzerImpl::isPollBlock(std::uint64_t block) const { return (block
 
 std::uint64_t ContentAnalyzerImpl::passableBlocks(std::uint64_t limit) {
   // The runs' bytes and what is due are looked up once for both kinds.
+  if (const std::uint64_t hole = holeBlocks(limit); hole != 0) return hole;
   std::uint64_t runLimit = limit;
   std::uint64_t available = 0;
   const std::uint8_t* bytes = runBytes(runLimit, available);

@@ -163,6 +163,15 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // rebuilt file's first byte, a held claim's end); null when no run can
   // begin here.
   const std::uint8_t* runBytes(std::uint64_t& limit, std::uint64_t& available);
+  // limit lowered to the blocks before anything due at a position (a type
+  // to enable again, an open file's maximum end or a rebuilt file's first
+  // byte, a held claim's end).
+  std::uint64_t dueLimit(std::uint64_t limit) const;
+  // The blocks from the current one on, before limit, whose positions look
+  // only at bytes the view knows to read as zeros without reading them (a
+  // hole of a sparse image file), when no active signature can match a run
+  // of zeros: passed in one step. 0 otherwise.
+  std::uint64_t holeBlocks(std::uint64_t limit) const;
   // Of runBytes' blocks, those the scan can pass over at once: at every
   // position in them, every byte a signature would compare is one byte that
   // no active signature is made of (never-written zeros). 0 when the

@@ -9,6 +9,7 @@
 #include "ContentAnalysis/ContentTypeRegister.h"
 #include "ContentAnalysis/RecognitionAhead.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -214,8 +215,13 @@ const std::uint8_t* ContentAnalyzerImpl::runBytes(std::uint64_t& limit, std::uin
   if (available < reach) return nullptr;
   const std::uint8_t* bytes = FScanView->data(0, static_cast<std::uint32_t>(available));
   if (bytes == nullptr) return nullptr;  // the usual step reports it
+  limit = dueLimit(limit);
+  return limit > FCurrentBlock ? bytes : nullptr;
+}
 
+std::uint64_t ContentAnalyzerImpl::dueLimit(std::uint64_t limit) const {
   // Positions from here on must come before anything due at a position.
+  const std::uint64_t blockStart = FCurrentBlock * FBlockSize;
   limit = std::min(limit, FEndBlock);
   const std::uint64_t lastInBlock = FEndOffsetInBlock - 1;
   const auto dueAt = [&](std::uint64_t offset) {
@@ -232,7 +238,25 @@ const std::uint8_t* ContentAnalyzerImpl::runBytes(std::uint64_t& limit, std::uin
     const auto begin = FRebuiltBegins.lower_bound(blockStart + FFirstOffsetInBlock);
     if (begin != FRebuiltBegins.end()) dueAt(*begin);
   }
-  return limit > FCurrentBlock ? bytes : nullptr;
+  return limit;
+}
+
+std::uint64_t ContentAnalyzerImpl::holeBlocks(std::uint64_t limit) const {
+  // As constantRunBlocks for a run of zeros, but from what the view knows
+  // without reading: every byte a signature of a passed position compares
+  // lies in the hole.
+  if (FRunRanges.empty() || !FRunSkippable[0] || FTrieDirty || FOffsetSignaturesDirty || limit <= FCurrentBlock)
+    return 0;
+  const std::uint64_t blockStart = FCurrentBlock * FBlockSize;
+  if (blockStart >= FViewSize || FViewSize - blockStart < FRunReach) return 0;
+  limit = dueLimit(limit);
+  if (limit <= FCurrentBlock) return 0;
+  // Blocks before limit, and the reach of the last one's positions.
+  const std::uint64_t wanted = std::min(Utils::satAdd(Utils::satMul(limit - FCurrentBlock - 1, FBlockSize), FRunReach),
+                                        FViewSize - blockStart);
+  const std::uint64_t zerosEnd = FView->knownZerosEnd(blockStart, blockStart + wanted);
+  if (zerosEnd <= blockStart || zerosEnd - blockStart < FRunReach) return 0;
+  return std::min((zerosEnd - blockStart - FRunReach) / FBlockSize + 1, limit - FCurrentBlock);
 }
 
 std::uint64_t ContentAnalyzerImpl::constantRunBlocks(const std::uint8_t* bytes, std::uint64_t available,

@@ -263,6 +263,13 @@ std::uint64_t RecognitionAhead::checkSlice(Utils::DataView& view, ContentAnalyze
       continue;
     }
     std::uint64_t bytesEnd = std::min(viewSize, Utils::satAdd(stretchEnd, FReach));
+    // Every window in a hole the view knows of (never-written space of an
+    // image file): the scan passes it in one step, or, where a signature is
+    // made of zeros, checks what is there itself.
+    if (view.knownZerosEnd(from, bytesEnd) >= bytesEnd) {
+      from = stretchEnd;
+      continue;
+    }
     // Bytes across the end of the view's segment (a chunk of the cache) cost
     // a copy of both: the windows of the stretch's last positions stop there.
     const std::int64_t segmentBegin = view.segmentBegin(from);

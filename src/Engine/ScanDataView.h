@@ -45,6 +45,9 @@ class ScanDataView : public Utils::DataViewDelegate {
   const std::uint8_t* getData(std::uint64_t offset, std::uint32_t length) override {
     return *FFailAll ? nullptr : Utils::DataViewDelegate::getData(offset, length);
   }
+  std::uint64_t knownZerosEnd(std::uint64_t offset, std::uint64_t limit) override {
+    return *FFailAll ? offset : Utils::DataViewDelegate::knownZerosEnd(offset, limit);
+  }
 
  private:
   ScanDataView(std::shared_ptr<DeviceUtils::BlockReaderCacheNew> cache, std::shared_ptr<std::atomic<bool>> failAll)

@@ -61,7 +61,11 @@ ContentRecognition::ReassemblyUnits Scan::chooseReassemblyUnit(Utils::DataView& 
   std::sort(volumes.begin(), volumes.end(),
             [](const auto& a, const auto& b) { return std::pair(a.Begin, a.End) < std::pair(b.Begin, b.End); });
   if (volumes.empty()) {
-    const std::uint32_t unit = inferReassemblyUnit(view, 0, viewBytes, defaultReassemblyUnit);
+    // The look's bound holds here too: scanning the whole device for it read
+    // a disk with no file system twice, the second time only to find again
+    // what the first scan found.
+    const std::uint64_t looked = std::min(viewBytes, unitInferenceBytes);
+    const std::uint32_t unit = inferReassemblyUnit(view, 0, looked, defaultReassemblyUnit);
     LOG_DEBUG << "Reassembly unit " << ContentRecognition::DefragBlockSize(unit).bytes() << " (chosen: " << unit << ")";
     return ContentRecognition::ReassemblyUnits(unit);
   }

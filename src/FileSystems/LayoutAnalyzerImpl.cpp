@@ -105,17 +105,25 @@ void LayoutAnalyzerImpl::queueBootSectorSearch(const Utils::Extent& sectors) {
 EResult LayoutAnalyzerImpl::step() {
   if (FState != lasRunning) return ErrorCodes::resInactive;
   if (FMode == 2) {
-    // One segment of the view; off a segment start, one sector at a time
-    // until the scan is back on one.
-    std::uint64_t stepEnd = satAdd(FCurrentBlock, 1);
     const std::uint64_t offset = FCurrentBlock * 512;
-    const std::int64_t segmentStart = segmentBegin(offset);
-    const std::uint64_t segmentSectors = segmentLength() / 512;
-    if (segmentStart >= 0 && static_cast<std::uint64_t>(segmentStart) == offset && segmentSectors > 1)
-      stepEnd = satAdd(FCurrentBlock, segmentSectors);
-    if (stepEnd > FEndBlock) stepEnd = FEndBlock;
-    while (FCurrentBlock < stepEnd)
-      if (!analyzeBlock(FCurrentBlock)) ++FCurrentBlock;
+    // Sectors the view knows to read as zeros without reading them (a hole
+    // of an image file) start nothing an analyzer looks for (analyzeBlock):
+    // passed in one step.
+    const std::uint64_t zerosEnd = knownZerosEnd(offset, FEndBlock * 512);
+    if (zerosEnd / 512 > FCurrentBlock) {
+      FCurrentBlock = zerosEnd / 512;
+    } else {
+      // One segment of the view; off a segment start, one sector at a time
+      // until the scan is back on one.
+      std::uint64_t stepEnd = satAdd(FCurrentBlock, 1);
+      const std::int64_t segmentStart = segmentBegin(offset);
+      const std::uint64_t segmentSectors = segmentLength() / 512;
+      if (segmentStart >= 0 && static_cast<std::uint64_t>(segmentStart) == offset && segmentSectors > 1)
+        stepEnd = satAdd(FCurrentBlock, segmentSectors);
+      if (stepEnd > FEndBlock) stepEnd = FEndBlock;
+      while (FCurrentBlock < stepEnd)
+        if (!analyzeBlock(FCurrentBlock)) ++FCurrentBlock;
+    }
     if (FCurrentBlock >= FEndBlock) analyzeComponents();
   } else if (containsSector(FSearchExtents, FCurrentBlock)) {
     bool found = false;

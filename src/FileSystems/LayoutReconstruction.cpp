@@ -16,6 +16,7 @@
 #include "FileSystems/PotentialLayout.h"
 #include "Foundation/Log.h"
 
+#include <cstring>
 #include <deque>
 #include <limits>
 
@@ -29,12 +30,28 @@ constexpr std::uint64_t kReconstructionMax = std::numeric_limits<std::uint64_t>:
 
 constexpr std::uint32_t kGeometryClusterSizes[] = {1024, 2048, 4096, 8192, 16384, 32768, 65536};
 
+bool allZeroSector(const std::uint8_t* bytes) {
+  std::uint64_t any = 0;
+  for (std::size_t i = 0; i < 512; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    any |= word;
+  }
+  return any == 0;
+}
+
 }  // namespace
 
 bool LayoutAnalyzerImpl::analyzeBlock(std::uint64_t& sector) {
   if (sector != kReconstructionMax && FOwnedExtents.contains(Utils::Extent(sector, sector + 1))) return false;
   std::array<std::uint8_t, 512> buffer;
   const std::uint8_t* bytes = readSector(sector, buffer);
+  // A sector of zeros starts nothing an analyzer looks for: no table's media
+  // byte, no boot or partition signature, no FILE record, and a directory
+  // sector with no entry. On a disk without a file system half the sectors
+  // can be such, and the directory parser's look at every entry of each was
+  // most of the search's time there.
+  if (bytes != nullptr && allZeroSector(bytes)) return false;
   bool found = false;
   for (const std::unique_ptr<Analyzer>& analyzer : FAnalyzers) {
     const auto next = FAnalyzerNextBlock.find(analyzer.get());

@@ -1,5 +1,6 @@
 #include "BlockIO/BadSectorMap.h"
 #include "BlockIO/BlockReaderCacheNew.h"
+#include "BlockIO/BlockReaderCacheViewNew.h"
 #include "BlockIO/RandomAccessStreamBlockReader.h"
 #include "BlockIO/ReadCompletionHandler.h"
 #include "BlockIO/RescueBlockReader.h"
@@ -164,6 +165,34 @@ TEST(SparseImageReadTest, HolesAreZerosWithoutARead) {
     EXPECT_EQ(reports[c].second, c + 1 < kChunks ? kBlocksPerChunk : 1u) << c;
   }
   EXPECT_EQ(::lseek(file.descriptor(), 0, SEEK_CUR), position);
+}
+
+// How far a stretch of holes runs is asked of the reader, never read: from
+// each chunk, up to the next chunk with data (whole chunks only, so the
+// partial last one ends every stretch), and through a view from any byte of
+// a hole's chunk.
+TEST(SparseImageReadTest, AStretchOfHolesIsKnownWithoutARead) {
+  TestKit::TempDir dir;
+  const std::string path = writeSparseImage(dir);
+  if (path.empty()) GTEST_SKIP() << "the file system here does not report holes";
+  Files::File file(path);
+  ASSERT_TRUE(file.open(false)) << path;
+  auto image = std::make_shared<Utils::RandomAccessStreamBlockReader>(file, kBlock, kBlocksPerChunk, 0, 0,
+                                                                      file.descriptor());
+  auto reader = std::make_shared<CountingReader>(image);
+  BlockReaderCacheNew cache(reader, kChunk);
+  for (std::uint64_t c = 0; c < kChunks; ++c) {
+    const auto next = std::lower_bound(kDataChunks.begin(), kDataChunks.end(), c);
+    EXPECT_EQ(cache.knownZeroChunksEnd(c, kChunks), *next) << c;
+  }
+  EXPECT_EQ(cache.knownZeroChunksEnd(1, 3), 3u);
+  EXPECT_EQ(cache.knownZeroChunksEnd(6, 6), 6u);
+  DeviceUtils::BlockReaderCacheViewNew view(cache);
+  EXPECT_EQ(view.knownZerosEnd(kChunk + 100, kFileSize), 5 * kChunk);
+  EXPECT_EQ(view.knownZerosEnd(kChunk + 100, 3 * kChunk + 7), 3 * kChunk + 7);
+  EXPECT_EQ(view.knownZerosEnd(5 * kChunk, kFileSize), 5 * kChunk);
+  EXPECT_EQ(view.knownZerosEnd(10 * kChunk, kFileSize), 16 * kChunk);
+  EXPECT_TRUE(reader->readChunks().empty());
 }
 
 struct ZerosCase {

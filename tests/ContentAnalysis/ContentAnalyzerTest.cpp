@@ -359,6 +359,77 @@ TEST(ContentAnalyzerSignatures, RunsOfOneByteGiveTheCandidatesOfAPlainComparison
   }
 }
 
+// A view that knows one stretch of zeros without reading it, as the read
+// cache knows a hole of an image file.
+class HoleView : public TestKit::FaultyDataView {
+ public:
+  HoleView(std::vector<std::uint8_t> bytes, std::uint64_t holeBegin, std::uint64_t holeEnd)
+      : TestKit::FaultyDataView(std::move(bytes), kBlockSize), FHoleBegin(holeBegin), FHoleEnd(holeEnd) {}
+  std::uint64_t knownZerosEnd(std::uint64_t offset, std::uint64_t limit) override {
+    if (offset < FHoleBegin || offset >= FHoleEnd || offset >= limit) return offset;
+    return std::min(FHoleEnd, limit);
+  }
+
+ private:
+  std::uint64_t FHoleBegin;
+  std::uint64_t FHoleEnd;
+};
+
+// A hole the view knows of is passed in one step where no active signature
+// can match zeros: no position inside it is read, and the candidates are
+// still those of a plain comparison, with signatures planted just before the
+// hole, on its end, and at positions inside it whose bytes (tar's at 257, a
+// QuickTime-like one at 4) lie past its end. With a signature made of zeros
+// alone the hole is scanned as before.
+TEST(ContentAnalyzerSignatures, AHoleTheViewKnowsIsPassedUnreadWithThePlainCandidates) {
+  const std::vector<TypeRow> base = {
+      {"MPEG", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, std::string("\0\0\x01\xBA", 4)}}},
+      {"Movie", 90, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{4, "ftyp"}}},
+      {"Tar", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{257, "ustar"}}},
+      {"JPEG", 50, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "\xFF\xD8\xFF"}}},
+  };
+  std::vector<TypeRow> withZeros = base;
+  withZeros.push_back({"Zeros alone", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, std::string(8, '\0')}}});
+  constexpr std::size_t kSectors = 2048;
+  constexpr std::uint64_t kHoleBegin = 16 * kBlockSize;
+  constexpr std::uint64_t kHoleEnd = 2000 * kBlockSize;
+  struct Planted {
+    std::uint64_t at;
+    std::string bytes;
+  };
+  const Planted planted[] = {{kHoleBegin - kBlockSize, "\xFF\xD8\xFF"},
+                             {kHoleEnd, "\xFF\xD8\xFF"},
+                             {kHoleEnd + 3, "ustar"},  // tar's header at kHoleEnd + 3 - 257
+                             {kHoleEnd + 1, "ftyp"}};              // the movie's at kHoleEnd - 3
+  for (const bool zerosAlone : {false, true}) {
+    SCOPED_TRACE(zerosAlone ? "a signature of zeros alone" : "no signature of zeros");
+    const std::vector<TypeRow>& rows = zerosAlone ? withZeros : base;
+    Image image(kSectors);
+    std::vector<std::uint8_t>& bytes = image.bytes();
+    fillForeign(bytes, 4242, 0x40, 0x30);
+    std::fill(bytes.begin() + kHoleBegin, bytes.begin() + kHoleEnd, 0);
+    for (const Planted& p : planted) std::copy(p.bytes.begin(), p.bytes.end(), bytes.begin() + p.at);
+    TypeRegister types;
+    for (const TypeRow& row : rows) types.add(row);
+    // Zeros alone match at every position of the hole: its block starts are enough.
+    const std::uint32_t end = zerosAlone ? 1 : kBlockSize;
+    const std::vector<int> expected = plainComparison(rows, bytes, {}, 0, end);
+    HoleView view(bytes, kHoleBegin, kHoleEnd);
+    ContentAnalyzer analyzer(types.reg());
+    gAnalyses.clear();
+    const ScanOutcome outcome = scanAll(analyzer, view, 0, end);
+    EXPECT_EQ(outcome.result, ErrorCodes::resOK);
+    EXPECT_EQ(gAnalyses, expected);
+    const auto inside = std::count_if(view.requests().begin(), view.requests().end(), [](const auto& request) {
+      return request.first >= kHoleBegin + kBlockSize && request.first < kHoleEnd - kBlockSize;
+    });
+    if (zerosAlone)
+      EXPECT_GT(inside, 0);
+    else
+      EXPECT_EQ(inside, 0);
+  }
+}
+
 // Blocks of foreign bytes where no signature matches at any position are
 // passed over a run at a time, not position by position. The candidates must
 // still be exactly those of a plain comparison at every position, with

@@ -1,5 +1,7 @@
 // The reassembly formats' header search: only positions on the grid count,
-// only their bytes are read, and a position that cannot be read is passed.
+// nothing past the last position's bytes is read, a position that cannot be
+// read is passed, and a segment of the view is read once, not once a
+// position.
 
 #include "Defragmenter/GridSearch.h"
 
@@ -44,11 +46,14 @@ TEST_P(GridSearchTest, FindsTheFirstReadableHeaderOnTheGrid) {
   TestKit::FaultyDataView view(image);
   if (c.FUnreadable.first != c.FUnreadable.second) view.failRange(c.FUnreadable.first, c.FUnreadable.second);
   EXPECT_EQ(findOnGrid(view, c.FBegin, c.FEnd, c.FGrid, kHeader.size(), isHeader), c.FExpected);
-  // Nothing between the grid's positions is read, and nothing past end.
+  // Reads begin on the grid, before end, and reach no further than the last
+  // position's bytes.
+  const std::uint64_t reachEnd =
+      c.FEnd >= c.FSize ? c.FSize : std::min<std::uint64_t>(c.FEnd - 1 + kHeader.size(), c.FSize);
   for (const auto& [offset, length] : view.requests()) {
     EXPECT_EQ(offset % c.FGrid, 0u) << offset;
-    EXPECT_EQ(length, kHeader.size());
     EXPECT_LT(offset, c.FEnd);
+    EXPECT_LE(offset + length, reachEnd) << offset;
   }
 }
 
@@ -65,11 +70,85 @@ INSTANTIATE_TEST_SUITE_P(Cases, GridSearchTest, ::testing::Values(
   GridCase{"OtherGrid",         16384, {100, 1024},       {0, 0},       1,     16384,   512,  1024}),
   [](const auto& info) { return std::string(info.param.FName); });
 
-TEST(GridSearchTest, ReadsOneSmallPieceAGridStep) {
+TEST(GridSearchTest, ReadsEachSegmentOnce) {
   std::vector<std::uint8_t> image(1 << 20, 0xAA);
-  TestKit::FaultyDataView view(image);
+  TestKit::FaultyDataView view(image, 1, 64 * 1024);
   EXPECT_EQ(findOnGrid(view, 0, image.size(), 4096, kHeader.size(), isHeader), kNone);
-  EXPECT_EQ(view.reads(), image.size() / 4096);
+  EXPECT_EQ(view.reads(), image.size() / (64 * 1024));
+}
+
+// A view that knows one stretch of zeros without reading it, as the read
+// cache knows a hole of an image file.
+class HoleView : public TestKit::FaultyDataView {
+ public:
+  HoleView(std::vector<std::uint8_t> bytes, std::uint32_t segment, std::uint64_t holeBegin, std::uint64_t holeEnd)
+      : TestKit::FaultyDataView(std::move(bytes), 1, segment), FHoleBegin(holeBegin), FHoleEnd(holeEnd) {}
+  std::uint64_t knownZerosEnd(std::uint64_t offset, std::uint64_t limit) override {
+    if (offset < FHoleBegin || offset >= FHoleEnd || offset >= limit) return offset;
+    return std::min(FHoleEnd, limit);
+  }
+
+ private:
+  std::uint64_t FHoleBegin;
+  std::uint64_t FHoleEnd;
+};
+
+TEST(GridSearchTest, PassesAHoleWithoutReadingIt) {
+  std::vector<std::uint8_t> image(1 << 20, 0);
+  std::copy(kHeader.begin(), kHeader.end(), image.begin() + 0xF0000);
+  HoleView view(image, 64 * 1024, 0, 0xF0000);
+  EXPECT_EQ(findOnGrid(view, 0, image.size(), 4096, kHeader.size(), isHeader), 0xF0000u);
+  for (const auto& [offset, length] : view.requests()) EXPECT_GE(offset + length, 0xF0000u) << offset;
+}
+
+// The same answer as a look at every grid position on its own, whatever the
+// segments: headers across a segment's end, segments that are no multiple of
+// the grid, unreadable pieces, holes, begin and end off the grid.
+TEST(GridSearchTest, AnswersAsAPositionByPositionLook) {
+  std::uint64_t seed = 20261218;
+  const auto next = [&seed](std::uint64_t bound) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return (seed >> 33) % bound;
+  };
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    const std::uint64_t grid = std::uint64_t{1} << (2 + next(8));  // 4 B to 512 B
+    const std::size_t size = 64 + next(8192);
+    std::vector<std::uint8_t> image(size, 0);
+    for (std::uint64_t n = next(6); n > 0; --n) {
+      const std::size_t at = next(size);
+      for (std::size_t i = 0; i < kHeader.size() && at + i < size; ++i) image[at + i] = kHeader[i];
+    }
+    const auto segment = static_cast<std::uint32_t>(1 + next(3000));
+    // A hole: zeros the view knows of (headers in it are wiped).
+    std::uint64_t holeBegin = 0;
+    std::uint64_t holeEnd = 0;
+    if (next(2) == 0) {
+      holeBegin = next(size);
+      holeEnd = std::min<std::uint64_t>(size, holeBegin + next(size));
+      std::fill(image.begin() + static_cast<std::ptrdiff_t>(holeBegin),
+                image.begin() + static_cast<std::ptrdiff_t>(holeEnd), 0);
+    }
+    HoleView view(image, segment, holeBegin, holeEnd);
+    std::pair<std::uint64_t, std::uint64_t> unreadable{0, 0};
+    if (next(3) == 0) {
+      unreadable.first = next(size);
+      unreadable.second = unreadable.first + 1 + next(64);
+      view.failRange(unreadable.first, unreadable.second);
+    }
+    const std::uint64_t begin = next(size);
+    const std::uint64_t end = next(4) == 0 ? kNone : begin + next(size);
+    std::uint64_t expected = kNone;
+    for (std::uint64_t p = (begin + grid - 1) / grid * grid; p < end && p + kHeader.size() <= size; p += grid) {
+      const bool readable = p + kHeader.size() <= unreadable.first || p >= unreadable.second;
+      if (readable && isHeader(image.data() + p)) {
+        expected = p;
+        break;
+      }
+    }
+    EXPECT_EQ(findOnGrid(view, begin, end, grid, kHeader.size(), isHeader), expected)
+        << "grid " << grid << " size " << size << " segment " << segment << " begin " << begin << " end " << end;
+  }
 }
 
 }  // namespace

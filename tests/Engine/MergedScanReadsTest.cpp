@@ -1,7 +1,8 @@
-// How often a merged scan reads the device: once, where the cache can hold
-// what it needs. The named files are handed to the writer when the content
-// scan has passed them, and the writer copies them from the chunks the scan
-// read.
+// How often a scan reads the device: once, where the cache can hold what it
+// needs. The named files are handed to the writer when the content scan has
+// passed them, and the writer copies them from the chunks the scan read.
+// Before a scan that reassembles, the look that infers the unit reads no
+// more than its own bound.
 
 #include "Engine/Korvex.h"
 #include "Support/ScanFixture.h"
@@ -55,6 +56,26 @@ TEST_F(MergedScanReadsTest, AFullCardIsReadAboutOnce) {
   const std::uint64_t read = faults(0).FLedger.bytes();
   EXPECT_GE(read, bytes->size());
   EXPECT_LT(read, bytes->size() + bytes->size() / 16) << read;
+}
+
+TEST_F(MergedScanReadsTest, TheUnitLookReadsOnlyItsBound) {
+  // 128 MiB with no file system: the unit is inferred from the photos the
+  // content scan finds at the start, then the scan with reassembly reads it
+  // all. A look over the whole disk read it twice.
+  constexpr std::uint64_t kBlocks = 128 * 2048;
+  const std::vector<EngineTest::Placement> photos = {
+      {"Canon1DmkIII.jpg", 8}, {"Google.jpg", 4096}, {"Sony.jpg", 65536}, {"Nikon.jpg", 200000}};
+  auto bytes = deviceBytes(kBlocks, photos);
+  VX::Device* device = addDevice(bytes);
+  ASSERT_NE(device, nullptr);
+  FEngine.setFragmentedEnabled(true);
+  FEngine.setReassemblyUnit(0);
+  ASSERT_EQ(scan(device), ErrorCodes::resOK);
+  expectCleanHandOver();
+  for (const EngineTest::Placement& p : photos) EXPECT_TRUE(recovered(p.FSample)) << p.FSample;
+  const std::uint64_t read = faults(0).FLedger.bytes();
+  EXPECT_GE(read, bytes->size());
+  EXPECT_LE(read, bytes->size() + (64u << 20) + (4u << 20)) << read;
 }
 
 }  // namespace
