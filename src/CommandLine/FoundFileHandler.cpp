@@ -84,26 +84,11 @@ FoundFileRecord FoundFileHandler::recordOf(const VX::RecoveredFileInfo& info) co
   return record;
 }
 
+// The report and the listing take each record whole as it comes; only a
+// tally stays: a million kept records took 1.2 GB at the peak.
 void FoundFileHandler::keep(FoundFileRecord record) {
   if (FRecordListener) FRecordListener(record);
-  // The report and the listing have had the whole record. The run's end
-  // reads only the summary's fields, the written path (cut recordings, the
-  // unreadable list) and the first run; an unsaved file keeps its names for
-  // the summary. On a million files that is 84 MB less at the peak.
-  const auto drop = [](std::string& text) { std::string().swap(text); };
-  drop(record.FSha256);
-  drop(record.FMd5);
-  drop(record.FSha1);
-  drop(record.FRelatedPath);
-  if (record.FUnsaved.empty()) {
-    drop(record.FOriginalPath);
-    drop(record.FIntendedPath);
-  }
-  if (record.FByteRuns.size() > 1) {
-    record.FByteRuns.resize(1);
-    record.FByteRuns.shrink_to_fit();
-  }
-  FRecords.push_back(std::move(record));
+  FTally.add(record);
 }
 
 VX::EScanAnswer FoundFileHandler::handleFileRecoverableEvent(VX::RecoveredFileInfo* info, VX::FileWriter*& writer) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandLine/FoundFileRecord.h"
+#include "CommandLine/FoundFileTally.h"
 #include "CommandLine/OutputFileWriter.h"
 #include "CommandLine/WriteRoom.h"
 #include "Engine/EventHandler.h"
@@ -90,10 +91,10 @@ class FoundFileHandler : public VX::EventHandler {
   // Why writing stopped before the scan's end ("OUT is gone"), "" when it
   // did not.
   const std::string& writingStopped() const { return FWritingStopped; }
-  // In the order the files were completed (overwritten entries when found).
-  // Kept slim: no sums, no related path, one byte run, and the original
-  // path only of a file left unsaved; the record listener gets them whole.
-  const std::vector<FoundFileRecord>& records() const { return FRecords; }
+  // What the run's end needs of every record kept (in the order the files
+  // were completed, overwritten entries when found); the record listener
+  // gets each record whole, and no record is kept past it.
+  const FoundFileTally& tally() const { return FTally; }
 
  private:
   FoundFileRecord recordOf(const VX::RecoveredFileInfo& info) const;
@@ -126,7 +127,7 @@ class FoundFileHandler : public VX::EventHandler {
   dev_t FFolderDevice = 0;
   ino_t FFolderInode = 0;
   std::atomic<std::uint64_t> FUnreadableBlocks{0};
-  std::vector<FoundFileRecord> FRecords;
+  FoundFileTally FTally;
 };
 
 }  // namespace CommandLine

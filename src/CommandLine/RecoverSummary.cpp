@@ -11,9 +11,7 @@ namespace CommandLine {
 
 namespace {
 
-constexpr std::array<VX::ERecoveredState, 5> states = {VX::rsLive, VX::rsDeleted, VX::rsOverwritten, VX::rsCarved,
-                                                       VX::rsRebuilt};
-using Row = std::array<std::uint64_t, states.size() + 1>;  // by state, then the total
+using Row = FoundFileTally::Row;
 
 std::string rowText(const std::string& name, std::size_t width, const Row& row) {
   std::string line = name + std::string(width - std::min(width, name.size()), ' ');
@@ -36,33 +34,20 @@ std::string printableName(std::string name) {
 }  // namespace
 
 std::string summaryText(const std::vector<FoundFileRecord>& records) {
-  std::map<std::string, Row> rows;
-  Row total{};
-  std::uint64_t written = 0;
-  std::uint64_t writtenBytes = 0;
-  std::uint64_t sameData = 0;
-  std::uint64_t overlapping = 0;
-  std::uint64_t unreadable = 0;
-  std::uint64_t encrypted = 0;
-  std::uint64_t unconfirmed = 0;
-  for (const FoundFileRecord& record : records) {
-    unconfirmed += record.FUnconfirmed ? 1 : 0;
-    encrypted += record.FEncrypted ? 1 : 0;
-    sameData += record.FRelation == VX::relSameData ? 1 : 0;
-    overlapping += record.FRelation == VX::relOverlaps ? 1 : 0;
-    unreadable += record.FUnreadable ? 1 : 0;
-    const auto column = static_cast<std::size_t>(std::find(states.begin(), states.end(), record.FState) - states.begin());
-    if (column >= states.size()) continue;
-    Row& row = rows[record.FTypeName.empty() ? "other" : record.FTypeName];
-    ++row[column];
-    ++row[states.size()];
-    ++total[column];
-    ++total[states.size()];
-    if (!record.FOutputPath.empty()) {
-      ++written;
-      writtenBytes += record.FSize;
-    }
-  }
+  FoundFileTally tally;
+  for (const FoundFileRecord& record : records) tally.add(record);
+  return summaryText(tally);
+}
+
+std::string summaryText(const FoundFileTally& tally) {
+  const auto& rows = tally.rows();
+  const auto& states = FoundFileTally::states;
+  const std::uint64_t written = tally.written();
+  const std::uint64_t sameData = tally.sameData();
+  const std::uint64_t overlapping = tally.overlapping();
+  const std::uint64_t unreadable = tally.unreadable();
+  const std::uint64_t encrypted = tally.encrypted();
+  const std::uint64_t unconfirmed = tally.unconfirmed();
   std::size_t width = 5;  // "total"
   for (const auto& [name, row] : rows) width = std::max(width, name.size());
   std::string text = std::string("type") + std::string(width - 4, ' ');
@@ -73,10 +58,10 @@ std::string summaryText(const std::vector<FoundFileRecord>& records) {
   }
   text += "       total\n";
   for (const auto& [name, row] : rows) text += rowText(name, width, row);
-  text += rowText("total", width, total);
+  text += rowText("total", width, tally.total());
   char line[128];
   std::snprintf(line, sizeof line, "%llu file%s written, %llu bytes\n", static_cast<unsigned long long>(written),
-                written == 1 ? "" : "s", static_cast<unsigned long long>(writtenBytes));
+                written == 1 ? "" : "s", static_cast<unsigned long long>(tally.writtenBytes()));
   text += line;
   // Cross-linked names: each is in the report with the name it shares data with.
   if (sameData != 0 || overlapping != 0) {
@@ -102,15 +87,14 @@ std::string summaryText(const std::vector<FoundFileRecord>& records) {
   }
   std::string unsaved;
   std::uint64_t unsavedCount = 0;
-  for (const FoundFileRecord& record : records) {
-    if (record.FUnsaved.empty()) continue;
+  for (const FoundFileTally::Unsaved& file : tally.unsaved()) {
     ++unsavedCount;
-    std::string what = printableName(record.FOriginalPath);
+    std::string what = printableName(file.FOriginalPath);
     if (what.empty()) {
-      what = record.FTypeName.empty() ? std::string("a file") : record.FTypeName;
-      if (!record.FByteRuns.empty()) what += " at byte " + std::to_string(record.FByteRuns.front().first);
+      what = file.FTypeName.empty() ? std::string("a file") : file.FTypeName;
+      if (file.FHasFirstByte) what += " at byte " + std::to_string(file.FFirstByte);
     }
-    unsaved += "  " + what + " (" + std::to_string(record.FSize) + " bytes): " + record.FUnsaved + "\n";
+    unsaved += "  " + what + " (" + std::to_string(file.FSize) + " bytes): " + file.FReason + "\n";
   }
   if (unsavedCount > 0)
     text += std::to_string(unsavedCount) + (unsavedCount == 1 ? " file" : " files") + " left unsaved:\n" + unsaved;

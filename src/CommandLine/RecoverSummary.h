@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandLine/FoundFileRecord.h"
+#include "CommandLine/FoundFileTally.h"
 
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ namespace CommandLine {
 // file left unsaved (its original path, or its type and first byte on the
 // device), its size and why.
 // Control characters in names from the device show as "?".
+std::string summaryText(const FoundFileTally& tally);
+// The same of records kept whole.
 std::string summaryText(const std::vector<FoundFileRecord>& records);
 
 }  // namespace CommandLine

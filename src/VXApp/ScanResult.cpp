@@ -125,9 +125,44 @@ Image::Picture ScanResult::fitToThumbnailSize(const Image::Picture& picture) con
 
 ScanResultItem* ScanResult::item(std::size_t index) const { return index < FItems.size() ? FItems[index] : nullptr; }
 
+std::size_t ScanResult::KeyHash::operator()(const ScanResultItem* item) const { return (*this)(item->key()); }
+
+bool ScanResult::KeyEqual::operator()(const ScanResultItem* a, const ScanResultItem* b) const {
+  return a == b || a->key() == b->key();
+}
+
+bool ScanResult::KeyEqual::operator()(std::string_view key, const ScanResultItem* item) const {
+  return key == item->key();
+}
+
+namespace {
+
+std::size_t scopedNameHash(std::string_view scope, const std::string& key) {
+  return std::hash<std::string_view>{}(scope) * 31 + std::hash<std::string>{}(key);
+}
+
+}  // namespace
+
+std::size_t ScanResult::TargetNameHash::operator()(const TargetName& name) const {
+  return scopedNameHash(name.scope, name.key);
+}
+
+std::size_t ScanResult::TargetNameHash::operator()(const ScanResultItem* item) const {
+  return scopedNameHash(item->nameScope(), nameKey(item->targetFileName()));
+}
+
+bool ScanResult::TargetNameEqual::operator()(const ScanResultItem* a, const ScanResultItem* b) const {
+  return a == b ||
+         (a->nameScope() == b->nameScope() && nameKey(a->targetFileName()) == nameKey(b->targetFileName()));
+}
+
+bool ScanResult::TargetNameEqual::operator()(const TargetName& name, const ScanResultItem* item) const {
+  return name.scope == item->nameScope() && name.key == nameKey(item->targetFileName());
+}
+
 ScanResultItem* ScanResult::findItem(const std::string& key) const {
-  const auto found = FItemsByKey.find(key);
-  return found != FItemsByKey.end() ? found->second : nullptr;
+  const auto found = FItemsByKey.find(std::string_view(key));
+  return found != FItemsByKey.end() ? *found : nullptr;
 }
 
 std::size_t ScanResult::keptCount() const {
@@ -197,18 +232,18 @@ void ScanResult::deleteCanceledItems() {
 
 void ScanResult::addItem(ScanResultItem* item) {
   FItems.push_back(item);
-  FItemsByKey.emplace(item->key(), item);
+  FItemsByKey.insert(item);
   if (FEventHandler != nullptr) FEventHandler->itemAdded(item);
 }
 
 void ScanResult::removeItem(ScanResultItem* item) {
   // A second item with a known key was never indexed: the first keeps its entry.
-  const auto byKey = FItemsByKey.find(item->key());
-  if (byKey != FItemsByKey.end() && byKey->second == item) FItemsByKey.erase(byKey);
+  const auto byKey = FItemsByKey.find(std::string_view(item->key()));
+  if (byKey != FItemsByKey.end() && *byKey == item) FItemsByKey.erase(byKey);
   // Emptied all at once by clear(): no name to fold for a lookup then.
   if (!FTargetNames.empty()) {
     const auto byName = FTargetNames.find(targetName(item->nameScope(), item->targetFileName()));
-    if (byName != FTargetNames.end() && byName->second == item) FTargetNames.erase(byName);
+    if (byName != FTargetNames.end() && *byName == item) FTargetNames.erase(byName);
   }
   const auto position = std::find(FItems.begin(), FItems.end(), item);
   if (position != FItems.end()) FItems.erase(position);
@@ -229,12 +264,19 @@ bool ScanResult::isTargetNameUsed(const std::string& scope, const std::string& n
   return FTargetNames.count(targetName(scope, name)) != 0;
 }
 
+// The set finds an item by what the item says: the item registers its own
+// scope and current target name, and unregisters them before it changes.
 void ScanResult::registerTargetName(const std::string& scope, const std::string& name, ScanResultItem* item) {
-  FTargetNames.emplace(targetName(sharedText(scope), name), item);
+  if (item == nullptr || item->nameScope() != scope || item->targetFileName() != name) {
+    LOG_WARNING << "Target name " << name << " registered for another name";
+    return;
+  }
+  FTargetNames.insert(item);
 }
 
 void ScanResult::unregisterTargetName(const std::string& scope, const std::string& name) {
-  FTargetNames.erase(targetName(scope, name));
+  const auto found = FTargetNames.find(targetName(scope, name));
+  if (found != FTargetNames.end()) FTargetNames.erase(found);
 }
 
 int ScanResult::getNextFileIndex(const std::string& base, const std::string& extension) {

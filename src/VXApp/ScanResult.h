@@ -186,24 +186,42 @@ class ScanResult : public Image::ImageCacheEventHandler, public ScanResultItemOw
   std::unordered_set<std::string, TextHash, std::equal_to<>> FSharedTexts;
   // Owned: deleting an item takes it out of this list.
   std::deque<ScanResultItem*> FItems;
-  // Views of the items' own keys, which never change: the map holds no
-  // copy of every found file's path.
-  std::unordered_map<std::string_view, ScanResultItem*> FItemsByKey;
-  // A target name's key within its scope; the scope views a shared text
-  // once the name is registered.
+  // The items by their own keys, which never change, and by their target
+  // names within their scopes: both sets hold only the item, and find it by
+  // what it says of itself (a name's key is folded again only where two
+  // hashes meet), so no index keeps a copy of every found file's key or name.
+  // Each hash is kept in its entry (the hashers may throw), so a rehash never
+  // folds a name again.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    std::size_t operator()(const ScanResultItem* item) const;
+  };
+  struct KeyEqual {
+    using is_transparent = void;
+    bool operator()(const ScanResultItem* a, const ScanResultItem* b) const;
+    bool operator()(std::string_view key, const ScanResultItem* item) const;
+    bool operator()(const ScanResultItem* item, std::string_view key) const { return (*this)(key, item); }
+  };
+  std::unordered_set<ScanResultItem*, KeyHash, KeyEqual> FItemsByKey;
+  // A name looked for: its scope and its name's key (nameKey).
   struct TargetName {
     std::string_view scope;
-    std::string name;
-    bool operator==(const TargetName&) const = default;
+    std::string key;
   };
   struct TargetNameHash {
-    std::size_t operator()(const TargetName& key) const {
-      return std::hash<std::string_view>{}(key.scope) * 31 + std::hash<std::string>{}(key.name);
-    }
+    using is_transparent = void;
+    std::size_t operator()(const TargetName& name) const;
+    std::size_t operator()(const ScanResultItem* item) const;
+  };
+  struct TargetNameEqual {
+    using is_transparent = void;
+    bool operator()(const ScanResultItem* a, const ScanResultItem* b) const;
+    bool operator()(const TargetName& name, const ScanResultItem* item) const;
+    bool operator()(const ScanResultItem* item, const TargetName& name) const { return (*this)(name, item); }
   };
   static TargetName targetName(std::string_view scope, const std::string& name) { return {scope, nameKey(name)}; }
-
-  std::unordered_map<TargetName, ScanResultItem*, TargetNameHash> FTargetNames;
+  std::unordered_set<ScanResultItem*, TargetNameHash, TargetNameEqual> FTargetNames;
   std::unordered_map<std::string, int> FNextIndexes;
   // Keys of the items canceled since deleteCanceledItems last ran.
   std::vector<std::string> FCanceledKeys;

@@ -31,6 +31,10 @@ void closeAfterReading(Files::File* file) {
 
 const Image::Picture noPicture;
 
+// The item keeps types and states in single bytes.
+static_assert(FileInf::fileTypeCount <= 0xFFFF);
+static_assert(VX::rsRebuilt <= 0xFF && VX::relOverlaps <= 0xFF);
+
 bool isControl(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte < 0x20 || byte == 0x7F;
@@ -131,20 +135,20 @@ const std::string& ScanResultItem::emptyText() {
 ScanResultItem::ScanResultItem(ScanResultItemOwner& owner, const ScanThreadEventFileRecoverable& event)
     : FKey(event.workFileName()),
       FFileNameSuggestion(event.fileNameSuggestion()),
-      FRecoveredState(event.state()),
       FByteRuns(event.byteRuns()),
       FFileSize(event.size()),
-      // A deleted entry whose clusters hold other data now is no good file:
-      // the user ticks it only on purpose.
-      FKeep(event.state() != VX::rsOverwritten),
       FFileInfo(std::make_unique<FileInf::FileInformation>()),
       FDevice(event.listedOnly() ? nullptr : event.device()),
       FKeptThumbnail(event.keptThumbnail()),
-      FOwner(owner) {
+      FOwner(owner),
+      FRecoveredState(static_cast<std::uint8_t>(event.state())),
+      // A deleted entry whose clusters hold other data now is no good file:
+      // the user ticks it only on purpose.
+      FKeep(event.state() != VX::rsOverwritten) {
   FFileInfo->clear();
   if (const auto* content = dynamic_cast<const ScanThreadEventFileRecoverableContent*>(&event)) {
     FFileType = static_cast<FileInf::EFileType>(content->fileType());
-    FExtension = &FOwner.sharedText(VX::fileTypeExtension(FFileType));
+    FExtension = &FOwner.sharedText(VX::fileTypeExtension(fileType()));
     FContentRecovered = true;
     FOriginalDeleted = true;
     FUnconfirmed = content->unconfirmed();
@@ -162,7 +166,7 @@ ScanResultItem::ScanResultItem(ScanResultItemOwner& owner, const ScanThreadEvent
     // file now: the entry is what the user knows, so its name tells the type.
     if (found->contentFileType() != 0 && FRecoveredState != VX::rsOverwritten) {
       FFileType = static_cast<FileInf::EFileType>(found->contentFileType());
-      FExtension = &FOwner.sharedText(VX::fileTypeExtension(FFileType));
+      FExtension = &FOwner.sharedText(VX::fileTypeExtension(fileType()));
       FContentRecovered = true;
     } else {
       FFileType = FileInf::fileTypeFromExtension(Files::extension(FFileNameSuggestion));
@@ -176,7 +180,7 @@ ScanResultItem::ScanResultItem(ScanResultItemOwner& owner, const ScanThreadEvent
     // described by its entry: its name's type and the entry's size.
     FKeep = false;
     FRecoveryState = irsListed;
-    FFileInfo->setFileType(FFileType);
+    FFileInfo->setFileType(fileType());
     FFileInfo->setFileSize(FFileSize);
     FThumbnailState = iisUnsupported;
     FPreviewState = iisUnsupported;
@@ -234,8 +238,8 @@ bool ScanResultItem::isTargetFileNameAvailable(const std::string& name) const {
 
 FoundFileOrigin ScanResultItem::origin() const {
   FoundFileOrigin origin;
-  origin.state = FRecoveredState;
-  if (!isNamedState(FRecoveredState)) return origin;
+  origin.state = recoveredState();
+  if (!isNamedState(recoveredState())) return origin;
   origin.name = originalName();
   origin.path = *FOriginalPath;
   origin.volumeLabel = *FVolumeLabel;
@@ -274,10 +278,10 @@ void ScanResultItem::handleRecoveryCompletedEvent(ScanThreadEventFileRecoveryCom
     // What identification read describes the bytes now in the entry's place
     // (another file's): the entry is described by its name and its size.
     FFileInfo->clear();
-    FFileInfo->setFileType(FFileType);
+    FFileInfo->setFileType(fileType());
     FFileInfo->setFileSize(FFileSize);
   }
-  if (FFileInfo->fileType() == FileInf::ftUnknown && !FContentRecovered) FFileInfo->setFileType(FFileType);
+  if (FFileInfo->fileType() == FileInf::ftUnknown && !FContentRecovered) FFileInfo->setFileType(fileType());
   if (!Image::ImageLoader::hasPictures(FFileInfo->category())) {
     setThumbnailState(iisUnsupported);
     setPreviewState(iisUnsupported);
@@ -312,7 +316,7 @@ std::unique_ptr<Utils::RandomAccessStream> ScanResultItem::openBytes() const {
 std::function<std::unique_ptr<Utils::RandomAccessStream>()> ScanResultItem::bytesOpener() const {
   if (FRecoveryState != irsRecovered) return nullptr;
   if (isRuns())
-    return [device = FDevice, runs = FByteRuns]() -> std::unique_ptr<Utils::RandomAccessStream> {
+    return [device = FDevice, runs = FByteRuns.toVector()]() -> std::unique_ptr<Utils::RandomAccessStream> {
       return std::make_unique<FoundFileStream>(device, runs);
     };
   return [path = workFileName()]() -> std::unique_ptr<Utils::RandomAccessStream> {
@@ -339,7 +343,7 @@ void ScanResultItem::setWorkFileName(const std::string& path) {
   FOwner.notifyItemWorkFileNameChanged(this, oldName);
 }
 
-std::uint32_t ScanResultItem::category() const { return static_cast<std::uint32_t>(VX::fileTypeCategory(FFileType)); }
+std::uint32_t ScanResultItem::category() const { return static_cast<std::uint32_t>(VX::fileTypeCategory(fileType())); }
 
 const Image::Picture& ScanResultItem::thumbnailBitmap() {
   switch (FThumbnailState) {
@@ -347,7 +351,7 @@ const Image::Picture& ScanResultItem::thumbnailBitmap() {
     case iisGenerating: return FOwner.getThumbnailGeneratingBitmap(category());
     case iisUnsupported: return FOwner.getThumbnailUnsupportedBitmap(category());
     case iisFailed: return FOwner.getThumbnailFailedBitmap(category());
-    case iisLoaded: FOwner.touchThumbnail(*this); return FThumbnail;
+    case iisLoaded: FOwner.touchThumbnail(*this); return pictures().thumbnail;
   }
   return noPicture;
 }
@@ -360,7 +364,7 @@ const Image::Picture& ScanResultItem::previewBitmap() {
     case iisGenerating: return FOwner.getPreviewGeneratingBitmap(category());
     case iisUnsupported: return FOwner.getPreviewUnsupportedBitmap(category());
     case iisFailed: return FOwner.getPreviewFailedBitmap(category());
-    case iisLoaded: FOwner.touchPreview(*this); return FPreview;
+    case iisLoaded: FOwner.touchPreview(*this); return pictures().preview;
   }
   return noPicture;
 }
@@ -406,21 +410,37 @@ void ScanResultItem::dataReady(Image::EImageParseResult result, const Image::Ima
   }
 }
 
+// Only a picture that came makes the item hold its pictures.
 void ScanResultItem::thumbnailDataReady(Image::EImageParseResult result, const Image::ImageData* data) {
-  dataReady(result, data, FThumbnail, &ScanResultItem::setThumbnailState);
+  Image::Picture none;
+  dataReady(result, data, result == Image::iprSuccess ? pictures().thumbnail : none,
+            &ScanResultItem::setThumbnailState);
 }
 
 void ScanResultItem::previewDataReady(Image::EImageParseResult result, const Image::ImageData* data) {
-  dataReady(result, data, FPreview, &ScanResultItem::setPreviewState);
+  Image::Picture none;
+  dataReady(result, data, result == Image::iprSuccess ? pictures().preview : none, &ScanResultItem::setPreviewState);
 }
 
+ScanResultItem::Pictures& ScanResultItem::pictures() {
+  if (!FPictures) FPictures = std::make_unique<Pictures>();
+  return *FPictures;
+}
+
+// The last picture gone, the item lets go of their holder too.
 void ScanResultItem::thumbnailExpired() {
-  FThumbnail = Image::Picture();
+  if (FPictures) {
+    FPictures->thumbnail = Image::Picture();
+    if (FPictures->preview.isNull()) FPictures.reset();
+  }
   setThumbnailState(iisIdle);
 }
 
 void ScanResultItem::previewExpired() {
-  FPreview = Image::Picture();
+  if (FPictures) {
+    FPictures->preview = Image::Picture();
+    if (FPictures->thumbnail.isNull()) FPictures.reset();
+  }
   setPreviewState(iisIdle);
 }
 
@@ -452,11 +472,11 @@ void ScanResultItem::log(Log::ObjectLogger& logger) const {
   Log::logField(logger, "FFileSize", FFileSize);
   Log::logField(logger, "FContentRecovered", FContentRecovered);
   Log::logField(logger, "FOriginalDeleted", FOriginalDeleted);
-  Log::logField(logger, "FRecoveredState", recoveredStateName(FRecoveredState));
+  Log::logField(logger, "FRecoveredState", recoveredStateName(recoveredState()));
   Log::logField(logger, "FVolumeLabel", *FVolumeLabel);
   Log::logField(logger, "FVolumeIndex", FVolumeIndex);
   Log::logField(logger, "FKeep", FKeep);
-  Log::logField(logger, "FFileType", static_cast<std::uint32_t>(FFileType));
+  Log::logField(logger, "FFileType", static_cast<std::uint32_t>(fileType()));
   Log::logField(logger, "FThumbnailState", stateText(FThumbnailState, imageStateText));
   Log::logField(logger, "FPreviewState", stateText(FPreviewState, imageStateText));
   Log::logField(logger, "FRecoveryState", stateText(FRecoveryState, recoveryStateText));

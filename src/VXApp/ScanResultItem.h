@@ -13,6 +13,7 @@
 #include "Image/ImageParseResult.h"
 #include "Image/Picture.h"
 #include "Recovery/FoundFileOrigin.h"
+#include "VXApp/ByteRunList.h"
 
 namespace Files {
 class File;
@@ -44,7 +45,7 @@ class ScanThreadEventFileRecoveryCompleted;
 class ScanThreadEventFileRecoveryCanceled;
 
 // The state of an item's thumbnail or preview.
-enum EItemImageState : int {
+enum EItemImageState : std::uint8_t {
   iisIdle = 0,
   iisGenerating = 1,
   iisUnsupported = 2,
@@ -52,7 +53,7 @@ enum EItemImageState : int {
   iisLoaded = 4,
 };
 
-enum EItemRecoveryState : int {
+enum EItemRecoveryState : std::uint8_t {
   irsRecovering = 0,  // the engine is still writing the work file
   irsRecovered = 1,
   irsCanceled = 2,
@@ -100,14 +101,15 @@ class ScanResultItem {
   std::uint32_t volumeIndex() const { return FVolumeIndex; }
   // Live, deleted, overwritten (its clusters hold other data now: starts
   // unticked), carved or rebuilt.
-  VX::ERecoveredState recoveredState() const { return FRecoveredState; }
-  // Device byte offset and length of each run of the file's data, in file order.
-  const std::vector<std::pair<std::uint64_t, std::uint64_t>>& byteRuns() const { return FByteRuns; }
+  VX::ERecoveredState recoveredState() const { return static_cast<VX::ERecoveredState>(FRecoveredState); }
+  // Device byte offset and length of each run of the file's data, in file
+  // order (a copy: the item keeps them compact).
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> byteRuns() const { return FByteRuns.toVector(); }
   std::uint64_t fileSize() const { return FFileSize; }
   // Cross-linked names: how the file's data stands to another named file's
   // ("the same data as", "overlaps"), and that file's folders and name
   // ("DCIM/IMG_0001.JPG"; "" with relNone).
-  VX::ERelation relation() const { return FRelation; }
+  VX::ERelation relation() const { return static_cast<VX::ERelation>(FRelation); }
   const std::string& relatedName() const { return *FRelatedName; }
   bool contentRecovered() const { return FContentRecovered; }
   // Its data holds sectors the device could not read (listed in the image's
@@ -124,7 +126,7 @@ class ScanResultItem {
   // (saved by category), the volume and the folders as saved for a named file
   // (letter case aside, as on destinations that ignore it).
   const std::string& nameScope() const { return *FNameScope; }
-  FileInf::EFileType fileType() const { return FFileType; }
+  FileInf::EFileType fileType() const { return static_cast<FileInf::EFileType>(FFileType); }
   const FileInf::FileInformation* fileInfo() const { return FFileInfo.get(); }
   bool keep() const { return FKeep; }
   // The file is in a destination folder (workFileName names it there): a
@@ -228,53 +230,61 @@ class ScanResultItem {
                  void (ScanResultItem::*setState)(EItemImageState));
   void deleteWorkFile();
 
+  // Laid out for a million items (at most 400 resident bytes each, with
+  // their share of the result's indexes): texts many items share point into
+  // the owner's shared texts, states and types are single bytes, what few
+  // items have (saved paths, decoded pictures) hangs off one pointer each,
+  // and one byte run is kept in place.
   void* FGUICell = nullptr;
   std::int64_t FGUIValue = -1;
   std::string FKey;
   // Where a save put the file and the path it aimed at: only a saved item
-  // has them, and two empty strings in every item took 64 bytes a file.
-  // The work file name is empty while it is the key.
+  // has them. The work file name is empty while it is the key.
   struct SavedPaths {
     std::string workFileName;
     std::string targetPath;
   };
   std::unique_ptr<SavedPaths> FSavedPaths;
   std::string FFileNameSuggestion;
-  // Texts many items share point into the owner's shared texts: five
-  // strings of their own took 120 bytes a file.
+  std::string FTargetFileName;
   const std::string* FExtension = &emptyText();
   const std::string* FFileSystem = &emptyText();
   const std::string* FOriginalPath = &emptyText();
   const std::string* FVolumeLabel = &emptyText();
   const std::string* FRelatedName = &emptyText();
-  std::uint32_t FVolumeIndex = 0;
-  VX::ERelation FRelation = VX::relNone;
-  VX::ERecoveredState FRecoveredState = VX::rsCarved;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> FByteRuns;
-  std::uint64_t FFileSize = 0;
   const std::string* FNameScope = &emptyText();
-  bool FContentRecovered = false;
-  bool FOriginalDeleted = false;
-  bool FKeep = true;
-  bool FSaved = false;
-  bool FHoldsWorkFile = false;
-  bool FUnreadable = false;
-  bool FEncrypted = false;
-  bool FUnconfirmed = false;
-  FileInf::EFileType FFileType = FileInf::ftUnknown;
-  EItemImageState FThumbnailState = iisIdle;
-  EItemImageState FPreviewState = iisIdle;
-  EItemRecoveryState FRecoveryState = irsRecovering;
-  Image::Picture FPreview;
-  Image::Picture FThumbnail;
-  std::unique_ptr<FileInf::FileInformation> FFileInfo;
-  std::shared_ptr<FoundFileDevice> FDevice;
+  ByteRunList FByteRuns;
+  std::uint64_t FFileSize = 0;
   std::uint64_t FFingerprint = 0;
+  std::unique_ptr<FileInf::FileInformation> FFileInfo;
+  // The decoded thumbnail and preview, only while one is loaded: most items
+  // of a large scan are never shown.
+  struct Pictures {
+    Image::Picture preview;
+    Image::Picture thumbnail;
+  };
+  std::unique_ptr<Pictures> FPictures;
+  Pictures& pictures();
+  std::shared_ptr<FoundFileDevice> FDevice;
   // The scan's copy of the picture's embedded thumbnail, until the item's
   // picture sources are made (takeKeptThumbnail); then the caches hold it.
   mutable std::shared_ptr<const std::vector<std::uint8_t>> FKeptThumbnail;
   ScanResultItemOwner& FOwner;
-  std::string FTargetFileName;
+  std::uint32_t FVolumeIndex = 0;
+  std::uint16_t FFileType = FileInf::ftUnknown;
+  std::uint8_t FRelation = VX::relNone;
+  std::uint8_t FRecoveredState = VX::rsCarved;
+  EItemImageState FThumbnailState = iisIdle;
+  EItemImageState FPreviewState = iisIdle;
+  EItemRecoveryState FRecoveryState = irsRecovering;
+  bool FContentRecovered : 1 = false;
+  bool FOriginalDeleted : 1 = false;
+  bool FKeep : 1 = true;
+  bool FSaved : 1 = false;
+  bool FHoldsWorkFile : 1 = false;
+  bool FUnreadable : 1 = false;
+  bool FEncrypted : 1 = false;
+  bool FUnconfirmed : 1 = false;
 };
 
 }  // namespace VXApp

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,39 @@ TEST(RecoverSummaryTest, ListsCountsCrossLinksUnreadableAndUnsavedInThatOrder) {
   EXPECT_EQ(plain.find("unreadable"), std::string::npos) << plain;
   EXPECT_EQ(plain.find("same data"), std::string::npos) << plain;
   EXPECT_EQ(plain.find("unsaved"), std::string::npos) << plain;
+}
+
+// The run's end keeps no record: what it still needs is gathered as the
+// records go by, and the same summary comes of it.
+TEST(RecoverSummaryTest, TheTallyKeepsOnlyWhatTheRunsEndReads) {
+  FoundFileRecord movie = record("DCIM/MVI_0001.MP4", "CARD/DCIM/MVI_0001.MP4");
+  movie.FTypeName = "MP4";
+  movie.FFileTypeBox = true;
+  FoundFileRecord damaged = record("DCIM/IMG_0002.JPG", "CARD/DCIM/IMG_0002.JPG");
+  damaged.FUnreadable = true;
+  damaged.FByteRuns = {{131072, 512}, {4096, 488}};
+  FoundFileRecord damagedUnsaved = record("DCIM/IMG_0003.JPG", "");
+  damagedUnsaved.FUnreadable = true;
+  damagedUnsaved.FUnsaved = "cannot read it from the source";
+  FoundFileRecord carved = record("", "Pictures/File001.jpg");
+  carved.FState = VX::rsCarved;
+  const std::vector<FoundFileRecord> records = {movie, damaged, damagedUnsaved, carved,
+                                                record("DCIM/IMG_0004.JPG", "CARD/DCIM/IMG_0004.JPG")};
+  CommandLine::FoundFileTally tally;
+  for (const FoundFileRecord& r : records) tally.add(r);
+
+  EXPECT_EQ(CommandLine::summaryText(tally), CommandLine::summaryText(records));
+  ASSERT_EQ(tally.fileTypeBoxRecords().size(), 1u) << "only the written recordings";
+  EXPECT_EQ(tally.fileTypeBoxRecords().front().FOutputPath, "CARD/DCIM/MVI_0001.MP4");
+  EXPECT_EQ(tally.fileTypeBoxRecords().front().FVolumeIndex, movie.FVolumeIndex);
+  // Written files with unreadable sectors by their first byte; an unsaved
+  // one has no written path to name.
+  EXPECT_EQ(tally.unreadableWritten(), (std::map<std::uint64_t, std::string>{{131072, "CARD/DCIM/IMG_0002.JPG"}}));
+  ASSERT_EQ(tally.unsaved().size(), 1u);
+  EXPECT_EQ(tally.unsaved().front().FOriginalPath, "DCIM/IMG_0003.JPG");
+  EXPECT_EQ(tally.written(), 4u);
+  EXPECT_EQ(tally.writtenBytes(), 4000u);
+  EXPECT_EQ(tally.total()[CommandLine::FoundFileTally::states.size()], 5u);
 }
 
 }  // namespace

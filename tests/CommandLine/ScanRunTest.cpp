@@ -81,6 +81,10 @@ TEST_P(ScanRunRefusalTest, RefusesBeforeWritingAndLeavesTheSourceAlone) {
   CommandLine::NumberedNaming naming(0);
   const std::atomic<int> stop{0};
   CommandLine::FoundFileHandler handler(folder, naming, stop);
+  std::vector<std::string> written;
+  handler.setRecordListener([&written](const CommandLine::FoundFileRecord& record) {
+    if (!record.FOutputPath.empty()) written.push_back(record.FOutputPath);
+  });
   const CommandLine::ScanRunOutcome run = CommandLine::runScan(engine, image, folder, handler, stop, setup);
   EXPECT_EQ(run.FRefusal, c.FRefusal) << run.FProblem;
   std::string problem = c.FProblem != nullptr ? c.FProblem : "";
@@ -95,7 +99,8 @@ TEST_P(ScanRunRefusalTest, RefusesBeforeWritingAndLeavesTheSourceAlone) {
     EXPECT_FALSE(run.FReport.isOpen());
   } else {
     ASSERT_EQ(handler.files(), 1u);
-    EXPECT_EQ(TestKit::readFileBytes(folder + "/" + handler.records().front().FOutputPath), photo);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(TestKit::readFileBytes(folder + "/" + written.front()), photo);
     EXPECT_TRUE(run.FReport.isOpen());
   }
   if (std::string(c.FReport) == "existing.xml") {

@@ -149,11 +149,9 @@ void tellLimits(const VX::Korvex& engine, const std::string& source) {
 
 // Each unreadable range with the files it touches (by their output path
 // where they were written), on stderr.
-void listUnreadable(const CommandLine::ScanRunOutcome& run, const std::vector<CommandLine::FoundFileRecord>& records) {
-  std::map<std::uint64_t, std::string> writtenAt;
-  for (const CommandLine::FoundFileRecord& record : records)
-    if (!record.FOutputPath.empty() && !record.FByteRuns.empty())
-      writtenAt.emplace(record.FByteRuns.front().first, record.FOutputPath);
+// A file written with unreadable sectors is named by where it was written.
+void listUnreadable(const CommandLine::ScanRunOutcome& run, const CommandLine::FoundFileTally& tally) {
+  const std::map<std::uint64_t, std::string>& writtenAt = tally.unreadableWritten();
   for (const VX::UnreadableRange& range : run.FUnreadable) {
     std::fprintf(stderr, "unreadable: bytes %llu..%llu\n",
                  static_cast<unsigned long long>(range.firstSector * run.FBlockSize),
@@ -283,7 +281,7 @@ int main(int argc, char** argv) {
     if (stopped) std::fprintf(stderr, "vx5-recover: stopped by the user: the rest of %s was not scanned\n",
                               options.FSource.c_str());
     tellLimits(engine, options.FSource);
-    listUnreadable(run, handler.records());
+    listUnreadable(run, handler.tally());
     if (stopped) return exitStopped;
     if (scanFailed) {
       std::fprintf(stderr, "vx5-recover: the scan ended with %s\n", ErrorCodes::resultAsString(run.FResult));
@@ -295,7 +293,7 @@ int main(int argc, char** argv) {
   // report says so all the same.
   if (!report.created() && reportProblem.empty()) beginReport(run);
   // Recordings cut before their index get a playable copy beside them.
-  const auto repairs = CommandLine::repairCutRecordings(options.FOutput, handler.records(), options.FHashes,
+  const auto repairs = CommandLine::repairCutRecordings(options.FOutput, handler.tally().fileTypeBoxRecords(), options.FHashes,
                                                         signals.stopSignal());
   for (const auto& repair : repairs)
     if (!repair.FRepairedPath.empty()) report.add(repair.FRecord);
@@ -306,7 +304,7 @@ int main(int argc, char** argv) {
   end.FUnreadable = run.FUnreadable;
   if (std::string problem = report.finish(end); reportProblem.empty()) reportProblem = std::move(problem);
 
-  std::fputs(CommandLine::summaryText(handler.records()).c_str(), stdout);
+  std::fputs(CommandLine::summaryText(handler.tally()).c_str(), stdout);
   std::fputs(CommandLine::cutRecordingSummary(repairs).c_str(), stdout);
   if (reportProblem.empty()) std::printf("report: %s\n", report.path().c_str());
   if (!handler.writingStopped().empty())
@@ -316,7 +314,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   if (!reportProblem.empty()) std::fprintf(stderr, "vx5-recover: %s\n", reportProblem.c_str());
   tellLimits(engine, options.FSource);
-  listUnreadable(run, handler.records());
+  listUnreadable(run, handler.tally());
 
   if (stopped) return exitStopped;
   if (handler.writeFailed() || !reportProblem.empty()) return exitWriteFailed;

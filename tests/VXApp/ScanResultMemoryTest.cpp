@@ -1,0 +1,117 @@
+#include "VXApp/ByteRunList.h"
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BlockIO/PointerRandomAccessStream.h"
+#include "Engine/RecoveredFileInfo.h"
+#include "Engine/RecoveredFileInfoImpl.h"
+#include "FileInfo/FileInformation.h"
+#include "Foundation/Log.h"
+#include "Recovery/ScanThreadEvent.h"
+#include "TestKit/Fixtures.h"
+#include "VXApp/ScanResult.h"
+#include "VXApp/ScanResultItem.h"
+
+namespace ScanResultMemoryTestFile {
+
+namespace {
+
+using DeviceRun = VXApp::ByteRunList::Run;
+
+TEST(ByteRunListTest, KeepsEveryRunInOrder) {
+  struct Case {
+    const char* what;
+    std::vector<DeviceRun> runs;
+  };
+  const Case cases[] = {
+      {"none", {}},
+      {"one, kept in place", {{1048576, 700}}},
+      {"one at the device's last byte", {{~std::uint64_t{0} - 1, 1}}},
+      {"three pieces", {{4096, 512}, {0, 4096}, {1 << 30, 12345}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const VXApp::ByteRunList list(c.runs);
+    EXPECT_EQ(list.toVector(), c.runs);
+    EXPECT_EQ(list.size(), c.runs.size());
+    VXApp::ByteRunList copy(list);
+    EXPECT_EQ(copy.toVector(), c.runs);
+    // Assigned over a list of another length, and over itself.
+    VXApp::ByteRunList other(std::vector<DeviceRun>{{1, 2}, {3, 4}});
+    other = list;
+    EXPECT_EQ(other.toVector(), c.runs);
+    const VXApp::ByteRunList& same = other;
+    other = same;
+    EXPECT_EQ(other.toVector(), c.runs);
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+std::size_t heapInUse() { return mallinfo2().uordblks; }
+
+// What the wizard keeps of each file of a camera card as the scan finds it:
+// a named file on the device (its runs, no work file), with the information
+// the type read-back took from its bytes, in a scan result with its indexes.
+// The whole heap per item is weighed, so a member, index or copy that grows
+// every item shows here.
+TEST(ScanResultMemoryTest, AFoundPhotoCostsLittleResidentMemory) {
+  if (sanitized) GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
+  const std::vector<std::uint8_t> photo = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
+  constexpr std::size_t count = 20000;
+  auto result = std::make_unique<VXApp::ScanResult>(1, 160, 120, 0, 640, 480, "/nonexistent/VazArad");
+  // Debug lines would be kept in the log's own memory.
+  const int level = Log::globalLevel;
+  Log::globalLevel = Log::llWarning;
+  const std::size_t before = heapInUse();
+  for (std::size_t i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%04zu.JPG", i % 10000);
+    VX::RecoveredFileInfoImpl::Named named;
+    named.FileSystem = "FAT32";
+    named.Name = name;
+    named.Path = "DCIM/" + std::to_string(100 + i / 1000) + "CANON/";
+    named.VolumeLabel = "EOS_DIGITAL";
+    named.VolumeIndex = 1;
+    named.State = VX::rsLive;
+    named.ContentType = FileInf::ftExifJPEG;
+    const std::uint64_t offset = 4194304 + i * 65536;
+    VX::RecoveredFileInfo info(new VX::RecoveredFileInfoImpl(named, photo.size(), {{offset, photo.size()}}));
+    const std::string key = "runs:" + std::to_string(i + 1);
+    VXApp::ScanThreadEventFileRecoverableFileSystem found(info, key);
+    result->handleEvent(found);
+    VXApp::ScanThreadEventFileRecoveryCompleted completed(
+        key, std::make_unique<Utils::PointerRandomAccessStream>(photo.data(), photo.size()));
+    completed.readFileInfo();
+    result->handleEvent(completed);
+  }
+  const std::size_t perItem = (heapInUse() - before) / count;
+  Log::globalLevel = level;
+  ASSERT_EQ(result->count(), count);
+  const VXApp::ScanResultItem* last = result->findItem("runs:" + std::to_string(count));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->recoveryState(), VXApp::irsRecovered);
+  ASSERT_NE(last->fileInfo(), nullptr);
+  EXPECT_EQ(last->fileInfo()->fileType(), FileInf::ftExifJPEG);
+  EXPECT_GT(last->fileInfo()->width(), 0u) << "the read-back read the photo";
+  RecordProperty("BytesPerItem", std::to_string(perItem));
+  // 846 bytes when written: the item 288, its two index entries 64, and
+  // the photo's information as the read-back gives it (a camera's brand,
+  // model and time among its texts) about 490.
+  EXPECT_LE(perItem, 900u) << "heap bytes per found photo";
+}
+
+}  // namespace
+
+}  // namespace ScanResultMemoryTestFile
