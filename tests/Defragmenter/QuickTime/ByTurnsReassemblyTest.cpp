@@ -4,10 +4,9 @@
 // the movie's own units between them (the other movie's frames pass the
 // frame checks as well as its own) is unconfirmed, never exact.
 //
-// At 4 KiB units a known fault remains (the disabled case): a short sample
-// that passes its check on the other movie's bytes lets the gap search take
-// two one-unit gaps for one of two units, and the movie is called exact with
-// one unit wrong.
+// At 4 KiB units a short sample passes its check on the other movie's bytes
+// and lets the gap search take two one-unit gaps for one of two units: such
+// a layout, which the split one passes as well, is unconfirmed.
 
 #include "BlockIO/ExtentList.h"
 #include "BlockIO/MemoryDataView.h"
@@ -47,7 +46,8 @@ struct Pair {
   const char* FSecond;
 };
 
-void exactOnlyWhenByteForByte(std::initializer_list<std::size_t> units) {
+// someExact: whether the split moovs must let some movie come back exact.
+void exactOnlyWhenByteForByte(std::initializer_list<std::size_t> units, bool someExact) {
   ScopedLogLevel quiet(Log::llError + 1);
   const Pair pairs[] = {{"movie-codecs/hev1-aac.mp4", "movie-codecs/hevc-video.mp4"},
                         {"movie-codecs/hevc-video.mp4", "movie-codecs/av1-video.mp4"},
@@ -78,12 +78,12 @@ void exactOnlyWhenByteForByte(std::initializer_list<std::size_t> units) {
     }
   }
   // The split moovs are read: some movies come back exact.
-  EXPECT_GT(exact, 0u);
+  if (someExact) EXPECT_GT(exact, 0u);
 }
 
-TEST(ByTurnsReassemblyTest, ExactOnlyWhenByteForByte) { exactOnlyWhenByteForByte({8192, 16384}); }
+TEST(ByTurnsReassemblyTest, ExactOnlyWhenByteForByte) { exactOnlyWhenByteForByte({8192, 16384}, true); }
 
-TEST(ByTurnsReassemblyTest, DISABLED_ExactOnlyWhenByteForByteAtFourKiB) { exactOnlyWhenByteForByte({4096}); }
+TEST(ByTurnsReassemblyTest, ExactOnlyWhenByteForByteAtFourKiB) { exactOnlyWhenByteForByte({4096}, false); }
 
 }  // namespace
 }  // namespace ByTurnsReassemblyTestFile

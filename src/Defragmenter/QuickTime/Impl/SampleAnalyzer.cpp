@@ -416,6 +416,7 @@ void SampleAnalyzer::findUnconfirmedGaps(const FileLayoutSection& mdat) {
     }
     shift += gap.length();
   }
+  if (longGapMayBeTwo(mdat, step, budget)) FUnconfirmedGap = true;
 }
 
 bool SampleAnalyzer::splitGapFitsFrame(const FileLayoutSection& mdat, std::uint64_t shift, std::uint64_t length,

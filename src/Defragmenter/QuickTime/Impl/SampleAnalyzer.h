@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace Log {
 class ObjectLogger;
@@ -101,6 +102,12 @@ class SampleAnalyzer {
   bool unconfirmedGap() const { return FUnconfirmedGap; }
 
   const Parsers& parsers() const { return FParsers; }
+
+  // A gap as a layout places it: foreign bytes [at, at + length) of the view.
+  struct PlacedGap {
+    std::uint64_t at;
+    std::uint64_t length;
+  };
   bool verboseDebug() const { return FVerboseDebug; }
 
   // "FFile".
@@ -131,6 +138,15 @@ class SampleAnalyzer {
   // also has). `budget`: frame bytes left to read.
   bool splitGapFitsFrame(const FileLayoutSection& mdat, std::uint64_t shift, std::uint64_t length,
                          std::uint64_t placement, std::uint64_t step, std::uint64_t& budget);
+  // Whether a gap of the mdat's fixed layout longer than `step` may as well
+  // be two shorter gaps with the movie's own steps between them: every
+  // check that reads the bytes the split moves passes. `budget`: frame
+  // bytes left to rebuild.
+  bool longGapMayBeTwo(const FileLayoutSection& mdat, std::uint64_t step, std::uint64_t& budget) const;
+  // Whether the samples that reach into [from, to) of the mdat pass their
+  // checks with the mdat's bytes around `gaps`.
+  bool splitLayoutPasses(const FileLayoutSection& mdat, const std::vector<PlacedGap>& gaps, std::uint64_t from,
+                         std::uint64_t to, std::uint64_t& budget) const;
   // Sets FUnconfirmedGap from the mdat's gaps as narrowed.
   void findUnconfirmedGaps(const FileLayoutSection& mdat);
   [[nodiscard]] bool placementFitsFrame(const FileLayoutSection& mdat, std::uint64_t shift, std::uint64_t length,
