@@ -6,7 +6,8 @@
 //
 // At 4 KiB units a short sample passes its check on the other movie's bytes
 // and lets the gap search take two one-unit gaps for one of two units: such
-// a layout, which the split one passes as well, is unconfirmed.
+// a layout, which the split one passes as well, is unconfirmed. The layout
+// by turns that every sample check passes is then delivered as a guess.
 
 #include "BlockIO/ExtentList.h"
 #include "BlockIO/MemoryDataView.h"
@@ -46,13 +47,25 @@ struct Pair {
   const char* FSecond;
 };
 
-// someExact: whether the split moovs must let some movie come back exact.
-void exactOnlyWhenByteForByte(std::initializer_list<std::size_t> units, bool someExact) {
+Bytes rebuiltBytes(const DefragContentAnalyzerQuickTime& analyzer, const Bytes& image, std::uint64_t at) {
+  Utils::ExtentList extents;
+  analyzer.layout().extents(at, extents);
+  Bytes rebuilt;
+  for (const Utils::Extent& e : extents)
+    rebuilt.insert(rebuilt.end(), image.begin() + static_cast<std::ptrdiff_t>(e.begin()),
+                   image.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(e.end(), image.size())));
+  return rebuilt;
+}
+
+// someExact: whether the split moovs must let some movie come back exact;
+// someGuessed: whether some movie must come back right as a guess.
+void exactOnlyWhenByteForByte(std::initializer_list<std::size_t> units, bool someExact, bool someGuessed) {
   ScopedLogLevel quiet(Log::llError + 1);
   const Pair pairs[] = {{"movie-codecs/hev1-aac.mp4", "movie-codecs/hevc-video.mp4"},
                         {"movie-codecs/hevc-video.mp4", "movie-codecs/av1-video.mp4"},
                         {"movie-codecs/av1-video.mp4", "movie-codecs/hev1-aac.mp4"}};
   std::size_t exact = 0;
+  std::size_t guessed = 0;
   for (const Pair& pair : pairs) {
     const Bytes first = TestKit::readFileBytes(TestKit::fixturePath(pair.FFirst));
     const Bytes second = TestKit::readFileBytes(TestKit::fixturePath(pair.FSecond));
@@ -64,14 +77,10 @@ void exactOnlyWhenByteForByte(std::initializer_list<std::size_t> units, bool som
       for (const auto& [movie, at] : {std::pair{&first, unit}, std::pair{&second, 2 * unit}}) {
         DefragContentAnalyzerQuickTime analyzer(view, at, 0x40000000, DefragBlockSize(static_cast<std::uint32_t>(unit)));
         const std::uint8_t result = analyzer.assembleFile();
+        if (result == 1 && analyzer.unconfirmed() && rebuiltBytes(analyzer, image, at) == *movie) ++guessed;
         if (result != 0) continue;
         ++exact;
-        Utils::ExtentList extents;
-        analyzer.layout().extents(at, extents);
-        Bytes rebuilt;
-        for (const Utils::Extent& e : extents)
-          rebuilt.insert(rebuilt.end(), image.begin() + static_cast<std::ptrdiff_t>(e.begin()),
-                         image.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(e.end(), image.size())));
+        const Bytes rebuilt = rebuiltBytes(analyzer, image, at);
         EXPECT_EQ(rebuilt.size(), movie->size());
         EXPECT_TRUE(rebuilt == *movie) << "called exact with other bytes";
       }
@@ -79,11 +88,12 @@ void exactOnlyWhenByteForByte(std::initializer_list<std::size_t> units, bool som
   }
   // The split moovs are read: some movies come back exact.
   if (someExact) EXPECT_GT(exact, 0u);
+  if (someGuessed) EXPECT_GT(guessed, 0u);
 }
 
-TEST(ByTurnsReassemblyTest, ExactOnlyWhenByteForByte) { exactOnlyWhenByteForByte({8192, 16384}, true); }
+TEST(ByTurnsReassemblyTest, ExactOnlyWhenByteForByte) { exactOnlyWhenByteForByte({8192, 16384}, true, false); }
 
-TEST(ByTurnsReassemblyTest, ExactOnlyWhenByteForByteAtFourKiB) { exactOnlyWhenByteForByte({4096}, false); }
+TEST(ByTurnsReassemblyTest, ExactOnlyWhenByteForByteAtFourKiB) { exactOnlyWhenByteForByte({4096}, false, true); }
 
 }  // namespace
 }  // namespace ByTurnsReassemblyTestFile
