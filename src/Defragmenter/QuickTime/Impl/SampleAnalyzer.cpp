@@ -239,9 +239,9 @@ bool SampleAnalyzer::defragmentMdat(FileLayoutSection& mdat) {
   if (!FReady) return false;
   const FileLayoutSection initial = mdat;
   const bool found = searchMdatGaps(mdat);
-  if (found && !FUnconfirmedGap) return true;
-  // The search failed or left a guess: a companion written by turns may
-  // explain every sample.
+  if (found && !FUnconfirmedGap && mdat.allGapsFixed()) return true;
+  // The search failed, left a guess or open gaps: a companion written by
+  // turns may explain every sample.
   FileLayoutSection turns = initial;
   if (!turnsLayout(turns)) return found;
   mdat = std::move(turns);

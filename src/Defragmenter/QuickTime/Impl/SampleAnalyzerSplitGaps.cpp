@@ -310,7 +310,10 @@ bool SampleAnalyzer::turnsLayout(FileLayoutSection& mdat) {
           if (!layout(stop, gaps)) break;
           passes = splitLayoutPasses(mdat, gaps, 0, length, budget);
         }
-        if (!passes) continue;
+        // A few gaps that happen to keep a rhythm are no turns: over a few
+        // samples with weak checks (or none, as PCM sound has) many layouts
+        // pass, and an open layout's placements hold the right one.
+        if (!passes || gaps.size() < kMinTurnGaps) continue;
         if (FVerboseDebug)
           LOG_TRACE << std::hex << "Layout by turns passes: " << SplitLabel("First") << first << " "
                     << SplitLabel("Turn") << turn << " " << SplitLabel("Own") << own << " "
