@@ -95,6 +95,22 @@ TEST(ByTurnsReassemblyTest, ExactOnlyWhenByteForByte) { exactOnlyWhenByteForByte
 
 TEST(ByTurnsReassemblyTest, ExactOnlyWhenByteForByteAtFourKiB) { exactOnlyWhenByteForByte({4096}, false, true); }
 
+// An AV1 frame's OBUs are walked to its end: read in place, a frame the
+// turns split reads the companion's bytes and fails. Its bytes as the
+// layout gathers them pass, and the movie comes back right as a guess.
+TEST(ByTurnsReassemblyTest, AnAv1MovieByTurnsComesBackAsAGuess) {
+  ScopedLogLevel quiet(Log::llError + 1);
+  const Bytes av1 = TestKit::readFileBytes(TestKit::fixturePath("movie-codecs/av1-video.mp4"));
+  const Bytes hevc = TestKit::readFileBytes(TestKit::fixturePath("movie-codecs/hev1-aac.mp4"));
+  constexpr std::size_t kUnit = 4096;
+  const Bytes image = byTurns(av1, hevc, kUnit);
+  Utils::MemoryDataView view(image);
+  DefragContentAnalyzerQuickTime analyzer(view, kUnit, 0x40000000, DefragBlockSize(kUnit));
+  ASSERT_EQ(analyzer.assembleFile(), 1);
+  EXPECT_TRUE(analyzer.unconfirmed());
+  EXPECT_TRUE(rebuiltBytes(analyzer, image, kUnit) == av1);
+}
+
 }  // namespace
 }  // namespace ByTurnsReassemblyTestFile
 

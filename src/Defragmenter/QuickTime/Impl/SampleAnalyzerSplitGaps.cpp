@@ -81,7 +81,12 @@ bool SampleAnalyzer::splitLayoutPasses(const FileLayoutSection& mdat, const std:
     const FrameParser* parser = parserOf(sample);
     if (parser == nullptr) return false;
     const std::uint64_t begin = cursor.sourceOf(offset);
-    if (offset >= from) {
+    // Whether a gap of this layout splits the sample.
+    SplitCursor inside = cursor;
+    const bool split = inside.sourceOf(offset + sample.size - 1) - begin != sample.size - 1;
+    const bool rebuild = split && sample.size <= kMaxSplitJudgedFrame &&
+                         (parser->judgesRebuiltFrames() || (offset >= from && parser->examinesRebuiltFrames()));
+    if (offset >= from && !(rebuild && parser->examinesRebuiltFrames())) {
       FrameInfo frame;
       frame.OffsetInSource = begin;
       frame.Size = sample.size;
@@ -90,11 +95,8 @@ bool SampleAnalyzer::splitLayoutPasses(const FileLayoutSection& mdat, const std:
         return false;
       }
     }
-    // A frame whose format judges rebuilt frames and that a gap splits:
-    // its bytes as this layout gathers them.
-    if (!parser->judgesRebuiltFrames() || sample.size > kMaxSplitJudgedFrame) continue;
-    SplitCursor inside = cursor;
-    if (inside.sourceOf(offset + sample.size - 1) - begin == sample.size - 1) continue;
+    if (!rebuild) continue;
+    // The sample's bytes as this layout gathers them.
     if (budget < sample.size) return true;
     budget -= sample.size;
     bytes.clear();
@@ -108,7 +110,9 @@ bool SampleAnalyzer::splitLayoutPasses(const FileLayoutSection& mdat, const std:
       bytes.insert(bytes.end(), data, data + chunk);
       done += chunk;
     }
-    if (!parser->rebuiltFrameWellFormed(bytes.data(), bytes.size())) {
+    const bool examined = !(offset >= from && parser->examinesRebuiltFrames()) ||
+                          parser->examineRebuiltFrame(bytes.data(), bytes.size());
+    if (!examined || (parser->judgesRebuiltFrames() && !parser->rebuiltFrameWellFormed(bytes.data(), bytes.size()))) {
       if (failedAt != nullptr) *failedAt = begin;
       return false;
     }
