@@ -4,10 +4,10 @@
 // the movie's own units between them (the other movie's frames pass the
 // frame checks as well as its own) is unconfirmed, never exact.
 //
-// At 4 KiB units a known fault remains (the disabled case): a short sample
-// that passes its check on the other movie's bytes lets the gap search take
-// two one-unit gaps for one of two units, and the movie is called exact with
-// one unit wrong.
+// At 4 KiB units a short sample passes its check on the other movie's bytes
+// and lets the gap search take two one-unit gaps for one of two units: such
+// a layout, which the split one passes as well, is unconfirmed. The layout
+// by turns that every sample check passes is then delivered as a guess.
 
 #include "BlockIO/ExtentList.h"
 #include "BlockIO/MemoryDataView.h"
@@ -47,12 +47,25 @@ struct Pair {
   const char* FSecond;
 };
 
-void exactOnlyWhenByteForByte(std::initializer_list<std::size_t> units) {
+Bytes rebuiltBytes(const DefragContentAnalyzerQuickTime& analyzer, const Bytes& image, std::uint64_t at) {
+  Utils::ExtentList extents;
+  analyzer.layout().extents(at, extents);
+  Bytes rebuilt;
+  for (const Utils::Extent& e : extents)
+    rebuilt.insert(rebuilt.end(), image.begin() + static_cast<std::ptrdiff_t>(e.begin()),
+                   image.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(e.end(), image.size())));
+  return rebuilt;
+}
+
+// someExact: whether the split moovs must let some movie come back exact;
+// someGuessed: whether some movie must come back right as a guess.
+void exactOnlyWhenByteForByte(std::initializer_list<std::size_t> units, bool someExact, bool someGuessed) {
   ScopedLogLevel quiet(Log::llError + 1);
   const Pair pairs[] = {{"movie-codecs/hev1-aac.mp4", "movie-codecs/hevc-video.mp4"},
                         {"movie-codecs/hevc-video.mp4", "movie-codecs/av1-video.mp4"},
                         {"movie-codecs/av1-video.mp4", "movie-codecs/hev1-aac.mp4"}};
   std::size_t exact = 0;
+  std::size_t guessed = 0;
   for (const Pair& pair : pairs) {
     const Bytes first = TestKit::readFileBytes(TestKit::fixturePath(pair.FFirst));
     const Bytes second = TestKit::readFileBytes(TestKit::fixturePath(pair.FSecond));
@@ -64,26 +77,39 @@ void exactOnlyWhenByteForByte(std::initializer_list<std::size_t> units) {
       for (const auto& [movie, at] : {std::pair{&first, unit}, std::pair{&second, 2 * unit}}) {
         DefragContentAnalyzerQuickTime analyzer(view, at, 0x40000000, DefragBlockSize(static_cast<std::uint32_t>(unit)));
         const std::uint8_t result = analyzer.assembleFile();
+        if (result == 1 && analyzer.unconfirmed() && rebuiltBytes(analyzer, image, at) == *movie) ++guessed;
         if (result != 0) continue;
         ++exact;
-        Utils::ExtentList extents;
-        analyzer.layout().extents(at, extents);
-        Bytes rebuilt;
-        for (const Utils::Extent& e : extents)
-          rebuilt.insert(rebuilt.end(), image.begin() + static_cast<std::ptrdiff_t>(e.begin()),
-                         image.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(e.end(), image.size())));
+        const Bytes rebuilt = rebuiltBytes(analyzer, image, at);
         EXPECT_EQ(rebuilt.size(), movie->size());
         EXPECT_TRUE(rebuilt == *movie) << "called exact with other bytes";
       }
     }
   }
   // The split moovs are read: some movies come back exact.
-  EXPECT_GT(exact, 0u);
+  if (someExact) EXPECT_GT(exact, 0u);
+  if (someGuessed) EXPECT_GT(guessed, 0u);
 }
 
-TEST(ByTurnsReassemblyTest, ExactOnlyWhenByteForByte) { exactOnlyWhenByteForByte({8192, 16384}); }
+TEST(ByTurnsReassemblyTest, ExactOnlyWhenByteForByte) { exactOnlyWhenByteForByte({8192, 16384}, true, false); }
 
-TEST(ByTurnsReassemblyTest, DISABLED_ExactOnlyWhenByteForByteAtFourKiB) { exactOnlyWhenByteForByte({4096}); }
+TEST(ByTurnsReassemblyTest, ExactOnlyWhenByteForByteAtFourKiB) { exactOnlyWhenByteForByte({4096}, false, true); }
+
+// An AV1 frame's OBUs are walked to its end: read in place, a frame the
+// turns split reads the companion's bytes and fails. Its bytes as the
+// layout gathers them pass, and the movie comes back right as a guess.
+TEST(ByTurnsReassemblyTest, AnAv1MovieByTurnsComesBackAsAGuess) {
+  ScopedLogLevel quiet(Log::llError + 1);
+  const Bytes av1 = TestKit::readFileBytes(TestKit::fixturePath("movie-codecs/av1-video.mp4"));
+  const Bytes hevc = TestKit::readFileBytes(TestKit::fixturePath("movie-codecs/hev1-aac.mp4"));
+  constexpr std::size_t kUnit = 4096;
+  const Bytes image = byTurns(av1, hevc, kUnit);
+  Utils::MemoryDataView view(image);
+  DefragContentAnalyzerQuickTime analyzer(view, kUnit, 0x40000000, DefragBlockSize(kUnit));
+  ASSERT_EQ(analyzer.assembleFile(), 1);
+  EXPECT_TRUE(analyzer.unconfirmed());
+  EXPECT_TRUE(rebuiltBytes(analyzer, image, kUnit) == av1);
+}
 
 }  // namespace
 }  // namespace ByTurnsReassemblyTestFile

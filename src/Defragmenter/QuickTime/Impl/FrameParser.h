@@ -49,6 +49,11 @@ class FrameParser {
   // A whole sample as a gap placement rebuilds it, in memory: false when it
   // holds what the format's encoders never write.
   virtual bool rebuiltFrameWellFormed(const std::uint8_t* /*bytes*/, std::size_t /*size*/) const { return true; }
+  // Whether examineRebuiltFrame says anything: a format whose check walks
+  // the whole sample (AV1's OBUs), which read in place would cross a gap.
+  virtual bool examinesRebuiltFrames() const { return false; }
+  // examineFrame's check of a whole sample as a layout rebuilds it, in memory.
+  virtual bool examineRebuiltFrame(const std::uint8_t* /*bytes*/, std::size_t /*size*/) const { return true; }
   // "FFile" (the address it holds), "FTrackIndex", "FDescriptionIndex".
   virtual void log(Log::ObjectLogger& logger) const;
 

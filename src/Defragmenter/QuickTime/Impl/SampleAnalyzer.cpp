@@ -237,6 +237,20 @@ bool SampleAnalyzer::maximumGap(const FileLayoutSection& mdat, std::uint64_t& ma
 
 bool SampleAnalyzer::defragmentMdat(FileLayoutSection& mdat) {
   if (!FReady) return false;
+  const FileLayoutSection initial = mdat;
+  const bool found = searchMdatGaps(mdat);
+  if (found && !FUnconfirmedGap && mdat.allGapsFixed()) return true;
+  // The search failed, left a guess or open gaps: a companion written by
+  // turns may explain every sample.
+  FileLayoutSection turns = initial;
+  if (!turnsLayout(turns)) return found;
+  mdat = std::move(turns);
+  FUnconfirmedGap = true;
+  return true;
+}
+
+bool SampleAnalyzer::searchMdatGaps(FileLayoutSection& mdat) {
+  FUnconfirmedGap = false;
   std::uint64_t maxGap = 0;
   if (!maximumGap(mdat, maxGap)) return false;
 
@@ -302,7 +316,10 @@ bool SampleAnalyzer::defragmentMdat(FileLayoutSection& mdat) {
   const std::uint32_t alignment = mdat.compatibleGapAlignment(start);
   mdat.setGapAlignment(alignment);
   narrowGapsByFrameBytes(mdat);
+  const bool turns = followTurns(mdat, alignment);
   findUnconfirmedGaps(mdat);
+  // Both layouts passed every check: the one chosen is a guess.
+  if (turns) FUnconfirmedGap = true;
   if (FUnconfirmedGap)
     LOG_INFO << std::hex << "Gap calculation unconfirmed: a gap inside a frame may be two. " << Label("Alignment")
              << alignment << kSpace << Label("Section") << mdat;
@@ -416,6 +433,7 @@ void SampleAnalyzer::findUnconfirmedGaps(const FileLayoutSection& mdat) {
     }
     shift += gap.length();
   }
+  if (longGapMayBeTwo(mdat, step, budget)) FUnconfirmedGap = true;
 }
 
 bool SampleAnalyzer::splitGapFitsFrame(const FileLayoutSection& mdat, std::uint64_t shift, std::uint64_t length,

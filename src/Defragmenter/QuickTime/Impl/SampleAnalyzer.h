@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace Log {
 class ObjectLogger;
@@ -101,6 +102,12 @@ class SampleAnalyzer {
   bool unconfirmedGap() const { return FUnconfirmedGap; }
 
   const Parsers& parsers() const { return FParsers; }
+
+  // A gap as a layout places it: foreign bytes [at, at + length) of the view.
+  struct PlacedGap {
+    std::uint64_t at;
+    std::uint64_t length;
+  };
   bool verboseDebug() const { return FVerboseDebug; }
 
   // "FFile".
@@ -108,6 +115,8 @@ class SampleAnalyzer {
 
  private:
   FrameParser* parserOf(const SampleCollection::SampleInformation& sample) const;
+  // defragmentMdat's search by the failing samples, one gap after another.
+  [[nodiscard]] bool searchMdatGaps(FileLayoutSection& mdat);
   // Advances `cursor` past the failing sample on success.
   [[nodiscard]] bool determineGap(SampleMapIterationState& cursor, const FileLayoutSection& section, std::uint64_t maxGap,
                     FileLayoutSectionGap& gap);
@@ -131,6 +140,28 @@ class SampleAnalyzer {
   // also has). `budget`: frame bytes left to read.
   bool splitGapFitsFrame(const FileLayoutSection& mdat, std::uint64_t shift, std::uint64_t length,
                          std::uint64_t placement, std::uint64_t step, std::uint64_t& budget);
+  // Whether a gap of the mdat's fixed layout longer than `step` may as well
+  // be two shorter gaps with the movie's own steps between them: every
+  // check that reads the bytes the split moves passes. `budget`: frame
+  // bytes left to rebuild.
+  bool longGapMayBeTwo(const FileLayoutSection& mdat, std::uint64_t step, std::uint64_t& budget) const;
+  // Whether the samples that reach into [from, to) of the mdat pass their
+  // checks with the mdat's bytes around `gaps`; a non-null failedAt
+  // receives where the first failing sample lies in the view.
+  bool splitLayoutPasses(const FileLayoutSection& mdat, const std::vector<PlacedGap>& gaps, std::uint64_t from,
+                         std::uint64_t to, std::uint64_t& budget, std::uint64_t* failedAt = nullptr) const;
+  // When the fixed layout keeps to turns (most gaps of one length, most
+  // runs of own bytes between them of one length), takes each longer gap
+  // that the split layout explains as well as a turn's gap at its place in
+  // the rhythm, own bytes, and the rest: as two movies written by turns lie.
+  // True when the layout changed; it is then a guess, never exact.
+  bool followTurns(FileLayoutSection& mdat, std::uint64_t step);
+  // The mdat as a movie written by turns with a companion lies: the
+  // companion's runs and the movie's of one to three units each, from the
+  // first unit boundary on, until either recording ends. Replaces the
+  // section's gaps with the first such layout every sample check passes
+  // and answers true; it is a guess, never exact.
+  bool turnsLayout(FileLayoutSection& mdat);
   // Sets FUnconfirmedGap from the mdat's gaps as narrowed.
   void findUnconfirmedGaps(const FileLayoutSection& mdat);
   [[nodiscard]] bool placementFitsFrame(const FileLayoutSection& mdat, std::uint64_t shift, std::uint64_t length,

@@ -96,6 +96,10 @@ bool VideoFrameParserAv1::examineFrame(const FrameInfo& frame, std::uint32_t* co
   return walkObus(FSequenceHeader, frame.Size, read, confirmedBytes);
 }
 
+bool VideoFrameParserAv1::examineRebuiltFrame(const std::uint8_t* bytes, std::size_t size) const {
+  return av1ObusWellFormed(FSequenceHeader, bytes, size, nullptr);
+}
+
 bool av1ObusWellFormed(const std::vector<std::uint8_t>& sequenceHeader, const std::uint8_t* bytes, std::size_t size,
                        std::uint32_t* confirmedBytes) {
   if (size == 0) return false;

@@ -25,6 +25,8 @@ class VideoFrameParserAv1 : public VideoFrameParser {
   void attachTrack(std::shared_ptr<LogicalFile> file, std::uint64_t trackIndex,
                    std::uint64_t descriptionIndex) override;
   bool examineFrame(const FrameInfo& frame, std::uint32_t* confirmedBytes) const override;
+  bool examinesRebuiltFrames() const override { return true; }
+  bool examineRebuiltFrame(const std::uint8_t* bytes, std::size_t size) const override;
 
  private:
   // The sequence header OBU of av1C's configOBUs; empty when it has none.
