@@ -245,7 +245,11 @@ std::optional<std::uint64_t> CutMediaWalker::findRunStart(std::uint64_t from, st
     if (!unit) continue;
     if (unit->end == FMedia.size()) return p;
     if (const auto next = unitAt(unit->end, searchCheckBytes)) return p;
-    if (!loneStart) {
+    // A lone unit far longer than any picture seen is foreign bytes whose
+    // length reaches over the pictures behind them: length fields of units
+    // past 64 KiB hold no 00 00 for the emulation check to refuse.
+    const std::uint64_t loneMost = std::max(entryFloor, FLongestUnit + FLongestUnit / 2);
+    if (!loneStart && (FLongestUnit == 0 || unit->end - p <= loneMost)) {
       loneStart = p;
       loneEnd = unit->end - p > loneCheckSpan ? p + loneCheckSpan : unit->end;
     }
