@@ -245,7 +245,7 @@ def measure(args):
             best = 0
             for root, _, names in os.walk(folder):
                 for name in names:
-                    if name.endswith("(repaired).mp4") and (stem in name or tool == "vx5-recover"):
+                    if name.endswith("(repaired).mp4") and name.startswith(stem + " "):
                         best = max(best, frames_of(os.path.join(root, name)))
             repaired.append(f"{min(best, m['written_frames'])}/{m['written_frames']}")
         print(f"| {tool} | {exact} | {named} | {df} of {len(deleted_fragmented)} | {', '.join(repaired)} | "
