@@ -1,6 +1,6 @@
 #include "Defragmenter/QuickTime/CutRecordingRepair.h"
 
-#include "Defragmenter/QuickTime/Impl/AvcPictureOrder.h"
+#include "Defragmenter/QuickTime/Impl/PictureOrder.h"
 #include "Defragmenter/QuickTime/Impl/MovieIndexWriter.h"
 #include "Foundation/ByteOrder.h"
 #include "Foundation/Log.h"
@@ -24,8 +24,49 @@ constexpr std::uint32_t cutBoxType(const char (&text)[5]) {
 // past what a movie atom's 32-bit size holds; such a walk is refused.
 constexpr std::size_t maxRepairedPictures = 16u << 20;
 
+// Further behind the pictures than any sound chunk of a camera.
+constexpr std::uint64_t farBehindLastPicture = 1u << 20;
+
 void putCutSize(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// Pictures shown in another order than decoded (B pictures) get their
+// composition offsets from the donor's sequence parameter set.
+std::optional<std::vector<std::uint32_t>> cutDisplayOrder(std::span<const std::uint8_t> media,
+                                                          const std::vector<CutVideoSample>& samples,
+                                                          const MovieSetup& donor) {
+  if (donor.codec == ECutVideoCodec::Avc)
+    return donor.parameterSets.empty() ? std::nullopt
+                                       : avcDisplayOrder(media, samples, donor.parameterSets.front(), donor.lengthSize);
+  for (const auto& set : donor.parameterSets)
+    if (set.size() >= 2 && ((set[0] >> 1) & 0x3f) == 33)
+      return hevcDisplayOrder(media, samples, set, donor.pictureParameterSets, donor.lengthSize);
+  return std::nullopt;
+}
+
+// The stretches of media data between the pictures: sound and other data.
+// The one before the first picture only when no picture was dropped there.
+std::vector<CutStretch> stretchesBetween(const std::vector<CutVideoSample>& samples, std::uint64_t mediaSize,
+                                         bool fromStart) {
+  std::vector<CutStretch> stretches;
+  std::uint64_t at = fromStart ? 0 : samples.front().offset;
+  for (const auto& sample : samples) {
+    if (sample.offset > at) stretches.push_back({at, sample.offset});
+    at = std::max(at, sample.offset + sample.size);
+  }
+  if (mediaSize > at) stretches.push_back({at, mediaSize});
+  return stretches;
+}
+
+// Sound past the last picture by more than a second is what lay behind the
+// recording, taken for frames: dropped.
+void keepAudioWithin(std::vector<CutAudioSample>& frames, const AudioSetup& audio, const MovieSetup& video,
+                     std::size_t pictures) {
+  if (audio.sampleDelta == 0 || video.timescale == 0) return;
+  const long double seconds = static_cast<long double>(pictures) * video.sampleDelta / video.timescale + 1;
+  const long double most = seconds * audio.timescale / audio.sampleDelta;
+  if (static_cast<long double>(frames.size()) > most) frames.resize(static_cast<std::size_t>(most));
 }
 
 }  // namespace
@@ -102,7 +143,13 @@ CutRepair repairCutRecording(std::span<const std::uint8_t> bytes, const std::vec
   auto& samples = repair.walk.samples;
   // A player starts at a sync picture; pictures before the first cannot be shown.
   const auto firstSync = std::find_if(samples.begin(), samples.end(), [](const auto& s) { return s.sync; });
+  const bool fromStart = firstSync == samples.begin();
   samples.erase(samples.begin(), firstSync);
+  // A lone picture far behind the last is foreign bytes that passed for one
+  // (a carved cut file runs on into whatever lies behind it).
+  while (samples.size() >= 2 && samples.back().offset - samples[samples.size() - 2].offset >
+                                    samples[samples.size() - 2].size + farBehindLastPicture)
+    samples.pop_back();
   if (samples.empty() || samples.size() > maxRepairedPictures) {
     repair.verdict = ECutRepairVerdict::NoPictures;
     return repair;
@@ -115,16 +162,20 @@ CutRepair repairCutRecording(std::span<const std::uint8_t> bytes, const std::vec
   if (wide) putCutSize(repair.head, mediaSize + 16, 8);
   repair.mediaBegin = cut->mediaBegin;
   repair.mediaEnd = cut->mediaEnd;
-  // H.264 pictures shown in another order than decoded (B pictures) get
-  // their composition offsets from the donor's sequence parameter set.
-  std::optional<std::vector<std::uint32_t>> order;
   const MovieSetup& donor = donors[*chosen];
-  if (donor.codec == ECutVideoCodec::Avc && !donor.parameterSets.empty())
-    order = avcDisplayOrder(media, samples, donor.parameterSets.front(), donor.lengthSize);
-  repair.index = writeMovieIndex(donor, samples, repair.head.size(), order ? &*order : nullptr);
+  const auto order = cutDisplayOrder(media, samples, donor);
+  repair.displayOrdered = order.has_value();
+  if (donor.audio) {
+    auto frames = findCutAudioFrames(media, stretchesBetween(samples, media.size(), fromStart), *donor.audio);
+    keepAudioWithin(frames.samples, *donor.audio, donor, samples.size());
+    repair.audio = std::move(frames.samples);
+    repair.audioStretchesLeft = frames.stretchesLeft;
+  }
+  repair.index = writeMovieIndex(donor, samples, repair.head.size(), order ? &*order : nullptr, &repair.audio);
   repair.verdict = ECutRepairVerdict::Repaired;
-  LOGG_DEBUG << "Cut recording rebuilt: " << samples.size() << " pictures, " << repair.walk.skippedRuns
-            << " stretches of other data (" << repair.walk.skippedBytes << " bytes) left unindexed";
+  LOGG_DEBUG << "Cut recording rebuilt: " << samples.size() << " pictures, " << repair.audio.size()
+            << " sound frames; " << repair.audioStretchesLeft << " of " << repair.walk.skippedRuns
+            << " stretches of other data left unindexed";
   return repair;
 }
 

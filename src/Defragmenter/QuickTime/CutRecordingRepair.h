@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Defragmenter/QuickTime/Impl/CutAudioFrames.h"
 #include "Defragmenter/QuickTime/Impl/CutMediaWalk.h"
 #include "Defragmenter/QuickTime/Impl/MovieSetup.h"
 
@@ -43,6 +44,9 @@ struct CutRepair {
   std::vector<std::uint8_t> index;
   CutMediaWalk walk;       // what the chosen set-up found
   std::size_t donor = 0;   // which of the set-ups was used
+  bool displayOrdered = false;               // composition offsets from the pictures' order counts
+  std::vector<CutAudioSample> audio;         // AAC frames indexed, when the donor has sound
+  std::uint64_t audioStretchesLeft = 0;      // stretches between pictures no run of frames filled
 };
 
 // Whether a movie with `setup` may lend it to the cut recording whose media
@@ -53,9 +57,11 @@ struct CutRepair {
 
 // Rebuilds the cut recording in `bytes` with the first of `donors` of the
 // same camera under which its media data yields the most picture bytes.
-// Only the video is indexed: the audio chunks between pictures are left in
-// the media data, unindexed (raw AAC frames cannot be told apart safely
-// without the index).
+// Pictures shown out of decoding order (B pictures of H.264 and HEVC) get
+// composition offsets from their slices' order counts. When the donor has an
+// AAC track, the stretches between pictures are split into its frames (see
+// findCutAudioFrames) and indexed as a sound track; a stretch no split fills
+// stays in the media data, unindexed.
 CutRepair repairCutRecording(std::span<const std::uint8_t> bytes, const std::vector<MovieSetup>& donors);
 
 }  // namespace ContentRecognition::QuickTime

@@ -35,6 +35,8 @@ struct Camera {
   bool FAudio;
   const char* FSize;
   const char* FFormat;
+  int FChannels = 1;
+  bool FReordered = true;  // B pictures: shown in another order than decoded
 };
 
 void PrintTo(const Camera& camera, std::ostream* out) { *out << camera.FName; }
@@ -42,12 +44,13 @@ void PrintTo(const Camera& camera, std::ostream* out) { *out << camera.FName; }
 const Camera h264Camera{"H264", {"-c:v", "libx264", "-preset", "veryfast", "-g", "15"}, true, "320x240", "mp4"};
 const Camera hevcCamera{"HEVC",
                         {"-c:v", "libx265", "-preset", "ultrafast", "-tag:v", "hvc1", "-x265-params", "log-level=error:keyint=15"},
-                        true, "320x240", "mp4"};
+                        true, "320x240", "mp4", 2};
 // As action cameras write: a second of sound, then a second of pictures.
 const Camera chunkedCamera{"H264SecondChunks",
                            {"-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-chunk_duration", "1000000"},
                            true, "960x540", "mp4"};
-const Camera silentCamera{"H264Silent", {"-c:v", "libx264", "-preset", "ultrafast", "-g", "30"}, false, "320x240", "mp4"};
+const Camera silentCamera{"H264Silent", {"-c:v", "libx264", "-preset", "ultrafast", "-g", "30"}, false, "320x240", "mp4",
+                          1, false};
 
 // A movie of `seconds` made by the camera; `pattern` tells two recordings apart.
 Bytes record(const TestKit::TempDir& dir, const Camera& camera, const std::string& name, const char* pattern,
@@ -55,10 +58,17 @@ Bytes record(const TestKit::TempDir& dir, const Camera& camera, const std::strin
   const std::string path = dir.file(name + "." + camera.FFormat);
   std::vector<std::string> argv{"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                                 std::string(pattern) + "=size=" + camera.FSize + ":rate=30"};
-  if (camera.FAudio) argv.insert(argv.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"});
+  // Sound that changes as a street's does: a gliding tone that swells and
+  // fades, with noise under it; the encoder's frames then vary in size,
+  // gain and windows.
+  if (camera.FAudio)
+    argv.insert(argv.end(), {"-f", "lavfi", "-i",
+                             "aevalsrc=(0.6*sin(2*PI*(300+200*sin(2*PI*0.7*t))*t)*(0.5+0.5*sin(2*PI*2*t))"
+                             "+0.2*(random(0)-0.5))*lt(mod(t\\,1.3)\\,1.1):s=48000"});
   argv.insert(argv.end(), {"-t", std::to_string(seconds), "-pix_fmt", "yuv420p"});
   argv.insert(argv.end(), camera.FVideo.begin(), camera.FVideo.end());
-  if (camera.FAudio) argv.insert(argv.end(), {"-c:a", "aac", "-b:a", "96k"});
+  if (camera.FAudio)
+    argv.insert(argv.end(), {"-c:a", "aac", "-b:a", "96k", "-ac", std::to_string(camera.FChannels)});
   // Parameter sets before every key picture, as cameras write them; exact
   // bytes for the same settings.
   argv.insert(argv.end(), {"-bsf:v", "dump_extra=freq=keyframe", "-fflags", "+bitexact", "-flags:v", "+bitexact",
@@ -98,14 +108,50 @@ Bytes assemble(const Bytes& cut, const CutRepair& repair) {
   return out;
 }
 
-// Pictures ffprobe decodes in the file's first video stream; -1 when it fails.
-long decodedPictures(const std::string& path) {
+// Frames ffprobe decodes in the file's first stream of a kind ("v:0",
+// "a:0"); -1 when it fails or there is none.
+long decodedFrames(const std::string& path, const char* stream = "v:0") {
   std::string output;
-  const int code = TestKit::runToolWithIO({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+  const int code = TestKit::runToolWithIO({"ffprobe", "-v", "error", "-count_frames", "-select_streams", stream,
                                            "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path},
                                           "", output);
-  if (code != 0 || output.empty()) return -1;
+  if (code != 0 || output.empty() || output[0] < '0' || output[0] > '9') return -1;
   return std::stol(output);
+}
+
+long decodedPictures(const std::string& path) { return decodedFrames(path); }
+
+// Packets (undecoded frames) of the file's first audio stream; -1 as above.
+long audioPackets(const std::string& path) {
+  std::string output;
+  const int code = TestKit::runToolWithIO({"ffprobe", "-v", "error", "-count_packets", "-select_streams", "a:0",
+                                           "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0", path},
+                                          "", output);
+  if (code != 0 || output.empty() || output[0] < '0' || output[0] > '9') return -1;
+  return std::stol(output);
+}
+
+// Whether ffmpeg decodes every stream of the file to its end.
+bool decodesToTheEnd(const std::string& path) {
+  return TestKit::runTool({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"}) == 0;
+}
+
+// Where each packet of the file's first audio stream lies: offset, size.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> audioPlaces(const std::string& path) {
+  std::string output;
+  if (TestKit::runToolWithIO({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "packet=pos,size",
+                              "-of", "csv=p=0", path},
+                             "", output) != 0)
+    return {};
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> places;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::uint64_t size = 0, pos = 0;
+    char comma = 0;
+    std::istringstream fields(line);
+    if (fields >> size >> comma >> pos) places.emplace_back(pos, size);  // ffprobe writes size first
+  }
+  return places;
 }
 
 // Each video packet's place in display order (by its presentation time), in
@@ -166,10 +212,30 @@ TEST_P(CutRecordingCameraTest, RebuiltMovieDecodesNearlyEveryPicture) {
   RecordProperty("decoded", std::to_string(decoded) + " of " + std::to_string(written));
   EXPECT_GE(decoded * 100, written * 95) << decoded << " of " << written << " pictures";
   EXPECT_LE(decoded, written);
-  // Shown in the order recorded: B pictures included (H.264).
-  if (std::string(camera.FName).starts_with("H264")) {
-    EXPECT_EQ(displayRanks(path), displayRanks(dir.file(std::string("victim.") + camera.FFormat)));
+  // Shown in the order recorded: B pictures included.
+  EXPECT_EQ(repair.displayOrdered, camera.FReordered);
+  EXPECT_EQ(displayRanks(path), displayRanks(dir.file(std::string("victim.") + camera.FFormat)));
+  // With sound: every audio chunk between the pictures indexed, and it decodes.
+  const long sound = decodedFrames(path, "a:0");
+  if (camera.FAudio) {
+    const std::string victim = dir.file(std::string("victim.") + camera.FFormat);
+    const long soundWritten = decodedFrames(victim, "a:0");
+    EXPECT_EQ(repair.audioStretchesLeft, 0u);
+    EXPECT_NEAR(static_cast<double>(repair.audio.size()), static_cast<double>(audioPackets(victim)), 2.0);
+    // Nearly every frame found where the camera wrote it (the copy's head
+    // is as long as the cut file's).
+    const auto written = audioPlaces(victim);
+    std::size_t same = 0;
+    for (const auto& frame : repair.audio)
+      same += std::count(written.begin(), written.end(), std::make_pair(repair.mediaBegin + frame.offset,
+                                                                         std::uint64_t{frame.size}));
+    EXPECT_GE(same * 100, written.size() * 97) << same << " of " << written.size() << " sound frames in place";
+    EXPECT_GE(sound * 100, soundWritten * 95) << sound << " of " << soundWritten << " sound frames";
+  } else {
+    EXPECT_TRUE(repair.audio.empty());
+    EXPECT_EQ(sound, -1);
   }
+  EXPECT_TRUE(decodesToTheEnd(path));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, CutRecordingCameraTest, ::testing::Values(h264Camera, hevcCamera, chunkedCamera, silentCamera),

@@ -485,6 +485,89 @@ TEST(PageScanBadSectorMapTest, AMapNotUsedIsToldOnThePageAndAMarkedFileInItsDeta
   }
 }
 
+// A movie rebuilt by a guess (an AV1 movie in 8 KiB units, two foreign
+// units inside one of its frames, photos around it): selected in the strip,
+// its details carry the "Not verified:" row, its whole text inside the
+// page, at the smallest window and at a common laptop's.
+TEST(PageScanUnconfirmedTest, AGuessedMovieShowsTheNotVerifiedRowWhole) {
+  constexpr std::size_t unit = 8192;
+  using Bytes = std::vector<std::uint8_t>;
+  Bytes image;
+  const auto pad = [&] { image.resize((image.size() + unit - 1) / unit * unit, 0); };
+  // Whole photos on odd multiples of the unit, so that the unit is inferred.
+  const auto photos = [&](std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      pad();
+      if (image.size() / unit % 2 == 0) image.resize(image.size() + unit, 0);
+      const Bytes photo = TestKit::readFileBytes(TestKit::samplePath(name));
+      image.insert(image.end(), photo.begin(), photo.end());
+    }
+    pad();
+  };
+  const Bytes movie = TestKit::readFileBytes(TestKit::fixturePath("movie-codecs/av1-video.mp4"));
+  photos({"Canon.jpg", "Kodak.jpg", "NikonD70.jpg"});
+  if (image.size() / unit % 2 == 0) image.resize(image.size() + unit, 0);
+  std::uint32_t seed = 21;
+  const auto foreign = [&] {
+    for (std::size_t i = 0; i < unit; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      image.push_back(static_cast<std::uint8_t>(seed >> 24));
+    }
+  };
+  const auto at = [&](std::size_t n) { return movie.begin() + static_cast<std::ptrdiff_t>(n * unit); };
+  image.insert(image.end(), movie.begin(), at(5));
+  foreign();
+  image.insert(image.end(), at(5), at(6));
+  foreign();
+  image.insert(image.end(), at(6), movie.end());
+  photos({"Google.jpg", "GoPro.jpg"});
+  image.resize(image.size() + 8 * unit, 0);
+  TestKit::TempDir dir;
+  ScanWizard w(dir.writeFile("raw.img", image));
+  w.controller->setScanMode(VXApp::smContentNonOverlapping);
+  ASSERT_TRUE(showAndWait(w.controller->mainWindow()));
+  PageScan& page = w.enterScanPage();
+  ASSERT_TRUE(pumpUntil([&] { return page.scanController()->isDone(); }, 60000));
+  pumpUntilIdle();
+  VXApp::ScanResultItem* guessed = nullptr;
+  for (std::size_t i = 0; i < w.result().count(); ++i)
+    if (w.result().item(i)->unconfirmed()) guessed = w.result().item(i);
+  ASSERT_NE(guessed, nullptr) << "the movie is rebuilt by a guess";
+  page.thumbnailStrip()->setSelection(static_cast<WXUtils::WXThumbnailsItem*>(guessed->guiCell())->index());
+  const std::wstring label = w.text("FoundFile.Info.Unconfirmed.Label");
+  const std::wstring text = w.text("FoundFile.Info.Unconfirmed.Value");
+  const auto row = [&]() -> std::optional<std::pair<wxWindow*, wxWindow*>> {
+    for (const auto& line : page.originLabels())
+      if (line.first->IsShown() && line.first->GetLabel() == label) return line;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(pumpUntil([&] { return row().has_value(); })) << "the details tell the guess";
+  wxTopLevelWindow* main = w.controller->mainWindow();
+  for (const wxSize size : {wxSize(800, 600), wxSize(1280, 720)}) {
+    SCOPED_TRACE(size.GetWidth());
+    // From the screen's corner, so that the window stays on the screen.
+    main->SetSize(wxRect(wxPoint(0, 0), size));
+    pumpUntil([&] { return main->GetSize() == size; });
+    pumpUntilIdle();
+    screenshot(main, "PageScan-not-verified-" + std::to_string(size.GetWidth()) + "x" + std::to_string(size.GetHeight()));
+    const auto [prefix, value] = *row();
+    EXPECT_TRUE(value->IsShown());
+    // The whole sentence, wrapped where it must, never cut.
+    wxString shown = value->GetLabel();
+    shown.Replace("\n", " ");
+    EXPECT_EQ(shown.ToStdWstring(), text);
+    const wxRect pageRect = page.GetScreenRect();
+    EXPECT_TRUE(pageRect.Contains(prefix->GetScreenRect()));
+    EXPECT_TRUE(pageRect.Contains(value->GetScreenRect()));
+    EXPECT_FALSE(prefix->GetScreenRect().Intersects(value->GetScreenRect()));
+    for (wxWindow* button : {page.pauseButton(), page.resumeButton(), page.stopButton()}) {
+      if (button->IsShown()) {
+        EXPECT_FALSE(button->GetScreenRect().Intersects(value->GetScreenRect()));
+      }
+    }
+  }
+}
+
 // The out-of-space message comes from inside the wizard's tick; while it is
 // open, no further tick runs the page and the application layer's pumps.
 TEST_F(PageScanWizardTest, PauseMessagesAreShownFromTheTickWithoutFurtherTicksUnderThem) {

@@ -16,6 +16,10 @@ namespace {
 // the cap bounds what a crafted stream can make the search read.
 constexpr std::uint64_t searchCheckBytes = 4u << 20;
 
+// The most sound a camera writes between pictures (a second, at the
+// highest rates, with room to spare).
+constexpr std::uint64_t cutSoundChunkBound = 256u << 10;
+
 // How far into a lone unit a better start is looked for.
 constexpr std::uint64_t loneCheckSpan = 1u << 20;
 
@@ -233,20 +237,24 @@ std::optional<std::uint64_t> CutMediaWalker::findRunStart(std::uint64_t from, st
   // taken at once. A lone unit is taken only when no such start lies inside
   // it: foreign bytes at the start of an audio chunk may pass for a unit
   // whose length reaches over the real pictures behind them.
-  std::optional<std::uint64_t> lone;
+  std::optional<std::uint64_t> loneStart;
   std::uint64_t loneEnd = 0;
   for (std::uint64_t p = from; p < to; ++p) {
-    if (lone && p >= loneEnd) return lone;
+    if (loneStart && p >= loneEnd) return loneStart;
     const auto unit = entryAt(p);
     if (!unit) continue;
     if (unit->end == FMedia.size()) return p;
     if (const auto next = unitAt(unit->end, searchCheckBytes)) return p;
-    if (!lone) {
-      lone = p;
+    // A lone unit far longer than any picture seen is foreign bytes whose
+    // length reaches over the pictures behind them: length fields of units
+    // past 64 KiB hold no 00 00 for the emulation check to refuse.
+    const std::uint64_t loneMost = std::max(entryFloor, FLongestUnit + FLongestUnit / 2);
+    if (!loneStart && (FLongestUnit == 0 || unit->end - p <= loneMost)) {
+      loneStart = p;
       loneEnd = unit->end - p > loneCheckSpan ? p + loneCheckSpan : unit->end;
     }
   }
-  return lone;
+  return loneStart;
 }
 
 void CutMediaWalker::closeSample() {
@@ -303,7 +311,18 @@ CutMediaWalk CutMediaWalker::run() {
       inRun = false;
       continue;
     }
-    if (unit->runsPast) {  // the recording stopped inside this unit
+    if (unit->runsPast) {
+      // Sound whose first bytes pass for a unit's header claims past the
+      // end as a cut unit does; where pictures follow within what a sound
+      // chunk holds, it was no cut (foreign bytes behind a real cut seldom
+      // pass for pictures that soon).
+      const std::uint64_t to = size - pos > cutSoundChunkBound ? pos + cutSoundChunkBound : size;
+      if (findRunStart(pos + 1, to)) {
+        closeSample();
+        inRun = false;
+        continue;
+      }
+      // The recording stopped inside this unit.
       FWalk.cutShort = true;
       if (FPending) FWalk.skippedBytes += FPendingEnd - FPending->offset;
       FPending.reset();

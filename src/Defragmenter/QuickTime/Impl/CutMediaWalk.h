@@ -46,7 +46,8 @@ inline constexpr std::uint64_t cutMediaResyncBound = 8u << 20;
 // picture. Foreign bytes that pass for a unit's header mostly claim a length
 // that reaches over the length fields of the real units behind (00 00 0x),
 // which the emulation check refuses. The last picture is dropped if its
-// last unit is cut. Linear in the size: each byte is checked about once.
+// last unit is cut; a unit claiming past the end counts as cut only where
+// no run of pictures follows it (else it was sound that passed for one). Linear in the size: each byte is checked about once.
 // Never reads outside `media`; every step advances; bounded by its size.
 // Where `pictureParameterSetIds` is not empty, a slice must name one of them
 // (the donor's): foreign bytes seldom do. After the first pictures, a run is

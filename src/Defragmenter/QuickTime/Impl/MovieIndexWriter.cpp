@@ -12,7 +12,6 @@ namespace {
 
 // Movie time in milliseconds, as cameras write it.
 constexpr std::uint32_t movieTimescale = 1000;
-constexpr std::uint32_t indexTrackId = 1;
 
 class IndexBoxWriter {
  public:
@@ -61,14 +60,29 @@ struct IndexChunk {
   std::uint32_t samples;
 };
 
-std::vector<IndexChunk> indexChunks(const std::vector<CutVideoSample>& samples, std::uint64_t mediaOffset) {
+// One track's samples as the index lists them: offsets from the media data.
+struct IndexTrack {
+  std::uint32_t id = 0;
+  bool video = true;
+  const std::vector<std::uint8_t>* sampleEntry = nullptr;
+  std::uint32_t timescale = 0;
+  std::uint32_t sampleDelta = 0;
+  std::uint32_t width = 0;  // 16.16, video only
+  std::uint32_t height = 0;
+  std::vector<std::uint64_t> offsets;
+  std::vector<std::uint32_t> sizes;
+  std::vector<std::uint32_t> sync;  // sample numbers from 1; video only
+  const std::vector<std::uint32_t>* displayOrder = nullptr;
+};
+
+std::vector<IndexChunk> indexChunks(const IndexTrack& track, std::uint64_t mediaOffset) {
   std::vector<IndexChunk> chunks;
   std::uint64_t next = 0;
-  for (const auto& sample : samples) {
-    if (chunks.empty() || sample.offset != next || chunks.back().samples == UINT32_MAX)
-      chunks.push_back({Utils::satAdd(mediaOffset, sample.offset), 0});
+  for (std::size_t i = 0; i < track.offsets.size(); ++i) {
+    if (chunks.empty() || track.offsets[i] != next || chunks.back().samples == UINT32_MAX)
+      chunks.push_back({Utils::satAdd(mediaOffset, track.offsets[i]), 0});
     ++chunks.back().samples;
-    next = sample.offset + sample.size;
+    next = track.offsets[i] + track.sizes[i];
   }
   return chunks;
 }
@@ -82,13 +96,13 @@ std::uint64_t displayDelay(const std::vector<std::uint32_t>& order) {
   return delay;
 }
 
-void writeCompositionOffsets(IndexBoxWriter& out, const MovieSetup& setup, const std::vector<std::uint32_t>& order) {
+void writeCompositionOffsets(IndexBoxWriter& out, std::uint32_t sampleDelta, const std::vector<std::uint32_t>& order) {
   const std::uint64_t delay = displayDelay(order);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // count, offset
   for (std::size_t i = 0; i < order.size(); ++i) {
     const std::uint64_t frames = order[i] + delay - i;  // never below 0: delay is the most i - order[i]
     const auto offset = static_cast<std::uint32_t>(std::min<std::uint64_t>(
-        Utils::satMul(frames, std::uint64_t{setup.sampleDelta}), UINT32_MAX));
+        Utils::satMul(frames, std::uint64_t{sampleDelta}), UINT32_MAX));
     if (!runs.empty() && runs.back().second == offset)
       ++runs.back().first;
     else
@@ -103,35 +117,33 @@ void writeCompositionOffsets(IndexBoxWriter& out, const MovieSetup& setup, const
   out.close();
 }
 
-void writeSampleTables(IndexBoxWriter& out, const MovieSetup& setup, const std::vector<CutVideoSample>& samples,
-                       std::uint64_t mediaOffset, const std::vector<std::uint32_t>* displayOrder) {
-  const auto count = static_cast<std::uint32_t>(samples.size());
+void writeSampleTables(IndexBoxWriter& out, const IndexTrack& track, std::uint64_t mediaOffset) {
+  const auto count = static_cast<std::uint32_t>(track.sizes.size());
   out.open("stbl");
   out.openFull("stsd", 0, 0);
   out.put32(1);
-  out.putBytes(setup.sampleEntry);
+  out.putBytes(*track.sampleEntry);
   out.close();
   out.openFull("stts", 0, 0);
   out.put32(count == 0 ? 0 : 1);
   if (count != 0) {
     out.put32(count);
-    out.put32(setup.sampleDelta);
+    out.put32(track.sampleDelta);
   }
   out.close();
-  if (displayOrder != nullptr) writeCompositionOffsets(out, setup, *displayOrder);
-  out.openFull("stss", 0, 0);
-  std::vector<std::uint32_t> sync;
-  for (std::uint32_t i = 0; i < count; ++i)
-    if (samples[i].sync) sync.push_back(i + 1);
-  out.put32(static_cast<std::uint32_t>(sync.size()));
-  for (const std::uint32_t number : sync) out.put32(number);
-  out.close();
+  if (track.displayOrder != nullptr) writeCompositionOffsets(out, track.sampleDelta, *track.displayOrder);
+  if (track.video) {  // without it, every sound frame is a sync sample
+    out.openFull("stss", 0, 0);
+    out.put32(static_cast<std::uint32_t>(track.sync.size()));
+    for (const std::uint32_t number : track.sync) out.put32(number);
+    out.close();
+  }
   out.openFull("stsz", 0, 0);
   out.put32(0);
   out.put32(count);
-  for (const auto& sample : samples) out.put32(sample.size);
+  for (const std::uint32_t size : track.sizes) out.put32(size);
   out.close();
-  const auto chunks = indexChunks(samples, mediaOffset);
+  const auto chunks = indexChunks(track, mediaOffset);
   out.openFull("stsc", 0, 0);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // first chunk, samples per chunk
   for (std::uint32_t i = 0; i < chunks.size(); ++i)
@@ -156,66 +168,55 @@ void writeSampleTables(IndexBoxWriter& out, const MovieSetup& setup, const std::
   out.close();
 }
 
-}  // namespace
+std::uint64_t mediaDurationOf(const IndexTrack& track) {
+  return Utils::satMul(std::uint64_t{track.sizes.size()}, std::uint64_t{track.sampleDelta});
+}
 
-std::vector<std::uint8_t> writeMovieIndex(const MovieSetup& setup, const std::vector<CutVideoSample>& samples,
-                                          std::uint64_t mediaOffset, const std::vector<std::uint32_t>* displayOrder) {
-  if (displayOrder != nullptr && displayOrder->size() != samples.size()) displayOrder = nullptr;
-  const std::uint64_t mediaDuration = Utils::satMul(std::uint64_t{samples.size()}, std::uint64_t{setup.sampleDelta});
-  const std::uint64_t movieDuration =
-      setup.timescale == 0 ? 0 : Utils::satMul(mediaDuration / setup.timescale, std::uint64_t{movieTimescale}) +
-                                     mediaDuration % setup.timescale * movieTimescale / setup.timescale;
-  const std::uint8_t version = movieDuration > UINT32_MAX || mediaDuration > UINT32_MAX ? 1 : 0;
-  const auto putTimes = [&](IndexBoxWriter& out, std::uint32_t timescale, std::uint64_t duration, bool track) {
-    if (version == 1) {
-      out.put64(0);
-      out.put64(0);
-    } else {
-      out.put32(0);
-      out.put32(0);
-    }
-    if (track) {
-      out.put32(indexTrackId);
-      out.put32(0);
-    } else {
-      out.put32(timescale);
-    }
-    if (version == 1)
-      out.put64(duration);
-    else
-      out.put32(static_cast<std::uint32_t>(duration));
-  };
+std::uint64_t movieDurationOf(const IndexTrack& track) {
+  const std::uint64_t media = mediaDurationOf(track);
+  if (track.timescale == 0) return 0;
+  return Utils::satAdd(Utils::satMul(media / track.timescale, std::uint64_t{movieTimescale}),
+                       media % track.timescale * movieTimescale / track.timescale);
+}
 
-  IndexBoxWriter out;
-  out.open("moov");
-  out.openFull("mvhd", version, 0);
-  putTimes(out, movieTimescale, movieDuration, false);
-  out.put32(0x10000);  // rate 1.0
-  out.put16(0x100);    // volume 1.0
-  out.putZeros(10);
-  out.putMatrix();
-  out.putZeros(24);
-  out.put32(indexTrackId + 1);
-  out.close();
+// Creation and modification times (0), then the timescale or the track id, then the duration.
+void putIndexTimes(IndexBoxWriter& out, std::uint8_t version, std::uint32_t timescaleOrId, std::uint64_t duration,
+                   bool track) {
+  if (version == 1) {
+    out.put64(0);
+    out.put64(0);
+  } else {
+    out.put32(0);
+    out.put32(0);
+  }
+  out.put32(timescaleOrId);
+  if (track) out.put32(0);
+  if (version == 1)
+    out.put64(duration);
+  else
+    out.put32(static_cast<std::uint32_t>(duration));
+}
 
+void writeTrack(IndexBoxWriter& out, const IndexTrack& track, std::uint8_t version, std::uint64_t mediaOffset) {
+  const std::uint64_t movieDuration = movieDurationOf(track);
   out.open("trak");
   out.openFull("tkhd", version, 3);  // enabled, in the movie
-  putTimes(out, 0, movieDuration, true);
+  putIndexTimes(out, version, track.id, movieDuration, true);
   out.putZeros(8);
   out.put16(0);  // layer
-  out.put16(0);  // alternate group
-  out.put16(0);  // volume: a video track has none
+  out.put16(track.video ? 0 : 1);  // alternate group: sound tracks share one
+  out.put16(track.video ? 0 : 0x100);  // volume: a video track has none
   out.put16(0);
   out.putMatrix();
-  out.put32(setup.width);
-  out.put32(setup.height);
+  out.put32(track.width);
+  out.put32(track.height);
   out.close();
-  if (displayOrder != nullptr) {
+  if (track.displayOrder != nullptr) {
     // The first picture shown starts the movie.
     out.open("edts");
     out.openFull("elst", version, 0);
     out.put32(1);
-    const std::uint64_t start = Utils::satMul(displayDelay(*displayOrder), std::uint64_t{setup.sampleDelta});
+    const std::uint64_t start = Utils::satMul(displayDelay(*track.displayOrder), std::uint64_t{track.sampleDelta});
     if (version == 1) {
       out.put64(movieDuration);
       out.put64(start);
@@ -229,19 +230,30 @@ std::vector<std::uint8_t> writeMovieIndex(const MovieSetup& setup, const std::ve
   }
   out.open("mdia");
   out.openFull("mdhd", version, 0);
-  putTimes(out, setup.timescale, mediaDuration, false);
+  putIndexTimes(out, version, track.timescale, mediaDurationOf(track), false);
   out.put16(0x55c4);  // "und"
   out.put16(0);
   out.close();
   out.openFull("hdlr", 0, 0);
   out.put32(0);
-  out.putBytes({'v', 'i', 'd', 'e'});
-  out.putZeros(12);
-  out.putBytes({'V', 'i', 'd', 'e', 'o', 'H', 'a', 'n', 'd', 'l', 'e', 'r', 0});
+  if (track.video) {
+    out.putBytes({'v', 'i', 'd', 'e'});
+    out.putZeros(12);
+    out.putBytes({'V', 'i', 'd', 'e', 'o', 'H', 'a', 'n', 'd', 'l', 'e', 'r', 0});
+  } else {
+    out.putBytes({'s', 'o', 'u', 'n'});
+    out.putZeros(12);
+    out.putBytes({'S', 'o', 'u', 'n', 'd', 'H', 'a', 'n', 'd', 'l', 'e', 'r', 0});
+  }
   out.close();
   out.open("minf");
-  out.openFull("vmhd", 0, 1);
-  out.putZeros(8);
+  if (track.video) {
+    out.openFull("vmhd", 0, 1);
+    out.putZeros(8);
+  } else {
+    out.openFull("smhd", 0, 0);
+    out.putZeros(4);  // balance, reserved
+  }
   out.close();
   out.open("dinf");
   out.openFull("dref", 0, 0);
@@ -250,10 +262,65 @@ std::vector<std::uint8_t> writeMovieIndex(const MovieSetup& setup, const std::ve
   out.close();
   out.close();
   out.close();
-  writeSampleTables(out, setup, samples, mediaOffset, displayOrder);
+  writeSampleTables(out, track, mediaOffset);
   out.close();  // minf
   out.close();  // mdia
   out.close();  // trak
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> writeMovieIndex(const MovieSetup& setup, const std::vector<CutVideoSample>& samples,
+                                          std::uint64_t mediaOffset, const std::vector<std::uint32_t>* displayOrder,
+                                          const std::vector<CutAudioSample>* audio) {
+  if (displayOrder != nullptr && displayOrder->size() != samples.size()) displayOrder = nullptr;
+  std::vector<IndexTrack> tracks(1);
+  IndexTrack& video = tracks.front();
+  video.id = 1;
+  video.sampleEntry = &setup.sampleEntry;
+  video.timescale = setup.timescale;
+  video.sampleDelta = setup.sampleDelta;
+  video.width = setup.width;
+  video.height = setup.height;
+  video.displayOrder = displayOrder;
+  for (std::uint32_t i = 0; i < samples.size(); ++i) {
+    video.offsets.push_back(samples[i].offset);
+    video.sizes.push_back(samples[i].size);
+    if (samples[i].sync) video.sync.push_back(i + 1);
+  }
+  if (audio != nullptr && !audio->empty() && setup.audio) {
+    IndexTrack sound;
+    sound.id = 2;
+    sound.video = false;
+    sound.sampleEntry = &setup.audio->sampleEntry;
+    sound.timescale = setup.audio->timescale;
+    sound.sampleDelta = setup.audio->sampleDelta;
+    for (const auto& frame : *audio) {
+      sound.offsets.push_back(frame.offset);
+      sound.sizes.push_back(frame.size);
+    }
+    tracks.push_back(std::move(sound));
+  }
+  std::uint64_t movieDuration = 0;
+  bool wide = false;
+  for (const auto& track : tracks) {
+    movieDuration = std::max(movieDuration, movieDurationOf(track));
+    wide = wide || mediaDurationOf(track) > UINT32_MAX;
+  }
+  const std::uint8_t version = wide || movieDuration > UINT32_MAX ? 1 : 0;
+
+  IndexBoxWriter out;
+  out.open("moov");
+  out.openFull("mvhd", version, 0);
+  putIndexTimes(out, version, movieTimescale, movieDuration, false);
+  out.put32(0x10000);  // rate 1.0
+  out.put16(0x100);    // volume 1.0
+  out.putZeros(10);
+  out.putMatrix();
+  out.putZeros(24);
+  out.put32(static_cast<std::uint32_t>(tracks.size() + 1));  // the next track id
+  out.close();
+  for (const auto& track : tracks) writeTrack(out, track, version, mediaOffset);
   out.close();  // moov
   return out.take();
 }

@@ -2,6 +2,8 @@
 
 #include "Foundation/ByteOrder.h"
 
+#include <algorithm>
+
 namespace ContentRecognition::QuickTime {
 
 namespace {
@@ -52,9 +54,9 @@ std::optional<MovieBox> descend(Bytes bytes, const MovieBox& parent, std::initia
 
 std::uint64_t bodySize(const MovieBox& box) { return box.end - box.bodyBegin; }
 
-bool isVideoTrack(Bytes bytes, const MovieBox& trak) {
+bool isTrackOf(Bytes bytes, const MovieBox& trak, std::uint32_t handler) {
   const auto hdlr = descend(bytes, trak, {fourCC("mdia"), fourCC("hdlr")});
-  return hdlr && bodySize(*hdlr) >= 12 && Utils::loadBE32(bytes.data() + hdlr->bodyBegin + 8) == fourCC("vide");
+  return hdlr && bodySize(*hdlr) >= 12 && Utils::loadBE32(bytes.data() + hdlr->bodyBegin + 8) == handler;
 }
 
 bool readTrackSize(Bytes bytes, const MovieBox& trak, MovieSetup& setup) {
@@ -67,12 +69,13 @@ bool readTrackSize(Bytes bytes, const MovieBox& trak, MovieSetup& setup) {
   return true;
 }
 
-bool readTiming(Bytes bytes, const MovieBox& trak, MovieSetup& setup) {
+// The media's timescale and its commonest sample duration.
+bool readTiming(Bytes bytes, const MovieBox& trak, std::uint32_t& timescale, std::uint32_t& sampleDelta) {
   const auto mdhd = descend(bytes, trak, {fourCC("mdia"), fourCC("mdhd")});
   if (!mdhd || bodySize(*mdhd) < 4) return false;
   const std::uint64_t at = bytes[mdhd->bodyBegin] == 1 ? 20 : 12;
   if (bodySize(*mdhd) < at + 4) return false;
-  setup.timescale = Utils::loadBE32(bytes.data() + mdhd->bodyBegin + at);
+  timescale = Utils::loadBE32(bytes.data() + mdhd->bodyBegin + at);
   const auto stts = descend(bytes, trak, {fourCC("mdia"), fourCC("minf"), fourCC("stbl"), fourCC("stts")});
   if (!stts || bodySize(*stts) < 8) return false;
   const std::uint64_t count = Utils::loadBE32(bytes.data() + stts->bodyBegin + 4);
@@ -83,10 +86,45 @@ bool readTiming(Bytes bytes, const MovieBox& trak, MovieSetup& setup) {
     const std::uint32_t samples = Utils::loadBE32(entry);
     if (samples > most) {
       most = samples;
-      setup.sampleDelta = Utils::loadBE32(entry + 4);
+      sampleDelta = Utils::loadBE32(entry + 4);
     }
   }
-  return setup.timescale != 0 && setup.sampleDelta != 0;
+  return timescale != 0 && sampleDelta != 0;
+}
+
+// The mean size of the track's samples (stsz), when it has any.
+std::optional<std::uint32_t> readMeanSampleSize(Bytes bytes, const MovieBox& trak) {
+  const auto stsz = descend(bytes, trak, {fourCC("mdia"), fourCC("minf"), fourCC("stbl"), fourCC("stsz")});
+  if (!stsz || bodySize(*stsz) < 12) return std::nullopt;
+  const std::uint32_t fixed = Utils::loadBE32(bytes.data() + stsz->bodyBegin + 4);
+  const std::uint64_t count = Utils::loadBE32(bytes.data() + stsz->bodyBegin + 8);
+  if (fixed != 0) return fixed;
+  if (count == 0 || count > (bodySize(*stsz) - 12) / 4) return std::nullopt;
+  std::uint64_t total = 0;
+  for (std::uint64_t i = 0; i < count; ++i) total += Utils::loadBE32(bytes.data() + stsz->bodyBegin + 12 + i * 4);
+  return static_cast<std::uint32_t>(std::max<std::uint64_t>(total / count, 1));
+}
+
+// A sound sample entry's fields before its child boxes; the channel count
+// is at 16, the sample rate (16.16) at 24.
+constexpr std::uint64_t soundEntryFields = 28;
+
+std::optional<AudioSetup> readAudioSetup(Bytes bytes, const MovieBox& trak) {
+  AudioSetup audio;
+  if (!readTiming(bytes, trak, audio.timescale, audio.sampleDelta)) return std::nullopt;
+  const auto mean = readMeanSampleSize(bytes, trak);
+  const auto stsd = descend(bytes, trak, {fourCC("mdia"), fourCC("minf"), fourCC("stbl"), fourCC("stsd")});
+  if (!mean || !stsd) return std::nullopt;
+  const auto entries = boxesWithin(bytes, *stsd, 8);
+  if (entries.empty() || entries.front().type != fourCC("mp4a") || bodySize(entries.front()) < soundEntryFields)
+    return std::nullopt;
+  const MovieBox& entry = entries.front();
+  audio.channels = Utils::loadBE16(bytes.data() + entry.bodyBegin + 16);
+  audio.sampleRate = Utils::loadBE16(bytes.data() + entry.bodyBegin + 24);
+  audio.meanSampleSize = *mean;
+  audio.sampleEntry.assign(bytes.begin() + static_cast<std::ptrdiff_t>(entry.headerBegin),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(entry.end));
+  return audio;
 }
 
 // Parameter sets of one avcC or hvcC array: count (16 bits), then each as a
@@ -103,8 +141,11 @@ std::optional<std::uint64_t> readParameterArray(Bytes bytes, std::uint64_t at, s
     if (keep) setup.parameterSets.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                                                bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
     if (pps != 0 && length > pps)
-      if (const auto id = readCutExpGolomb(bytes.subspan(at + pps, length - pps), 0))
+      if (const auto id = readCutExpGolomb(bytes.subspan(at + pps, length - pps), 0)) {
         setup.pictureParameterSetIds.push_back(id->first);
+        setup.pictureParameterSets.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                                bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+      }
     at += length;
   }
   return at;
@@ -204,11 +245,18 @@ std::optional<MovieSetup> readMovieSetup(Bytes bytes) {
   MovieSetup setup;
   setup.fileType.assign(bytes.begin() + static_cast<std::ptrdiff_t>(ftyp->bodyBegin),
                         bytes.begin() + static_cast<std::ptrdiff_t>(ftyp->end));
-  for (const auto& trak : boxesWithin(bytes, *moov)) {
-    if (trak.type != fourCC("trak") || !isVideoTrack(bytes, trak)) continue;
-    if (readTrackSize(bytes, trak, setup) && readTiming(bytes, trak, setup) && readSampleEntry(bytes, trak, setup))
-      return setup;
-    return std::nullopt;
+  const auto tracks = boxesWithin(bytes, *moov);
+  for (const auto& trak : tracks) {
+    if (trak.type != fourCC("trak") || !isTrackOf(bytes, trak, fourCC("vide"))) continue;
+    if (!readTrackSize(bytes, trak, setup) || !readTiming(bytes, trak, setup.timescale, setup.sampleDelta) ||
+        !readSampleEntry(bytes, trak, setup))
+      return std::nullopt;
+    for (const auto& sound : tracks)
+      if (sound.type == fourCC("trak") && isTrackOf(bytes, sound, fourCC("soun"))) {
+        setup.audio = readAudioSetup(bytes, sound);
+        break;
+      }
+    return setup;
   }
   return std::nullopt;
 }

@@ -20,4 +20,15 @@ std::optional<std::vector<std::uint32_t>> avcDisplayOrder(std::span<const std::u
                                                           const std::vector<CutVideoSample>& samples,
                                                           std::span<const std::uint8_t> sps, unsigned lengthSize);
 
+// The same for HEVC pictures: from the slice_pic_order_cnt_lsb of their
+// first slices, by the sequence parameter set `sps` and the picture
+// parameter sets `ppsUnits` a slice may name (NAL units, headers included).
+// Order counts start again at IDR and BLA pictures. Nothing when a set or a
+// slice cannot be read, or when no picture moves.
+std::optional<std::vector<std::uint32_t>> hevcDisplayOrder(std::span<const std::uint8_t> media,
+                                                           const std::vector<CutVideoSample>& samples,
+                                                           std::span<const std::uint8_t> sps,
+                                                           const std::vector<std::vector<std::uint8_t>>& ppsUnits,
+                                                           unsigned lengthSize);
+
 }  // namespace ContentRecognition::QuickTime
