@@ -4,6 +4,7 @@
 #include "FileSystems/Ntfs/NtfsAttributes.h"
 #include "FileSystems/Ntfs/NtfsBootSector.h"
 #include "FileSystems/Ntfs/NtfsMftRecord.h"
+#include "FileSystems/Ntfs/NtfsRecordScan.h"
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObjectImpl.h"
 #include "Foundation/Log.h"
@@ -167,12 +168,15 @@ NtfsReader::~NtfsReader() = default;
 
 namespace {
 
-// Whether $MFT or its mirror starts with a record where the boot sector
-// says, for a volume starting at byte `start` of `view`.
+// Whether $MFT or its mirror holds a record where the boot sector says, for
+// a volume starting at byte `start` of `view`: its first or, where record 0
+// is lost in both, its second record.
 bool ntfsMftAt(Utils::DataView& view, std::uint64_t start, const NtfsBootSector& boot) {
   for (const std::uint64_t cluster : {boot.MftCluster, boot.MftMirrorCluster}) {
-    const std::uint8_t* bytes = view.getData(satAdd(start, satMul(cluster, boot.ClusterSize)), 4);
-    if (bytes != nullptr && std::memcmp(bytes, "FILE", 4) == 0) return true;
+    for (const std::uint64_t record : {std::uint64_t{0}, std::uint64_t{boot.RecordSize}}) {
+      const std::uint8_t* bytes = view.getData(satAdd(start, satAdd(satMul(cluster, boot.ClusterSize), record)), 4);
+      if (bytes != nullptr && std::memcmp(bytes, "FILE", 4) == 0) return true;
+    }
   }
   return false;
 }
@@ -343,7 +347,26 @@ EResult NtfsReader::open() {
   // Clusters past the view cannot be read: no run may reach them.
   FClusterCount = std::min<std::uint64_t>(info.BlockCount, FView.byteSize() / FClusterSize);
   if (FClusterCount <= info.NTFS.MftCluster) return ErrorCodes::resCorruptedFileSystem;
-  return loadMftRuns();
+  if (loadMftRuns() == ErrorCodes::resOK) return ErrorCodes::resOK;
+  return scanForRecords();
+}
+
+EResult NtfsReader::scanForRecords() {
+  // $MFT's own runs are lost with record 0 in both copies: its records are
+  // found by their signature wherever they lie on the volume.
+  FMftRuns.clear();
+  FRecordCount = 0;
+  NtfsRecordScan scan = scanNtfsRecords(FView, 0, FView.byteSize(), false);
+  FFoundRecords = std::move(scan.Records);
+  const bool userRecords = std::any_of(FFoundRecords.begin(), FFoundRecords.end(),
+                                       [](const NtfsFoundRecord& r) { return r.Number >= kNtfsFirstUserRecord; });
+  LOGG_WARNING << "NTFS: $MFT's record 0 lost in $MFT and $MFTMirr; " << FFoundRecords.size()
+               << " records found by their signature (" << scan.Duplicates << " older copies, " << scan.Damaged
+               << " damaged)";
+  if (!userRecords) return ErrorCodes::resCorruptedFileSystem;
+  FScattered = true;
+  FDamagedRecords += scan.Damaged;
+  return ErrorCodes::resOK;
 }
 
 EResult NtfsReader::loadMftRuns() {
@@ -447,29 +470,25 @@ void NtfsReader::walk() {
   FWalked = true;
   NtfsWalk facts;
   std::vector<std::uint8_t> bytes;
-  for (std::uint64_t number = 0; number < FRecordCount; ++number) {
-    const EResult read = readRecord(number, bytes);
+  // One record read (`read`) into `bytes`, lying at `location` of the volume.
+  const auto takeRecord = [&](std::uint64_t number, EResult read, std::uint64_t location) {
     if (read == ErrorCodes::resNotFound) {
       // Never written (zeros), or not a record any more: nothing to skip,
       // unless it is one of the system records every volume has.
       if (number < kNtfsFirstUserRecord) ++FDamagedRecords;
-      continue;
+      return;
     }
     NtfsRecordHeader header;
     if (read != ErrorCodes::resOK || readNtfsRecordHeader(bytes, header) != ErrorCodes::resOK) {
       ++FDamagedRecords;
-      continue;
+      return;
     }
     NtfsFacts& f = facts.Records[number];
     f.Sequence = header.Sequence;
     f.InUse = header.inUse();
     f.Directory = header.isDirectory();
     f.Base = header.Base;
-    const std::uint64_t at = satMul(number, FRecordSize);
-    const std::uint64_t vcn = at / FClusterSize;
-    for (const NtfsRun& run : FMftRuns)
-      if (vcn >= run.Vcn && vcn - run.Vcn < run.Length)
-        f.Location = satAdd(satMul(run.Lcn, FClusterSize), at - run.Vcn * FClusterSize);
+    f.Location = location;
     const EResult walked = walkNtfsAttributes(bytes, header, [&](const NtfsAttribute& a) {
       switch (a.Type) {
         case ntfsStandardInformation:
@@ -513,6 +532,28 @@ void NtfsReader::walk() {
     });
     if (walked != ErrorCodes::resOK) {
       LOGG_DEBUG << "NTFS: record " << number << " ends without its end marker";
+    }
+  };
+  if (FScattered) {
+    for (const NtfsFoundRecord& found : FFoundRecords) {
+      const std::uint8_t* record = FView.getData(found.Offset, found.Size);
+      if (record == nullptr) {
+        takeRecord(found.Number, ErrorCodes::resIOError, found.Offset);
+        continue;
+      }
+      bytes.assign(record, record + found.Size);
+      takeRecord(found.Number, applyNtfsFixups(bytes), found.Offset);
+    }
+  } else {
+    for (std::uint64_t number = 0; number < FRecordCount; ++number) {
+      const EResult read = readRecord(number, bytes);
+      const std::uint64_t at = satMul(number, FRecordSize);
+      const std::uint64_t vcn = at / FClusterSize;
+      std::uint64_t location = 0;
+      for (const NtfsRun& run : FMftRuns)
+        if (vcn >= run.Vcn && vcn - run.Vcn < run.Length)
+          location = satAdd(satMul(run.Lcn, FClusterSize), at - run.Vcn * FClusterSize);
+      takeRecord(number, read, location);
     }
   }
   if (FDamagedRecords != 0) LOGG_WARNING << "NTFS: " << FDamagedRecords << " MFT records skipped as damaged";

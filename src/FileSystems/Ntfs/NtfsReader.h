@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileSystems/FileSystemReader.h"
+#include "FileSystems/Ntfs/NtfsRecordScan.h"
 #include "FileSystems/Ntfs/NtfsRunList.h"
 #include "FileSystems/Volume/VolumeAnalyzerOptions.h"
 
@@ -20,7 +21,10 @@ struct NtfsWalk;
 
 // The reader of NTFS volumes. It reads its own way through the volume's
 // view, all at the first process() call: $MFT's own runs from record 0
-// (from $MFTMirr where records 0-3 fail), then every record. Records whose
+// (from $MFTMirr where records 0-3 fail), then every record. Where record
+// 0 is lost in both copies, the records are found by their "FILE"
+// signature anywhere on the volume (NtfsRecordScan) and each taken under
+// the number its header gives. Records whose
 // fixups fail are skipped and counted. Extension records join their base
 // through its $ATTRIBUTE_LIST; the long name (Win32 or POSIX) is the name
 // and the DOS 8.3 one the alternative; folders come from $FILE_NAME's
@@ -53,6 +57,9 @@ class NtfsReader : public FileSystemReader {
   std::uint64_t damagedRecordCount() const { return FDamagedRecords; }
   // Whether records 0-3 came from $MFTMirr.
   bool usedMirror() const { return FUsedMirror; }
+  // Whether $MFT's runs were lost and its records were found by their
+  // signature instead.
+  bool foundRecordsBySignature() const { return FScattered; }
 
   // The detection table's row.
   static std::optional<FileSystemInfo> probe(const std::uint8_t* bytes, std::uint64_t sector, Utils::DataView* view,
@@ -79,6 +86,9 @@ class NtfsReader : public FileSystemReader {
   // when ours fails. resNotFound for a record never written.
   ErrorCodes::EResult readRecord(std::uint64_t number, std::vector<std::uint8_t>& record);
   ErrorCodes::EResult loadMftRuns();
+  // Where loadMftRuns fails: the records found by their signature over the
+  // whole volume, each under its own number.
+  ErrorCodes::EResult scanForRecords();
   void walk();
   void buildTree(NtfsWalk& walk);
   [[nodiscard]] bool clustersFree(const std::vector<NtfsRun>& runs);
@@ -94,6 +104,8 @@ class NtfsReader : public FileSystemReader {
   std::string FLabel;
   bool FWalked = false;
   bool FUsedMirror = false;
+  bool FScattered = false;
+  std::vector<NtfsFoundRecord> FFoundRecords;  // when FScattered, by number
   std::uint64_t FDamagedRecords = 0;
 };
 

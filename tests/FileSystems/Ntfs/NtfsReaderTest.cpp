@@ -514,13 +514,17 @@ TEST(NtfsReaderTest, DamagedRecordZeroIsReadFromTheMirror) {
     EXPECT_EQ(r.Entries.size(), whole.Entries.size());
     EXPECT_EQ(r.Entries.count("clip.mov"), 1u);
   }
-  // Both copies gone: the volume is refused, not guessed at.
+  // Both copies gone: $MFT's runs are unknown, its records are found by
+  // their signature (RecordZeroLostInBothCopiesRebuildsFromFoundRecords).
   Bytes image = v->Image;
   std::memcpy(image.data() + mftOffset(image), "BAAD", 4);
   std::uint64_t mirror = 0;
   std::memcpy(&mirror, image.data() + 0x38, 8);
   std::memcpy(image.data() + mirror * kCluster, "BAAD", 4);
-  EXPECT_EQ(readVolume(image).Reader, nullptr);
+  const Read r = readVolume(image);
+  ASSERT_NE(r.Reader, nullptr);
+  EXPECT_TRUE(r.Reader->foundRecordsBySignature());
+  EXPECT_EQ(r.Entries.size(), whole.Entries.size());
 }
 
 // The layout search over `device` looking for NTFS boot sectors (the full
@@ -593,6 +597,96 @@ TEST(NtfsReaderTest, VolumeWithoutBootSectorsIsRebuiltFromMft) {
     EXPECT_EQ(reader.finish(), ErrorCodes::resOK);
     EXPECT_EQ(reader.usedMirror(), mftLost);
     EXPECT_GE(reader.volume()->fileCount() + reader.volume()->directoryCount(), expected);
+  }
+}
+
+// The bytes of every file entry of `r` by path (folders left out).
+std::map<std::string, Bytes> filesOf(const Bytes& image, const std::map<std::string, const VolumeObject*>& entries) {
+  std::map<std::string, Bytes> files;
+  for (const auto& [path, entry] : entries)
+    if (!entry->isDirectory()) files[path] = contentOf(image, *entry);
+  return files;
+}
+
+// Record 0 lost in $MFT and in $MFTMirr, and the boot sector with it: $MFT's
+// runs are unknown, so its records are found by their signature wherever
+// they lie (one moved out to free space, as a fragment would lie) and the
+// folders rebuilt from their parent references. The geometry comes from
+// the backup boot sector, found through the partition table or by the full
+// search.
+TEST(NtfsReaderTest, RecordZeroLostInBothCopiesRebuildsFromFoundRecords) {
+  const Volume* v = sharedVolume();
+  if (v == nullptr) GTEST_SKIP() << "ntfs-3g cannot mount here (FUSE, root)";
+  const Read whole = readVolume(v->Image);
+  ASSERT_NE(whole.Reader, nullptr);
+  const std::map<std::string, Bytes> expected = filesOf(v->Image, whole.Entries);
+  Bytes damaged = v->Image;
+  const std::uint64_t mft = mftOffset(damaged);
+  std::uint64_t mirror = 0;
+  std::memcpy(&mirror, damaged.data() + 0x38, 8);
+  std::fill_n(damaged.begin(), 512, 0);
+  std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(mft), 1024, 0);
+  std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(mirror * kCluster), 1024, 0);
+  // clip.mov's record moved into the last free clusters before the backup
+  // boot sector.
+  const std::uint64_t clip = whole.Entries.at("clip.mov")->entryNumber();
+  const std::size_t moved = damaged.size() - 4 * kCluster;
+  ASSERT_TRUE(std::all_of(damaged.begin() + static_cast<std::ptrdiff_t>(moved),
+                          damaged.begin() + static_cast<std::ptrdiff_t>(moved + 1024), [](std::uint8_t b) { return b == 0; }));
+  std::copy_n(damaged.begin() + static_cast<std::ptrdiff_t>(mft + clip * 1024), 1024,
+              damaged.begin() + static_cast<std::ptrdiff_t>(moved));
+  std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(mft + clip * 1024), 1024, 0);
+  EXPECT_EQ(readVolume(damaged).Reader, nullptr) << "no boot sector at the start";
+
+  constexpr std::uint64_t kStart = 2048;
+  const std::uint64_t sectors = damaged.size() / 512;
+  for (const bool partitioned : {true, false}) {
+    SCOPED_TRACE(partitioned ? "in a partition" : "no partition table");
+    TestKit::TempDir dir;
+    Bytes disk(kStart * 512, 0);
+    if (partitioned) {
+      const std::string path = dir.file("disk.img");
+      ASSERT_TRUE(TestKit::partitionDisk(path, (kStart + sectors) * 512,
+                                         "label: dos\nstart=2048, size=" + std::to_string(sectors) + ", type=7\n"));
+      disk = wholeFile(path);
+      disk.resize(kStart * 512);
+    }
+    disk.insert(disk.end(), damaged.begin(), damaged.end());
+    TestKit::BorrowedDataView device(disk);
+    FileSystemInfo info;
+    ASSERT_NO_FATAL_FAILURE(findTheVolume(device, !partitioned, info));
+    EXPECT_EQ(info.FileSystem, fsNTFS);
+    EXPECT_EQ(info.FirstSector, kStart);
+    EXPECT_EQ(info.BlockSize, kCluster);
+    const std::span<const std::uint8_t> bytes = std::span<const std::uint8_t>(disk).subspan(kStart * 512);
+    Read r;
+    r.View = std::make_unique<TestKit::BorrowedDataView>(bytes);
+    r.Reader = std::make_unique<NtfsReader>(info, *r.View);
+    ASSERT_EQ(r.Reader->open(), ErrorCodes::resOK);
+    ASSERT_EQ(r.Reader->finish(), ErrorCodes::resOK);
+    EXPECT_TRUE(r.Reader->foundRecordsBySignature());
+    EXPECT_EQ(r.Reader->label(*r.View), "TRIP");
+    std::vector<std::pair<const VolumeObject*, std::string>> pending{{r.Reader->volume()->rootDirectory(), ""}};
+    while (!pending.empty()) {
+      auto [folder, prefix] = pending.back();
+      pending.pop_back();
+      for (unsigned i = 0; i < folder->childCount(); ++i) {
+        const VolumeObject* child = folder->child(i);
+        const std::string path = prefix + child->name();
+        r.Entries.emplace(path, child);
+        if (child->isDirectory()) pending.emplace_back(child, path + "/");
+      }
+    }
+    // Every file under its name in its folder, byte-exact, and nothing more.
+    const std::map<std::string, Bytes> found = filesOf(damaged, r.Entries);
+    EXPECT_EQ(found.size(), expected.size());
+    for (const auto& [path, content] : expected) {
+      const auto it = found.find(path);
+      ASSERT_NE(it, found.end()) << path;
+      EXPECT_TRUE(it->second == content) << path;
+    }
+    EXPECT_EQ(r.Entries.at(kDeep)->parent(), r.Entries.at("a/b/c/d/e/f/g/h"));
+    EXPECT_TRUE(r.Entries.at("Old Trip/sea.jpg")->isDeleted());
   }
 }
 
