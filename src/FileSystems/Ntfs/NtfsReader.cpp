@@ -219,13 +219,22 @@ std::optional<FileSystemInfo> NtfsReader::record(const Component&) { return std:
 namespace {
 
 // The first LCN of the unnamed $DATA of the record at `offset` of `view`
-// (1 KiB, fixed up on a copy), with the record's number; nothing when it is
-// no sound record or its data has no run.
-std::optional<std::pair<std::uint32_t, std::uint64_t>> ntfsFirstDataLcn(Utils::DataView& view, std::uint64_t offset) {
-  constexpr std::uint32_t kRecord = 1024;
-  const std::uint8_t* bytes = view.getData(offset, kRecord);
+// (of the size its header gives, fixed up on a copy), with the record's
+// number and size; nothing when it is no sound record or its data has no
+// run.
+struct NtfsFirstRun {
+  std::uint32_t Number = 0;
+  std::uint64_t Lcn = 0;
+  std::uint32_t RecordSize = 0;
+};
+std::optional<NtfsFirstRun> ntfsFirstDataLcn(Utils::DataView& view, std::uint64_t offset) {
+  const std::uint8_t* head = view.getData(offset, 0x30);
+  if (head == nullptr) return std::nullopt;
+  const std::optional<std::uint32_t> size = ntfsRecordSizeOf(std::span<const std::uint8_t>(head, 0x30));
+  if (!size) return std::nullopt;
+  const std::uint8_t* bytes = view.getData(offset, *size);
   if (bytes == nullptr) return std::nullopt;
-  std::vector<std::uint8_t> record(bytes, bytes + kRecord);
+  std::vector<std::uint8_t> record(bytes, bytes + *size);
   NtfsRecordHeader header;
   if (applyNtfsFixups(record) != ErrorCodes::resOK || readNtfsRecordHeader(record, header) != ErrorCodes::resOK)
     return std::nullopt;
@@ -239,7 +248,7 @@ std::optional<std::pair<std::uint32_t, std::uint64_t>> ntfsFirstDataLcn(Utils::D
     if (!runs.empty() && !runs.front().Sparse) lcn = runs.front().Lcn;
   });
   if (!lcn) return std::nullopt;
-  return std::make_pair(number, *lcn);
+  return NtfsFirstRun{number, *lcn, *size};
 }
 
 bool ntfsRecordAt(Utils::DataView& view, std::uint64_t offset) {
@@ -252,10 +261,12 @@ bool ntfsRecordAt(Utils::DataView& view, std::uint64_t offset) {
 std::optional<FileSystemInfo> NtfsReader::probeFoundMft(std::uint64_t sector, Utils::DataView& view) {
   const std::uint64_t at = satMul(sector, 512);
   const auto mft = ntfsFirstDataLcn(view, at);
-  const auto mirror = ntfsFirstDataLcn(view, satAdd(at, 1024));
-  if (!mft || !mirror || mft->first != 0 || mirror->first != 1) return std::nullopt;
-  const std::uint64_t mftLcn = mft->second;
-  const std::uint64_t mirrorLcn = mirror->second;
+  if (!mft || mft->Number != 0) return std::nullopt;
+  const std::uint32_t recordSize = mft->RecordSize;
+  const auto mirror = ntfsFirstDataLcn(view, satAdd(at, recordSize));
+  if (!mirror || mirror->Number != 1 || mirror->RecordSize != recordSize) return std::nullopt;
+  const std::uint64_t mftLcn = mft->Lcn;
+  const std::uint64_t mirrorLcn = mirror->Lcn;
   if (mftLcn == mirrorLcn) return std::nullopt;
   for (const std::uint32_t clusterSize : {4096u, 512u, 1024u, 2048u, 8192u, 16384u, 32768u, 65536u}) {
     // In $MFT, the mirror lies at its LCN from the same start; in the
@@ -268,7 +279,7 @@ std::optional<FileSystemInfo> NtfsReader::probeFoundMft(std::uint64_t sector, Ut
       // The other copy's first or second record (the first may be the
       // damage that brought us here).
       if (start % 512 != 0 ||
-          (!ntfsRecordAt(view, satAdd(start, other)) && !ntfsRecordAt(view, satAdd(start, satAdd(other, 1024)))))
+          (!ntfsRecordAt(view, satAdd(start, other)) && !ntfsRecordAt(view, satAdd(start, satAdd(other, recordSize)))))
         continue;
       FileSystemInfo info;
       info.FileSystem = fsNTFS;
@@ -279,7 +290,8 @@ std::optional<FileSystemInfo> NtfsReader::probeFoundMft(std::uint64_t sector, Ut
       info.BlockSize = clusterSize;
       info.BlockCount = (info.EndSector - info.FirstSector) * 512 / clusterSize;
       info.RelativeDataSector = 2 * std::uint64_t{clusterSize} / 512;
-      info.NTFS = {mftLcn, mirrorLcn, 1024, 512};
+      // 4 KiB records come with 4 KiB sectors (mkntfs and Windows alike).
+      info.NTFS = {mftLcn, mirrorLcn, recordSize, recordSize == 4096 ? 4096u : 512u};
       LOGG_WARNING << "NTFS rebuilt without boot sector from the $MFT record at sector " << sector
                    << ": the volume starts at sector " << info.FirstSector << ", clusters of " << clusterSize
                    << " bytes (" << (clusterSize == 4096 ? "the usual size, " : "") << "the one its runs fit)";

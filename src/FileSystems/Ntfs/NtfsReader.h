@@ -70,9 +70,8 @@ class NtfsReader : public FileSystemReader {
   // when the record is $MFT's record 0 (in $MFT or in $MFTMirr) and the
   // record after it is $MFTMirr's, and the other copy (its first or second
   // record) lies where their runs say, for a cluster size tried from 4 KiB
-  // (the usual one) on. Records of
-  // 1 KiB and sectors of 512 bytes are assumed; the volume is taken to run
-  // to the view's end. Score 0.5: rebuilt, not read from a boot sector.
+  // (the usual one) on. The record size is the one the records' headers
+  // give (1, 2 or 4 KiB); the volume is taken to run to the view's end. Score 0.5: rebuilt, not read from a boot sector.
   static std::optional<FileSystemInfo> probeFoundMft(std::uint64_t sector, Utils::DataView& view);
   static std::unique_ptr<FileSystemReader> newReader(const VolumeAnalyzerOptions& options, Utils::DataView& view,
                                                      const FileSystemInfo& info, std::unique_ptr<FSScanner> scanner);

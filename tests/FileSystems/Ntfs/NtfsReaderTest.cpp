@@ -155,14 +155,13 @@ struct Read {
   std::map<std::string, const VolumeObject*> Entries;
 };
 
-// Opens and walks `image` as the engine would; Reader is null when the
-// volume is refused. The walk is bounded, so a loop in the tree fails.
-Read readVolume(const Bytes& image) {
+// Opens and walks the volume `info` describes at the start of `image` as
+// the engine would; Reader is null when the volume is refused. The walk is
+// bounded, so a loop in the tree fails.
+Read readVolume(std::span<const std::uint8_t> image, const FileSystemInfo& info) {
   Read r;
   r.View = std::make_unique<TestKit::BorrowedDataView>(image);
-  const std::optional<FileSystemInfo> info = NtfsReader::probe(image.data(), 0, r.View.get(), ~0u);
-  if (!info) return r;
-  r.Reader = std::make_unique<NtfsReader>(*info, *r.View);
+  r.Reader = std::make_unique<NtfsReader>(info, *r.View);
   if (r.Reader->open() != ErrorCodes::resOK) {
     r.Reader.reset();
     return r;
@@ -187,6 +186,14 @@ Read readVolume(const Bytes& image) {
     }
   }
   return r;
+}
+
+// The same, the volume found by its boot sector at the image's start.
+Read readVolume(const Bytes& image) {
+  TestKit::BorrowedDataView view(image);
+  const std::optional<FileSystemInfo> info = NtfsReader::probe(image.data(), 0, &view, ~0u);
+  if (!info) return Read();
+  return readVolume(image, *info);
 }
 
 // The bytes of an entry as the writer would assemble them: resident bytes,
@@ -658,25 +665,10 @@ TEST(NtfsReaderTest, RecordZeroLostInBothCopiesRebuildsFromFoundRecords) {
     EXPECT_EQ(info.FileSystem, fsNTFS);
     EXPECT_EQ(info.FirstSector, kStart);
     EXPECT_EQ(info.BlockSize, kCluster);
-    const std::span<const std::uint8_t> bytes = std::span<const std::uint8_t>(disk).subspan(kStart * 512);
-    Read r;
-    r.View = std::make_unique<TestKit::BorrowedDataView>(bytes);
-    r.Reader = std::make_unique<NtfsReader>(info, *r.View);
-    ASSERT_EQ(r.Reader->open(), ErrorCodes::resOK);
-    ASSERT_EQ(r.Reader->finish(), ErrorCodes::resOK);
+    const Read r = readVolume(std::span<const std::uint8_t>(disk).subspan(kStart * 512), info);
+    ASSERT_NE(r.Reader, nullptr);
     EXPECT_TRUE(r.Reader->foundRecordsBySignature());
     EXPECT_EQ(r.Reader->label(*r.View), "TRIP");
-    std::vector<std::pair<const VolumeObject*, std::string>> pending{{r.Reader->volume()->rootDirectory(), ""}};
-    while (!pending.empty()) {
-      auto [folder, prefix] = pending.back();
-      pending.pop_back();
-      for (unsigned i = 0; i < folder->childCount(); ++i) {
-        const VolumeObject* child = folder->child(i);
-        const std::string path = prefix + child->name();
-        r.Entries.emplace(path, child);
-        if (child->isDirectory()) pending.emplace_back(child, path + "/");
-      }
-    }
     // Every file under its name in its folder, byte-exact, and nothing more.
     const std::map<std::string, Bytes> found = filesOf(damaged, r.Entries);
     EXPECT_EQ(found.size(), expected.size());
@@ -687,6 +679,90 @@ TEST(NtfsReaderTest, RecordZeroLostInBothCopiesRebuildsFromFoundRecords) {
     }
     EXPECT_EQ(r.Entries.at(kDeep)->parent(), r.Entries.at("a/b/c/d/e/f/g/h"));
     EXPECT_TRUE(r.Entries.at("Old Trip/sea.jpg")->isDeleted());
+  }
+}
+
+// A volume of 4096-byte sectors (mkntfs -s 4096, as on 4Kn disks): records
+// of 4 KiB whose fixups still guard every 512 bytes, the backup boot sector
+// one 4 KiB sector at the end. Read whole; with both boot sectors lost
+// (rebuilt around $MFT's first record); and with record 0 lost in $MFT and
+// $MFTMirr as well as the first boot sector (records found by signature,
+// the geometry from the backup). Names, folders, resident, fragmented and
+// deleted files come back byte-exact each time.
+TEST(NtfsReaderTest, FourKibSectorVolume) {
+  TestKit::TempDir dir;
+  const std::string path = dir.file("4kn.img");
+  ASSERT_TRUE(TestKit::makeNtfsImage(path, 16384, "FOURK", 4096)) << "mkntfs (ntfs-3g)";
+  std::map<std::string, Bytes> data;
+  std::set<std::string> deleted;
+  {
+    TestKit::NtfsMount mount(path, dir.file("mnt"));
+    if (!mount.ok()) GTEST_SKIP() << "ntfs-3g cannot mount here (FUSE, root)";
+    std::uint64_t seed = 41;
+    const auto add = [&](const std::string& name, const Bytes& bytes, bool append = false) {
+      EXPECT_TRUE(mount.write(name, bytes, append)) << name;
+      Bytes& kept = data[name];
+      if (!append) kept.clear();
+      kept.insert(kept.end(), bytes.begin(), bytes.end());
+    };
+    add("note.txt", textData(700, "a resident note"));
+    EXPECT_TRUE(mount.makeDirectory("Fotos"));
+    EXPECT_TRUE(mount.makeDirectory("Fotos/2026"));
+    add("Fotos/2026/" + kUnicode, TestKit::noise(2 * kCluster + 11, seed++));
+    const Bytes clip = TestKit::noise(5 * kCluster + 3, seed++);
+    add("Fotos/clip.mov", Bytes(clip.begin(), clip.begin() + 2 * kCluster));
+    add("pad.bin", TestKit::noise(kCluster, seed++));
+    add("Fotos/clip.mov", Bytes(clip.begin() + 2 * kCluster, clip.end()), true);
+    add("Fotos/gone.jpg", TestKit::noise(3 * kCluster + 100, seed++));
+    add("small gone.txt", textData(400, "resident and deleted"));
+    EXPECT_TRUE(mount.remove("Fotos/gone.jpg"));
+    EXPECT_TRUE(mount.remove("small gone.txt"));
+    deleted = {"Fotos/gone.jpg", "small gone.txt"};
+    ASSERT_TRUE(mount.unmount());
+  }
+  const Bytes image = wholeFile(path);
+  ASSERT_EQ(image[0x0B] | image[0x0C] << 8, 4096);
+  const std::uint64_t mft = mftOffset(image);
+  ASSERT_EQ(std::memcmp(image.data() + mft, "FILE", 4), 0);
+  ASSERT_EQ(image[mft + 6] | image[mft + 7] << 8, 9) << "an update sequence entry per 512 bytes";
+  std::uint64_t mirror = 0;
+  std::memcpy(&mirror, image.data() + 0x38, 8);
+
+  constexpr std::uint64_t kStart = 2048;
+  enum EDamage { kWhole, kBootSectorsLost, kRecordZeroLost };
+  for (const EDamage damage : {kWhole, kBootSectorsLost, kRecordZeroLost}) {
+    SCOPED_TRACE(damage == kWhole ? "whole" : damage == kBootSectorsLost ? "boot sectors lost" : "record 0 lost");
+    Bytes disk(kStart * 512, 0);
+    disk.insert(disk.end(), image.begin(), image.end());
+    Bytes::iterator volume = disk.begin() + static_cast<std::ptrdiff_t>(kStart * 512);
+    if (damage != kWhole) std::fill_n(volume, 4096, 0);
+    if (damage == kBootSectorsLost) std::fill(disk.end() - 4096, disk.end(), 0);
+    if (damage == kRecordZeroLost) {
+      std::fill_n(volume + static_cast<std::ptrdiff_t>(mft), 4096, 0);
+      std::fill_n(volume + static_cast<std::ptrdiff_t>(mirror * kCluster), 4096, 0);
+    }
+    TestKit::BorrowedDataView device(disk);
+    FileSystemInfo info;
+    ASSERT_NO_FATAL_FAILURE(findTheVolume(device, true, info));
+    EXPECT_EQ(info.FirstSector, kStart);
+    EXPECT_EQ(info.BlockSize, kCluster);
+    EXPECT_EQ(info.NTFS.RecordSize, 4096u);
+    const std::span<const std::uint8_t> bytes = std::span<const std::uint8_t>(disk).subspan(kStart * 512);
+    const Read r = readVolume(bytes, info);
+    ASSERT_NE(r.Reader, nullptr);
+    EXPECT_EQ(r.Reader->foundRecordsBySignature(), damage == kRecordZeroLost);
+    EXPECT_EQ(r.Reader->damagedRecordCount(), 0u);
+    EXPECT_EQ(r.Reader->label(*r.View), "FOURK");
+    const Bytes volumeBytes(bytes.begin(), bytes.end());
+    for (const auto& [name, content] : data) {
+      const auto it = r.Entries.find(name);
+      ASSERT_NE(it, r.Entries.end()) << name;
+      EXPECT_EQ(it->second->isDeleted(), deleted.count(name) != 0) << name;
+      EXPECT_TRUE(contentOf(volumeBytes, *it->second) == content) << name;
+    }
+    EXPECT_TRUE(r.Entries.at("note.txt")->isResident());
+    EXPECT_GE(r.Entries.at("Fotos/clip.mov")->extentList().size(), 2u);
+    EXPECT_EQ(r.Reader->checkChain(*r.Entries.at("Fotos/gone.jpg")), ccChain);
   }
 }
 
