@@ -301,6 +301,30 @@ std::optional<FileSystemInfo> NtfsReader::probeFoundMft(std::uint64_t sector, Ut
   return std::nullopt;
 }
 
+std::optional<FileSystemInfo> NtfsReader::probeFoundRecords(std::uint64_t begin, std::uint64_t end,
+                                                            Utils::DataView& view) {
+  end = std::min(end, view.byteSize());
+  const NtfsRecordScan scan = scanNtfsRecords(view, begin, end, true);
+  const std::optional<NtfsGeometryGuess> guess = guessNtfsGeometry(view, scan);
+  if (!guess || guess->Start >= end) return std::nullopt;
+  FileSystemInfo info;
+  info.FileSystem = fsNTFS;
+  info.FirstSector = guess->Start / 512;
+  info.EndSector = end / 512;
+  if (info.EndSector <= info.FirstSector) return std::nullopt;
+  // Below a volume rebuilt around $MFT's first record: nothing was read
+  // from the volume's own description of itself.
+  info.Score = 0.4f;
+  info.BlockSize = guess->ClusterSize;
+  info.BlockCount = (end - guess->Start) / guess->ClusterSize;
+  info.RelativeDataSector = 2 * std::uint64_t{guess->ClusterSize} / 512;
+  info.NTFS = {guess->FirstRecordCluster, guess->MirrorCluster, guess->RecordSize, 512};
+  LOGG_WARNING << "NTFS rebuilt from " << scan.Records.size() << " MFT records found by their signature: the volume "
+               << "starts at sector " << info.FirstSector << ", clusters of " << guess->ClusterSize << " bytes (score "
+               << guess->Score << ")";
+  return info;
+}
+
 std::unique_ptr<FileSystemReader> NtfsReader::newReader(const VolumeAnalyzerOptions&, Utils::DataView& view,
                                                         const FileSystemInfo& info, std::unique_ptr<FSScanner>) {
   return std::make_unique<NtfsReader>(info, view);
@@ -389,6 +413,11 @@ EResult NtfsReader::loadMftRuns() {
   if (readRecord(0, bytes) != ErrorCodes::resOK) return ErrorCodes::resCorruptedFileSystem;
   NtfsRecordHeader header;
   if (readNtfsRecordHeader(bytes, header) != ErrorCodes::resOK) return ErrorCodes::resCorruptedFileSystem;
+  // A record that names itself (NTFS 3.1) must be record 0: another one
+  // where $MFT should start (a guessed geometry) gives no runs of $MFT.
+  std::uint32_t ownNumber = 0;
+  std::memcpy(&ownNumber, bytes.data() + 0x2C, 4);
+  if ((bytes[4] | bytes[5] << 8) >= 0x30 && ownNumber != 0) return ErrorCodes::resCorruptedFileSystem;
   std::vector<NtfsRun> runs;
   std::uint64_t dataSize = 0;
   std::vector<NtfsAttributeListEntry> list;

@@ -73,6 +73,11 @@ class NtfsReader : public FileSystemReader {
   // (the usual one) on. The record size is the one the records' headers
   // give (1, 2 or 4 KiB); the volume is taken to run to the view's end. Score 0.5: rebuilt, not read from a boot sector.
   static std::optional<FileSystemInfo> probeFoundMft(std::uint64_t sector, Utils::DataView& view);
+  // Both boot sectors and record 0 lost (in $MFT and $MFTMirr): the volume
+  // around the MFT records found by their signature in bytes [begin, end)
+  // of `view`, its start and cluster size guessed from their runs
+  // (guessNtfsGeometry); it runs to `end`. Score 0.4. Reads the range once.
+  static std::optional<FileSystemInfo> probeFoundRecords(std::uint64_t begin, std::uint64_t end, Utils::DataView& view);
   static std::unique_ptr<FileSystemReader> newReader(const VolumeAnalyzerOptions& options, Utils::DataView& view,
                                                      const FileSystemInfo& info, std::unique_ptr<FSScanner> scanner);
 

@@ -57,4 +57,22 @@ std::optional<std::uint32_t> ntfsRecordSizeOf(std::span<const std::uint8_t> head
 // placed and count as damaged. Never reads outside [begin, end).
 NtfsRecordScan scanNtfsRecords(Utils::DataView& view, std::uint64_t begin, std::uint64_t end, bool indexBlocks);
 
+// Where a volume whose boot sectors are both lost starts and how large its
+// clusters are, from what its found records say: every folder's first index
+// block and every copy of $MFTMirr's record lie where their runs say, which
+// for each cluster size gives one volume start (votes); the best few starts
+// are then checked against $LogFile's restart page and the first bytes of
+// up to 128 files (known file signatures), runs past the view counting
+// against. Bounded: at most kNtfsMaxIndexBlocks + kNtfsMaxMirrorCopies
+// anchors, 16 candidates checked.
+struct NtfsGeometryGuess {
+  std::uint64_t Start = 0;  // byte offset of the volume in the view
+  std::uint32_t ClusterSize = 0;
+  std::uint32_t RecordSize = 0;
+  std::uint64_t MirrorCluster = 0;
+  std::uint64_t FirstRecordCluster = 0;  // where the first found record lies
+  int Score = 0;
+};
+std::optional<NtfsGeometryGuess> guessNtfsGeometry(Utils::DataView& view, const NtfsRecordScan& scan);
+
 }  // namespace FileSystems

@@ -647,8 +647,10 @@ TEST(NtfsReaderTest, RecordZeroLostInBothCopiesRebuildsFromFoundRecords) {
 
   constexpr std::uint64_t kStart = 2048;
   const std::uint64_t sectors = damaged.size() / 512;
-  for (const bool partitioned : {true, false}) {
-    SCOPED_TRACE(partitioned ? "in a partition" : "no partition table");
+  enum EPlace { kPartition, kNoPartitionTable, kNoBackupEither };
+  for (const EPlace place : {kPartition, kNoPartitionTable, kNoBackupEither}) {
+    SCOPED_TRACE(place == kPartition ? "in a partition" : place == kNoPartitionTable ? "no partition table" : "no backup");
+    const bool partitioned = place == kPartition;
     TestKit::TempDir dir;
     Bytes disk(kStart * 512, 0);
     if (partitioned) {
@@ -659,6 +661,9 @@ TEST(NtfsReaderTest, RecordZeroLostInBothCopiesRebuildsFromFoundRecords) {
       disk.resize(kStart * 512);
     }
     disk.insert(disk.end(), damaged.begin(), damaged.end());
+    // Without the backup boot sector, the start and the cluster size come
+    // from where the folders' index blocks and the mirror lie.
+    if (place == kNoBackupEither) std::fill(disk.end() - 512, disk.end(), 0);
     TestKit::BorrowedDataView device(disk);
     FileSystemInfo info;
     ASSERT_NO_FATAL_FAILURE(findTheVolume(device, !partitioned, info));
