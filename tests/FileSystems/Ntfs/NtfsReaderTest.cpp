@@ -10,6 +10,7 @@
 #include "FileSystems/Ntfs/NtfsAttributes.h"
 #include "FileSystems/Ntfs/NtfsMftRecord.h"
 #include "FileSystems/Ntfs/NtfsReader.h"
+#include "FileSystems/Ntfs/NtfsRecordScan.h"
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObject.h"
 #include "FileSystems/LayoutAnalyzer.h"
@@ -685,6 +686,50 @@ TEST(NtfsReaderTest, RecordZeroLostInBothCopiesRebuildsFromFoundRecords) {
     EXPECT_EQ(r.Entries.at(kDeep)->parent(), r.Entries.at("a/b/c/d/e/f/g/h"));
     EXPECT_TRUE(r.Entries.at("Old Trip/sea.jpg")->isDeleted());
   }
+}
+
+// The record search over the real volume: one record per number; of two
+// copies the one written last (larger LSN) wins, wherever it lies; a record
+// cut by the end of the range, or whose fixups fail, is not taken.
+TEST(NtfsReaderTest, RecordSearchKeepsTheLatestCopy) {
+  const Volume* v = sharedVolume();
+  if (v == nullptr) GTEST_SKIP() << "ntfs-3g cannot mount here (FUSE, root)";
+  const std::uint64_t kept = readVolume(v->Image).Entries.at("kept.jpg")->entryNumber();
+  const std::uint64_t secret = readVolume(v->Image).Entries.at("secret.doc")->entryNumber();
+  Bytes image = v->Image;
+  const std::uint64_t mft = mftOffset(image);
+  // The LSN (bytes 8-15, which no fixup touches) of the record at `at`.
+  const auto setLsn = [&](std::size_t at, std::uint64_t lsn) { std::memcpy(image.data() + at + 8, &lsn, 8); };
+  const auto copyRecord = [&](std::uint64_t number, std::size_t to, std::uint64_t lsn) {
+    setLsn(mft + number * 1024, 100);
+    std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(mft + number * 1024), 1024,
+                image.begin() + static_cast<std::ptrdiff_t>(to));
+    setLsn(to, lsn);
+  };
+  const std::size_t newer = image.size() - 8 * kCluster;
+  const std::size_t older = image.size() - 6 * kCluster;
+  const std::size_t torn = image.size() - 4 * kCluster;
+  copyRecord(kept, newer, 101);
+  copyRecord(secret, older, 99);
+  copyRecord(secret, torn, 105);
+  image[torn + 1022] ^= 0xFF;  // its second sector's fixup no longer holds
+  TestKit::BorrowedDataView view(image);
+  const NtfsRecordScan whole = scanNtfsRecords(view, 0, image.size(), false);
+  const auto at = [](const NtfsRecordScan& scan, std::uint64_t number) {
+    for (const NtfsFoundRecord& r : scan.Records)
+      if (r.Number == number) return r.Offset;
+    return std::uint64_t{0};
+  };
+  EXPECT_EQ(at(whole, kept), newer);
+  EXPECT_EQ(at(whole, secret), mft + secret * 1024);
+  EXPECT_EQ(at(whole, 5), mft + 5 * 1024);
+  EXPECT_EQ(whole.Damaged, 1u);
+  EXPECT_GE(whole.Duplicates, 2u + 3u);  // the two copies, and the mirror's records 0-3
+  EXPECT_GE(whole.MirrorRecordCopies.size(), 2u);
+  for (std::size_t i = 1; i < whole.Records.size(); ++i) EXPECT_LT(whole.Records[i - 1].Number, whole.Records[i].Number);
+  // The newer copy cut by the range's end: not taken.
+  const NtfsRecordScan cut = scanNtfsRecords(view, 0, newer + 512, false);
+  EXPECT_EQ(at(cut, kept), mft + kept * 1024);
 }
 
 // A volume of 4096-byte sectors (mkntfs -s 4096, as on 4Kn disks): records
