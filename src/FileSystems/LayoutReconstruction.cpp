@@ -13,6 +13,7 @@
 
 #include "FileSystems/FileSystemDetection.h"
 #include "FileSystems/Ntfs/NtfsReader.h"
+#include "FileSystems/Ntfs/NtfsRecordScan.h"
 #include "FileSystems/PotentialLayout.h"
 #include "Foundation/Log.h"
 #include "Foundation/SaturatingMath.h"
@@ -96,7 +97,7 @@ bool LayoutAnalyzerImpl::analyzeNtfsBlock(const std::uint8_t* bytes, std::uint64
     info = NtfsReader::probeFoundMft(sector, *this);
     if (!info && !insideNtfsVolume(sector) &&
         (FLooseNtfsRecords.empty() || sector - FLooseNtfsRecords.back() > kLooseNtfsStretchGap) &&
-        FLooseNtfsRecords.size() < kMaxLooseNtfsStretches)
+        FLooseNtfsRecords.size() < kMaxLooseNtfsStretches && isSoundNtfsRecord(*this, Utils::satMul(sector, 512)))
       FLooseNtfsRecords.push_back(sector);
   } else {
     const FileSystemDetection found = detectFileSystem(bytes, sector, this, kindBit(fsNTFS));

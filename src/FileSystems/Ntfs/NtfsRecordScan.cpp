@@ -54,6 +54,17 @@ std::optional<std::uint32_t> ntfsRecordSizeOf(std::span<const std::uint8_t> head
   return size;
 }
 
+bool isSoundNtfsRecord(Utils::DataView& view, std::uint64_t offset) {
+  const std::uint8_t* head = view.getData(offset, 0x30);
+  if (head == nullptr || std::memcmp(head, "FILE", 4) != 0 || scanField<std::uint16_t>(head, 4) < 0x30) return false;
+  const std::optional<std::uint32_t> size = ntfsRecordSizeOf(std::span<const std::uint8_t>(head, 0x30));
+  if (!size) return false;
+  const std::uint8_t* bytes = view.getData(offset, *size);
+  if (bytes == nullptr) return false;
+  std::vector<std::uint8_t> record(bytes, bytes + *size);
+  return applyNtfsFixups(record) == ErrorCodes::resOK;
+}
+
 NtfsRecordScan scanNtfsRecords(Utils::DataView& view, std::uint64_t begin, std::uint64_t end, bool indexBlocks) {
   NtfsRecordScan scan;
   end = std::min(end, view.byteSize());

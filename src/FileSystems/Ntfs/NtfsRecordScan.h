@@ -50,6 +50,11 @@ inline constexpr std::size_t kNtfsMaxMirrorCopies = 16;
 // at least the first 0x30 bytes.
 std::optional<std::uint32_t> ntfsRecordSizeOf(std::span<const std::uint8_t> header);
 
+// Whether a sound MFT record (size from its header, fixups holding, its own
+// number given) starts at `offset` of `view`: what a stray "FILE" in a
+// file's bytes is not.
+bool isSoundNtfsRecord(Utils::DataView& view, std::uint64_t offset);
+
 // Scans bytes [begin, end) of `view` at every 512 bytes for MFT records
 // (and, with `indexBlocks`, folders' first index blocks); a record found is
 // stepped over whole. Linear: each sector is looked at once, a record is
