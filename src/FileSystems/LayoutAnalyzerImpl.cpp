@@ -43,6 +43,7 @@ void LayoutAnalyzerImpl::reset() {
   FCurrentBlock = 0;
   FEndBlock = 0;
   FOwnedExtents.clear();
+  FLooseNtfsRecords.clear();
   FMBRExtents.clear();
   FScheme2Extents.clear();
   FBootSectorExtents.clear();

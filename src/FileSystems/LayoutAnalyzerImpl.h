@@ -67,6 +67,10 @@ class LayoutAnalyzerImpl : public Utils::DataViewDelegate {
   [[nodiscard]] bool analyzeBlock(std::uint64_t& sector);
   // Full scan, NTFS asked for: a boot sector or $MFT's first record.
   [[nodiscard]] bool analyzeNtfsBlock(const std::uint8_t* bytes, std::uint64_t sector);
+  // At the full scan's end: MFT records that no NTFS volume found holds
+  // (its boot sectors and record 0 lost) make one of their own.
+  void analyzeLooseNtfsRecords();
+  bool insideNtfsVolume(std::uint64_t sector) const;
   void analyzeComponents();
 
   // The sector's 512 bytes copied into `buffer`, or null when unreadable.
@@ -77,6 +81,9 @@ class LayoutAnalyzerImpl : public Utils::DataViewDelegate {
   Utils::ExtentSet FMBRExtents;
   Utils::ExtentSet FScheme2Extents;
   Utils::ExtentSet FOwnedExtents;
+  // The first sector of each stretch of MFT records met outside every NTFS
+  // volume known then (at most kMaxLooseNtfsStretches).
+  std::vector<std::uint64_t> FLooseNtfsRecords;
   std::map<EFileSystem, Utils::ExtentSet> FBootSectorExtents;
   std::uint64_t FCurrentBlock = 0;
   std::uint64_t FEndBlock = 0;

@@ -13,12 +13,16 @@
 
 #include "FileSystems/FileSystemDetection.h"
 #include "FileSystems/Ntfs/NtfsReader.h"
+#include "FileSystems/Ntfs/NtfsRecordScan.h"
 #include "FileSystems/PotentialLayout.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaturatingMath.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <set>
 
 namespace FileSystems {
 
@@ -29,6 +33,10 @@ using Log::kSpace;
 constexpr std::uint64_t kReconstructionMax = std::numeric_limits<std::uint64_t>::max();
 
 constexpr std::uint32_t kGeometryClusterSizes[] = {1024, 2048, 4096, 8192, 16384, 32768, 65536};
+// MFT records more than 1 MiB apart start a new stretch; each stretch
+// outside every volume found costs one search of the records around it.
+constexpr std::uint64_t kLooseNtfsStretchGap = 2048;
+constexpr std::size_t kMaxLooseNtfsStretches = 64;
 
 bool allZeroSector(const std::uint8_t* bytes) {
   std::uint64_t any = 0;
@@ -104,6 +112,10 @@ bool LayoutAnalyzerImpl::analyzeNtfsBlock(const std::uint8_t* bytes, std::uint64
   std::optional<FileSystemInfo> info;
   if (std::memcmp(bytes, "FILE", 4) == 0) {
     info = NtfsReader::probeFoundMft(sector, *this);
+    if (!info && !insideNtfsVolume(sector) &&
+        (FLooseNtfsRecords.empty() || sector - FLooseNtfsRecords.back() > kLooseNtfsStretchGap) &&
+        FLooseNtfsRecords.size() < kMaxLooseNtfsStretches && isSoundNtfsRecord(*this, Utils::satMul(sector, 512)))
+      FLooseNtfsRecords.push_back(sector);
   } else {
     const FileSystemDetection found = detectFileSystem(bytes, sector, this, kindBit(fsNTFS));
     if (found.Match == fmOne) info = found.Info;
@@ -114,7 +126,37 @@ bool LayoutAnalyzerImpl::analyzeNtfsBlock(const std::uint8_t* bytes, std::uint64
   return true;
 }
 
+bool LayoutAnalyzerImpl::insideNtfsVolume(std::uint64_t sector) const {
+  return std::any_of(FFileSystemInfo.begin(), FFileSystemInfo.end(), [sector](const FileSystemInfo& info) {
+    return info.FileSystem == fsNTFS && sector >= info.FirstSector && sector < info.EndSector;
+  });
+}
+
+void LayoutAnalyzerImpl::analyzeLooseNtfsRecords() {
+  // A range searched in vain is not searched again for the next stretch in
+  // it: the device is read at most once more, whatever its records.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> searched;
+  for (const std::uint64_t sector : FLooseNtfsRecords) {
+    if (insideNtfsVolume(sector)) continue;
+    // The records' volume lies between the NTFS volumes found around them.
+    std::uint64_t begin = 0;
+    std::uint64_t end = FEndBlock;
+    for (const FileSystemInfo& info : FFileSystemInfo) {
+      if (info.FileSystem != fsNTFS) continue;
+      if (info.EndSector <= sector) begin = std::max(begin, info.EndSector);
+      if (info.FirstSector > sector) end = std::min(end, info.FirstSector);
+    }
+    if (!searched.emplace(begin, end).second) continue;
+    std::optional<FileSystemInfo> info =
+        NtfsReader::probeFoundRecords(Utils::satMul(begin, 512), Utils::satMul(end, 512), *this);
+    if (!info) continue;
+    std::uint64_t unused = 0;
+    addFileSystemInfo(std::move(*info), unused);
+  }
+}
+
 void LayoutAnalyzerImpl::analyzeComponents() {
+  analyzeLooseNtfsRecords();
   LOG_DEBUG << "Component list";
   for (const auto& [position, component] : FComponents)
     LOG_DEBUG << "  " << Label("Position") << position << kSpace << Label("Component") << component.get() << kSpace;

@@ -2,7 +2,8 @@
 // through FUSE for what ntfscp cannot make): a named photo, a resident note,
 // a sparse file, a compressed log (one unit stored as it is) and a deleted
 // photo come back under their names byte for byte, and the report gives
-// their MFT record numbers. Needs root, /dev/fuse, mkntfs and ntfs-3g;
+// their MFT record numbers; also once the boot sectors and $MFT's record 0
+// (in both copies) are lost. Needs root, /dev/fuse, mkntfs and ntfs-3g;
 // skipped without them. Belongs in tests/CommandLine once the NTFS reader
 // is in the tree.
 
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -120,6 +122,8 @@ Volume fill(const std::string& mount) {
   return volume;
 }
 
+void expectRecovered(const std::string& source, const std::string& out, const Volume& volume);
+
 TEST(NtfsRecoverTest, NamedResidentSparseCompressedAndDeletedFilesComeBack) {
   if (::geteuid() != 0 || !fs::exists("/dev/fuse") || !fs::exists("/usr/bin/ntfs-3g") ||
       !fs::exists("/usr/sbin/mkntfs"))
@@ -142,8 +146,37 @@ TEST(NtfsRecoverTest, NamedResidentSparseCompressedAndDeletedFilesComeBack) {
     } unmount{mount};
     volume = fill(mount);
   }
-  const std::string out = dir.file("out");
-  ASSERT_EQ(runTool(VX5_RECOVER_PATH, {"-q", image, out}, 120), "");
+  // Whole; then its boot sector and record 0 in $MFT and $MFTMirr lost
+  // (the folders rebuilt from the MFT records found by their signature,
+  // the geometry from the backup boot sector); then the backup lost too
+  // (the geometry from the records' runs).
+  const Bytes whole = TestKit::readFileBytes(image);
+  ASSERT_GT(whole.size(), 0x40u);
+  std::uint64_t mftCluster = 0;
+  std::uint64_t mirrorCluster = 0;
+  std::memcpy(&mftCluster, whole.data() + 0x30, 8);
+  std::memcpy(&mirrorCluster, whole.data() + 0x38, 8);
+  for (const char* damage : {"whole", "record 0 lost", "every boot sector lost"}) {
+    SCOPED_TRACE(damage);
+    Bytes damaged = whole;
+    if (std::string(damage) != "whole") {
+      for (const std::uint64_t at : {std::uint64_t{0}, mftCluster * 4096, mirrorCluster * 4096}) {
+        ASSERT_LE(at + 1024, damaged.size());
+        std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(at), at == 0 ? 512 : 1024, 0);
+      }
+    }
+    if (std::string(damage) == "every boot sector lost") std::fill(damaged.end() - 512, damaged.end(), 0);
+    const std::string source = dir.file(std::string("damaged ") + damage + ".img");
+    writeBytes(source, damaged);
+    const std::string out = dir.file(std::string("out ") + damage);
+    ASSERT_NO_FATAL_FAILURE(expectRecovered(source, out, volume));
+  }
+}
+
+// vx5-recover from `source` into `out` names every file of `volume` and
+// writes it byte for byte; the report gives their MFT record numbers.
+void expectRecovered(const std::string& source, const std::string& out, const Volume& volume) {
+  ASSERT_EQ(runTool(VX5_RECOVER_PATH, {"-q", source, out}, 120), "");
 
   std::map<std::string, fs::path> found;  // by the path below the volume's folder
   for (const auto& item : fs::recursive_directory_iterator(out)) {

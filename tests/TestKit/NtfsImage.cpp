@@ -12,12 +12,13 @@
 
 namespace TestKit {
 
-bool makeNtfsImage(const std::string& path, std::uint64_t kibibytes, const std::string& label) {
+bool makeNtfsImage(const std::string& path, std::uint64_t kibibytes, const std::string& label,
+                   std::uint32_t sectorSize) {
   {
     std::ofstream create(path, std::ios::binary | std::ios::trunc);
   }
   if (runTool({"truncate", "-s", std::to_string(kibibytes) + "K", path}) != 0) return false;
-  return runTool({"mkntfs", "-F", "-q", "-Q", "-c", "4096", "-L", label, path}) == 0;
+  return runTool({"mkntfs", "-F", "-q", "-Q", "-s", std::to_string(sectorSize), "-c", "4096", "-L", label, path}) == 0;
 }
 
 NtfsMount::NtfsMount(const std::string& image, const std::string& mountPoint, const std::string& options)

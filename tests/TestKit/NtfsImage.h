@@ -7,9 +7,11 @@
 namespace TestKit {
 
 // An NTFS volume image that mkntfs (package ntfs-3g) made in a file:
-// `kibibytes` long, 4 KiB clusters, labelled `label`. False when mkntfs
+// `kibibytes` long, 4 KiB clusters, labelled `label`, of `sectorSize`-byte
+// sectors (4096: records of 4 KiB, as on 4Kn disks). False when mkntfs
 // failed or is missing.
-bool makeNtfsImage(const std::string& path, std::uint64_t kibibytes, const std::string& label);
+bool makeNtfsImage(const std::string& path, std::uint64_t kibibytes, const std::string& label,
+                   std::uint32_t sectorSize = 512);
 
 // The image mounted through ntfs-3g's FUSE driver while this object lives,
 // so that files are written, fragmented, compressed and deleted the way

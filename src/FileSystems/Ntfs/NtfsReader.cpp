@@ -4,6 +4,7 @@
 #include "FileSystems/Ntfs/NtfsAttributes.h"
 #include "FileSystems/Ntfs/NtfsBootSector.h"
 #include "FileSystems/Ntfs/NtfsMftRecord.h"
+#include "FileSystems/Ntfs/NtfsRecordScan.h"
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObjectImpl.h"
 #include "Foundation/Log.h"
@@ -167,12 +168,15 @@ NtfsReader::~NtfsReader() = default;
 
 namespace {
 
-// Whether $MFT or its mirror starts with a record where the boot sector
-// says, for a volume starting at byte `start` of `view`.
+// Whether $MFT or its mirror holds a record where the boot sector says, for
+// a volume starting at byte `start` of `view`: its first or, where record 0
+// is lost in both, its second record.
 bool ntfsMftAt(Utils::DataView& view, std::uint64_t start, const NtfsBootSector& boot) {
   for (const std::uint64_t cluster : {boot.MftCluster, boot.MftMirrorCluster}) {
-    const std::uint8_t* bytes = view.getData(satAdd(start, satMul(cluster, boot.ClusterSize)), 4);
-    if (bytes != nullptr && std::memcmp(bytes, "FILE", 4) == 0) return true;
+    for (const std::uint64_t record : {std::uint64_t{0}, std::uint64_t{boot.RecordSize}}) {
+      const std::uint8_t* bytes = view.getData(satAdd(start, satAdd(satMul(cluster, boot.ClusterSize), record)), 4);
+      if (bytes != nullptr && std::memcmp(bytes, "FILE", 4) == 0) return true;
+    }
   }
   return false;
 }
@@ -215,13 +219,22 @@ std::optional<FileSystemInfo> NtfsReader::record(const Component&) { return std:
 namespace {
 
 // The first LCN of the unnamed $DATA of the record at `offset` of `view`
-// (1 KiB, fixed up on a copy), with the record's number; nothing when it is
-// no sound record or its data has no run.
-std::optional<std::pair<std::uint32_t, std::uint64_t>> ntfsFirstDataLcn(Utils::DataView& view, std::uint64_t offset) {
-  constexpr std::uint32_t kRecord = 1024;
-  const std::uint8_t* bytes = view.getData(offset, kRecord);
+// (of the size its header gives, fixed up on a copy), with the record's
+// number and size; nothing when it is no sound record or its data has no
+// run.
+struct NtfsFirstRun {
+  std::uint32_t Number = 0;
+  std::uint64_t Lcn = 0;
+  std::uint32_t RecordSize = 0;
+};
+std::optional<NtfsFirstRun> ntfsFirstDataLcn(Utils::DataView& view, std::uint64_t offset) {
+  const std::uint8_t* head = view.getData(offset, 0x30);
+  if (head == nullptr) return std::nullopt;
+  const std::optional<std::uint32_t> size = ntfsRecordSizeOf(std::span<const std::uint8_t>(head, 0x30));
+  if (!size) return std::nullopt;
+  const std::uint8_t* bytes = view.getData(offset, *size);
   if (bytes == nullptr) return std::nullopt;
-  std::vector<std::uint8_t> record(bytes, bytes + kRecord);
+  std::vector<std::uint8_t> record(bytes, bytes + *size);
   NtfsRecordHeader header;
   if (applyNtfsFixups(record) != ErrorCodes::resOK || readNtfsRecordHeader(record, header) != ErrorCodes::resOK)
     return std::nullopt;
@@ -235,7 +248,7 @@ std::optional<std::pair<std::uint32_t, std::uint64_t>> ntfsFirstDataLcn(Utils::D
     if (!runs.empty() && !runs.front().Sparse) lcn = runs.front().Lcn;
   });
   if (!lcn) return std::nullopt;
-  return std::make_pair(number, *lcn);
+  return NtfsFirstRun{number, *lcn, *size};
 }
 
 bool ntfsRecordAt(Utils::DataView& view, std::uint64_t offset) {
@@ -248,10 +261,12 @@ bool ntfsRecordAt(Utils::DataView& view, std::uint64_t offset) {
 std::optional<FileSystemInfo> NtfsReader::probeFoundMft(std::uint64_t sector, Utils::DataView& view) {
   const std::uint64_t at = satMul(sector, 512);
   const auto mft = ntfsFirstDataLcn(view, at);
-  const auto mirror = ntfsFirstDataLcn(view, satAdd(at, 1024));
-  if (!mft || !mirror || mft->first != 0 || mirror->first != 1) return std::nullopt;
-  const std::uint64_t mftLcn = mft->second;
-  const std::uint64_t mirrorLcn = mirror->second;
+  if (!mft || mft->Number != 0) return std::nullopt;
+  const std::uint32_t recordSize = mft->RecordSize;
+  const auto mirror = ntfsFirstDataLcn(view, satAdd(at, recordSize));
+  if (!mirror || mirror->Number != 1 || mirror->RecordSize != recordSize) return std::nullopt;
+  const std::uint64_t mftLcn = mft->Lcn;
+  const std::uint64_t mirrorLcn = mirror->Lcn;
   if (mftLcn == mirrorLcn) return std::nullopt;
   for (const std::uint32_t clusterSize : {4096u, 512u, 1024u, 2048u, 8192u, 16384u, 32768u, 65536u}) {
     // In $MFT, the mirror lies at its LCN from the same start; in the
@@ -264,7 +279,7 @@ std::optional<FileSystemInfo> NtfsReader::probeFoundMft(std::uint64_t sector, Ut
       // The other copy's first or second record (the first may be the
       // damage that brought us here).
       if (start % 512 != 0 ||
-          (!ntfsRecordAt(view, satAdd(start, other)) && !ntfsRecordAt(view, satAdd(start, satAdd(other, 1024)))))
+          (!ntfsRecordAt(view, satAdd(start, other)) && !ntfsRecordAt(view, satAdd(start, satAdd(other, recordSize)))))
         continue;
       FileSystemInfo info;
       info.FileSystem = fsNTFS;
@@ -275,7 +290,8 @@ std::optional<FileSystemInfo> NtfsReader::probeFoundMft(std::uint64_t sector, Ut
       info.BlockSize = clusterSize;
       info.BlockCount = (info.EndSector - info.FirstSector) * 512 / clusterSize;
       info.RelativeDataSector = 2 * std::uint64_t{clusterSize} / 512;
-      info.NTFS = {mftLcn, mirrorLcn, 1024, 512};
+      // 4 KiB records come with 4 KiB sectors (mkntfs and Windows alike).
+      info.NTFS = {mftLcn, mirrorLcn, recordSize, recordSize == 4096 ? 4096u : 512u};
       LOGG_WARNING << "NTFS rebuilt without boot sector from the $MFT record at sector " << sector
                    << ": the volume starts at sector " << info.FirstSector << ", clusters of " << clusterSize
                    << " bytes (" << (clusterSize == 4096 ? "the usual size, " : "") << "the one its runs fit)";
@@ -283,6 +299,30 @@ std::optional<FileSystemInfo> NtfsReader::probeFoundMft(std::uint64_t sector, Ut
     }
   }
   return std::nullopt;
+}
+
+std::optional<FileSystemInfo> NtfsReader::probeFoundRecords(std::uint64_t begin, std::uint64_t end,
+                                                            Utils::DataView& view) {
+  end = std::min(end, view.byteSize());
+  const NtfsRecordScan scan = scanNtfsRecords(view, begin, end, true);
+  const std::optional<NtfsGeometryGuess> guess = guessNtfsGeometry(view, scan);
+  if (!guess || guess->Start >= end) return std::nullopt;
+  FileSystemInfo info;
+  info.FileSystem = fsNTFS;
+  info.FirstSector = guess->Start / 512;
+  info.EndSector = end / 512;
+  if (info.EndSector <= info.FirstSector) return std::nullopt;
+  // Below a volume rebuilt around $MFT's first record: nothing was read
+  // from the volume's own description of itself.
+  info.Score = 0.4f;
+  info.BlockSize = guess->ClusterSize;
+  info.BlockCount = (end - guess->Start) / guess->ClusterSize;
+  info.RelativeDataSector = 2 * std::uint64_t{guess->ClusterSize} / 512;
+  info.NTFS = {guess->FirstRecordCluster, guess->MirrorCluster, guess->RecordSize, 512};
+  LOGG_WARNING << "NTFS rebuilt from " << scan.Records.size() << " MFT records found by their signature: the volume "
+               << "starts at sector " << info.FirstSector << ", clusters of " << guess->ClusterSize << " bytes (score "
+               << guess->Score << ")";
+  return info;
 }
 
 std::unique_ptr<FileSystemReader> NtfsReader::newReader(const VolumeAnalyzerOptions&, Utils::DataView& view,
@@ -343,7 +383,26 @@ EResult NtfsReader::open() {
   // Clusters past the view cannot be read: no run may reach them.
   FClusterCount = std::min<std::uint64_t>(info.BlockCount, FView.byteSize() / FClusterSize);
   if (FClusterCount <= info.NTFS.MftCluster) return ErrorCodes::resCorruptedFileSystem;
-  return loadMftRuns();
+  if (loadMftRuns() == ErrorCodes::resOK) return ErrorCodes::resOK;
+  return scanForRecords();
+}
+
+EResult NtfsReader::scanForRecords() {
+  // $MFT's own runs are lost with record 0 in both copies: its records are
+  // found by their signature wherever they lie on the volume.
+  FMftRuns.clear();
+  FRecordCount = 0;
+  NtfsRecordScan scan = scanNtfsRecords(FView, 0, FView.byteSize(), false);
+  FFoundRecords = std::move(scan.Records);
+  const bool userRecords = std::any_of(FFoundRecords.begin(), FFoundRecords.end(),
+                                       [](const NtfsFoundRecord& r) { return r.Number >= kNtfsFirstUserRecord; });
+  LOGG_WARNING << "NTFS: $MFT's record 0 lost in $MFT and $MFTMirr; " << FFoundRecords.size()
+               << " records found by their signature (" << scan.Duplicates << " older copies, " << scan.Damaged
+               << " damaged)";
+  if (!userRecords) return ErrorCodes::resCorruptedFileSystem;
+  FScattered = true;
+  FDamagedRecords += scan.Damaged;
+  return ErrorCodes::resOK;
 }
 
 EResult NtfsReader::loadMftRuns() {
@@ -354,6 +413,11 @@ EResult NtfsReader::loadMftRuns() {
   if (readRecord(0, bytes) != ErrorCodes::resOK) return ErrorCodes::resCorruptedFileSystem;
   NtfsRecordHeader header;
   if (readNtfsRecordHeader(bytes, header) != ErrorCodes::resOK) return ErrorCodes::resCorruptedFileSystem;
+  // A record that names itself (NTFS 3.1) must be record 0: another one
+  // where $MFT should start (a guessed geometry) gives no runs of $MFT.
+  std::uint32_t ownNumber = 0;
+  std::memcpy(&ownNumber, bytes.data() + 0x2C, 4);
+  if ((bytes[4] | bytes[5] << 8) >= 0x30 && ownNumber != 0) return ErrorCodes::resCorruptedFileSystem;
   std::vector<NtfsRun> runs;
   std::uint64_t dataSize = 0;
   std::vector<NtfsAttributeListEntry> list;
@@ -447,29 +511,25 @@ void NtfsReader::walk() {
   FWalked = true;
   NtfsWalk facts;
   std::vector<std::uint8_t> bytes;
-  for (std::uint64_t number = 0; number < FRecordCount; ++number) {
-    const EResult read = readRecord(number, bytes);
+  // One record read (`read`) into `bytes`, lying at `location` of the volume.
+  const auto takeRecord = [&](std::uint64_t number, EResult read, std::uint64_t location) {
     if (read == ErrorCodes::resNotFound) {
       // Never written (zeros), or not a record any more: nothing to skip,
       // unless it is one of the system records every volume has.
       if (number < kNtfsFirstUserRecord) ++FDamagedRecords;
-      continue;
+      return;
     }
     NtfsRecordHeader header;
     if (read != ErrorCodes::resOK || readNtfsRecordHeader(bytes, header) != ErrorCodes::resOK) {
       ++FDamagedRecords;
-      continue;
+      return;
     }
     NtfsFacts& f = facts.Records[number];
     f.Sequence = header.Sequence;
     f.InUse = header.inUse();
     f.Directory = header.isDirectory();
     f.Base = header.Base;
-    const std::uint64_t at = satMul(number, FRecordSize);
-    const std::uint64_t vcn = at / FClusterSize;
-    for (const NtfsRun& run : FMftRuns)
-      if (vcn >= run.Vcn && vcn - run.Vcn < run.Length)
-        f.Location = satAdd(satMul(run.Lcn, FClusterSize), at - run.Vcn * FClusterSize);
+    f.Location = location;
     const EResult walked = walkNtfsAttributes(bytes, header, [&](const NtfsAttribute& a) {
       switch (a.Type) {
         case ntfsStandardInformation:
@@ -513,6 +573,28 @@ void NtfsReader::walk() {
     });
     if (walked != ErrorCodes::resOK) {
       LOGG_DEBUG << "NTFS: record " << number << " ends without its end marker";
+    }
+  };
+  if (FScattered) {
+    for (const NtfsFoundRecord& found : FFoundRecords) {
+      const std::uint8_t* record = FView.getData(found.Offset, found.Size);
+      if (record == nullptr) {
+        takeRecord(found.Number, ErrorCodes::resIOError, found.Offset);
+        continue;
+      }
+      bytes.assign(record, record + found.Size);
+      takeRecord(found.Number, applyNtfsFixups(bytes), found.Offset);
+    }
+  } else {
+    for (std::uint64_t number = 0; number < FRecordCount; ++number) {
+      const EResult read = readRecord(number, bytes);
+      const std::uint64_t at = satMul(number, FRecordSize);
+      const std::uint64_t vcn = at / FClusterSize;
+      std::uint64_t location = 0;
+      for (const NtfsRun& run : FMftRuns)
+        if (vcn >= run.Vcn && vcn - run.Vcn < run.Length)
+          location = satAdd(satMul(run.Lcn, FClusterSize), at - run.Vcn * FClusterSize);
+      takeRecord(number, read, location);
     }
   }
   if (FDamagedRecords != 0) LOGG_WARNING << "NTFS: " << FDamagedRecords << " MFT records skipped as damaged";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileSystems/FileSystemReader.h"
+#include "FileSystems/Ntfs/NtfsRecordScan.h"
 #include "FileSystems/Ntfs/NtfsRunList.h"
 #include "FileSystems/Volume/VolumeAnalyzerOptions.h"
 
@@ -20,7 +21,10 @@ struct NtfsWalk;
 
 // The reader of NTFS volumes. It reads its own way through the volume's
 // view, all at the first process() call: $MFT's own runs from record 0
-// (from $MFTMirr where records 0-3 fail), then every record. Records whose
+// (from $MFTMirr where records 0-3 fail), then every record. Where record
+// 0 is lost in both copies, the records are found by their "FILE"
+// signature anywhere on the volume (NtfsRecordScan) and each taken under
+// the number its header gives. Records whose
 // fixups fail are skipped and counted. Extension records join their base
 // through its $ATTRIBUTE_LIST; the long name (Win32 or POSIX) is the name
 // and the DOS 8.3 one the alternative; folders come from $FILE_NAME's
@@ -53,6 +57,9 @@ class NtfsReader : public FileSystemReader {
   std::uint64_t damagedRecordCount() const { return FDamagedRecords; }
   // Whether records 0-3 came from $MFTMirr.
   bool usedMirror() const { return FUsedMirror; }
+  // Whether $MFT's runs were lost and its records were found by their
+  // signature instead.
+  bool foundRecordsBySignature() const { return FScattered; }
 
   // The detection table's row.
   static std::optional<FileSystemInfo> probe(const std::uint8_t* bytes, std::uint64_t sector, Utils::DataView* view,
@@ -63,10 +70,14 @@ class NtfsReader : public FileSystemReader {
   // when the record is $MFT's record 0 (in $MFT or in $MFTMirr) and the
   // record after it is $MFTMirr's, and the other copy (its first or second
   // record) lies where their runs say, for a cluster size tried from 4 KiB
-  // (the usual one) on. Records of
-  // 1 KiB and sectors of 512 bytes are assumed; the volume is taken to run
-  // to the view's end. Score 0.5: rebuilt, not read from a boot sector.
+  // (the usual one) on. The record size is the one the records' headers
+  // give (1, 2 or 4 KiB); the volume is taken to run to the view's end. Score 0.5: rebuilt, not read from a boot sector.
   static std::optional<FileSystemInfo> probeFoundMft(std::uint64_t sector, Utils::DataView& view);
+  // Both boot sectors and record 0 lost (in $MFT and $MFTMirr): the volume
+  // around the MFT records found by their signature in bytes [begin, end)
+  // of `view`, its start and cluster size guessed from their runs
+  // (guessNtfsGeometry); it runs to `end`. Score 0.4. Reads the range once.
+  static std::optional<FileSystemInfo> probeFoundRecords(std::uint64_t begin, std::uint64_t end, Utils::DataView& view);
   static std::unique_ptr<FileSystemReader> newReader(const VolumeAnalyzerOptions& options, Utils::DataView& view,
                                                      const FileSystemInfo& info, std::unique_ptr<FSScanner> scanner);
 
@@ -79,6 +90,9 @@ class NtfsReader : public FileSystemReader {
   // when ours fails. resNotFound for a record never written.
   ErrorCodes::EResult readRecord(std::uint64_t number, std::vector<std::uint8_t>& record);
   ErrorCodes::EResult loadMftRuns();
+  // Where loadMftRuns fails: the records found by their signature over the
+  // whole volume, each under its own number.
+  ErrorCodes::EResult scanForRecords();
   void walk();
   void buildTree(NtfsWalk& walk);
   [[nodiscard]] bool clustersFree(const std::vector<NtfsRun>& runs);
@@ -94,6 +108,8 @@ class NtfsReader : public FileSystemReader {
   std::string FLabel;
   bool FWalked = false;
   bool FUsedMirror = false;
+  bool FScattered = false;
+  std::vector<NtfsFoundRecord> FFoundRecords;  // when FScattered, by number
   std::uint64_t FDamagedRecords = 0;
 };
 

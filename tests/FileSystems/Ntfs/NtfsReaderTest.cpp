@@ -10,6 +10,7 @@
 #include "FileSystems/Ntfs/NtfsAttributes.h"
 #include "FileSystems/Ntfs/NtfsMftRecord.h"
 #include "FileSystems/Ntfs/NtfsReader.h"
+#include "FileSystems/Ntfs/NtfsRecordScan.h"
 #include "FileSystems/Volume/VolumeImpl.h"
 #include "FileSystems/Volume/VolumeObject.h"
 #include "FileSystems/LayoutAnalyzer.h"
@@ -155,14 +156,13 @@ struct Read {
   std::map<std::string, const VolumeObject*> Entries;
 };
 
-// Opens and walks `image` as the engine would; Reader is null when the
-// volume is refused. The walk is bounded, so a loop in the tree fails.
-Read readVolume(const Bytes& image) {
+// Opens and walks the volume `info` describes at the start of `image` as
+// the engine would; Reader is null when the volume is refused. The walk is
+// bounded, so a loop in the tree fails.
+Read readVolume(std::span<const std::uint8_t> image, const FileSystemInfo& info) {
   Read r;
   r.View = std::make_unique<TestKit::BorrowedDataView>(image);
-  const std::optional<FileSystemInfo> info = NtfsReader::probe(image.data(), 0, r.View.get(), ~0u);
-  if (!info) return r;
-  r.Reader = std::make_unique<NtfsReader>(*info, *r.View);
+  r.Reader = std::make_unique<NtfsReader>(info, *r.View);
   if (r.Reader->open() != ErrorCodes::resOK) {
     r.Reader.reset();
     return r;
@@ -187,6 +187,14 @@ Read readVolume(const Bytes& image) {
     }
   }
   return r;
+}
+
+// The same, the volume found by its boot sector at the image's start.
+Read readVolume(const Bytes& image) {
+  TestKit::BorrowedDataView view(image);
+  const std::optional<FileSystemInfo> info = NtfsReader::probe(image.data(), 0, &view, ~0u);
+  if (!info) return Read();
+  return readVolume(image, *info);
 }
 
 // The bytes of an entry as the writer would assemble them: resident bytes,
@@ -514,13 +522,17 @@ TEST(NtfsReaderTest, DamagedRecordZeroIsReadFromTheMirror) {
     EXPECT_EQ(r.Entries.size(), whole.Entries.size());
     EXPECT_EQ(r.Entries.count("clip.mov"), 1u);
   }
-  // Both copies gone: the volume is refused, not guessed at.
+  // Both copies gone: $MFT's runs are unknown, its records are found by
+  // their signature (RecordZeroLostInBothCopiesRebuildsFromFoundRecords).
   Bytes image = v->Image;
   std::memcpy(image.data() + mftOffset(image), "BAAD", 4);
   std::uint64_t mirror = 0;
   std::memcpy(&mirror, image.data() + 0x38, 8);
   std::memcpy(image.data() + mirror * kCluster, "BAAD", 4);
-  EXPECT_EQ(readVolume(image).Reader, nullptr);
+  const Read r = readVolume(image);
+  ASSERT_NE(r.Reader, nullptr);
+  EXPECT_TRUE(r.Reader->foundRecordsBySignature());
+  EXPECT_EQ(r.Entries.size(), whole.Entries.size());
 }
 
 // The layout search over `device` looking for NTFS boot sectors (the full
@@ -593,6 +605,214 @@ TEST(NtfsReaderTest, VolumeWithoutBootSectorsIsRebuiltFromMft) {
     EXPECT_EQ(reader.finish(), ErrorCodes::resOK);
     EXPECT_EQ(reader.usedMirror(), mftLost);
     EXPECT_GE(reader.volume()->fileCount() + reader.volume()->directoryCount(), expected);
+  }
+}
+
+// The bytes of every file entry of `r` by path (folders left out).
+std::map<std::string, Bytes> filesOf(const Bytes& image, const std::map<std::string, const VolumeObject*>& entries) {
+  std::map<std::string, Bytes> files;
+  for (const auto& [path, entry] : entries)
+    if (!entry->isDirectory()) files[path] = contentOf(image, *entry);
+  return files;
+}
+
+// Record 0 lost in $MFT and in $MFTMirr, and the boot sector with it: $MFT's
+// runs are unknown, so its records are found by their signature wherever
+// they lie (one moved out to free space, as a fragment would lie) and the
+// folders rebuilt from their parent references. The geometry comes from
+// the backup boot sector, found through the partition table or by the full
+// search.
+TEST(NtfsReaderTest, RecordZeroLostInBothCopiesRebuildsFromFoundRecords) {
+  const Volume* v = sharedVolume();
+  if (v == nullptr) GTEST_SKIP() << "ntfs-3g cannot mount here (FUSE, root)";
+  const Read whole = readVolume(v->Image);
+  ASSERT_NE(whole.Reader, nullptr);
+  const std::map<std::string, Bytes> expected = filesOf(v->Image, whole.Entries);
+  Bytes damaged = v->Image;
+  const std::uint64_t mft = mftOffset(damaged);
+  std::uint64_t mirror = 0;
+  std::memcpy(&mirror, damaged.data() + 0x38, 8);
+  std::fill_n(damaged.begin(), 512, 0);
+  std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(mft), 1024, 0);
+  std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(mirror * kCluster), 1024, 0);
+  // clip.mov's record moved into the last free clusters before the backup
+  // boot sector.
+  const std::uint64_t clip = whole.Entries.at("clip.mov")->entryNumber();
+  const std::size_t moved = damaged.size() - 4 * kCluster;
+  ASSERT_TRUE(std::all_of(damaged.begin() + static_cast<std::ptrdiff_t>(moved),
+                          damaged.begin() + static_cast<std::ptrdiff_t>(moved + 1024), [](std::uint8_t b) { return b == 0; }));
+  std::copy_n(damaged.begin() + static_cast<std::ptrdiff_t>(mft + clip * 1024), 1024,
+              damaged.begin() + static_cast<std::ptrdiff_t>(moved));
+  std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(mft + clip * 1024), 1024, 0);
+  EXPECT_EQ(readVolume(damaged).Reader, nullptr) << "no boot sector at the start";
+
+  constexpr std::uint64_t kStart = 2048;
+  const std::uint64_t sectors = damaged.size() / 512;
+  enum EPlace { kPartition, kNoPartitionTable, kNoBackupEither };
+  for (const EPlace place : {kPartition, kNoPartitionTable, kNoBackupEither}) {
+    SCOPED_TRACE(place == kPartition ? "in a partition" : place == kNoPartitionTable ? "no partition table" : "no backup");
+    const bool partitioned = place == kPartition;
+    TestKit::TempDir dir;
+    Bytes disk(kStart * 512, 0);
+    if (partitioned) {
+      const std::string path = dir.file("disk.img");
+      ASSERT_TRUE(TestKit::partitionDisk(path, (kStart + sectors) * 512,
+                                         "label: dos\nstart=2048, size=" + std::to_string(sectors) + ", type=7\n"));
+      disk = wholeFile(path);
+      disk.resize(kStart * 512);
+    }
+    disk.insert(disk.end(), damaged.begin(), damaged.end());
+    // Without the backup boot sector, the start and the cluster size come
+    // from where the folders' index blocks and the mirror lie.
+    if (place == kNoBackupEither) std::fill(disk.end() - 512, disk.end(), 0);
+    TestKit::BorrowedDataView device(disk);
+    FileSystemInfo info;
+    ASSERT_NO_FATAL_FAILURE(findTheVolume(device, !partitioned, info));
+    EXPECT_EQ(info.FileSystem, fsNTFS);
+    EXPECT_EQ(info.FirstSector, kStart);
+    EXPECT_EQ(info.BlockSize, kCluster);
+    const Read r = readVolume(std::span<const std::uint8_t>(disk).subspan(kStart * 512), info);
+    ASSERT_NE(r.Reader, nullptr);
+    EXPECT_TRUE(r.Reader->foundRecordsBySignature());
+    EXPECT_EQ(r.Reader->label(*r.View), "TRIP");
+    // Every file under its name in its folder, byte-exact, and nothing more.
+    const std::map<std::string, Bytes> found = filesOf(damaged, r.Entries);
+    EXPECT_EQ(found.size(), expected.size());
+    for (const auto& [path, content] : expected) {
+      const auto it = found.find(path);
+      ASSERT_NE(it, found.end()) << path;
+      EXPECT_TRUE(it->second == content) << path;
+    }
+    EXPECT_EQ(r.Entries.at(kDeep)->parent(), r.Entries.at("a/b/c/d/e/f/g/h"));
+    EXPECT_TRUE(r.Entries.at("Old Trip/sea.jpg")->isDeleted());
+  }
+}
+
+// The record search over the real volume: one record per number; of two
+// copies the one written last (larger LSN) wins, wherever it lies; a record
+// cut by the end of the range, or whose fixups fail, is not taken.
+TEST(NtfsReaderTest, RecordSearchKeepsTheLatestCopy) {
+  const Volume* v = sharedVolume();
+  if (v == nullptr) GTEST_SKIP() << "ntfs-3g cannot mount here (FUSE, root)";
+  const std::uint64_t kept = readVolume(v->Image).Entries.at("kept.jpg")->entryNumber();
+  const std::uint64_t secret = readVolume(v->Image).Entries.at("secret.doc")->entryNumber();
+  Bytes image = v->Image;
+  const std::uint64_t mft = mftOffset(image);
+  // The LSN (bytes 8-15, which no fixup touches) of the record at `at`.
+  const auto setLsn = [&](std::size_t at, std::uint64_t lsn) { std::memcpy(image.data() + at + 8, &lsn, 8); };
+  const auto copyRecord = [&](std::uint64_t number, std::size_t to, std::uint64_t lsn) {
+    setLsn(mft + number * 1024, 100);
+    std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(mft + number * 1024), 1024,
+                image.begin() + static_cast<std::ptrdiff_t>(to));
+    setLsn(to, lsn);
+  };
+  const std::size_t newer = image.size() - 8 * kCluster;
+  const std::size_t older = image.size() - 6 * kCluster;
+  const std::size_t torn = image.size() - 4 * kCluster;
+  copyRecord(kept, newer, 101);
+  copyRecord(secret, older, 99);
+  copyRecord(secret, torn, 105);
+  image[torn + 1022] ^= 0xFF;  // its second sector's fixup no longer holds
+  TestKit::BorrowedDataView view(image);
+  const NtfsRecordScan whole = scanNtfsRecords(view, 0, image.size(), false);
+  const auto at = [](const NtfsRecordScan& scan, std::uint64_t number) {
+    for (const NtfsFoundRecord& r : scan.Records)
+      if (r.Number == number) return r.Offset;
+    return std::uint64_t{0};
+  };
+  EXPECT_EQ(at(whole, kept), newer);
+  EXPECT_EQ(at(whole, secret), mft + secret * 1024);
+  EXPECT_EQ(at(whole, 5), mft + 5 * 1024);
+  EXPECT_EQ(whole.Damaged, 1u);
+  EXPECT_GE(whole.Duplicates, 2u + 3u);  // the two copies, and the mirror's records 0-3
+  EXPECT_GE(whole.MirrorRecordCopies.size(), 2u);
+  for (std::size_t i = 1; i < whole.Records.size(); ++i) EXPECT_LT(whole.Records[i - 1].Number, whole.Records[i].Number);
+  // The newer copy cut by the range's end: not taken.
+  const NtfsRecordScan cut = scanNtfsRecords(view, 0, newer + 512, false);
+  EXPECT_EQ(at(cut, kept), mft + kept * 1024);
+}
+
+// A volume of 4096-byte sectors (mkntfs -s 4096, as on 4Kn disks): records
+// of 4 KiB whose fixups still guard every 512 bytes, the backup boot sector
+// one 4 KiB sector at the end. Read whole; with both boot sectors lost
+// (rebuilt around $MFT's first record); and with record 0 lost in $MFT and
+// $MFTMirr as well as the first boot sector (records found by signature,
+// the geometry from the backup). Names, folders, resident, fragmented and
+// deleted files come back byte-exact each time.
+TEST(NtfsReaderTest, FourKibSectorVolume) {
+  TestKit::TempDir dir;
+  const std::string path = dir.file("4kn.img");
+  ASSERT_TRUE(TestKit::makeNtfsImage(path, 16384, "FOURK", 4096)) << "mkntfs (ntfs-3g)";
+  std::map<std::string, Bytes> data;
+  std::set<std::string> deleted;
+  {
+    TestKit::NtfsMount mount(path, dir.file("mnt"));
+    if (!mount.ok()) GTEST_SKIP() << "ntfs-3g cannot mount here (FUSE, root)";
+    std::uint64_t seed = 41;
+    const auto add = [&](const std::string& name, const Bytes& bytes, bool append = false) {
+      EXPECT_TRUE(mount.write(name, bytes, append)) << name;
+      Bytes& kept = data[name];
+      if (!append) kept.clear();
+      kept.insert(kept.end(), bytes.begin(), bytes.end());
+    };
+    add("note.txt", textData(700, "a resident note"));
+    EXPECT_TRUE(mount.makeDirectory("Fotos"));
+    EXPECT_TRUE(mount.makeDirectory("Fotos/2026"));
+    add("Fotos/2026/" + kUnicode, TestKit::noise(2 * kCluster + 11, seed++));
+    const Bytes clip = TestKit::noise(5 * kCluster + 3, seed++);
+    add("Fotos/clip.mov", Bytes(clip.begin(), clip.begin() + 2 * kCluster));
+    add("pad.bin", TestKit::noise(kCluster, seed++));
+    add("Fotos/clip.mov", Bytes(clip.begin() + 2 * kCluster, clip.end()), true);
+    add("Fotos/gone.jpg", TestKit::noise(3 * kCluster + 100, seed++));
+    add("small gone.txt", textData(400, "resident and deleted"));
+    EXPECT_TRUE(mount.remove("Fotos/gone.jpg"));
+    EXPECT_TRUE(mount.remove("small gone.txt"));
+    deleted = {"Fotos/gone.jpg", "small gone.txt"};
+    ASSERT_TRUE(mount.unmount());
+  }
+  const Bytes image = wholeFile(path);
+  ASSERT_EQ(image[0x0B] | image[0x0C] << 8, 4096);
+  const std::uint64_t mft = mftOffset(image);
+  ASSERT_EQ(std::memcmp(image.data() + mft, "FILE", 4), 0);
+  ASSERT_EQ(image[mft + 6] | image[mft + 7] << 8, 9) << "an update sequence entry per 512 bytes";
+  std::uint64_t mirror = 0;
+  std::memcpy(&mirror, image.data() + 0x38, 8);
+
+  constexpr std::uint64_t kStart = 2048;
+  enum EDamage { kWhole, kBootSectorsLost, kRecordZeroLost };
+  for (const EDamage damage : {kWhole, kBootSectorsLost, kRecordZeroLost}) {
+    SCOPED_TRACE(damage == kWhole ? "whole" : damage == kBootSectorsLost ? "boot sectors lost" : "record 0 lost");
+    Bytes disk(kStart * 512, 0);
+    disk.insert(disk.end(), image.begin(), image.end());
+    Bytes::iterator volume = disk.begin() + static_cast<std::ptrdiff_t>(kStart * 512);
+    if (damage != kWhole) std::fill_n(volume, 4096, 0);
+    if (damage == kBootSectorsLost) std::fill(disk.end() - 4096, disk.end(), 0);
+    if (damage == kRecordZeroLost) {
+      std::fill_n(volume + static_cast<std::ptrdiff_t>(mft), 4096, 0);
+      std::fill_n(volume + static_cast<std::ptrdiff_t>(mirror * kCluster), 4096, 0);
+    }
+    TestKit::BorrowedDataView device(disk);
+    FileSystemInfo info;
+    ASSERT_NO_FATAL_FAILURE(findTheVolume(device, true, info));
+    EXPECT_EQ(info.FirstSector, kStart);
+    EXPECT_EQ(info.BlockSize, kCluster);
+    EXPECT_EQ(info.NTFS.RecordSize, 4096u);
+    const std::span<const std::uint8_t> bytes = std::span<const std::uint8_t>(disk).subspan(kStart * 512);
+    const Read r = readVolume(bytes, info);
+    ASSERT_NE(r.Reader, nullptr);
+    EXPECT_EQ(r.Reader->foundRecordsBySignature(), damage == kRecordZeroLost);
+    EXPECT_EQ(r.Reader->damagedRecordCount(), 0u);
+    EXPECT_EQ(r.Reader->label(*r.View), "FOURK");
+    const Bytes volumeBytes(bytes.begin(), bytes.end());
+    for (const auto& [name, content] : data) {
+      const auto it = r.Entries.find(name);
+      ASSERT_NE(it, r.Entries.end()) << name;
+      EXPECT_EQ(it->second->isDeleted(), deleted.count(name) != 0) << name;
+      EXPECT_TRUE(contentOf(volumeBytes, *it->second) == content) << name;
+    }
+    EXPECT_TRUE(r.Entries.at("note.txt")->isResident());
+    EXPECT_GE(r.Entries.at("Fotos/clip.mov")->extentList().size(), 2u);
+    EXPECT_EQ(r.Reader->checkChain(*r.Entries.at("Fotos/gone.jpg")), ccChain);
   }
 }
 
