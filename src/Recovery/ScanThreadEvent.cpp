@@ -58,6 +58,13 @@ ScanThreadEventFileRecoveryCompleted::ScanThreadEventFileRecoveryCompleted(
     std::string key, std::unique_ptr<Utils::RandomAccessStream> bytes)
     : ScanThreadEvent(stetFileRecoveryCompleted), FBytes(std::move(bytes)), FWorkFileName(std::move(key)) {}
 
+ScanThreadEventFileRecoveryCompleted::ScanThreadEventFileRecoveryCompleted(
+    std::string key, std::unique_ptr<FileInf::FileInformation> fileInfo, std::uint64_t fingerprint)
+    : ScanThreadEvent(stetFileRecoveryCompleted),
+      FFingerprint(fingerprint),
+      FFileInfo(std::move(fileInfo)),
+      FWorkFileName(std::move(key)) {}
+
 void ScanThreadEventFileRecoveryCompleted::readFileInfo() {
   if (FBytes != nullptr) {
     FFileInfo = FileInf::getFileInformation(*FBytes);

@@ -145,6 +145,10 @@ class ScanThreadEventFileRecoveryCompleted : public ScanThreadEvent {
   // A file read from its runs: `key` is its recoverable event's, `bytes`
   // the stream its information is read from (then dropped).
   ScanThreadEventFileRecoveryCompleted(std::string key, std::unique_ptr<Utils::RandomAccessStream> bytes);
+  // A file kept as its runs whose information and fingerprint were read
+  // where the scan read its bytes (FoundFileReader): nothing is left to read.
+  ScanThreadEventFileRecoveryCompleted(std::string key, std::unique_ptr<FileInf::FileInformation> fileInfo,
+                                       std::uint64_t fingerprint);
   ~ScanThreadEventFileRecoveryCompleted() override;
 
   // Stays valid after detachWorkFile.
@@ -157,7 +161,8 @@ class ScanThreadEventFileRecoveryCompleted : public ScanThreadEvent {
   void setUnreadable(bool unreadable) { FUnreadable = unreadable; }
   // Reads the type information of the complete work file, which must still
   // be held, then closes it; what the event held before is replaced. A file
-  // read from its runs also gets its fingerprint then.
+  // read from its runs also gets its fingerprint then. An event made with
+  // its information read already keeps it.
   void readFileInfo();
   // firstBytesFingerprint of a file read from its runs, taken with its
   // information; 0 for a work file.
