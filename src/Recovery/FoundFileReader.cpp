@@ -1,9 +1,12 @@
 #include "Recovery/FoundFileReader.h"
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "BlockIO/PointerRandomAccessStream.h"
 #include "FileInfo/FileIdentification.h"
+#include "FileInfo/Jpeg/ExifThumbnail.h"
 #include "Foundation/RandomAccessStream.h"
 #include "Recovery/FoundFileStream.h"
 
@@ -54,6 +57,22 @@ std::unique_ptr<Utils::RandomAccessStream> holdFileBytes(std::vector<std::uint8_
   return std::make_unique<HeldFileBytes>(std::move(bytes), std::move(budget), taken);
 }
 
+std::shared_ptr<const std::vector<std::uint8_t>> keptThumbnailOf(Utils::RandomAccessStream& bytes,
+                                                                 const FileInf::FileInformation& info,
+                                                                 HeldBytesBudget& budget) {
+  // A camera's Exif block lies in a picture's first 64 KiB.
+  constexpr std::uint32_t headBytes = 64 * 1024;
+  if (info.category() != FileInf::fcImage) return nullptr;
+  const std::int64_t size = bytes.size();
+  if (size <= 0 || bytes.seek(0, Utils::RandomAccessStream::seekBegin) != 0) return nullptr;
+  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::int64_t>(size, headBytes)));
+  if (bytes.read(head.data(), static_cast<std::uint32_t>(head.size())) != head.size()) return nullptr;
+  const auto place = FileInf::findExifThumbnail(std::span<const std::uint8_t>(head.data(), head.size()));
+  if (!place || !budget.take(place->length)) return nullptr;
+  return std::make_shared<const std::vector<std::uint8_t>>(head.begin() + static_cast<std::ptrdiff_t>(place->offset),
+                                                           head.begin() + static_cast<std::ptrdiff_t>(place->offset + place->length));
+}
+
 bool HeldBytesBudget::take(std::uint64_t bytes) {
   std::uint64_t held = FHeld.load();
   do {
@@ -74,6 +93,7 @@ bool FoundFileReader::readInPlace(Utils::RandomAccessStream& bytes) {
   }
   FFileInfo = FileInf::getFileInformation(bytes);
   FFingerprint = firstBytesFingerprint(bytes);
+  if (FThumbnails != nullptr) FThumbnail = keptThumbnailOf(bytes, *FFileInfo, *FThumbnails);
   return true;
 }
 

@@ -32,6 +32,13 @@ std::unique_ptr<Utils::RandomAccessStream> holdFileBytes(std::vector<std::uint8_
                                                          std::shared_ptr<HeldBytesBudget> budget,
                                                          std::uint64_t taken);
 
+// The Exif thumbnail of a picture whose information was read from `bytes`
+// (found in its first 64 KiB), when `budget` still has room for it; null
+// for anything else. The thumbnail strip then needs no read of the device.
+std::shared_ptr<const std::vector<std::uint8_t>> keptThumbnailOf(Utils::RandomAccessStream& bytes,
+                                                                 const FileInf::FileInformation& info,
+                                                                 HeldBytesBudget& budget);
+
 // The engine's "writer" of a found file kept as its runs on the device:
 // nothing is written; the engine's writer thread lends it the file's bytes
 // through the scan's read cache once the scan has read them, so the device
@@ -43,8 +50,11 @@ std::unique_ptr<Utils::RandomAccessStream> holdFileBytes(std::vector<std::uint8_
 // thread; the results are taken on the scan thread with the completed event.
 class FoundFileReader : public VX::FileWriter {
  public:
-  FoundFileReader(std::string key, std::shared_ptr<HeldBytesBudget> budget)
-      : FKey(std::move(key)), FBudget(std::move(budget)) {}
+  // `thumbnails`: the budget of kept Exif thumbnails, null when the file
+  // has one already (the content pass kept it).
+  FoundFileReader(std::string key, std::shared_ptr<HeldBytesBudget> budget,
+                  std::shared_ptr<HeldBytesBudget> thumbnails = nullptr)
+      : FKey(std::move(key)), FBudget(std::move(budget)), FThumbnails(std::move(thumbnails)) {}
 
   bool write(const void*, std::uint32_t) override { return false; }
   void abort() override {}
@@ -62,10 +72,15 @@ class FoundFileReader : public VX::FileWriter {
   // The information read in place (null when the bytes were kept instead).
   std::unique_ptr<FileInf::FileInformation> takeFileInfo() { return std::move(FFileInfo); }
   std::uint64_t fingerprint() const { return FFingerprint; }
+  // The Exif thumbnail found in place (null when none, or the bytes kept).
+  std::shared_ptr<const std::vector<std::uint8_t>> keptThumbnail() const { return FThumbnail; }
+  const std::shared_ptr<HeldBytesBudget>& thumbnailBudget() const { return FThumbnails; }
 
  private:
   const std::string FKey;
   const std::shared_ptr<HeldBytesBudget> FBudget;
+  const std::shared_ptr<HeldBytesBudget> FThumbnails;
+  std::shared_ptr<const std::vector<std::uint8_t>> FThumbnail;
   std::unique_ptr<Utils::RandomAccessStream> FBytes;
   std::unique_ptr<FileInf::FileInformation> FFileInfo;
   std::uint64_t FFingerprint = 0;

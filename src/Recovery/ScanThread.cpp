@@ -154,10 +154,14 @@ VX::EScanAnswer ScanThread::keepAsRuns(VX::RecoveredFileInfo& info, VX::FileWrit
   // writer thread for each would hold up the scan); any other file's bytes
   // are lent by the writer thread, and its completed event follows then.
   const std::uint64_t size = info.getSize();
+  // A picture without the thumbnail the content pass keeps (a named one)
+  // gets its Exif thumbnail from the same bytes.
+  std::shared_ptr<HeldBytesBudget> thumbnails = info.getThumbnailBytes() == nullptr ? FKeptThumbnails : nullptr;
   if (size <= heldAtOnceBytes && FHeldBytes->take(size)) {
     std::vector<std::uint8_t> bytes;
     if (FEngine->copyHeldFileBytes(info.getByteRuns(), bytes) && bytes.size() == size) {
       auto* completed = new ScanThreadEventFileRecoveryCompleted(key, holdFileBytes(std::move(bytes), FHeldBytes, size));
+      completed->setThumbnailBudget(std::move(thumbnails));
       completed->setUnreadable(FEngine->touchesUnreadable(info.getByteRuns()));
       FInformation.add(completed);
       ++FRunsFiles;
@@ -165,7 +169,7 @@ VX::EScanAnswer ScanThread::keepAsRuns(VX::RecoveredFileInfo& info, VX::FileWrit
     }
     FHeldBytes->giveBack(size);
   }
-  writer = new FoundFileReader(key, FHeldBytes);
+  writer = new FoundFileReader(key, FHeldBytes, std::move(thumbnails));
   ++FRunsFiles;
   return VX::EScanAnswer::Continue;
 }
@@ -285,10 +289,14 @@ void ScanThread::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, V
       return;
     }
     std::unique_ptr<Utils::RandomAccessStream> bytes = owned->takeBytes();
-    auto* completed =
-        bytes != nullptr
-            ? new ScanThreadEventFileRecoveryCompleted(owned->key(), std::move(bytes))
-            : new ScanThreadEventFileRecoveryCompleted(owned->key(), owned->takeFileInfo(), owned->fingerprint());
+    ScanThreadEventFileRecoveryCompleted* completed = nullptr;
+    if (bytes != nullptr) {
+      completed = new ScanThreadEventFileRecoveryCompleted(owned->key(), std::move(bytes));
+      completed->setThumbnailBudget(owned->thumbnailBudget());
+    } else {
+      completed = new ScanThreadEventFileRecoveryCompleted(owned->key(), owned->takeFileInfo(), owned->fingerprint());
+      completed->setKeptThumbnail(owned->keptThumbnail());
+    }
     // Every byte of it has been read by now: its unreadable sectors are known.
     completed->setUnreadable(info != nullptr && FEngine->touchesUnreadable(info->getByteRuns()));
     FInformation.add(completed);

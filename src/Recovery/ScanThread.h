@@ -174,6 +174,9 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   // A found file up to this size is copied from the scan's cache as it is
   // found, when the cache holds it.
   static constexpr std::uint64_t heldAtOnceBytes = 256 * 1024;
+  // The Exif thumbnails kept of named pictures, as the engine keeps those
+  // of the files its content pass finds: some 3,000 camera thumbnails.
+  std::shared_ptr<HeldBytesBudget> FKeptThumbnails = std::make_shared<HeldBytesBudget>(32u << 20);
   std::shared_ptr<HeldBytesBudget> FHeldBytes = std::make_shared<HeldBytesBudget>(32u << 20);
   SpareWorkFiles FSpareWorkFiles;
 

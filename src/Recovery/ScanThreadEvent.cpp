@@ -7,6 +7,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/PendingRemovals.h"
 #include "Foundation/RandomAccessStream.h"
+#include "Recovery/FoundFileReader.h"
 #include "Recovery/FoundFileStream.h"
 
 namespace VXApp {
@@ -69,6 +70,7 @@ void ScanThreadEventFileRecoveryCompleted::readFileInfo() {
   if (FBytes != nullptr) {
     FFileInfo = FileInf::getFileInformation(*FBytes);
     FFingerprint = firstBytesFingerprint(*FBytes);
+    if (FThumbnailBudget != nullptr) FKeptThumbnail = keptThumbnailOf(*FBytes, *FFileInfo, *FThumbnailBudget);
     FBytes.reset();
     return;
   }

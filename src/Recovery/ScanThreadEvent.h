@@ -20,6 +20,8 @@ class RandomAccessStream;
 
 namespace VXApp {
 
+class HeldBytesBudget;
+
 class FoundFileDevice;
 
 // What a scan event reports; the number is the event's type().
@@ -167,8 +169,18 @@ class ScanThreadEventFileRecoveryCompleted : public ScanThreadEvent {
   // firstBytesFingerprint of a file read from its runs, taken with its
   // information; 0 for a work file.
   std::uint64_t fingerprint() const { return FFingerprint; }
+  // A picture kept as its runs: its Exif thumbnail, found where its
+  // information was read (null when none). `budget` (null: none looked
+  // for) is what readFileInfo keeps it within.
+  const std::shared_ptr<const std::vector<std::uint8_t>>& keptThumbnail() const { return FKeptThumbnail; }
+  void setKeptThumbnail(std::shared_ptr<const std::vector<std::uint8_t>> thumbnail) {
+    FKeptThumbnail = std::move(thumbnail);
+  }
+  void setThumbnailBudget(std::shared_ptr<HeldBytesBudget> budget) { FThumbnailBudget = std::move(budget); }
 
  private:
+  std::shared_ptr<const std::vector<std::uint8_t>> FKeptThumbnail;
+  std::shared_ptr<HeldBytesBudget> FThumbnailBudget;
   std::unique_ptr<Files::File> FWorkFile;
   std::unique_ptr<Utils::RandomAccessStream> FBytes;
   std::uint64_t FFingerprint = 0;

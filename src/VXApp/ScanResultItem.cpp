@@ -277,6 +277,8 @@ void ScanResultItem::handleRecoveryCompletedEvent(ScanThreadEventFileRecoveryCom
     FFileInfo->setFileType(FFileType);
     FFileInfo->setFileSize(FFileSize);
   }
+  // A named picture's Exif thumbnail, found where its type was read.
+  if (FRecoveredState != VX::rsOverwritten && FKeptThumbnail == nullptr) FKeptThumbnail = event.keptThumbnail();
   if (FFileInfo->fileType() == FileInf::ftUnknown && !FContentRecovered) FFileInfo->setFileType(FFileType);
   if (!Image::ImageLoader::hasPictures(FFileInfo->category())) {
     setThumbnailState(iisUnsupported);
