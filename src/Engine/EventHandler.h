@@ -35,7 +35,8 @@ class EventHandler {
   // that stopped answering is told with the blocks of the read that failed.
   virtual EScanAnswer handleDefectEvent(std::uint64_t firstBlock, std::uint32_t blockCount) = 0;
   virtual EScanAnswer handleReadCompletedEvent(std::uint64_t firstBlock, std::uint32_t blockCount) = 0;
-  // `writer` is null on entry; leave it null to skip the file. The info belongs
+  // `writer` is null on entry; leave it null to skip the file, or give one
+  // that reads the file in place (FileWriter::readsInPlace). The info belongs
   // to the engine and is valid until the completed or canceled callback of the
   // same file has returned.
   virtual EScanAnswer handleFileRecoverableEvent(RecoveredFileInfo* info, FileWriter*& writer) = 0;

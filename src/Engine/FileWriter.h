@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+namespace Utils {
+class RandomAccessStream;
+}
+
 namespace VX {
 
 // The destination of one found file, supplied by the event handler. The
@@ -25,6 +29,21 @@ class FileWriter {
   virtual void abort() = 0;
   // Every byte of the file was written.
   virtual void finish() = 0;
+
+  // A writer that reads the found file where it lies instead of taking a
+  // copy (its type, say, when the file stays on the device until saved):
+  // the writer thread calls readInPlace once instead of write, with the
+  // file's bytes as a read-only stream through the scan's read cache, so
+  // the device is not read a second time for it; then finish, or abort
+  // when it answered false. Such a file writes nothing, so it does not
+  // count against the scan's output bound.
+  virtual bool readsInPlace() const { return false; }
+  // The stream is valid during the call only; reads of bytes that cannot be
+  // read come back short.
+  [[nodiscard]] virtual bool readInPlace(Utils::RandomAccessStream& bytes) {
+    (void)bytes;
+    return false;
+  }
 };
 
 }  // namespace VX

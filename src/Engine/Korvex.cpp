@@ -85,6 +85,10 @@ std::vector<UnreadableRange> Korvex::getUnreadableRanges() const { return FImpl-
 bool Korvex::touchesUnreadable(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& byteRuns) const {
   return FImpl->touchesUnreadable(byteRuns);
 }
+bool Korvex::copyHeldFileBytes(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& byteRuns,
+                               std::vector<std::uint8_t>& out) const {
+  return FImpl->copyHeldFileBytes(byteRuns, out);
+}
 BadSectorMapReport Korvex::badSectorMapReport() const { return FImpl->badSectorMapReport(); }
 
 EResult Korvex::detectFileSystems(const char* identifier, std::int32_t* sureCount, std::int32_t* otherCount) {

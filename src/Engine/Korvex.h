@@ -180,6 +180,12 @@ class Korvex {
   // image's bad-sector map or its own failed reads: a file written from them
   // has zeros there. Any thread.
   bool touchesUnreadable(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& byteRuns) const;
+  // A found file's bytes (its byte runs) copied from what the running scan's
+  // read cache holds in memory, never from the device: false, `out`
+  // cleared, when some are not there or no scan runs. Only from the event
+  // handler's handleFileRecoverableEvent (the scan's own thread).
+  bool copyHeldFileBytes(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& byteRuns,
+                         std::vector<std::uint8_t>& out) const;
   // What the last or running scan made of the bad-sector map beside the
   // image it reads ("<image>.badsectors"): used, absent, or refused and why
   // (then the image is read as it is). Set before the first file is found.

@@ -51,6 +51,13 @@ std::shared_ptr<Scan> KorvexImpl::runningScan() const {
   return FRun;
 }
 
+bool KorvexImpl::copyHeldFileBytes(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& byteRuns,
+                                   std::vector<std::uint8_t>& out) const {
+  out.clear();
+  const std::shared_ptr<Scan> run = runningScan();
+  return run != nullptr && run->scanning() && run->copyHeldBytes(byteRuns, out);
+}
+
 bool KorvexImpl::scanning() const {
   const std::shared_ptr<Scan> run = runningScan();
   return run != nullptr && run->scanning();

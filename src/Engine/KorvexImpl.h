@@ -150,6 +150,9 @@ class KorvexImpl final : public DeviceDirectory, private ScanHost {
   }
   // Any thread: set as the scan begins, kept after it.
   BadSectorMapReport badSectorMapReport() const;
+  // See Korvex::copyHeldFileBytes.
+  bool copyHeldFileBytes(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& byteRuns,
+                         std::vector<std::uint8_t>& out) const;
 
  private:
   void construct(Devices::DeviceManager* deviceManager);

@@ -218,6 +218,15 @@ class Scan : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::Defe
   // file's first bytes are in memory (never reading the device for it), as
   // long as the scan's budget for kept thumbnails lasts (ScanThumbnails.cpp).
   void keepThumbnail(const ContentRecognition::RecognizedFile& file, RecoveredFileInfoImpl& info);
+
+ public:
+  // A found file's bytes (device byte runs) copied from what the read cache
+  // holds in memory, never reading the device; false, `out` cleared, when
+  // some of them are not there. On the scan thread only: the event
+  // handler's calls while a file is offered (Korvex::copyHeldFileBytes).
+  bool copyHeldBytes(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& runs, std::vector<std::uint8_t>& out);
+
+ private:
   // One found file, in the order found: to the merged scan's judgement, or
   // offered.
   void takeRecognizedFile(const ContentRecognition::RecognizedFile& file);

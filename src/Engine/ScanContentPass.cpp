@@ -224,6 +224,7 @@ void Scan::handleRecognizedFile(const ContentRecognition::RecognizedFile& file) 
     FOutputBudget.giveBack(size);  // not written
     return;
   }
+  if (writer->readsInPlace()) FOutputBudget.giveBack(size);  // read, never written
   FUnreadable.noteFile(extents, {});
   FWriterThread->addWriteRequest(extents, info.release(), writer);
 }

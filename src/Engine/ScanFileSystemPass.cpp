@@ -329,6 +329,7 @@ bool Scan::offerNamedFile(RecoveredFileInfoImpl* record, const DeviceRuns& exten
     if (!listedOnly) FOutputBudget.giveBack(size);  // not written
     return false;
   }
+  if (!listedOnly && writer->readsInPlace()) FOutputBudget.giveBack(size);  // read, never written
   if (listedOnly) {
     // Its bytes are another file's, or nobody's any more: never written
     // under its name. The writer goes back as the contract says.

@@ -55,4 +55,39 @@ void Scan::keepThumbnail(const ContentRecognition::RecognizedFile& file, Recover
   info.keepThumbnailBytes(std::move(bytes));
 }
 
+bool Scan::copyHeldBytes(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& runs, std::vector<std::uint8_t>& out) {
+  out.clear();
+  if (!FThumbnailView) {
+    std::lock_guard<std::mutex> lock(FHandlesMutex);
+    if (FView) FThumbnailView = FView->sibling(true);
+  }
+  if (!FThumbnailView) return false;
+  const std::uint32_t segment = FThumbnailView->segmentLength();
+  bool held = segment != 0;
+  for (const auto& [first, length] : runs) {
+    if (!held) break;
+    if (first < FBaseOffset || first - FBaseOffset > FViewSize || length > FViewSize - (first - FBaseOffset)) {
+      held = false;
+      break;
+    }
+    std::uint64_t position = first - FBaseOffset;
+    const std::uint64_t end = position + length;
+    while (position < end) {
+      // Pieces that end at a chunk's end: one across two would be copied
+      // whole by the view.
+      const auto piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - position, segment - position % segment));
+      const std::uint8_t* data = FThumbnailView->data(position, piece);
+      if (data == nullptr) {
+        held = false;
+        break;
+      }
+      out.insert(out.end(), data, data + piece);
+      position += piece;
+    }
+  }
+  (void)FThumbnailView->takeDeclinedReads();
+  if (!held) out.clear();
+  return held;
+}
+
 }  // namespace VX

@@ -7,9 +7,11 @@
 #include "Engine/NamedFileContent.h"
 #include "Engine/RecoveredFileInfo.h"
 #include "Engine/RecoveredFileInfoImpl.h"
+#include "Foundation/RandomAccessStream.h"
 #include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -145,7 +147,9 @@ bool WriterThread::copyRequest(Utils::DataView& view, Request& request) {
   // and the scan waits for every request it queued.
   bool failed = FCancel;
   try {
-    if (!failed && request.content != nullptr) {
+    if (!failed && request.writer->readsInPlace()) {
+      failed = !readInPlace(view, request);
+    } else if (!failed && request.content != nullptr) {
       failed = !copyContent(view, request);
     } else if (!failed) {
       BlockListIterator extents(request.extents);
@@ -213,7 +217,82 @@ class CacheContentSource : public ContentSource {
   std::uint64_t FVirtualOffset;
 };
 
+// A found file's bytes read in file order from its runs through the scan's
+// read cache, for a writer that reads the file in place: read-only, and a
+// read the cache cannot answer comes back short (EIO).
+class CacheRunsStream : public Utils::RandomAccessStream {
+ public:
+  CacheRunsStream(CacheContentSource& source, const std::vector<WriterThread::Extent>& runs, std::uint64_t size)
+      : FSource(source), FRuns(runs), FSize(size) {}
+
+  std::uint32_t read(void* buffer, std::uint32_t length) override {
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::uint32_t done = 0;
+    std::uint64_t runStart = 0;
+    for (const auto& [offset, runLength] : FRuns) {
+      if (done == length || FPosition >= FSize) break;
+      if (FPosition >= runStart + runLength) {
+        runStart += runLength;
+        continue;
+      }
+      const std::uint64_t into = FPosition - runStart;
+      const std::uint64_t want = std::min<std::uint64_t>({runLength - into, length - done, FSize - FPosition});
+      if (!FSource.read(offset + into, std::span<std::uint8_t>(out + done, static_cast<std::size_t>(want)))) {
+        FLastError = EIO;
+        break;
+      }
+      done += static_cast<std::uint32_t>(want);
+      FPosition += want;
+      runStart += runLength;
+    }
+    return done;
+  }
+  bool isWritable() override { return false; }
+  std::int64_t position() override { return static_cast<std::int64_t>(FPosition); }
+  std::int64_t size() override { return static_cast<std::int64_t>(FSize); }
+  std::int64_t seek(std::int64_t offset, int origin) override {
+    const std::int64_t base = origin == seekCurrent ? static_cast<std::int64_t>(FPosition)
+                              : origin == seekEnd   ? static_cast<std::int64_t>(FSize)
+                                                    : 0;
+    if (origin != seekBegin && origin != seekCurrent && origin != seekEnd) return -1;
+    if ((offset < 0 && base + offset < 0) || (offset > 0 && offset > std::numeric_limits<std::int64_t>::max() - base))
+      return -1;
+    FPosition = static_cast<std::uint64_t>(base + offset);
+    return static_cast<std::int64_t>(FPosition);
+  }
+  std::uint32_t write(const void*, std::uint32_t) override {
+    FLastError = EBADF;
+    return 0;
+  }
+  bool setSize(std::uint64_t) override {
+    FLastError = EBADF;
+    return false;
+  }
+  int lastError() override { return FLastError; }
+
+ private:
+  CacheContentSource& FSource;
+  const std::vector<WriterThread::Extent>& FRuns;
+  const std::uint64_t FSize;
+  std::uint64_t FPosition = 0;
+  int FLastError = 0;
+};
+
 }  // namespace
+
+bool WriterThread::readInPlace(Utils::DataView& view, Request& request) {
+  // The file's length: its runs, cut where their sum would pass what a
+  // stream can tell.
+  std::uint64_t size = 0;
+  for (const Extent& extent : request.extents) {
+    const auto sum = Utils::checkedAdd(size, extent.second);
+    if (!sum || *sum > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) break;
+    size = *sum;
+  }
+  CacheContentSource source(view, FVirtualOffset);
+  CacheRunsStream bytes(source, request.extents, size);
+  return request.writer->readInPlace(bytes) && !FCancel;
+}
 
 bool WriterThread::copyContent(Utils::DataView& view, Request& request) {
   CacheContentSource source(view, FVirtualOffset);

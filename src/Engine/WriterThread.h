@@ -95,6 +95,9 @@ class WriterThread : public Threads::Thread {
   // Answers whether the request failed.
   [[nodiscard]] bool copyRequest(Utils::DataView& view, Request& request);
   [[nodiscard]] bool copyContent(Utils::DataView& view, Request& request);
+  // Lends a writer that reads in place the file's runs as a stream through
+  // the cache; answers whether it read the file.
+  [[nodiscard]] bool readInPlace(Utils::DataView& view, Request& request);
   [[nodiscard]] bool copyExtent(Utils::DataView& view, Request& request, std::uint64_t begin, std::uint64_t length);
   // Hands back every request still pending as canceled, untouched.
   void returnPending();

@@ -13,6 +13,7 @@
 #include "Foundation/MutexLock.h"
 #include "Foundation/Sleep.h"
 #include "Recovery/FileWriter.h"
+#include "Recovery/FoundFileReader.h"
 #include "Recovery/FoundFileStream.h"
 #include "Recovery/WorkDirectories.h"
 
@@ -133,7 +134,7 @@ bool ScanThread::copiesFile(const VX::RecoveredFileInfo& info) const {
   return FDevice == nullptr || FCopyEveryFile || FReadErrorSeen || !info.hasPlainRuns();
 }
 
-VX::EScanAnswer ScanThread::keepAsRuns(VX::RecoveredFileInfo& info) {
+VX::EScanAnswer ScanThread::keepAsRuns(VX::RecoveredFileInfo& info, VX::FileWriter*& writer) {
   waitWhileSuspended();
   if (terminated() || FCanceled) return VX::EScanAnswer::Cancel;
   // No path: nothing is ever looked for under it, on the disk or elsewhere.
@@ -147,14 +148,37 @@ VX::EScanAnswer ScanThread::keepAsRuns(VX::RecoveredFileInfo& info) {
     found->setDevice(FDevice);
     FEvents.push(found);
   }
-  auto* completed =
-      new ScanThreadEventFileRecoveryCompleted(key, std::make_unique<FoundFileStream>(FDevice, info.getByteRuns()));
-  // What is known now: sectors failing later make the files found after
-  // them copies.
-  completed->setUnreadable(FEngine->touchesUnreadable(info.getByteRuns()));
-  FInformation.add(completed);
+  // Its type is read from the bytes the scan read, not from the device
+  // again. A small file whose bytes the scan's cache holds now is copied
+  // at once (on a disk of many small files a trip through the engine's
+  // writer thread for each would hold up the scan); any other file's bytes
+  // are lent by the writer thread, and its completed event follows then.
+  const std::uint64_t size = info.getSize();
+  // A picture without the thumbnail the content pass keeps (a named one)
+  // gets its Exif thumbnail from the same bytes.
+  std::shared_ptr<HeldBytesBudget> thumbnails = info.getThumbnailBytes() == nullptr ? FKeptThumbnails : nullptr;
+  if (size <= heldAtOnceBytes && FHeldBytes->take(size)) {
+    std::vector<std::uint8_t> bytes;
+    if (FEngine->copyHeldFileBytes(info.getByteRuns(), bytes) && bytes.size() == size) {
+      auto* completed = new ScanThreadEventFileRecoveryCompleted(key, holdFileBytes(std::move(bytes), FHeldBytes, size));
+      completed->setThumbnailBudget(std::move(thumbnails));
+      completed->setUnreadable(FEngine->touchesUnreadable(info.getByteRuns()));
+      FInformation.add(completed);
+      ++FRunsFiles;
+      return VX::EScanAnswer::Continue;
+    }
+    FHeldBytes->giveBack(size);
+  }
+  writer = new FoundFileReader(key, FHeldBytes, std::move(thumbnails));
   ++FRunsFiles;
   return VX::EScanAnswer::Continue;
+}
+
+void ScanThread::readRunsFromDevice(const std::string& key, const VX::RecoveredFileInfo& info) {
+  auto* completed =
+      new ScanThreadEventFileRecoveryCompleted(key, std::make_unique<FoundFileStream>(FDevice, info.getByteRuns()));
+  completed->setUnreadable(FEngine->touchesUnreadable(info.getByteRuns()));
+  FInformation.add(completed);
 }
 
 void ScanThread::waitWhileSuspended() const {
@@ -216,7 +240,7 @@ VX::EScanAnswer ScanThread::handleFileRecoverableEvent(VX::RecoveredFileInfo* in
   }
   if (!copiesFile(*info)) {
     writer = nullptr;
-    return keepAsRuns(*info);
+    return keepAsRuns(*info, writer);
   }
   for (;;) {
     waitWhileSuspended();
@@ -257,6 +281,27 @@ VX::EScanAnswer ScanThread::handleFileRecoverableEvent(VX::RecoveredFileInfo* in
 
 void ScanThread::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) {
   waitWhileSuspended();
+  if (auto* reader = dynamic_cast<FoundFileReader*>(writer)) {
+    std::unique_ptr<FoundFileReader> owned(reader);
+    if (terminated()) return;
+    if (!owned->finished()) {
+      if (info != nullptr) readRunsFromDevice(owned->key(), *info);
+      return;
+    }
+    std::unique_ptr<Utils::RandomAccessStream> bytes = owned->takeBytes();
+    ScanThreadEventFileRecoveryCompleted* completed = nullptr;
+    if (bytes != nullptr) {
+      completed = new ScanThreadEventFileRecoveryCompleted(owned->key(), std::move(bytes));
+      completed->setThumbnailBudget(owned->thumbnailBudget());
+    } else {
+      completed = new ScanThreadEventFileRecoveryCompleted(owned->key(), owned->takeFileInfo(), owned->fingerprint());
+      completed->setKeptThumbnail(owned->keptThumbnail());
+    }
+    // Every byte of it has been read by now: its unreadable sectors are known.
+    completed->setUnreadable(info != nullptr && FEngine->touchesUnreadable(info->getByteRuns()));
+    FInformation.add(completed);
+    return;
+  }
   std::unique_ptr<FileWriter> owned(dynamic_cast<FileWriter*>(writer));
   if (terminated()) return;
   // A work file whose last bytes never reached the disk is no recovered file,
@@ -285,8 +330,15 @@ void ScanThread::handleFileRecoveryCompletedEvent(VX::RecoveredFileInfo* info, V
   FInformation.add(completed);
 }
 
-void ScanThread::handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo*, VX::FileWriter* writer) {
+void ScanThread::handleFileRecoveryCanceledEvent(VX::RecoveredFileInfo* info, VX::FileWriter* writer) {
   waitWhileSuspended();
+  if (auto* reader = dynamic_cast<FoundFileReader*>(writer)) {
+    // A canceled scan or a failed read: the file is still on the device as
+    // its runs, and is found as it was before the engine lent any bytes.
+    std::unique_ptr<FoundFileReader> owned(reader);
+    if (!terminated() && info != nullptr) readRunsFromDevice(owned->key(), *info);
+    return;
+  }
   std::unique_ptr<FileWriter> owned(dynamic_cast<FileWriter*>(writer));
   FEvents.push(new ScanThreadEventFileRecoveryCanceled(owned != nullptr ? owned->fileName() : std::string()));
   // Deleting the writer deletes the work file.

@@ -15,6 +15,7 @@
 #include "Foundation/ThreadQueue.h"
 #include "Recovery/DeviceIdentity.h"
 #include "Recovery/FileInformationThread.h"
+#include "Recovery/FoundFileReader.h"
 #include "Recovery/ScanThreadEvent.h"
 #include "Recovery/SpareWorkFiles.h"
 
@@ -150,7 +151,12 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   // Opens the device for the files kept as runs and takes its identity.
   void prepareFoundFileDevice(const VX::Device& device);
   bool copiesFile(const VX::RecoveredFileInfo& info) const;
-  VX::EScanAnswer keepAsRuns(VX::RecoveredFileInfo& info);
+  // The file stays on the device; the engine lends `writer` (a
+  // FoundFileReader) its bytes from the scan's cache to read its type.
+  VX::EScanAnswer keepAsRuns(VX::RecoveredFileInfo& info, VX::FileWriter*& writer);
+  // Its information read from the device instead: the engine could not
+  // lend the bytes (a canceled scan, a failed read).
+  void readRunsFromDevice(const std::string& key, const VX::RecoveredFileInfo& info);
   // Holds the calling engine thread while paused or suspended, polling every
   // 100 ms, until the thread is asked to terminate. A pause the engine has
   // taken does not hold this thread, the one the engine's scan loop runs on.
@@ -163,6 +169,15 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   Threads::ThreadQueue<ScanThreadEvent*> FEvents;
   // Declared after the queue it pushes into.
   FileInformationThread FInformation;
+  // The found files kept as runs whose bytes wait, copied out of the scan's
+  // cache, for FInformation: some ten camera photos.
+  // A found file up to this size is copied from the scan's cache as it is
+  // found, when the cache holds it.
+  static constexpr std::uint64_t heldAtOnceBytes = 256 * 1024;
+  // The Exif thumbnails kept of named pictures, as the engine keeps those
+  // of the files its content pass finds: some 3,000 camera thumbnails.
+  std::shared_ptr<HeldBytesBudget> FKeptThumbnails = std::make_shared<HeldBytesBudget>(32u << 20);
+  std::shared_ptr<HeldBytesBudget> FHeldBytes = std::make_shared<HeldBytesBudget>(32u << 20);
   SpareWorkFiles FSpareWorkFiles;
 
   mutable Threads::Mutex FProgressMutex;

@@ -7,6 +7,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/PendingRemovals.h"
 #include "Foundation/RandomAccessStream.h"
+#include "Recovery/FoundFileReader.h"
 #include "Recovery/FoundFileStream.h"
 
 namespace VXApp {
@@ -58,10 +59,18 @@ ScanThreadEventFileRecoveryCompleted::ScanThreadEventFileRecoveryCompleted(
     std::string key, std::unique_ptr<Utils::RandomAccessStream> bytes)
     : ScanThreadEvent(stetFileRecoveryCompleted), FBytes(std::move(bytes)), FWorkFileName(std::move(key)) {}
 
+ScanThreadEventFileRecoveryCompleted::ScanThreadEventFileRecoveryCompleted(
+    std::string key, std::unique_ptr<FileInf::FileInformation> fileInfo, std::uint64_t fingerprint)
+    : ScanThreadEvent(stetFileRecoveryCompleted),
+      FFingerprint(fingerprint),
+      FFileInfo(std::move(fileInfo)),
+      FWorkFileName(std::move(key)) {}
+
 void ScanThreadEventFileRecoveryCompleted::readFileInfo() {
   if (FBytes != nullptr) {
     FFileInfo = FileInf::getFileInformation(*FBytes);
     FFingerprint = firstBytesFingerprint(*FBytes);
+    if (FThumbnailBudget != nullptr) FKeptThumbnail = keptThumbnailOf(*FBytes, *FFileInfo, *FThumbnailBudget);
     FBytes.reset();
     return;
   }

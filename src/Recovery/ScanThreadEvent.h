@@ -20,6 +20,8 @@ class RandomAccessStream;
 
 namespace VXApp {
 
+class HeldBytesBudget;
+
 class FoundFileDevice;
 
 // What a scan event reports; the number is the event's type().
@@ -145,6 +147,10 @@ class ScanThreadEventFileRecoveryCompleted : public ScanThreadEvent {
   // A file read from its runs: `key` is its recoverable event's, `bytes`
   // the stream its information is read from (then dropped).
   ScanThreadEventFileRecoveryCompleted(std::string key, std::unique_ptr<Utils::RandomAccessStream> bytes);
+  // A file kept as its runs whose information and fingerprint were read
+  // where the scan read its bytes (FoundFileReader): nothing is left to read.
+  ScanThreadEventFileRecoveryCompleted(std::string key, std::unique_ptr<FileInf::FileInformation> fileInfo,
+                                       std::uint64_t fingerprint);
   ~ScanThreadEventFileRecoveryCompleted() override;
 
   // Stays valid after detachWorkFile.
@@ -157,13 +163,24 @@ class ScanThreadEventFileRecoveryCompleted : public ScanThreadEvent {
   void setUnreadable(bool unreadable) { FUnreadable = unreadable; }
   // Reads the type information of the complete work file, which must still
   // be held, then closes it; what the event held before is replaced. A file
-  // read from its runs also gets its fingerprint then.
+  // read from its runs also gets its fingerprint then. An event made with
+  // its information read already keeps it.
   void readFileInfo();
   // firstBytesFingerprint of a file read from its runs, taken with its
   // information; 0 for a work file.
   std::uint64_t fingerprint() const { return FFingerprint; }
+  // A picture kept as its runs: its Exif thumbnail, found where its
+  // information was read (null when none). `budget` (null: none looked
+  // for) is what readFileInfo keeps it within.
+  const std::shared_ptr<const std::vector<std::uint8_t>>& keptThumbnail() const { return FKeptThumbnail; }
+  void setKeptThumbnail(std::shared_ptr<const std::vector<std::uint8_t>> thumbnail) {
+    FKeptThumbnail = std::move(thumbnail);
+  }
+  void setThumbnailBudget(std::shared_ptr<HeldBytesBudget> budget) { FThumbnailBudget = std::move(budget); }
 
  private:
+  std::shared_ptr<const std::vector<std::uint8_t>> FKeptThumbnail;
+  std::shared_ptr<HeldBytesBudget> FThumbnailBudget;
   std::unique_ptr<Files::File> FWorkFile;
   std::unique_ptr<Utils::RandomAccessStream> FBytes;
   std::uint64_t FFingerprint = 0;

@@ -281,6 +281,8 @@ void ScanResultItem::handleRecoveryCompletedEvent(ScanThreadEventFileRecoveryCom
     FFileInfo->setFileType(fileType());
     FFileInfo->setFileSize(FFileSize);
   }
+  // A named picture's Exif thumbnail, found where its type was read.
+  if (FRecoveredState != VX::rsOverwritten && FKeptThumbnail == nullptr) FKeptThumbnail = event.keptThumbnail();
   if (FFileInfo->fileType() == FileInf::ftUnknown && !FContentRecovered) FFileInfo->setFileType(fileType());
   if (!Image::ImageLoader::hasPictures(FFileInfo->category())) {
     setThumbnailState(iisUnsupported);

@@ -78,6 +78,49 @@ TEST_F(MergedScanReadsTest, TheUnitLookReadsOnlyItsBound) {
   EXPECT_LE(read, bytes->size() + (64u << 20) + (4u << 20)) << read;
 }
 
+// A camera card made by mkfs.vfat and mcopy, its files copied by the writers
+// or read where they lie (the wizard keeps a found file as its runs and reads
+// its type from the bytes the scan lends): either way every file comes out
+// byte-exact and the card is read about once. Before the reading in place,
+// the wizard read every named file from the device a second time.
+class CameraCardReadsTest : public EngineTest::ScanFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CameraCardReadsTest, IsReadOnceAndEveryFileComesOutByteExact) {
+  TestKit::FatImage image;  // FAT32 of some 40 MB
+  std::vector<Bytes> files;
+  for (int i = 0; i < 11; ++i) {
+    files.push_back(TestKit::noise(3000000 + static_cast<std::size_t>(i) * 4099, static_cast<std::uint64_t>(i) + 20));
+    ASSERT_TRUE(image.add("DSC" + std::to_string(1000 + i) + ".JPG", files.back()));
+  }
+  auto bytes = std::make_shared<const Bytes>(image.bytes());
+  VX::Device* device = addDevice(bytes);
+  ASSERT_NE(device, nullptr);
+  ASSERT_EQ(FEngine.setMergedScan(true), ErrorCodes::resOK);
+  ASSERT_EQ(FEngine.setLayoutAnalysisLevel(1), ErrorCodes::resOK);
+  ASSERT_EQ(FEngine.setVolumeAnalysisLevel(1), ErrorCodes::resOK);
+  FHandler.FReadInPlace = GetParam();
+  ASSERT_EQ(scan(device), ErrorCodes::resOK);
+  expectCleanHandOver();
+  std::size_t named = 0;
+  for (const EngineTest::RecoveredFile& file : FHandler.completed()) {
+    if (!file.FNamed) continue;
+    ++named;
+    const std::size_t index = static_cast<std::size_t>(std::stoi(file.FName.substr(3, 4)) - 1000);
+    ASSERT_LT(index, files.size()) << file.FName;
+    EXPECT_EQ(file.FBytes, files[index]) << file.FName;
+  }
+  EXPECT_EQ(named, files.size());
+  const std::uint64_t read = faults(0).FLedger.bytes();
+  EXPECT_GE(read, bytes->size() * 9 / 10);
+  EXPECT_LE(read, bytes->size() + bytes->size() / 10) << read << " bytes read of " << bytes->size();
+}
+
+// Copied by the writers (vx5-recover), or read where they lie (the wizard
+// keeps a found file as its runs and reads its type from the bytes the scan
+// lends; before, it read every named file from the device a second time).
+INSTANTIATE_TEST_SUITE_P(Writers, CameraCardReadsTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "ReadInPlace" : "Copied"); });
+
 }  // namespace
 
 }  // namespace MergedScanReadsTestFile

@@ -280,12 +280,12 @@ TEST_F(ScanResultScanTest, EveryFoundFileBecomesOneRecoveredItemInFoundOrder) {
     for (std::size_t i = 0; i < result.count(); ++i)
       if (result.item(i)->thumbnailState() == VXApp::iisIdle) pictures.push_back(result.item(i));
     ASSERT_FALSE(pictures.empty());
-    // The photo's Exif thumbnail was kept by the content pass (files named
-    // by a file system get none yet).
+    // The photo's Exif thumbnail was kept: by the content pass, or, for a
+    // file named by its file system, where its type was read.
     const auto kept = std::count_if(pictures.begin(), pictures.end(), [](const ScanResultItem* item) {
       return item->hasKeptThumbnail();
     });
-    EXPECT_EQ(kept, c.mode == 0 && !c.merged ? 1 : 0);
+    EXPECT_EQ(kept, 1);
     for (ScanResultItem* item : pictures) item->requestThumbnail();
     VXAppTests::tickUntil(result, [&] {
       for (ScanResultItem* item : pictures)

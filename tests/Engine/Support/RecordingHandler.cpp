@@ -61,6 +61,7 @@ VX::EScanAnswer RecordingHandler::handleFileRecoverableEvent(VX::RecoveredFileIn
   if (!FGiveWriters) return VX::EScanAnswer::Continue;
   auto* recording = new RecordingWriter();
   if (FDestinationRoom != nullptr) recording->setRoom(FDestinationRoom);
+  recording->setReadsInPlace(FReadInPlace);
   std::lock_guard<std::mutex> lock(FMutex);
   if (FOutgoing.count(info)) FViolations.push_back("info offered twice");
   FOutgoing[info] = Outgoing{recording,

@@ -69,6 +69,8 @@ class RecordingHandler : public VX::EventHandler {
   std::function<bool(std::uint64_t firstBlock, std::uint32_t count)> FOnReadCompleted;
   std::function<bool(const ProgressEvent&)> FOnProgress;
   bool FGiveWriters = true;
+  // The writers given read their files in place (FileWriter::readsInPlace).
+  bool FReadInPlace = false;
   // When set, every writer shares this many bytes of room.
   std::shared_ptr<std::atomic<std::uint64_t>> FDestinationRoom;
   bool FGoOnAfterWriteFailure = false;

@@ -2,9 +2,12 @@
 
 // A VX::FileWriter that keeps what it is given in memory, for tests of the
 // writer thread and the engine. It can refuse or throw on a chosen write and
-// can hold its first write until the test opens a gate. Thread-safe.
+// can hold its first write until the test opens a gate. A writer that reads
+// in place keeps what the stream lent it answers, read back to front in
+// pieces, so that every seek is tried. Thread-safe.
 
 #include "Engine/FileWriter.h"
+#include "Foundation/RandomAccessStream.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
+#include <algorithm>
 #include <vector>
 
 namespace EngineTest {
@@ -53,6 +57,35 @@ class RecordingWriter : public VX::FileWriter {
   bool waitUntilHeld(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     std::unique_lock<std::mutex> lock(FMutex);
     return FChanged.wait_for(lock, timeout, [&] { return FHeld; });
+  }
+
+  void setReadsInPlace(bool reads) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FReadsInPlace = reads;
+  }
+  bool readsInPlace() const override {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FReadsInPlace;
+  }
+  bool readInPlace(Utils::RandomAccessStream& stream) override {
+    std::lock_guard<std::mutex> lock(FMutex);
+    const std::int64_t size = stream.size();
+    if (size < 0) return false;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    constexpr std::int64_t piece = 100000;
+    for (std::int64_t end = size; end > 0; end -= std::min(end, piece)) {
+      const std::int64_t begin = end - std::min(end, piece);
+      if (stream.seek(begin, Utils::RandomAccessStream::seekBegin) != begin) return false;
+      const auto length = static_cast<std::uint32_t>(end - begin);
+      if (stream.read(bytes.data() + begin, length) != length) return false;
+    }
+    FBytes = std::move(bytes);
+    ++FReadsInPlaceDone;
+    return true;
+  }
+  int readsInPlaceDone() const {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FReadsInPlaceDone;
   }
 
   bool write(const void* data, std::uint32_t length) override {
@@ -116,6 +149,8 @@ class RecordingWriter : public VX::FileWriter {
   ErrorCodes::EResult FError = ErrorCodes::resOK;
   bool FHold = false;
   bool FHeld = false;
+  bool FReadsInPlace = false;
+  int FReadsInPlaceDone = 0;
   int FAborts = 0;
   int FFinishes = 0;
 };

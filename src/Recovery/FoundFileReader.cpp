@@ -1,0 +1,100 @@
+#include "Recovery/FoundFileReader.h"
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "BlockIO/PointerRandomAccessStream.h"
+#include "FileInfo/FileIdentification.h"
+#include "FileInfo/Jpeg/ExifThumbnail.h"
+#include "Foundation/RandomAccessStream.h"
+#include "Recovery/FoundFileStream.h"
+
+namespace VXApp {
+
+namespace {
+
+struct HeldBytesStorage {
+  std::vector<std::uint8_t> FCopy;
+};
+
+// A found file's bytes copied out of the scan's cache; gives its memory back
+// to the budget when it goes.
+class HeldFileBytes : private HeldBytesStorage, public Utils::PointerRandomAccessStream {
+ public:
+  HeldFileBytes(std::vector<std::uint8_t> data, std::shared_ptr<HeldBytesBudget> budget, std::uint64_t taken)
+      : HeldBytesStorage{std::move(data)},
+        Utils::PointerRandomAccessStream(FCopy.data(), FCopy.size()),
+        FBudget(std::move(budget)),
+        FTaken(taken) {}
+  ~HeldFileBytes() override { FBudget->giveBack(FTaken); }
+  HeldFileBytes(const HeldFileBytes&) = delete;
+  HeldFileBytes& operator=(const HeldFileBytes&) = delete;
+
+ private:
+  std::shared_ptr<HeldBytesBudget> FBudget;
+  std::uint64_t FTaken;
+};
+
+// All of the stream's bytes from its start; false when a read comes back short.
+bool readWhole(Utils::RandomAccessStream& stream, std::vector<std::uint8_t>& out) {
+  if (stream.seek(0, Utils::RandomAccessStream::seekBegin) != 0) return false;
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const auto want = static_cast<std::uint32_t>(std::min<std::size_t>(out.size() - done, 1u << 20));
+    const std::uint32_t got = stream.read(out.data() + done, want);
+    if (got != want) return false;
+    done += got;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Utils::RandomAccessStream> holdFileBytes(std::vector<std::uint8_t> bytes,
+                                                         std::shared_ptr<HeldBytesBudget> budget,
+                                                         std::uint64_t taken) {
+  return std::make_unique<HeldFileBytes>(std::move(bytes), std::move(budget), taken);
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> keptThumbnailOf(Utils::RandomAccessStream& bytes,
+                                                                 const FileInf::FileInformation& info,
+                                                                 HeldBytesBudget& budget) {
+  // A camera's Exif block lies in a picture's first 64 KiB.
+  constexpr std::uint32_t headBytes = 64 * 1024;
+  if (info.category() != FileInf::fcImage) return nullptr;
+  const std::int64_t size = bytes.size();
+  if (size <= 0 || bytes.seek(0, Utils::RandomAccessStream::seekBegin) != 0) return nullptr;
+  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::int64_t>(size, headBytes)));
+  if (bytes.read(head.data(), static_cast<std::uint32_t>(head.size())) != head.size()) return nullptr;
+  const auto place = FileInf::findExifThumbnail(std::span<const std::uint8_t>(head.data(), head.size()));
+  if (!place || !budget.take(place->length)) return nullptr;
+  return std::make_shared<const std::vector<std::uint8_t>>(head.begin() + static_cast<std::ptrdiff_t>(place->offset),
+                                                           head.begin() + static_cast<std::ptrdiff_t>(place->offset + place->length));
+}
+
+bool HeldBytesBudget::take(std::uint64_t bytes) {
+  std::uint64_t held = FHeld.load();
+  do {
+    if (bytes > FLimit || held > FLimit - bytes) return false;
+  } while (!FHeld.compare_exchange_weak(held, held + bytes));
+  return true;
+}
+
+bool FoundFileReader::readInPlace(Utils::RandomAccessStream& bytes) {
+  const std::int64_t size = bytes.size();
+  if (size > 0 && FBudget != nullptr && FBudget->take(static_cast<std::uint64_t>(size))) {
+    std::vector<std::uint8_t> copy(static_cast<std::size_t>(size));
+    if (readWhole(bytes, copy)) {
+      FBytes = holdFileBytes(std::move(copy), FBudget, static_cast<std::uint64_t>(size));
+      return true;
+    }
+    FBudget->giveBack(static_cast<std::uint64_t>(size));
+  }
+  FFileInfo = FileInf::getFileInformation(bytes);
+  FFingerprint = firstBytesFingerprint(bytes);
+  if (FThumbnails != nullptr) FThumbnail = keptThumbnailOf(bytes, *FFileInfo, *FThumbnails);
+  return true;
+}
+
+}  // namespace VXApp
