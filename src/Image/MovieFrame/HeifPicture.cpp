@@ -65,7 +65,13 @@ EGrabResult grabHeifPicture(MovieSource& source, const GrabLimits& limits, Frame
   if (!context) return EGrabResult::NotAMovie;
   // Grid tiles are decoded on this thread; the codecs' own workers remain.
   heif_context_set_max_decoding_threads(context.get(), 0);
-  heif_context_set_maximum_image_size_limit(context.get(), kMaxSide);
+  // libheif bounds each side, not the area, and a grid or overlay decodes to
+  // the canvas its own descriptor declares, whatever its ispe says: a hostile
+  // 55035x15003 grid behind a 64x48 ispe cost gigabytes. A picture within
+  // maxPixels with a side past maxPixels/1024 is under 1024 pixels across, so
+  // that bound refuses only such slivers and caps the canvas near maxPixels^2/2^20.
+  const int sideLimit = static_cast<int>(std::clamp<std::int64_t>(limits.maxPixels / 1024, 1024, kMaxSide));
+  heif_context_set_maximum_image_size_limit(context.get(), sideLimit);
   heif_reader reader{};
   reader.reader_api_version = 1;
   reader.get_position = &sourcePosition;
@@ -81,7 +87,7 @@ EGrabResult grabHeifPicture(MovieSource& source, const GrabLimits& limits, Frame
   const std::unique_ptr<heif_image_handle, HandleFree> handle(rawHandle);
   const int width = heif_image_handle_get_width(handle.get());
   const int height = heif_image_handle_get_height(handle.get());
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
+  if (width <= 0 || height <= 0 || width > sideLimit || height > sideLimit ||
       std::int64_t{width} * height > limits.maxPixels)
     return EGrabResult::NoFrame;
 
