@@ -549,6 +549,19 @@ TEST(PageScanUnconfirmedTest, AGuessedMovieShowsTheNotVerifiedRowWhole) {
     main->SetSize(wxRect(wxPoint(0, 0), size));
     pumpUntil([&] { return main->GetSize() == size; });
     pumpUntilIdle();
+    // The cells in view show their pictures in the shot, not blank frames.
+    WXUtils::WXThumbnails& strip = *page.thumbnailStrip();
+    const auto settled = [&] {
+      for (int i = strip.firstVisibleItem(); i < strip.lastVisibleItem(); ++i)
+        if (w.result().item(static_cast<std::size_t>(i))->thumbnailState() <= VXApp::iisGenerating) return false;
+      return true;
+    };
+    EXPECT_TRUE(pumpUntil(settled, 20000)) << "thumbnails of the visible cells";
+    for (int i = strip.firstVisibleItem(); i < strip.lastVisibleItem(); ++i) {
+      const VXApp::ScanResultItem* item = w.result().item(static_cast<std::size_t>(i));
+      if (item->targetFileName().ends_with(".jpg")) EXPECT_EQ(item->thumbnailState(), VXApp::iisLoaded) << i;
+    }
+    pumpUntilIdle();
     screenshot(main, "PageScan-not-verified-" + std::to_string(size.GetWidth()) + "x" + std::to_string(size.GetHeight()));
     const auto [prefix, value] = *row();
     EXPECT_TRUE(value->IsShown());
