@@ -81,6 +81,8 @@ TEST_F(MergedScanReadsTest, AQuickFormattedCardsLostFilesAreNotReadAgain) {
   ASSERT_EQ(FEngine.setMergedScan(true), ErrorCodes::resOK);
   ASSERT_EQ(FEngine.setLayoutAnalysisLevel(1), ErrorCodes::resOK);
   ASSERT_EQ(FEngine.setVolumeAnalysisLevel(1), ErrorCodes::resOK);
+  // Smaller than the card, as a real card is than the cache.
+  ASSERT_EQ(FEngine.setCacheMemoryLimit(24 << 20), ErrorCodes::resOK);
   FEngine.setFragmentedEnabled(false);
   ASSERT_EQ(scan(device), ErrorCodes::resOK);
   expectCleanHandOver();
