@@ -100,85 +100,126 @@ MergeLedger::ERoute MergeLedger::route(Found found, std::size_t* held) {
   const std::uint64_t start = found.FRuns.front().first;
   if (holds(FTrusted, start)) return mrDrop;
   if (!holds(FPending, start)) return mrOffer;
+  if (holds(FConfirmed, start)) return mrDrop;
   if (held != nullptr) *held = FHeld.size();
   FHeldByStart.emplace(start, FHeld.size());
   FHeld.push_back(std::move(found));
   return mrHold;
 }
 
-std::vector<MergeLedger::Verdict> MergeLedger::decide(std::vector<std::size_t>& unclaimed) {
-  std::vector<std::size_t> order(FEntries.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+void MergeLedger::order() {
+  if (FOrdered) return;
+  FOrdered = true;
+  FOrder.resize(FEntries.size());
+  std::iota(FOrder.begin(), FOrder.end(), 0);
+  std::stable_sort(FOrder.begin(), FOrder.end(), [&](std::size_t a, std::size_t b) {
     const Entry& x = FEntries[a];
     const Entry& y = FEntries[b];
     const std::uint64_t xs = x.FRuns.empty() ? 0 : x.FRuns.front().first;
     const std::uint64_t ys = y.FRuns.empty() ? 0 : y.FRuns.front().first;
     return xs != ys ? xs < ys : x.FModified > y.FModified;
   });
-  std::vector<bool> used(FHeld.size(), false);
-  // The data of the entries their content confirmed.
-  Utils::ExtentSet confirmed;
-  std::vector<Verdict> verdicts;
-  verdicts.reserve(order.size());
-  for (const std::size_t index : order) {
-    const Entry& entry = FEntries[index];
-    Verdict verdict{index, rsOverwritten, entry.FRuns, -1};
-    const ERecoveredState good = entry.FLive ? rsLive : rsDeleted;
-    if (entry.FRuns.empty()) {
-      verdicts.push_back(std::move(verdict));
-      continue;
-    }
-    const std::uint64_t start = entry.FRuns.front().first;
-    const bool reachesTrusted = overlaps(FTrusted, entry.FRuns);
-    if (holds(FTrusted, start) || holds(confirmed, start) || (entry.FChained && reachesTrusted)) {
-      verdicts.push_back(std::move(verdict));
-      continue;
-    }
-    // Of the held files of its kind at its first byte, one reassembly
-    // rebuilt around the trusted files is the best word on its data (the
-    // content scan may also have carved the same start as one run).
-    bool other = false;
-    std::ptrdiff_t same = -1;
-    bool sameRebuilt = false;
-    const auto [from, to] = FHeldByStart.equal_range(start);
-    for (auto it = from; it != to; ++it) {
-      if (used[it->second]) continue;
-      const Found& found = FHeld[it->second];
-      if (entry.FFamily.empty() || found.FFamily != entry.FFamily) {
-        other = true;
-        continue;
-      }
-      const bool rebuilt = found.FRuns.size() > 1 && !overlaps(FTrusted, found.FRuns);
-      if (same < 0 || (rebuilt && !sameRebuilt)) {
-        same = static_cast<std::ptrdiff_t>(it->second);
-        sameRebuilt = rebuilt;
-      }
-    }
-    if (same >= 0) {
-      const Found& found = FHeld[static_cast<std::size_t>(same)];
-      if (!entry.FChained && sameRebuilt) {
-        verdict.FRuns = found.FRuns;
-      } else if (reachesTrusted) {
-        verdicts.push_back(std::move(verdict));  // its clusters now hold other files
-        continue;
-      }
-      verdict.FState = good;
-      verdict.FFound = same;
-      used[static_cast<std::size_t>(same)] = true;
-      // The held files beginning inside its data are its own bytes.
-      for (const auto& [offset, length] : verdict.FRuns)
-        for (auto it = FHeldByStart.lower_bound(offset); it != FHeldByStart.end() && it->first - offset < length; ++it)
-          used[it->second] = true;
-      insert(confirmed, verdict.FRuns);
-    } else if (!other && !entry.FKnowable && !reachesTrusted) {
-      verdict.FState = good;  // nothing can say otherwise
-    }
-    verdicts.push_back(std::move(verdict));
+}
+
+namespace {
+
+std::uint64_t runsEnd(const MergeLedger::Runs& runs) {
+  std::uint64_t end = 0;
+  for (const auto& [offset, length] : runs) end = std::max(end, Utils::satAdd(offset, length));
+  return end;
+}
+
+}  // namespace
+
+bool MergeLedger::judgeNext(std::uint64_t frontier, Verdict& out) {
+  FUsed.resize(FHeld.size(), false);
+  const std::size_t index = FOrder[FJudged];
+  const Entry& entry = FEntries[index];
+  if (runsEnd(entry.FRuns) > frontier) return false;
+  Verdict verdict{index, rsOverwritten, entry.FRuns, -1};
+  const ERecoveredState good = entry.FLive ? rsLive : rsDeleted;
+  const std::uint64_t start = entry.FRuns.empty() ? 0 : entry.FRuns.front().first;
+  const bool reachesTrusted = overlaps(FTrusted, entry.FRuns);
+  if (entry.FRuns.empty() || holds(FTrusted, start) || holds(FConfirmed, start) ||
+      (entry.FChained && reachesTrusted)) {
+    out = std::move(verdict);
+    ++FJudged;
+    return true;
   }
+  // Of the held files of its kind at its first byte, one reassembly
+  // rebuilt around the trusted files is the best word on its data (the
+  // content scan may also have carved the same start as one run).
+  bool other = false;
+  std::ptrdiff_t same = -1;
+  bool sameRebuilt = false;
+  const auto [from, to] = FHeldByStart.equal_range(start);
+  for (auto it = from; it != to; ++it) {
+    if (FUsed[it->second]) continue;
+    const Found& found = FHeld[it->second];
+    if (entry.FFamily.empty() || found.FFamily != entry.FFamily) {
+      other = true;
+      continue;
+    }
+    const bool rebuilt = found.FRuns.size() > 1 && !overlaps(FTrusted, found.FRuns);
+    if (same < 0 || (rebuilt && !sameRebuilt)) {
+      same = static_cast<std::ptrdiff_t>(it->second);
+      sameRebuilt = rebuilt;
+    }
+  }
+  if (same >= 0) {
+    const Found& found = FHeld[static_cast<std::size_t>(same)];
+    if (!entry.FChained && sameRebuilt) {
+      // The held file's pieces may reach further than the entry: what
+      // begins there must be known before they are claimed.
+      if (runsEnd(found.FRuns) > frontier) return false;
+      verdict.FRuns = found.FRuns;
+    } else if (reachesTrusted) {
+      out = std::move(verdict);  // its clusters now hold other files
+      ++FJudged;
+      return true;
+    }
+    verdict.FState = good;
+    verdict.FFound = same;
+    FUsed[static_cast<std::size_t>(same)] = true;
+    // The held files beginning inside its data are its own bytes.
+    for (const auto& [offset, length] : verdict.FRuns)
+      for (auto it = FHeldByStart.lower_bound(offset); it != FHeldByStart.end() && it->first - offset < length; ++it)
+        FUsed[it->second] = true;
+    insert(FConfirmed, verdict.FRuns);
+  } else if (!other && !entry.FKnowable && !reachesTrusted) {
+    verdict.FState = good;  // nothing can say otherwise
+  }
+  out = std::move(verdict);
+  ++FJudged;
+  return true;
+}
+
+std::vector<MergeLedger::Verdict> MergeLedger::decideBefore(std::uint64_t frontier) {
+  order();
+  std::vector<Verdict> verdicts;
+  Verdict verdict{0, rsOverwritten, {}, -1};
+  while (FJudged < FOrder.size() && judgeNext(frontier, verdict)) verdicts.push_back(std::move(verdict));
+  return verdicts;
+}
+
+std::pair<std::uint64_t, std::uint64_t> MergeLedger::nextUndecided() {
+  order();
+  for (std::size_t i = FJudged; i < FOrder.size(); ++i) {
+    const Entry& entry = FEntries[FOrder[i]];
+    if (entry.FRuns.empty()) continue;
+    const std::uint64_t start = entry.FRuns.front().first;
+    const std::uint64_t end = runsEnd(entry.FRuns);
+    return {start, end > start ? end - start : 0};
+  }
+  return {~std::uint64_t{0}, 0};
+}
+
+std::vector<MergeLedger::Verdict> MergeLedger::decide(std::vector<std::size_t>& unclaimed) {
+  std::vector<Verdict> verdicts = decideBefore(~std::uint64_t{0});
+  FUsed.resize(FHeld.size(), false);
   unclaimed.clear();
   for (const auto& [start, held] : FHeldByStart)
-    if (!used[held]) unclaimed.push_back(held);
+    if (!FUsed[held]) unclaimed.push_back(held);
   return verdicts;
 }
 

@@ -102,19 +102,44 @@ class MergeLedger {
   // receives (counting from 0 in the order they were held).
   ERoute route(Found found, std::size_t* held = nullptr);
   // One verdict per entry, in device order; `unclaimed` receives the held
-  // files that are files of their own, in device order.
+  // files that are files of their own, in device order. Entries judged
+  // before (decideBefore) are not judged again.
   std::vector<Verdict> decide(std::vector<std::size_t>& unclaimed);
+  // The verdicts, in the same order, of the next entries whose data, and
+  // that of the held file each would take, ends at or before `frontier`:
+  // every content file that begins there was routed, so each verdict is the
+  // one decide would give. The content scan hands them over while it still
+  // holds their bytes. Stops at the first entry that reaches further. A
+  // file routed afterwards that begins in the data of an entry judged good
+  // is that entry's (dropped), as decide would have it.
+  std::vector<Verdict> decideBefore(std::uint64_t frontier);
+  // The first byte of the next entry still to be judged, and how far its
+  // data reaches from there (~0 and 0 when none is left).
+  std::pair<std::uint64_t, std::uint64_t> nextUndecided();
 
  private:
   static bool overlaps(const Utils::ExtentSet& set, const Runs& runs);
   static bool holds(const Utils::ExtentSet& set, std::uint64_t offset);
   static void insert(Utils::ExtentSet& set, const Runs& runs);
+  // Sorts the entries into judging order at the first verdict asked for.
+  void order();
+  // The next entry's verdict; false (nothing changed) when its data or the
+  // held file it takes reaches past `frontier`.
+  bool judgeNext(std::uint64_t frontier, Verdict& verdict);
 
   Utils::ExtentSet FTrusted;
   Utils::ExtentSet FPending;  // every entry's runs
   std::vector<Entry> FEntries;
   std::vector<Found> FHeld;
   std::multimap<std::uint64_t, std::size_t> FHeldByStart;
+  // The judging: the entries by first byte (the newer first at one place),
+  // how many were judged, the held files taken, the data of the entries
+  // their content confirmed.
+  std::vector<std::size_t> FOrder;
+  bool FOrdered = false;
+  std::size_t FJudged = 0;
+  std::vector<bool> FUsed;
+  Utils::ExtentSet FConfirmed;
 };
 
 }  // namespace VX

@@ -92,4 +92,10 @@ std::uint64_t MergedScan::nextStart(std::uint64_t base) const {
   return start > base ? start - base : 0;
 }
 
+std::uint64_t MergedScan::nextEntryStart(std::uint64_t base, std::uint64_t reach) {
+  const auto [start, span] = FLedger.nextUndecided();
+  if (start == ~std::uint64_t{0} || span > reach) return ~std::uint64_t{0};
+  return start > base ? start - base : 0;
+}
+
 }  // namespace VX

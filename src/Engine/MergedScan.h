@@ -47,6 +47,8 @@ class MergedScan {
   std::vector<std::uint64_t> FTrustedStarts;
   // The ledger's entries, by its index.
   std::vector<Named> FEntries;
+  // Per entry: judged overwritten (its second names are so too).
+  std::vector<bool> FOverwritten;
   // The content files held for them, by the ledger's index.
   std::vector<ContentRecognition::RecognizedFile> FHeld;
   MergeLedger FLedger;
@@ -74,6 +76,11 @@ class MergedScan {
   // The view offset of the next file taken as it is still to be offered
   // (~0 when none): the cache keeps its chunks for the writer until then.
   std::uint64_t nextStart(std::uint64_t base) const;
+  // The view offset of the next entry the ledger has still to judge, whose
+  // chunks are kept for the writer until it is handed over; ~0 when none,
+  // or when its data reaches further than `reach` (kept that long it would
+  // hold the cache, and its writer reads it again anyway).
+  std::uint64_t nextEntryStart(std::uint64_t base, std::uint64_t reach);
 };
 
 }  // namespace VX

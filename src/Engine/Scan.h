@@ -270,8 +270,12 @@ class Scan : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::Defe
   // second names of one file's data, and the content files held for entries
   // that were not theirs.
   void offerJudgedFiles();
+  // The entries the ledger can judge before `frontier` (view offset: every
+  // content file beginning before it was taken), handed over while the
+  // cache still holds their data; the rest wait for offerJudgedFiles.
+  void offerJudgedEntriesBefore(std::uint64_t frontier);
   void offerLedgerEntries(const std::vector<MergeLedger::Verdict>& verdicts);
-  void offerSecondNames(const std::vector<bool>& overwritten);
+  void offerSecondNames();
   void offerUnclaimedFiles(const std::vector<std::size_t>& unclaimed);
   // Lets the writer catch up to a few files outstanding (merged scan).
   void waitForMergedWrites();

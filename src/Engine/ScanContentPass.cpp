@@ -32,6 +32,11 @@ constexpr std::uint32_t maxOutstandingWrites = 5;
 // to the whole cache limit (1 GiB by default); its writer reads what was
 // dropped again from the device.
 constexpr std::uint64_t openFileKeptBehind = 0x4000000;
+// How far behind the analysis a named file waiting for the ledger's verdict
+// (merged scan) keeps its chunks. Most such files are photos, judged a few
+// MiB behind the analysis; one much longer is read again by its writer
+// rather than hold the cache (and the files behind it wait for it).
+constexpr std::uint64_t judgedFileKeptBehind = 0x1000000;
 
 }  // namespace
 
@@ -88,7 +93,11 @@ EResult Scan::doContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCache
     const std::uint64_t scanPosition = FAnalysisBase + FContentAnalyzer.currentProgress();
     const std::uint64_t keptFrom = scanPosition > openFileKeptBehind ? scanPosition - openFileKeptBehind : 0;
     std::uint64_t needed = FContentAnalyzer.firstOffsetStillNeeded();
-    if (FMerge != nullptr) needed = std::min(needed, FMerge->nextStart(FBaseOffset));
+    if (FMerge != nullptr) {
+      const std::uint64_t entryFrom = scanPosition > judgedFileKeptBehind ? scanPosition - judgedFileKeptBehind : 0;
+      needed = std::min({needed, FMerge->nextStart(FBaseOffset),
+                         std::max(FMerge->nextEntryStart(FBaseOffset, judgedFileKeptBehind), entryFrom)});
+    }
     cache.setReadPosition(std::max(needed, keptFrom));
     cache.setScanPosition(scanPosition);
     // The analysis stops at data it cannot read; a bad range of the device
@@ -131,7 +140,12 @@ ContentRecognition::ContentAnalyzer::ThreadViewMaker Scan::workerViewMaker(bool 
 void Scan::takeRecognizedFiles() {
   ContentRecognition::RecognizedFile& file = FRecognizedFile;
   while (FContentAnalyzer.popRecognizedFile(file)) takeRecognizedFile(file);
-  if (FMerge != nullptr) offerNamedFilesBefore(FAnalysisBase + FContentAnalyzer.currentProgress());
+  if (FMerge == nullptr) return;
+  const std::uint64_t position = FAnalysisBase + FContentAnalyzer.currentProgress();
+  offerNamedFilesBefore(position);
+  // What begins before both is known: the entries ending there are judged
+  // now, their bytes still in the cache. 0 once the analysis has ended.
+  offerJudgedEntriesBefore(std::min(position, FContentAnalyzer.firstOffsetStillNeeded()));
 }
 
 void Scan::takeRecognizedFile(const ContentRecognition::RecognizedFile& file) {

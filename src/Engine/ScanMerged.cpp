@@ -139,16 +139,20 @@ void Scan::offerJudgedFiles() {
   // handed over: the file systems named it.
   offerNamedFilesBefore(~std::uint64_t{0});
   std::vector<std::size_t> unclaimed;
-  const std::vector<MergeLedger::Verdict> verdicts = merge.FLedger.decide(unclaimed);
-  std::vector<bool> overwritten(merge.FEntries.size(), false);
-  for (const MergeLedger::Verdict& verdict : verdicts) overwritten[verdict.FEntry] = verdict.FState == rsOverwritten;
-  offerLedgerEntries(verdicts);
-  offerSecondNames(overwritten);
+  offerLedgerEntries(merge.FLedger.decide(unclaimed));
+  offerSecondNames();
   offerUnclaimedFiles(unclaimed);
+}
+
+void Scan::offerJudgedEntriesBefore(std::uint64_t frontier) {
+  if (FMerge->FLedger.entryCount() == 0 || stopRequested()) return;
+  offerLedgerEntries(FMerge->FLedger.decideBefore(Utils::satAdd(frontier, FBaseOffset)));
 }
 
 void Scan::offerLedgerEntries(const std::vector<MergeLedger::Verdict>& verdicts) {
   MergedScan& merge = *FMerge;
+  merge.FOverwritten.resize(merge.FEntries.size(), false);
+  for (const MergeLedger::Verdict& verdict : verdicts) merge.FOverwritten[verdict.FEntry] = verdict.FState == rsOverwritten;
   for (const MergeLedger::Verdict& verdict : verdicts) {
     if (stopRequested()) break;
     MergedScan::Named& named = merge.FEntries[verdict.FEntry];
@@ -167,13 +171,16 @@ void Scan::offerLedgerEntries(const std::vector<MergeLedger::Verdict>& verdicts)
   }
 }
 
-void Scan::offerSecondNames(const std::vector<bool>& overwritten) {
+void Scan::offerSecondNames() {
   // The second names of one file's data: listed, never written.
+  const std::vector<bool>& overwritten = FMerge->FOverwritten;
   for (MergedScan::Listed& listed : FMerge->FListed) {
     if (stopRequested()) break;
     RecoveredFileInfoImpl::Named info = std::move(*listed.FNamed.FInfo);
     listed.FNamed.FInfo.reset();
-    if (listed.FEntry >= 0 && overwritten[static_cast<std::size_t>(listed.FEntry)]) info.State = rsOverwritten;
+    if (listed.FEntry >= 0 && static_cast<std::size_t>(listed.FEntry) < overwritten.size() &&
+        overwritten[static_cast<std::size_t>(listed.FEntry)])
+      info.State = rsOverwritten;
     if (FSettings.FDeletedFilesOnly && info.State == rsLive) continue;
     (void)offerNamedFile(new RecoveredFileInfoImpl(std::move(info), listed.FNamed.FSize, listed.FNamed.FRuns),
                          listed.FNamed.FRuns);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,67 @@ TEST_P(MergeLedgerDecideTest, JudgesEachEntryByWhatBeginsAtItsFirstByte) {
     lastStart = start;
   }
   EXPECT_EQ(unclaimed, c.FUnclaimed);
+}
+
+// The same verdicts when the content scan hands entries over as it goes:
+// before each file is routed, every entry the files routed so far settle is
+// judged (frontier: the first byte of any file still to come), the rest at
+// the end. Each verdict comes once, in device order, as decide gives it.
+TEST_P(MergeLedgerDecideTest, JudgedAsTheScanGoesTheVerdictsAreTheSame) {
+  const DecideCase& c = GetParam();
+  MergeLedger ledger;
+  ledger.addTrusted(c.FTrusted);
+  for (const MergeLedger::Entry& e : c.FEntries) ledger.addEntry(e);
+  std::vector<MergeLedger::Verdict> verdicts;
+  const auto take = [&](std::vector<MergeLedger::Verdict> some) {
+    for (MergeLedger::Verdict& v : some) verdicts.push_back(std::move(v));
+  };
+  for (std::size_t i = 0; i < c.FFound.size(); ++i) {
+    std::uint64_t frontier = ~std::uint64_t{0};
+    for (std::size_t j = i; j < c.FFound.size(); ++j) frontier = std::min(frontier, c.FFound[j].FRuns.front().first);
+    take(ledger.decideBefore(frontier));
+    ASSERT_EQ(ledger.route(c.FFound[i]), MergeLedger::mrHold);
+  }
+  std::vector<std::size_t> unclaimed;
+  take(ledger.decide(unclaimed));
+  ASSERT_EQ(verdicts.size(), c.FEntries.size());
+  std::uint64_t lastStart = 0;
+  for (const MergeLedger::Verdict& v : verdicts) {
+    SCOPED_TRACE(v.FEntry);
+    ASSERT_LT(v.FEntry, c.FVerdicts.size());
+    const Expect& expected = c.FVerdicts[v.FEntry];
+    EXPECT_EQ(v.FState, expected.FState);
+    EXPECT_EQ(v.FRuns, expected.FRuns);
+    EXPECT_EQ(v.FFound, expected.FFound);
+    const std::uint64_t start = c.FEntries[v.FEntry].FRuns.front().first;
+    EXPECT_GE(start, lastStart);
+    lastStart = start;
+  }
+  EXPECT_EQ(unclaimed, c.FUnclaimed);
+}
+
+// An entry is judged only once what could begin inside its data is known;
+// a file that begins in a confirmed entry's data afterwards is its bytes.
+TEST(MergeLedgerDecideBeforeTest, WaitsForTheEntrysEndThenDropsWhatBeginsInItsData) {
+  MergeLedger ledger;
+  ledger.addEntry(entry({{100 * K, 4 * K}}, "jpg"));
+  ledger.addEntry(entry({{200 * K, 2 * K}}, "jpg"));
+  EXPECT_EQ(ledger.nextUndecided(), std::make_pair(100 * K, 4 * K));
+  ASSERT_EQ(ledger.route(found({{100 * K, 4 * K}}, "jpg")), MergeLedger::mrHold);
+  EXPECT_TRUE(ledger.decideBefore(104 * K - 1).empty());  // its last bytes not passed
+  const std::vector<MergeLedger::Verdict> first = ledger.decideBefore(150 * K);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].FEntry, 0u);
+  EXPECT_EQ(first[0].FState, VX::rsDeleted);
+  EXPECT_EQ(ledger.nextUndecided(), std::make_pair(200 * K, 2 * K));
+  EXPECT_EQ(ledger.route(found({{101 * K, 100}}, "jpg")), MergeLedger::mrDrop);
+  std::vector<std::size_t> unclaimed;
+  const std::vector<MergeLedger::Verdict> rest = ledger.decide(unclaimed);
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_EQ(rest[0].FEntry, 1u);
+  EXPECT_EQ(rest[0].FState, VX::rsOverwritten);  // nothing of its kind found there
+  EXPECT_TRUE(unclaimed.empty());
+  EXPECT_EQ(ledger.nextUndecided(), std::make_pair(~std::uint64_t{0}, std::uint64_t{0}));
 }
 
 // A deleted photo of 3 clusters at 100 K, a deleted movie at 200 K guessed as

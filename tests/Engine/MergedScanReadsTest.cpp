@@ -58,6 +58,47 @@ TEST_F(MergedScanReadsTest, AFullCardIsReadAboutOnce) {
   EXPECT_LT(read, bytes->size() + bytes->size() / 16) << read;
 }
 
+TEST_F(MergedScanReadsTest, AQuickFormattedCardsLostFilesAreNotReadAgain) {
+  // A card after a quick format: its tables and root folder zeroed, every
+  // folder lost. The lost-folder search finds DCIM; the runs of its files
+  // are guesses the content scan judges. They are handed over as the scan
+  // passes them, from its chunks: once after the scan, they were read a
+  // third time.
+  TestKit::FatImage image(TestKit::FatFormat{16, 512, 4, 34 * 1024});
+  ASSERT_TRUE(image.makeDirectory("DCIM"));
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (int i = 0; i < 8; ++i)
+    files.emplace_back("FILE" + std::to_string(i) + ".BIN", TestKit::noise(3500000, static_cast<std::uint64_t>(i) + 1));
+  ASSERT_TRUE(image.addFiles("DCIM", files));
+  const TestKit::FatGeometry geometry = TestKit::fsckFatGeometry(image.path());
+  ASSERT_NE(geometry.DataByte, 0u);
+  Bytes formatted = image.bytes();
+  std::fill(formatted.begin() + static_cast<std::ptrdiff_t>(geometry.FirstFatByte),
+            formatted.begin() + static_cast<std::ptrdiff_t>(geometry.DataByte), 0);
+  auto bytes = std::make_shared<const Bytes>(std::move(formatted));
+  VX::Device* device = addDevice(bytes);
+  ASSERT_NE(device, nullptr);
+  ASSERT_EQ(FEngine.setMergedScan(true), ErrorCodes::resOK);
+  ASSERT_EQ(FEngine.setLayoutAnalysisLevel(1), ErrorCodes::resOK);
+  ASSERT_EQ(FEngine.setVolumeAnalysisLevel(1), ErrorCodes::resOK);
+  // Smaller than the card, as a real card is than the cache.
+  ASSERT_EQ(FEngine.setCacheMemoryLimit(24 << 20), ErrorCodes::resOK);
+  FEngine.setFragmentedEnabled(false);
+  ASSERT_EQ(scan(device), ErrorCodes::resOK);
+  expectCleanHandOver();
+
+  const std::vector<EngineTest::RecoveredFile> recovered = FHandler.completed();
+  for (const auto& [name, data] : files) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(std::any_of(recovered.begin(), recovered.end(), [&](const EngineTest::RecoveredFile& r) {
+      return r.FName == name && r.FBytes == data;
+    }));
+  }
+  // The lost-folder search reads the data area, the content pass the card.
+  const std::uint64_t read = faults(0).FLedger.bytes();
+  EXPECT_LT(read, 2 * bytes->size() + bytes->size() / 16) << read;
+}
+
 TEST_F(MergedScanReadsTest, TheUnitLookReadsOnlyItsBound) {
   // 128 MiB with no file system: the unit is inferred from the photos the
   // content scan finds at the start, then the scan with reassembly reads it

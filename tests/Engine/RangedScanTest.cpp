@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -107,10 +108,20 @@ void expectSameFiles(const std::vector<EngineTest::RecoveredFile>& one,
   }
 }
 
+// The files the content scan found, in the order offered: a named file
+// waiting for the content scan's word is handed over once the analysis has
+// settled what begins in its data, which one thread and the ranges reach at
+// steps of their own; the named files are compared as written.
+std::vector<EngineTest::RecoveredFile> contentFiles(const std::vector<EngineTest::RecoveredFile>& files) {
+  std::vector<EngineTest::RecoveredFile> found;
+  std::copy_if(files.begin(), files.end(), std::back_inserter(found), [](const auto& f) { return !f.FNamed; });
+  return found;
+}
+
 void expectSameScan(const Scanned& one, const Scanned& many) {
   {
     SCOPED_TRACE("in the order offered");
-    expectSameFiles(one.FOffered, many.FOffered);
+    expectSameFiles(contentFiles(one.FOffered), contentFiles(many.FOffered));
   }
   SCOPED_TRACE("as written");
   expectSameFiles(one.FCompleted, many.FCompleted);
