@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 int saveProgressPercent(unsigned saved, unsigned failed, unsigned total) {
@@ -90,7 +91,8 @@ PicturePlace placePicture(int canvasWidth, int canvasHeight, int pictureWidth, i
 }
 
 void addFileInfoVariables(const VXApp::ScanResultItem* item, Translation::VariableSet& variables) {
-  const FileInf::FileInformation* info = item ? item->fileInfo() : nullptr;
+  const std::optional<FileInf::FileInformation> info =
+      item ? std::optional<FileInf::FileInformation>(item->fileInfo()) : std::nullopt;
   for (int e = 0; e <= static_cast<int>(FileInf::fieDirectoryCount); ++e) {
     const auto element = static_cast<FileInf::EFileInfoElement>(e);
     variables.add(FileInf::FileInformation::elementName(element), info ? info->elementValueText(element) : "");

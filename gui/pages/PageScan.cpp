@@ -551,7 +551,7 @@ void PageScan::showItemInfo(VXApp::ScanResultItem* item) {
   showRows(std::move(origin), FOriginLabels);
   fitOriginValues();
   std::vector<std::pair<std::wstring, std::wstring>> meta;
-  if (item && item->fileInfo()) FModel.metaInfo(*item->fileInfo(), meta);
+  if (item) FModel.metaInfo(item->fileInfo(), meta);
   showRows(std::move(meta), FMetaInfoLabels);
   Layout();
 }

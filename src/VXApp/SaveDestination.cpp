@@ -103,10 +103,8 @@ VolumeFolders SaveDestination::volumeFolders(const ScanResult* result) const {
 
 std::string SaveDestination::itemSaveFolder(const ScanResultItem& item, const VolumeFolders& volumes) const {
   if (!item.isNamed()) {
-    // A file whose identification gave no record keeps the category of the
-    // type it was found as.
-    const VX::EFileCategory fileCategory =
-        item.fileInfo() != nullptr ? item.fileInfo()->category() : VX::fileTypeCategory(item.fileType());
+    // Saved by the category of the type its identification read.
+    const VX::EFileCategory fileCategory = item.fileInfo().category();
     return categorySaveDirectory(dataTypeCategoryOf(fileCategory));
   }
   std::vector<std::string> folders = destinationFolders(item.originalPath());

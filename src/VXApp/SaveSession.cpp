@@ -485,7 +485,7 @@ void SaveSession::repairCutRecordings() {
     if (item == nullptr || item->recoveryState() != irsRecovered) continue;
     if (item->isRuns()) {
       // Read from the device only if a cut recording asks for donors.
-      if (item->fileSize() <= maxStreamDonorBytes && isMovieType(item->fileInfo()->fileType()))
+      if (item->fileSize() <= maxStreamDonorBytes && isMovieType(item->fileInfoType()))
         onDevice.push_back(item->bytesOpener());
     } else if (!savedNow.count(item->workFileName())) {
       others.push_back(item->workFileName());

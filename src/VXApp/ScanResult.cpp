@@ -14,7 +14,9 @@
 #include "Foundation/UnicodeConversion.h"
 #include "Image/ImageCache.h"
 #include "Image/PictureSource.h"
+#include "VXApp/ItemSpillFile.h"
 #include "VXApp/ScanResultItem.h"
+#include "Recovery/SavePaths.h"
 #include "Recovery/ScanThreadEvent.h"
 
 namespace VXApp {
@@ -161,8 +163,7 @@ bool ScanResult::TargetNameEqual::operator()(const TargetName& name, const ScanR
 }
 
 ScanResultItem* ScanResult::findItem(const std::string& key) const {
-  const auto found = FItemsByKey.find(std::string_view(key));
-  return found != FItemsByKey.end() ? *found : nullptr;
+  return FItemsByKey.find(std::string_view(key));
 }
 
 std::size_t ScanResult::keptCount() const {
@@ -219,7 +220,53 @@ void ScanResult::clear() {
   FNextIndexes.clear();
   FCanceledKeys.clear();
   // The items took their names with them: no key views a shared text now.
-  if (FTargetNames.empty()) FSharedTexts.clear();
+  if (FTargetNames.empty()) {
+    FPlaces.clear();
+    FSharedTexts.clear();
+  }
+  // Nothing points into the spill file any more.
+  FSpill.reset();
+  FSpilledItems = 0;
+  FSpillFailed = false;
+}
+
+void ScanResult::setSpill(std::uint64_t count, SpillFileMaker makeFile) {
+  FSpillCount = count;
+  FMakeSpillFile = std::move(makeFile);
+}
+
+std::string ScanResult::spillFilePath() const { return FSpill != nullptr ? FSpill->path() : std::string(); }
+
+std::optional<std::uint64_t> ScanResult::spillBlock(std::span<const std::uint8_t> block) {
+  if (FSpillCount == 0 || FItems.size() <= FSpillCount || FSpillFailed || !FMakeSpillFile || block.empty())
+    return std::nullopt;
+  if (FSpill == nullptr) {
+    std::unique_ptr<Files::File> file = FMakeSpillFile();
+    if (file == nullptr || !file->isOpen()) {
+      LOG_ERROR << "No spill file for the found items could be made in the work folder: they stay in memory";
+      FSpillFailed = true;
+      return std::nullopt;
+    }
+    LOG_INFO << "Past " << FSpillCount << " found items, their information goes to " << file->name();
+    FSpill = std::make_unique<ItemSpillFile>(std::move(file));
+  }
+  const std::optional<std::uint64_t> offset = FSpill->append(block);
+  if (!offset) {
+    // Those already spilled stay readable; the rest stay in memory.
+    LOG_ERROR << "Writing " << FSpill->path() << " failed (" << FSpill->lastError()
+              << "): the found items from here on stay in memory";
+    FSpillFailed = true;
+    return std::nullopt;
+  }
+  ++FSpilledItems;
+  return offset;
+}
+
+std::vector<std::uint8_t> ScanResult::spilledBlock(std::uint64_t offset) const {
+  if (FSpill == nullptr) return {};
+  std::vector<std::uint8_t> block = FSpill->readBlock(offset);
+  if (block.empty()) LOG_ERROR << "Reading " << FSpill->path() << " at " << offset << " failed";
+  return block;
 }
 
 void ScanResult::deleteCanceledItems() {
@@ -238,13 +285,10 @@ void ScanResult::addItem(ScanResultItem* item) {
 
 void ScanResult::removeItem(ScanResultItem* item) {
   // A second item with a known key was never indexed: the first keeps its entry.
-  const auto byKey = FItemsByKey.find(std::string_view(item->key()));
-  if (byKey != FItemsByKey.end() && *byKey == item) FItemsByKey.erase(byKey);
+  // Only its own entry: a second item with a known key was never indexed.
+  FItemsByKey.erase(item);
   // Emptied all at once by clear(): no name to fold for a lookup then.
-  if (!FTargetNames.empty()) {
-    const auto byName = FTargetNames.find(targetName(item->nameScope(), item->targetFileName()));
-    if (byName != FTargetNames.end() && *byName == item) FTargetNames.erase(byName);
-  }
+  if (!FTargetNames.empty()) FTargetNames.erase(item);
   const auto position = std::find(FItems.begin(), FItems.end(), item);
   if (position != FItems.end()) FItems.erase(position);
   if (FThumbnailCache != nullptr && FPreviewCache != nullptr && item->recoveryState() == irsRecovered) {
@@ -260,8 +304,20 @@ const std::string& ScanResult::sharedText(std::string_view text) {
   return *FSharedTexts.emplace(text).first;
 }
 
+const ScanResultItemOwner::Place& ScanResult::sharedPlace(std::string_view fileSystem, std::string_view originalPath,
+                                                          std::string_view volumeLabel, std::uint32_t volumeIndex) {
+  const PlaceKey key{&sharedText(fileSystem), &sharedText(originalPath), &sharedText(volumeLabel), volumeIndex};
+  const auto known = FPlaces.find(key);
+  if (known != FPlaces.end()) return known->second;
+  Place place{key.fileSystem, key.originalPath, key.volumeLabel, &sharedText(std::string_view()), volumeIndex};
+  if (volumeIndex != 0)
+    place.nameScope = &sharedText(
+        nameKey("v" + std::to_string(volumeIndex) + "/" + joinFolders(destinationFolders(*key.originalPath))));
+  return FPlaces.emplace(key, place).first->second;
+}
+
 bool ScanResult::isTargetNameUsed(const std::string& scope, const std::string& name) const {
-  return FTargetNames.count(targetName(scope, name)) != 0;
+  return FTargetNames.find(targetName(scope, name)) != nullptr;
 }
 
 // The set finds an item by what the item says: the item registers its own
@@ -275,8 +331,7 @@ void ScanResult::registerTargetName(const std::string& scope, const std::string&
 }
 
 void ScanResult::unregisterTargetName(const std::string& scope, const std::string& name) {
-  const auto found = FTargetNames.find(targetName(scope, name));
-  if (found != FTargetNames.end()) FTargetNames.erase(found);
+  FTargetNames.eraseKey(targetName(scope, name));
 }
 
 int ScanResult::getNextFileIndex(const std::string& base, const std::string& extension) {
@@ -312,7 +367,7 @@ void ScanResult::addToCache(Image::ImageCache& cache, const ScanResultItem& item
   // An entry already made stays as it is (addImage leaves a known name alone).
   if (item.recoveryState() != irsRecovered) return;
   if (!item.isRuns()) {
-    cache.addImage(item.key(), item.workFileName(), item.fileInfo()->fileType());
+    cache.addImage(item.key(), item.workFileName(), item.fileInfoType());
     return;
   }
   // Read from the device through its runs; the loader hands the bytes to
@@ -322,7 +377,7 @@ void ScanResult::addToCache(Image::ImageCache& cache, const ScanResultItem& item
   cache.addImage(item.key(),
                  std::make_shared<Image::PictureSource>(
                      item.key(), item.bytesOpener(), &cache == FThumbnailCache.get() ? item.takeKeptThumbnail() : nullptr),
-                 item.fileInfo()->fileType());
+                 item.fileInfoType());
 }
 
 void ScanResult::requestThumbnail(const ScanResultItem& item) {

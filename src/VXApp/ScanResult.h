@@ -16,6 +16,7 @@
 #include "Image/ImageCacheEventHandler.h"
 #include "Image/Picture.h"
 #include "Recovery/DeviceIdentity.h"
+#include "VXApp/CompactPointerSet.h"
 #include "VXApp/ScanResultItemOwner.h"
 
 namespace Image {
@@ -31,6 +32,7 @@ class ObjectLogger;
 
 namespace VXApp {
 
+class ItemSpillFile;
 class ScanResultItem;
 class ScanThreadEvent;
 
@@ -106,6 +108,22 @@ class ScanResult : public Image::ImageCacheEventHandler, public ScanResultItemOw
   void setErrorCode(ErrorCodes::EResult code) { FErrorCode = code; }
   ErrorCodes::EResult errorCode() const { return FErrorCode; }
 
+  // Past `count` items ("Settings/SpillItemCount"; 0 never), each further
+  // item's packed information goes to a spill file that `makeFile` creates
+  // in the work folder when first needed (null: none could be made), and
+  // comes back from there when asked for. The file goes with clear() and
+  // with the result. A file that cannot be made or written is logged once
+  // and spillFailed() says so; the items keep their information in memory.
+  using SpillFileMaker = std::function<std::unique_ptr<Files::File>()>;
+  static constexpr std::uint64_t defaultSpillCount = 200000;
+  void setSpill(std::uint64_t count, SpillFileMaker makeFile);
+  std::uint64_t spillCount() const { return FSpillCount; }
+  bool spillFailed() const { return FSpillFailed; }
+  // The spill file's path while there is one ("" none), and the items whose
+  // information is in it.
+  std::string spillFilePath() const;
+  std::uint64_t spilledItems() const { return FSpilledItems; }
+
   std::size_t count() const { return FItems.size(); }
   // Null when the index is out of range.
   ScanResultItem* item(std::size_t index) const;
@@ -139,6 +157,10 @@ class ScanResult : public Image::ImageCacheEventHandler, public ScanResultItemOw
   void unregisterTargetName(const std::string& scope, const std::string& name) override;
   int getNextFileIndex(const std::string& base, const std::string& extension) override;
   const std::string& sharedText(std::string_view text) override;
+  std::optional<std::uint64_t> spillBlock(std::span<const std::uint8_t> block) override;
+  std::vector<std::uint8_t> spilledBlock(std::uint64_t offset) const override;
+  const Place& sharedPlace(std::string_view fileSystem, std::string_view originalPath, std::string_view volumeLabel,
+                           std::uint32_t volumeIndex) override;
 
   void notifyThumbnailStateChanged(ScanResultItem* item) override;
   void notifyPreviewStateChanged(ScanResultItem* item) override;
@@ -184,14 +206,22 @@ class ScanResult : public Image::ImageCacheEventHandler, public ScanResultItemOw
 
   // Declared ahead of the items, which point into it.
   std::unordered_set<std::string, TextHash, std::equal_to<>> FSharedTexts;
+  // By their texts' shared copies (compared by address) and volume.
+  struct PlaceKey {
+    const std::string* fileSystem;
+    const std::string* originalPath;
+    const std::string* volumeLabel;
+    std::uint32_t volumeIndex;
+    auto operator<=>(const PlaceKey&) const = default;
+  };
+  std::map<PlaceKey, Place> FPlaces;
   // Owned: deleting an item takes it out of this list.
   std::deque<ScanResultItem*> FItems;
   // The items by their own keys, which never change, and by their target
   // names within their scopes: both sets hold only the item, and find it by
   // what it says of itself (a name's key is folded again only where two
   // hashes meet), so no index keeps a copy of every found file's key or name.
-  // Each hash is kept in its entry (the hashers may throw), so a rehash never
-  // folds a name again.
+  // Each hash is kept beside its entry, so a growth never folds a name again.
   struct KeyHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
@@ -203,7 +233,7 @@ class ScanResult : public Image::ImageCacheEventHandler, public ScanResultItemOw
     bool operator()(std::string_view key, const ScanResultItem* item) const;
     bool operator()(const ScanResultItem* item, std::string_view key) const { return (*this)(key, item); }
   };
-  std::unordered_set<ScanResultItem*, KeyHash, KeyEqual> FItemsByKey;
+  CompactPointerSet<ScanResultItem, KeyHash, KeyEqual> FItemsByKey;
   // A name looked for: its scope and its name's key (nameKey).
   struct TargetName {
     std::string_view scope;
@@ -221,7 +251,7 @@ class ScanResult : public Image::ImageCacheEventHandler, public ScanResultItemOw
     bool operator()(const ScanResultItem* item, const TargetName& name) const { return (*this)(name, item); }
   };
   static TargetName targetName(std::string_view scope, const std::string& name) { return {scope, nameKey(name)}; }
-  std::unordered_set<ScanResultItem*, TargetNameHash, TargetNameEqual> FTargetNames;
+  CompactPointerSet<ScanResultItem, TargetNameHash, TargetNameEqual> FTargetNames;
   std::unordered_map<std::string, int> FNextIndexes;
   // Keys of the items canceled since deleteCanceledItems last ran.
   std::vector<std::string> FCanceledKeys;
@@ -233,6 +263,12 @@ class ScanResult : public Image::ImageCacheEventHandler, public ScanResultItemOw
   std::shared_ptr<FoundFileDevice> FSourceDevice;
   DeviceIdentity FSourceIdentity;
   std::array<std::array<Image::Picture, categoryCount>, phCount> FPlaceholders;
+  std::uint64_t FSpillCount = 0;
+  SpillFileMaker FMakeSpillFile;
+  // Read back through a const service: reading moves its position.
+  mutable std::unique_ptr<ItemSpillFile> FSpill;
+  std::uint64_t FSpilledItems = 0;
+  bool FSpillFailed = false;
   // Remembered so that the sizes stay known after the caches are gone.
   std::uint32_t FThumbnailWidth;
   std::uint32_t FThumbnailHeight;

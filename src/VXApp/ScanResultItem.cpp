@@ -132,61 +132,76 @@ const std::string& ScanResultItem::emptyText() {
   return empty;
 }
 
+const std::string& ScanResultItem::typeExtension(FileInf::EFileType type) {
+  static const std::vector<std::string> extensions = [] {
+    std::vector<std::string> texts;
+    texts.reserve(FileInf::fileTypeCount);
+    for (std::uint32_t t = 0; t < FileInf::fileTypeCount; ++t)
+      texts.emplace_back(VX::fileTypeExtension(static_cast<FileInf::EFileType>(t)));
+    return texts;
+  }();
+  // The type table's own answer for a number past it.
+  return extensions[type < FileInf::fileTypeCount ? type : FileInf::ftUnknown];
+}
+
+const ScanResultItemOwner::Place& ScanResultItem::noPlace() {
+  static const ScanResultItemOwner::Place none{&emptyText(), &emptyText(), &emptyText(), &emptyText(), 0};
+  return none;
+}
+
+ScanResultItem::Extras& ScanResultItem::extras() {
+  if (!FExtras) FExtras = std::make_unique<Extras>();
+  return *FExtras;
+}
+
 ScanResultItem::ScanResultItem(ScanResultItemOwner& owner, const ScanThreadEventFileRecoverable& event)
     : FKey(event.workFileName()),
       FFileNameSuggestion(event.fileNameSuggestion()),
       FByteRuns(event.byteRuns()),
       FFileSize(event.size()),
-      FFileInfo(std::make_unique<FileInf::FileInformation>()),
       FDevice(event.listedOnly() ? nullptr : event.device()),
-      FKeptThumbnail(event.keptThumbnail()),
       FOwner(owner),
       FRecoveredState(static_cast<std::uint8_t>(event.state())),
       // A deleted entry whose clusters hold other data now is no good file:
       // the user ticks it only on purpose.
       FKeep(event.state() != VX::rsOverwritten) {
-  FFileInfo->clear();
+  if (event.keptThumbnail() != nullptr) extras().keptThumbnail = event.keptThumbnail();
   if (const auto* content = dynamic_cast<const ScanThreadEventFileRecoverableContent*>(&event)) {
     FFileType = static_cast<FileInf::EFileType>(content->fileType());
-    FExtension = &FOwner.sharedText(VX::fileTypeExtension(fileType()));
     FContentRecovered = true;
     FOriginalDeleted = true;
     FUnconfirmed = content->unconfirmed();
   } else if (const auto* found = dynamic_cast<const ScanThreadEventFileRecoverableFileSystem*>(&event)) {
-    FFileSystem = &FOwner.sharedText(found->fileSystem());
-    FOriginalPath = &FOwner.sharedText(found->originalPath());
-    FVolumeLabel = &FOwner.sharedText(found->volumeLabel());
-    FVolumeIndex = found->volumeIndex();
+    FPlace = &FOwner.sharedPlace(found->fileSystem(), found->originalPath(), found->volumeLabel(),
+                                 found->volumeIndex());
     FOriginalDeleted = found->isDeleted();
     FRelation = found->relation();
     FEncrypted = found->encrypted();
-    FRelatedName = &FOwner.sharedText(found->relatedName());
+    if (!found->relatedName().empty()) extras().relatedName = &FOwner.sharedText(found->relatedName());
     // The content's type where the content scan recognized the data (merged
     // scan), else the name's. An overwritten entry's clusters hold another
     // file now: the entry is what the user knows, so its name tells the type.
     if (found->contentFileType() != 0 && FRecoveredState != VX::rsOverwritten) {
       FFileType = static_cast<FileInf::EFileType>(found->contentFileType());
-      FExtension = &FOwner.sharedText(VX::fileTypeExtension(fileType()));
       FContentRecovered = true;
     } else {
       FFileType = FileInf::fileTypeFromExtension(Files::extension(FFileNameSuggestion));
     }
   }
-  if (isNamed())
-    FNameScope = &FOwner.sharedText(ScanResultItemOwner::nameKey("v" + std::to_string(FVolumeIndex) + "/" +
-                                                        joinFolders(destinationFolders(*FOriginalPath))));
   if (event.listedOnly()) {
     // Nothing to show or save: no bytes of its own were copied. It is
     // described by its entry: its name's type and the entry's size.
     FKeep = false;
     FRecoveryState = irsListed;
-    FFileInfo->setFileType(fileType());
-    FFileInfo->setFileSize(FFileSize);
+    FileInf::FileInformation info;
+    info.setFileType(fileType());
+    info.setFileSize(FFileSize);
+    FFileInfo.pack(info);
     FThumbnailState = iisUnsupported;
     FPreviewState = iisUnsupported;
   }
   FTargetFileName = chooseTargetFileName();
-  FOwner.registerTargetName(*FNameScope, FTargetFileName, this);
+  FOwner.registerTargetName(nameScope(), FTargetFileName, this);
   FOwner.addItem(this);
 }
 
@@ -201,19 +216,19 @@ std::string ScanResultItem::chooseTargetFileName() const {
   const bool dot = !isNamed();
   const std::string suggestion = acceptSuggestion(FFileNameSuggestion);
   if (suggestion.empty()) {
-    int index = FOwner.getNextFileIndex("File", *FExtension);
+    int index = FOwner.getNextFileIndex("File", extension());
     for (;;) {
       char number[16];
       std::snprintf(number, sizeof number, "%03i", index);
-      const std::string name = composeName(std::string("File") + number, "", *FExtension, dot);
-      if (!FOwner.isTargetNameUsed(*FNameScope, name)) return name;
+      const std::string name = composeName(std::string("File") + number, "", extension(), dot);
+      if (!FOwner.isTargetNameUsed(nameScope(), name)) return name;
       ++index;
     }
   }
   const std::string base = Files::baseNameOf(suggestion);
   const std::string extension = Files::extension(suggestion);
   std::string name = composeName(base, "", extension, dot);
-  for (int n = 1; FOwner.isTargetNameUsed(*FNameScope, name); ++n)
+  for (int n = 1; FOwner.isTargetNameUsed(nameScope(), name); ++n)
     name = composeName(base, " (" + std::to_string(n) + ")", extension, dot);
   return name;
 }
@@ -233,7 +248,17 @@ bool ScanResultItem::isSafeTargetName(const std::string& name) {
 
 bool ScanResultItem::isTargetFileNameAvailable(const std::string& name) const {
   if (ScanResultItemOwner::nameKey(name) == ScanResultItemOwner::nameKey(FTargetFileName)) return true;
-  return !FOwner.isTargetNameUsed(*FNameScope, name);
+  return !FOwner.isTargetNameUsed(nameScope(), name);
+}
+
+FileInf::FileInformation ScanResultItem::fileInfo() const {
+  if (!FFileInfo.spilled()) return FFileInfo.unpack();
+  return PackedFileInfo::unpackBlock(FOwner.spilledBlock(FFileInfo.spillOffset()));
+}
+
+FileInf::EFileType ScanResultItem::fileInfoType() const {
+  if (!FFileInfo.spilled()) return FFileInfo.fileType();
+  return PackedFileInfo::fileTypeOfBlock(FOwner.spilledBlock(FFileInfo.spillOffset()));
 }
 
 FoundFileOrigin ScanResultItem::origin() const {
@@ -241,9 +266,9 @@ FoundFileOrigin ScanResultItem::origin() const {
   origin.state = recoveredState();
   if (!isNamedState(recoveredState())) return origin;
   origin.name = originalName();
-  origin.path = *FOriginalPath;
-  origin.volumeLabel = *FVolumeLabel;
-  origin.volumeIndex = FVolumeIndex;
+  origin.path = originalPath();
+  origin.volumeLabel = volumeLabel();
+  origin.volumeIndex = volumeIndex();
   return origin;
 }
 
@@ -251,9 +276,9 @@ bool ScanResultItem::setTargetFileName(const std::string& name) {
   if (name == FTargetFileName) return true;
   if (!name.empty() && !isSafeTargetName(name)) return false;
   if (!isTargetFileNameAvailable(name)) return false;
-  if (!FTargetFileName.empty()) FOwner.unregisterTargetName(*FNameScope, FTargetFileName);
+  if (!FTargetFileName.empty()) FOwner.unregisterTargetName(nameScope(), FTargetFileName);
   FTargetFileName = name;
-  if (!FTargetFileName.empty()) FOwner.registerTargetName(*FNameScope, FTargetFileName, this);
+  if (!FTargetFileName.empty()) FOwner.registerTargetName(nameScope(), FTargetFileName, this);
   FOwner.notifyItemRenamed(this);
   return true;
 }
@@ -269,22 +294,21 @@ void ScanResultItem::handleRecoveryCompletedEvent(ScanThreadEventFileRecoveryCom
   std::unique_ptr<Files::File> workFile(event.detachWorkFile());
   FHoldsWorkFile = workFile != nullptr;
   std::unique_ptr<FileInf::FileInformation> info(event.detachFileInfo());
-  if (info != nullptr) {
-    FFileInfo = std::move(info);
-  } else {
-    FFileInfo->clear();
-  }
+  if (info == nullptr) info = std::make_unique<FileInf::FileInformation>();
   if (FRecoveredState == VX::rsOverwritten) {
     // What identification read describes the bytes now in the entry's place
     // (another file's): the entry is described by its name and its size.
-    FFileInfo->clear();
-    FFileInfo->setFileType(fileType());
-    FFileInfo->setFileSize(FFileSize);
+    info->clear();
+    info->setFileType(fileType());
+    info->setFileSize(FFileSize);
   }
   // A named picture's Exif thumbnail, found where its type was read.
-  if (FRecoveredState != VX::rsOverwritten && FKeptThumbnail == nullptr) FKeptThumbnail = event.keptThumbnail();
-  if (FFileInfo->fileType() == FileInf::ftUnknown && !FContentRecovered) FFileInfo->setFileType(fileType());
-  if (!Image::ImageLoader::hasPictures(FFileInfo->category())) {
+  if (FRecoveredState != VX::rsOverwritten && !hasKeptThumbnail() && event.keptThumbnail() != nullptr)
+    extras().keptThumbnail = event.keptThumbnail();
+  if (info->fileType() == FileInf::ftUnknown && !FContentRecovered) info->setFileType(fileType());
+  FFileInfo.pack(*info);
+  if (const std::optional<std::uint64_t> offset = FOwner.spillBlock(FFileInfo.block())) FFileInfo.setSpilled(*offset);
+  if (!Image::ImageLoader::hasPictures(info->category())) {
     setThumbnailState(iisUnsupported);
     setPreviewState(iisUnsupported);
   }
@@ -329,18 +353,16 @@ std::function<std::unique_ptr<Utils::RandomAccessStream>()> ScanResultItem::byte
 }
 
 void ScanResultItem::setTargetPath(const std::string& path) {
-  if (!FSavedPaths) FSavedPaths = std::make_unique<SavedPaths>();
-  FSavedPaths->targetPath = path;
+  extras().targetPath = path;
 }
 
 void ScanResultItem::setWorkFileName(const std::string& path) {
   deleteWorkFile();
   const std::string oldName = workFileName();
   if (path != FKey) {
-    if (!FSavedPaths) FSavedPaths = std::make_unique<SavedPaths>();
-    FSavedPaths->workFileName = path;
-  } else if (FSavedPaths) {
-    FSavedPaths->workFileName.clear();
+    extras().workFileName = path;
+  } else if (FExtras) {
+    FExtras->workFileName.clear();
   }
   FOwner.notifyItemWorkFileNameChanged(this, oldName);
 }
@@ -468,15 +490,15 @@ void ScanResultItem::log(Log::ObjectLogger& logger) const {
   Log::logField(logger, "FKey", FKey);
   Log::logField(logger, "FWorkFileName", workFileName());
   Log::logField(logger, "FFileNameSuggestion", FFileNameSuggestion);
-  Log::logField(logger, "FExtension", *FExtension);
-  Log::logField(logger, "FFileSystem", *FFileSystem);
-  Log::logField(logger, "FOriginalPath", *FOriginalPath);
+  Log::logField(logger, "FExtension", extension());
+  Log::logField(logger, "FFileSystem", fileSystem());
+  Log::logField(logger, "FOriginalPath", originalPath());
   Log::logField(logger, "FFileSize", FFileSize);
   Log::logField(logger, "FContentRecovered", FContentRecovered);
   Log::logField(logger, "FOriginalDeleted", FOriginalDeleted);
   Log::logField(logger, "FRecoveredState", recoveredStateName(recoveredState()));
-  Log::logField(logger, "FVolumeLabel", *FVolumeLabel);
-  Log::logField(logger, "FVolumeIndex", FVolumeIndex);
+  Log::logField(logger, "FVolumeLabel", volumeLabel());
+  Log::logField(logger, "FVolumeIndex", volumeIndex());
   Log::logField(logger, "FKeep", FKeep);
   Log::logField(logger, "FFileType", static_cast<std::uint32_t>(fileType()));
   Log::logField(logger, "FThumbnailState", stateText(FThumbnailState, imageStateText));

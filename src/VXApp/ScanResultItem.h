@@ -14,6 +14,8 @@
 #include "Image/Picture.h"
 #include "Recovery/FoundFileOrigin.h"
 #include "VXApp/ByteRunList.h"
+#include "VXApp/PackedFileInfo.h"
+#include "VXApp/ScanResultItemOwner.h"
 
 namespace Files {
 class File;
@@ -39,7 +41,6 @@ namespace VXApp {
 
 class FoundFileDevice;
 
-class ScanResultItemOwner;
 class ScanThreadEventFileRecoverable;
 class ScanThreadEventFileRecoveryCompleted;
 class ScanThreadEventFileRecoveryCanceled;
@@ -84,21 +85,23 @@ class ScanResultItem {
 
   const std::string& key() const { return FKey; }
   const std::string& workFileName() const {
-    return FSavedPaths && !FSavedPaths->workFileName.empty() ? FSavedPaths->workFileName : FKey;
+    return FExtras && !FExtras->workFileName.empty() ? FExtras->workFileName : FKey;
   }
   const std::string& targetFileName() const { return FTargetFileName; }
   const std::string& fileNameSuggestion() const { return FFileNameSuggestion; }
-  const std::string& extension() const { return *FExtension; }
-  const std::string& fileSystem() const { return *FFileSystem; }
+  // The extension of the type its content was recognized as; "" for a file
+  // known by its name only.
+  const std::string& extension() const { return FContentRecovered ? typeExtension(fileType()) : emptyText(); }
+  const std::string& fileSystem() const { return *FPlace->fileSystem; }
   // A file a file system names: its name there (a deleted FAT entry's first
   // letter is "?"), its folder path ("DCIM/100CANON/", "" in the root), its
   // volume's label ("" when none) and number (1-based; 0 when not named).
   // Empty and 0 for files found by their content only.
-  bool isNamed() const { return FVolumeIndex != 0; }
+  bool isNamed() const { return FPlace->volumeIndex != 0; }
   const std::string& originalName() const { return isNamed() ? FFileNameSuggestion : emptyText(); }
-  const std::string& originalPath() const { return *FOriginalPath; }
-  const std::string& volumeLabel() const { return *FVolumeLabel; }
-  std::uint32_t volumeIndex() const { return FVolumeIndex; }
+  const std::string& originalPath() const { return *FPlace->originalPath; }
+  const std::string& volumeLabel() const { return *FPlace->volumeLabel; }
+  std::uint32_t volumeIndex() const { return FPlace->volumeIndex; }
   // Live, deleted, overwritten (its clusters hold other data now: starts
   // unticked), carved or rebuilt.
   VX::ERecoveredState recoveredState() const { return static_cast<VX::ERecoveredState>(FRecoveredState); }
@@ -110,7 +113,7 @@ class ScanResultItem {
   // ("the same data as", "overlaps"), and that file's folders and name
   // ("DCIM/IMG_0001.JPG"; "" with relNone).
   VX::ERelation relation() const { return static_cast<VX::ERelation>(FRelation); }
-  const std::string& relatedName() const { return *FRelatedName; }
+  const std::string& relatedName() const { return FExtras ? *FExtras->relatedName : emptyText(); }
   bool contentRecovered() const { return FContentRecovered; }
   // Its data holds sectors the device could not read (listed in the image's
   // bad-sector map, or failed in this scan): zeros there. Known once recovered.
@@ -125,9 +128,16 @@ class ScanResultItem {
   // Where the target name must be unique: "" for the files found by content
   // (saved by category), the volume and the folders as saved for a named file
   // (letter case aside, as on destinations that ignore it).
-  const std::string& nameScope() const { return *FNameScope; }
+  const std::string& nameScope() const { return *FPlace->nameScope; }
   FileInf::EFileType fileType() const { return static_cast<FileInf::EFileType>(FFileType); }
-  const FileInf::FileInformation* fileInfo() const { return FFileInfo.get(); }
+  // What the type read-back found in the file's bytes, a cleared record
+  // until then. Kept packed, in memory or in the owner's spill file: each
+  // call unpacks a copy.
+  FileInf::FileInformation fileInfo() const;
+  // Its type alone.
+  FileInf::EFileType fileInfoType() const;
+  // The information is in the owner's spill file, not in memory.
+  bool fileInfoSpilled() const { return FFileInfo.spilled(); }
   bool keep() const { return FKeep; }
   // The file is in a destination folder (workFileName names it there): a
   // later save leaves it alone and Burn offers it.
@@ -136,7 +146,7 @@ class ScanResultItem {
   EItemImageState thumbnailState() const { return FThumbnailState; }
   EItemImageState previewState() const { return FPreviewState; }
   EItemRecoveryState recoveryState() const { return FRecoveryState; }
-  const std::string& targetPath() const { return FSavedPaths ? FSavedPaths->targetPath : emptyText(); }
+  const std::string& targetPath() const { return FExtras ? FExtras->targetPath : emptyText(); }
   void setTargetPath(const std::string& path);
   // True while the item owns its work file on the disk, closed once the
   // item is recovered; the file's name is the key.
@@ -163,14 +173,17 @@ class ScanResultItem {
   // handed to the picture sources, so the item keeps no copy of it.
   // Taken when its thumbnail is first asked for, which the const roads of
   // the picture requests do.
-  std::shared_ptr<const std::vector<std::uint8_t>> takeKeptThumbnail() const { return std::move(FKeptThumbnail); }
-  bool hasKeptThumbnail() const { return FKeptThumbnail != nullptr; }
+  std::shared_ptr<const std::vector<std::uint8_t>> takeKeptThumbnail() const {
+    return FExtras ? std::move(FExtras->keptThumbnail) : nullptr;
+  }
+  bool hasKeptThumbnail() const { return FExtras && FExtras->keptThumbnail != nullptr; }
 
   // The scan page's own fields; this layer only initialises them.
   void* guiCell() const { return FGUICell; }
   void setGuiCell(void* cell) { FGUICell = cell; }
+  // A result code: kept in 32 bits.
   std::int64_t guiValue() const { return FGUIValue; }
-  void setGuiValue(std::int64_t value) { FGUIValue = value; }
+  void setGuiValue(std::int64_t value) { FGUIValue = static_cast<std::int32_t>(value); }
 
   // False, the item left unticked, when asked to keep a name listed only:
   // it has no data to save.
@@ -222,6 +235,10 @@ class ScanResultItem {
 
  private:
   static const std::string& emptyText();
+  // One text per file type, made once.
+  static const std::string& typeExtension(FileInf::EFileType type);
+  // A file found by its content only: no file system, no folders.
+  static const ScanResultItemOwner::Place& noPlace();
   // Chosen once, at construction.
   std::string chooseTargetFileName() const;
   // The data-type category of the item's file type, for the placeholders.
@@ -231,32 +248,35 @@ class ScanResultItem {
   void deleteWorkFile();
 
   // Laid out for a million items (at most 400 resident bytes each, with
-  // their share of the result's indexes): texts many items share point into
-  // the owner's shared texts, states and types are single bytes, what few
-  // items have (saved paths, decoded pictures) hangs off one pointer each,
-  // and one byte run is kept in place.
+  // their share of the result's indexes and their packed information):
+  // texts many items share point into the owner's shared texts or the
+  // types' table (the extension comes from the type), a named
+  // file's place is one shared record, states and types are single bytes,
+  // what few items have (saved paths, a related name, a kept thumbnail,
+  // decoded pictures) hangs off one pointer each, and one byte run is kept
+  // in place.
   void* FGUICell = nullptr;
-  std::int64_t FGUIValue = -1;
   std::string FKey;
-  // Where a save put the file and the path it aimed at: only a saved item
-  // has them. The work file name is empty while it is the key.
-  struct SavedPaths {
-    std::string workFileName;
-    std::string targetPath;
-  };
-  std::unique_ptr<SavedPaths> FSavedPaths;
   std::string FFileNameSuggestion;
   std::string FTargetFileName;
-  const std::string* FExtension = &emptyText();
-  const std::string* FFileSystem = &emptyText();
-  const std::string* FOriginalPath = &emptyText();
-  const std::string* FVolumeLabel = &emptyText();
-  const std::string* FRelatedName = &emptyText();
-  const std::string* FNameScope = &emptyText();
+  const ScanResultItemOwner::Place* FPlace = &noPlace();
+  // Where a save put the file and the path it aimed at (the work file name
+  // is empty while it is the key), the file a cross-linked name shares its
+  // data with, and the scan's copy of the picture's embedded thumbnail until
+  // the item's picture sources are made (takeKeptThumbnail; then the caches
+  // hold it).
+  struct Extras {
+    std::string workFileName;
+    std::string targetPath;
+    const std::string* relatedName = &emptyText();
+    std::shared_ptr<const std::vector<std::uint8_t>> keptThumbnail;
+  };
+  std::unique_ptr<Extras> FExtras;
+  Extras& extras();
   ByteRunList FByteRuns;
   std::uint64_t FFileSize = 0;
   std::uint64_t FFingerprint = 0;
-  std::unique_ptr<FileInf::FileInformation> FFileInfo;
+  PackedFileInfo FFileInfo;
   // The decoded thumbnail and preview, only while one is loaded: most items
   // of a large scan are never shown.
   struct Pictures {
@@ -266,11 +286,8 @@ class ScanResultItem {
   std::unique_ptr<Pictures> FPictures;
   Pictures& pictures();
   std::shared_ptr<FoundFileDevice> FDevice;
-  // The scan's copy of the picture's embedded thumbnail, until the item's
-  // picture sources are made (takeKeptThumbnail); then the caches hold it.
-  mutable std::shared_ptr<const std::vector<std::uint8_t>> FKeptThumbnail;
   ScanResultItemOwner& FOwner;
-  std::uint32_t FVolumeIndex = 0;
+  std::int32_t FGUIValue = -1;
   std::uint16_t FFileType = FileInf::ftUnknown;
   std::uint8_t FRelation = VX::relNone;
   std::uint8_t FRecoveredState = VX::rsCarved;

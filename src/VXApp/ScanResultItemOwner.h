@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Image/Picture.h"
 
@@ -33,6 +36,27 @@ class ScanResultItemOwner {
   // The one copy of a text many items share (a file system, volume label,
   // folder path, name scope or extension), kept as long as the owner.
   virtual const std::string& sharedText(std::string_view text) = 0;
+  // Where a named file was, shared by every file of one folder: its file
+  // system, folders, volume label and number, and the scope its target name
+  // must be unique in. An item keeps one pointer to it where it kept five.
+  struct Place {
+    const std::string* fileSystem;
+    const std::string* originalPath;
+    const std::string* volumeLabel;
+    const std::string* nameScope;
+    std::uint32_t volumeIndex = 0;
+  };
+  // The one copy of a place, kept as long as the owner; the texts through
+  // sharedText, the scope from the volume and the folders as saved.
+  virtual const Place& sharedPlace(std::string_view fileSystem, std::string_view originalPath,
+                                   std::string_view volumeLabel, std::uint32_t volumeIndex) = 0;
+
+  // Moves an item's packed information out of memory once the owner holds
+  // more items than it keeps whole: the offset where it was written, or
+  // none when it stays in memory (under the count, or the spill failed).
+  virtual std::optional<std::uint64_t> spillBlock(std::span<const std::uint8_t> block) = 0;
+  // A spilled block read back; empty when it cannot be read.
+  virtual std::vector<std::uint8_t> spilledBlock(std::uint64_t offset) const = 0;
 
   virtual void notifyThumbnailStateChanged(ScanResultItem* item) = 0;
   virtual void notifyPreviewStateChanged(ScanResultItem* item) = 0;

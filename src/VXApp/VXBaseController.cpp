@@ -3,6 +3,7 @@
 #include "BlockIO/CacheMemoryLimit.h"
 #include "Configuration/OEM/Configuration.h"
 #include "Engine/Korvex.h"
+#include "Foundation/File.h"
 #include "Foundation/Log.h"
 #include "Foundation/PathNames.h"
 #include "Foundation/UnicodeConversion.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <mutex>
 
 namespace VXApp {
 
@@ -95,6 +97,19 @@ void VXBaseController::initialize() {
       oemSize("UI/Config/Thumbnails/ImageHeight"), oemSize("Settings/PreviewCacheMB"),
       oemSize("UI/Config/Previews/MaxWidth"), oemSize("UI/Config/Previews/MaxHeight"),
       applicationExecutablePath() + "//VazArad");
+  // Past this many found items, what each holds only for its details goes
+  // to a work file: absent, the default; 0 or less, never.
+  std::uint64_t spillCount = ScanResult::defaultSpillCount;
+  if (oem().valueExists("Settings/SpillItemCount"))
+    spillCount = static_cast<std::uint64_t>(
+        std::max<std::int64_t>(0, oem()("Settings/SpillItemCount")->value().getInteger()));
+  // A work file like the scan's own: in a work folder, never on the scanned
+  // device. The scan thread makes its files meanwhile, under the same lock.
+  FScanResult->setSpill(spillCount, [this]() -> std::unique_ptr<Files::File> {
+    int result = 0;
+    const std::lock_guard<WorkDirectories> guard(FWorkDirectories);
+    return std::unique_ptr<Files::File>(FWorkDirectories.createFile(0, result));
+  });
 
   if (FSettings.has("Language")) setLanguage(stringUserSetting("Language"));
   FPretendSaveErrors = oem()("Settings/PretendSaveErrors")->value().getBool();

@@ -141,7 +141,7 @@ TEST(FoundFileRunsTest, FilesStayTheirRunsUntilSavedAndTheWorkFolderStaysSmall) 
     ASSERT_TRUE(names.count(item.targetFileName()));
     const std::string sample = names.at(item.targetFileName());
     // Its type read back from the device.
-    EXPECT_NE(item.fileInfo()->fileType(), FileInf::ftUnknown);
+    EXPECT_NE(item.fileInfo().fileType(), FileInf::ftUnknown);
     auto bytes = item.openBytes();
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(bytes->write("x", 1), 0u) << "read-only";

@@ -222,10 +222,9 @@ TEST(ScanResultItemOriginTest, AnOverwrittenEntryIsDescribedByItsEntryNotByTheBy
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->fileType(), c.expected);
     h.complete(item->key());
-    ASSERT_NE(item->fileInfo(), nullptr);
     if (c.state != VX::rsOverwritten) continue;
-    EXPECT_EQ(item->fileInfo()->fileType(), jpegByName) << "not the bytes now in the entry's place";
-    EXPECT_EQ(item->fileInfo()->fileSize(), movie.size()) << "the entry's size";
+    EXPECT_EQ(item->fileInfo().fileType(), jpegByName) << "not the bytes now in the entry's place";
+    EXPECT_EQ(item->fileInfo().fileSize(), movie.size()) << "the entry's size";
   }
 }
 

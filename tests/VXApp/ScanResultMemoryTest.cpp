@@ -13,9 +13,11 @@
 #include "Engine/RecoveredFileInfo.h"
 #include "Engine/RecoveredFileInfoImpl.h"
 #include "FileInfo/FileInformation.h"
+#include "Foundation/File.h"
 #include "Foundation/Log.h"
 #include "Recovery/ScanThreadEvent.h"
 #include "TestKit/Fixtures.h"
+#include "TestKit/TempDir.h"
 #include "VXApp/ScanResult.h"
 #include "VXApp/ScanResultItem.h"
 
@@ -65,12 +67,17 @@ std::size_t heapInUse() { return mallinfo2().uordblks; }
 // a named file on the device (its runs, no work file), with the information
 // the type read-back took from its bytes, in a scan result with its indexes.
 // The whole heap per item is weighed, so a member, index or copy that grows
-// every item shows here.
-TEST(ScanResultMemoryTest, AFoundPhotoCostsLittleResidentMemory) {
-  if (sanitized) GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
+// every item shows here. With a spill count of 1, every item but the first
+// keeps its information in the spill file instead.
+std::size_t heapPerPhoto(std::size_t spillCount) {
   const std::vector<std::uint8_t> photo = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
   constexpr std::size_t count = 20000;
+  TestKit::TempDir dir;
   auto result = std::make_unique<VXApp::ScanResult>(1, 160, 120, 0, 640, 480, "/nonexistent/VazArad");
+  result->setSpill(spillCount, [&dir]() {
+    auto file = std::make_unique<Files::File>(dir.file("items"));
+    return file->createExclusive() ? std::move(file) : nullptr;
+  });
   // Debug lines would be kept in the log's own memory.
   const int level = Log::globalLevel;
   Log::globalLevel = Log::llWarning;
@@ -98,18 +105,31 @@ TEST(ScanResultMemoryTest, AFoundPhotoCostsLittleResidentMemory) {
   }
   const std::size_t perItem = (heapInUse() - before) / count;
   Log::globalLevel = level;
-  ASSERT_EQ(result->count(), count);
+  EXPECT_EQ(result->count(), count);
+  EXPECT_EQ(result->spilledItems(), spillCount != 0 ? count - spillCount : 0);
   const VXApp::ScanResultItem* last = result->findItem("runs:" + std::to_string(count));
-  ASSERT_NE(last, nullptr);
+  EXPECT_NE(last, nullptr);
+  if (last == nullptr) return perItem;
   EXPECT_EQ(last->recoveryState(), VXApp::irsRecovered);
-  ASSERT_NE(last->fileInfo(), nullptr);
-  EXPECT_EQ(last->fileInfo()->fileType(), FileInf::ftExifJPEG);
-  EXPECT_GT(last->fileInfo()->width(), 0u) << "the read-back read the photo";
-  RecordProperty("BytesPerItem", std::to_string(perItem));
-  // 846 bytes when written: the item 288, its two index entries 64, and
-  // the photo's information as the read-back gives it (a camera's brand,
-  // model and time among its texts) about 490.
-  EXPECT_LE(perItem, 900u) << "heap bytes per found photo";
+  EXPECT_EQ(last->fileInfo().fileType(), FileInf::ftExifJPEG);
+  EXPECT_GT(last->fileInfo().width(), 0u) << "the read-back read the photo";
+  EXPECT_EQ(last->fileInfo().deviceModel(), "Canon EOS DIGITAL REBEL");
+  return perItem;
+}
+
+TEST(ScanResultMemoryTest, AFoundPhotoCostsLittleResidentMemory) {
+  if (sanitized) GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
+  const std::size_t inMemory = heapPerPhoto(0);
+  const std::size_t spilled = heapPerPhoto(1);
+  RecordProperty("BytesPerItem", std::to_string(inMemory));
+  RecordProperty("BytesPerSpilledItem", std::to_string(spilled));
+  // 373 bytes when written (846 in the layout before): the item 216 (224
+  // on the heap; one shared record for its folder, rare fields behind one
+  // pointer), its two index entries about 48, the photo's information packed
+  // in one block of about 100.
+  EXPECT_LE(inMemory, 400u) << "heap bytes per found photo";
+  // Spilled, that block is in the file: 272 bytes when written.
+  EXPECT_LE(spilled + 64, inMemory) << "heap bytes per spilled photo";
 }
 
 }  // namespace

@@ -263,14 +263,13 @@ TEST_F(ScanResultScanTest, EveryFoundFileBecomesOneRecoveredItemInFoundOrder) {
       EXPECT_EQ(runBytes, item->fileSize());
       EXPECT_TRUE(names.insert(ScanResult::nameKey(item->targetFileName())).second) << "name twice";
       EXPECT_TRUE(ScanResultItem::isSafeTargetName(item->targetFileName()));
-      ASSERT_NE(item->fileInfo(), nullptr);
-      EXPECT_EQ(item->fileInfo()->fileSize(), item->fileSize());
+      EXPECT_EQ(item->fileInfo().fileSize(), item->fileSize());
       std::unique_ptr<Utils::RandomAccessStream> bytes = item->openBytes();
       ASSERT_NE(bytes, nullptr);
       std::vector<std::uint8_t> data(static_cast<std::size_t>(bytes->size()));
       ASSERT_EQ(bytes->read(data.data(), static_cast<std::uint32_t>(data.size())), data.size());
       ++contents[data];
-      const FileInf::EFileCategory category = item->fileInfo()->category();
+      const FileInf::EFileCategory category = item->fileInfo().category();
       const bool picture = category == FileInf::fcImage || category == FileInf::fcVideo;
       EXPECT_EQ(item->thumbnailState(), picture ? VXApp::iisIdle : VXApp::iisUnsupported);
     }

@@ -267,8 +267,7 @@ TEST(PageSaveTest, AScannedCardIsSavedWholeExceptWhatWasUnticked) {
     SCOPED_TRACE(item->targetFileName());
     if (!item->keep()) continue;
     ++kept;
-    const VX::EFileCategory category =
-        item->fileInfo() ? item->fileInfo()->category() : VX::fileTypeCategory(item->fileType());
+    const VX::EFileCategory category = item->fileInfo().category();
     // A file the card's file system names goes below the card's label and
     // its own folders.
     const std::string folder =
