@@ -88,7 +88,14 @@ std::uint8_t DefragContentAnalyzerQuickTime::assembleFile() {
       return 2;
     }
     bool assembled = true;
-    if (file->hasMoovAndValidMdat()) {
+    const AtomPtr last = file->back();
+    const AtomPtr moov = file->findUniqueAtomOfType(qtType("moov"));
+    if (moov && moov->containsAtomOfType(qtType("mvex")) && last &&
+        (last->type() == qtType("moof") || last->type() == qtType("mdat") || last->type() == qtType("moov"))) {
+      // A fragmented movie whose head ended before its index (mfra): the
+      // rest of its fragments may lie behind other files' clusters.
+      assembled = assembleFragments(file);
+    } else if (file->hasMoovAndValidMdat()) {
       // The head is the whole file.
     } else if (file->hasMoov() && file->hasPotentialMdat()) {
       assembled = assembleFileHaveMoovHaveMdatHeader(file);
