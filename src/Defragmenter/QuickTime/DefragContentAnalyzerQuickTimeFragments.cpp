@@ -197,6 +197,7 @@ bool DefragContentAnalyzerQuickTime::placeFragmentMdat(FilePtr file, std::uint64
     if (anchor != LogicalFile::kNoPosition && anchor > position + size) {
       FileLayoutSection section = FileLayoutSection::createWithGaps(position, anchor, logical, size);
       SampleAnalyzer analyzer(*this, file, verboseDebug());
+      analyzer.setEndKnownByNextFragment(true);
       if (analyzer.defragmentMdat(section) && section.allGapsFixed()) {
         FUnconfirmed = FUnconfirmed || analyzer.unconfirmedGap();
         placed = std::move(section);
