@@ -181,6 +181,10 @@ bool DefragContentAnalyzerQuickTime::placeFragmentMdat(FilePtr file, std::uint64
   {
     SampleAnalyzer analyzer(*this, file, verboseDebug());
     result = analyzer.validateSamples(logical, size, position, leading);
+    // Checkable samples of which none passes where they lie: with units
+    // smaller than its frames every one crosses the other file's.
+    if (result == ESampleAnalyzerResult::UnableToEvaluate && analyzer.ready())
+      result = ESampleAnalyzerResult::SamplesIncorrect;
   }
   // Where the next fragment (or the index) begins tells where this mdat
   // ends, and so how much foreign data lies in it: a sample that passes its
