@@ -160,6 +160,8 @@ class DefragContentAnalyzerQuickTime : public DefragContentAnalyzer {
   bool onUnitBoundary(std::uint64_t position);
   std::uint64_t fragmentGapLimit() const;
 
+  // Moof bytes the fragment search of this file may still read.
+  std::uint64_t FFragmentReadBudget = 0;
   FileInf::EFileType FFileType = FileInf::ftMP4;
   // A gap of the media data lies inside a frame and may hide the movie's
   // own clusters: the layout, complete or not, is never called exact.

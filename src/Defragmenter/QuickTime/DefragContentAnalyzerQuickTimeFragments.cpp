@@ -36,6 +36,10 @@ constexpr std::uint64_t kMaxMoofBytes = std::uint64_t{1} << 20;
 // next moof, or inside one.
 constexpr std::uint64_t kMaxFragmentGap = std::uint64_t{4} << 20;
 
+// Bytes of moofs one file's fragment search may read in all, placements
+// across gaps included: a few hundred real fragments many times over.
+constexpr std::uint64_t kFragmentReadBudget = std::uint64_t{256} << 20;
+
 std::uint32_t be32(const std::uint8_t* bytes) { return Utils::loadBE32(bytes); }
 
 }  // namespace
@@ -102,6 +106,10 @@ std::optional<DefragContentAnalyzerQuickTime::FragmentHead> DefragContentAnalyze
   std::optional<FragmentHead> found;
   std::vector<std::uint8_t> bytes;
   const auto tryPlacement = [&](std::uint64_t gapAt, std::uint64_t gap) {
+    // Every placement reads the whole moof: hostile data with a moof
+    // header at every unit must not make this quadratic without end.
+    if (FFragmentReadBudget < length) return;
+    FFragmentReadBudget -= length;
     try {
       if (!readMoofBytes(position, length, gapAt, gap, bytes)) return;
       Utils::MemoryDataView view{std::span<const std::uint8_t>(bytes)};
@@ -135,8 +143,9 @@ std::optional<DefragContentAnalyzerQuickTime::FragmentHead> DefragContentAnalyze
   // The first boundary after the moof's first byte: a gap there or later.
   const std::uint64_t absolute = absoluteOffset(position);
   std::uint64_t boundary = position + (unit - absolute % unit);
-  for (; boundary <= position + length; boundary += unit)
-    for (std::uint64_t gap = unit; gap <= limit; gap += unit) tryPlacement(boundary, gap);
+  for (; boundary <= position + length && FFragmentReadBudget >= length; boundary += unit)
+    for (std::uint64_t gap = unit; gap <= limit && FFragmentReadBudget >= length; gap += unit)
+      tryPlacement(boundary, gap);
   return found;
 }
 
@@ -250,6 +259,7 @@ bool DefragContentAnalyzerQuickTime::isFragmentIndexAt(std::uint64_t position) {
 }
 
 bool DefragContentAnalyzerQuickTime::assembleFragments(FilePtr file) {
+  FFragmentReadBudget = kFragmentReadBudget;
   const AtomPtr moov = file->findUniqueAtomOfType(qtType("moov"));
   if (!moov) return false;
   std::map<std::uint32_t, std::uint32_t> defaults;
