@@ -357,7 +357,8 @@ bool DefragContentAnalyzerQuickTime::assembleFragments(FilePtr file) {
     sequence = head->FSequence;
   }
   if (verboseDebug()) LOG_TRACE << std::hex << "Fragments placed: " << Label("File") << file;
-  return true;
+  // A head of ftyp and moov alone is no fragmented movie found.
+  return file->containsAtomOfType(qtType("moof"));
 }
 
 }  // namespace ContentRecognition::QuickTime

@@ -173,6 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The second moof (at 11619) begins a unit: the first fragment ends
         // with one, and its next moof lies behind the other movie's unit.
         FragmentCase{"NextMoofBehindAUnit",     "frag-avc.mp4",   "hevc-video.mp4", 4096,  3 * 4096 - 11619, true},
+        // The moov (36 to 1226) ends a unit: the first moof lies behind
+        // the other movie's unit.
+        FragmentCase{"FirstMoofBehindAUnit",    "frag-avc.mp4",   "hevc-video.mp4", 4096,  4096 - 1226, true},
         // The first moof (1226 to 1526) ends a unit: its mdat lies behind
         // the other movie's unit.
         FragmentCase{"MdatBehindAUnit",         "frag-avc.mp4",   "hevc-video.mp4", 4096,  4096 - 1526, true}),
