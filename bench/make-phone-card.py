@@ -8,7 +8,7 @@ first free clusters as a driver does. HEIC photos (heif-enc, and the shared
 sample), AVIF (heif-enc -A), WebP (ffmpeg's libwebp, and the shared sample);
 movies of HEVC in MP4 and MOV (one 10-bit), H.264, AV1 in MP4 and WebM, VP9
 WebM and a fragmented (moof) MP4; an action camera's main MP4 and its
-low-resolution companion written one after the other into the holes; and two
+low-resolution companion written by turns (a cluster of each) into the holes; and two
 recordings cut before their index (moov), as a camera leaves them when its
 battery dies. The card is first filled with 256 KiB filler files and every
 other one deleted, so that the movies written after them are fragmented by
@@ -130,9 +130,11 @@ def make_files(tmp):
             cut_before_index(p)
         add("DCIM/Camera", f"VID_cut{index}.mp4", cut)
         files[-1][3].update(cut=True, written_frames=written["frames"])
-    # The action camera's pair.
+    # The action camera's pair, written by turns (a cluster of each in turn).
     add("DCIM/100GOPRO", "GX010001.MP4", lambda p: ffmpeg_movie(p, "1280x720", 4, x264))
+    files[-1][3].update(by_turns=True)
     add("DCIM/100GOPRO", "GL010001.LRV", lambda p: ffmpeg_movie(p, "320x180", 4, x264, extra=["-f", "mp4"]))
+    files[-1][3].update(by_turns=True)
     return files
 
 
@@ -161,7 +163,12 @@ def write_card(image, size_mib, files, writer, work, doomed=()):
             if sub not in made:
                 made.add(sub)
                 commands.append(f"mkdir {sub}")
-    commands += [f"add {folder} {name} {path}" for folder, name, path, _ in files]
+    pair = [(folder, name, path) for folder, name, path, fields in files if fields.get("by_turns")]
+    for folder, name, path, fields in files:
+        if not fields.get("by_turns"):
+            commands.append(f"add {folder} {name} {path}")
+        elif (folder, name, path) == pair[0]:
+            commands.append(f"turns {folder} {name} {path} {pair[1][1]} {pair[1][2]}")
     commands += [f"del {folder} {name}" for folder, name in doomed]
     done = subprocess.run([writer, image], input="\n".join(commands) + "\n", capture_output=True, text=True)
     if done.returncode != 0:

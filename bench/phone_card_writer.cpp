@@ -8,7 +8,10 @@
 //   mkdir FOLDER            (its parent made before; "/" separated, no leading "/")
 //   add FOLDER NAME SOURCE  (FOLDER "." for the root)
 //   del FOLDER NAME
-// For each add, prints "NAME RUNS": how many pieces the file lies in.
+//   turns FOLDER NAME SOURCE NAME2 SOURCE2  (two files written by turns, a
+//                           cluster of each in turn, as a camera writes a
+//                           movie and its companion; no spaces in SOURCE)
+// For each file added, prints "NAME RUNS": how many pieces it lies in.
 #include "TestKit/ExfatImage.h"
 
 #include <fstream>
@@ -51,6 +54,29 @@ int main(int argc, char** argv) {
     }
     if (command == "del") {
       if (!image.remove(at->second, name)) std::cerr << "not found: " << folder << "/" << name << "\n";
+      continue;
+    }
+    const auto readSource = [](const std::string& path) {
+      std::ifstream in(path, std::ios::binary);
+      return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const auto runsOf = [](const std::vector<std::uint32_t>& clusters) {
+      std::size_t runs = clusters.empty() ? 0 : 1;
+      for (std::size_t i = 1; i < clusters.size(); ++i) runs += clusters[i] != clusters[i - 1] + 1 ? 1 : 0;
+      return runs;
+    };
+    if (command == "turns") {
+      std::string secondName, secondSource;
+      fields >> source >> secondName >> secondSource;
+      TestKit::ExfatImage::Entry first, second;
+      first.Name = name;
+      second.Name = secondName;
+      if (!image.addFilesByTurns(at->second, first, readSource(source), second, readSource(secondSource))) {
+        std::cerr << "does not fit: " << name << " and " << secondName << "\n";
+        return 1;
+      }
+      std::cout << name << " " << runsOf(image.lastClusters()) << "\n";
+      std::cout << secondName << " " << runsOf(image.secondClusters()) << "\n";
       continue;
     }
     std::getline(fields >> std::ws, source);

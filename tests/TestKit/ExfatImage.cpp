@@ -330,6 +330,48 @@ std::uint32_t ExfatImage::addFile(std::uint32_t directory, const Entry& entry, c
   return first;
 }
 
+bool ExfatImage::addFilesByTurns(std::uint32_t directory, const Entry& first, const std::vector<std::uint8_t>& firstData,
+                                 const Entry& second, const std::vector<std::uint8_t>& secondData) {
+  if (!FOk) return false;
+  const auto countOf = [this](const std::vector<std::uint8_t>& data) {
+    return static_cast<std::uint32_t>((data.size() + FClusterSize - 1) / FClusterSize);
+  };
+  const std::uint32_t counts[2] = {countOf(firstData), countOf(secondData)};
+  const std::vector<std::uint32_t> taken = allocate(counts[0] + counts[1], false, true);
+  if (taken.size() != counts[0] + counts[1]) {
+    ADD_FAILURE() << "no room for " << first.Name << " and " << second.Name;
+    return false;
+  }
+  std::vector<std::uint32_t> clusters[2];
+  for (std::size_t k = 0, turn = 0; k < taken.size(); ++k, turn ^= 1) {
+    if (clusters[turn].size() == counts[turn]) turn ^= 1;
+    clusters[turn].push_back(taken[k]);
+  }
+  const std::vector<std::uint8_t>* data[2] = {&firstData, &secondData};
+  const Entry* entries[2] = {&first, &second};
+  for (int f = 0; f < 2; ++f) {
+    for (std::size_t k = 0; k < clusters[f].size(); ++k) {
+      std::vector<std::uint8_t> piece(FClusterSize, 0);
+      const std::size_t from = k * FClusterSize;
+      std::copy(data[f]->begin() + static_cast<std::ptrdiff_t>(from),
+                data[f]->begin() + static_cast<std::ptrdiff_t>(std::min(data[f]->size(), from + FClusterSize)),
+                piece.begin());
+      write(clusterOffset(clusters[f][k]), piece);
+      setFatEntry(clusters[f][k], k + 1 < clusters[f].size() ? clusters[f][k + 1] : 0xFFFFFFFF);
+    }
+    Entry chained = *entries[f];
+    chained.Chained = true;
+    const std::uint32_t head = clusters[f].empty() ? 0 : clusters[f].front();
+    if (!writeEntrySet(directory, entrySet(chained, 0x20, head, data[f]->size()))) {
+      ADD_FAILURE() << "no free entries for " << chained.Name;
+      return false;
+    }
+  }
+  FLastClusters = clusters[0];
+  FSecondClusters = clusters[1];
+  return true;
+}
+
 std::uint32_t ExfatImage::makeDirectory(std::uint32_t directory, const Entry& entry, std::uint32_t clusters) {
   if (!FOk || clusters == 0) return 0;
   const std::vector<std::uint32_t> taken = allocate(clusters, entry.Chained && entry.Fragmented);

@@ -49,6 +49,14 @@ class ExfatImage {
   // one made by makeDirectory); its data's first cluster, or 0 when it did
   // not fit (and a test failure) or the data is empty.
   std::uint32_t addFile(std::uint32_t directory, const Entry& entry, const std::vector<std::uint8_t>& data);
+  // Two files written at once by turns, a cluster of one then a cluster of
+  // the other, into the first free clusters (as a camera writes a movie and
+  // its companion); the rest of the longer one after the shorter ends.
+  // Chained. lastClusters() then holds the first file's, secondClusters()
+  // the second's. False when they do not fit.
+  bool addFilesByTurns(std::uint32_t directory, const Entry& first, const std::vector<std::uint8_t>& firstData,
+                       const Entry& second, const std::vector<std::uint8_t>& secondData);
+  const std::vector<std::uint32_t>& secondClusters() const { return FSecondClusters; }
   // A folder of `clusters` zeroed clusters; its first cluster, 0 on failure.
   std::uint32_t makeDirectory(std::uint32_t directory, const Entry& entry, std::uint32_t clusters = 1);
   // The clusters the last addFile or makeDirectory took, in file order, and
@@ -89,6 +97,7 @@ class ExfatImage {
   // thousands of folders are made in linear time.
   std::uint32_t FFirstMaybeFree = 2;
   std::vector<std::uint32_t> FLastClusters;
+  std::vector<std::uint32_t> FSecondClusters;
 };
 
 }  // namespace TestKit

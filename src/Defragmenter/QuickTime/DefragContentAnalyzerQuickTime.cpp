@@ -88,7 +88,24 @@ std::uint8_t DefragContentAnalyzerQuickTime::assembleFile() {
       return 2;
     }
     bool assembled = true;
-    if (file->hasMoovAndValidMdat()) {
+    const AtomPtr last = file->back();
+    const AtomPtr moov = file->findUniqueAtomOfType(qtType("moov"));
+    const bool fragmented = moov && moov->containsAtomOfType(qtType("mvex")) && last;
+    bool handled = false;
+    if (fragmented && (last->type() == qtType("moof") ||
+                       (last->type() == qtType("mdat") && file->containsAtomOfType(qtType("moof"))))) {
+      // A fragmented movie whose head ended before its index (mfra): the
+      // rest of its fragments may lie behind other files' clusters.
+      assembled = assembleFragments(file);
+      handled = true;
+    } else if (fragmented && last->type() == qtType("moov") && !file->hasPotentialMdat()) {
+      // Its first moof may lie across a gap; when none is found (the file
+      // unchanged) the ways of movies are tried as before.
+      handled = assembleFragments(file);
+    }
+    if (handled) {
+      // Placed above.
+    } else if (file->hasMoovAndValidMdat()) {
       // The head is the whole file.
     } else if (file->hasMoov() && file->hasPotentialMdat()) {
       assembled = assembleFileHaveMoovHaveMdatHeader(file);

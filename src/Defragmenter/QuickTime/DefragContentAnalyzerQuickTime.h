@@ -2,9 +2,12 @@
 
 #include "Defragmenter/DefragContentAnalyzer.h"
 #include "Defragmenter/QuickTime/Impl/AtomHeaders.h"
+#include "Defragmenter/QuickTime/Impl/FragmentRuns.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +81,8 @@ class DefragContentAnalyzerQuickTime : public DefragContentAnalyzer {
   // placement of gaps within the bounds makes it read.
   AtomPtr makeSplitAtom(std::uint64_t position);
   bool canAppendFileHeadAtom(FilePtr file, AtomPtr atom);
+  // A moof whose track runs read and whose mdat follows it.
+  bool canTakeMoof(FilePtr file, AtomPtr atom);
   [[nodiscard]] bool appendFileHeadAtom(FilePtr file, AtomPtr atom);
   bool canAppendFileTailAtom(FilePtr file, AtomPtr atom);
   [[nodiscard]] bool appendFileTailAtom(FilePtr file, AtomPtr atom);
@@ -101,6 +106,62 @@ class DefragContentAnalyzerQuickTime : public DefragContentAnalyzer {
   [[nodiscard]] bool placeDefragmentedMdat(FilePtr file, std::uint64_t position, std::uint64_t logicalPosition,
                              std::uint64_t size, bool warnOnFailure);
 
+  // A moof read where a fragment may begin: whole, or with one gap of
+  // other files' clusters at a unit boundary inside it or right behind it.
+  struct FragmentHead {
+    std::vector<FragmentSample> FSamples;
+    std::vector<std::uint8_t> FBytes;
+    std::uint64_t FLength = 0;
+    std::uint64_t FGapAt = 0;
+    // 0: the moof lies whole where it begins.
+    std::uint64_t FGap = 0;
+    std::uint64_t FMdatPosition = 0;
+    std::uint32_t FSequence = 0;
+    // No other placement of the gap read as well.
+    bool FCertain = true;
+  };
+
+  // The fragments after the head, each mdat placed by the samples its
+  // moof's track runs list (gaps found by the sample analysis); a next
+  // moof is looked for right behind the last mdat, or, when that ended on
+  // a unit boundary, on the boundaries after it with the next number. False
+  // only when the moof the head ended with cannot be given its mdat.
+  [[nodiscard]] bool assembleFragments(FilePtr file);
+  // The fragment at `position` as readFragmentHead's placements read it;
+  // `sequence` set: only a moof of that number.
+  // The moof begins at file offset `logical`.
+  std::optional<FragmentHead> readFragmentHead(std::uint64_t logical, std::uint64_t position,
+                                               const std::map<std::uint32_t, std::uint32_t>& defaults,
+                                               std::optional<std::uint32_t> sequence);
+  // The moof's bytes from `position`, a gap of `gap` bytes at gapAt; false
+  // when the view lacks them.
+  bool readMoofBytes(std::uint64_t position, std::uint64_t length, std::uint64_t gapAt, std::uint64_t gap,
+                     std::vector<std::uint8_t>& bytes);
+  // Whether an mdat whose payload the samples fill (the mdat at file offset
+  // mdatLogical) begins at `position`.
+  bool fragmentMdatAt(std::uint64_t position, std::uint64_t mdatLogical, const std::vector<FragmentSample>& samples);
+  // The atom of a fragment's moof; null when its children do not read.
+  AtomPtr fragmentHeadAtom(const FragmentHead& head, std::uint64_t position);
+  // Where, from an mdat's end on and a unit after another, the next
+  // fragment's moof (numbered `sequence` when set) or the index begins;
+  // kNoPosition when none does within the gap limit.
+  std::uint64_t nextFragmentAnchor(std::uint64_t mdatEnd, std::uint64_t logicalEnd,
+                                   const std::map<std::uint32_t, std::uint32_t>& defaults,
+                                   std::optional<std::uint32_t> sequence);
+  // Appends the fragment's mdat at `position` (its moof numbered
+  // `sequence`): whole when every sample passes there and the next fragment
+  // follows, else with the gaps the sample analysis finds, ending where the
+  // next fragment begins when one is found.
+  [[nodiscard]] bool placeFragmentMdat(FilePtr file, std::uint64_t position, const std::vector<FragmentSample>& samples,
+                                       const std::map<std::uint32_t, std::uint32_t>& defaults,
+                                       std::optional<std::uint32_t> sequence);
+  // An mfra whose closing mfro gives its size.
+  bool isFragmentIndexAt(std::uint64_t position);
+  bool onUnitBoundary(std::uint64_t position);
+  std::uint64_t fragmentGapLimit() const;
+
+  // Moof bytes the fragment search of this file may still read.
+  std::uint64_t FFragmentReadBudget = 0;
   FileInf::EFileType FFileType = FileInf::ftMP4;
   // A gap of the media data lies inside a frame and may hide the movie's
   // own clusters: the layout, complete or not, is never called exact.

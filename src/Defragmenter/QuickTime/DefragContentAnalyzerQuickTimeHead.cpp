@@ -68,6 +68,33 @@ bool fragmentFramesPass(Utils::DataView& view, const std::shared_ptr<LogicalFile
 
 }  // namespace
 
+bool DefragContentAnalyzerQuickTime::canTakeMoof(FilePtr file, AtomPtr atom) {
+  // Only a whole moof in the source: a split one is read by the fragments'
+  // own search.
+  if (!atom->section().isContiguous() || &atom->childView() != static_cast<Utils::DataView*>(this)) return false;
+  const AtomPtr moov = file->findUniqueAtomOfType(qtType("moov"));
+  std::map<std::uint32_t, std::uint32_t> defaults;
+  if (moov) {
+    const bool split = &moov->childView() != static_cast<Utils::DataView*>(this);
+    const std::uint64_t begin = split ? 0 : moov->section().sourceBegin();
+    defaults = trackDefaultSampleSizes(moov->childView(), begin + (moov->is64Bit() ? 16 : 8),
+                                       begin + moov->section().logicalLength());
+  }
+  const std::uint64_t begin = atom->section().sourceBegin();
+  const std::uint64_t length = atom->section().logicalLength();
+  // A moof inside one unit is taken as it lies, as before: only one that
+  // spans a boundary may hold another file's bytes.
+  const std::uint64_t unit = defragBlockSize().bytes();
+  if (unit == 0 || length == 0 || absoluteOffset(begin) / unit == absoluteOffset(begin + length - 1) / unit) return true;
+  std::uint32_t sequence = 0;
+  std::vector<FragmentSample> samples;
+  const std::uint64_t logical = file->layout().logicalLength();
+  if (!moofSamples(*this, begin, length, atom->is64Bit() ? 16 : 8, logical, defaults, sequence, samples)) return false;
+  // Its mdat right behind it, filled by its samples, or other files'
+  // clusters from the boundary where it ends.
+  return onUnitBoundary(begin + length) || fragmentMdatAt(begin + length, logical + length, samples);
+}
+
 DefragContentAnalyzerQuickTime::FilePtr DefragContentAnalyzerQuickTime::buildFileHeadFromAtoms(
     std::uint64_t position) {
   Atom64 header{};
@@ -180,6 +207,12 @@ bool DefragContentAnalyzerQuickTime::canAppendFileHeadAtom(FilePtr file, AtomPtr
     if (verboseDebug())
       LOG_TRACE << std::hex << "ftyp must be first atom, cannot append atom information: " << Label("Info") << atom
                 << kSpace << Label("File") << file;
+    return false;
+  }
+  if (type == qtType("moof") && !canTakeMoof(file, atom)) {
+    if (verboseDebug())
+      LOG_TRACE << std::hex << "Track runs of moof do not read, cannot append atom information: " << Label("Info")
+                << atom << kSpace << Label("File") << file;
     return false;
   }
   if (type != mdat) return true;

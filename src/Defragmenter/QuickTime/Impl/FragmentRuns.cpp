@@ -180,15 +180,53 @@ bool fragmentFillsMdat(Utils::DataView& view, std::uint64_t fileOrigin, std::uin
     if (!readFragmentSamples(view, fileOrigin, moofBegin, moofPayload, moofEnd, defaults, kMaxFragmentSamples, samples) ||
         samples.empty())
       return false;
-    std::uint64_t last = 0;
-    for (const FragmentSample& sample : samples) {
-      if (sample.Offset < mdatPayload || sample.Offset > mdatEnd || sample.Size > mdatEnd - sample.Offset) return false;
-      last = std::max(last, sample.Offset + sample.Size);
-    }
-    return last == mdatEnd;
+    return samplesFillMdat(samples, mdatBegin, mdatPayload - mdatBegin, mdatEnd);
   } catch (const Utils::DataAccessError&) {
     return false;
   }
+}
+
+bool samplesFillMdat(const std::vector<FragmentSample>& samples, std::uint64_t mdatBegin, std::uint64_t headerLength,
+                     std::uint64_t mdatEnd) {
+  if (samples.empty() || mdatEnd < mdatBegin || mdatEnd - mdatBegin < headerLength) return false;
+  const std::uint64_t payload = mdatBegin + headerLength;
+  std::uint64_t last = 0;
+  for (const FragmentSample& sample : samples) {
+    if (sample.Offset < payload || sample.Offset > mdatEnd || sample.Size > mdatEnd - sample.Offset) return false;
+    last = std::max(last, sample.Offset + sample.Size);
+  }
+  return last == mdatEnd;
+}
+
+bool moofSequenceNumber(Utils::DataView& view, std::uint64_t begin, std::uint64_t end, std::uint32_t& sequence) {
+  bool found = false;
+  try {
+    (void)forEachBox(view, begin, end, [&](std::uint32_t type, std::uint64_t from, std::uint64_t to) {
+      if (type != qtType("mfhd")) return true;
+      // version and flags, sequence_number
+      if (to - from < 8) return false;
+      sequence = be32At(view, from + 4);
+      found = true;
+      return false;
+    });
+  } catch (const Utils::DataAccessError&) {
+    return false;
+  }
+  return found;
+}
+
+bool moofSamples(Utils::DataView& view, std::uint64_t viewBegin, std::uint64_t length, std::uint64_t headerLength,
+                 std::uint64_t logical, const std::map<std::uint32_t, std::uint32_t>& defaultSizes,
+                 std::uint32_t& sequence, std::vector<FragmentSample>& samples) {
+  samples.clear();
+  if (length < headerLength || viewBegin > ~std::uint64_t{0} - length) return false;
+  const std::uint64_t begin = viewBegin + headerLength;
+  const std::uint64_t end = viewBegin + length;
+  if (!moofSequenceNumber(view, begin, end, sequence)) return false;
+  // The tables are read where the moof's bytes are; the samples are placed
+  // from where the moof begins in the file (a base data offset is a file
+  // offset already).
+  return readFragmentSamples(view, 0, logical, begin, end, defaultSizes, kMaxFragmentSamples, samples);
 }
 
 }  // namespace ContentRecognition::QuickTime

@@ -46,4 +46,25 @@ std::map<std::uint32_t, std::uint32_t> trackDefaultSampleSizes(Utils::DataView& 
                        std::uint64_t moovEnd, std::uint64_t moofBegin, std::uint64_t moofEnd, std::uint64_t mdatBegin,
                        std::uint64_t mdatEnd, std::vector<FragmentSample>& samples);
 
+// The sequence number of the moof whose payload is [begin, end) of the view,
+// from its mfhd; false without a readable one.
+[[nodiscard]] bool moofSequenceNumber(Utils::DataView& view, std::uint64_t begin, std::uint64_t end,
+                                      std::uint32_t& sequence);
+
+// The samples a moof lists, in the file's own coordinates: the moof's
+// bytes are [viewBegin, viewBegin + length) of the view (the source, or a
+// split moof's copy) with a header of headerLength bytes, and it begins at
+// offset `logical` of the file. False as readFragmentSamples is, or when
+// the moof has no mfhd; `sequence` receives its number.
+[[nodiscard]] bool moofSamples(Utils::DataView& view, std::uint64_t viewBegin, std::uint64_t length,
+                               std::uint64_t headerLength, std::uint64_t logical,
+                               const std::map<std::uint32_t, std::uint32_t>& defaultSizes, std::uint32_t& sequence,
+                               std::vector<FragmentSample>& samples);
+
+// Whether the samples lie in the payload of the mdat at [mdatBegin, mdatEnd)
+// of the file with a header of headerLength bytes, and the last ends where
+// the mdat ends, as a muxer writes a fragment. False for none.
+bool samplesFillMdat(const std::vector<FragmentSample>& samples, std::uint64_t mdatBegin, std::uint64_t headerLength,
+                     std::uint64_t mdatEnd);
+
 }  // namespace ContentRecognition::QuickTime

@@ -2,9 +2,13 @@
 
 #include "Defragmenter/QuickTime/Impl/AtomInformation.h"
 #include "Defragmenter/QuickTime/Impl/AtomTypes.h"
+#include "Defragmenter/QuickTime/Impl/FragmentRuns.h"
 #include "Defragmenter/QuickTime/Impl/SampleCollection.h"
 #include "Defragmenter/QuickTime/Impl/TrackInformation.h"
 #include "Foundation/Log.h"
+
+#include <map>
+#include <utility>
 
 namespace ContentRecognition::QuickTime {
 
@@ -88,6 +92,37 @@ bool LogicalFile::createSampleCollection() {
       return false;
     }
   }
+  return true;
+}
+
+bool LogicalFile::useFragmentSamples(const std::vector<FragmentSample>& samples) {
+  FSamples.reset();
+  if (FTracks.empty() && !createTrackInformation()) return false;
+  // Track id to (track index, description index); a handful of tracks.
+  std::map<std::uint32_t, std::pair<std::uint16_t, std::uint16_t>> tracks;
+  for (std::size_t index = 0; index < FTracks.size() && index <= 0xFFFF; ++index) {
+    const auto& track = *FTracks[index];
+    std::uint32_t description = 0;
+    if (!track.videoSampleDescriptions().empty())
+      description = track.videoSampleDescriptions().begin()->first;
+    else if (!track.audioSampleDescriptions().empty())
+      description = track.audioSampleDescriptions().begin()->first;
+    else
+      continue;
+    tracks.emplace(track.trackId(),
+                   std::pair{static_cast<std::uint16_t>(index), static_cast<std::uint16_t>(description)});
+  }
+  auto collection = std::make_shared<SampleCollection>(FVerboseDebug);
+  for (const FragmentSample& sample : samples) {
+    const auto track = tracks.find(sample.TrackId);
+    if (track == tracks.end()) continue;
+    if (!collection->addSample(sample.Offset,
+                               SampleCollection::SampleInformation{sample.Size, track->second.first,
+                                                                   track->second.second}))
+      return false;
+  }
+  if (collection->samples().empty()) return false;
+  FSamples = std::move(collection);
   return true;
 }
 

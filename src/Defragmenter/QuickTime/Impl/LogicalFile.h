@@ -16,6 +16,7 @@ namespace ContentRecognition::QuickTime {
 
 class SampleCollection;
 class TrackInformation;
+struct FragmentSample;
 
 // The QuickTime/MP4 file of one assembly attempt: its top-level atoms (the
 // container's children, by place in the rebuilt file), the layout they make,
@@ -55,6 +56,11 @@ class LogicalFile : public AtomContainer {
   // are no tracks or one cannot be added. Reads past the view throw
   // Utils::DataAccessError and a run from chunk 0 std::out_of_range.
   [[nodiscard]] bool createSampleCollection();
+  // Replaces the sample collection with the samples of one movie fragment
+  // (offsets in the file), each given the first sample description of its
+  // track; samples of tracks the moov does not list are left out. False,
+  // with no collection, without tracks or when none is kept.
+  [[nodiscard]] bool useFragmentSamples(const std::vector<FragmentSample>& samples);
   bool hasSampleCollection() const { return FSamples != nullptr; }
   // Null when there is none.
   SampleCollection* samples() const { return FSamples.get(); }

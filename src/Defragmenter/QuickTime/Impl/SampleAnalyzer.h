@@ -101,6 +101,12 @@ class SampleAnalyzer {
   // between them: the layout is a guess, never exact.
   bool unconfirmedGap() const { return FUnconfirmedGap; }
 
+  // An mdat whose end the next fragment's moof gives (set before
+  // defragmentMdat, bounded sections only): the foreign data's length is
+  // known, so a layout by turns that places all of it in whole turns is a
+  // guess with fewer than the eight turns an unbounded one needs.
+  void setEndKnownByNextFragment(bool known) { FEndKnownByNextFragment = known; }
+
   const Parsers& parsers() const { return FParsers; }
 
   // A gap as a layout places it: foreign bytes [at, at + length) of the view.
@@ -183,6 +189,7 @@ class SampleAnalyzer {
   Parsers FParsers;
   bool FReady = false;
   bool FUnconfirmedGap = false;
+  bool FEndKnownByNextFragment = false;
   bool FVerboseDebug;
 };
 

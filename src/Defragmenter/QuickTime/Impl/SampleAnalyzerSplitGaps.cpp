@@ -254,6 +254,8 @@ namespace {
 constexpr std::uint64_t kMaxTurnUnits = 3;
 // Where the companion's turns may stop, tried at this many gaps at most.
 constexpr std::size_t kMaxTurnStops = 16;
+// Turns a layout of an mdat whose end the next fragment gives needs.
+constexpr std::size_t kMinKnownEndTurnGaps = 2;
 
 }  // namespace
 
@@ -317,7 +319,11 @@ bool SampleAnalyzer::turnsLayout(FileLayoutSection& mdat) {
         // A few gaps that happen to keep a rhythm are no turns: over a few
         // samples with weak checks (or none, as PCM sound has) many layouts
         // pass, and an open layout's placements hold the right one.
-        if (!passes || gaps.size() < kMinTurnGaps) continue;
+        // Between two fragments the foreign data's length is known: turns
+        // that place all of it in whole runs need not be eight.
+        const bool known = FEndKnownByNextFragment && bounded && gaps.size() >= kMinKnownEndTurnGaps &&
+                           std::all_of(gaps.begin(), gaps.end(), [turn](const PlacedGap& g) { return g.length == turn; });
+        if (!passes || (gaps.size() < kMinTurnGaps && !known)) continue;
         if (FVerboseDebug)
           LOG_TRACE << std::hex << "Layout by turns passes: " << SplitLabel("First") << first << " "
                     << SplitLabel("Turn") << turn << " " << SplitLabel("Own") << own << " "

@@ -46,6 +46,12 @@ bool SampleCollection::addTrack(const std::shared_ptr<TrackInformation>& track, 
   return true;
 }
 
+bool SampleCollection::addSample(std::uint64_t offset, const SampleInformation& sample) {
+  if (FSamples.size() >= kMaxSamples) return false;
+  FSamples[offset] = sample;
+  return true;
+}
+
 void SampleCollection::reduceSamples(const TrackDescriptionSet& pairs) {
   const auto kept = [&pairs](const SampleInformation& sample) {
     return pairs.count({sample.trackIndex, sample.sampleDescriptionIndex}) != 0;

@@ -48,6 +48,10 @@ class SampleCollection {
   // kMaxSamples; nothing is added then.
   [[nodiscard]] bool addTrack(const std::shared_ptr<TrackInformation>& track, std::uint16_t trackIndex);
 
+  // Adds one sample a movie fragment's track run lists (at its offset in
+  // the file); false, adding nothing, past kMaxSamples.
+  [[nodiscard]] bool addSample(std::uint64_t offset, const SampleInformation& sample);
+
   // The samples whose (track index, description index) pair is in the set,
   // in offset order.
   void reduceSamples(const TrackDescriptionSet& pairs);
