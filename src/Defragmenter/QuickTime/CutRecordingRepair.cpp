@@ -122,15 +122,23 @@ CutRepair repairCutRecording(std::span<const std::uint8_t> bytes, const std::vec
   if (!cut) return repair;
   repair.verdict = ECutRepairVerdict::NoDonor;
   const auto media = bytes.subspan(cut->mediaBegin, cut->mediaEnd - cut->mediaBegin);
-  std::map<std::tuple<ECutVideoCodec, unsigned, std::vector<std::uint32_t>>, CutMediaWalk> walks;
+  std::map<std::tuple<ECutVideoCodec, unsigned, std::vector<std::uint32_t>, std::uint32_t, unsigned>, CutMediaWalk>
+      walks;
   std::optional<std::size_t> chosen;
   for (std::size_t i = 0; i < donors.size(); ++i) {
     const MovieSetup& donor = donors[i];
     if (donor.fileType != cut->fileType) continue;
-    const auto key = std::make_tuple(donor.codec, donor.lengthSize, donor.pictureParameterSetIds);
+    // The walk steps over sound as the donor's AAC frames.
+    const std::optional<CutSoundShape> sound =
+        donor.audio ? std::optional(CutSoundShape{donor.audio->sampleRate, donor.audio->channels}) : std::nullopt;
+    const auto key = std::make_tuple(donor.codec, donor.lengthSize, donor.pictureParameterSetIds,
+                                     sound ? sound->sampleRate : 0u, sound ? sound->channels : 0u);
     auto found = walks.find(key);
     if (found == walks.end())
-      found = walks.emplace(key, walkCutMedia(media, donor.codec, donor.lengthSize, donor.pictureParameterSetIds)).first;
+      found = walks
+                  .emplace(key, walkCutMedia(media, donor.codec, donor.lengthSize, donor.pictureParameterSetIds,
+                                             sound ? &*sound : nullptr))
+                  .first;
     const CutMediaWalk& walk = found->second;
     if (!sameCamera(*cut, walk, donor)) continue;
     if (!chosen || walk.videoBytes > repair.walk.videoBytes) {

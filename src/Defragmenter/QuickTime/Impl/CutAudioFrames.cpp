@@ -190,9 +190,7 @@ bool aacFrameCloses(std::span<const std::uint8_t> media, std::uint64_t begin, st
 // frame may stop short of `end` (the recording was cut in the next).
 std::optional<std::vector<CutAudioSample>> fillStretch(std::span<const std::uint8_t> media, std::uint64_t begin,
                                                        std::uint64_t end, const AudioSetup& audio, bool open) {
-  // The entry's channel count may say 2 for mono; it bounds the frame size only.
-  const unsigned channels = std::clamp(audio.channels, 2u, aacMostChannels);
-  const std::uint64_t largest = aacBytesPerChannel * channels + 64;
+  const std::uint64_t largest = cutAacLargestFrame(audio.channels);
   const double mean = std::max<std::uint32_t>(audio.meanSampleSize, 1);
   const std::uint64_t length = end - begin;
   const AacBands bands = aacBandsAt(audio.sampleRate);
@@ -256,6 +254,20 @@ std::optional<std::vector<CutAudioSample>> fillStretch(std::span<const std::uint
 }
 
 }  // namespace
+
+std::uint64_t cutAacLargestFrame(unsigned channels) {
+  // The entry's channel count may say 2 for mono; it bounds the frame size only.
+  return aacBytesPerChannel * std::clamp(channels, 2u, aacMostChannels) + 64;
+}
+
+bool cutAacFrameOpensAt(std::span<const std::uint8_t> media, std::uint64_t pos, std::uint32_t sampleRate) {
+  if (pos >= media.size()) return false;
+  return aacFrameOpens(media.data() + pos, media.size() - pos, aacBandsAt(sampleRate)).has_value();
+}
+
+bool cutAacFrameClosesAt(std::span<const std::uint8_t> media, std::uint64_t begin, std::uint64_t end) {
+  return begin < end && end <= media.size() && aacFrameCloses(media, begin, end);
+}
 
 CutAudioFrames findCutAudioFrames(std::span<const std::uint8_t> media, const std::vector<CutStretch>& stretches,
                                   const AudioSetup& audio) {

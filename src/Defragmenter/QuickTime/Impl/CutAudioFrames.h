@@ -39,4 +39,15 @@ struct CutAudioFrames {
 CutAudioFrames findCutAudioFrames(std::span<const std::uint8_t> media, const std::vector<CutStretch>& stretches,
                                   const AudioSetup& audio);
 
+// Whether an AAC-LC frame at `sampleRate` may open at `pos` of `media` (as
+// findCutAudioFrames reads an opening), and whether one opened at `begin`
+// may end just before `end` (its end element, then zero padding). For the
+// media walk, which tells sound from pictures by where frames line up.
+[[nodiscard]] bool cutAacFrameOpensAt(std::span<const std::uint8_t> media, std::uint64_t pos,
+                                      std::uint32_t sampleRate);
+[[nodiscard]] bool cutAacFrameClosesAt(std::span<const std::uint8_t> media, std::uint64_t begin, std::uint64_t end);
+
+// The most bytes one AAC frame of `channels` channels holds.
+[[nodiscard]] std::uint64_t cutAacLargestFrame(unsigned channels);
+
 }  // namespace ContentRecognition::QuickTime
