@@ -281,6 +281,29 @@ TEST(CutRecordingDonorTest, OnlyTheSameCameraLendsItsSetUp) {
   EXPECT_EQ(repair.donor, 2u);
 }
 
+// Movies of the same brand and picture size but of another encoder setting
+// (here another quality) lend their set-up only when no movie of the
+// camera's own encoder and settings is there.
+TEST(CutRecordingDonorTest, TheSameEncoderIsPreferred) {
+  TestKit::TempDir dir;
+  const Bytes cut = cutBeforeIndex(record(dir, h264Camera, "victim", "testsrc2", 1));
+  Camera other = h264Camera;
+  other.FVideo.insert(other.FVideo.end(), {"-crf", "35"});
+  const auto others = setupsOf({record(dir, other, "other", "testsrc", 1)});
+  const auto own = setupsOf({record(dir, h264Camera, "own", "testsrc", 1)});
+  ASSERT_EQ(others.size(), 1u);
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_FALSE(own.front().streamEncoder.empty());
+  EXPECT_NE(others.front().streamEncoder, own.front().streamEncoder);
+
+  const CutRepair fallback = repairCutRecording(cut, others);
+  EXPECT_EQ(fallback.verdict, ECutRepairVerdict::Repaired);
+  EXPECT_EQ(fallback.walk.encoder, own.front().streamEncoder);
+  const CutRepair repair = repairCutRecording(cut, {others.front(), own.front()});
+  EXPECT_EQ(repair.verdict, ECutRepairVerdict::Repaired);
+  EXPECT_EQ(repair.donor, 1u);
+}
+
 TEST(CutRecordingDonorTest, AFinishedMovieIsNotCut) {
   TestKit::TempDir dir;
   const Bytes whole = record(dir, h264Camera, "whole", "testsrc", 1);

@@ -31,6 +31,9 @@ constexpr std::uint64_t loneCheckSpan = 1u << 20;
 constexpr std::uint64_t entryGrowth = 4;
 constexpr std::uint64_t entryFloor = 256u << 10;
 
+// Encoders write of themselves in the first picture; a few more are looked at.
+constexpr std::size_t encoderLookPictures = 8;
+
 // The sound walk's budget: steps per byte of media, and a floor for short media.
 constexpr std::uint64_t soundStepsPerByte = 64;
 constexpr std::uint64_t soundStepsFloor = 4u << 20;
@@ -425,6 +428,8 @@ CutMediaWalk CutMediaWalker::run() {
     FPendingHasSlice = FPendingHasSlice || unit->vcl;
     FPending->sync = FPending->sync || unit->sync;
     if (unit->parameterSet) keepParameterSet(pos, unit->end);
+    if (unit->startsPicture && FWalk.encoder.empty() && FWalk.samples.size() < encoderLookPictures)
+      FWalk.encoder = cutEncoderText(FMedia.subspan(pos + FLengthSize, unit->end - pos - FLengthSize), FCodec);
     pos = unit->end;  // strictly past the unit's length field
   }
   closeSample();
@@ -432,6 +437,30 @@ CutMediaWalk CutMediaWalker::run() {
 }
 
 }  // namespace
+
+std::string cutEncoderText(std::span<const std::uint8_t> unit, ECutVideoCodec codec) {
+  const std::size_t header = codec == ECutVideoCodec::Avc ? 1 : 2;
+  if (unit.size() <= header) return {};
+  const unsigned type = codec == ECutVideoCodec::Avc ? unit[0] & 0x1fu : (unit[0] >> 1) & 0x3fu;
+  if (type != (codec == ECutVideoCodec::Avc ? 6u : 39u)) return {};
+  std::size_t at = header;
+  // The first message's type and size: runs of 255, then the rest.
+  const auto readValue = [&](std::uint64_t& value) {
+    value = 0;
+    while (at < unit.size() && unit[at] == 0xff && value < (1u << 20)) value += unit[at++];
+    if (at >= unit.size()) return false;
+    value += unit[at++];
+    return true;
+  };
+  std::uint64_t payloadType = 0, payloadSize = 0;
+  constexpr std::size_t identifier = 16;
+  if (!readValue(payloadType) || payloadType != 5 || !readValue(payloadSize) || payloadSize <= identifier) return {};
+  const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(unit.size(), at + payloadSize));
+  std::string text;
+  for (std::size_t i = at + identifier; i < end && text.size() < 1024 && unit[i] >= 0x20 && unit[i] < 0x7f; ++i)
+    text.push_back(static_cast<char>(unit[i]));
+  return text;
+}
 
 CutMediaWalk walkCutMedia(std::span<const std::uint8_t> media, ECutVideoCodec codec, unsigned lengthSize,
                           const std::vector<std::uint32_t>& pictureParameterSetIds, const CutSoundShape* sound) {

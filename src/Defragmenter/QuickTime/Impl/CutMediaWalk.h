@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace ContentRecognition::QuickTime {
@@ -33,6 +34,9 @@ struct CutMediaWalk {
   // Parameter sets met in the stream (SPS for H.264, VPS/SPS for HEVC), each
   // once, to compare with a donor movie's set-up.
   std::vector<std::vector<std::uint8_t>> parameterSets;
+  // What the encoder wrote of itself (see cutEncoderText) in the first
+  // pictures, "" when it wrote nothing.
+  std::string encoder;
   std::uint64_t videoBytes = 0;    // bytes in the samples, length fields included
   std::uint64_t skippedBytes = 0;  // bytes between video runs: audio chunks, damage
   std::uint64_t skippedRuns = 0;   // how many such stretches
@@ -76,6 +80,12 @@ CutMediaWalk walkCutMedia(std::span<const std::uint8_t> media, ECutVideoCodec co
 
 // The first unsigned Exp-Golomb number of `bytes` from bit `bit` on, and the
 // bit behind it; nothing when it runs past the bytes or past 31 leading zeros.
+// The text an encoder writes of itself (its name, version and settings) in
+// a unit: an SEI message of unregistered user data (H.264 type 6, HEVC
+// prefix 39) behind its 16-byte identifier, printable bytes only, at most
+// 1024 of them; "" for any other unit. `unit` starts at the unit's header.
+std::string cutEncoderText(std::span<const std::uint8_t> unit, ECutVideoCodec codec);
+
 std::optional<std::pair<std::uint32_t, std::size_t>> readCutExpGolomb(std::span<const std::uint8_t> bytes,
                                                                        std::size_t bit);
 
