@@ -35,19 +35,10 @@ struct CutAudioFrames {
 // sizes lie nearest the donor's mean. A stretch no split fills is left
 // out. The last stretch may end in a frame the recording cut: only that one
 // may leave bytes behind. Stretches longer than a camera's audio chunk are
-// left out unsearched; never reads outside `media`.
+// left out unsearched, and so are those where frames would open at far more
+// places than sound has (the split tries every frame size at each: work in
+// proportion to the stretch, at most). Never reads outside `media`.
 CutAudioFrames findCutAudioFrames(std::span<const std::uint8_t> media, const std::vector<CutStretch>& stretches,
                                   const AudioSetup& audio);
-
-// Whether an AAC-LC frame at `sampleRate` may open at `pos` of `media` (as
-// findCutAudioFrames reads an opening), and whether one opened at `begin`
-// may end just before `end` (its end element, then zero padding). For the
-// media walk, which tells sound from pictures by where frames line up.
-[[nodiscard]] bool cutAacFrameOpensAt(std::span<const std::uint8_t> media, std::uint64_t pos,
-                                      std::uint32_t sampleRate);
-[[nodiscard]] bool cutAacFrameClosesAt(std::span<const std::uint8_t> media, std::uint64_t begin, std::uint64_t end);
-
-// The most bytes one AAC frame of `channels` channels holds.
-[[nodiscard]] std::uint64_t cutAacLargestFrame(unsigned channels);
 
 }  // namespace ContentRecognition::QuickTime

@@ -1,7 +1,7 @@
 #include "Defragmenter/QuickTime/Impl/CutMediaWalk.h"
 
 #include "Defragmenter/CodecUnits.h"
-#include "Defragmenter/QuickTime/Impl/CutAudioFrames.h"
+#include "Defragmenter/QuickTime/Impl/CutAacFrame.h"
 
 #include <algorithm>
 #include <deque>
