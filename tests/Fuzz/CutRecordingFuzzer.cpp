@@ -1,7 +1,8 @@
 // Recordings cut before their index: the input as a cut recording (the head
 // walk, then the mdat walk of H.264 and HEVC units with 1-, 2- and 4-byte
-// lengths, the H.264 and HEVC display orders, the AAC frame split, and the
-// new index) and as a finished movie lending its set-up.
+// lengths, with and without AAC sound between them, the H.264 and HEVC
+// display orders, the AAC frame split, and the new index) and as a finished
+// movie lending its set-up.
 // Every sample must lie in the media data, and a repair must come with an
 // index.
 
@@ -38,6 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       checkSamples(walkCutMedia(input, codec, lengthSize), size);
       const CutMediaWalk walk = walkCutMedia(input, codec, lengthSize, {0, 1});
       checkSamples(walk, size);
+      // Sound between the pictures stepped over as AAC frames.
+      const CutSoundShape sound{48000, 2};
+      checkSamples(walkCutMedia(input, codec, lengthSize, {0}, &sound), size);
       // The input's first bytes as a sequence parameter set for the picture order.
       if (codec == ECutVideoCodec::Avc && size > 1) {
         const auto order = avcDisplayOrder(input, walk.samples, input.subspan(0, std::min<std::size_t>(size, 64)),

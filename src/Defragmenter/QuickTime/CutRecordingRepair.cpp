@@ -116,25 +116,44 @@ bool sameCamera(const CutRecording& cut, const CutMediaWalk& walk, const MovieSe
   });
 }
 
+bool sameEncoderOf(const CutMediaWalk& walk, const MovieSetup& setup) {
+  return !walk.encoder.empty() && walk.encoder == setup.streamEncoder;
+}
+
 CutRepair repairCutRecording(std::span<const std::uint8_t> bytes, const std::vector<MovieSetup>& donors) {
   CutRepair repair;
   const auto cut = findCutRecording(bytes);
   if (!cut) return repair;
   repair.verdict = ECutRepairVerdict::NoDonor;
   const auto media = bytes.subspan(cut->mediaBegin, cut->mediaEnd - cut->mediaBegin);
-  std::map<std::tuple<ECutVideoCodec, unsigned, std::vector<std::uint32_t>>, CutMediaWalk> walks;
+  std::map<std::tuple<ECutVideoCodec, unsigned, std::vector<std::uint32_t>, std::uint32_t, unsigned>, CutMediaWalk>
+      walks;
   std::optional<std::size_t> chosen;
+  bool chosenSameEncoder = false;
   for (std::size_t i = 0; i < donors.size(); ++i) {
     const MovieSetup& donor = donors[i];
     if (donor.fileType != cut->fileType) continue;
-    const auto key = std::make_tuple(donor.codec, donor.lengthSize, donor.pictureParameterSetIds);
+    // The walk steps over sound as the donor's AAC frames.
+    const std::optional<CutSoundShape> sound =
+        donor.audio ? std::optional(CutSoundShape{donor.audio->sampleRate, donor.audio->channels}) : std::nullopt;
+    const auto key = std::make_tuple(donor.codec, donor.lengthSize, donor.pictureParameterSetIds,
+                                     sound ? sound->sampleRate : 0u, sound ? sound->channels : 0u);
     auto found = walks.find(key);
     if (found == walks.end())
-      found = walks.emplace(key, walkCutMedia(media, donor.codec, donor.lengthSize, donor.pictureParameterSetIds)).first;
+      found = walks
+                  .emplace(key, walkCutMedia(media, donor.codec, donor.lengthSize, donor.pictureParameterSetIds,
+                                             sound ? &*sound : nullptr))
+                  .first;
     const CutMediaWalk& walk = found->second;
     if (!sameCamera(*cut, walk, donor)) continue;
-    if (!chosen || walk.videoBytes > repair.walk.videoBytes) {
+    // The same encoder with the same settings first (a phone's card holds
+    // movies of its own camera and others of the same brand); among those,
+    // the set-up under which the most picture bytes read.
+    const bool sameEncoder = sameEncoderOf(walk, donor);
+    if (!chosen || std::make_pair(sameEncoder, walk.videoBytes) > std::make_pair(chosenSameEncoder,
+                                                                                 repair.walk.videoBytes)) {
       chosen = i;
+      chosenSameEncoder = sameEncoder;
       repair.walk = walk;
     }
   }

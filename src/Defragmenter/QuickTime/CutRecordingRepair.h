@@ -55,8 +55,16 @@ struct CutRepair {
 // is one of the donor's (so the same picture size and coding).
 [[nodiscard]] bool sameCamera(const CutRecording& cut, const CutMediaWalk& walk, const MovieSetup& setup);
 
-// Rebuilds the cut recording in `bytes` with the first of `donors` of the
-// same camera under which its media data yields the most picture bytes.
+// Whether the encoder of the cut recording's stream (walk.encoder) is known
+// and wrote the same of itself in the donor's first picture: the same
+// encoder, version and settings.
+[[nodiscard]] bool sameEncoderOf(const CutMediaWalk& walk, const MovieSetup& setup);
+
+// Rebuilds the cut recording in `bytes` with a donor of the same camera:
+// among `donors` of the same camera (sameCamera), those of the same encoder
+// (sameEncoderOf) first, falling back to the file type and parameter sets
+// alone when none is; among equals, the first under which its media data
+// yields the most picture bytes.
 // Pictures shown out of decoding order (B pictures of H.264 and HEVC) get
 // composition offsets from their slices' order counts. When the donor has an
 // AAC track, the stretches between pictures are split into its frames (see

@@ -37,6 +37,8 @@ struct Camera {
   const char* FFormat;
   int FChannels = 1;
   bool FReordered = true;  // B pictures: shown in another order than decoded
+  int FSeconds = 4;
+  bool FLargePictures = false;  // most pictures past 64 KiB: length fields with no 00 00
 };
 
 void PrintTo(const Camera& camera, std::ostream* out) { *out << camera.FName; }
@@ -49,12 +51,22 @@ const Camera hevcCamera{"HEVC",
 const Camera chunkedCamera{"H264SecondChunks",
                            {"-c:v", "libx264", "-preset", "veryfast", "-g", "30", "-chunk_duration", "1000000"},
                            true, "960x540", "mp4"};
+// A phone's 720p: grainy pictures of 40 to 170 KB, so a unit's length field
+// holds no 00 00 and the emulation check cannot refuse a false unit read
+// from the sound that reaches over them.
+const Camera phoneH264Camera{"H264Phone720p",
+                             {"-vf", "noise=alls=12:allf=t", "-c:v", "libx264", "-preset", "veryfast", "-g", "30"},
+                             true, "1280x720", "mp4", 1, true, 2, true};
+const Camera phoneHevcCamera{"HEVCPhone720p",
+                             {"-vf", "noise=alls=12:allf=t", "-c:v", "libx265", "-preset", "ultrafast", "-tag:v", "hvc1",
+                              "-x265-params", "log-level=error:keyint=30:pools=none:crf=20"},
+                             true, "1280x720", "mp4", 2, true, 1, true};
 const Camera silentCamera{"H264Silent", {"-c:v", "libx264", "-preset", "ultrafast", "-g", "30"}, false, "320x240", "mp4",
                           1, false};
 
 // A movie of `seconds` made by the camera; `pattern` tells two recordings apart.
 Bytes record(const TestKit::TempDir& dir, const Camera& camera, const std::string& name, const char* pattern,
-             int seconds) {
+             double seconds) {
   const std::string path = dir.file(name + "." + camera.FFormat);
   std::vector<std::string> argv{"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                                 std::string(pattern) + "=size=" + camera.FSize + ":rate=30"};
@@ -189,17 +201,23 @@ class CutRecordingCameraTest : public ::testing::TestWithParam<Camera> {};
 TEST_P(CutRecordingCameraTest, RebuiltMovieDecodesNearlyEveryPicture) {
   const Camera& camera = GetParam();
   TestKit::TempDir dir;
-  const Bytes donor = record(dir, camera, "donor", "testsrc", 1);
-  const Bytes whole = record(dir, camera, "victim", "testsrc2", 4);
+  // A few pictures lend the set-up; large ones are slow to make.
+  const Bytes donor = record(dir, camera, "donor", "testsrc", camera.FLargePictures ? 0.2 : 1);
+  const Bytes whole = record(dir, camera, "victim", "testsrc2", camera.FSeconds);
   ASSERT_FALSE(donor.empty());
   ASSERT_FALSE(whole.empty());
   const long written = decodedPictures(dir.file(std::string("victim.") + camera.FFormat));
-  ASSERT_GT(written, 100);
+  ASSERT_GT(written, 25 * camera.FSeconds);
   const Bytes cut = cutBeforeIndex(whole);
 
   const CutRepair repair = repairCutRecording(cut, setupsOf({donor}));
   ASSERT_EQ(repair.verdict, ECutRepairVerdict::Repaired);
   EXPECT_FALSE(repair.walk.searchGaveUp);
+  if (camera.FLargePictures) {  // the fixture shows the fault it is for
+    const auto large = std::count_if(repair.walk.samples.begin(), repair.walk.samples.end(),
+                                     [](const auto& sample) { return sample.size >= 65536; });
+    EXPECT_GE(large * 2, static_cast<long>(repair.walk.samples.size()));
+  }
   if (!camera.FAudio) {
     EXPECT_EQ(repair.walk.skippedBytes, 0u);
   }
@@ -238,7 +256,8 @@ TEST_P(CutRecordingCameraTest, RebuiltMovieDecodesNearlyEveryPicture) {
   EXPECT_TRUE(decodesToTheEnd(path));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cameras, CutRecordingCameraTest, ::testing::Values(h264Camera, hevcCamera, chunkedCamera, silentCamera),
+INSTANTIATE_TEST_SUITE_P(Cameras, CutRecordingCameraTest, ::testing::Values(h264Camera, hevcCamera, chunkedCamera, silentCamera,
+                                                                     phoneH264Camera, phoneHevcCamera),
                          [](const auto& info) { return std::string(info.param.FName); });
 
 // A donor must be of the same camera: another brand, or parameter sets
@@ -260,6 +279,29 @@ TEST(CutRecordingDonorTest, OnlyTheSameCameraLendsItsSetUp) {
   const CutRepair repair = repairCutRecording(cut, all);
   EXPECT_EQ(repair.verdict, ECutRepairVerdict::Repaired);
   EXPECT_EQ(repair.donor, 2u);
+}
+
+// Movies of the same brand and picture size but of another encoder setting
+// (here another quality) lend their set-up only when no movie of the
+// camera's own encoder and settings is there.
+TEST(CutRecordingDonorTest, TheSameEncoderIsPreferred) {
+  TestKit::TempDir dir;
+  const Bytes cut = cutBeforeIndex(record(dir, h264Camera, "victim", "testsrc2", 1));
+  Camera other = h264Camera;
+  other.FVideo.insert(other.FVideo.end(), {"-crf", "35"});
+  const auto others = setupsOf({record(dir, other, "other", "testsrc", 1)});
+  const auto own = setupsOf({record(dir, h264Camera, "own", "testsrc", 1)});
+  ASSERT_EQ(others.size(), 1u);
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_FALSE(own.front().streamEncoder.empty());
+  EXPECT_NE(others.front().streamEncoder, own.front().streamEncoder);
+
+  const CutRepair fallback = repairCutRecording(cut, others);
+  EXPECT_EQ(fallback.verdict, ECutRepairVerdict::Repaired);
+  EXPECT_EQ(fallback.walk.encoder, own.front().streamEncoder);
+  const CutRepair repair = repairCutRecording(cut, {others.front(), own.front()});
+  EXPECT_EQ(repair.verdict, ECutRepairVerdict::Repaired);
+  EXPECT_EQ(repair.donor, 1u);
 }
 
 TEST(CutRecordingDonorTest, AFinishedMovieIsNotCut) {

@@ -35,7 +35,9 @@ struct CutAudioFrames {
 // sizes lie nearest the donor's mean. A stretch no split fills is left
 // out. The last stretch may end in a frame the recording cut: only that one
 // may leave bytes behind. Stretches longer than a camera's audio chunk are
-// left out unsearched; never reads outside `media`.
+// left out unsearched, and so are those where frames would open at far more
+// places than sound has (the split tries every frame size at each: work in
+// proportion to the stretch, at most). Never reads outside `media`.
 CutAudioFrames findCutAudioFrames(std::span<const std::uint8_t> media, const std::vector<CutStretch>& stretches,
                                   const AudioSetup& audio);
 

@@ -1,10 +1,13 @@
 #include "Defragmenter/QuickTime/Impl/CutMediaWalk.h"
 
 #include "Defragmenter/CodecUnits.h"
+#include "Defragmenter/QuickTime/Impl/CutAacFrame.h"
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <optional>
+#include <queue>
 
 namespace ContentRecognition::QuickTime {
 
@@ -27,6 +30,13 @@ constexpr std::uint64_t loneCheckSpan = 1u << 20;
 // the longest seen so far (see walkCutMedia).
 constexpr std::uint64_t entryGrowth = 4;
 constexpr std::uint64_t entryFloor = 256u << 10;
+
+// Encoders write of themselves in the first picture; a few more are looked at.
+constexpr std::size_t encoderLookPictures = 8;
+
+// The sound walk's budget: steps per byte of media, and a floor for short media.
+constexpr std::uint64_t soundStepsPerByte = 64;
+constexpr std::uint64_t soundStepsFloor = 4u << 20;
 
 // A parameter set kept for comparison is at most this long; longer ones are
 // not kept (no encoder writes them).
@@ -140,8 +150,11 @@ std::optional<std::uint32_t> slicePictureParameterSet(const std::uint8_t* body, 
 class CutMediaWalker {
  public:
   CutMediaWalker(std::span<const std::uint8_t> media, ECutVideoCodec codec, unsigned lengthSize,
-                 const std::vector<std::uint32_t>& pictureParameterSetIds)
-      : FMedia(media), FCodec(codec), FLengthSize(lengthSize), FPpsIds(pictureParameterSetIds) {}
+                 const std::vector<std::uint32_t>& pictureParameterSetIds, const CutSoundShape* sound)
+      : FMedia(media), FCodec(codec), FLengthSize(lengthSize), FPpsIds(pictureParameterSetIds), FSound(sound),
+        FSoundSteps(media.size() > (UINT64_MAX - soundStepsFloor) / soundStepsPerByte
+                        ? UINT64_MAX
+                        : media.size() * soundStepsPerByte + soundStepsFloor) {}
 
   CutMediaWalk run();
 
@@ -150,6 +163,8 @@ class CutMediaWalker {
   bool unitBytesPlausible(std::uint64_t begin, std::uint64_t end, std::uint64_t checked) const;
   std::optional<CutUnit> entryAt(std::uint64_t pos) const;
   std::optional<std::uint64_t> findRunStart(std::uint64_t from, std::uint64_t to) const;
+  std::optional<std::uint64_t> startAfterSound(std::uint64_t from, bool confirmed, bool fromCounts = true) const;
+  bool followedWell(std::uint64_t end) const;
   void closeSample();
   void keepParameterSet(std::uint64_t pos, std::uint64_t end);
 
@@ -157,6 +172,10 @@ class CutMediaWalker {
   ECutVideoCodec FCodec;
   unsigned FLengthSize;
   const std::vector<std::uint32_t>& FPpsIds;
+  const CutSoundShape* FSound;
+  mutable std::uint64_t FSoundSteps;  // what is left of the sound walk's budget
+  // The last confirmed start found behind sound: where the search began, and what it found.
+  mutable std::optional<std::pair<std::uint64_t, std::optional<std::uint64_t>>> FSoundStart;
   std::uint64_t FLongestUnit = 0;
   // Where a sequence 00 00 0x (x at most 2) starts, for every position in
   // [FWalkedTo, FScannedTo), in rising order. Each byte is scanned once;
@@ -232,8 +251,73 @@ std::optional<CutUnit> CutMediaWalker::entryAt(std::uint64_t pos) const {
   return unit;
 }
 
+// The first picture start behind AAC frames that begin at `from` (none
+// counts too): frame after frame, each opening as the donor's do and
+// closing where the next opens or a picture starts. Every place a frame
+// may end is followed, in the order of the bytes, so the start found is
+// the nearest one any split reaches. With `confirmed`, the picture found
+// must itself be followed well (followedWell); without, a unit cut by the
+// end of the data counts as a start, and so does the end of the data (or a
+// frame the end cuts). A start at `from` itself counts only with
+// `fromCounts`. Looks at most a sound chunk ahead.
+std::optional<std::uint64_t> CutMediaWalker::startAfterSound(std::uint64_t from, bool confirmed,
+                                                             bool fromCounts) const {
+  if (FSound == nullptr || from >= FMedia.size()) return std::nullopt;
+  if (confirmed && FSoundStart && FSoundStart->first == from) return FSoundStart->second;
+  const std::uint64_t size = FMedia.size();
+  const std::uint64_t to = size - from > cutSoundChunkBound ? from + cutSoundChunkBound : size;
+  const std::uint64_t largest = cutAacLargestFrame(FSound->channels);
+  std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> reached;
+  reached.push(from);
+  std::optional<std::uint64_t> last;
+  std::optional<std::uint64_t> found;
+  while (!reached.empty() && FSoundSteps > 0) {
+    const std::uint64_t at = reached.top();
+    reached.pop();
+    if (last == at) continue;
+    last = at;
+    --FSoundSteps;
+    if (at > from || (fromCounts && !confirmed)) {
+      if (confirmed) {
+        if (const auto unit = entryAt(at); unit && followedWell(unit->end)) {
+          found = at;
+          break;
+        }
+      } else if (const auto unit = unitAt(at, searchCheckBytes);
+                 unit && (unit->startsPicture || (unit->vcl && unit->firstInPicture))) {
+        found = at;
+        break;
+      }
+    }
+    if (at == size && !confirmed) {
+      found = at;
+      break;
+    }
+    if (at == size || !cutAacFrameOpensAt(FMedia, at, FSound->sampleRate)) continue;
+    if (!confirmed && size - at <= largest) {  // the recording was cut in this frame
+      found = size;
+      break;
+    }
+    const std::uint64_t farthest = std::min(to, size - at > largest ? at + largest : size);
+    for (std::uint64_t end = at + 4; end <= farthest && FSoundSteps > 0; ++end, --FSoundSteps)
+      if (cutAacFrameClosesAt(FMedia, at, end)) reached.push(end);
+  }
+  if (confirmed) FSoundStart.emplace(from, found);
+  return found;
+}
+
+// Whether what follows a unit ending at `end` bears it out: the end of the
+// data, a whole unit, or sound leading to a picture.
+bool CutMediaWalker::followedWell(std::uint64_t end) const {
+  if (end == FMedia.size()) return true;
+  if (const auto next = unitAt(end, searchCheckBytes); next && !next->runsPast) return true;
+  return startAfterSound(end, false).has_value();
+}
+
 std::optional<std::uint64_t> CutMediaWalker::findRunStart(std::uint64_t from, std::uint64_t to) const {
-  // A start whose unit another well-formed unit follows (or the end) is
+  // Behind a run, sound first: the picture its frames lead to.
+  if (const auto start = startAfterSound(from, true); start && *start < to) return start;
+  // A start whose unit is followed well (see followedWell) is
   // taken at once. A lone unit is taken only when no such start lies inside
   // it: foreign bytes at the start of an audio chunk may pass for a unit
   // whose length reaches over the real pictures behind them.
@@ -243,8 +327,7 @@ std::optional<std::uint64_t> CutMediaWalker::findRunStart(std::uint64_t from, st
     if (loneStart && p >= loneEnd) return loneStart;
     const auto unit = entryAt(p);
     if (!unit) continue;
-    if (unit->end == FMedia.size()) return p;
-    if (const auto next = unitAt(unit->end, searchCheckBytes)) return p;
+    if (followedWell(unit->end)) return p;
     // A lone unit far longer than any picture seen is foreign bytes whose
     // length reaches over the pictures behind them: length fields of units
     // past 64 KiB hold no 00 00 for the emulation check to refuse.
@@ -317,7 +400,8 @@ CutMediaWalk CutMediaWalker::run() {
       // chunk holds, it was no cut (foreign bytes behind a real cut seldom
       // pass for pictures that soon).
       const std::uint64_t to = size - pos > cutSoundChunkBound ? pos + cutSoundChunkBound : size;
-      if (findRunStart(pos + 1, to)) {
+      // Or sound behind a whole picture, running to a start or the end.
+      if (findRunStart(pos, to) || (FPendingHasSlice && startAfterSound(pos, false, false))) {
         closeSample();
         inRun = false;
         continue;
@@ -329,6 +413,14 @@ CutMediaWalk CutMediaWalker::run() {
       FWalk.skippedBytes += size - pos;
       break;
     }
+    // Sound whose first bytes pass for a unit: behind a picture, an AAC
+    // frame opens here and the unit is not followed well.
+    if (FPendingHasSlice && FSound != nullptr && cutAacFrameOpensAt(FMedia, pos, FSound->sampleRate) &&
+        !followedWell(unit->end)) {
+      closeSample();
+      inRun = false;
+      continue;
+    }
     if (FPendingHasSlice && (unit->startsPicture || (unit->vcl && unit->firstInPicture))) closeSample();
     if (!FPending) FPending = CutVideoSample{pos, 0, false};
     FPendingEnd = unit->end;
@@ -336,6 +428,8 @@ CutMediaWalk CutMediaWalker::run() {
     FPendingHasSlice = FPendingHasSlice || unit->vcl;
     FPending->sync = FPending->sync || unit->sync;
     if (unit->parameterSet) keepParameterSet(pos, unit->end);
+    if (unit->startsPicture && FWalk.encoder.empty() && FWalk.samples.size() < encoderLookPictures)
+      FWalk.encoder = cutEncoderText(FMedia.subspan(pos + FLengthSize, unit->end - pos - FLengthSize), FCodec);
     pos = unit->end;  // strictly past the unit's length field
   }
   closeSample();
@@ -344,9 +438,33 @@ CutMediaWalk CutMediaWalker::run() {
 
 }  // namespace
 
+std::string cutEncoderText(std::span<const std::uint8_t> unit, ECutVideoCodec codec) {
+  const std::size_t header = codec == ECutVideoCodec::Avc ? 1 : 2;
+  if (unit.size() <= header) return {};
+  const unsigned type = codec == ECutVideoCodec::Avc ? unit[0] & 0x1fu : (unit[0] >> 1) & 0x3fu;
+  if (type != (codec == ECutVideoCodec::Avc ? 6u : 39u)) return {};
+  std::size_t at = header;
+  // The first message's type and size: runs of 255, then the rest.
+  const auto readValue = [&](std::uint64_t& value) {
+    value = 0;
+    while (at < unit.size() && unit[at] == 0xff && value < (1u << 20)) value += unit[at++];
+    if (at >= unit.size()) return false;
+    value += unit[at++];
+    return true;
+  };
+  std::uint64_t payloadType = 0, payloadSize = 0;
+  constexpr std::size_t identifier = 16;
+  if (!readValue(payloadType) || payloadType != 5 || !readValue(payloadSize) || payloadSize <= identifier) return {};
+  const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(unit.size(), at + payloadSize));
+  std::string text;
+  for (std::size_t i = at + identifier; i < end && text.size() < 1024 && unit[i] >= 0x20 && unit[i] < 0x7f; ++i)
+    text.push_back(static_cast<char>(unit[i]));
+  return text;
+}
+
 CutMediaWalk walkCutMedia(std::span<const std::uint8_t> media, ECutVideoCodec codec, unsigned lengthSize,
-                          const std::vector<std::uint32_t>& pictureParameterSetIds) {
-  return CutMediaWalker(media, codec, lengthSize, pictureParameterSetIds).run();
+                          const std::vector<std::uint32_t>& pictureParameterSetIds, const CutSoundShape* sound) {
+  return CutMediaWalker(media, codec, lengthSize, pictureParameterSetIds, sound).run();
 }
 
 std::optional<std::pair<std::uint32_t, std::size_t>> readCutExpGolomb(std::span<const std::uint8_t> bytes,

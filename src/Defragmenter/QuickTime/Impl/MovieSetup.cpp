@@ -209,6 +209,44 @@ bool readSampleEntry(Bytes bytes, const MovieBox& trak, MovieSetup& setup) {
   return true;
 }
 
+// Units of the first picture looked at for the encoder's own text.
+constexpr int encoderLookUnits = 16;
+
+// What the encoder wrote of itself in the track's first sample (its first
+// chunk's offset, its size), "" when the tables or the sample do not fit.
+std::string readStreamEncoder(Bytes bytes, const MovieBox& trak, const MovieSetup& setup) {
+  const auto stbl = descend(bytes, trak, {fourCC("mdia"), fourCC("minf"), fourCC("stbl")});
+  if (!stbl) return {};
+  const auto tables = boxesWithin(bytes, *stbl);
+  const MovieBox* stsz = findBox(tables, fourCC("stsz"));
+  const MovieBox* stco = findBox(tables, fourCC("stco"));
+  const MovieBox* co64 = findBox(tables, fourCC("co64"));
+  if (stsz == nullptr || bodySize(*stsz) < 16) return {};
+  std::uint64_t size = Utils::loadBE32(bytes.data() + stsz->bodyBegin + 4);
+  if (size == 0) size = Utils::loadBE32(bytes.data() + stsz->bodyBegin + 12);
+  std::uint64_t offset = 0;
+  if (stco != nullptr && bodySize(*stco) >= 12 && Utils::loadBE32(bytes.data() + stco->bodyBegin + 4) != 0)
+    offset = Utils::loadBE32(bytes.data() + stco->bodyBegin + 8);
+  else if (co64 != nullptr && bodySize(*co64) >= 16 && Utils::loadBE32(bytes.data() + co64->bodyBegin + 4) != 0)
+    offset = std::uint64_t{Utils::loadBE32(bytes.data() + co64->bodyBegin + 8)} << 32 |
+             Utils::loadBE32(bytes.data() + co64->bodyBegin + 12);
+  else
+    return {};
+  if (offset > bytes.size() || size > bytes.size() - offset) return {};
+  const std::uint64_t end = offset + size;
+  std::uint64_t at = offset;
+  for (int units = 0; units < encoderLookUnits && end - at > setup.lengthSize; ++units) {
+    std::uint64_t length = 0;
+    for (unsigned i = 0; i < setup.lengthSize; ++i) length = length << 8 | bytes[at + i];
+    at += setup.lengthSize;
+    if (length > end - at) return {};
+    auto text = cutEncoderText(bytes.subspan(at, length), setup.codec);
+    if (!text.empty()) return text;
+    at += length;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::vector<MovieBox> topLevelBoxes(Bytes bytes, std::size_t maxBoxes) {
@@ -251,6 +289,7 @@ std::optional<MovieSetup> readMovieSetup(Bytes bytes) {
     if (!readTrackSize(bytes, trak, setup) || !readTiming(bytes, trak, setup.timescale, setup.sampleDelta) ||
         !readSampleEntry(bytes, trak, setup))
       return std::nullopt;
+    setup.streamEncoder = readStreamEncoder(bytes, trak, setup);
     for (const auto& sound : tracks)
       if (sound.type == fourCC("trak") && isTrackOf(bytes, sound, fourCC("soun"))) {
         setup.audio = readAudioSetup(bytes, sound);

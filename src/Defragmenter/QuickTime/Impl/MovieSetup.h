@@ -49,6 +49,7 @@ struct MovieSetup {
   std::uint32_t width = 0;                  // tkhd, 16.16 fixed point
   std::uint32_t height = 0;
   std::string encoder;                      // the sample entry's compressor name
+  std::string streamEncoder;                // what the encoder wrote of itself in the first picture (cutEncoderText)
   std::optional<AudioSetup> audio;          // its first AAC track, when it has one that reads
 };
 
