@@ -128,6 +128,8 @@ class FoundFileHandler : public VX::EventHandler {
   ino_t FFolderInode = 0;
   std::atomic<std::uint64_t> FUnreadableBlocks{0};
   FoundFileTally FTally;
+  // The folders the writers made files in, held open while the scan runs.
+  OutputFileWriter::FolderCache FFolders;
 };
 
 }  // namespace CommandLine

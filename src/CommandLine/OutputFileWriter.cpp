@@ -3,6 +3,8 @@
 #include "Recovery/LeftoverFiles.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +70,40 @@ bool renameNoReplace(int dir, const std::string& from, const std::string& to) {
 }
 
 }  // namespace
+
+std::string OutputFileWriter::FolderCache::keyOf(const std::string& folder, const std::vector<std::string>& subfolders) {
+  // No name holds a NUL: the parts cannot run into each other.
+  std::string key = folder;
+  for (const std::string& sub : subfolders) {
+    key += '\0';
+    key += sub;
+  }
+  return key;
+}
+
+bool OutputFileWriter::FolderCache::find(const std::string& folder, const std::vector<std::string>& subfolders,
+                                         std::vector<std::string>& entered) {
+  const std::string key = keyOf(folder, subfolders);
+  std::lock_guard<std::mutex> lock(FMutex);
+  for (std::size_t i = 0; i < FEntries.size(); ++i) {
+    if (FEntries[i].key != key) continue;
+    entered = FEntries[i].entered;
+    std::rotate(FEntries.begin(), FEntries.begin() + static_cast<std::ptrdiff_t>(i),
+                FEntries.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    return true;
+  }
+  return false;
+}
+
+void OutputFileWriter::FolderCache::keep(const std::string& folder, const std::vector<std::string>& subfolders,
+                                         const std::vector<std::string>& entered) {
+  // Files come folder by folder, or by turns between a few (a type's folder
+  // each): a few known serve both.
+  constexpr std::size_t knownFolders = 16;
+  std::lock_guard<std::mutex> lock(FMutex);
+  if (FEntries.size() >= knownFolders) FEntries.pop_back();
+  FEntries.insert(FEntries.begin(), Entry{keyOf(folder, subfolders), entered});
+}
 
 std::string numberedCandidate(const std::string& name, unsigned attempt, bool keepExtension) {
   std::string base = name.empty() ? "unnamed" : name;
@@ -166,10 +202,8 @@ std::string OutputFileWriter::relativePath() const {
 // Opens the folders and a new file of a temporary name in the last one: a
 // scan killed now leaves a ".vx5-*.part" file, never a cut file under a name
 // that looks complete.
-bool OutputFileWriter::create() {
-  if (FFd >= 0) return true;
-  if (FTried) return false;
-  FTried = true;
+void OutputFileWriter::enterFolders() {
+  FCreatedFolders.clear();
   FDirFd = ::open(FTarget.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (const std::string& sub : FTarget.subfolders) {
     if (FDirFd < 0) break;
@@ -179,6 +213,37 @@ bool OutputFileWriter::create() {
     FDirFd = next;
     FCreatedFolders.push_back(entered);
   }
+  if (FDirFd >= 0 && FTarget.folders != nullptr && !FTarget.subfolders.empty())
+    FTarget.folders->keep(FTarget.folder, FTarget.subfolders, FCreatedFolders);
+}
+
+bool OutputFileWriter::openKnownFolder() {
+  if (FTarget.folders == nullptr || FTarget.subfolders.empty()) return false;
+  std::vector<std::string> entered;
+  if (!FTarget.folders->find(FTarget.folder, FTarget.subfolders, entered)) return false;
+  const int top = ::open(FTarget.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (top < 0) return false;
+  std::string below;
+  for (const std::string& name : entered) below += (below.empty() ? "" : "/") + name;
+  // As entering level by level with O_NOFOLLOW: no link is followed, and
+  // nothing outside the output folder is reached. A kernel without openat2
+  // enters level by level.
+  open_how how{};
+  how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  const long fd = ::syscall(SYS_openat2, top, below.c_str(), &how, sizeof how);
+  ::close(top);
+  if (fd < 0) return false;
+  FDirFd = static_cast<int>(fd);
+  FCreatedFolders = std::move(entered);
+  return true;
+}
+
+bool OutputFileWriter::create() {
+  if (FFd >= 0) return true;
+  if (FTried) return false;
+  FTried = true;
+  if (!openKnownFolder()) enterFolders();
   for (int attempt = 0; FDirFd >= 0 && FFd < 0 && attempt < 16; ++attempt) {
     std::uint64_t random = 0;
     if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) random ^= ::getpid() + attempt;

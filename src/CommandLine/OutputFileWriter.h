@@ -31,6 +31,29 @@ class OutputFileWriter : public VX::FileWriter {
     std::mutex mutex;
     std::map<std::string, unsigned> last;
   };
+  // The names the folders of the last files were entered under: entering
+  // each folder of each file anew (a mkdir and an open a level) was a
+  // quarter of a run's CPU on a disk of many small files. A folder known
+  // is opened in one call below the output folder, which is opened by its
+  // path for each file as before, so a folder moved or removed meanwhile is
+  // never written into. Shared by the writers of a scan.
+  class FolderCache {
+   public:
+    // The names `subfolders` were entered under below `folder`; false when
+    // not known.
+    bool find(const std::string& folder, const std::vector<std::string>& subfolders, std::vector<std::string>& entered);
+    void keep(const std::string& folder, const std::vector<std::string>& subfolders,
+              const std::vector<std::string>& entered);
+
+   private:
+    struct Entry {
+      std::string key;
+      std::vector<std::string> entered;
+    };
+    static std::string keyOf(const std::string& folder, const std::vector<std::string>& subfolders);
+    std::mutex FMutex;
+    std::vector<Entry> FEntries;  // the most recently used first
+  };
   struct Target {
     std::string folder;                   // the output folder
     std::vector<std::string> subfolders;  // below it, created when missing
@@ -39,6 +62,7 @@ class OutputFileWriter : public VX::FileWriter {
     std::uint64_t modifiedUS = 0;         // set on the file when not 0
     NameNumbers* numbers = nullptr;       // with renameOnClash
     HashChoice hashes;                    // the sums taken while writing
+    FolderCache* folders = nullptr;       // none: every folder is entered level by level
   };
   // `createFailed` is set when a file cannot be created or named.
   OutputFileWriter(Target target, std::atomic<bool>& createFailed) : FTarget(std::move(target)), FCreateFailed(createFailed) {}
@@ -71,6 +95,11 @@ class OutputFileWriter : public VX::FileWriter {
 
  private:
   [[nodiscard]] bool create();
+  // FDirFd: the folder the file goes into, entered (and made) level by level.
+  void enterFolders();
+  // FDirFd: the folder as FTarget.folders knows it, in one open without
+  // following links; false (nothing open) when unknown or not there.
+  bool openKnownFolder();
   [[nodiscard]] bool giveName();
   void failed(const char* what, int error);
   std::string displayPath() const;

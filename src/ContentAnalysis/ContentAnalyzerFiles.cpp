@@ -145,7 +145,6 @@ void ContentAnalyzerImpl::tempDisable(std::uint32_t type, std::uint64_t until) {
   LOG_INFO << "tempDisable " << definitionOf(type).Name << " until " << until;
   ++FDisableCounts[type];
   FReenableOffsets.emplace(until, type);
-  markSignaturesDirty(type);
 }
 
 void ContentAnalyzerImpl::reenableUntilOffset(std::uint64_t position) {
@@ -153,9 +152,9 @@ void ContentAnalyzerImpl::reenableUntilOffset(std::uint64_t position) {
     const std::uint32_t type = FReenableOffsets.begin()->second;
     LOG_INFO << "reenable " << definitionOf(type).Name << " at " << position;
     FReenableOffsets.erase(FReenableOffsets.begin());
-    std::uint32_t& count = FDisableCounts[type];
-    if (count > 0) --count;
-    if (count == 0) markSignaturesDirty(type);
+    const auto disabled = FDisableCounts.find(type);
+    // An empty map tells every position at once that nothing is held off.
+    if (disabled != FDisableCounts.end() && --disabled->second == 0) FDisableCounts.erase(disabled);
   }
 }
 

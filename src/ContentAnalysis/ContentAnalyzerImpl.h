@@ -205,24 +205,28 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // FEndOffsetInBlock when the block is done, FFirstOffsetInBlock when it is
   // no such block, the next offset when the poll made something due in it.
   std::uint32_t pollInPassableBlock();
-  // FRunSkippable and FRunRanges from the active signatures.
+  // FRunSkippable and FRunRanges from the enabled types' signatures.
   void rebuildRunSkippable();
   // Whether a candidate of the type in a run of `value` is refused by its
   // recognizer's promise (ContentTypeRegister::ConstantRunRefusal).
   bool refusesRunOf(std::uint32_t type, std::uint8_t value) const;
   // The trie's signatures that match the window, in the order they are tried.
   void collectTrieHits(const std::uint8_t* window, std::uint32_t length);
-  // The trie of the active signatures at the position, then the offset list.
+  // The trie of the enabled types' signatures at the position, then the
+  // offset list. A type disabled for a while during the scan (tempDisable)
+  // stays in both: its matches are passed over instead (isHeldOff), for a
+  // rebuild at each found file and again when the type came back cost more
+  // than the positions it spared.
   void rebuildSignatureTrie();
-  // The active signatures that stand at an offset from the position.
+  // The enabled types' signatures that stand at an offset from the position.
   void rebuildOffsetSignatures();
-  bool hasTrieSignatures(std::uint32_t type) const;
-  // After a type was disabled or enabled again: what must be rebuilt.
-  void markSignaturesDirty(std::uint32_t type);
   void addToTrie(const ContentTypeSignature& signature, ScanSignatureID id);
   // FTriePairs from the trie as it now stands.
   void rebuildTriePairs();
+  // Enabled and not disabled for a while.
   bool isActive(std::uint32_t type) const;
+  // Disabled for a while during the scan (tempDisable).
+  bool isHeldOff(std::uint32_t type) const;
   // Bytes of the 32-byte window that exist at the position (fewer only in the
   // last 31 bytes of the view).
   std::uint32_t windowLengthAt(std::uint64_t position) const;

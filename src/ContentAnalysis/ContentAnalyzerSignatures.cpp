@@ -33,17 +33,19 @@ constexpr std::uint64_t kMaxRunProbe = 4 << 20;
 }  // namespace
 
 bool ContentAnalyzerImpl::isActive(std::uint32_t type) const {
-  const ContentTypeImpl& contentType = *FContentTypes[type];
-  if (!contentType.isEnabled()) return false;
+  return FContentTypes[type]->isEnabled() && !isHeldOff(type);
+}
+
+bool ContentAnalyzerImpl::isHeldOff(std::uint32_t type) const {
+  if (FDisableCounts.empty()) return false;
   const auto disabled = FDisableCounts.find(type);
-  if (disabled != FDisableCounts.end() && disabled->second != 0) return false;
-  return true;
+  return disabled != FDisableCounts.end() && disabled->second != 0;
 }
 
 void ContentAnalyzerImpl::rebuildSignatureTrie() {
   FSignatureTrie = std::make_unique<SignatureTrieNode>();
   for (std::uint32_t t = 0; t < FContentTypes.size(); ++t) {
-    if (!isActive(t)) continue;
+    if (!FContentTypes[t]->isEnabled()) continue;
     const ContentTypeDefinition& definition = definitionOf(t);
     if (definition.ValidationMethod != vmSignatureOnly && definition.ValidationMethod != vmRecognizer) continue;
     const std::size_t count = signatureCount(definition);
@@ -85,7 +87,7 @@ void ContentAnalyzerImpl::rebuildOffsetSignatures() {
   FOffsetSignatures.clear();
   FSignatureWindowLength = kWindowLength;
   for (std::uint32_t t = 0; t < FContentTypes.size(); ++t) {
-    if (!isActive(t)) continue;
+    if (!FContentTypes[t]->isEnabled()) continue;
     const ContentTypeDefinition& definition = definitionOf(t);
     if (definition.ValidationMethod != vmSignatureOnly && definition.ValidationMethod != vmRecognizer) continue;
     const std::size_t count = signatureCount(definition);
@@ -336,24 +338,6 @@ std::uint64_t ContentAnalyzerImpl::signatureFreeBlocks(const std::uint8_t* bytes
   return block - FCurrentBlock;
 }
 
-bool ContentAnalyzerImpl::hasTrieSignatures(std::uint32_t type) const {
-  const ContentTypeDefinition& definition = definitionOf(type);
-  const std::size_t count = signatureCount(definition);
-  for (std::uint32_t s = 0; s < count; ++s)
-    if (definition.Signatures[s].Offset == 0) return true;
-  return false;
-}
-
-void ContentAnalyzerImpl::markSignaturesDirty(std::uint32_t type) {
-  // A type whose signatures all stand at an offset (QuickTime's atom types at
-  // 4) leaves the trie as it is: rebuilding it for each movie found, and
-  // again when the type came back behind it, cost more than the whole scan.
-  if (hasTrieSignatures(type))
-    FTrieDirty = true;
-  else
-    FOffsetSignaturesDirty = true;
-}
-
 void ContentAnalyzerImpl::addToTrie(const ContentTypeSignature& signature, ScanSignatureID id) {
   SignatureTrieNode* node = FSignatureTrie.get();
   for (std::uint32_t i = 0; i < signature.Length; ++i) {
@@ -391,6 +375,8 @@ void ContentAnalyzerImpl::collectTrieHits(const std::uint8_t* window, std::uint3
     if (depth == length) break;
     node = node->FChildren[window[depth]].get();
   }
+  if (!FDisableCounts.empty())
+    std::erase_if(FTrieHits, [this](const ScanSignatureID& hit) { return isHeldOff(hit.contentType); });
   // Shorter signatures first, then content type and signature index: the
   // walk's order, kept among equal priorities. An insertion sort: the hits
   // are few, and it is stable without the buffer std::stable_sort allocates
@@ -431,6 +417,7 @@ EResult ContentAnalyzerImpl::recognize(std::vector<Candidate>& candidates) {
   // part in the ordering.
   FOffsetHits.clear();
   for (const OffsetSignature& o : FOffsetSignatures) {
+    if (isHeldOff(o.id.contentType)) continue;
     const ContentTypeSignature& signature = *o.signature;
     const bool inWindow = std::uint64_t{signature.Offset} + signature.Length <= windowLength;
     // Beyond the window (near the view's end, or too far out): read where the

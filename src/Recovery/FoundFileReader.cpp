@@ -28,6 +28,7 @@ class HeldFileBytes : private HeldBytesStorage, public Utils::PointerRandomAcces
         FBudget(std::move(budget)),
         FTaken(taken) {}
   ~HeldFileBytes() override { FBudget->giveBack(FTaken); }
+  std::span<const std::uint8_t> heldBytes() const { return {FCopy.data(), FCopy.size()}; }
   HeldFileBytes(const HeldFileBytes&) = delete;
   HeldFileBytes& operator=(const HeldFileBytes&) = delete;
 
@@ -64,13 +65,23 @@ std::shared_ptr<const std::vector<std::uint8_t>> keptThumbnailOf(Utils::RandomAc
   constexpr std::uint32_t headBytes = 64 * 1024;
   if (info.category() != FileInf::fcImage) return nullptr;
   const std::int64_t size = bytes.size();
-  if (size <= 0 || bytes.seek(0, Utils::RandomAccessStream::seekBegin) != 0) return nullptr;
-  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::int64_t>(size, headBytes)));
-  if (bytes.read(head.data(), static_cast<std::uint32_t>(head.size())) != head.size()) return nullptr;
-  const auto place = FileInf::findExifThumbnail(std::span<const std::uint8_t>(head.data(), head.size()));
+  if (size <= 0) return nullptr;
+  // Bytes held in memory are looked at where they are: a copy of 64 KiB for
+  // each picture was most of this on a disk of many small photos.
+  std::vector<std::uint8_t> copy;
+  std::span<const std::uint8_t> head;
+  if (const auto* held = dynamic_cast<const HeldFileBytes*>(&bytes)) {
+    head = held->heldBytes().first(std::min<std::size_t>(held->heldBytes().size(), headBytes));
+  } else {
+    if (bytes.seek(0, Utils::RandomAccessStream::seekBegin) != 0) return nullptr;
+    copy.resize(static_cast<std::size_t>(std::min<std::int64_t>(size, headBytes)));
+    if (bytes.read(copy.data(), static_cast<std::uint32_t>(copy.size())) != copy.size()) return nullptr;
+    head = copy;
+  }
+  const auto place = FileInf::findExifThumbnail(head);
   if (!place || !budget.take(place->length)) return nullptr;
-  return std::make_shared<const std::vector<std::uint8_t>>(head.begin() + static_cast<std::ptrdiff_t>(place->offset),
-                                                           head.begin() + static_cast<std::ptrdiff_t>(place->offset + place->length));
+  const auto thumbnail = head.subspan(place->offset, place->length);
+  return std::make_shared<const std::vector<std::uint8_t>>(thumbnail.begin(), thumbnail.end());
 }
 
 bool HeldBytesBudget::take(std::uint64_t bytes) {
