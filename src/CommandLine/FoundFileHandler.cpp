@@ -128,6 +128,7 @@ VX::EScanAnswer FoundFileHandler::handleFileRecoverableEvent(VX::RecoveredFileIn
   OutputFileWriter::Target target;
   target.folder = FFolder;
   target.hashes = FHashes;
+  target.folders = &FOpenFolders;
   FNaming.place(*info, target);
   writer = new OutputFileWriter(std::move(target), FWriteFailed);
   return VX::EScanAnswer::Continue;
