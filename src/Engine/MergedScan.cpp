@@ -75,7 +75,6 @@ std::uint32_t NamedDescriptions::add(const FileSystems::VolumeObject& file, std:
                                      std::shared_ptr<const NamedFileContent> content) {
   Record record{};
   record.FName = keep(defusedName(file.name()));
-  record.FEntryNumber = file.entryNumber();
   record.FModified = file.modifyTime();
   record.FCreated = file.createTime();
   record.FAccessed = file.accessTime();
@@ -85,8 +84,10 @@ std::uint32_t NamedDescriptions::add(const FileSystems::VolumeObject& file, std:
   if (added) FFolders.push_back(keep(folderPath(file)));
   record.FFolder = folder->second;
   record.FExtra = noExtra;
-  if (related != nullptr || content != nullptr || file.isEncrypted()) {
+  if (related != nullptr || content != nullptr || file.isEncrypted() ||
+      file.entryNumber() != FileSystems::noEntryNumber) {
     Extra extra;
+    extra.FEntryNumber = file.entryNumber();
     extra.FRelation = related != nullptr ? relation : relNone;
     if (related != nullptr) extra.FRelatedName = namedPath(*related);
     extra.FContent = std::move(content);
@@ -116,9 +117,9 @@ RecoveredFileInfoImpl::Named NamedDescriptions::take(std::uint32_t index) {
   named.Modified = record.FModified;
   named.Created = record.FCreated;
   named.Accessed = record.FAccessed;
-  named.EntryNumber = record.FEntryNumber;
   if (record.FExtra != noExtra) {
     Extra& extra = FExtras.at(record.FExtra);
+    named.EntryNumber = extra.FEntryNumber;
     named.Relation = extra.FRelation;
     named.RelatedName = std::move(extra.FRelatedName);
     named.Content = std::move(extra.FContent);

@@ -46,6 +46,8 @@ class NamedDescriptions {
   // (a second call gives none).
   RecoveredFileInfoImpl::Named take(std::uint32_t index);
   ERecoveredState state(std::uint32_t index) const { return FRecords.at(index).FState; }
+  // Room for `count` files, so that a million are not copied as the list grows.
+  void reserve(std::size_t count) { FRecords.reserve(count); }
   std::size_t size() const { return FRecords.size(); }
 
  private:
@@ -55,7 +57,6 @@ class NamedDescriptions {
 
   struct Record {
     std::uint64_t FName;
-    std::uint64_t FEntryNumber;
     Utils::SystemTime FModified;
     Utils::SystemTime FCreated;
     Utils::SystemTime FAccessed;
@@ -65,6 +66,7 @@ class NamedDescriptions {
     ERecoveredState FState;
   };
   struct Extra {
+    std::uint64_t FEntryNumber = ~std::uint64_t{0};  // NTFS's record number
     ERelation FRelation = relNone;
     std::string FRelatedName;
     std::shared_ptr<const NamedFileContent> FContent;

@@ -114,7 +114,11 @@ void Scan::takeNamedFiles(Utils::DataView& view, FileSystems::VolumeAnalyzer& vo
   listFileSystemFiles(volumes, false, files);
   std::vector<MergedScan::Named> chainedDeleted;
   std::vector<MergedScan::Named> guessed;
+  // Room for every file at once: grown by doubling, a million files' lists
+  // were copied at the peak and kept up to twice the room.
   merge.FRunPool.reserve(files.size());
+  merge.FDescriptions.reserve(files.size());
+  merge.FTrusted.reserve(files.size());
   DeviceRuns runs;
   for (const FileSystemFile& file : files) {
     const FileSystems::FileSystemInfo& fileSystem = volumes.volume(file.FVolume)->fileSystemInfo();
