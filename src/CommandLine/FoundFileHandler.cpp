@@ -128,7 +128,6 @@ VX::EScanAnswer FoundFileHandler::handleFileRecoverableEvent(VX::RecoveredFileIn
   OutputFileWriter::Target target;
   target.folder = FFolder;
   target.hashes = FHashes;
-  target.folders = &FOpenFolders;
   FNaming.place(*info, target);
   writer = new OutputFileWriter(std::move(target), FWriteFailed);
   return VX::EScanAnswer::Continue;

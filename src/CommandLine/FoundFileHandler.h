@@ -111,8 +111,6 @@ class FoundFileHandler : public VX::EventHandler {
   bool FRecordOverwritten = false;
   bool FTellDefects = true;
   HashChoice FHashes;
-  // The folders written into last, held open for the next files.
-  OutputFileWriter::OpenFolders FOpenFolders;
 
   std::uint64_t FFiles = 0;
   std::uint64_t FBytes = 0;

@@ -170,7 +170,15 @@ bool OutputFileWriter::create() {
   if (FFd >= 0) return true;
   if (FTried) return false;
   FTried = true;
-  enterFolders();
+  FDirFd = ::open(FTarget.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const std::string& sub : FTarget.subfolders) {
+    if (FDirFd < 0) break;
+    std::string entered;
+    const int next = enterFolder(FDirFd, sub, entered);
+    ::close(FDirFd);
+    FDirFd = next;
+    FCreatedFolders.push_back(entered);
+  }
   for (int attempt = 0; FDirFd >= 0 && FFd < 0 && attempt < 16; ++attempt) {
     std::uint64_t random = 0;
     if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) random ^= ::getpid() + attempt;
@@ -192,64 +200,6 @@ bool OutputFileWriter::create() {
   // then leaves it for the user, never for a later run to remove.
   (void)VXApp::claimPartFile(FFd);
   return true;
-}
-
-OutputFileWriter::FolderHandle::~FolderHandle() {
-  if (fd >= 0) ::close(fd);
-}
-
-bool OutputFileWriter::FolderHandle::stillThere() const {
-  // The folder stays open here, so its inode cannot be reused by another.
-  struct stat st {};
-  return ::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
-         st.st_dev == device && st.st_ino == inode;
-}
-
-void OutputFileWriter::enterFolders() {
-  // Few enough to hold few descriptors; a scan writes folder by folder.
-  constexpr std::size_t keptFolders = 8;
-  std::string key;
-  if (FTarget.folders != nullptr) {
-    for (const std::string& sub : FTarget.subfolders) key += sub + "/";
-    std::lock_guard<std::mutex> lock(FTarget.folders->mutex);
-    auto& recent = FTarget.folders->recent;
-    const auto found = std::find_if(recent.begin(), recent.end(), [&key](const auto& kept) { return kept.first == key; });
-    if (found != recent.end()) {
-      if (found->second->stillThere()) {
-        FDirHandle = found->second;
-        std::rotate(recent.begin(), found, found + 1);
-      } else {
-        recent.erase(found);
-      }
-    }
-  }
-  if (FDirHandle != nullptr) {
-    FDirFd = FDirHandle->fd;
-    FCreatedFolders = FDirHandle->entered;
-    return;
-  }
-  FDirFd = ::open(FTarget.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  for (const std::string& sub : FTarget.subfolders) {
-    if (FDirFd < 0) break;
-    std::string entered;
-    const int next = enterFolder(FDirFd, sub, entered);
-    ::close(FDirFd);
-    FDirFd = next;
-    FCreatedFolders.push_back(entered);
-  }
-  if (FDirFd < 0 || FTarget.folders == nullptr) return;
-  struct stat st {};
-  if (::fstat(FDirFd, &st) != 0) return;
-  std::string path = FTarget.folder;
-  for (const std::string& sub : FCreatedFolders) path += "/" + sub;
-  FDirHandle = std::make_shared<FolderHandle>(FDirFd, FCreatedFolders, std::move(path));
-  FDirHandle->device = st.st_dev;
-  FDirHandle->inode = st.st_ino;
-  std::lock_guard<std::mutex> lock(FTarget.folders->mutex);
-  auto& recent = FTarget.folders->recent;
-  std::erase_if(recent, [&key](const auto& kept) { return kept.first == key; });
-  recent.insert(recent.begin(), {key, FDirHandle});
-  if (recent.size() > keptFolders) recent.resize(keptFolders);
 }
 
 // Renames the finished file to its name, or with renameOnClash to the first
@@ -295,10 +245,8 @@ std::string OutputFileWriter::displayPath() const {
 void OutputFileWriter::closeFile() {
   if (FFd >= 0) ::close(FFd);
   FFd = -1;
-  // A folder from the open folders closes with its last user.
-  if (FDirFd >= 0 && FDirHandle == nullptr) ::close(FDirFd);
+  if (FDirFd >= 0) ::close(FDirFd);
   FDirFd = -1;
-  FDirHandle.reset();
 }
 
 }  // namespace CommandLine

@@ -7,10 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace CommandLine {
@@ -34,32 +32,6 @@ class OutputFileWriter : public VX::FileWriter {
     std::mutex mutex;
     std::map<std::string, unsigned> last;
   };
-  // A folder files were written into, held open until the last writer
-  // using it lets go.
-  struct FolderHandle {
-    FolderHandle(int fd, std::vector<std::string> entered, std::string path)
-        : fd(fd), entered(std::move(entered)), path(std::move(path)) {}
-    ~FolderHandle();
-    FolderHandle(const FolderHandle&) = delete;
-    FolderHandle& operator=(const FolderHandle&) = delete;
-    // Whether `path` still names this very folder.
-    bool stillThere() const;
-    int fd;
-    std::vector<std::string> entered;  // the subfolders as entered
-    std::string path;                  // the output folder and those
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-  };
-  // The few folders written into last, by their subfolders: a million files
-  // in a thousand folders entered every folder again for every file (open,
-  // mkdirat, openat and close for each level). Shared by the writers of a
-  // scan. A folder is taken from here only while its path still names it:
-  // one removed, moved or replaced meanwhile is entered (made) again from
-  // the output folder down, as it would have been.
-  struct OpenFolders {
-    std::mutex mutex;
-    std::vector<std::pair<std::string, std::shared_ptr<FolderHandle>>> recent;  // the latest first
-  };
   struct Target {
     std::string folder;                   // the output folder
     std::vector<std::string> subfolders;  // below it, created when missing
@@ -67,7 +39,6 @@ class OutputFileWriter : public VX::FileWriter {
     bool renameOnClash = false;           // else an existing name fails the file
     std::uint64_t modifiedUS = 0;         // set on the file when not 0
     NameNumbers* numbers = nullptr;       // with renameOnClash
-    OpenFolders* folders = nullptr;       // when not null, folders are kept open there
     HashChoice hashes;                    // the sums taken while writing
   };
   // `createFailed` is set when a file cannot be created or named.
@@ -101,9 +72,6 @@ class OutputFileWriter : public VX::FileWriter {
 
  private:
   [[nodiscard]] bool create();
-  // The target's folder from the open folders, else entered (made where
-  // missing) from the output folder down; FDirFd is -1 when it cannot be.
-  void enterFolders();
   [[nodiscard]] bool giveName();
   void failed(const char* what, int error);
   std::string displayPath() const;
@@ -113,7 +81,6 @@ class OutputFileWriter : public VX::FileWriter {
   std::atomic<bool>& FCreateFailed;
   int FFd = -1;
   int FDirFd = -1;
-  std::shared_ptr<FolderHandle> FDirHandle;  // holds FDirFd when it came from the open folders
   std::string FPartName;     // the name while the file is written
   std::string FCreatedName;  // its own name, once complete
   std::vector<std::string> FCreatedFolders;  // the folders as entered (" (2)" where a file had the name)
