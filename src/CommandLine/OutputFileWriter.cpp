@@ -286,7 +286,10 @@ bool OutputFileWriter::giveName() {
     if (errno != EEXIST || !FTarget.renameOnClash) return false;
   }
   if (attempt == 0) return false;
-  if (FTarget.renameOnClash && FTarget.numbers != nullptr) {
+  // Only a clash is remembered: a name taken at the first try is found
+  // taken by one rename the next time, and a million files kept no key each
+  // (some 140 bytes apiece).
+  if (attempt > 1 && FTarget.renameOnClash && FTarget.numbers != nullptr) {
     std::lock_guard<std::mutex> lock(FTarget.numbers->mutex);
     FTarget.numbers->last[key] = attempt;
   }

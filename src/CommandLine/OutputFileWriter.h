@@ -24,9 +24,10 @@ namespace CommandLine {
 // when whole. Why a file failed goes to stderr and stays in failure().
 class OutputFileWriter : public VX::FileWriter {
  public:
-  // The number each name of each folder was last written under: the next
-  // file of that name tries the following one first, so a thousand files of
-  // one name cost no thousand tries each. Shared by the writers of a scan.
+  // The number each name of each folder was last written under, once it
+  // clashed: the next file of that name tries the following one first, so a
+  // thousand files of one name cost no thousand tries each. Shared by the
+  // writers of a scan.
   struct NameNumbers {
     std::mutex mutex;
     std::map<std::string, unsigned> last;

@@ -64,10 +64,14 @@ RecoveredFileInfoImpl::Named namedFileInfo(const FileSystems::VolumeObject& file
   named.Modified = file.modifyTime();
   named.Created = file.createTime();
   named.Accessed = file.accessTime();
-  named.VolumeOffset = fileSystem.FirstSector * volumeSectorBytes;
+  named.VolumeOffset = volumeByteOffset(fileSystem);
   named.EntryNumber = file.entryNumber();
   named.Encrypted = file.isEncrypted();
   return named;
+}
+
+std::uint64_t volumeByteOffset(const FileSystems::FileSystemInfo& fileSystem) {
+  return fileSystem.FirstSector * volumeSectorBytes;
 }
 
 std::vector<std::string> volumeLabels(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes) {

@@ -49,14 +49,15 @@ struct FileSystemFile {
   const FileSystems::VolumeObject* FObject;
   std::uint32_t FVolume;
   std::uint32_t FOrder;
-  ERelation FRelation = relNone;
   const FileSystems::VolumeObject* FRelated = nullptr;
-  // A deleted file whose data a live file's overlaps (listed only); the
-  // merged scan leaves this to its ledger.
-  bool FOverwritten = false;
   // The sectors its volume spans (0: not known): of two volumes that name
   // the same data, one inside the other, the inner one names it.
   std::uint64_t FVolumeSectors = 0;
+  ERelation FRelation = relNone;
+  // A deleted file whose data a live file's overlaps (listed only); the
+  // merged scan leaves this to its ledger. (Last, with FRelation: a volume
+  // holds one of these a file, 56 bytes so packed.)
+  bool FOverwritten = false;
 };
 
 std::uint64_t extentsHash(const DeviceRuns& extents);
@@ -71,6 +72,8 @@ void describeRelation(const FileSystemFile& file, RecoveredFileInfoImpl::Named& 
 // its content plan (Scan::namedContent) is the caller's to add.
 RecoveredFileInfoImpl::Named namedFileInfo(const FileSystems::VolumeObject& file, std::uint32_t volume,
                                            const FileSystems::FileSystemInfo& fileSystem, const std::string& label);
+// The byte offset of the file system on the device.
+std::uint64_t volumeByteOffset(const FileSystems::FileSystemInfo& fileSystem);
 // Each volume's label, defused as a name.
 std::vector<std::string> volumeLabels(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes);
 

@@ -11,6 +11,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ContentRecognition {
@@ -22,6 +24,70 @@ class VolumeObject;
 
 namespace VX {
 
+struct NamedFileContent;
+
+// What each named file is handed over with, kept compact from the file
+// systems' walk until the file's turn: names in a few large text blocks,
+// each folder's path and each volume's fields once, the rare extras (a
+// content plan, a related file's name) apart. A million files cost some 90
+// bytes each here, where a record apiece cost over 200. Filled and read on
+// the scan's thread.
+class NamedDescriptions {
+ public:
+  // A volume's fields, before any of its files (`volume`: its index).
+  void setVolume(std::uint32_t volume, const char* fileSystem, std::string label, std::uint64_t volumeOffset);
+  // Describes `file` of `volume` (a `relation` to `related`, a content
+  // plan where its bytes are not just its runs); returns its index.
+  std::uint32_t add(const FileSystems::VolumeObject& file, std::uint32_t volume, ERelation relation,
+                    const FileSystems::VolumeObject* related, std::shared_ptr<const NamedFileContent> content);
+  // The file system's objects are about to go: what remembers them is let go.
+  void forgetObjects();
+  // The description, built now; its content plan is handed over with it
+  // (a second call gives none).
+  RecoveredFileInfoImpl::Named take(std::uint32_t index);
+  ERecoveredState state(std::uint32_t index) const { return FRecords.at(index).FState; }
+  // Room for `count` files, so that a million are not copied as the list grows.
+  void reserve(std::size_t count) { FRecords.reserve(count); }
+  std::size_t size() const { return FRecords.size(); }
+
+ private:
+  // Blocks of NUL-terminated texts, addressed by block << 32 | offset.
+  std::uint64_t keep(std::string_view text);
+  const char* text(std::uint64_t at) const;
+
+  struct Record {
+    std::uint64_t FName;
+    Utils::SystemTime FModified;
+    Utils::SystemTime FCreated;
+    Utils::SystemTime FAccessed;
+    std::uint32_t FFolder;
+    std::uint32_t FVolume;
+    std::uint32_t FExtra;  // index into FExtras; ~0 when none
+    ERecoveredState FState;
+  };
+  struct Extra {
+    std::uint64_t FEntryNumber = ~std::uint64_t{0};  // NTFS's record number
+    ERelation FRelation = relNone;
+    std::string FRelatedName;
+    std::shared_ptr<const NamedFileContent> FContent;
+    bool FEncrypted = false;
+  };
+  struct VolumeFields {
+    const char* FFileSystem = nullptr;
+    std::string FLabel;
+    std::uint64_t FOffset = 0;
+  };
+  std::vector<Record> FRecords;
+  std::vector<Extra> FExtras;
+  std::vector<VolumeFields> FVolumes;
+  std::vector<std::uint64_t> FFolders;  // each folder's path, in the texts
+  std::unordered_map<const FileSystems::VolumeObject*, std::uint32_t> FFolderOf;
+  std::vector<std::unique_ptr<char[]>> FBlocks;
+  std::uint32_t FBlockIndex = 0;  // the block small texts fill
+  std::uint32_t FBlockUsed = 0;
+  std::uint32_t FBlockRoom = 0;
+};
+
 // A merged scan's named files (Scan::FMerge): taken from the file systems
 // before the content pass, handed over as it passes them or judged by the
 // ledger after it.
@@ -29,21 +95,33 @@ class MergedScan {
  public:
   struct Named {
     // The entry; only while the file systems' objects live (the set-up).
-    const FileSystems::VolumeObject* FObject;
-    DeviceRuns FRuns;
-    std::uint64_t FSize;
-    // What the file is handed over with, taken before the file systems'
-    // objects are let go; null once handed over.
-    std::unique_ptr<RecoveredFileInfoImpl::Named> FInfo;
+    const FileSystems::VolumeObject* FObject = nullptr;
+    // Its runs: FRunCount of FRunPool from FRunsAt (at least one, but for
+    // the listed names without a byte on the device).
+    std::uint64_t FRunsAt = 0;
+    std::uint32_t FRunCount = 0;
+    // What the file is handed over with: its index in FDescriptions, built
+    // at its turn.
+    std::uint32_t FDescription = 0;
+    std::uint64_t FSize = 0;
     EFileType FContentType = FileInf::ftUnknown;
   };
+
+  // Every named file's runs, one after another: a vector apiece cost a
+  // million files 56 bytes each.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> FRunPool;
+  // Keeps `runs` in the pool as `named`'s.
+  void keepRuns(Named& named, const DeviceRuns& runs);
+  DeviceRuns runsOf(const Named& named) const;
+  std::uint64_t firstByte(const Named& named) const { return FRunPool[named.FRunsAt].first; }
+  NamedDescriptions FDescriptions;
 
   // Taken on the file systems' word, in device order of their first byte;
   // handed over as the content scan passes them.
   std::vector<Named> FTrusted;
   std::size_t FNextTrusted = 0;
-  // The first byte of each, in the same order: a handed-over file's runs are
-  // let go, and a map of them cost 40 bytes a file.
+  // The first byte of each, in the same order: a map of them cost 40 bytes
+  // a file.
   std::vector<std::uint64_t> FTrustedStarts;
   // The ledger's entries, by its index.
   std::vector<Named> FEntries;

@@ -101,32 +101,49 @@ std::set<std::string> Scan::enabledTypeFamilies() const {
 
 void Scan::takeNamedFiles(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes) {
   MergedScan& merge = *FMerge;
-  const std::vector<std::string> labels = volumeLabels(view, volumes);
+  {
+    std::vector<std::string> labels = volumeLabels(view, volumes);
+    for (std::uint32_t v = 0; v < labels.size(); ++v) {
+      if (volumes.volume(v) == nullptr) continue;  // no files of its own
+      const FileSystems::FileSystemInfo& fileSystem = volumes.volume(v)->fileSystemInfo();
+      merge.FDescriptions.setVolume(v, FileSystems::fileSystemName(fileSystem.FileSystem), std::move(labels[v]),
+                                    volumeByteOffset(fileSystem));
+    }
+  }
   std::vector<FileSystemFile> files;
   listFileSystemFiles(volumes, false, files);
   std::vector<MergedScan::Named> chainedDeleted;
   std::vector<MergedScan::Named> guessed;
+  // Room for every file at once: grown by doubling, a million files' lists
+  // were copied at the peak and kept up to twice the room.
+  merge.FRunPool.reserve(files.size());
+  merge.FDescriptions.reserve(files.size());
+  merge.FTrusted.reserve(files.size());
+  DeviceRuns runs;
   for (const FileSystemFile& file : files) {
     const FileSystems::FileSystemInfo& fileSystem = volumes.volume(file.FVolume)->fileSystemInfo();
-    MergedScan::Named named{file.FObject, {}, 0, nullptr};
-    named.FSize = recoverableExtents(fileSystem, *file.FObject, named.FRuns);
-    named.FInfo = std::make_unique<RecoveredFileInfoImpl::Named>(
-        namedFileInfo(*file.FObject, file.FVolume, fileSystem, labels[file.FVolume]));
-    if (!named.FInfo->Encrypted) named.FInfo->Content = namedContent(fileSystem, *file.FObject);
-    describeRelation(file, *named.FInfo);
+    MergedScan::Named named;
+    named.FObject = file.FObject;
+    named.FSize = recoverableExtents(fileSystem, *file.FObject, runs);
+    merge.keepRuns(named, runs);
+    std::shared_ptr<const NamedFileContent> content;
+    if (!file.FObject->isEncrypted()) content = namedContent(fileSystem, *file.FObject);
+    named.FDescription = merge.FDescriptions.add(*file.FObject, file.FVolume, file.FRelation, file.FRelated,
+                                                 std::move(content));
     // No byte on the device (resident, holes only): nothing to merge; handed
     // over at the end as it is, with the listed names (no entry of its own).
-    if (file.FRelation == relSameData || named.FRuns.empty()) {
+    if (file.FRelation == relSameData || runs.empty()) {
       merge.FListed.push_back({std::move(named), file.FRelated});
     } else if (volumes.reader(file.FVolume)->checkChain(*file.FObject) == FileSystems::ccGuessed) {
       guessed.push_back(std::move(named));
     } else if (!file.FObject->isDeleted()) {
-      merge.FLedger.addTrusted(named.FRuns);
+      merge.FLedger.addTrusted(runs);
       merge.FTrusted.push_back(std::move(named));
     } else {
       chainedDeleted.push_back(std::move(named));
     }
   }
+  files = {};
   merge.settle(std::move(chainedDeleted), std::move(guessed), enabledTypeFamilies());
   LOG_DEBUG << "Merged scan: " << merge.FTrusted.size() << " named files taken as they are, "
             << merge.FEntries.size() << " waiting for their content, " << merge.FListed.size()
@@ -157,8 +174,7 @@ void Scan::offerLedgerEntries(const std::vector<MergeLedger::Verdict>& verdicts)
     if (stopRequested()) break;
     MergedScan::Named& named = merge.FEntries[verdict.FEntry];
     if (FSettings.FDeletedFilesOnly && verdict.FState == rsLive) continue;
-    RecoveredFileInfoImpl::Named info = std::move(*named.FInfo);
-    named.FInfo.reset();
+    RecoveredFileInfoImpl::Named info = merge.FDescriptions.take(named.FDescription);
     info.State = verdict.FState;
     if (verdict.FFound >= 0) info.ContentType = merge.FHeld[static_cast<std::size_t>(verdict.FFound)].fileType;
     std::uint64_t size = 0;
@@ -176,14 +192,13 @@ void Scan::offerSecondNames() {
   const std::vector<bool>& overwritten = FMerge->FOverwritten;
   for (MergedScan::Listed& listed : FMerge->FListed) {
     if (stopRequested()) break;
-    RecoveredFileInfoImpl::Named info = std::move(*listed.FNamed.FInfo);
-    listed.FNamed.FInfo.reset();
+    RecoveredFileInfoImpl::Named info = FMerge->FDescriptions.take(listed.FNamed.FDescription);
     if (listed.FEntry >= 0 && static_cast<std::size_t>(listed.FEntry) < overwritten.size() &&
         overwritten[static_cast<std::size_t>(listed.FEntry)])
       info.State = rsOverwritten;
     if (FSettings.FDeletedFilesOnly && info.State == rsLive) continue;
-    (void)offerNamedFile(new RecoveredFileInfoImpl(std::move(info), listed.FNamed.FSize, listed.FNamed.FRuns),
-                         listed.FNamed.FRuns);
+    const DeviceRuns runs = FMerge->runsOf(listed.FNamed);
+    (void)offerNamedFile(new RecoveredFileInfoImpl(std::move(info), listed.FNamed.FSize, runs), runs);
     while (FPaused) standInPause();
   }
 }
@@ -248,15 +263,14 @@ void Scan::offerNamedFilesBefore(std::uint64_t position) {
   const std::uint64_t reached = Utils::satAdd(position, FBaseOffset);
   while (merge.FNextTrusted < merge.FTrusted.size() && !stopRequested()) {
     MergedScan::Named& named = merge.FTrusted[merge.FNextTrusted];
-    const std::uint64_t start = named.FRuns.front().first;
+    const std::uint64_t start = merge.firstByte(named);
     const std::uint64_t lag = std::min(named.FSize, namedOfferLag);
     if (reached != ~std::uint64_t{0} && (reached < start || reached - start < lag)) return;
     ++merge.FNextTrusted;
     // Past this point nothing reads the runs again.
-    const DeviceRuns runs = std::exchange(named.FRuns, {});
-    const std::unique_ptr<RecoveredFileInfoImpl::Named> taken = std::move(named.FInfo);
-    if (FSettings.FDeletedFilesOnly && taken->State != rsDeleted) continue;
-    RecoveredFileInfoImpl::Named info = std::move(*taken);
+    const DeviceRuns runs = merge.runsOf(named);
+    if (FSettings.FDeletedFilesOnly && merge.FDescriptions.state(named.FDescription) != rsDeleted) continue;
+    RecoveredFileInfoImpl::Named info = merge.FDescriptions.take(named.FDescription);
     info.ContentType = named.FContentType;
     (void)offerNamedFile(new RecoveredFileInfoImpl(std::move(info), named.FSize, runs), runs);
     waitForMergedWrites();

@@ -54,7 +54,7 @@ void appendUtf8Unit(std::string& out, std::uint32_t code) {
   }
 }
 
-bool isDotEntryName(const std::string& name) { return name == "." || name == ".."; }
+bool isDotEntryName(std::string_view name) { return name == "." || name == ".."; }
 
 }  // namespace
 

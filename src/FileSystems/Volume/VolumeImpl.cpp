@@ -4,6 +4,9 @@
 #include "FileSystems/Volume/VolumeObjectImpl.h"
 #include "Foundation/Log.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace FileSystems {
 
 VolumeImpl::VolumeImpl(const FileSystemInfo& info)
@@ -25,6 +28,33 @@ void VolumeImpl::setRootDirectory(VolumeObjectImpl* root) {
 void VolumeImpl::addDetachedDirectory(VolumeObjectImpl* directory) {
   if (directory == nullptr || !directory->isDirectory()) return;
   FDetachedDirectories.emplace_back(directory);
+}
+
+const char* VolumeImpl::keepText(std::string_view text) {
+  if (text.empty()) return "";
+  constexpr std::size_t blockBytes = 0x10000;
+  const std::size_t needed = text.size() + 1;
+  if (needed > FTextRoom - FTextUsed) {
+    // A name longer than a block gets a block of its own; the current block
+    // stays the one small names go on filling.
+    const std::size_t size = std::max(needed, blockBytes);
+    auto block = std::make_unique<char[]>(size);
+    if (size > blockBytes) {
+      std::memcpy(block.get(), text.data(), text.size());
+      block[text.size()] = '\0';
+      const char* kept = block.get();
+      FTextBlocks.insert(FTextBlocks.end() - (FTextBlocks.empty() ? 0 : 1), std::move(block));
+      return kept;
+    }
+    FTextBlocks.push_back(std::move(block));
+    FTextUsed = 0;
+    FTextRoom = size;
+  }
+  char* kept = FTextBlocks.back().get() + FTextUsed;
+  std::memcpy(kept, text.data(), text.size());
+  kept[text.size()] = '\0';
+  FTextUsed += needed;
+  return kept;
 }
 
 void VolumeImpl::registerObject(const VolumeObjectImpl* object) {

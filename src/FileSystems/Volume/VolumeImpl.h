@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace Log {
 class ObjectLogger;
@@ -50,11 +52,19 @@ class VolumeImpl {
   void setLostFolderNote(const LostFolderNote& note) { FLostFolderNote = note; }
   const LostFolderNote& lostFolderNote() const { return FLostFolderNote; }
 
+  // A copy of `text`, NUL-terminated, living as long as the volume: the
+  // entries' names, kept in a few large blocks rather than a string object
+  // (and often an allocation) in each of a million entries. "" for empty.
+  const char* keepText(std::string_view text);
+
   void debugPrint() const;
   void log(Log::ObjectLogger& logger) const;
 
  private:
   FileSystemInfo FFileSystemInfo;
+  std::vector<std::unique_ptr<char[]>> FTextBlocks;
+  std::size_t FTextUsed = 0;
+  std::size_t FTextRoom = 0;
   std::unique_ptr<Volume> FPublicObject;
   std::unique_ptr<VolumeObjectImpl> FRootDirectory;
   std::deque<std::unique_ptr<VolumeObjectImpl>> FReplacedRoots;

@@ -8,7 +8,7 @@ namespace FileSystems {
 namespace {
 
 VolumeObject* faceOf(VolumeObjectImpl* impl) { return impl != nullptr ? impl->publicObject() : nullptr; }
-const char* textOrNull(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
+const char* textOrNull(std::string_view text) { return text.empty() ? nullptr : text.data(); }
 
 }  // namespace
 

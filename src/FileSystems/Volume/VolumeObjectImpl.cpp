@@ -5,6 +5,7 @@
 #include "Foundation/Log.h"
 
 #include <ostream>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -21,13 +22,15 @@ VolumeObjectImpl::~VolumeObjectImpl() {
   // each object deleted only once it holds no children, so destruction never
   // recurses.
   std::vector<std::unique_ptr<VolumeObjectImpl>> pending;
-  for (std::unique_ptr<VolumeObjectImpl>& child : FChildren) pending.push_back(std::move(child));
-  FChildren.clear();
+  if (FChildren)
+    for (std::unique_ptr<VolumeObjectImpl>& child : *FChildren) pending.push_back(std::move(child));
+  FChildren.reset();
   while (!pending.empty()) {
     std::unique_ptr<VolumeObjectImpl> object = std::move(pending.back());
     pending.pop_back();
-    for (std::unique_ptr<VolumeObjectImpl>& child : object->FChildren) pending.push_back(std::move(child));
-    object->FChildren.clear();
+    if (object->FChildren)
+      for (std::unique_ptr<VolumeObjectImpl>& child : *object->FChildren) pending.push_back(std::move(child));
+    object->FChildren.reset();
   }
 }
 
@@ -51,16 +54,28 @@ void VolumeObjectImpl::setResidentData(std::vector<std::uint8_t> data) {
   FExtras->ResidentData = std::move(data);
 }
 
+VolumeObjectImpl* VolumeObjectImpl::child(unsigned index) const {
+  if (!FChildren) throw std::out_of_range("VolumeObjectImpl::child");
+  return FChildren->at(index).get();
+}
+
+void VolumeObjectImpl::setName(std::string_view name) { FName = FVolume->keepText(name); }
+
+void VolumeObjectImpl::setAlternativeName(std::string_view name) {
+  FAlternativeName = FVolume->keepText(name);
+}
+
 void VolumeObjectImpl::addChild(VolumeObjectImpl* child) {
   child->FParent = this;
-  FChildren.emplace_back(child);
+  if (!FChildren) FChildren = std::make_unique<Children>();
+  FChildren->emplace_back(child);
 }
 
 void VolumeObjectImpl::adoptChildren(VolumeObjectImpl& other) {
   if (&other == this) return;
-  std::vector<std::unique_ptr<VolumeObjectImpl>> moved;
-  moved.swap(other.FChildren);
-  for (std::unique_ptr<VolumeObjectImpl>& child : moved) addChild(child.release());
+  if (!other.FChildren) return;
+  const std::unique_ptr<Children> moved = std::move(other.FChildren);
+  for (std::unique_ptr<VolumeObjectImpl>& child : *moved) addChild(child.release());
 }
 
 void VolumeObjectImpl::debugPrint(unsigned depth) const {
@@ -74,14 +89,15 @@ void VolumeObjectImpl::debugPrint(unsigned depth) const {
     const auto [object, level] = pending.back();
     pending.pop_back();
     VX_LOG_LINE_AT(::Log::llDebug).setLoggingInstance(*object) << "";
-    for (auto child = object->FChildren.rbegin(); child != object->FChildren.rend(); ++child)
-      pending.emplace_back(child->get(), level + 1);
+    if (object->FChildren)
+      for (auto child = object->FChildren->rbegin(); child != object->FChildren->rend(); ++child)
+        pending.emplace_back(child->get(), level + 1);
   }
 }
 
 void VolumeObjectImpl::log(Log::ObjectLogger& logger) const {
-  Log::logField(logger, "Name", FName);
-  Log::logField(logger, "AlternativeName", FAlternativeName);
+  Log::logField(logger, "Name", std::string(FName));
+  Log::logField(logger, "AlternativeName", std::string(FAlternativeName));
   Log::logField(logger, "Size", FSize);
   Log::logField(logger, "IsDirectory", FIsDirectory);
   Log::logField(logger, "Deleted", FIsDeleted);

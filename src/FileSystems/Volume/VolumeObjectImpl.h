@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Log {
@@ -39,17 +40,18 @@ class VolumeObjectImpl {
   // their order.
   template <typename Drop>
   void removeChildrenIf(Drop drop) {
-    std::erase_if(FChildren, [&drop](const std::unique_ptr<VolumeObjectImpl>& child) { return drop(*child); });
+    if (FChildren)
+      std::erase_if(*FChildren, [&drop](const std::unique_ptr<VolumeObjectImpl>& child) { return drop(*child); });
   }
 
   VolumeImpl* volume() const { return FVolume; }
   VolumeObject* publicObject() const { return &FPublicObject; }
   VolumeObjectImpl* parent() const { return FParent; }
-  unsigned childCount() const { return static_cast<unsigned>(FChildren.size()); }
+  unsigned childCount() const { return FChildren ? static_cast<unsigned>(FChildren->size()) : 0; }
   // std::out_of_range at or past childCount.
-  VolumeObjectImpl* child(unsigned index) const { return FChildren.at(index).get(); }
-  const std::string& name() const { return FName; }
-  const std::string& alternativeName() const { return FAlternativeName; }
+  VolumeObjectImpl* child(unsigned index) const;
+  std::string_view name() const { return FName; }
+  std::string_view alternativeName() const { return FAlternativeName; }
   std::uint64_t size() const { return FSize; }
   bool isDirectory() const { return FIsDirectory; }
   bool isRegularFile() const { return !FIsDirectory; }
@@ -73,8 +75,9 @@ class VolumeObjectImpl {
   std::uint32_t compressionUnit() const { return FExtras ? FExtras->CompressionUnit : 0; }
   bool isEncrypted() const { return FExtras && FExtras->IsEncrypted; }
 
-  void setName(const std::string& name) { FName = name; }
-  void setAlternativeName(const std::string& name) { FAlternativeName = name; }
+  // Kept by the object's volume (VolumeImpl::keepText), which must be set.
+  void setName(std::string_view name);
+  void setAlternativeName(std::string_view name);
   void setSize(std::uint64_t size) { FSize = size; }
   void setDataLocation(std::uint64_t location) { FDataLocation = location; }
   void setContainerLocation(std::uint64_t location) { FContainerLocation = location; }
@@ -104,10 +107,14 @@ class VolumeObjectImpl {
   VolumeObjectImpl* FDuplicateOf = nullptr;
   VolumeObjectImpl* FParent = nullptr;
   // A vector, not a deque: an empty deque allocates over 500 bytes, and a
-  // volume holds an object per file.
-  std::vector<std::unique_ptr<VolumeObjectImpl>> FChildren;
-  std::string FName;
-  std::string FAlternativeName;
+  // volume holds an object per file. Apart, made with the first child: a
+  // file has none, and an empty vector in place cost it 16 bytes more.
+  using Children = std::vector<std::unique_ptr<VolumeObjectImpl>>;
+  std::unique_ptr<Children> FChildren;
+  // NUL-terminated, never null; the volume's copies (a renamed entry leaves
+  // its old name there).
+  const char* FName = "";
+  const char* FAlternativeName = "";
   bool FIsDirectory;
   bool FIsDeleted = false;
   bool FIsDataGuessed = false;

@@ -12,7 +12,9 @@
 
 #include <memory>
 #include <sstream>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace FileSystems {
 
@@ -122,6 +124,37 @@ TEST(VolumeModelTest, DumpListsRootThenDetachedDirectories) {
                                           "      Detached directory 0", "", "", "      Detached directory 1", "", "",
                                           "      ==== Volume dump end ===="};
   EXPECT_EQ(messages, expected);
+}
+
+// The names live in the volume's text blocks: each stays whole and in place
+// while later ones fill the blocks, however long (a block holds 64 KiB), and
+// an empty name reads as none.
+TEST(VolumeModelTest, NamesStayWholeAndInPlaceInTheVolumesBlocks) {
+  VolumeImpl volume{FileSystemInfo()};
+  auto* root = new VolumeObjectImpl(&volume, true);
+  volume.setRootDirectory(root);
+  std::vector<std::string> names;
+  for (int i = 0; i < 12000; ++i) {
+    // Mostly short names, now and then one longer than a block.
+    names.push_back(i % 1000 == 7 ? std::string(70000 + i, static_cast<char>('a' + i % 26))
+                                  : "IMG_" + std::to_string(i) + ".JPG");
+    auto* f = new VolumeObjectImpl(&volume, false);
+    f->setName(names.back());
+    if (i % 3 == 0) f->setAlternativeName("IMG" + std::to_string(i) + "~1.JPG");
+    root->addChild(f);
+  }
+  auto* renamed = new VolumeObjectImpl(&volume, false);
+  renamed->setName("FIRST");
+  renamed->setName("");
+  root->addChild(renamed);
+  const VolumeObject& face = *volume.publicObject()->rootDirectory();
+  for (int i = 0; i < 12000; ++i) {
+    const VolumeObject* f = face.child(static_cast<unsigned>(i));
+    ASSERT_STREQ(f->name(), names[static_cast<std::size_t>(i)].c_str()) << i;
+    if (i % 3 == 0) EXPECT_EQ(f->alternativeName(), "IMG" + std::to_string(i) + "~1.JPG");
+    else EXPECT_EQ(f->alternativeName(), nullptr);
+  }
+  EXPECT_EQ(face.child(12000)->name(), nullptr);
 }
 
 // A sink that takes debug records but keeps none (as a holding sink that is
