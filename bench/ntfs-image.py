@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""ntfs-image.py VX5-RECOVER OUTDIR [--runs N] [--keep] [--reuse]
+"""ntfs-image.py VX5-RECOVER OUTDIR [--runs N] [--keep] [--reuse] [--damage WHAT]
 
 The NTFS measurement of bench/README.md "A Windows external drive (NTFS)".
 Builds OUTDIR/ntfs4g.img as Windows lays out an external drive: a 4 GiB GPT
@@ -39,6 +39,17 @@ scores each output by content: exact = manifest files whose sha256 some
 output file has; named = those found under their own name. Needs root (loop
 device, FUSE mount), sfdisk, mkntfs, ntfs-3g, ntfswipe, ffmpeg, fallocate,
 tsk_recover, photorec.
+
+--damage WHAT (a comma list) measures a damaged copy instead,
+OUTDIR/ntfs4g-damaged.img, the image with these sectors zeroed, as a
+failing disk or a mistaken format leaves it:
+  boot     the volume's boot sector
+  backup   the backup boot sector at the volume's end
+  mft0     $MFT's record 0 (the $MFT's own runs)
+  mirror0  record 0's copy in $MFTMirr
+e.g. --damage boot,mft0 (the backup boot sector and the mirror still there)
+or --damage boot,backup,mft0,mirror0 (every copy lost: the records are
+found by their signature).
 """
 import fcntl
 import hashlib
@@ -268,6 +279,38 @@ def build(out, rng):
     return image, files
 
 
+DAMAGE = ("boot", "backup", "mft0", "mirror0")
+
+
+def damage(image, what):
+    """A sparse copy of the image with the named sectors zeroed; the places
+    come from the intact boot sector."""
+    damaged = os.path.join(os.path.dirname(image), "ntfs4g-damaged.img")
+    if os.path.exists(damaged):
+        os.unlink(damaged)
+    run(["cp", "--sparse=always", image, damaged])
+    base = NTFS_START * 512
+    with open(damaged, "r+b") as f:
+        f.seek(base)
+        boot = f.read(512)
+        if boot[3:11] != b"NTFS    ":
+            sys.exit("no NTFS boot sector at sector %d of %s" % (NTFS_START, image))
+        sector = struct.unpack_from("<H", boot, 0x0B)[0]
+        cluster = sector * boot[0x0D]
+        total = struct.unpack_from("<Q", boot, 0x28)[0]
+        mft, mirror = struct.unpack_from("<QQ", boot, 0x30)
+        per_record = struct.unpack_from("<b", boot, 0x40)[0]
+        record = cluster * per_record if per_record > 0 else 1 << -per_record
+        places = {"boot": (base, sector), "backup": (base + total * sector, sector),
+                  "mft0": (base + mft * cluster, record), "mirror0": (base + mirror * cluster, record)}
+        for name in what:
+            at, length = places[name]
+            f.seek(at)
+            f.write(bytes(length))
+    print("damaged: %s zeroed in %s" % (", ".join(what), damaged))
+    return damaged
+
+
 def outputs(folder):
     found = {}
     for root, _, names in os.walk(folder):
@@ -312,6 +355,11 @@ def main():
     runs = int(sys.argv[sys.argv.index("--runs") + 1]) if "--runs" in sys.argv else 3
     if "--runs" in sys.argv:
         args.remove(str(runs))
+    what = sys.argv[sys.argv.index("--damage") + 1].split(",") if "--damage" in sys.argv else []
+    if what:
+        args.remove(",".join(what))
+        if not all(w in DAMAGE for w in what):
+            sys.exit("--damage takes %s, separated by commas" % ", ".join(DAMAGE))
     recover, out = os.path.abspath(args[0]), os.path.abspath(args[1])
     os.makedirs(out, exist_ok=True)
     rng = random.Random(116)
@@ -321,6 +369,8 @@ def main():
             files = {n: [d, st] for n, d, st in (line.rstrip("\n").split("\t") for line in f)}
     else:
         image, files = build(out, rng)
+    if what:
+        image = damage(image, what)
     fragments = {}
     if os.path.exists(os.path.join(out, "fragments.tsv")):
         with open(os.path.join(out, "fragments.tsv")) as f:
@@ -356,7 +406,9 @@ def main():
                 kinds[tool] = by_kind
             if "--keep" not in sys.argv and r != 0:
                 shutil.rmtree(o)
-        print("| %s | %d | %d | %.1f s |" % (tool, exact, named, statistics.median(times)))
+        print("| %s | %d | %d | %.2f s |" % (tool, exact, named, statistics.median(times)))
+    print()
+    print("load average at the end: %.1f %.1f %.1f" % os.getloadavg())
     print()
     print("| exact files by kind | " + " | ".join(kinds) + " |")
     print("|---|" + "---|" * len(kinds))

@@ -123,6 +123,7 @@ EResult ContentAnalyzerImpl::beginScan(Utils::DataView& view, std::uint64_t firs
   // multiple of the poll unit. A power of two, as the unit is.
   FPollStepBlocks = kReassemblyPollUnit / std::gcd(kReassemblyPollUnit, std::uint64_t{blockSize});
   FEndOfRecognizedData = 0;
+  FPolledThrough = 0;
   FCurrentBlock = FBeginBlock = firstBlock;
   FEndBlock = endBlock;
   FFirstOffsetInBlock = firstOffsetInBlock;
@@ -194,7 +195,8 @@ EResult ContentAnalyzerImpl::scanNextBlock(std::uint64_t limitBlock) {
   if (FScanResult != ErrorCodes::resOK) return FScanResult;
   if (isFinished()) return ErrorCodes::resOK;
 
-  const std::uint64_t runBlocks = passableBlocks(std::min(runLimit(), limitBlock));
+  std::uint64_t runBlocks = FDefragManager ? quietHoleBlocks(limitBlock) : 0;
+  if (runBlocks == 0) runBlocks = passableBlocks(std::min(runLimit(), limitBlock));
   if (runBlocks != 0) {
     FCurrentBlock += runBlocks;
   } else {
@@ -312,6 +314,7 @@ EResult ContentAnalyzerImpl::doScanStep() {
   if (FDefragManager && p == FRecognizersFirstAt) {
     FRecognizersFirstAt = kNoPosition;
     FDefragManager->scanUntil(p + 1);
+    FPolledThrough = std::max(FPolledThrough, p + 1);
     drainReassembly(p);
   }
 
@@ -410,6 +413,19 @@ std::uint64_t ContentAnalyzerImpl::runLimit() const {
 
 bool ContentAnalyzerImpl::isPollBlock(std::uint64_t block) const { return (block & (FPollStepBlocks - 1)) == 0; }
 
+std::uint64_t ContentAnalyzerImpl::quietHoleBlocks(std::uint64_t limit) {
+  // Only from inside a hole the manager has searched up to: a header in the
+  // data before it is still found at the poll that came first.
+  if (!FPending.empty() || !FClaims.empty() || FDefragManager->waitsForPositions()) return 0;
+  const std::uint64_t blockStart = FCurrentBlock * FBlockSize;
+  if (FPolledThrough > blockStart || FView->knownZerosEnd(FPolledThrough, blockStart) < blockStart) return 0;
+  const std::uint64_t mask = FPollStepBlocks - 1;
+  // Landing on the last poll block the hole reaches: that one is polled as
+  // before, and the scan goes on from there as it did.
+  const std::uint64_t landing = (FCurrentBlock + holeBlocks(std::min(limit, FEndBlock))) & ~mask;
+  return landing > FCurrentBlock ? landing - FCurrentBlock : 0;
+}
+
 std::uint64_t ContentAnalyzerImpl::passableBlocks(std::uint64_t limit) {
   // The runs' bytes and what is due are looked up once for both kinds.
   if (const std::uint64_t hole = holeBlocks(limit); hole != 0) return hole;
@@ -456,6 +472,7 @@ void ContentAnalyzerImpl::pollReassembly() {
   const std::uint64_t o = FCurrentBlock * FBlockSize;
   if (o % kReassemblyPollUnit != 0) return;
   FDefragManager->scanUntil(o);
+  FPolledThrough = std::max(FPolledThrough, o);
   drainReassembly(FScanView->beginOffset());
 }
 

@@ -197,6 +197,11 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   // reassembly, those before the next block where the manager is polled.
   std::uint64_t runLimit() const;
   bool isPollBlock(std::uint64_t block) const;
+  // With reassembly, a hole the scan may pass over whole, up to the last
+  // poll block inside it, without the polls between: the manager has
+  // searched up to the hole and nothing of it waits for a position, so those
+  // polls would each search zeros and resolve nothing. 0 otherwise.
+  std::uint64_t quietHoleBlocks(std::uint64_t limit);
   // With reassembly, the manager is polled at the first position of a block
   // on a poll boundary (pollReassembly). A block there the scan may pass
   // over (passableBlocks) is polled as that position polls it, without
@@ -375,6 +380,8 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
   std::uint32_t FBlockSize = 0;
   // Blocks from one reassembly poll block to the next (a power of two).
   std::uint64_t FPollStepBlocks = 1;
+  // The furthest position the manager was asked to search up to.
+  std::uint64_t FPolledThrough = 0;
   // Scratch lists of one position, kept to spare allocations.
   std::vector<ScanSignatureID> FTrieHits;
   std::vector<ScanSignatureID> FMatchOrder;

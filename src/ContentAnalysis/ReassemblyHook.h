@@ -45,6 +45,11 @@ class ReassemblyHook {
   virtual void notifyAllocations(const Utils::ExtentList& extents) = 0;
   // Searches and assembles every header below endPosition not searched yet.
   virtual void scanUntil(std::uint64_t endPosition) = 0;
+  // Whether a later scanUntil may do more than search for headers: a file
+  // waits for the scan to pass a position, or a rebuilt one waits to be
+  // taken. While none does, polls over never-written space (which holds no
+  // header) may be left out. True, the careful answer, by default.
+  virtual bool waitsForPositions() const { return true; }
   // Resolves every file still waiting; called once, after the last scanUntil.
   virtual void finalize() = 0;
   virtual bool hasRecognizedFiles() const = 0;

@@ -78,6 +78,7 @@ class DefragManager : public ReassemblyHook {
   // Searches and analyses every header below endPosition not yet searched,
   // then resolves the waiting files the scan has passed.
   void scanUntil(std::uint64_t endPosition) override;
+  bool waitsForPositions() const override { return !FWaitingAnalyzers.empty() || !FReadyFiles.empty(); }
   // Resolves every waiting file; once, after the last scanUntil.
   void finalize() override;
   bool hasRecognizedFiles() const override { return !FReadyFiles.empty(); }

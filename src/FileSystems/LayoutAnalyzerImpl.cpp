@@ -44,6 +44,7 @@ void LayoutAnalyzerImpl::reset() {
   FEndBlock = 0;
   FOwnedExtents.clear();
   FLooseNtfsRecords.clear();
+  FNtfsRecords = NtfsRecordCollector();
   FMBRExtents.clear();
   FScheme2Extents.clear();
   FBootSectorExtents.clear();
@@ -112,6 +113,7 @@ EResult LayoutAnalyzerImpl::step() {
     // passed in one step.
     const std::uint64_t zerosEnd = knownZerosEnd(offset, FEndBlock * 512);
     if (zerosEnd / 512 > FCurrentBlock) {
+      if (FOptions[laoNTFSBootSector] != 0) FNtfsRecords.passed(offset, zerosEnd / 512 * 512);
       FCurrentBlock = zerosEnd / 512;
     } else {
       // One segment of the view; off a segment start, one sector at a time

@@ -4,6 +4,7 @@
 #include "BlockIO/ExtentSet.h"
 #include "FileSystems/FileSystemInfo.h"
 #include "FileSystems/LayoutAnalyzerTypes.h"
+#include "FileSystems/Ntfs/NtfsRecordScan.h"
 #include "Foundation/ErrorCodes.h"
 
 #include <array>
@@ -84,6 +85,10 @@ class LayoutAnalyzerImpl : public Utils::DataViewDelegate {
   // The first sector of each stretch of MFT records met outside every NTFS
   // volume known then (at most kMaxLooseNtfsStretches).
   std::vector<std::uint64_t> FLooseNtfsRecords;
+  // The MFT records the full scan meets outside every NTFS volume known
+  // then: the loose records' volume is rebuilt from them without reading
+  // its range a second time.
+  NtfsRecordCollector FNtfsRecords;
   std::map<EFileSystem, Utils::ExtentSet> FBootSectorExtents;
   std::uint64_t FCurrentBlock = 0;
   std::uint64_t FEndBlock = 0;

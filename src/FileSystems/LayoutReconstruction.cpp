@@ -59,7 +59,19 @@ bool LayoutAnalyzerImpl::analyzeBlock(std::uint64_t& sector) {
   // sector with no entry. On a disk without a file system half the sectors
   // can be such, and the directory parser's look at every entry of each was
   // most of the search's time there.
-  if (bytes != nullptr && allZeroSector(bytes)) return false;
+  if (bytes != nullptr && allZeroSector(bytes)) {
+    if (FOptions[laoNTFSBootSector] != 0) FNtfsRecords.passed(Utils::satMul(sector, 512), Utils::satMul(sector + 1, 512));
+    return false;
+  }
+  if (bytes != nullptr && FOptions[laoNTFSBootSector] != 0) {
+    // Every other analyzer may take the sector too: the records are noted
+    // first. A known volume's own records are never searched for.
+    const bool signature = std::memcmp(bytes, "FILE", 4) == 0 || std::memcmp(bytes, "INDX", 4) == 0;
+    if (signature && insideNtfsVolume(sector))
+      FNtfsRecords.passed(Utils::satMul(sector, 512), Utils::satMul(sector + 1, 512));
+    else
+      FNtfsRecords.look(*this, Utils::satMul(sector, 512), bytes);
+  }
   bool found = false;
   for (const std::unique_ptr<Analyzer>& analyzer : FAnalyzers) {
     const auto next = FAnalyzerNextBlock.find(analyzer.get());
@@ -147,8 +159,13 @@ void LayoutAnalyzerImpl::analyzeLooseNtfsRecords() {
       if (info.FirstSector > sector) end = std::min(end, info.FirstSector);
     }
     if (!searched.emplace(begin, end).second) continue;
-    std::optional<FileSystemInfo> info =
-        NtfsReader::probeFoundRecords(Utils::satMul(begin, 512), Utils::satMul(end, 512), *this);
+    const std::uint64_t first = Utils::satMul(begin, 512);
+    const std::uint64_t last = std::min(Utils::satMul(end, 512), byteSize());
+    // The scan above read the range already; only where it passed over
+    // sectors (a component's own, an unreadable one) is it read again.
+    const std::optional<NtfsRecordScan> collected = FNtfsRecords.take(first, last);
+    std::optional<FileSystemInfo> info = collected ? NtfsReader::probeFoundRecords(*collected, first, last, *this)
+                                                   : NtfsReader::probeFoundRecords(first, last, *this);
     if (!info) continue;
     std::uint64_t unused = 0;
     addFileSystemInfo(std::move(*info), unused);

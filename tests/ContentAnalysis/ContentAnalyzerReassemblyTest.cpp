@@ -5,9 +5,11 @@
 
 #include "ContentAnalysis/ReassemblyHook.h"
 #include "TestKit/ContentScanKit.h"
+#include "TestKit/FaultyDataView.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -354,6 +356,82 @@ TEST(ContentAnalyzerReassembly, TheManagersEarliestByteHoldsTheFirstOffsetStillN
     EXPECT_EQ(analyzer.firstOffsetStillNeeded(), c.expected);
     ASSERT_EQ(analyzer.endScan(), ErrorCodes::resOK);
   }
+}
+
+
+// A hole of a sparse image (the view knows its zeros without reading them)
+// spanning many poll steps: while the manager holds nothing that waits for a
+// position, the polls inside it are left out, except the last poll block
+// the hole reaches, which is polled as before; the files found are the same.
+// A manager that waits is polled at every step, as before.
+TEST(ContentAnalyzerReassembly, AQuietManagerIsNotPolledInsideAHole) {
+  class SparseView : public TestKit::FaultyDataView {
+   public:
+    SparseView(std::vector<std::uint8_t> bytes, std::uint64_t holeBegin, std::uint64_t holeEnd)
+        : TestKit::FaultyDataView(std::move(bytes), kBlockSize), FHoleBegin(holeBegin), FHoleEnd(holeEnd) {}
+    std::uint64_t knownZerosEnd(std::uint64_t offset, std::uint64_t limit) override {
+      if (offset < FHoleBegin || offset >= FHoleEnd || offset >= limit) return offset;
+      return std::min(FHoleEnd, limit);
+    }
+
+   private:
+    std::uint64_t FHoleBegin;
+    std::uint64_t FHoleEnd;
+  };
+  class Quiet : public RecordingHook {
+   public:
+    Quiet(std::vector<std::string>& events, bool waits) : RecordingHook(events, ~std::uint64_t{0}), FWaits(waits) {}
+    bool waitsForPositions() const override { return FWaits; }
+
+   private:
+    bool FWaits;
+  };
+  constexpr std::size_t kSectors = 16384;  // 8 MiB: 32 poll steps
+  constexpr std::uint64_t kHoleBegin = 40 * kBlockSize;
+  constexpr std::uint64_t kHoleEnd = 7 * 0x100000 + 0x30000;  // inside the 29th step
+  std::vector<std::string> seen[2];
+  std::vector<Found> found[2];
+  for (const bool waits : {true, false}) {
+    TypeRegister types;
+    Image image(kSectors);
+    const int sized = types.add({"Sized", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
+    image.put(10 * kBlockSize, "HDR1");
+    image.setSizes(10 * kBlockSize, sized, 100);
+    image.put(kHoleEnd + 4 * kBlockSize, "HDR1");
+    image.setSizes(kHoleEnd + 4 * kBlockSize, sized, 300);
+    SparseView view(image.bytes(), kHoleBegin, kHoleEnd);
+    std::vector<std::string>& events = seen[waits ? 0 : 1];
+    ContentAnalyzer analyzer(types.reg(), [&events, waits](Utils::DataView&, std::uint32_t) {
+      return std::make_shared<Quiet>(events, waits);
+    });
+    ASSERT_EQ(analyzer.setDefragEnabled(true), ErrorCodes::resOK);
+    const ScanOutcome outcome = scanAll(analyzer, view, 0, 1);
+    ASSERT_EQ(outcome.result, ErrorCodes::resOK);
+    found[waits ? 0 : 1] = outcome.files;
+  }
+  EXPECT_EQ(found[0], found[1]);
+  ASSERT_EQ(found[1].size(), 2u);
+  const auto polls = [](const std::vector<std::string>& events) {
+    std::vector<std::uint64_t> at;
+    for (const std::string& e : events)
+      if (e.rfind("scanUntil ", 0) == 0) at.push_back(std::stoull(e.substr(10)));
+    return at;
+  };
+  const std::vector<std::uint64_t> every = polls(seen[0]);
+  const std::vector<std::uint64_t> quiet = polls(seen[1]);
+  // The scan comes into the hole from data the manager has not searched:
+  // the first poll in the hole searches it, the rest of the hole is passed.
+  const std::uint64_t firstInHole = (kHoleBegin + 0x3FFFF) / 0x40000 * 0x40000;
+  const std::uint64_t lastInHole = kHoleEnd / 0x40000 * 0x40000;
+  // Waiting: every step of the hole polled.
+  for (std::uint64_t at = 0x40000; at <= lastInHole; at += 0x40000)
+    EXPECT_NE(std::find(every.begin(), every.end(), at), every.end()) << at;
+  // Quiet: the same polls but those between the hole's first and last.
+  std::vector<std::uint64_t> expected;
+  for (const std::uint64_t at : every)
+    if (!(at > firstInHole && at < lastInHole)) expected.push_back(at);
+  EXPECT_GT(every.size(), expected.size() + 20);
+  EXPECT_EQ(quiet, expected);
 }
 
 }  // namespace ContentAnalyzerReassemblyTestFile

@@ -2,7 +2,9 @@
 // every record answered must lie inside it, once per number, in order; then
 // the geometry guessed from them, and the NTFS reader over the input behind
 // a lost $MFT (record 0 unreadable in both copies), which must walk the
-// found records into a tree without loops.
+// found records into a tree without loops. The same records collected
+// sector by sector (as the full layout search feeds them) must be the
+// search's own, number for number.
 
 #include "FileSystems/Ntfs/NtfsReader.h"
 #include "FileSystems/Ntfs/NtfsRecordScan.h"
@@ -26,6 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const NtfsFoundIndexBlock& block : scan.IndexBlocks)
     if (block.Offset >= size) __builtin_trap();
+  NtfsRecordCollector collector;
+  for (std::uint64_t at = 0; at + 512 <= size; at += 512) collector.look(raw, at, data + at);
+  if (const std::optional<NtfsRecordScan> collected = collector.take(0, size)) {
+    if (collected->Records.size() != scan.Records.size() || collected->IndexBlocks.size() != scan.IndexBlocks.size() ||
+        collected->MirrorRecordCopies != scan.MirrorRecordCopies)
+      __builtin_trap();
+    for (std::size_t i = 0; i < scan.Records.size(); ++i)
+      if (collected->Records[i].Offset != scan.Records[i].Offset || collected->Records[i].Lsn != scan.Records[i].Lsn)
+        __builtin_trap();
+  }
   if (const std::optional<NtfsGeometryGuess> guess = guessNtfsGeometry(raw, scan))
     if (guess->Start >= size || guess->ClusterSize < 512) __builtin_trap();
   if (const std::optional<FileSystemInfo> found = NtfsReader::probeFoundRecords(0, size, raw))

@@ -304,7 +304,12 @@ std::optional<FileSystemInfo> NtfsReader::probeFoundMft(std::uint64_t sector, Ut
 std::optional<FileSystemInfo> NtfsReader::probeFoundRecords(std::uint64_t begin, std::uint64_t end,
                                                             Utils::DataView& view) {
   end = std::min(end, view.byteSize());
-  const NtfsRecordScan scan = scanNtfsRecords(view, begin, end, true);
+  return probeFoundRecords(scanNtfsRecords(view, begin, end, true), begin, end, view);
+}
+
+std::optional<FileSystemInfo> NtfsReader::probeFoundRecords(const NtfsRecordScan& scan, std::uint64_t /*begin*/,
+                                                            std::uint64_t end, Utils::DataView& view) {
+  end = std::min(end, view.byteSize());
   const std::optional<NtfsGeometryGuess> guess = guessNtfsGeometry(view, scan);
   if (!guess || guess->Start >= end) return std::nullopt;
   FileSystemInfo info;

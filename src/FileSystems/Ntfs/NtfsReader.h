@@ -78,6 +78,10 @@ class NtfsReader : public FileSystemReader {
   // of `view`, its start and cluster size guessed from their runs
   // (guessNtfsGeometry); it runs to `end`. Score 0.4. Reads the range once.
   static std::optional<FileSystemInfo> probeFoundRecords(std::uint64_t begin, std::uint64_t end, Utils::DataView& view);
+  // The same from the records a search that read the range already found
+  // there (NtfsRecordCollector::take): the range is not read again.
+  static std::optional<FileSystemInfo> probeFoundRecords(const NtfsRecordScan& scan, std::uint64_t begin,
+                                                         std::uint64_t end, Utils::DataView& view);
   static std::unique_ptr<FileSystemReader> newReader(const VolumeAnalyzerOptions& options, Utils::DataView& view,
                                                      const FileSystemInfo& info, std::unique_ptr<FSScanner> scanner);
 

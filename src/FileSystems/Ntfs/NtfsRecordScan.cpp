@@ -139,6 +139,108 @@ NtfsRecordScan scanNtfsRecords(Utils::DataView& view, std::uint64_t begin, std::
   return scan;
 }
 
+namespace {
+
+// Bounds of what the collector keeps for the whole device: a range's own
+// search keeps the first of each kind up to the single search's caps.
+constexpr std::size_t kCollectedIndexBlocks = 16 * kNtfsMaxIndexBlocks;
+constexpr std::size_t kCollectedMirrorCopies = 16 * kNtfsMaxMirrorCopies;
+constexpr std::size_t kCollectedSeenStretches = 1 << 16;
+
+}  // namespace
+
+void NtfsRecordCollector::seen(std::uint64_t begin, std::uint64_t end) {
+  if (FFull || end <= begin) return;
+  if (!FSeen.empty() && FSeen.back().second >= begin) {
+    FSeen.back().second = std::max(FSeen.back().second, end);
+    return;
+  }
+  if (FSeen.size() >= kCollectedSeenStretches) {
+    FFull = true;
+    return;
+  }
+  FSeen.emplace_back(begin, end);
+}
+
+void NtfsRecordCollector::passed(std::uint64_t begin, std::uint64_t end) { seen(begin, end); }
+
+void NtfsRecordCollector::look(Utils::DataView& view, std::uint64_t offset, const std::uint8_t* sector) {
+  if (FFull) return;
+  seen(offset, offset + kScanStride);
+  if (offset < FSkipUntil) return;
+  if (std::memcmp(sector, "INDX", 4) == 0) {
+    if (const std::optional<std::uint64_t> folder = indexBlockFolder(sector)) {
+      if (FIndexBlocks.size() >= kCollectedIndexBlocks) FFull = true;
+      FIndexBlocks.push_back({offset, *folder});
+    }
+    return;
+  }
+  if (std::memcmp(sector, "FILE", 4) != 0) return;
+  const std::optional<std::uint32_t> size = ntfsRecordSizeOf(std::span<const std::uint8_t>(sector, 0x30));
+  if (!size || scanField<std::uint16_t>(sector, 4) < 0x30 || *size > view.byteSize() - std::min(offset, view.byteSize())) {
+    return;
+  }
+  const std::uint8_t* whole = view.getData(offset, *size);
+  if (whole == nullptr) {
+    return;
+  }
+  FRecord.assign(whole, whole + *size);
+  if (applyNtfsFixups(FRecord) != ErrorCodes::resOK) {
+    return;
+  }
+  const NtfsFoundRecord found{offset, scanField<std::uint32_t>(FRecord.data(), 0x2C),
+                              scanField<std::uint64_t>(FRecord.data(), 0x08), *size};
+  if (found.Number == 1) {
+    if (FMirrorCopies.size() >= kCollectedMirrorCopies) FFull = true;
+    FMirrorCopies.push_back(offset);
+  }
+  if (FRecords.size() >= kNtfsMaxFoundRecords) FFull = true;
+  FRecords.push_back(found);
+  FSkipUntil = offset + *size;
+  // The record's own sectors count as looked at: the single search steps
+  // over them the same way.
+  seen(offset, FSkipUntil);
+}
+
+std::optional<NtfsRecordScan> NtfsRecordCollector::take(std::uint64_t begin, std::uint64_t end) const {
+  if (FFull || end <= begin) return std::nullopt;
+  // The sectors the single search would look at: whole strides from begin.
+  const std::uint64_t last = begin + (end - begin) / kScanStride * kScanStride;
+  const auto covering = std::upper_bound(FSeen.begin(), FSeen.end(), begin,
+                                         [](std::uint64_t at, const auto& stretch) { return at < stretch.first; });
+  if (last > begin && (covering == FSeen.begin() || std::prev(covering)->second < last)) return std::nullopt;
+  // A record the search would step over from before begin is not one it
+  // meets; a record running into the range from before it is then unknown.
+  const auto inRange = [&](std::uint64_t offset) { return offset >= begin && offset < last; };
+  NtfsRecordScan scan;
+  std::unordered_map<std::uint64_t, std::size_t> byNumber;
+  for (const NtfsFoundRecord& found : FRecords) {
+    if (found.Offset < begin && found.Offset + found.Size > begin) return std::nullopt;
+    if (!inRange(found.Offset)) continue;
+    // One running past the range's end the search counts as damaged and
+    // looks inside: rare enough to leave to it.
+    if (found.Size > end - found.Offset) return std::nullopt;
+    if (found.Number == 1 && scan.MirrorRecordCopies.size() < kNtfsMaxMirrorCopies)
+      scan.MirrorRecordCopies.push_back(found.Offset);
+    const auto [it, added] = byNumber.emplace(found.Number, scan.Records.size());
+    if (added) {
+      scan.Records.push_back(found);
+    } else {
+      ++scan.Duplicates;
+      if (found.Lsn > scan.Records[it->second].Lsn) scan.Records[it->second] = found;
+    }
+    // Where the search stops early, it is left to say so itself.
+    if (scan.Records.size() >= kNtfsMaxFoundRecords) return std::nullopt;
+  }
+  for (const NtfsFoundIndexBlock& block : FIndexBlocks) {
+    if (scan.IndexBlocks.size() >= kNtfsMaxIndexBlocks) break;
+    if (inRange(block.Offset)) scan.IndexBlocks.push_back(block);
+  }
+  std::sort(scan.Records.begin(), scan.Records.end(),
+            [](const NtfsFoundRecord& a, const NtfsFoundRecord& b) { return a.Number < b.Number; });
+  return scan;
+}
+
 }  // namespace FileSystems
 
 namespace FileSystems {

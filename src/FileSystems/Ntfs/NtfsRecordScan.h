@@ -62,6 +62,38 @@ bool isSoundNtfsRecord(Utils::DataView& view, std::uint64_t offset);
 // placed and count as damaged. Never reads outside [begin, end).
 NtfsRecordScan scanNtfsRecords(Utils::DataView& view, std::uint64_t begin, std::uint64_t end, bool indexBlocks);
 
+// The record search of scanNtfsRecords fed sector by sector by a search that
+// reads the device anyway (the full layout search), so that the records of
+// a range are known without reading it again. Sectors are given in
+// ascending order; each sector looked at is noted, and take() answers only
+// for a range every sector of which was looked at (or passed as zeros):
+// else the caller scans the range itself. What is kept is bounded (records,
+// index blocks and mirror copies at the single search's caps); past them
+// the collector gives up and every range is scanned again.
+class NtfsRecordCollector {
+ public:
+  // The sector at byte `offset` of `view` (512 bytes at `sector`); a record
+  // found is read whole from the view and the sectors inside it are passed.
+  void look(Utils::DataView& view, std::uint64_t offset, const std::uint8_t* sector);
+  // Sectors [begin, end) (byte offsets) that hold nothing the search takes:
+  // zeros, a hole.
+  void passed(std::uint64_t begin, std::uint64_t end);
+  // What scanNtfsRecords(view, begin, end, true) would give, when every
+  // sector of [begin, end) was looked at or passed; nothing otherwise.
+  std::optional<NtfsRecordScan> take(std::uint64_t begin, std::uint64_t end) const;
+
+ private:
+  void seen(std::uint64_t begin, std::uint64_t end);
+
+  std::vector<NtfsFoundRecord> FRecords;  // in offset order, every copy
+  std::vector<NtfsFoundIndexBlock> FIndexBlocks;
+  std::vector<std::uint64_t> FMirrorCopies;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> FSeen;  // ascending, merged
+  std::uint64_t FSkipUntil = 0;  // inside the last record taken
+  bool FFull = false;
+  std::vector<std::uint8_t> FRecord;
+};
+
 // Where a volume whose boot sectors are both lost starts and how large its
 // clusters are, from what its found records say: every folder's first index
 // block and every copy of $MFTMirr's record lie where their runs say, which

@@ -535,6 +535,21 @@ TEST(NtfsReaderTest, DamagedRecordZeroIsReadFromTheMirror) {
   EXPECT_EQ(r.Entries.size(), whole.Entries.size());
 }
 
+// Counts the bytes handed out: how often the device is read.
+class CountingView : public TestKit::BorrowedDataView {
+ public:
+  explicit CountingView(std::span<const std::uint8_t> bytes) : TestKit::BorrowedDataView(bytes) {}
+  const std::uint8_t* getData(std::uint64_t offset, std::uint32_t length) override {
+    const std::uint8_t* bytes = TestKit::BorrowedDataView::getData(offset, length);
+    if (bytes != nullptr) FServed += length;
+    return bytes;
+  }
+  std::uint64_t served() const { return FServed; }
+
+ private:
+  std::uint64_t FServed = 0;
+};
+
 // The layout search over `device` looking for NTFS boot sectors (the full
 // search when `full`), which must find one volume: its record into `info`.
 void findTheVolume(Utils::DataView& device, bool full, FileSystemInfo& info) {
@@ -665,9 +680,12 @@ TEST(NtfsReaderTest, RecordZeroLostInBothCopiesRebuildsFromFoundRecords) {
     // Without the backup boot sector, the start and the cluster size come
     // from where the folders' index blocks and the mirror lie.
     if (place == kNoBackupEither) std::fill(disk.end() - 512, disk.end(), 0);
-    TestKit::BorrowedDataView device(disk);
+    CountingView device(disk);
     FileSystemInfo info;
     ASSERT_NO_FATAL_FAILURE(findTheVolume(device, !partitioned, info));
+    // The full search notes the records as it reads: the loose records'
+    // volume is rebuilt without reading its range again.
+    if (place == kNoBackupEither) EXPECT_LT(device.served(), disk.size() + disk.size() / 4);
     EXPECT_EQ(info.FileSystem, fsNTFS);
     EXPECT_EQ(info.FirstSector, kStart);
     EXPECT_EQ(info.BlockSize, kCluster);
@@ -686,6 +704,61 @@ TEST(NtfsReaderTest, RecordZeroLostInBothCopiesRebuildsFromFoundRecords) {
     EXPECT_EQ(r.Entries.at(kDeep)->parent(), r.Entries.at("a/b/c/d/e/f/g/h"));
     EXPECT_TRUE(r.Entries.at("Old Trip/sea.jpg")->isDeleted());
   }
+}
+
+// The records a search that reads sector by sector collects give, for a
+// range it looked at whole, what the record search of that range gives; a
+// range with a sector it never saw gives nothing (the caller searches it).
+TEST(NtfsReaderTest, CollectedRecordsAreThoseTheSearchFinds) {
+  const Volume* v = sharedVolume();
+  if (v == nullptr) GTEST_SKIP() << "ntfs-3g cannot mount here (FUSE, root)";
+  Bytes image = v->Image;
+  // A second, older copy of record 5 near the end: the search keeps the newer.
+  const std::uint64_t mft = mftOffset(image);
+  const std::size_t copy = image.size() - 8 * kCluster;
+  std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(mft + 5 * 1024), 1024,
+              image.begin() + static_cast<std::ptrdiff_t>(copy));
+  TestKit::BorrowedDataView view(image);
+  const std::uint64_t gap = image.size() / 2 / 512 * 512;
+  NtfsRecordCollector all;
+  NtfsRecordCollector holed;
+  for (std::uint64_t at = 0; at + 512 <= image.size(); at += 512) {
+    const std::uint8_t* sector = view.getData(at, 512);
+    ASSERT_NE(sector, nullptr);
+    all.look(view, at, sector);
+    if (at != gap) holed.look(view, at, sector);
+  }
+  const auto same = [&](std::uint64_t begin, std::uint64_t end) {
+    const std::optional<NtfsRecordScan> collected = all.take(begin, end);
+    ASSERT_TRUE(collected.has_value());
+    const NtfsRecordScan searched = scanNtfsRecords(view, begin, end, true);
+    ASSERT_EQ(collected->Records.size(), searched.Records.size());
+    for (std::size_t i = 0; i < searched.Records.size(); ++i) {
+      EXPECT_EQ(collected->Records[i].Offset, searched.Records[i].Offset) << i;
+      EXPECT_EQ(collected->Records[i].Number, searched.Records[i].Number) << i;
+      EXPECT_EQ(collected->Records[i].Lsn, searched.Records[i].Lsn) << i;
+    }
+    EXPECT_EQ(collected->MirrorRecordCopies, searched.MirrorRecordCopies);
+    ASSERT_EQ(collected->IndexBlocks.size(), searched.IndexBlocks.size());
+    for (std::size_t i = 0; i < searched.IndexBlocks.size(); ++i) {
+      EXPECT_EQ(collected->IndexBlocks[i].Offset, searched.IndexBlocks[i].Offset);
+      EXPECT_EQ(collected->IndexBlocks[i].Folder, searched.IndexBlocks[i].Folder);
+    }
+    EXPECT_EQ(collected->Duplicates, searched.Duplicates);
+  };
+  {
+    SCOPED_TRACE("the whole volume");
+    same(0, image.size());
+    EXPECT_GT(all.take(0, image.size())->Records.size(), 10u);
+  }
+  {
+    SCOPED_TRACE("from $MFT's record 4 to the copy's end");
+    same(mft + 4 * 1024, copy + 1024);
+  }
+  EXPECT_FALSE(holed.take(0, image.size()).has_value());
+  EXPECT_TRUE(holed.take(gap + 512, image.size()).has_value());
+  // A range that begins inside a record is left to the search.
+  EXPECT_FALSE(all.take(mft + 5 * 1024 + 512, image.size()).has_value());
 }
 
 // The record search over the real volume: one record per number; of two
