@@ -24,6 +24,7 @@
 #include <iterator>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace RangedScanTestFile {
@@ -199,6 +200,43 @@ TEST(RangedScanTest, MergedScanOfCardsFindsWhatOneThreadFinds) {
         }
       }
     }
+  }
+}
+
+// A cancel in the middle of a scan in ranges (the handler answers Cancel at
+// a file): the files offered up to it are one thread's first ones, every
+// file handed to the writer comes back, and the scan ends cancelled with
+// its workers stopped.
+TEST(RangedScanTest, CancelMidScanKeepsOneThreadsFirstFiles) {
+  TestKit::TempDir folder;
+  const std::string path = writeSampleRun(folder);
+  const auto one = scanImage(path, {1, 0, false, false});
+  constexpr std::size_t cancelAt = 60;
+  ASSERT_GT(one.FOffered.size(), 2 * cancelAt);
+  VX::Korvex engine;
+  ASSERT_EQ(engine.addVirtualDevice(path.c_str(), 512, 0, 0), ErrorCodes::resOK);
+  ASSERT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
+  VX::Device* device = engine.findVirtualDevice(path.c_str());
+  ASSERT_NE(device, nullptr);
+  engine.setScanThreads(4);
+  engine.setScanRangeBytes(65536);
+  engine.setFragmentedEnabled(false);
+  std::vector<std::pair<VX::EFileType, std::vector<std::pair<std::uint64_t, std::uint64_t>>>> offered;
+  EngineTest::RecordingHandler handler;
+  handler.FOnRecoverable = [&offered](const VX::RecoveredFileInfo& info) {
+    offered.emplace_back(info.getFileType(), info.getByteRuns());
+    return offered.size() < cancelAt;
+  };
+  engine.setEventHandler(&handler);
+  EXPECT_EQ(engine.scan(device), ErrorCodes::resCancelled);
+  engine.setEventHandler(nullptr);
+  EXPECT_EQ(handler.outstanding(), 0u);
+  EXPECT_TRUE(handler.violations().empty());
+  ASSERT_EQ(offered.size(), cancelAt);
+  for (std::size_t i = 0; i < cancelAt; ++i) {
+    SCOPED_TRACE("file " + std::to_string(i));
+    EXPECT_EQ(offered[i].first, one.FOffered[i].FType);
+    EXPECT_EQ(offered[i].second, one.FOffered[i].FRuns);
   }
 }
 
