@@ -1,6 +1,7 @@
 #include "Recovery/FoundFileReader.h"
 
 #include <algorithm>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -16,6 +17,13 @@ namespace {
 
 struct HeldBytesStorage {
   std::vector<std::uint8_t> FCopy;
+  // Filled by the read that made it: never zeroed first (zeroing a photo's
+  // copy cost as much as the copy).
+  std::unique_ptr<std::uint8_t[]> FRead;
+  std::size_t FReadSize = 0;
+
+  const std::uint8_t* data() const { return FRead ? FRead.get() : FCopy.data(); }
+  std::size_t size() const { return FRead ? FReadSize : FCopy.size(); }
 };
 
 // A found file's bytes copied out of the scan's cache; gives its memory back
@@ -23,8 +31,14 @@ struct HeldBytesStorage {
 class HeldFileBytes : private HeldBytesStorage, public Utils::PointerRandomAccessStream {
  public:
   HeldFileBytes(std::vector<std::uint8_t> data, std::shared_ptr<HeldBytesBudget> budget, std::uint64_t taken)
-      : HeldBytesStorage{std::move(data)},
-        Utils::PointerRandomAccessStream(FCopy.data(), FCopy.size()),
+      : HeldBytesStorage{std::move(data), nullptr, 0},
+        Utils::PointerRandomAccessStream(HeldBytesStorage::data(), HeldBytesStorage::size()),
+        FBudget(std::move(budget)),
+        FTaken(taken) {}
+  HeldFileBytes(std::unique_ptr<std::uint8_t[]> data, std::size_t size, std::shared_ptr<HeldBytesBudget> budget,
+                std::uint64_t taken)
+      : HeldBytesStorage{{}, std::move(data), size},
+        Utils::PointerRandomAccessStream(HeldBytesStorage::data(), HeldBytesStorage::size()),
         FBudget(std::move(budget)),
         FTaken(taken) {}
   ~HeldFileBytes() override { FBudget->giveBack(FTaken); }
@@ -38,12 +52,12 @@ class HeldFileBytes : private HeldBytesStorage, public Utils::PointerRandomAcces
 };
 
 // All of the stream's bytes from its start; false when a read comes back short.
-bool readWhole(Utils::RandomAccessStream& stream, std::vector<std::uint8_t>& out) {
+bool readWhole(Utils::RandomAccessStream& stream, std::uint8_t* out, std::size_t size) {
   if (stream.seek(0, Utils::RandomAccessStream::seekBegin) != 0) return false;
   std::size_t done = 0;
-  while (done < out.size()) {
-    const auto want = static_cast<std::uint32_t>(std::min<std::size_t>(out.size() - done, 1u << 20));
-    const std::uint32_t got = stream.read(out.data() + done, want);
+  while (done < size) {
+    const auto want = static_cast<std::uint32_t>(std::min<std::size_t>(size - done, 1u << 20));
+    const std::uint32_t got = stream.read(out + done, want);
     if (got != want) return false;
     done += got;
   }
@@ -95,9 +109,10 @@ bool HeldBytesBudget::take(std::uint64_t bytes) {
 bool FoundFileReader::readInPlace(Utils::RandomAccessStream& bytes) {
   const std::int64_t size = bytes.size();
   if (size > 0 && FBudget != nullptr && FBudget->take(static_cast<std::uint64_t>(size))) {
-    std::vector<std::uint8_t> copy(static_cast<std::size_t>(size));
-    if (readWhole(bytes, copy)) {
-      FBytes = holdFileBytes(std::move(copy), FBudget, static_cast<std::uint64_t>(size));
+    const auto length = static_cast<std::size_t>(size);
+    auto copy = std::make_unique_for_overwrite<std::uint8_t[]>(length);
+    if (readWhole(bytes, copy.get(), length)) {
+      FBytes = std::make_unique<HeldFileBytes>(std::move(copy), length, FBudget, static_cast<std::uint64_t>(size));
       return true;
     }
     FBudget->giveBack(static_cast<std::uint64_t>(size));
