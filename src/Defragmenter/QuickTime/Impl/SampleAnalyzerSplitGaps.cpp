@@ -262,8 +262,11 @@ constexpr std::size_t kMinKnownEndTurnGaps = 2;
 constexpr std::uint64_t kMaxHoleChecks = 1 << 16;
 constexpr std::uint64_t kMaxHoleCandidateChecks = 1 << 12;
 constexpr std::uint64_t kMaxHoleUnits = 64;
-// Times the gap search takes over where the companion may have stopped.
+// Times the gap search takes over where the companion may have stopped
+// (per rhythm), and the window checks each costs of the movie's (at most
+// eight a movie) and of the rhythm's.
 constexpr std::size_t kMaxHoleHandOvers = 4;
+constexpr std::uint64_t kHoleHandOverChecks = kMaxHoleChecks / 8;
 
 }  // namespace
 
@@ -405,7 +408,7 @@ bool SampleAnalyzer::turnsThroughHoles(FileLayoutSection& mdat, std::uint64_t tu
   // Turns before the last one whose frames were read stay as they are.
   std::size_t floor = 0;
   std::uint64_t left = std::min(checks, kMaxHoleCandidateChecks);
-  while (left > 0) {
+  while (left > 0 && checks > 0) {
     const std::size_t i = gaps.size();
     const std::uint64_t logical = ownBefore(i);
     if (logical >= length) {
@@ -432,8 +435,9 @@ bool SampleAnalyzer::turnsThroughHoles(FileLayoutSection& mdat, std::uint64_t tu
       // the movie goes on by itself around whatever else lies between.
       if (i >= kMinTurnGaps && handOvers < kMaxHoleHandOvers) {
         ++handOvers;
-        --checks;
-        --left;
+        // A whole gap search: the movie's budget allows a few.
+        checks -= std::min(checks, kHoleHandOverChecks);
+        left -= std::min(left, kMaxHoleCandidateChecks / 8);
         FileLayoutSection rest = mdat;
         bool added = true;
         for (const PlacedGap& gap : gaps)
