@@ -111,6 +111,39 @@ TEST(ByTurnsReassemblyTest, AnAv1MovieByTurnsComesBackAsAGuess) {
   EXPECT_TRUE(rebuiltBytes(analyzer, image, kUnit) == av1);
 }
 
+// Through a card's holes: after some turns the writes cross a region a
+// third file holds, whose units lie between one unit of the movie and the
+// next besides the companion's. The frames that end before the next turn
+// tell how long the stretch is; both movies come back right (a guess).
+TEST(ByTurnsReassemblyTest, TurnsThroughAThirdFilesUnitsComeBackRight) {
+  ScopedLogLevel quiet(Log::llError + 1);
+  const Bytes main = TestKit::readFileBytes(TestKit::fixturePath("movie-codecs/hev1-aac.mp4"));
+  const Bytes low = TestKit::readFileBytes(TestKit::fixturePath("movie-codecs/hevc-video.mp4"));
+  const Bytes third = TestKit::readFileBytes(TestKit::fixturePath("movie-codecs/av1-video.mp4"));
+  constexpr std::size_t kUnit = 4096;
+  struct Stretch {
+    std::size_t FAfterTurns;
+    std::size_t FUnits;
+  };
+  for (const Stretch stretch : {Stretch{10, 8}, Stretch{12, 3}}) {
+    SCOPED_TRACE(std::to_string(stretch.FUnits) + " units after turn " + std::to_string(stretch.FAfterTurns));
+    Bytes image = byTurns(main, low, kUnit);
+    // The pairs' units from turn FAfterTurns on move behind the stretch.
+    const auto at = static_cast<std::ptrdiff_t>(kUnit + 2 * kUnit * stretch.FAfterTurns);
+    image.insert(image.begin() + at, third.begin(), third.begin() + static_cast<std::ptrdiff_t>(stretch.FUnits * kUnit));
+    Utils::MemoryDataView view(image);
+    for (const auto& [movie, start] : {std::pair{&main, kUnit}, std::pair{&low, 2 * kUnit}}) {
+      DefragContentAnalyzerQuickTime analyzer(view, start, 0x40000000, DefragBlockSize(kUnit));
+      const std::uint8_t result = analyzer.assembleFile();
+      ASSERT_LE(result, 1);
+      if (result == 0) {
+        EXPECT_FALSE(analyzer.unconfirmed());
+      }
+      EXPECT_TRUE(rebuiltBytes(analyzer, image, start) == *movie) << "movie at " << start;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ByTurnsReassemblyTestFile
 

@@ -249,12 +249,15 @@ bool SampleAnalyzer::defragmentMdat(FileLayoutSection& mdat) {
   return true;
 }
 
-bool SampleAnalyzer::searchMdatGaps(FileLayoutSection& mdat) {
+bool SampleAnalyzer::searchMdatGaps(FileLayoutSection& mdat, std::uint64_t resumeAt) {
   FUnconfirmedGap = false;
   std::uint64_t maxGap = 0;
   if (!maximumGap(mdat, maxGap)) return false;
 
   SampleMapIterationState cursor(mdat.parentBegin(), mdat.sourceBegin(), FFile->samples()->reducedSamples());
+  // The samples before `resumeAt` lie where the fixed gaps so far put them.
+  while (resumeAt != 0 && !cursor.isEnd() && cursor.frameInfo(0).OffsetInSource - mdat.sourceBegin() < resumeAt)
+    cursor.next();
   while (!cursor.isEnd()) {
     const FrameParser* parser = parserOf(cursor.sample());
     if (parser == nullptr) return false;

@@ -122,7 +122,9 @@ class SampleAnalyzer {
  private:
   FrameParser* parserOf(const SampleCollection::SampleInformation& sample) const;
   // defragmentMdat's search by the failing samples, one gap after another.
-  [[nodiscard]] bool searchMdatGaps(FileLayoutSection& mdat);
+  // With `resumeAt`, the section's gaps so far are fixed and the search
+  // starts at the first sample at or after that offset of the mdat.
+  [[nodiscard]] bool searchMdatGaps(FileLayoutSection& mdat, std::uint64_t resumeAt = 0);
   // Advances `cursor` past the failing sample on success.
   [[nodiscard]] bool determineGap(SampleMapIterationState& cursor, const FileLayoutSection& section, std::uint64_t maxGap,
                     FileLayoutSectionGap& gap);
@@ -168,6 +170,14 @@ class SampleAnalyzer {
   // section's gaps with the first such layout every sample check passes
   // and answers true; it is a guess, never exact.
   bool turnsLayout(FileLayoutSection& mdat);
+  // A turn of `turn` bytes every `own` bytes of the movie from `first` on,
+  // each turn possibly longer by whole units of a third file (where the
+  // companion's writes crossed a used region), chosen by the frames that
+  // end before the next turn; once the companion stops, the gap search
+  // places the rest. `checks`: window checks left for the movie. Sets
+  // `mdat` to the layout found.
+  bool turnsThroughHoles(FileLayoutSection& mdat, std::uint64_t turn, std::uint64_t own, std::uint64_t first,
+                         std::uint64_t& checks, std::uint64_t& budget);
   // Sets FUnconfirmedGap from the mdat's gaps as narrowed.
   void findUnconfirmedGaps(const FileLayoutSection& mdat);
   [[nodiscard]] bool placementFitsFrame(const FileLayoutSection& mdat, std::uint64_t shift, std::uint64_t length,

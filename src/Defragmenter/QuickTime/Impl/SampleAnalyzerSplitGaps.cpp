@@ -256,6 +256,17 @@ constexpr std::uint64_t kMaxTurnUnits = 3;
 constexpr std::size_t kMaxTurnStops = 16;
 // Turns a layout of an mdat whose end the next fragment gives needs.
 constexpr std::size_t kMinKnownEndTurnGaps = 2;
+// Window checks a movie's search of turns through holes may make (one
+// rhythm of turns at most the second), and
+// the longest run of a third file's units one turn may hold besides.
+constexpr std::uint64_t kMaxHoleChecks = 1 << 16;
+constexpr std::uint64_t kMaxHoleCandidateChecks = 1 << 12;
+constexpr std::uint64_t kMaxHoleUnits = 64;
+// Times the gap search takes over where the companion may have stopped
+// (per rhythm), and the window checks each costs of the movie's (at most
+// eight a movie) and of the rhythm's.
+constexpr std::size_t kMaxHoleHandOvers = 4;
+constexpr std::uint64_t kHoleHandOverChecks = kMaxHoleChecks / 8;
 
 }  // namespace
 
@@ -332,7 +343,21 @@ bool SampleAnalyzer::turnsLayout(FileLayoutSection& mdat) {
       }
     }
   }
-  if (passing == 0) return false;
+  if (passing == 0) {
+    // Turns through a card's holes: some turns longer by a third file's units.
+    std::uint64_t checks = kMaxHoleChecks;
+    for (std::uint64_t turn = unit; turn <= kMaxTurnUnits * unit && turn <= longest; turn += unit)
+      for (std::uint64_t own = unit; own <= kMaxTurnUnits * unit; own += unit)
+        for (std::uint64_t first = boundary; first < boundary + own && checks > 0; first += unit) {
+          FileLayoutSection holes = mdat;
+          if (!turnsThroughHoles(holes, turn, own, first, checks, budget)) continue;
+          LOG_INFO << std::hex << "Gap calculation by turns through holes, a guess: " << SplitLabel("Turn") << turn
+                   << " " << SplitLabel("Own") << own << " " << SplitLabel("Section") << holes;
+          mdat = std::move(holes);
+          return true;
+        }
+    return false;
+  }
   std::uint64_t sum = 0;
   for (const PlacedGap& gap : found) sum += gap.length;
   const std::uint64_t end = bounded ? mdat.sourceEnd() : source + length + sum;
@@ -346,6 +371,119 @@ bool SampleAnalyzer::turnsLayout(FileLayoutSection& mdat) {
            << SplitLabel("Section") << rebuilt;
   mdat = std::move(rebuilt);
   return true;
+}
+
+bool SampleAnalyzer::turnsThroughHoles(FileLayoutSection& mdat, std::uint64_t turn, std::uint64_t own,
+                                       std::uint64_t first, std::uint64_t& checks, std::uint64_t& budget) {
+  const std::uint64_t unit = FView->defragBlockSize().bytes();
+  const std::uint64_t source = mdat.sourceBegin();
+  const std::uint64_t length = mdat.logicalLength();
+  const std::uint64_t longest = FView->maxGapLength();
+  if (unit == 0 || turn == 0 || own == 0 || first < source || turn > longest) return false;
+  const bool bounded = mdat.hasSourceBoundaries();
+  const std::uint64_t foreign = bounded ? mdat.sourceEnd() - source - length : 0;
+  const std::uint64_t viewSize = FView->byteSize();
+  const std::uint64_t most = std::min(kMaxHoleUnits, (longest - turn) / unit);
+  const SampleCollection::SampleList& samples = FFile->samples()->reducedSamples();
+  const std::uint64_t parent = mdat.parentBegin();
+  // Where the sample holding offset `x` of the mdat begins (x itself in
+  // no sample's bytes): the frames after it reach past x.
+  const auto sampleStart = [&](std::uint64_t x) {
+    auto it = std::upper_bound(samples.begin(), samples.end(), Utils::satAdd(parent, x),
+                               [](std::uint64_t value, const auto& sample) { return value < sample.first; });
+    if (it == samples.begin()) return std::uint64_t{0};
+    --it;
+    return it->first >= parent ? it->first - parent : 0;
+  };
+  // Own bytes before turn i; the turns' lengths only move where they lie.
+  const std::uint64_t lead = first - source;
+  const auto ownBefore = [&](std::size_t i) { return Utils::satAdd(lead, Utils::satMul(own, i)); };
+  if (lead >= length) return false;
+
+  std::vector<PlacedGap> gaps;
+  std::vector<std::uint64_t> extras;
+  std::uint64_t placed = 0;
+  std::uint64_t extra = 0;
+  std::size_t handOvers = 0;
+  // Turns before the last one whose frames were read stay as they are.
+  std::size_t floor = 0;
+  std::uint64_t left = std::min(checks, kMaxHoleCandidateChecks);
+  while (left > 0 && checks > 0) {
+    const std::size_t i = gaps.size();
+    const std::uint64_t logical = ownBefore(i);
+    if (logical >= length) {
+      // Every sample lies before the next turn.
+      if (gaps.size() < kMinTurnGaps) return false;
+      std::vector<PlacedGap> all = gaps;
+      if (bounded && placed < foreign) {
+        const std::uint64_t end = mdat.sourceEnd() - (foreign - placed);
+        if (end < all.back().at + all.back().length || foreign - placed > longest) return false;
+        all.push_back({end, foreign - placed});
+      }
+      const std::uint64_t end = bounded ? mdat.sourceEnd() : source + length + placed;
+      FileLayoutSection rebuilt = FileLayoutSection::createWithGaps(source, end, parent, length);
+      rebuilt.setVerboseDebug(mdat.verboseDebug());
+      for (const PlacedGap& gap : all)
+        if (!rebuilt.addGap(FileLayoutSectionGap(gap.length, gap.at, gap.at))) return false;
+      if (!rebuilt.allGapsDefined() || !rebuilt.allGapsFixed()) return false;
+      rebuilt.setGapAlignment(rebuilt.compatibleGapAlignment(static_cast<std::uint32_t>(unit)));
+      mdat = std::move(rebuilt);
+      return true;
+    }
+    if (extra > most) {
+      // No turn fits here: the companion may have stopped before it, and
+      // the movie goes on by itself around whatever else lies between.
+      if (i >= kMinTurnGaps && handOvers < kMaxHoleHandOvers) {
+        ++handOvers;
+        // A whole gap search: the movie's budget allows a few.
+        checks -= std::min(checks, kHoleHandOverChecks);
+        left -= std::min(left, kMaxHoleCandidateChecks / 8);
+        FileLayoutSection rest = mdat;
+        bool added = true;
+        for (const PlacedGap& gap : gaps)
+          added = added && static_cast<bool>(rest.addGap(FileLayoutSectionGap(gap.length, gap.at, gap.at)));
+        if (added && searchMdatGaps(rest, ownBefore(i - 1)) && rest.allGapsDefined() && rest.allGapsFixed()) {
+          // The whole layout as laid, read once more.
+          std::vector<PlacedGap> all;
+          for (const FileLayoutSectionGap& gap : rest) all.push_back({gap.offsetPossibilityBegin(), gap.length()});
+          if (splitLayoutPasses(rest, all, 0, length, budget)) {
+            mdat = std::move(rest);
+            return true;
+          }
+        }
+      }
+      if (gaps.empty() || i - 1 < floor) return false;
+      placed -= gaps.back().length;
+      gaps.pop_back();
+      extra = extras.back() + 1;
+      extras.pop_back();
+      continue;
+    }
+    const std::uint64_t gapLength = turn + extra * unit;
+    const std::uint64_t at = Utils::satAdd(Utils::satAdd(source, logical), placed);
+    if ((bounded && placed + gapLength > foreign) || Utils::satAdd(at, gapLength) > viewSize) {
+      extra = most + 1;
+      continue;
+    }
+    --checks;
+    --left;
+    gaps.push_back({at, gapLength});
+    // The frames that end before the next turn: the turns so far place them all.
+    const std::uint64_t from = sampleStart(logical);
+    const std::uint64_t next = ownBefore(i + 1);
+    const std::uint64_t to = next >= length ? length : sampleStart(next);
+    const bool ok = from >= to || splitLayoutPasses(mdat, gaps, from, to, budget);
+    if (ok) {
+      if (from < to) floor = i;
+      placed += gapLength;
+      extras.push_back(extra);
+      extra = 0;
+    } else {
+      gaps.pop_back();
+      ++extra;
+    }
+  }
+  return false;
 }
 
 }  // namespace ContentRecognition::QuickTime
