@@ -270,7 +270,7 @@ TEST(SparseImageReadTest, WrappingReadersAskForTheSameBytes) {
 }
 
 // A file of many holes asked about by two cursors far apart, in chunk and
-// odd sizes, in passes back and forth: the remembered stretches never answer
+// odd sizes, in passes back and forth, then anywhere: the remembered stretches never answer
 // other than a plain SEEK_DATA walk over the same file.
 TEST(SparseImageReadTest, RememberedStretchesAnswerAsTheFileSystem) {
   TestKit::TempDir dir;
@@ -321,6 +321,18 @@ TEST(SparseImageReadTest, RememberedStretchesAnswerAsTheFileSystem) {
         }
       }
     }
+  }
+  // Then anywhere, of any length, by a reader that knows nothing yet:
+  // stretches found apart leave gaps between them, which only the file
+  // system can answer.
+  Utils::RandomAccessStreamBlockReader anywhere(file, kBlock, kBlocksPerChunk, 0, 0, file.descriptor());
+  for (int i = 0; i < 3000; ++i) {
+    const std::uint32_t count = 1 + next(3 * kBlocksPerChunk);
+    const std::uint64_t first = next(static_cast<std::uint32_t>(blocks - count));
+    const bool expected = plainZeros(first * kBlock, std::uint64_t{count} * kBlock);
+    ASSERT_EQ(anywhere.readsAsZeros(first, count), expected) << first << "+" << count << " anywhere";
+    holes += expected;
+    ++asked;
   }
   ::close(fd);
   // Both answers were asked for often, or the comparison shows little.
