@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "Foundation/RandomAccessStream.h"
@@ -57,6 +58,37 @@ MappedBlocks RandomAccessStreamBlockReader::lend(std::uint64_t firstBlock, std::
   return MappedBlocks::map(FDescriptor, start, static_cast<std::size_t>(bytes));
 }
 
+int RandomAccessStreamBlockReader::knownZeros(std::uint64_t start, std::uint64_t end) const {
+  // Walk the stretches from the one holding start while they join up: a
+  // range over two holes found apart is zeros, any data in it is not.
+  std::uint64_t at = start;
+  auto it = FStretches.upper_bound(at);
+  if (it == FStretches.begin()) return -1;
+  --it;
+  while (it != FStretches.end() && it->first <= at && at < it->second.FEnd) {
+    if (!it->second.FHole) return 0;
+    at = it->second.FEnd;
+    if (at >= end) return 1;
+    ++it;
+  }
+  return -1;
+}
+
+void RandomAccessStreamBlockReader::remember(std::uint64_t begin, std::uint64_t end, bool hole) {
+  if (end <= begin) return;
+  // Bounded: a file of millions of stretches starts afresh now and then.
+  constexpr std::size_t kMaxStretches = 4096;
+  if (FStretches.size() >= kMaxStretches) FStretches.clear();
+  // Drop what the new stretch overlaps: the file system's latest answer wins.
+  auto it = FStretches.upper_bound(begin);
+  if (it != FStretches.begin()) {
+    auto before = std::prev(it);
+    if (before->second.FEnd > begin) it = before;
+  }
+  while (it != FStretches.end() && it->first < end) it = FStretches.erase(it);
+  FStretches.emplace(begin, Stretch{end, hole});
+}
+
 bool RandomAccessStreamBlockReader::readsAsZeros(std::uint64_t firstBlock, std::uint32_t count) {
   if (!FHolesKnown || FDescriptor < 0 || count == 0 || FBlockSize == 0) return false;
   const unsigned __int128 offset = static_cast<unsigned __int128>(firstBlock) * FBlockSize;
@@ -64,8 +96,8 @@ bool RandomAccessStreamBlockReader::readsAsZeros(std::uint64_t firstBlock, std::
   if (offset + bytes > FLength) return false;
   const std::uint64_t start = FBeginOffset + static_cast<std::uint64_t>(offset);
   const std::uint64_t end = start + bytes;
-  if (start >= FHoleBegin && end <= FHoleEnd) return true;
-  if (start >= FDataBegin && start < FDataEnd) return false;
+  const int known = knownZeros(start, end);
+  if (known >= 0) return known == 1;
   constexpr auto maxOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
   if (end > maxOffset) return false;
   // The position is the stream's: a buffered stream may count on it.
@@ -80,21 +112,20 @@ bool RandomAccessStreamBlockReader::readsAsZeros(std::uint64_t firstBlock, std::
     struct stat st;
     if (error == ENXIO && ::fstat(FDescriptor, &st) == 0 && st.st_size >= 0 &&
         static_cast<std::uint64_t>(st.st_size) >= end) {
-      FHoleBegin = start;
-      FHoleEnd = static_cast<std::uint64_t>(st.st_size);
+      remember(start, static_cast<std::uint64_t>(st.st_size), true);
       hole = true;
     } else if (error != ENXIO) {
       FHolesKnown = false;
     }
   } else if (static_cast<std::uint64_t>(data) >= end) {
-    FHoleBegin = start;
-    FHoleEnd = static_cast<std::uint64_t>(data);
+    remember(start, static_cast<std::uint64_t>(data), true);
     hole = true;
   } else {
     const off_t dataEnd = ::lseek(FDescriptor, data, SEEK_HOLE);
-    FDataBegin = static_cast<std::uint64_t>(data);
+    const auto dataBegin = static_cast<std::uint64_t>(data);
+    if (dataBegin > start) remember(start, dataBegin, true);
     // At least the one byte SEEK_DATA found: the loop of a caller advances.
-    FDataEnd = dataEnd > data ? static_cast<std::uint64_t>(dataEnd) : FDataBegin + 1;
+    remember(dataBegin, dataEnd > data ? static_cast<std::uint64_t>(dataEnd) : dataBegin + 1, false);
   }
   if (::lseek(FDescriptor, here, SEEK_SET) != here) {
     // The stream would read elsewhere than it thinks: better never again.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "BlockIO/BlockReader.h"
 
@@ -43,10 +44,10 @@ class RandomAccessStreamBlockReader : public BlockReader {
   MappedBlocks lend(std::uint64_t firstBlock, std::uint32_t count) override;
   // Whole blocks of a regular file that lie in one of its holes now, as the
   // file system answers SEEK_DATA and SEEK_HOLE (the descriptor's position
-  // is put back). The last hole and data stretch found are remembered, so a
-  // run of chunks costs a system call or two per stretch, not per chunk; a
-  // file written while it is scanned may be seen as it was. False where the
-  // file system cannot tell.
+  // is put back). Every hole and data stretch found is remembered (up to a
+  // bound), so readers at several places each cost a system call or two per
+  // stretch, not per chunk; a file written while it is scanned may be seen as
+  // it was. False where the file system cannot tell.
   bool readsAsZeros(std::uint64_t firstBlock, std::uint32_t count) override;
   // Whether read() may run on several threads at once: a regular file or a
   // block device is read with pread alone, a stream seeks first. The other
@@ -68,11 +69,17 @@ class RandomAccessStreamBlockReader : public BlockReader {
   bool FLendMapped = false;
   // Cleared when the file system does not answer SEEK_DATA.
   bool FHolesKnown = true;
-  // The latest hole and data stretch found, as file offsets [begin, end).
-  std::uint64_t FHoleBegin = 0;
-  std::uint64_t FHoleEnd = 0;
-  std::uint64_t FDataBegin = 0;
-  std::uint64_t FDataEnd = 0;
+  // Holes and data stretches found, as file offsets: begin -> (end, hole).
+  // Stretches never overlap; the map is emptied when it grows past a bound.
+  struct Stretch {
+    std::uint64_t FEnd;
+    bool FHole;
+  };
+  std::map<std::uint64_t, Stretch> FStretches;
+  // Whether the stretches known answer [start, end): 1 zeros, 0 data, -1
+  // unknown.
+  int knownZeros(std::uint64_t start, std::uint64_t end) const;
+  void remember(std::uint64_t begin, std::uint64_t end, bool hole);
 };
 
 }  // namespace Utils

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -266,6 +267,77 @@ TEST(SparseImageReadTest, WrappingReadersAskForTheSameBytes) {
   EXPECT_TRUE(rescue.readsAsZeros(n, n));
   EXPECT_FALSE(rescue.readsAsZeros(2 * n, n));
   EXPECT_FALSE(rescue.readsAsZeros(5 * n, n));
+}
+
+// A file of many holes asked about by two cursors far apart, in chunk and
+// odd sizes, in passes back and forth, then anywhere: the remembered stretches never answer
+// other than a plain SEEK_DATA walk over the same file.
+TEST(SparseImageReadTest, RememberedStretchesAnswerAsTheFileSystem) {
+  TestKit::TempDir dir;
+  const std::string path = dir.file("holes.img");
+  constexpr std::uint64_t kPage = 4096;
+  constexpr std::uint64_t kPages = 4096;  // 16 MiB
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kPages * kPage)), 0);
+  // Runs of 1-3 data pages between holes of 1-40 pages, from a fixed seed.
+  std::uint32_t seed = 116;
+  const auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  const std::vector<std::uint8_t> page(kPage, 0x5a);
+  for (std::uint64_t p = next(40); p < kPages; p += 1 + next(40)) {
+    for (std::uint32_t run = 1 + next(3); run != 0 && p < kPages; --run, ++p)
+      ASSERT_EQ(::pwrite(fd, page.data(), kPage, static_cast<off_t>(p * kPage)), static_cast<ssize_t>(kPage));
+  }
+  ASSERT_EQ(::fsync(fd), 0);
+  const bool holesKnown = ::lseek(fd, 0, SEEK_HOLE) < static_cast<off_t>(kPages * kPage);
+  const auto plainZeros = [fd](std::uint64_t start, std::uint64_t bytes) {
+    const off_t data = ::lseek(fd, static_cast<off_t>(start), SEEK_DATA);
+    return data < 0 ? errno == ENXIO : static_cast<std::uint64_t>(data) >= start + bytes;
+  };
+  Files::File file(path);
+  ASSERT_TRUE(file.open(false)) << path;
+  if (!holesKnown) {
+    ::close(fd);
+    GTEST_SKIP() << "the file system here does not report holes";
+  }
+  Utils::RandomAccessStreamBlockReader reader(file, kBlock, kBlocksPerChunk, 0, 0, file.descriptor());
+  const std::uint64_t blocks = kPages * kPage / kBlock;
+  std::size_t holes = 0;
+  std::size_t asked = 0;
+  for (const std::uint32_t count : {8u, 24u, kBlocksPerChunk, 3 * kBlocksPerChunk + 8}) {
+    for (int pass = 0; pass < 2; ++pass) {
+      for (std::uint64_t i = 0; (i + 1) * count <= blocks / 2; ++i) {
+        // Two cursors: one from the start, one from the middle (or backwards).
+        const std::uint64_t low = pass == 0 ? i * count : blocks / 2 - (i + 1) * count;
+        for (const std::uint64_t first : {low, low + blocks / 2}) {
+          if (first + count > blocks) continue;
+          const bool expected = plainZeros(first * kBlock, std::uint64_t{count} * kBlock);
+          ASSERT_EQ(reader.readsAsZeros(first, count), expected) << first << "+" << count << " pass " << pass;
+          holes += expected;
+          ++asked;
+        }
+      }
+    }
+  }
+  // Then anywhere, of any length, by a reader that knows nothing yet:
+  // stretches found apart leave gaps between them, which only the file
+  // system can answer.
+  Utils::RandomAccessStreamBlockReader anywhere(file, kBlock, kBlocksPerChunk, 0, 0, file.descriptor());
+  for (int i = 0; i < 3000; ++i) {
+    const std::uint32_t count = 1 + next(3 * kBlocksPerChunk);
+    const std::uint64_t first = next(static_cast<std::uint32_t>(blocks - count));
+    const bool expected = plainZeros(first * kBlock, std::uint64_t{count} * kBlock);
+    ASSERT_EQ(anywhere.readsAsZeros(first, count), expected) << first << "+" << count << " anywhere";
+    holes += expected;
+    ++asked;
+  }
+  ::close(fd);
+  // Both answers were asked for often, or the comparison shows little.
+  EXPECT_GT(holes, asked / 10);
+  EXPECT_LT(holes, asked - asked / 10);
 }
 
 }  // namespace SparseImageReadTestFile
