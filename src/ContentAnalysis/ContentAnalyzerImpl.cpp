@@ -154,7 +154,11 @@ EResult ContentAnalyzerImpl::beginScan(Utils::DataView& view, std::uint64_t firs
   FScanView = std::make_unique<ContentAnalyzerScanView>(view, FBeginBlock * blockSize, FEndBlock * blockSize,
                                                         std::make_shared<ScanMemo>());
   FScanView->rangeHint(std::uint64_t{FScanView->blockSize()} * FScanView->blockCount());
-  FTrieDirty = true;
+  // The trie depends only on which types are on (a switch marks it dirty):
+  // the scans one analyzer runs in turn (the unit look, the content pass)
+  // share it instead of each building thousands of nodes again.
+  if (!FSignatureTrie) FTrieDirty = true;
+  FOffsetSignaturesDirty = true;
   return ErrorCodes::resOK;
 }
 
@@ -377,7 +381,6 @@ EResult ContentAnalyzerImpl::endScan() {
   FEndOfRecognizedData = 0;
   FRecognizedFiles.clear();
   FScanResult = ErrorCodes::resOK;
-  FSignatureTrie.reset();
   FOffsetSignatures.clear();
   FDisableCounts.clear();
   FReenableOffsets.clear();

@@ -877,4 +877,37 @@ TEST(ContentAnalyzerLifecycle, EnableChangesDuringAScanTakeEffectAtTheNextPositi
                                        {"Sized", FileInf::ftBMP, {{2560, 2660}}}}));
 }
 
+// One analyzer runs scans in turn (the unit look, then the content pass) and
+// keeps its signature tables between them: a type switched between two scans
+// must still count in the next one, and one switched off must not.
+TEST(ContentAnalyzerLifecycle, TypesSwitchedBetweenScansCountInTheNext) {
+  TypeRegister types;
+  const int first = types.add({"First", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{0, "HDR1"}}});
+  const int second = types.add({"Second", 100, vmSignatureOnly, scmRecognizer, 0, 8, 1 << 20, {{8, "TAIL"}}});
+  Image image(8);
+  image.put(512, "HDR1");
+  image.setSizes(512, first, 100);
+  image.put(2048 + 8, "TAIL");
+  image.setSizes(2048, second, 100);
+  Utils::MemoryDataView view = image.view();
+  ContentAnalyzer analyzer(types.reg());
+  const auto scan = [&] {
+    std::vector<std::string> names;
+    EXPECT_EQ(analyzer.beginScan(view, 0, 8, 0, kBlockSize), ErrorCodes::resOK);
+    while (!analyzer.isFinished())
+      if (analyzer.scanNextBlock() != ErrorCodes::resOK) break;
+    RecognizedFile file;
+    while (analyzer.popRecognizedFile(file)) names.push_back(describe(file).type);
+    EXPECT_EQ(analyzer.endScan(), ErrorCodes::resOK);
+    return names;
+  };
+  EXPECT_EQ(scan(), (std::vector<std::string>{"First", "Second"}));
+  analyzer.contentType(first)->setEnabled(false);
+  EXPECT_EQ(scan(), (std::vector<std::string>{"Second"}));
+  analyzer.contentType(second)->setEnabled(false);
+  analyzer.contentType(first)->setEnabled(true);
+  EXPECT_EQ(scan(), (std::vector<std::string>{"First"}));
+  EXPECT_EQ(scan(), (std::vector<std::string>{"First"}));
+}
+
 }  // namespace ContentAnalyzerTestFile
