@@ -365,19 +365,6 @@ TEST(ContentAnalyzerReassembly, TheManagersEarliestByteHoldsTheFirstOffsetStillN
 // the hole reaches, which is polled as before; the files found are the same.
 // A manager that waits is polled at every step, as before.
 TEST(ContentAnalyzerReassembly, AQuietManagerIsNotPolledInsideAHole) {
-  class SparseView : public TestKit::FaultyDataView {
-   public:
-    SparseView(std::vector<std::uint8_t> bytes, std::uint64_t holeBegin, std::uint64_t holeEnd)
-        : TestKit::FaultyDataView(std::move(bytes), kBlockSize), FHoleBegin(holeBegin), FHoleEnd(holeEnd) {}
-    std::uint64_t knownZerosEnd(std::uint64_t offset, std::uint64_t limit) override {
-      if (offset < FHoleBegin || offset >= FHoleEnd || offset >= limit) return offset;
-      return std::min(FHoleEnd, limit);
-    }
-
-   private:
-    std::uint64_t FHoleBegin;
-    std::uint64_t FHoleEnd;
-  };
   class Quiet : public RecordingHook {
    public:
     Quiet(std::vector<std::string>& events, bool waits) : RecordingHook(events, ~std::uint64_t{0}), FWaits(waits) {}
@@ -399,7 +386,8 @@ TEST(ContentAnalyzerReassembly, AQuietManagerIsNotPolledInsideAHole) {
     image.setSizes(10 * kBlockSize, sized, 100);
     image.put(kHoleEnd + 4 * kBlockSize, "HDR1");
     image.setSizes(kHoleEnd + 4 * kBlockSize, sized, 300);
-    SparseView view(image.bytes(), kHoleBegin, kHoleEnd);
+    TestKit::FaultyDataView view(image.bytes(), kBlockSize);
+    view.knowZeros(kHoleBegin, kHoleEnd);
     std::vector<std::string>& events = seen[waits ? 0 : 1];
     ContentAnalyzer analyzer(types.reg(), [&events, waits](Utils::DataView&, std::uint32_t) {
       return std::make_shared<Quiet>(events, waits);

@@ -359,22 +359,6 @@ TEST(ContentAnalyzerSignatures, RunsOfOneByteGiveTheCandidatesOfAPlainComparison
   }
 }
 
-// A view that knows one stretch of zeros without reading it, as the read
-// cache knows a hole of an image file.
-class HoleView : public TestKit::FaultyDataView {
- public:
-  HoleView(std::vector<std::uint8_t> bytes, std::uint64_t holeBegin, std::uint64_t holeEnd)
-      : TestKit::FaultyDataView(std::move(bytes), kBlockSize), FHoleBegin(holeBegin), FHoleEnd(holeEnd) {}
-  std::uint64_t knownZerosEnd(std::uint64_t offset, std::uint64_t limit) override {
-    if (offset < FHoleBegin || offset >= FHoleEnd || offset >= limit) return offset;
-    return std::min(FHoleEnd, limit);
-  }
-
- private:
-  std::uint64_t FHoleBegin;
-  std::uint64_t FHoleEnd;
-};
-
 // A hole the view knows of is passed in one step where no active signature
 // can match zeros: no position inside it is read, and the candidates are
 // still those of a plain comparison, with signatures planted just before the
@@ -414,7 +398,8 @@ TEST(ContentAnalyzerSignatures, AHoleTheViewKnowsIsPassedUnreadWithThePlainCandi
     // Zeros alone match at every position of the hole: its block starts are enough.
     const std::uint32_t end = zerosAlone ? 1 : kBlockSize;
     const std::vector<int> expected = plainComparison(rows, bytes, {}, 0, end);
-    HoleView view(bytes, kHoleBegin, kHoleEnd);
+    TestKit::FaultyDataView view(bytes, kBlockSize);
+    view.knowZeros(kHoleBegin, kHoleEnd);
     ContentAnalyzer analyzer(types.reg());
     gAnalyses.clear();
     const ScanOutcome outcome = scanAll(analyzer, view, 0, end);

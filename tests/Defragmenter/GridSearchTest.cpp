@@ -77,26 +77,11 @@ TEST(GridSearchTest, ReadsEachSegmentOnce) {
   EXPECT_EQ(view.reads(), image.size() / (64 * 1024));
 }
 
-// A view that knows one stretch of zeros without reading it, as the read
-// cache knows a hole of an image file.
-class HoleView : public TestKit::FaultyDataView {
- public:
-  HoleView(std::vector<std::uint8_t> bytes, std::uint32_t segment, std::uint64_t holeBegin, std::uint64_t holeEnd)
-      : TestKit::FaultyDataView(std::move(bytes), 1, segment), FHoleBegin(holeBegin), FHoleEnd(holeEnd) {}
-  std::uint64_t knownZerosEnd(std::uint64_t offset, std::uint64_t limit) override {
-    if (offset < FHoleBegin || offset >= FHoleEnd || offset >= limit) return offset;
-    return std::min(FHoleEnd, limit);
-  }
-
- private:
-  std::uint64_t FHoleBegin;
-  std::uint64_t FHoleEnd;
-};
-
 TEST(GridSearchTest, PassesAHoleWithoutReadingIt) {
   std::vector<std::uint8_t> image(1 << 20, 0);
   std::copy(kHeader.begin(), kHeader.end(), image.begin() + 0xF0000);
-  HoleView view(image, 64 * 1024, 0, 0xF0000);
+  TestKit::FaultyDataView view(image, 1, 64 * 1024);
+  view.knowZeros(0, 0xF0000);
   EXPECT_EQ(findOnGrid(view, 0, image.size(), 4096, kHeader.size(), isHeader), 0xF0000u);
   for (const auto& [offset, length] : view.requests()) EXPECT_GE(offset + length, 0xF0000u) << offset;
 }
@@ -129,7 +114,8 @@ TEST(GridSearchTest, AnswersAsAPositionByPositionLook) {
       std::fill(image.begin() + static_cast<std::ptrdiff_t>(holeBegin),
                 image.begin() + static_cast<std::ptrdiff_t>(holeEnd), 0);
     }
-    HoleView view(image, segment, holeBegin, holeEnd);
+    TestKit::FaultyDataView view(image, 1, segment);
+    view.knowZeros(holeBegin, holeEnd);
     std::pair<std::uint64_t, std::uint64_t> unreadable{0, 0};
     if (next(3) == 0) {
       unreadable.first = next(size);

@@ -5,6 +5,7 @@
 
 #include "BlockIO/MemoryDataView.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -24,6 +25,17 @@ class FaultyDataView : public Utils::MemoryDataView {
   const std::vector<std::pair<std::uint64_t, std::uint32_t>>& requests() const { return FRequests; }
   void resetReads() { FRequests.clear(); }
 
+  // [begin, end) is known to read as zeros without being read, as the read
+  // cache knows a hole of an image file (knownZerosEnd); none by default.
+  void knowZeros(std::uint64_t begin, std::uint64_t end) {
+    FZerosBegin = begin;
+    FZerosEnd = end;
+  }
+  std::uint64_t knownZerosEnd(std::uint64_t offset, std::uint64_t limit) override {
+    if (offset < FZerosBegin || offset >= FZerosEnd || offset >= limit) return offset;
+    return std::min(FZerosEnd, limit);
+  }
+
   const std::uint8_t* getData(std::uint64_t offset, std::uint32_t length) override {
     FRequests.emplace_back(offset, length);
     std::uint64_t last = length == 0 ? offset : offset + (length - 1);
@@ -36,6 +48,8 @@ class FaultyDataView : public Utils::MemoryDataView {
  private:
   std::vector<std::pair<std::uint64_t, std::uint64_t>> FFailing;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> FRequests;
+  std::uint64_t FZerosBegin = 0;
+  std::uint64_t FZerosEnd = 0;
 };
 
 }  // namespace TestKit
