@@ -277,10 +277,11 @@ void Scan::takeRangeFiles(ContentRange& range, std::size_t from) {
   for (std::size_t step = from + 1; step < range.FSteps.size() && !FCancelRequested; ++step) {
     const ContentRange::Step& at = range.FSteps[step];
     if (taken == at.FFiles && FMerge == nullptr) continue;
-    // The step's files lie from the step before on (open ones began
-    // earlier): the writer's reads start there.
-    const std::uint64_t before = range.FSteps[step - 1].FPosition;
-    followHandOver(before, before);
+    // The step's files lie from where it began on (open ones began
+    // earlier): the writer's reads start there. The named files the steps
+    // not kept would have offered go first, as they would have.
+    followHandOver(at.FBefore, at.FBefore);
+    if (FMerge != nullptr) offerNamedFilesBefore(at.FBefore);
     for (; taken < at.FFiles; ++taken) takeRangeFile(range.FFiles[taken], analyzer);
     if (FMerge != nullptr) offerNamedFilesBefore(at.FPosition);
     waitForRangeWrites();
