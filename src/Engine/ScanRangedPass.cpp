@@ -320,7 +320,9 @@ void Scan::takeRangeFiles(ContentRange& range, std::size_t from) {
     if (FMerge != nullptr) offerNamedFilesBefore(at.FPosition);
     waitForRangeWrites();
   }
-  // Those of the step that failed.
+  // Those of the step that failed, after the named files the steps before
+  // it offered (the last of them may not be kept).
+  if (taken < range.FFiles.size() && FMerge != nullptr) offerNamedFilesBefore(range.FPosition.load());
   for (; taken < range.FFiles.size(); ++taken) takeRangeFile(range.FFiles[taken], analyzer);
 }
 
