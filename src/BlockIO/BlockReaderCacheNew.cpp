@@ -35,6 +35,13 @@ constexpr std::uint64_t kDetachedBytes = 16u << 20;
 // How long a waiting caller (and a worker that just worked) polls before it
 // blocks: about one chunk read from memory.
 constexpr auto kSpinTime = std::chrono::microseconds(150);
+// An idle worker looks again now and then, although every wake-up it needs
+// (a request, a reader followed, its end) is signalled: a look is only a
+// safety net. A millisecond apart right after work, twice as long each
+// further idle look up to this: a scan in ranges keeps a dozen caches idle
+// at once, and their looks a millisecond apart were a tenth of a processor
+// in wake-ups on a virtual machine.
+constexpr std::uint32_t kIdleLookMostMs = 16;
 
 // Busy-waits until `ready` holds or kSpinTime has passed; true when ready.
 // It does not yield: on a busy machine a yield can cost a whole time slice.
@@ -422,6 +429,7 @@ void BlockReaderCacheNew::complete(BlockRequest& request, EResult result,
 void BlockReaderCacheNew::run() {
   WorkerState state;
   bool justWorked = false;
+  std::uint32_t idleLookMs = 1;
   while (!FStop) {
     bool work = false;
     BlockRequest* request = nullptr;
@@ -450,6 +458,7 @@ void BlockReaderCacheNew::run() {
         LOG_ERROR << "Eviction failed: " << error;
       }
       justWorked = true;
+      idleLookMs = 1;
       continue;
     }
     ++FIdleLooks;
@@ -459,8 +468,9 @@ void BlockReaderCacheNew::run() {
     if (justWorked) spinUntil([&] { return FPendingRequests.load() > 0 || FStop.load() || followed(); });
     justWorked = false;
     std::unique_lock<std::mutex> lock(FIdleMutex);
-    FIdleCondition.wait_for(lock, std::chrono::milliseconds(1),
+    FIdleCondition.wait_for(lock, std::chrono::milliseconds(idleLookMs),
                             [&] { return FStop.load() || FPendingRequests.load() > 0 || followed(); });
+    idleLookMs = std::min(idleLookMs * 2, kIdleLookMostMs);
   }
   FSpareBuffers.clear();
 }

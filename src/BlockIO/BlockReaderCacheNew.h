@@ -154,9 +154,9 @@ class BlockReaderCacheNew : public ChunkStorageOwner {
   std::int32_t pendingRequests() const { return FPendingRequests.load(); }
   // True once destruction has begun (the worker stops after its current step).
   bool stopRequested() const { return FStop.load(); }
-  // How often the worker found nothing to do (about once a millisecond while
-  // idle): once it has grown by two, every read that the calls so far asked
-  // for, read-ahead included, is done. Tests wait on it, not on the clock.
+  // How often the worker found nothing to do (1 to 16 ms apart while idle):
+  // once it has grown by two, every read that the calls so far asked for,
+  // read-ahead included, is done. Tests wait on it, not on the clock.
   std::uint64_t idleLooks() const { return FIdleLooks.load(); }
 
   const Statistics& periodStatistics() const { return FPeriod; }

@@ -150,26 +150,32 @@ void ContentRangePool::scanRange(ContentRange& range) {
   std::string state;
   ContentRecognition::RecognizedFile file;
   std::uint64_t nextStated = 0;
-  const auto noteStep = [&] {
+  std::uint64_t before = analyzer.scanPosition();
+  const auto noteStep = [&](bool first) {
     ContentRange::Step step;
     step.FPosition = analyzer.scanPosition();
+    step.FBefore = before;
     step.FFiles = range.FFiles.size();
-    range.FSteps.push_back(step);
+    before = step.FPosition;
     range.FPosition = step.FPosition;
+    const bool last = analyzer.isFinished() || step.FPosition >= range.FEnd;
+    bool kept = first || last || step.FFiles != range.FSteps.back().FFiles;
     // The last step too: the scan before the range may meet it only there.
-    if (step.FPosition < range.FBegin + everyStepStated || step.FPosition >= nextStated ||
-        step.FPosition >= range.FEnd) {
+    if (step.FPosition < range.FBegin + everyStepStated || step.FPosition >= nextStated || last) {
       state.clear();
       if (analyzer.describeState(state)) {
         ContentRange::StepState stated;
-        stated.FStep = range.FSteps.size() - 1;
+        stated.FStep = range.FSteps.size();
         hashContentState(state, stated.FState);
         range.FStates.push_back(stated);
         nextStated = step.FPosition + statedStretch;
+        kept = true;
       }
     }
+    if (!kept) return;
+    range.FSteps.push_back(step);
   };
-  noteStep();
+  noteStep(true);
   while (!analyzer.isFinished()) {
     if (FSetup.FStopped()) {
       range.FResult = resCancelled;
@@ -188,7 +194,7 @@ void ContentRangePool::scanRange(ContentRange& range) {
       range.FResult = stepped;
       return;
     }
-    noteStep();
+    noteStep(false);
     if (range.FSteps.back().FPosition >= range.FEnd) return;
   }
 }

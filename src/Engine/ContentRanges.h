@@ -44,10 +44,14 @@ struct ContentRange {
   // Called after every step of the analyzer, whichever thread drives it:
   // lets the view's reads go behind what the analysis still needs.
   std::function<void(const ContentRecognition::ContentAnalyzer&)> FFollow;
-  // Where the scan stood before its first step and after each: the position
-  // and the files found up to it.
+  // Where the scan stood before its first step and after some of them: the
+  // position, where the step began, and the files found up to it. Kept are
+  // the first and last steps, those that found files and those whose state
+  // is kept: on dense data a step is one 512-byte block, and a record of
+  // every one (2 MiB a 64 MiB range) cost its page faults and copies.
   struct Step {
     std::uint64_t FPosition = 0;
+    std::uint64_t FBefore = 0;
     std::size_t FFiles = 0;
   };
   std::vector<Step> FSteps;

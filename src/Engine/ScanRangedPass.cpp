@@ -83,6 +83,35 @@ class RangeCaches {
   std::vector<std::shared_ptr<DeviceUtils::BlockReaderCacheNew>> FFree;
 };
 
+// The analyzers of ranges let go, for the next ones. A fresh analyzer
+// builds its signature trie anew on the worker, in small pieces of that
+// worker's heap, which the scan thread's freeing gave back to the system at
+// the end of each range: on dense data a range's worker grew its heap again
+// a page at a time (19,000 mprotect calls a scan, each page faulted in).
+class SpareAnalyzers {
+ public:
+  std::unique_ptr<ContentRecognition::ContentAnalyzer> take() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FFree.empty()) return nullptr;
+    std::unique_ptr<ContentRecognition::ContentAnalyzer> analyzer = std::move(FFree.back());
+    FFree.pop_back();
+    return analyzer;
+  }
+  // The range's analyzer, its scan ended, goes back; then the range goes.
+  void recycle(std::unique_ptr<ContentRange>& range) {
+    if (range && range->FAnalyzer) {
+      (void)range->FAnalyzer->endScan();
+      std::lock_guard<std::mutex> lock(FMutex);
+      FFree.push_back(std::move(range->FAnalyzer));
+    }
+    range.reset();
+  }
+
+ private:
+  std::mutex FMutex;
+  std::vector<std::unique_ptr<ContentRecognition::ContentAnalyzer>> FFree;
+};
+
 }  // namespace
 
 std::uint64_t Scan::scanRangeBytes(const Utils::DataView& view) const {
@@ -133,6 +162,7 @@ EResult Scan::doRangedContentScan(Utils::DataView& view, DeviceUtils::BlockReade
   // the next range that goes into work. Declared before the pool, which
   // lets its ranges go as it ends.
   RangeCaches caches;
+  SpareAnalyzers analyzers;
   setup.FOpen = [this, reader, scanView, rangeCacheBytes, &caches](ContentRange& range) {
     std::shared_ptr<DeviceUtils::BlockReaderCacheNew> rangeCache = caches.take();
     if (!rangeCache) {
@@ -154,7 +184,10 @@ EResult Scan::doRangedContentScan(Utils::DataView& view, DeviceUtils::BlockReade
     };
     return true;
   };
-  setup.FMakeAnalyzer = [this] { return FContentAnalyzer.makeRangeAnalyzer(); };
+  setup.FMakeAnalyzer = [this, &analyzers] {
+    std::unique_ptr<ContentRecognition::ContentAnalyzer> analyzer = analyzers.take();
+    return analyzer ? std::move(analyzer) : FContentAnalyzer.makeRangeAnalyzer();
+  };
   setup.FStopped = [this] { return stopRequested(); };
   setup.FPaused = [this] { return FPaused.load(); };
 
@@ -215,7 +248,7 @@ EResult Scan::doRangedContentScan(Utils::DataView& view, DeviceUtils::BlockReade
     while (!candidate && next < pool.rangeCount() && pool.rangeBegin(next) <= position) {
       if (!waitFor(next)) return stopResult();
       candidate = pool.take(next++);
-      if (candidate->FSteps.empty() || candidate->FSteps.back().FPosition < position) candidate.reset();
+      if (candidate->FSteps.empty() || candidate->FSteps.back().FPosition < position) analyzers.recycle(candidate);
     }
     if (candidate) {
       state.clear();
@@ -223,13 +256,14 @@ EResult Scan::doRangedContentScan(Utils::DataView& view, DeviceUtils::BlockReade
       if (met >= 0) {
         LOG_DEBUG << "Range at " << candidate->FBegin << " met at " << position;
         takeRangeFiles(*candidate, static_cast<std::size_t>(met));
+        analyzers.recycle(current);
         current = std::move(candidate);
         continue;
       }
       // Its steps end here: it cannot meet this scan any more.
       if (candidate->FSteps.back().FPosition <= position) {
         LOG_DEBUG << "Range at " << candidate->FBegin << " not met; scanned on to " << position;
-        candidate.reset();
+        analyzers.recycle(candidate);
       }
     }
 
@@ -277,15 +311,18 @@ void Scan::takeRangeFiles(ContentRange& range, std::size_t from) {
   for (std::size_t step = from + 1; step < range.FSteps.size() && !FCancelRequested; ++step) {
     const ContentRange::Step& at = range.FSteps[step];
     if (taken == at.FFiles && FMerge == nullptr) continue;
-    // The step's files lie from the step before on (open ones began
-    // earlier): the writer's reads start there.
-    const std::uint64_t before = range.FSteps[step - 1].FPosition;
-    followHandOver(before, before);
+    // The step's files lie from where it began on (open ones began
+    // earlier): the writer's reads start there. The named files the steps
+    // not kept would have offered go first, as they would have.
+    followHandOver(at.FBefore, at.FBefore);
+    if (FMerge != nullptr) offerNamedFilesBefore(at.FBefore);
     for (; taken < at.FFiles; ++taken) takeRangeFile(range.FFiles[taken], analyzer);
     if (FMerge != nullptr) offerNamedFilesBefore(at.FPosition);
     waitForRangeWrites();
   }
-  // Those of the step that failed.
+  // Those of the step that failed, after the named files the steps before
+  // it offered (the last of them may not be kept).
+  if (taken < range.FFiles.size() && FMerge != nullptr) offerNamedFilesBefore(range.FPosition.load());
   for (; taken < range.FFiles.size(); ++taken) takeRangeFile(range.FFiles[taken], analyzer);
 }
 

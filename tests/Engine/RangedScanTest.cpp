@@ -310,4 +310,33 @@ TEST_F(RangedFaultTest, UnreadableDataIsSkippedAsByOneThread) {
   }
 }
 
+// The same on a card scanned with its file system (merged): the files named
+// and found are one thread's, with ranges whose scans fail in the files.
+TEST_F(RangedFaultTest, UnreadableDataOfAMergedCardIsSkippedAsByOneThread) {
+  TestKit::TempDir folder;
+  const EngineTest::SampleImage image =
+      EngineTest::buildSampleImage(EngineTest::ImageKind::Fat32, folder.file("card.img"), 40,
+                                   EngineTest::defaultSamples(), EngineTest::defaultDeletedSamples());
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  auto bytes = std::make_shared<Bytes>(TestKit::readFileBytes(image.FPath));
+  VX::Device* device = addDevice(bytes);
+  ASSERT_NE(device, nullptr);
+  // Past the tables, in the files' data: inside a 256 KiB range, across the
+  // boundaries at 10 and 16 MiB, and at a range's first sector.
+  for (const auto& [first, count] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+           {16900, 3}, {20478, 4}, {24576, 2}, {32700, 300}})
+    faults().add(first, first + count, ErrorCodes::resIOError);
+  FEngine.setFragmentedEnabled(false);
+  ASSERT_EQ(FEngine.setMergedScan(true), ErrorCodes::resOK);
+  ASSERT_EQ(FEngine.setLayoutAnalysisLevel(1), ErrorCodes::resOK);
+  ASSERT_EQ(FEngine.setVolumeAnalysisLevel(1), ErrorCodes::resOK);
+  FEngine.setScanThreads(1);
+  const Scanned one = scanRecorded(FEngine, device);
+  ASSERT_GT(one.FCompleted.size(), 10u);
+  ASSERT_FALSE(FEngine.getUnreadableRanges().empty());
+  FEngine.setScanThreads(4);
+  FEngine.setScanRangeBytes(262144);
+  expectSameScan(one, scanRecorded(FEngine, device));
+}
+
 }  // namespace RangedScanTestFile
