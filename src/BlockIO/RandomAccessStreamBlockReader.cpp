@@ -1,10 +1,12 @@
 #include "BlockIO/RandomAccessStreamBlockReader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -43,6 +45,29 @@ RandomAccessStreamBlockReader::RandomAccessStreamBlockReader(RandomAccessStream&
     if (S_ISREG(st.st_mode)) FDescriptor = descriptor;
     if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) FReadDescriptor = descriptor;
   }
+}
+
+RandomAccessStreamBlockReader::~RandomAccessStreamBlockReader() {
+  if (FHoleDescriptor >= 0) ::close(FHoleDescriptor);
+}
+
+int RandomAccessStreamBlockReader::holeDescriptor() {
+  if (FHoleDescriptorTried) return FHoleDescriptor;
+  FHoleDescriptorTried = true;
+  // A new open of the same file (not a dup, which would share the
+  // position), checked to be the very file: /proc may be missing or another.
+  char path[48];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", FDescriptor);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat own {}, opened {};
+  if (::fstat(FDescriptor, &own) != 0 || ::fstat(fd, &opened) != 0 || own.st_dev != opened.st_dev ||
+      own.st_ino != opened.st_ino || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  FHoleDescriptor = fd;
+  return fd;
 }
 
 MappedBlocks RandomAccessStreamBlockReader::lend(std::uint64_t firstBlock, std::uint32_t count) {
@@ -100,17 +125,20 @@ bool RandomAccessStreamBlockReader::readsAsZeros(std::uint64_t firstBlock, std::
   if (known >= 0) return known == 1;
   constexpr auto maxOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
   if (end > maxOffset) return false;
-  // The position is the stream's: a buffered stream may count on it.
-  const off_t here = ::lseek(FDescriptor, 0, SEEK_CUR);
+  // The stream's position is its own (a buffered stream may count on it):
+  // the questions go to a second descriptor, or the position is put back.
+  const int own = holeDescriptor();
+  const int fd = own >= 0 ? own : FDescriptor;
+  const off_t here = own >= 0 ? 0 : ::lseek(FDescriptor, 0, SEEK_CUR);
   if (here < 0) return false;
   bool hole = false;
-  const off_t data = ::lseek(FDescriptor, static_cast<off_t>(start), SEEK_DATA);
+  const off_t data = ::lseek(fd, static_cast<off_t>(start), SEEK_DATA);
   if (data < 0) {
     // ENXIO: no data from here to the file's end, which may have moved
     // since the range was set.
     const int error = errno;
     struct stat st;
-    if (error == ENXIO && ::fstat(FDescriptor, &st) == 0 && st.st_size >= 0 &&
+    if (error == ENXIO && ::fstat(fd, &st) == 0 && st.st_size >= 0 &&
         static_cast<std::uint64_t>(st.st_size) >= end) {
       remember(start, static_cast<std::uint64_t>(st.st_size), true);
       hole = true;
@@ -121,13 +149,13 @@ bool RandomAccessStreamBlockReader::readsAsZeros(std::uint64_t firstBlock, std::
     remember(start, static_cast<std::uint64_t>(data), true);
     hole = true;
   } else {
-    const off_t dataEnd = ::lseek(FDescriptor, data, SEEK_HOLE);
+    const off_t dataEnd = ::lseek(fd, data, SEEK_HOLE);
     const auto dataBegin = static_cast<std::uint64_t>(data);
     if (dataBegin > start) remember(start, dataBegin, true);
     // At least the one byte SEEK_DATA found: the loop of a caller advances.
     remember(dataBegin, dataEnd > data ? static_cast<std::uint64_t>(dataEnd) : dataBegin + 1, false);
   }
-  if (::lseek(FDescriptor, here, SEEK_SET) != here) {
+  if (own < 0 && ::lseek(FDescriptor, here, SEEK_SET) != here) {
     // The stream would read elsewhere than it thinks: better never again.
     FHolesKnown = false;
     return false;

@@ -23,6 +23,9 @@ class RandomAccessStreamBlockReader : public BlockReader {
   // (readsAsZeros()).
   RandomAccessStreamBlockReader(RandomAccessStream& stream, std::uint32_t blockSize, std::uint32_t optimalBlockCount,
                                 std::uint64_t beginOffset, std::uint64_t endOffset, int descriptor = -1);
+  ~RandomAccessStreamBlockReader() override;
+  RandomAccessStreamBlockReader(const RandomAccessStreamBlockReader&) = delete;
+  RandomAccessStreamBlockReader& operator=(const RandomAccessStreamBlockReader&) = delete;
 
   // Lends the blocks of a regular file by mapping it read-only (lend());
   // off by default. On virtual machines whose page tables trap to the
@@ -43,8 +46,8 @@ class RandomAccessStreamBlockReader : public BlockReader {
   // the final partial block, whose tail read() fills with zeros.
   MappedBlocks lend(std::uint64_t firstBlock, std::uint32_t count) override;
   // Whole blocks of a regular file that lie in one of its holes now, as the
-  // file system answers SEEK_DATA and SEEK_HOLE (the descriptor's position
-  // is put back). Every hole and data stretch found is remembered (up to a
+  // file system answers SEEK_DATA and SEEK_HOLE, asked of a second read-only
+  // descriptor of the file (the stream's position never moves). Every hole and data stretch found is remembered (up to a
   // bound), so readers at several places each cost a system call or two per
   // stretch, not per chunk; a file written while it is scanned may be seen as
   // it was. False where the file system cannot tell.
@@ -69,6 +72,13 @@ class RandomAccessStreamBlockReader : public BlockReader {
   bool FLendMapped = false;
   // Cleared when the file system does not answer SEEK_DATA.
   bool FHolesKnown = true;
+  // The file opened a second time, read-only, for the hole questions: its
+  // own position moves, the stream's stays. -1 until asked, or when it could
+  // not be opened (the questions then go to FDescriptor, its position put
+  // back: two more system calls each).
+  int FHoleDescriptor = -1;
+  bool FHoleDescriptorTried = false;
+  int holeDescriptor();
   // Holes and data stretches found, as file offsets: begin -> (end, hole).
   // Stretches never overlap; the map is emptied when it grows past a bound.
   struct Stretch {

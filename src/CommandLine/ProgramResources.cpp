@@ -1,5 +1,6 @@
 #include "CommandLine/ProgramResources.h"
 
+#include "BlockIO/PointerRandomAccessStream.h"
 #include "Engine/FileTypeFunctions.h"
 #include "Foundation/File.h"
 #include "Translation/VariableSet.h"
@@ -8,8 +9,31 @@
 
 #include <climits>
 #include <filesystem>
+#include <vector>
 
 namespace CommandLine {
+
+namespace {
+
+// Far beyond any OEM file: a larger one is not ours.
+constexpr std::int64_t maxOemBytes = 64 << 20;
+
+// The whole OEM file, read in one go: parsed from the file itself, each of
+// its thousands of small records asked the system for the file's size and
+// position (two calls a record, a tenth of the program's start-up).
+bool loadOem(const std::string& path, OEM::Configuration& oem) {
+  Files::File file{path};
+  if (!file.open(false)) return false;
+  const std::int64_t size = file.size();
+  if (size < 0 || size > maxOemBytes) return false;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (size > 0 && file.read(bytes.data(), static_cast<std::uint32_t>(size)) != static_cast<std::uint32_t>(size))
+    return false;
+  Utils::PointerRandomAccessStream stream(bytes.data(), bytes.size());
+  return oem.load(stream);
+}
+
+}  // namespace
 
 std::string ProgramResources::defaultFolder() {
   std::error_code error;
@@ -19,8 +43,7 @@ std::string ProgramResources::defaultFolder() {
 }
 
 std::string ProgramResources::load(const std::string& folder) {
-  Files::File file{folder + "/VX5.OEM"};
-  if (!file.open(false) || !FOem.load(file)) return "cannot read " + folder + "/VX5.OEM";
+  if (!loadOem(folder + "/VX5.OEM", FOem)) return "cannot read " + folder + "/VX5.OEM";
   if (!FTexts.startup(folder + "/lng", false) || !FTexts.setLanguage("en"))
     return "cannot read the language files in " + folder + "/lng";
   return {};

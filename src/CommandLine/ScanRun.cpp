@@ -81,7 +81,9 @@ ScanRunOutcome runScan(VX::Korvex& engine, const std::string& source, const std:
   VX::Device* device = nullptr;
   if (!check.FRegularFile || check.FFileSize != 0) {
     ErrorCodes::EResult result = engine.addVirtualDevice(source.c_str(), 512, 0, 0);
-    if (result == ErrorCodes::resOK) result = engine.refreshDevices();
+    // Only the image is scanned: looking for the system's disks and volumes
+    // (sysfs, a thousand system calls) would only list them.
+    if (result == ErrorCodes::resOK) result = engine.refreshVirtualDevices();
     device = engine.virtualDeviceCount() > 0 ? engine.virtualDevice(0) : nullptr;
     if (result != ErrorCodes::resOK)
       return refuse(ERunRefusal::source,

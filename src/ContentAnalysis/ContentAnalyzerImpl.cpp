@@ -157,7 +157,7 @@ EResult ContentAnalyzerImpl::beginScan(Utils::DataView& view, std::uint64_t firs
   // The trie depends only on which types are on (a switch marks it dirty):
   // the scans one analyzer runs in turn (the unit look, the content pass)
   // share it instead of each building thousands of nodes again.
-  if (!FSignatureTrie) FTrieDirty = true;
+  if (FSignatureTrie.empty()) FTrieDirty = true;
   FOffsetSignaturesDirty = true;
   return ErrorCodes::resOK;
 }

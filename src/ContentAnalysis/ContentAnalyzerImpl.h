@@ -117,16 +117,17 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
 
  private:
   // One node of the offset-0 signature trie: it stands for the bytes on its
-  // path, and its entries are the signatures that equal that path. Owned by
-  // its parent (the root by the analyzer).
+  // path, and its entries are the signatures that equal that path. The nodes
+  // live in one vector (the root first) and name their children by index:
+  // thousands of nodes made one by one, each with 256 pointers and room for
+  // entries most never hold, were a tenth of a small scan's start.
   struct SignatureTrieNode {
+    // Signatures that share one header beyond this many are still kept, and
+    // the header is logged: that many usually means a table mistake.
     static constexpr std::uint32_t entryCapacity = 32;
-    std::unique_ptr<SignatureTrieNode> FChildren[256];
-    std::uint32_t FEntryCount = 0;
-    ScanSignatureID FEntries[entryCapacity];
-    // Signatures beyond the 32 that the node holds itself, so that no active
-    // type is lost however many share one byte string.
-    std::vector<ScanSignatureID> FMoreEntries;
+    static constexpr std::uint32_t noChild = 0;  // the root is nobody's child
+    std::uint32_t FChildren[256] = {};
+    std::vector<ScanSignatureID> FEntries;
   };
   // One open size-unknown file.
   struct Pending {
@@ -294,7 +295,8 @@ class ContentAnalyzerImpl final : public ContentTypeEnableListener {
 
   Utils::DataView* FView = nullptr;
   std::unique_ptr<ContentAnalyzerScanView> FScanView;
-  std::unique_ptr<SignatureTrieNode> FSignatureTrie;
+  // Empty until built; FSignatureTrie[0] is the root.
+  std::vector<SignatureTrieNode> FSignatureTrie;
   // Bit (b0 << 8 | b1) is set when the trie holds an entry on the path of a
   // window starting b0 b1: a signature starting with them or one byte b0.
   std::bitset<65536> FTriePairs;

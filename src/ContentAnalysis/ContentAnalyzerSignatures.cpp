@@ -43,7 +43,19 @@ bool ContentAnalyzerImpl::isHeldOff(std::uint32_t type) const {
 }
 
 void ContentAnalyzerImpl::rebuildSignatureTrie() {
-  FSignatureTrie = std::make_unique<SignatureTrieNode>();
+  FSignatureTrie.clear();
+  // Room for the most nodes the signatures can make, so that the nodes are
+  // never moved while it grows; pages past the last node are never touched.
+  std::size_t most = 1;
+  for (std::uint32_t t = 0; t < FContentTypes.size(); ++t) {
+    if (!FContentTypes[t]->isEnabled()) continue;
+    const ContentTypeDefinition& definition = definitionOf(t);
+    const std::size_t count = signatureCount(definition);
+    for (std::uint32_t s = 0; s < count; ++s)
+      if (definition.Signatures[s].Offset == 0) most += std::min<std::size_t>(definition.Signatures[s].Length, maxSignatureLength);
+  }
+  FSignatureTrie.reserve(most);
+  FSignatureTrie.emplace_back();
   for (std::uint32_t t = 0; t < FContentTypes.size(); ++t) {
     if (!FContentTypes[t]->isEnabled()) continue;
     const ContentTypeDefinition& definition = definitionOf(t);
@@ -66,20 +78,17 @@ void ContentAnalyzerImpl::rebuildSignatureTrie() {
 
 void ContentAnalyzerImpl::rebuildTriePairs() {
   FTriePairs.reset();
-  const auto hasEntries = [](const SignatureTrieNode& node) {
-    return node.FEntryCount != 0 || !node.FMoreEntries.empty();
-  };
-  const SignatureTrieNode& root = *FSignatureTrie;
-  if (hasEntries(root)) {
+  const SignatureTrieNode& root = FSignatureTrie.front();
+  if (!root.FEntries.empty()) {
     FTriePairs.set();
     return;
   }
   for (std::uint32_t first = 0; first < 256; ++first) {
-    const SignatureTrieNode* node = root.FChildren[first].get();
-    if (node == nullptr) continue;
-    const bool oneByte = hasEntries(*node);
+    if (root.FChildren[first] == SignatureTrieNode::noChild) continue;
+    const SignatureTrieNode& node = FSignatureTrie[root.FChildren[first]];
+    const bool oneByte = !node.FEntries.empty();
     for (std::uint32_t second = 0; second < 256; ++second)
-      if (oneByte || node->FChildren[second]) FTriePairs[first << 8 | second] = true;
+      if (oneByte || node.FChildren[second] != SignatureTrieNode::noChild) FTriePairs[first << 8 | second] = true;
   }
 }
 
@@ -127,28 +136,27 @@ bool ContentAnalyzerImpl::refusesRunOf(std::uint32_t type, std::uint8_t value) c
 void ContentAnalyzerImpl::rebuildRunSkippable() {
   FRunSkippable.set();
   FRunRanges.clear();
-  if (!FSignatureTrie) return;
-  const SignatureTrieNode& root = *FSignatureTrie;
-  if (root.FEntryCount != 0 || !root.FMoreEntries.empty()) FRunSkippable.reset();
+  if (FSignatureTrie.empty()) return;
+  const SignatureTrieNode& root = FSignatureTrie.front();
+  if (!root.FEntries.empty()) FRunSkippable.reset();
   // A signature of b alone matches at every position of a run of b; the run
   // can still be passed over when its type's recognizer refuses such a run
   // from its first bytes (MP3's and AAC's one-byte FF on erased flash): the
   // run's blocks are checked over those bytes below.
   const auto refusedInRun = [this](const SignatureTrieNode& node, std::uint8_t b) {
-    for (std::uint32_t i = 0; i < node.FEntryCount; ++i)
-      if (!refusesRunOf(node.FEntries[i].contentType, b)) return false;
-    for (const ScanSignatureID& id : node.FMoreEntries)
+    for (const ScanSignatureID& id : node.FEntries)
       if (!refusesRunOf(id.contentType, b)) return false;
     return true;
   };
   for (std::uint32_t b = 0; b < 256; ++b) {
-    const SignatureTrieNode* node = root.FChildren[b].get();
-    for (std::size_t depth = 1; node != nullptr && depth <= maxSignatureLength; ++depth) {
-      if (!refusedInRun(*node, static_cast<std::uint8_t>(b))) {
+    std::uint32_t child = root.FChildren[b];
+    for (std::size_t depth = 1; child != SignatureTrieNode::noChild && depth <= maxSignatureLength; ++depth) {
+      const SignatureTrieNode& node = FSignatureTrie[child];
+      if (!refusedInRun(node, static_cast<std::uint8_t>(b))) {
         FRunSkippable[b] = false;
         break;
       }
-      node = node->FChildren[b].get();
+      child = node.FChildren[b];
     }
   }
   // The bytes of a block that the signatures of its scan positions compare:
@@ -339,21 +347,21 @@ std::uint64_t ContentAnalyzerImpl::signatureFreeBlocks(const std::uint8_t* bytes
 }
 
 void ContentAnalyzerImpl::addToTrie(const ContentTypeSignature& signature, ScanSignatureID id) {
-  SignatureTrieNode* node = FSignatureTrie.get();
+  std::uint32_t at = 0;
   for (std::uint32_t i = 0; i < signature.Length; ++i) {
-    std::unique_ptr<SignatureTrieNode>& child = node->FChildren[signature.Bytes[i]];
-    if (!child) child = std::make_unique<SignatureTrieNode>();
-    node = child.get();
+    std::uint32_t child = FSignatureTrie[at].FChildren[signature.Bytes[i]];
+    if (child == SignatureTrieNode::noChild) {
+      child = static_cast<std::uint32_t>(FSignatureTrie.size());
+      FSignatureTrie.emplace_back();
+      FSignatureTrie[at].FChildren[signature.Bytes[i]] = child;
+    }
+    at = child;
   }
-  if (node->FEntryCount < SignatureTrieNode::entryCapacity) {
-    node->FEntries[node->FEntryCount++] = id;
-    return;
-  }
-  if (node->FMoreEntries.empty()) {
+  std::vector<ScanSignatureID>& entries = FSignatureTrie[at].FEntries;
+  if (entries.size() == SignatureTrieNode::entryCapacity)
     LOG_WARNING << "More than " << SignatureTrieNode::entryCapacity << " signatures share the header of "
                 << definitionOf(id.contentType).Name;
-  }
-  node->FMoreEntries.push_back(id);
+  entries.push_back(id);
 }
 
 std::uint32_t ContentAnalyzerImpl::windowLengthAt(std::uint64_t position) const {
@@ -365,15 +373,17 @@ void ContentAnalyzerImpl::collectTrieHits(const std::uint8_t* window, std::uint3
   FTrieHits.clear();
   // Nearly every position starts with two bytes on which no active signature
   // lies: one look into 8 KiB of bits answers it, where the walk loaded a
-  // node's children and entries for each byte, from 2 KiB nodes too many to
+  // node's children and entries for each byte, from 1 KiB nodes too many to
   // stay in the processor's caches.
   if (length >= 2 && !FTriePairs[std::uint32_t{window[0]} << 8 | window[1]]) return;
-  const SignatureTrieNode* node = FSignatureTrie.get();
-  for (std::uint32_t depth = 0; node != nullptr; ++depth) {
-    FTrieHits.insert(FTrieHits.end(), node->FEntries, node->FEntries + node->FEntryCount);
-    FTrieHits.insert(FTrieHits.end(), node->FMoreEntries.begin(), node->FMoreEntries.end());
+  if (FSignatureTrie.empty()) return;
+  std::uint32_t at = 0;
+  for (std::uint32_t depth = 0;; ++depth) {
+    const SignatureTrieNode& node = FSignatureTrie[at];
+    FTrieHits.insert(FTrieHits.end(), node.FEntries.begin(), node.FEntries.end());
     if (depth == length) break;
-    node = node->FChildren[window[depth]].get();
+    at = node.FChildren[window[depth]];
+    if (at == SignatureTrieNode::noChild) break;
   }
   if (!FDisableCounts.empty())
     std::erase_if(FTrieHits, [this](const ScanSignatureID& hit) { return isHeldOff(hit.contentType); });

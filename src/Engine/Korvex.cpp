@@ -11,6 +11,7 @@ Korvex::Korvex(Devices::DeviceManager* deviceManager) : FImpl(new KorvexImpl(dev
 Korvex::~Korvex() { delete FImpl; }
 
 EResult Korvex::refreshDevices() { return FImpl->refreshDevices(); }
+EResult Korvex::refreshVirtualDevices() { return FImpl->refreshVirtualDevices(); }
 std::uint32_t Korvex::logicalDeviceCount() const { return FImpl->logicalDeviceCount(); }
 std::uint32_t Korvex::physicalDeviceCount() const { return FImpl->physicalDeviceCount(); }
 std::uint32_t Korvex::virtualDeviceCount() const { return FImpl->virtualDeviceCount(); }

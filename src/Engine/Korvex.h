@@ -41,6 +41,10 @@ class Korvex {
   // Rebuilds the three device lists; every Device* obtained before is invalid
   // afterwards. resBusy while scanning, else the device manager's result.
   ErrorCodes::EResult refreshDevices();
+  // Rebuilds the list of image files alone, without looking for disks and
+  // volumes again (their lists and Device* stay): for a program that scans
+  // one image file. resBusy while scanning.
+  ErrorCodes::EResult refreshVirtualDevices();
   std::uint32_t logicalDeviceCount() const;
   std::uint32_t physicalDeviceCount() const;
   std::uint32_t virtualDeviceCount() const;

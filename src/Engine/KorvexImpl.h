@@ -65,6 +65,8 @@ class KorvexImpl final : public DeviceDirectory, private ScanHost {
 
   // Device lists. Every wrapper obtained before a refresh is invalid after it.
   ErrorCodes::EResult refreshDevices();
+  // The image files' list alone; the disks' and volumes' wrappers stay valid.
+  ErrorCodes::EResult refreshVirtualDevices();
   std::uint32_t logicalDeviceCount() const { return static_cast<std::uint32_t>(FLogicalDevices.size()); }
   std::uint32_t physicalDeviceCount() const { return static_cast<std::uint32_t>(FPhysicalDevices.size()); }
   std::uint32_t virtualDeviceCount() const { return static_cast<std::uint32_t>(FVirtualDevices.size()); }

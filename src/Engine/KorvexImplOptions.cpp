@@ -121,6 +121,15 @@ EResult KorvexImpl::refreshDevices() {
   return resOK;
 }
 
+EResult KorvexImpl::refreshVirtualDevices() {
+  if (scanning()) return resBusy;
+  deleteAll(FVirtualDevices);
+  Devices::DeviceManager& manager = *FDeviceManager;
+  buildList(this, FVirtualDevices, [&] { return manager.virtualDeviceCount(); },
+            [&](std::uint32_t i) { return manager.virtualDevice(i); });
+  return resOK;
+}
+
 Device* KorvexImpl::logicalDevice(std::uint32_t index) const { return wrapperAt(FLogicalDevices, index); }
 Device* KorvexImpl::physicalDevice(std::uint32_t index) const { return wrapperAt(FPhysicalDevices, index); }
 Device* KorvexImpl::virtualDevice(std::uint32_t index) const { return wrapperAt(FVirtualDevices, index); }

@@ -74,6 +74,25 @@ TEST(KorvexDevicesTest, ImageFilesAreRegisteredWithTheManagerAndListedAfterTheNe
   EXPECT_EQ(engine.addVirtualDevice(static_cast<const char*>(nullptr), 512, 0, 0), ErrorCodes::resInvalidParameter);
 }
 
+TEST(KorvexDevicesTest, AnImageListRefreshLooksForNoDisksAndKeepsTheirWrappers) {
+  FakeDeviceManager manager;
+  manager.addPhysical(named("/dev/sdb"));
+  VX::Korvex engine(&manager);
+  ASSERT_EQ(engine.refreshDevices(), ErrorCodes::resOK);
+  VX::Device* disk = engine.physicalDevice(0);
+  const int rescans = manager.FRescans;
+
+  ASSERT_EQ(engine.addVirtualDevice("/images/a.img", 512, 0, 0), ErrorCodes::resOK);
+  ASSERT_EQ(engine.refreshVirtualDevices(), ErrorCodes::resOK);
+  EXPECT_EQ(manager.FRescans, rescans);
+  ASSERT_EQ(engine.virtualDeviceCount(), 1u);
+  EXPECT_STREQ(engine.virtualDevice(0)->fileName(), "/images/a.img");
+  EXPECT_EQ(engine.physicalDevice(0), disk);
+  // Again: the image is listed once.
+  ASSERT_EQ(engine.refreshVirtualDevices(), ErrorCodes::resOK);
+  EXPECT_EQ(engine.virtualDeviceCount(), 1u);
+}
+
 TEST(KorvexDevicesTest, DeletesOnlyTheDeviceManagerItCreated) {
   bool destroyed = false;
   {
