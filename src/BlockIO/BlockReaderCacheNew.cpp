@@ -60,18 +60,17 @@ bool raise(std::atomic<std::uint64_t>& value, std::uint64_t to) {
   return false;
 }
 
-// Whether every byte is zero; stops at the first word that is not (data
-// chunks cost a look at their first bytes).
+// Whether every byte is zero; data chunks cost a look at their first 64
+// bytes. Past them, each byte is compared with the one 64 bytes before it:
+// memcmp does that a vector register at a time, where a loop of words took
+// a third of the reading thread's instructions on a half-zero disk.
 bool readZeros(const std::uint8_t* bytes, std::size_t size) {
-  std::size_t i = 0;
-  for (; i + 64 <= size; i += 64) {
-    std::uint64_t words[8];
-    std::memcpy(words, bytes + i, sizeof(words));
-    if ((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) != 0) return false;
-  }
-  for (; i < size; ++i)
-    if (bytes[i] != 0) return false;
-  return true;
+  constexpr std::size_t head = 64;
+  if (size <= head) return std::all_of(bytes, bytes + size, [](std::uint8_t b) { return b == 0; });
+  std::uint64_t words[head / 8];
+  std::memcpy(words, bytes, sizeof(words));
+  if ((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) != 0) return false;
+  return std::memcmp(bytes, bytes + head, size - head) == 0;
 }
 
 }  // namespace
