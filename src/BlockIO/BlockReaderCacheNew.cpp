@@ -32,6 +32,9 @@ constexpr std::size_t kSupplyDepth = 8;
 constexpr std::uint32_t kDefaultReadAheadBytes = 0x8000000;
 // Released chunks ahead of the scan, past the gap in its run, that stay.
 constexpr std::uint64_t kDetachedBytes = 16u << 20;
+// How far behind the scan a miss lies before it leaves the read-ahead where
+// it is: the scan keeps 64 MiB behind it for the files it hands over.
+constexpr std::uint64_t kFarBehindScanBytes = 64u << 20;
 // How long a waiting caller (and a worker that just worked) polls before it
 // blocks: about one chunk read from memory.
 constexpr auto kSpinTime = std::chrono::microseconds(150);
@@ -174,6 +177,10 @@ void BlockReaderCacheNew::setReadPosition(std::uint64_t offset) {
   if (FWantedFrom.load(std::memory_order_relaxed) == chunk) return;
   FWantedFrom = chunk;
   FDropPending = true;
+}
+
+void BlockReaderCacheNew::forgetScanPosition() {
+  FScanChunk.store(std::numeric_limits<std::uint64_t>::max(), std::memory_order_relaxed);
 }
 
 void BlockReaderCacheNew::setScanPosition(std::uint64_t offset) {
@@ -514,6 +521,15 @@ bool BlockReaderCacheNew::serve(BlockRequest& request, WorkerState& state) {
   }
   BlockReaderCacheChunkStorage& storage = readAndAdd(index);
   complete(request, storage.result(), std::make_shared<BlockReaderCacheChunk>(storage));
+  // A miss far behind the scan while the window serves it (a writer reading
+  // a file whose chunks were let go) is read alone: moving the window there
+  // made the read-ahead follow that reader over hundreds of MiB the scan
+  // had read already, and the scan wait for each of its own chunks.
+  const std::uint64_t scanChunk = FScanChunk.load(std::memory_order_relaxed);
+  const std::uint64_t behind = std::max<std::uint64_t>(1, kFarBehindScanBytes / FChunkSize);
+  if (scanChunk != std::numeric_limits<std::uint64_t>::max() && index < scanChunk && scanChunk - index > behind &&
+      FWindowBegin.load() <= scanChunk && scanChunk <= state.FEnd)
+    return true;
   state.FCursor = index + 1;
   state.FEnd = std::min<std::uint64_t>(state.FCursor + FReadAhead.load(), FChunkCount);
   // Hits in the old window no longer move the new one.
