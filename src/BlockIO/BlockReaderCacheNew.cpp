@@ -32,6 +32,9 @@ constexpr std::size_t kSupplyDepth = 8;
 constexpr std::uint32_t kDefaultReadAheadBytes = 0x8000000;
 // Released chunks ahead of the scan, past the gap in its run, that stay.
 constexpr std::uint64_t kDetachedBytes = 16u << 20;
+// How far behind the scan a miss lies before it leaves the read-ahead where
+// it is: the scan keeps 64 MiB behind it for the files it hands over.
+constexpr std::uint64_t kFarBehindScanBytes = 64u << 20;
 // How long a waiting caller (and a worker that just worked) polls before it
 // blocks: about one chunk read from memory.
 constexpr auto kSpinTime = std::chrono::microseconds(150);
@@ -67,18 +70,17 @@ bool raise(std::atomic<std::uint64_t>& value, std::uint64_t to) {
   return false;
 }
 
-// Whether every byte is zero; stops at the first word that is not (data
-// chunks cost a look at their first bytes).
+// Whether every byte is zero; data chunks cost a look at their first 64
+// bytes. Past them, each byte is compared with the one 64 bytes before it:
+// memcmp does that a vector register at a time, where a loop of words took
+// a third of the reading thread's instructions on a half-zero disk.
 bool readZeros(const std::uint8_t* bytes, std::size_t size) {
-  std::size_t i = 0;
-  for (; i + 64 <= size; i += 64) {
-    std::uint64_t words[8];
-    std::memcpy(words, bytes + i, sizeof(words));
-    if ((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) != 0) return false;
-  }
-  for (; i < size; ++i)
-    if (bytes[i] != 0) return false;
-  return true;
+  constexpr std::size_t head = 64;
+  if (size <= head) return std::all_of(bytes, bytes + size, [](std::uint8_t b) { return b == 0; });
+  std::uint64_t words[head / 8];
+  std::memcpy(words, bytes, sizeof(words));
+  if ((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) != 0) return false;
+  return std::memcmp(bytes, bytes + head, size - head) == 0;
 }
 
 }  // namespace
@@ -182,6 +184,10 @@ void BlockReaderCacheNew::setReadPosition(std::uint64_t offset) {
   if (FWantedFrom.load(std::memory_order_relaxed) == chunk) return;
   FWantedFrom = chunk;
   FDropPending = true;
+}
+
+void BlockReaderCacheNew::forgetScanPosition() {
+  FScanChunk.store(std::numeric_limits<std::uint64_t>::max(), std::memory_order_relaxed);
 }
 
 void BlockReaderCacheNew::setScanPosition(std::uint64_t offset) {
@@ -525,6 +531,15 @@ bool BlockReaderCacheNew::serve(BlockRequest& request, WorkerState& state) {
   }
   BlockReaderCacheChunkStorage& storage = readAndAdd(index);
   complete(request, storage.result(), std::make_shared<BlockReaderCacheChunk>(storage));
+  // A miss far behind the scan while the window serves it (a writer reading
+  // a file whose chunks were let go) is read alone: moving the window there
+  // made the read-ahead follow that reader over hundreds of MiB the scan
+  // had read already, and the scan wait for each of its own chunks.
+  const std::uint64_t scanChunk = FScanChunk.load(std::memory_order_relaxed);
+  const std::uint64_t behind = std::max<std::uint64_t>(1, kFarBehindScanBytes / FChunkSize);
+  if (scanChunk != std::numeric_limits<std::uint64_t>::max() && index < scanChunk && scanChunk - index > behind &&
+      FWindowBegin.load() <= scanChunk && scanChunk <= state.FEnd)
+    return true;
   state.FCursor = index + 1;
   state.FEnd = std::min<std::uint64_t>(state.FCursor + FReadAhead.load(), FChunkCount);
   // Hits in the old window no longer move the new one.

@@ -131,7 +131,12 @@ class BlockReaderCacheNew : public ChunkStorageOwner {
   // stay, the least recently released going first: on a large disk they
   // would otherwise gather up to the memory limit. Never told (the default),
   // they stay until the limit needs their room. Any thread.
+  // A miss more than 64 MiB behind it, while the read-ahead serves it, is
+  // read alone and leaves the read-ahead where it is.
   void setScanPosition(std::uint64_t offset);
+  // The scan is over: chunks past a gap are kept as if never told, and a
+  // miss anywhere moves the read-ahead again.
+  void forgetScanPosition();
   // Keeps the chunks of the bytes [offset, offset + length); an empty range
   // keeps nothing. Any thread.
   KeptRange keep(std::uint64_t offset, std::uint64_t length);

@@ -75,7 +75,12 @@ EResult Scan::doContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCache
     // A device that stopped answering is often reported by the read-ahead,
     // before the analysis gets there: what was read already is analysed, and
     // the analysis ends at the first data it cannot read.
-    if (finished || FContentAnalyzer.isFinished() || FCancelRequested) return stopRequested() ? stopResult() : resOK;
+    if (finished || FContentAnalyzer.isFinished() || FCancelRequested) {
+      // The files handed over after the pass are read where they lie, with
+      // the read-ahead following them.
+      cache.forgetScanPosition();
+      return stopRequested() ? stopResult() : resOK;
+    }
     const std::uint64_t position = FAnalysisBase + FContentAnalyzer.currentProgress();
     if (position >= FCurrentProgress + progressStep) updateProgress(position, end);
     if (FPaused) {
@@ -105,6 +110,7 @@ EResult Scan::doContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCache
     if (stepped == resDataViewError && !stopRequested()) stepped = skipUnreadable(view, finished);
     if (stepped != resOK) {
       keepOpenFiles(FAnalysisBase + FContentAnalyzer.currentProgress());
+      cache.forgetScanPosition();
       return stepped;
     }
     collectCompletedRequests();

@@ -43,6 +43,8 @@ void LayoutAnalyzerImpl::reset() {
   FCurrentBlock = 0;
   FEndBlock = 0;
   FOwnedExtents.clear();
+  FOwnedClearFrom = 0;
+  FOwnedClearUntil = 0;
   FLooseNtfsRecords.clear();
   FNtfsRecords = NtfsRecordCollector();
   FMBRExtents.clear();
@@ -124,8 +126,7 @@ EResult LayoutAnalyzerImpl::step() {
       if (segmentStart >= 0 && static_cast<std::uint64_t>(segmentStart) == offset && segmentSectors > 1)
         stepEnd = satAdd(FCurrentBlock, segmentSectors);
       if (stepEnd > FEndBlock) stepEnd = FEndBlock;
-      while (FCurrentBlock < stepEnd)
-        if (!analyzeBlock(FCurrentBlock)) ++FCurrentBlock;
+      analyzeSegment(stepEnd);
     }
     if (FCurrentBlock >= FEndBlock) analyzeComponents();
   } else if (containsSector(FSearchExtents, FCurrentBlock)) {

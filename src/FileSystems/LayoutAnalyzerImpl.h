@@ -52,6 +52,12 @@ class LayoutAnalyzerImpl : public Utils::DataViewDelegate {
   const FileSystemInfo& fileSystemInfo(unsigned index) const { return FFileSystemInfo.at(index); }
 
   void log(Log::ObjectLogger& logger) const override;
+  // Counts the reads made through this view: the full scan's pointer into a
+  // segment of the device view stays valid only while nothing else reads.
+  const std::uint8_t* getData(std::uint64_t offset, std::uint32_t length) override {
+    ++FViewReads;
+    return Utils::DataViewDelegate::getData(offset, length);
+  }
 
  private:
   // Targeted search.
@@ -64,8 +70,14 @@ class LayoutAnalyzerImpl : public Utils::DataViewDelegate {
   // gets its EndSector either way.
   void addFileSystemInfo(FileSystemInfo info, std::uint64_t& end);
 
-  // Full scan (LayoutReconstruction.cpp).
-  [[nodiscard]] bool analyzeBlock(std::uint64_t& sector);
+  // Full scan (LayoutReconstruction.cpp). `held`: the sector's bytes in the
+  // device view's segment, or null to read them.
+  [[nodiscard]] bool analyzeBlock(std::uint64_t& sector, const std::uint8_t* held = nullptr);
+  // One segment of the full scan, sectors [FCurrentBlock, stepEnd).
+  void analyzeSegment(std::uint64_t stepEnd);
+  // Whether a component found before owns the sector; sectors come in
+  // ascending order, so the stretch without one is remembered.
+  bool ownedSector(std::uint64_t sector);
   // Full scan, NTFS asked for: a boot sector or $MFT's first record.
   [[nodiscard]] bool analyzeNtfsBlock(const std::uint8_t* bytes, std::uint64_t sector);
   // At the full scan's end: MFT records that no NTFS volume found holds
@@ -82,6 +94,10 @@ class LayoutAnalyzerImpl : public Utils::DataViewDelegate {
   Utils::ExtentSet FMBRExtents;
   Utils::ExtentSet FScheme2Extents;
   Utils::ExtentSet FOwnedExtents;
+  // Sectors [FOwnedClearFrom, FOwnedClearUntil) lie in no owned extent.
+  std::uint64_t FOwnedClearFrom = 0;
+  std::uint64_t FOwnedClearUntil = 0;
+  std::uint64_t FViewReads = 0;
   // The first sector of each stretch of MFT records met outside every NTFS
   // volume known then (at most kMaxLooseNtfsStretches).
   std::vector<std::uint64_t> FLooseNtfsRecords;

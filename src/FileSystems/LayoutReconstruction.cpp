@@ -19,6 +19,7 @@
 #include "Foundation/SaturatingMath.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -39,29 +40,62 @@ constexpr std::uint64_t kLooseNtfsStretchGap = 2048;
 constexpr std::size_t kMaxLooseNtfsStretches = 64;
 
 bool allZeroSector(const std::uint8_t* bytes) {
-  std::uint64_t any = 0;
-  for (std::size_t i = 0; i < 512; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    any |= word;
-  }
-  return any == 0;
+  // memcmp stops at the first byte that differs (random data: the first
+  // word) and compares whole vector registers over a sector of zeros.
+  static constexpr std::array<std::uint8_t, 512> zeros{};
+  return std::memcmp(bytes, zeros.data(), zeros.size()) == 0;
 }
 
 }  // namespace
 
-bool LayoutAnalyzerImpl::analyzeBlock(std::uint64_t& sector) {
-  if (sector != kReconstructionMax && FOwnedExtents.contains(Utils::Extent(sector, sector + 1))) return false;
+void LayoutAnalyzerImpl::analyzeSegment(std::uint64_t stepEnd) {
+  // The segment's bytes are taken from the device view once, not a sector at
+  // a time through it. An analyzer that reads on through this view (a
+  // structure found) may make the view drop them: from then on, and where
+  // the segment cannot be read whole, each sector is read on its own.
+  const std::uint64_t first = FCurrentBlock;
+  const std::uint8_t* segment =
+      stepEnd - first < 2
+          ? nullptr
+          : target().atpnothrow<std::uint8_t>(first * 512, static_cast<std::uint32_t>((stepEnd - first) * 512));
+  const std::uint64_t reads = FViewReads;
+  while (FCurrentBlock < stepEnd) {
+    if (reads != FViewReads) segment = nullptr;
+    const std::uint8_t* held = segment != nullptr ? segment + (FCurrentBlock - first) * 512 : nullptr;
+    if (!analyzeBlock(FCurrentBlock, held)) ++FCurrentBlock;
+  }
+}
+
+bool LayoutAnalyzerImpl::ownedSector(std::uint64_t sector) {
+  if (sector >= FOwnedClearFrom && sector < FOwnedClearUntil) return false;
+  const auto member = FOwnedExtents.next_or_containing(sector);
+  if (member != FOwnedExtents.end() && member->begin() <= sector) return true;
+  FOwnedClearFrom = sector;
+  FOwnedClearUntil = member == FOwnedExtents.end() ? kReconstructionMax : member->begin();
+  return false;
+}
+
+bool LayoutAnalyzerImpl::analyzeBlock(std::uint64_t& sector, const std::uint8_t* held) {
+  if (sector != kReconstructionMax && ownedSector(sector)) return false;
   std::array<std::uint8_t, 512> buffer;
-  const std::uint8_t* bytes = readSector(sector, buffer);
   // A sector of zeros starts nothing an analyzer looks for: no table's media
   // byte, no boot or partition signature, no FILE record, and a directory
   // sector with no entry. On a disk without a file system half the sectors
   // can be such, and the directory parser's look at every entry of each was
   // most of the search's time there.
-  if (bytes != nullptr && allZeroSector(bytes)) {
+  const auto passZeros = [&] {
     if (FOptions[laoNTFSBootSector] != 0) FNtfsRecords.passed(Utils::satMul(sector, 512), Utils::satMul(sector + 1, 512));
     return false;
+  };
+  const std::uint8_t* bytes = nullptr;
+  if (held != nullptr) {
+    if (allZeroSector(held)) return passZeros();
+    // The analyzers read on through this view, which may drop the segment.
+    std::memcpy(buffer.data(), held, buffer.size());
+    bytes = buffer.data();
+  } else {
+    bytes = readSector(sector, buffer);
+    if (bytes != nullptr && allZeroSector(bytes)) return passZeros();
   }
   if (bytes != nullptr && FOptions[laoNTFSBootSector] != 0) {
     // Every other analyzer may take the sector too: the records are noted
@@ -74,10 +108,12 @@ bool LayoutAnalyzerImpl::analyzeBlock(std::uint64_t& sector) {
   }
   bool found = false;
   for (const std::unique_ptr<Analyzer>& analyzer : FAnalyzers) {
-    const auto next = FAnalyzerNextBlock.find(analyzer.get());
-    if (next != FAnalyzerNextBlock.end()) {
-      if (next->second > sector) continue;
-      FAnalyzerNextBlock.erase(next);
+    if (!FAnalyzerNextBlock.empty()) {
+      const auto next = FAnalyzerNextBlock.find(analyzer.get());
+      if (next != FAnalyzerNextBlock.end()) {
+        if (next->second > sector) continue;
+        FAnalyzerNextBlock.erase(next);
+      }
     }
     std::unique_ptr<Component> component = analyzer->analyze(bytes, sector, this);
     if (component == nullptr) continue;
@@ -88,7 +124,10 @@ bool LayoutAnalyzerImpl::analyzeBlock(std::uint64_t& sector) {
     Component* held = FComponents.emplace(sector, std::move(component))->second.get();
     while (held->relatedComponentCount() != 0) {
       std::unique_ptr<Component> related = held->detachRelatedComponent(0);
-      if (related->ownsSectors()) FOwnedExtents.insert(related->sectorRange());
+      if (related->ownsSectors()) {
+        FOwnedExtents.insert(related->sectorRange());
+        FOwnedClearUntil = 0;
+      }
       const std::uint64_t key = related->sectorRange().begin();
       FComponents.emplace(key, std::move(related));
     }
@@ -128,7 +167,9 @@ bool LayoutAnalyzerImpl::analyzeNtfsBlock(const std::uint8_t* bytes, std::uint64
         (FLooseNtfsRecords.empty() || sector - FLooseNtfsRecords.back() > kLooseNtfsStretchGap) &&
         FLooseNtfsRecords.size() < kMaxLooseNtfsStretches && isSoundNtfsRecord(*this, Utils::satMul(sector, 512)))
       FLooseNtfsRecords.push_back(sector);
-  } else {
+  } else if (std::memcmp(bytes + 3, "NTFS    ", 8) == 0) {
+    // Only a sector that names NTFS at byte 3 can be its boot sector
+    // (parseNtfsBootSector): every other one is passed without the probe.
     const FileSystemDetection found = detectFileSystem(bytes, sector, this, kindBit(fsNTFS));
     if (found.Match == fmOne) info = found.Info;
   }

@@ -227,6 +227,45 @@ TEST(BlockReaderCacheFollowTest, HitsBehindTheReadAheadWindowDoNotMoveIt) {
   EXPECT_EQ(firstBlocks(), expected);
 }
 
+TEST(BlockReaderCacheFollowTest, AMissFarBehindTheScanIsReadAloneUntilTheScanIsForgotten) {
+  // 64 MiB behind the scan in 4 KiB chunks: 16384 chunks; the device has
+  // 20000, read-ahead 4 (a round reads the whole window).
+  constexpr std::uint64_t kChunks = 20000;
+  constexpr std::uint64_t kScan = 18000;
+  auto reader = std::make_shared<FakeBlockReader>(kBlock, kChunks * 8);
+  BlockReaderCacheNew cache(reader, kChunk);
+  cache.setMaxReadAheadBytes(4 * kChunk);
+  const auto firstBlocks = [&] {
+    std::vector<std::uint64_t> out;
+    for (const Read& read : reader->reads()) out.push_back(read.FFirstBlock / 8);
+    return out;
+  };
+  cache.setScanPosition(kScan * kChunk);
+  ASSERT_TRUE(cache.getChunk(kScan));  // the scan's miss: kScan + 1 to + 4 read ahead
+  ASSERT_TRUE(reader->waitForReads(5));
+  settle(cache);
+  std::vector<std::uint64_t> expected{kScan, kScan + 1, kScan + 2, kScan + 3, kScan + 4};
+  // Misses of a writer far behind: each is read alone, the window stays.
+  ASSERT_TRUE(cache.getChunk(100));
+  ASSERT_TRUE(cache.getChunk(101));
+  settle(cache);
+  expected.insert(expected.end(), {100, 101});
+  EXPECT_EQ(firstBlocks(), expected);
+  // Within 64 MiB of the scan a miss moves the window, as before.
+  ASSERT_TRUE(cache.getChunk(kScan - 100));
+  ASSERT_TRUE(reader->waitForReads(12));
+  settle(cache);
+  for (std::uint64_t c = kScan - 100; c <= kScan - 96; ++c) expected.push_back(c);
+  EXPECT_EQ(firstBlocks(), expected);
+  // The scan over, a miss anywhere is followed.
+  cache.forgetScanPosition();
+  ASSERT_TRUE(cache.getChunk(200));
+  ASSERT_TRUE(reader->waitForReads(17));
+  settle(cache);
+  for (std::uint64_t c = 200; c <= 204; ++c) expected.push_back(c);
+  EXPECT_EQ(firstBlocks(), expected);
+}
+
 TEST_F(BlockReaderCacheTest, ARequestIsServedBetweenTheChunksOfARound) {
   cache.setMaxReadAheadBytes(4 * kChunk);
   reader->closeGate();

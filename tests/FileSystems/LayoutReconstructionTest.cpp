@@ -4,6 +4,7 @@
 // volume, and a score that says whether a boot sector vouched for it.
 
 #include "FileSystems/LayoutTestKit.h"
+#include "TestKit/BorrowedDataView.h"
 #include "TestKit/FatImage.h"
 #include "TestKit/FatVolume.h"
 #include "TestKit/Noise.h"
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <sstream>
 
 namespace FileSystems {
 
@@ -44,6 +47,30 @@ void populate(TestKit::FatImage& image) {
   ASSERT_TRUE(image.addFiles("DCIM/101CANON", files("MVI_", 6)));
   ASSERT_TRUE(image.addFiles("MUSIC", files("SONG", 4)));
   ASSERT_TRUE(image.addFiles("DOCS/NOTES", files("NOTE", 3)));
+}
+
+// A view that hands out every range in one window it refills, as a cache
+// view drops the chunk it showed: a pointer kept across another read shows
+// other bytes (0xEE where the new range does not reach).
+class RefillingView : public TestKit::BorrowedDataView {
+ public:
+  using TestKit::BorrowedDataView::BorrowedDataView;
+  const std::uint8_t* getData(std::uint64_t offset, std::uint32_t length) override {
+    const std::uint8_t* bytes = TestKit::BorrowedDataView::getData(offset, length);
+    if (bytes == nullptr) return nullptr;
+    FWindow.assign(std::max<std::size_t>(FWindow.size(), length), 0xEE);
+    std::copy(bytes, bytes + length, FWindow.begin());
+    return FWindow.data();
+  }
+
+ private:
+  std::vector<std::uint8_t> FWindow;
+};
+
+std::string described(const std::vector<FileSystemInfo>& records) {
+  std::ostringstream text;
+  for (const FileSystemInfo& record : records) text << record << "\n";
+  return text.str();
 }
 
 enum EDamage { dmBootSector, dmBothBootSectors, dmFirstFat, dmDirectoryCluster };
@@ -114,7 +141,12 @@ TEST_P(DamagedVolumeTest, FullScanFindsItOnce) {
       break;
   }
 
-  const std::vector<FileSystemInfo> records = analyzeLayout(wholeFile(path), 2);
+  const std::vector<std::uint8_t> bytes = wholeFile(path);
+  const std::vector<FileSystemInfo> records = analyzeLayout(bytes, 2);
+  // The analyzers read on through the view while the scan holds a segment:
+  // a view that refills its one window gives the same records.
+  RefillingView refilling(bytes);
+  EXPECT_EQ(described(analyzeLayout(refilling, 2)), described(records));
   ASSERT_EQ(records.size(), 1u) << (records.size() > 1 ? records[1] : records.front());
   const FileSystemInfo& r = records[0];
   EXPECT_EQ(r.FileSystem, kind) << r;
