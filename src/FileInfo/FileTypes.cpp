@@ -4,6 +4,8 @@
 
 #include <iterator>
 #include <ostream>
+#include <string_view>
+#include <unordered_map>
 
 namespace FileInf {
 
@@ -21,15 +23,21 @@ const char* fileCategoryName(EFileCategory category) {
 }
 
 EFileType fileTypeFromExtension(const std::string& extension) {
+  // Asked once for every named file a scan lists: a table walk comparing
+  // each row's text cost about a microsecond a file. Several rows share an
+  // extension ("jpg", "raw", "tif"): the lowest value wins.
+  static const std::unordered_map<std::string_view, EFileType> byExtension = [] {
+    std::unordered_map<std::string_view, EFileType> map;
+    for (std::uint32_t type = 0; type < fileTypeCount; ++type)
+      map.emplace(fileTypeTable[type].extension, static_cast<EFileType>(type));
+    return map;
+  }();
   std::string lower = extension;
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  for (std::uint32_t type = 0; type < fileTypeCount; ++type) {
-    // Several rows share an extension ("jpg", "raw", "tif"): the lowest value wins.
-    if (lower == fileTypeTable[type].extension) return static_cast<EFileType>(type);
-  }
-  return ftUnknown;
+  const auto found = byExtension.find(lower);
+  return found != byExtension.end() ? found->second : ftUnknown;
 }
 
 std::ostream& operator<<(std::ostream& out, EFileType type) {

@@ -23,9 +23,14 @@ void Sha256::add(const void* data, std::size_t length) {
 }
 
 std::string Sha256::hexDigest() {
-  std::uint8_t digest[SHA256_DIGEST_SIZE];
-  sha256_digest(&FContext, sizeof digest, digest);
-  return hexOfDigest(digest, sizeof digest);
+  const std::array<std::uint8_t, SHA256_DIGEST_SIZE> bytes = digest();
+  return hexOfDigest(bytes.data(), bytes.size());
+}
+
+std::array<std::uint8_t, SHA256_DIGEST_SIZE> Sha256::digest() {
+  std::array<std::uint8_t, SHA256_DIGEST_SIZE> bytes;
+  sha256_digest(&FContext, bytes.size(), bytes.data());
+  return bytes;
 }
 
 void Md5::add(const void* data, std::size_t length) {

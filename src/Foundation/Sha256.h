@@ -4,7 +4,9 @@
 #include <nettle/sha1.h>
 #include <nettle/sha2.h>
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace Utils {
@@ -16,6 +18,8 @@ class Sha256 {
   void add(const void* data, std::size_t length);
   // The digest as 64 lower-case hexadecimal digits; the sum starts again.
   std::string hexDigest();
+  // The digest's 32 bytes; the sum starts again.
+  std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest();
 
  private:
   sha256_ctx FContext;

@@ -211,10 +211,14 @@ bool FoundFileStream::setSize(std::uint64_t) {
 }
 
 std::uint64_t fingerprintOf(const void* data, std::size_t length) {
+  // The digest's first 8 bytes, big-endian: its first 16 hexadecimal
+  // digits as a number, without the text (taken for every found file).
   Utils::Sha256 sum;
   sum.add(data, length);
-  const std::string hex = sum.hexDigest();
-  return std::stoull(hex.substr(0, 16), nullptr, 16);
+  const auto digest = sum.digest();
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < 8; ++i) value = value << 8 | digest[i];
+  return value;
 }
 
 std::uint64_t firstBytesFingerprint(Utils::RandomAccessStream& stream) {

@@ -175,6 +175,12 @@ TEST(FoundFileStreamTest, TheFingerprintCoversTheFirstBytesOnly) {
   EXPECT_EQ(firstBytesFingerprint(small), fingerprintOf(bytes.data(), 10));
 }
 
+TEST(FoundFileStreamTest, TheFingerprintIsTheDigestsFirstSixteenDigits) {
+  // SHA-256 of "abc" and of no bytes (FIPS 180-2's examples) begin so.
+  EXPECT_EQ(fingerprintOf("abc", 3), 0xba7816bf8f01cfeaull);
+  EXPECT_EQ(fingerprintOf("", 0), 0xe3b0c44298fc1c14ull);
+}
+
 }  // namespace
 
 }  // namespace FoundFileStreamTestFile

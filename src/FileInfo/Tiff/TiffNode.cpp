@@ -139,6 +139,8 @@ TiffFile* TiffNode::addFile(std::unique_ptr<TiffFile> child) {
   return FFiles.back().get();
 }
 
+void TiffNode::reserveTags(std::size_t count) { FTags.reserve(count); }
+
 TiffTag* TiffNode::addTag(std::unique_ptr<TiffTag> child) {
   child->FParent = this;
   FTags.push_back(std::move(child));

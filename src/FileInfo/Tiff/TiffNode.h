@@ -87,6 +87,8 @@ class TiffNode {
   TiffIFD* addIFD(std::unique_ptr<TiffIFD> child);
   TiffFile* addFile(std::unique_ptr<TiffFile> child);
   TiffTag* addTag(std::unique_ptr<TiffTag> child);
+  // Room for this many tags in all, before they are added.
+  void reserveTags(std::size_t count);
 
  protected:
   TiffNode(ETiffNodeType type, EByteOrder order, TiffNode* parent);

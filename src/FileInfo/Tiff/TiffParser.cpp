@@ -250,9 +250,11 @@ ParseResult TiffParser::readIFD(TiffIFD& ifd) {
   }
   FContext.entries += count;
 
-  // Copied out: the view's pointer lasts only until its next read.
-  const IFDEntryStandard* read = atp<IFDEntryStandard>(offset + 2, count);
-  std::vector<IFDEntryStandard> entries(read, read + count);
+  // The view's pointer lasts only until its next read: nothing below reads
+  // the view. Every photo's type read-back walks its Exif tree, so the tag
+  // list is sized once rather than grown.
+  const IFDEntryStandard* entries = atp<IFDEntryStandard>(offset + 2, count);
+  ifd.reserveTags(count);
   std::uint32_t plausible = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     TiffTag* tag = ifd.addTag(std::make_unique<TiffTag>(FByteOrder, &ifd, i, entries[i]));
