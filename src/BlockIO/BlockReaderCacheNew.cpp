@@ -761,15 +761,29 @@ void BlockReaderCacheNew::evictChunks() {
   if (FChunks.size() * std::uint64_t{FChunkSize} <= limit) return;
 
   std::lock_guard<std::mutex> lock(FChunksMutex);
+  // The run of chunks from the scan position on is what the scan reads
+  // next: a reassembly searching ahead fills it, and taking its oldest chunk
+  // (the one at the scan) would cut it, leave the rest detached and have all
+  // of it read again. Chunks outside it go first, least recently released
+  // first; then the run is shortened from its far end.
+  const std::uint64_t scanChunk = FScanChunk.load(std::memory_order_relaxed);
+  std::uint64_t runEnd = scanChunk;
+  if (scanChunk != std::numeric_limits<std::uint64_t>::max())
+    for (auto run = FChunks.lower_bound(scanChunk); run != FChunks.end() && run->first == runEnd; ++run) ++runEnd;
+  std::uint64_t passedStamps = 0;
   while (FChunks.size() * std::uint64_t{FChunkSize} > limit) {
     std::uint64_t stamp = 0;
     std::uint64_t index = 0;
     {
       std::lock_guard<std::mutex> orderLock(FEvictionMutex);
-      if (FEvictionOrder.empty()) return;
-      auto first = FEvictionOrder.begin();
+      auto first = FEvictionOrder.lower_bound(passedStamps);
+      if (first == FEvictionOrder.end()) break;
       stamp = first->first;
       index = first->second;
+      if (index >= scanChunk && index < runEnd) {
+        passedStamps = stamp + 1;
+        continue;
+      }
       FEvictionOrder.erase(first);
     }
     auto it = FChunks.find(index);
@@ -785,13 +799,35 @@ void BlockReaderCacheNew::evictChunks() {
       if (storage.FReferenceCount != 0) continue;
       unused = storage.FUseCount == 0;
     }
-    // The storage's mutex is given back before the storage is destroyed. No
-    // handle can appear meanwhile: handles are made under the map's mutex.
-    if (unused) countBoth(&Statistics::FReadAheadUnused);
-    if (storage.FData) FSpareBuffers.push_back(std::move(storage.FData));
-    FRetired.push_back(std::move(it->second));
-    FChunks.erase(it);
+    retire(it, unused);
   }
+  for (std::uint64_t index = runEnd; index > scanChunk && FChunks.size() * std::uint64_t{FChunkSize} > limit;) {
+    auto it = FChunks.find(--index);
+    if (it == FChunks.end()) continue;
+    BlockReaderCacheChunkStorage& storage = *it->second;
+    bool unused = false;
+    {
+      std::lock_guard<std::mutex> storageLock(storage.FMutex);
+      // Only a released chunk (one in the eviction order) may go.
+      if (storage.FStamp == 0 || storage.FReferenceCount != 0) continue;
+      std::lock_guard<std::mutex> orderLock(FEvictionMutex);
+      FEvictionOrder.erase(storage.FStamp);
+      storage.FStamp = 0;
+      unused = storage.FUseCount == 0;
+    }
+    retire(it, unused);
+  }
+}
+
+void BlockReaderCacheNew::retire(std::map<std::uint64_t, std::unique_ptr<BlockReaderCacheChunkStorage>>::iterator it,
+                                 bool unused) {
+  // The storage's mutex is given back before the storage is destroyed. No
+  // handle can appear meanwhile: handles are made under the map's mutex.
+  if (unused) countBoth(&Statistics::FReadAheadUnused);
+  BlockReaderCacheChunkStorage& storage = *it->second;
+  if (storage.FData) FSpareBuffers.push_back(std::move(storage.FData));
+  FRetired.push_back(std::move(it->second));
+  FChunks.erase(it);
 }
 
 }  // namespace DeviceUtils

@@ -224,6 +224,9 @@ class BlockReaderCacheNew : public ChunkStorageOwner {
   void queueForEviction(BlockReaderCacheChunkStorage& storage) override;
   void evict();
   void evictChunks();
+  // Takes an evicted chunk out of the map (FChunksMutex held, worker only);
+  // its buffer becomes a spare.
+  void retire(std::map<std::uint64_t, std::unique_ptr<BlockReaderCacheChunkStorage>>::iterator it, bool unused);
   // Frees the spare buffers beyond kMaxSpareBuffers that a whole period of
   // reads did not need (on the worker).
   void trimSpares();

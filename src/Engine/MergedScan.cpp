@@ -204,9 +204,9 @@ std::uint64_t MergedScan::nextStart(std::uint64_t base) const {
   return start > base ? start - base : 0;
 }
 
-std::uint64_t MergedScan::nextEntryStart(std::uint64_t base, std::uint64_t reach) {
-  const auto [start, span] = FLedger.nextUndecided();
-  if (start == ~std::uint64_t{0} || span > reach) return ~std::uint64_t{0};
+std::uint64_t MergedScan::nextEntryStart(std::uint64_t base) {
+  const std::uint64_t start = FLedger.nextUndecided().first;
+  if (start == ~std::uint64_t{0}) return start;
   return start > base ? start - base : 0;
 }
 

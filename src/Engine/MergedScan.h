@@ -155,10 +155,10 @@ class MergedScan {
   // (~0 when none): the cache keeps its chunks for the writer until then.
   std::uint64_t nextStart(std::uint64_t base) const;
   // The view offset of the next entry the ledger has still to judge, whose
-  // chunks are kept for the writer until it is handed over; ~0 when none,
-  // or when its data reaches further than `reach` (kept that long it would
-  // hold the cache, and its writer reads it again anyway).
-  std::uint64_t nextEntryStart(std::uint64_t base, std::uint64_t reach);
+  // chunks (and those of the entries judged after it) are kept for the
+  // writer until it is handed over; ~0 when none. The caller bounds how far
+  // behind the analysis that holds the cache.
+  std::uint64_t nextEntryStart(std::uint64_t base);
 };
 
 }  // namespace VX

@@ -27,16 +27,14 @@ constexpr std::uint64_t progressStep = 0x8000;
 constexpr std::uint32_t contentScanPendingReserve = 16;
 constexpr std::uint32_t maxOutstandingWrites = 5;
 // How far behind the analysis a file still open (its size known only at the
-// next file) keeps its chunks in the read cache. Such a file may run on for
-// hundreds of MiB over never-written space, and keeping all of it held up
-// to the whole cache limit (1 GiB by default); its writer reads what was
-// dropped again from the device.
+// next file), or a named file still to be handed over (merged scan), keeps
+// its chunks in the read cache. Such a file may run on for hundreds of MiB
+// over never-written space, and keeping all of it held up to the whole
+// cache limit (1 GiB by default); its writer reads what was dropped again
+// from the device. Named entries wait for the ledger's verdicts in device
+// order: behind a movie the reassembly settles late, a card's photos are
+// judged up to some 70 MiB behind the analysis, all at once.
 constexpr std::uint64_t openFileKeptBehind = 0x4000000;
-// How far behind the analysis a named file waiting for the ledger's verdict
-// (merged scan) keeps its chunks. Most such files are photos, judged a few
-// MiB behind the analysis; one much longer is read again by its writer
-// rather than hold the cache (and the files behind it wait for it).
-constexpr std::uint64_t judgedFileKeptBehind = 0x1000000;
 
 }  // namespace
 
@@ -98,11 +96,8 @@ EResult Scan::doContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCache
     const std::uint64_t scanPosition = FAnalysisBase + FContentAnalyzer.currentProgress();
     const std::uint64_t keptFrom = scanPosition > openFileKeptBehind ? scanPosition - openFileKeptBehind : 0;
     std::uint64_t needed = FContentAnalyzer.firstOffsetStillNeeded();
-    if (FMerge != nullptr) {
-      const std::uint64_t entryFrom = scanPosition > judgedFileKeptBehind ? scanPosition - judgedFileKeptBehind : 0;
-      needed = std::min({needed, FMerge->nextStart(FBaseOffset),
-                         std::max(FMerge->nextEntryStart(FBaseOffset, judgedFileKeptBehind), entryFrom)});
-    }
+    if (FMerge != nullptr)
+      needed = std::min({needed, FMerge->nextStart(FBaseOffset), FMerge->nextEntryStart(FBaseOffset)});
     cache.setReadPosition(std::max(needed, keptFrom));
     cache.setScanPosition(scanPosition);
     // The analysis stops at data it cannot read; a bad range of the device

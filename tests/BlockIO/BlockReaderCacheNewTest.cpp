@@ -445,6 +445,33 @@ TEST_F(BlockReaderCacheTest, ReadAheadBehindTheReadPositionReadsKeptChunksOnly) 
   EXPECT_EQ(chunksRead(), (std::multiset<std::uint64_t>{2, 3, 5, 9, 10}));
 }
 
+TEST_F(BlockReaderCacheTest, AtTheLimitTheScansRunGoesLastAndFromItsFarEnd) {
+  // A reassembly searching ahead of the scan reads 2-5; chunks behind the
+  // scan are released after them. Least recently released first would take
+  // 2, the scan's next chunk, and cut its run.
+  cache.setMaxMemory(7 * kChunk);
+  cache.setScanPosition(2 * kChunk);
+  auto behind = cache.getChunk(0);
+  auto further = cache.getChunk(1);
+  for (std::uint64_t c = 2; c <= 5; ++c) ASSERT_TRUE(cache.getChunk(c)) << c;
+  behind.reset();
+  further.reset();
+  cache.setMaxMemory(5 * kChunk);
+  ASSERT_TRUE(cache.getChunk(8));  // seven chunks: 0 and 1 go
+  settle(cache);
+  cache.setMaxMemory(3 * kChunk);
+  const auto held = cache.getChunk(9);  // six: 8 goes, then the run's far end, 5 and 4
+  ASSERT_TRUE(held);
+  settle(cache);
+  const std::size_t reads = reader->reads().size();
+  ASSERT_TRUE(cache.getChunk(2));
+  ASSERT_TRUE(cache.getChunk(3));
+  EXPECT_EQ(reader->reads().size(), reads) << "the run's first chunks stay";
+  ASSERT_TRUE(cache.getChunk(4));
+  ASSERT_TRUE(cache.getChunk(1));
+  EXPECT_EQ(reader->reads(), readsOf({0, 1, 2, 3, 4, 5, 8, 9, 4, 1}));
+}
+
 TEST(BlockReaderCacheDetachedTest, ChunksLookedAtAheadOfTheScanStayWithinTheirBudget) {
   // 1 MiB chunks: 16 of those looked at past a gap ahead of the scan stay.
   constexpr std::uint32_t kBig = 1u << 20;
