@@ -240,7 +240,8 @@ TEST(SaveSessionTest, AFillingQueueAsksForATick) {
 TEST(SaveSessionTest, TheSaveThreadHoldsOnlyAFewFilesAtATime) {
   VXAppTests::ScanResultHarness found;
   constexpr unsigned files = VXApp::SaveSession::maxFilesInFlight + 44;
-  for (unsigned i = 0; i < files; ++i) found.foundByContent(FileInf::ftExifJPEG, "", std::vector<std::uint8_t>(64, 0x3C));
+  for (unsigned i = 0; i < files; ++i)
+    found.foundByContent(FileInf::ftExifJPEG, "", std::vector<std::uint8_t>(64, 0x3C));
   TestKit::TempDir destination;
   PlainFolders folders(destination.path() + "/session");
   // Copies, each held at its create until the test has looked at the queue.

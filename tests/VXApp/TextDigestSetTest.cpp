@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace TextDigestSetTestFile {
+
 namespace {
 
 // The save's given destinations: every path once, a second time refused,
@@ -11,7 +13,9 @@ namespace {
 TEST(TextDigestSetTest, TakesEachTextOnceAcrossGrowth) {
   VXApp::TextDigestSet set;
   constexpr int count = 20000;
-  const auto path = [](int i) { return "/media/saved/Album " + std::to_string(i / 1000) + "/Photo " + std::to_string(i) + ".jpg"; };
+  const auto path = [](int i) {
+    return "/media/saved/Album " + std::to_string(i / 1000) + "/Photo " + std::to_string(i) + ".jpg";
+  };
   for (int i = 0; i < count; ++i) ASSERT_TRUE(set.insert(path(i))) << path(i);
   EXPECT_EQ(set.size(), static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) ASSERT_FALSE(set.insert(path(i))) << path(i);
@@ -28,3 +32,5 @@ TEST(TextDigestSetTest, TakesEachTextOnceAcrossGrowth) {
 }
 
 }  // namespace
+
+}  // namespace TextDigestSetTestFile
