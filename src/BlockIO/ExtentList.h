@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 #include <iterator>
 
 namespace Utils {
@@ -14,15 +13,15 @@ namespace Utils {
 // Unlike an ExtentSet the pieces may lie in any order and may even overlap.
 class ExtentList {
 public:
-  // A vector: an empty deque allocates over 500 bytes, and a file system's
-  // volume keeps a list for every file.
-  using Container = std::vector<Extent>;
-  using const_iterator = Container::const_iterator;
+  using const_iterator = const Extent*;
   using iterator = const_iterator;
 
   ExtentList() = default;
-  ExtentList(const ExtentList&) = default;
-  ExtentList& operator=(const ExtentList&) = default;
+  ExtentList(const ExtentList& other);
+  ExtentList(ExtentList&& other) noexcept;
+  ExtentList& operator=(const ExtentList& other);
+  ExtentList& operator=(ExtentList&& other) noexcept;
+  ~ExtentList() { release(); }
   void clear();
 
   // Ignores an empty extent; extends the last piece when the new one starts
@@ -34,7 +33,7 @@ public:
   template <std::input_iterator It>
   void append(It first, It last) {
     for (; first != last; ++first) {
-      FExtents.push_back(*first);
+      push(*first);
       FSum = satAdd(FSum, first->size());
     }
   }
@@ -46,21 +45,34 @@ public:
   void compact();
 
   std::uint64_t sum() const { return FSum; }
-  std::size_t size() const { return FExtents.size(); }
-  const Extent& at(std::size_t index) const { return FExtents.at(index); }
-  const Extent& front() const { return FExtents.front(); }
-  const_iterator begin() const { return FExtents.begin(); }
-  const_iterator end() const { return FExtents.end(); }
-  bool empty() const { return FExtents.empty(); }
+  std::size_t size() const { return FSize; }
+  // std::out_of_range at or past size().
+  const Extent& at(std::size_t index) const;
+  const Extent& front() const { return data()[0]; }
+  const_iterator begin() const { return data(); }
+  const_iterator end() const { return data() + FSize; }
+  bool empty() const { return FSize == 0; }
 
-  bool operator==(const ExtentList& other) const { return FExtents == other.FExtents; }
+  bool operator==(const ExtentList& other) const;
 
 private:
+  // Most files lie in one piece: that one sits in place, and a volume's
+  // million files cost no allocation of 32 bytes each. A second piece moves
+  // them all to the heap.
+  const Extent* data() const { return FCapacity == 0 ? &FOne : FMany; }
+  Extent* data() { return FCapacity == 0 ? &FOne : FMany; }
+  void push(const Extent& extent);
+  void release();
   // Pieces may overlap, so their total could pass 2^64 - 1; it stops there.
   void recomputeSum();
 
   std::uint64_t FSum = 0;
-  Container FExtents;
+  std::uint32_t FSize = 0;
+  std::uint32_t FCapacity = 0;  // 0: at most one piece, in FOne
+  union {
+    Extent FOne{};
+    Extent* FMany;
+  };
 };
 
 }  // namespace Utils

@@ -69,6 +69,24 @@ bool renameNoReplace(int dir, const std::string& from, const std::string& to) {
   return ::renameat(dir, from.c_str(), dir, to.c_str()) == 0;
 }
 
+// The number of the next temporary name: one random start for the run,
+// then the count of names drawn, mixed (splitmix64, a bijection: no two draws
+// of a run give one number). A getrandom for each file was a million
+// system calls; the exclusive create still settles any clash.
+std::uint64_t nextPartNumber() {
+  static const std::uint64_t start = [] {
+    std::uint64_t random = 0;
+    if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+      random = static_cast<std::uint64_t>(::time(nullptr)) ^ (static_cast<std::uint64_t>(::getpid()) << 32);
+    return random;
+  }();
+  static std::atomic<std::uint64_t> drawn{0};
+  std::uint64_t z = start + drawn.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
 }  // namespace
 
 std::string OutputFileWriter::FolderCache::keyOf(const std::string& folder, const std::vector<std::string>& subfolders) {
@@ -245,9 +263,7 @@ bool OutputFileWriter::create() {
   FTried = true;
   if (!openKnownFolder()) enterFolders();
   for (int attempt = 0; FDirFd >= 0 && FFd < 0 && attempt < 16; ++attempt) {
-    std::uint64_t random = 0;
-    if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) random ^= ::getpid() + attempt;
-    FPartName = VXApp::temporaryPartName(random);
+    FPartName = VXApp::temporaryPartName(nextPartNumber());
     FFd = ::openat(FDirFd, FPartName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (FFd < 0 && errno != EEXIST) break;
   }

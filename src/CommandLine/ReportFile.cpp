@@ -147,6 +147,7 @@ ReportFile& ReportFile::operator=(ReportFile&& other) noexcept {
     FBegun = std::exchange(other.FBegun, false);
     FPath = std::move(other.FPath);
     FProblem = std::move(other.FProblem);
+    FEnd = std::exchange(other.FEnd, 0);
     FText = other.FText;
   }
   return *this;
@@ -171,6 +172,7 @@ std::string ReportFile::open(const std::string& path, bool named) {
     FFd = fd;
     FBegun = false;
     FPath = candidate;
+    FEnd = 0;
     FProblem.clear();
     FText = DfxmlText();
     return {};
@@ -194,11 +196,15 @@ std::string ReportFile::create(const std::string& path, const ReportFacts& facts
 void ReportFile::write(const std::string& text) {
   if (FFd < 0 || !FProblem.empty()) return;
   // Appended in one piece at the end; written to the file at once (no
-  // buffer in the process), so a kill leaves it there.
-  const off_t at = ::lseek(FFd, 0, SEEK_END);
+  // buffer in the process), so a kill leaves it there. The end is our own
+  // count: the file was made new and nobody else writes it while we hold
+  // its lock (an lseek a found file was a million system calls).
   int error = 0;
-  if (at < 0 || !writeAll(FFd, text, static_cast<std::uint64_t>(at), error))
-    FProblem = "cannot write " + FPath + ": " + std::strerror(at < 0 ? errno : error);
+  if (!writeAll(FFd, text, FEnd, error)) {
+    FProblem = "cannot write " + FPath + ": " + std::strerror(error);
+    return;
+  }
+  FEnd += text.size();
 }
 
 void ReportFile::add(const FoundFileRecord& record) {

@@ -3,6 +3,7 @@
 #include "CommandLine/DfxmlReport.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace CommandLine {
@@ -65,6 +66,7 @@ class ReportFile {
   bool FBegun = false;
   std::string FPath;
   std::string FProblem;
+  std::uint64_t FEnd = 0;  // the bytes written
   DfxmlText FText;
 };
 

@@ -174,8 +174,11 @@ void MergedScan::settle(std::vector<Named> chainedDeleted, std::vector<Named> gu
   for (Named& named : FTrusted) named.FObject = nullptr;
   for (Named& named : FEntries) named.FObject = nullptr;
   FDescriptions.forgetObjects();
-  std::stable_sort(FTrusted.begin(), FTrusted.end(),
-                   [this](const Named& a, const Named& b) { return firstByte(a) < firstByte(b); });
+  // The live files come in device order already; only the chained deleted
+  // ones that stand need a sort, whose buffer would take half the list.
+  const auto byFirstByte = [this](const Named& a, const Named& b) { return firstByte(a) < firstByte(b); };
+  if (!std::is_sorted(FTrusted.begin(), FTrusted.end(), byFirstByte))
+    std::stable_sort(FTrusted.begin(), FTrusted.end(), byFirstByte);
   FTrustedStarts.reserve(FTrusted.size());
   for (const Named& named : FTrusted) FTrustedStarts.push_back(firstByte(named));
 }

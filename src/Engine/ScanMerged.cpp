@@ -110,8 +110,23 @@ void Scan::takeNamedFiles(Utils::DataView& view, FileSystems::VolumeAnalyzer& vo
                                     volumeByteOffset(fileSystem));
     }
   }
-  std::vector<FileSystemFile> files;
-  listFileSystemFiles(volumes, false, files);
+  // Only what the take reads of the listing, 24 bytes a file of its 56: the
+  // listing lives until the hand-over's lists are full, with the file
+  // systems' objects, which is the scan's peak of memory.
+  struct TakenFile {
+    const FileSystems::VolumeObject* FObject;
+    const FileSystems::VolumeObject* FRelated;
+    std::uint32_t FVolume;
+    ERelation FRelation;
+  };
+  std::vector<TakenFile> files;
+  {
+    std::vector<FileSystemFile> listing;
+    listFileSystemFiles(volumes, false, listing);
+    files.reserve(listing.size());
+    for (const FileSystemFile& file : listing)
+      files.push_back({file.FObject, file.FRelated, file.FVolume, file.FRelation});
+  }
   std::vector<MergedScan::Named> chainedDeleted;
   std::vector<MergedScan::Named> guessed;
   // Room for every file at once: grown by doubling, a million files' lists
@@ -120,7 +135,7 @@ void Scan::takeNamedFiles(Utils::DataView& view, FileSystems::VolumeAnalyzer& vo
   merge.FDescriptions.reserve(files.size());
   merge.FTrusted.reserve(files.size());
   DeviceRuns runs;
-  for (const FileSystemFile& file : files) {
+  for (const TakenFile& file : files) {
     const FileSystems::FileSystemInfo& fileSystem = volumes.volume(file.FVolume)->fileSystemInfo();
     MergedScan::Named named;
     named.FObject = file.FObject;

@@ -180,6 +180,11 @@ std::size_t SaveThread::dropQueuedJobs() {
   return dropped;
 }
 
+std::size_t SaveThread::queuedJobCount() {
+  Threads::MutexLock lock(FJobsMutex);
+  return FJobs.size();
+}
+
 void SaveThread::doSave(const Job& job) {
   const std::string& source = job.source;
   const std::string& destination = job.destination;

@@ -174,6 +174,8 @@ class SaveThread : public Threads::Thread {
   // Forgets the jobs not started yet (the user stopped the save); the job in
   // hand is finished. Answers how many were dropped.
   std::size_t dropQueuedJobs();
+  // The jobs queued and not started yet.
+  std::size_t queuedJobCount();
   Threads::ThreadQueue<SaveThreadEvent*>& events() { return FEvents; }
 
   // Lets every copy try again, whatever its size (the user freed space).

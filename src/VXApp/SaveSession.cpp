@@ -126,8 +126,8 @@ void SaveSession::start() {
   FLeftOut.clear();
   FGivenDestinations.clear();
   FGeneratedNameKeys.clear();
-  FSavedThisRun.clear();
-  FSavedMayBeRecording.clear();
+  FSavedRecordings.clear();
+  FSavedItems.clear();
   FMadeFolders.clear();
   FFilesTotal = unsavedFileCount();
   if (FLinks.isOnScannedDevice && FLinks.isOnScannedDevice(target)) {
@@ -209,7 +209,7 @@ void SaveSession::queueNext() {
     return;
   }
   if (FPaused) return;
-  for (; FNextItem < FResult.count() && FThread; ++FNextItem) {
+  for (; FNextItem < FResult.count() && FThread && FFilesInFlight < maxFilesInFlight; ++FNextItem) {
     ScanResultItem* item = FResult.item(FNextItem);
     if (!isCandidate(*item)) continue;
     const std::string key = item->key();
@@ -266,7 +266,7 @@ void SaveSession::endOfQueue() {
     // The folder is computed afresh: the user may have chosen another
     // destination meanwhile.
     const std::string destination = destinationFolder(key) + "/" + name;
-    FGivenDestinations.insert(ScanResult::nameKey(destination));
+    (void)FGivenDestinations.insert(ScanResult::nameKey(destination));
     LOG_DEBUG << "queueSave " << key << " -> " << destination;
     queueJob(key, destination);
     ++FFilesInFlight;
@@ -278,7 +278,7 @@ std::string SaveSession::destinationNameIn(const std::string& folder, const std:
   const std::string mapped = destinationFileName(targetName);
   std::string name = mapped;
   // Two names may map to one ("a?.jpg", "a*.jpg"): the later gets a number.
-  for (unsigned number = 2; !FGivenDestinations.insert(ScanResult::nameKey(folder + "/" + name)).second; ++number)
+  for (unsigned number = 2; !FGivenDestinations.insert(ScanResult::nameKey(folder + "/" + name)); ++number)
     name = numberedFileName(mapped, number);
   return name;
 }
@@ -291,7 +291,7 @@ std::string SaveSession::generatedNameIn(const std::string& folder, const std::s
     const std::string name = destinationFileName(std::string("File") + number + (extension.empty() ? "" : ".") + extension);
     struct stat existing {};
     if (FResult.isTargetNameUsed(name) || ::lstat((folder + "/" + name).c_str(), &existing) == 0) continue;
-    if (FGivenDestinations.insert(ScanResult::nameKey(folder + "/" + name)).second) return name;
+    if (FGivenDestinations.insert(ScanResult::nameKey(folder + "/" + name))) return name;
   }
 }
 
@@ -361,9 +361,9 @@ void SaveSession::recordSaved(const std::string& source, const std::string& save
     FOutcome.namesMapped += names.namesMapped;
     item->setWorkFileName(saved);
     item->setSaved();
+    FSavedItems.push_back(item);
   }
-  FSavedThisRun.push_back(saved);
-  FSavedMayBeRecording.push_back(mayBeRecording);
+  if (mayBeRecording) FSavedRecordings.push_back(saved);
 }
 
 void SaveSession::countFailed(const std::string& source, const std::string& destination,
@@ -477,7 +477,10 @@ bool isMovieType(FileInf::EFileType type) { return VX::fileTypeCategory(type) ==
 void SaveSession::repairCutRecordings() {
   // The donor may be any finished movie of the scan: saved now, earlier, or
   // still in its work file.
-  const std::set<std::string> savedNow(FSavedThisRun.begin(), FSavedThisRun.end());
+  std::sort(FSavedItems.begin(), FSavedItems.end(), std::less<>());
+  const auto savedNow = [this](const ScanResultItem* item) {
+    return std::binary_search(FSavedItems.begin(), FSavedItems.end(), item, std::less<>());
+  };
   std::vector<std::string> others;
   std::vector<DonorBytes> onDevice;
   for (std::size_t i = 0; i < FResult.count(); ++i) {
@@ -487,15 +490,12 @@ void SaveSession::repairCutRecordings() {
       // Read from the device only if a cut recording asks for donors.
       if (item->fileSize() <= maxStreamDonorBytes && isMovieType(item->fileInfoType()))
         onDevice.push_back(item->bytesOpener());
-    } else if (!savedNow.count(item->workFileName())) {
+    } else if (!savedNow(item)) {
       others.push_back(item->workFileName());
     }
   }
   const std::atomic<int> running{0};
-  std::vector<std::string> mayBeCut;
-  for (std::size_t i = 0; i < FSavedThisRun.size(); ++i)
-    if (FSavedMayBeRecording[i]) mayBeCut.push_back(FSavedThisRun[i]);
-  const auto repairs = VXApp::repairCutRecordings({}, mayBeCut, others,
+  const auto repairs = VXApp::repairCutRecordings({}, FSavedRecordings, others,
                                                   exclusiveRepairedCopyWriter({}, FLinks.owner), running, onDevice);
   for (const auto& repair : repairs) {
     if (repair.FProblem == ECutRecordingProblem::None) {

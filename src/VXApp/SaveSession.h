@@ -5,6 +5,7 @@
 #include "Recovery/SaveOutcome.h"
 #include "Recovery/SavePaths.h"
 #include "VXApp/SaveFolders.h"
+#include "VXApp/TextDigestSet.h"
 
 #include <cstddef>
 #include <functional>
@@ -58,6 +59,11 @@ class SaveSession {
 
   // Not owned; null skips every report and refuses both retry questions.
   void setEventHandler(SaveEventHandler* handler) { FHandler = handler; }
+
+  // Files handed to the save thread and not reported back yet, at most: the
+  // thread has the next ones at hand, and a million files queued at once held
+  // a job (names, the runs to read) for each.
+  static constexpr unsigned maxFilesInFlight = 256;
 
   bool isRunning() const { return FThread != nullptr; }
   // See VXBaseController::startSave; the caller checks that nothing else
@@ -130,14 +136,17 @@ class SaveSession {
   unsigned FFilesRenamed = 0;
   unsigned FFilesLeftOut = 0;
   std::vector<std::pair<std::string, std::string>> FLeftOut;  // key, destination name
-  // The destinations this run gave (name keys), and the files that got a
-  // generated name after a refusal (keys): a second refusal fails them.
-  std::set<std::string> FGivenDestinations;
+  // The destinations this run gave (name keys, as digests: a million paths
+  // held some 170 MB), and the files that got a generated name after a
+  // refusal (keys): a second refusal fails them.
+  TextDigestSet FGivenDestinations;
   std::set<std::string> FGeneratedNameKeys;
-  std::vector<std::string> FSavedThisRun;  // where this run's files went
-  // Beside each: whether it may be a (cut) recording. Opening every saved
-  // file to see took most of the end of a save of many small files.
-  std::vector<bool> FSavedMayBeRecording;
+  // Where this run's files that may be (cut) recordings went: opening every
+  // saved file to see took most of the end of a save of many small files.
+  std::vector<std::string> FSavedRecordings;
+  // The items this run saved, compared only (sorted at the end): whose work
+  // file is a donor for the repairs and whose was just saved.
+  std::vector<const ScanResultItem*> FSavedItems;
   // Folders this run has made or found: a folder is made once, not once for
   // each of its files (a walk of its path, a stat a component, each time).
   std::set<std::string> FMadeFolders;

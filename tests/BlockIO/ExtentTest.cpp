@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,60 @@ TEST(ExtentListTest, OverlappingPiecesNeverWrapTheSum) {
   list.append(0, kMax);  // not a continuation: a second, overlapping piece
   EXPECT_EQ(list.size(), 2u);
   EXPECT_EQ(list.sum(), kMax);
+}
+
+// One piece sits in the list itself, more go to the heap: copies, moves,
+// clears and compacts across that line keep every piece and the sum.
+TEST(ExtentListTest, CopiesAndMovesKeepThePiecesInPlaceOrOnTheHeap) {
+  const auto listOf = [](std::size_t count) {
+    ExtentList list;
+    for (std::uint64_t i = 0; i < count; ++i) list.append(i * 100, i * 100 + 10 + i);
+    return list;
+  };
+  for (const std::size_t count : {0u, 1u, 2u, 5u, 9u}) {
+    SCOPED_TRACE(count);
+    const ExtentList original = listOf(count);
+    ASSERT_EQ(original.size(), count);
+    ExtentList copy(original);
+    EXPECT_EQ(copy, original);
+    EXPECT_EQ(copy.sum(), original.sum());
+    ExtentList moved(std::move(copy));
+    EXPECT_EQ(moved, original);
+    EXPECT_EQ(moved.sum(), original.sum());
+    EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move): a moved-from list is empty
+    EXPECT_EQ(copy.sum(), 0u);
+    // Assigned over lists of every other size, both ways.
+    for (const std::size_t other : {0u, 1u, 3u, 12u}) {
+      ExtentList target = listOf(other);
+      target = original;
+      EXPECT_EQ(pieces(target), pieces(original));
+      EXPECT_EQ(target.sum(), original.sum());
+      ExtentList taken = listOf(other);
+      taken = listOf(count);
+      EXPECT_EQ(taken, original);
+    }
+    if (count > 0) {
+      EXPECT_EQ(original.front(), original.at(0));
+      EXPECT_THROW((void)original.at(count), std::out_of_range);
+    }
+  }
+  // Cleared, a list on the heap takes pieces again from the first.
+  ExtentList reused = listOf(5);
+  reused.clear();
+  EXPECT_TRUE(reused.empty());
+  EXPECT_EQ(reused.sum(), 0u);
+  reused.append(7, 9);
+  EXPECT_EQ(pieces(reused), (std::vector<Extent>{{7, 9}}));
+  // Compacted to one piece, and grown again.
+  ExtentList joined;
+  const std::vector<Extent> touching{{0, 5}, {5, 8}, {8, 9}};
+  joined.append(touching.begin(), touching.end());
+  joined.compact();
+  EXPECT_EQ(pieces(joined), (std::vector<Extent>{{0, 9}}));
+  joined.append(20, 30);
+  EXPECT_EQ(pieces(joined), (std::vector<Extent>{{0, 9}, {20, 30}}));
+  EXPECT_EQ(joined.sum(), 19u);
+  EXPECT_NE(joined, listOf(2));
 }
 
 TEST(RangeSetTest, AddMergesTouchingAndOverlappingRanges) {

@@ -235,6 +235,49 @@ TEST(SaveSessionTest, AFillingQueueAsksForATick) {
   EXPECT_EQ(filesIn(destination.path() + "/session"), static_cast<std::size_t>(files));
 }
 
+// A save of many files hands the save thread a few at a time: a million
+// queued at once held a job (names, the runs to read) for each file.
+TEST(SaveSessionTest, TheSaveThreadHoldsOnlyAFewFilesAtATime) {
+  VXAppTests::ScanResultHarness found;
+  constexpr unsigned files = VXApp::SaveSession::maxFilesInFlight + 44;
+  for (unsigned i = 0; i < files; ++i)
+    found.foundByContent(FileInf::ftExifJPEG, "", std::vector<std::uint8_t>(64, 0x3C));
+  TestKit::TempDir destination;
+  PlainFolders folders(destination.path() + "/session");
+  // Copies, each held at its create until the test has looked at the queue.
+  VXAppTest::InjectedOperations operations;
+  operations.FRenameError = EXDEV;
+  std::atomic<bool> looked{false};
+  std::atomic<bool> holding{false};
+  operations.FOnCreate = [&](VXAppTest::InjectedOperations&, const std::string&) {
+    holding = true;
+    (void)TestKit::waitUntil([&] { return looked.load(); });
+  };
+  VXApp::SaveThread* thread = nullptr;
+  VXApp::SaveSession::Links links;
+  links.makeThread = [&] {
+    auto made = std::make_unique<VXApp::SaveThread>(false, &operations);
+    thread = made.get();
+    return made;
+  };
+  VXApp::SaveSession save(*found.FResult, folders, links);
+
+  save.start();
+  ASSERT_NE(thread, nullptr);
+  ASSERT_TRUE(TestKit::waitUntil([&] { return holding.load(); }));
+  // One file in hand, the others of the first handful waiting.
+  EXPECT_EQ(thread->queuedJobCount(), VXApp::SaveSession::maxFilesInFlight - 1);
+  looked = true;
+  ASSERT_TRUE(TestKit::waitUntil([&] {
+    save.pump();
+    return !save.isRunning();
+  }));
+  EXPECT_EQ(save.lastOutcome().endCode, ErrorCodes::resOK);
+  EXPECT_EQ(save.filesSaved(), files);
+  EXPECT_EQ(save.unsavedFileCount(), 0u);
+  EXPECT_EQ(filesIn(destination.path() + "/session"), static_cast<std::size_t>(files));
+}
+
 }  // namespace
 
 }  // namespace SaveSessionTestFile
