@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace PpmShrinkTestFile {
+
 namespace {
 
 using Image::ImageData;
@@ -108,3 +110,5 @@ TEST(PpmShrinkTest, BytesBeyondThePictureAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace PpmShrinkTestFile
