@@ -14,13 +14,16 @@ RandomAccessStreamDataView::RandomAccessStreamDataView(RandomAccessStream& strea
       FLeadingZeroBlocks(leadingZeroBlocks),
       FTrailingZeroBlocks(trailingZeroBlocks),
       FBlockSize(blockSize) {
-  FWindow.reserve(kWindowCapacity);
   const std::int64_t size = FStream.size();
   FStreamSize = size > 0 ? static_cast<std::uint64_t>(size) : 0;
   if (FBlockSize != 0) {
     FBlockCount = FStreamSize / FBlockSize + (FStreamSize % FBlockSize != 0 ? 1 : 0) + leadingZeroBlocks +
                   trailingZeroBlocks;
   }
+  // No more than the stream's bytes: the information threads open a view on
+  // each found file, most of a few KiB, and a dozen views of 1 MiB each were
+  // 13 MB of the dense image's heap at the wizard's peak.
+  FWindow.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(kWindowCapacity, FBlockCount * FBlockSize)));
 }
 
 std::uint32_t RandomAccessStreamDataView::segmentLength() const {

@@ -9,6 +9,7 @@
 #include "Image/ImageData.h"
 #include "Image/MovieFrameReader.h"
 #include "Image/PictureSource.h"
+#include "Image/PpmShrink.h"
 #include "Foundation/RandomAccessStream.h"
 #include "Image/WxPicture/WxPicture.h"
 
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <span>
 #include <vector>
 
 namespace Image {
@@ -34,6 +36,9 @@ constexpr int pollMS = 10;
 // How long a cancelled converter has to end after the hang-up.
 constexpr auto cancelGrace = std::chrono::milliseconds(500);
 constexpr std::size_t thumbnailBlock = 256;
+// A shrunk picture's pixels are read through a buffer of this size (the
+// converter's pipe holds 64 KiB).
+constexpr std::size_t shrunkReadBytes = 0x10000;
 // A JPEG thumbnail larger than this is not a thumbnail: refused rather than
 // collected without end.
 constexpr std::size_t maxJpegStream = 0x4000000;
@@ -405,13 +410,16 @@ EImageParseResult ImageLoader::readDataDCRAW(const ConverterInput& input, ImageD
       }
       return fail();
     }
-    if (taken == 2) {
-      if (!parseDimensions(line, width, height) || !picture->create(width, height, 24, 32) ||
-          picture->width() != width)
-        return fail();
-    }
+    if (taken == 2 && !parseDimensions(line, width, height)) return fail();
     if (taken == 3 && line != "255") return fail();
   }
+  const std::uint32_t factor = ppmShrinkFactor(width, height, FFit.width, FFit.height);
+  if (factor > 1) {
+    PpmShrink shrink(width, height, factor, *picture);
+    if (!shrink.ok() || !readShrunkPixelData(process, shrink, false)) return fail();
+    return finishPixelData(picture);
+  }
+  if (!picture->create(width, height, 24, 32) || picture->width() != width) return fail();
   if (!readPixelData(process, picture, 0, false)) return fail();
   return finishPixelData(picture);
 }
@@ -449,6 +457,37 @@ bool ImageLoader::readPixelData(Utils::Process& process, ImageData* picture, std
   std::uint8_t extra = 0;
   if (process.readOutput(&extra, 1) == 1) return false;
   return got == total;
+}
+
+bool ImageLoader::readShrunkPixelData(Utils::Process& process, PpmShrink& shrink, bool giveUpOnCancel) {
+  std::vector<std::uint8_t> piece(shrunkReadBytes);
+  ConverterStop stop(process);
+  for (;;) {
+    const bool running = process.isRunning();
+    bool brought = false;
+    while (shrink.missing() != 0) {
+      const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(shrink.missing(), piece.size()));
+      const std::uint32_t n = process.readOutput(piece.data(), want);
+      if (n == 0) break;
+      brought = true;
+      if (!shrink.take(std::span<const std::uint8_t>(piece.data(), n))) return false;
+      if (FCanceled) break;
+    }
+    if (FCanceled) {
+      stop.request();
+      if (giveUpOnCancel) return false;
+    }
+    if (!running) break;
+    // Full while the converter still runs: watch for surplus until it ends.
+    if (shrink.missing() == 0) {
+      std::uint8_t extra = 0;
+      if (process.readOutput(&extra, 1) == 1) return false;
+    }
+    if (!brought) process.waitForActivity(pollMS);
+  }
+  std::uint8_t extra = 0;
+  if (process.readOutput(&extra, 1) == 1) return false;
+  return shrink.missing() == 0;
 }
 
 EImageParseResult ImageLoader::finishPixelData(ImageData* picture) {
@@ -514,13 +553,18 @@ EImageParseResult ImageLoader::readThumbnailDCRAW(const ConverterInput& input, I
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   if (line1 != "P6" || !parseDimensions(line2, width, height) || line3 != "255") return fail();
-  if (!picture->create(width, height, 24, 32) || picture->width() != width) return fail();
-
   const std::size_t dataStart = ends[2] + 1;
-  const std::size_t inBlock = thumbnailBlock - dataStart;
-  if (inBlock > picture->bytes()) return fail();
-  std::memcpy(picture->buffer(), block + dataStart, inBlock);
-  if (!readPixelData(process, picture, inBlock, true)) return fail();
+  const std::span<const std::uint8_t> inBlock(block + dataStart, thumbnailBlock - dataStart);
+  const std::uint32_t factor = ppmShrinkFactor(width, height, FFit.width, FFit.height);
+  if (factor > 1) {
+    PpmShrink shrink(width, height, factor, *picture);
+    if (!shrink.ok() || !shrink.take(inBlock) || !readShrunkPixelData(process, shrink, true)) return fail();
+    return finishPixelData(picture);
+  }
+  if (!picture->create(width, height, 24, 32) || picture->width() != width) return fail();
+  if (inBlock.size() > picture->bytes()) return fail();
+  std::memcpy(picture->buffer(), inBlock.data(), inBlock.size());
+  if (!readPixelData(process, picture, inBlock.size(), true)) return fail();
   return finishPixelData(picture);
 }
 

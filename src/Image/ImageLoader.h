@@ -24,6 +24,7 @@ namespace Image {
 class ImageData;
 class MovieFrameReader;
 class PictureSource;
+class PpmShrink;
 struct ConverterInput;
 
 // Decodes the picture of a found file into an ImageData, by its file type either
@@ -68,7 +69,7 @@ public:
 
   // Success, Unsupported or Failed; the picture is the caller's and meaningful
   // only on Success. Runs on the calling thread until done. With a box, the
-  // picture library's formats and the converter's JPEG thumbnails may come
+  // picture library's formats and the converter's pictures may come
   // smaller than their full size, down to what still covers the box
   // (WxPicture::FitBox): a thumbnail of a large photo then never holds the
   // photo's full-size pixels. The caller shrinks the rest of the way.
@@ -103,6 +104,8 @@ private:
   // Reads the rest of the pixel data after `have` bytes into the picture; false
   // when canceled (only when giveUpOnCancel) or when bytes are missing or surplus.
   [[nodiscard]] bool readPixelData(Utils::Process& process, ImageData* picture, std::uint64_t have, bool giveUpOnCancel);
+  // The same into a picture shrunk to the load's box as the bytes come.
+  [[nodiscard]] bool readShrunkPixelData(Utils::Process& process, PpmShrink& shrink, bool giveUpOnCancel);
   // PPM rows (red first, top row first) into the layout of ImageData.
   EImageParseResult finishPixelData(ImageData* picture);
   EImageParseResult decodeJpegStream(Utils::Process& process, const std::uint8_t* block, ImageData* picture);

@@ -27,6 +27,8 @@ namespace {
 namespace FP = FrameProtocol;
 
 constexpr int framePollMS = 10;
+// A movie's bytes go to its helper in pieces of this size.
+constexpr std::uint64_t requestPieceBytes = 1u << 20;
 // The CPU seconds a process has used (user and system), from /proc; 0 when
 // they cannot be read.
 double cpuSecondsOf(std::int32_t pid) {
@@ -140,29 +142,61 @@ EImageParseResult MovieFrameReader::read(Utils::RandomAccessStream& stream, std:
   if (size <= 0 || canceled) return iprFailed;
   const FP::Request request = FP::requestFor(std::clamp(maxSide, FP::minSide, FP::maxSide),
                                              static_cast<std::uint64_t>(size));
-  std::vector<std::uint8_t> message(FP::requestHeaderBytes + request.headBytes + request.tailBytes);
+  // The file's first bytes come before the helper is asked: a file that
+  // cannot be read costs no helper.
+  std::vector<std::uint8_t> piece(FP::requestHeaderBytes + std::min<std::uint64_t>(request.headBytes, requestPieceBytes));
   const auto header = FP::encodeRequest(request);
-  std::copy(header.begin(), header.end(), message.begin());
-  std::uint8_t* head = message.data() + FP::requestHeaderBytes;
-  if (!readExactly(stream, 0, head, request.headBytes) ||
-      !readExactly(stream, size - static_cast<std::int64_t>(request.tailBytes), head + request.headBytes,
-                   request.tailBytes))
+  std::copy(header.begin(), header.end(), piece.begin());
+  if (!readExactly(stream, 0, piece.data() + FP::requestHeaderBytes, piece.size() - FP::requestHeaderBytes))
     return iprFailed;
 
   Helper* helper = readyHelper(source);
   if (!helper) return iprFailed;
   Utils::Process& process = helper->process;
-  const auto deadline = std::chrono::steady_clock::now() + FTimeout;
   auto fail = [&] {
     endHelper(source, true);
     picture.clear();
     return iprFailed;
   };
-  if (!process.writeInputWithin(message.data(), message.size(), static_cast<std::uint32_t>(FTimeout.count()))) {
+  // Up to 32 MiB of the file go to the helper a piece at a time, read while
+  // it takes them, never held whole. The time-out is the writes' alone, as
+  // when the request was read first and written at once.
+  std::chrono::steady_clock::duration writing{};
+  auto send = [&](std::size_t bytes) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(FTimeout - writing).count();
+    const bool sent = left > 0 && process.writeInputWithin(piece.data(), bytes, static_cast<std::uint32_t>(left));
+    writing += std::chrono::steady_clock::now() - start;
+    return sent;
+  };
+  if (!send(piece.size())) {
     LOG_DEBUG << "Movie helper took no request";
     return fail();
   }
-  std::vector<std::uint8_t>().swap(message);
+  const std::uint64_t firstHead = piece.size() - FP::requestHeaderBytes;
+  piece.resize(std::min<std::uint64_t>(requestPieceBytes, std::max(request.headBytes, request.tailBytes)));
+  struct Part {
+    std::uint64_t at, length;
+  };
+  const Part parts[] = {{firstHead, request.headBytes - firstHead},
+                        {static_cast<std::uint64_t>(size) - request.tailBytes, request.tailBytes}};
+  for (const Part& part : parts) {
+    for (std::uint64_t done = 0; done < part.length;) {
+      if (canceled) return fail();
+      const std::size_t bytes = static_cast<std::size_t>(std::min<std::uint64_t>(part.length - done, piece.size()));
+      if (!readExactly(stream, static_cast<std::int64_t>(part.at + done), piece.data(), bytes)) {
+        LOG_DEBUG << "Movie bytes could not be read at " << part.at + done;
+        return fail();
+      }
+      if (!send(bytes)) {
+        LOG_DEBUG << "Movie helper took no request";
+        return fail();
+      }
+      done += bytes;
+    }
+  }
+  std::vector<std::uint8_t>().swap(piece);
+  const auto deadline = std::chrono::steady_clock::now() + FTimeout - writing;
 
   // The answer's header, then exactly the length it announces.
   std::vector<std::uint8_t> answer(FP::answerHeaderBytes);

@@ -170,14 +170,16 @@ class ScanThread : public Threads::Thread, public VX::EventHandler {
   // Declared after the queue it pushes into.
   FileInformationThread FInformation;
   // The found files kept as runs whose bytes wait, copied out of the scan's
-  // cache, for FInformation: some ten camera photos.
+  // cache, for FInformation: some five camera photos. Twice that made the
+  // camera card's peak some 40 MiB higher (the copies and the holes they
+  // leave in the heap) and its scan no faster.
   // A found file up to this size is copied from the scan's cache as it is
   // found, when the cache holds it.
   static constexpr std::uint64_t heldAtOnceBytes = 256 * 1024;
   // The Exif thumbnails kept of named pictures, as the engine keeps those
   // of the files its content pass finds: some 3,000 camera thumbnails.
   std::shared_ptr<HeldBytesBudget> FKeptThumbnails = std::make_shared<HeldBytesBudget>(32u << 20);
-  std::shared_ptr<HeldBytesBudget> FHeldBytes = std::make_shared<HeldBytesBudget>(32u << 20);
+  std::shared_ptr<HeldBytesBudget> FHeldBytes = std::make_shared<HeldBytesBudget>(16u << 20);
   SpareWorkFiles FSpareWorkFiles;
 
   mutable Threads::Mutex FProgressMutex;

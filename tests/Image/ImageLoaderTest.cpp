@@ -306,6 +306,62 @@ TEST(ImageLoaderTest, ConverterPixelsArriveBottomUpInBlueGreenRed) {
   EXPECT_EQ(std::vector<std::uint8_t>(picture.buffer(), picture.buffer() + picture.bytes()), expected);
 }
 
+// A camera raw's picture from the converter is shrunk as it comes to what
+// still covers the box: its full size is never held (one raw's thumbnail
+// held 24 MB of the converter's picture on the dense bench image). The
+// header's checks stand: bytes missing or surplus still fail.
+TEST(ImageLoaderTest, ABoxShrinksTheConvertersPictureAsItComes) {
+  const std::string ppm640 = "printf 'P6\\n640 480\\n255\\n'; ";
+  // 4 x 2: a top row of two red and two green pixels, a bottom row of blue and grey.
+  const std::string ppm4x2 =
+      "printf 'P6\\n4 2\\n255\\n"
+      "\\377\\000\\000\\377\\000\\000\\000\\377\\000\\000\\377\\000"
+      "\\000\\000\\377\\000\\000\\377\\011\\011\\011\\013\\013\\013'";
+  struct Case {
+    const char* name;
+    std::string body;
+    int mode;
+    Image::WxPicture::FitBox box;
+    Image::EImageParseResult expected;
+    std::uint32_t width, height;
+  };
+  const Case cases[] = {
+      {"thumbnail into the strip's box", ppm640 + "head -c 921600 /dev/zero", modeThumbnail, {128, 128},
+       Image::iprSuccess, 214, 160},
+      {"preview into its box", ppm640 + "head -c 921600 /dev/zero", modeImage, {300, 200}, Image::iprSuccess,
+       320, 240},
+      {"a box larger than the picture", ppm640 + "head -c 921600 /dev/zero", modeImage, {1024, 768},
+       Image::iprSuccess, 640, 480},
+      {"thumbnail one byte short", ppm640 + "head -c 921599 /dev/zero", modeThumbnail, {128, 128},
+       Image::iprFailed, 0, 0},
+      {"preview one byte short", ppm640 + "head -c 921599 /dev/zero", modeImage, {128, 128}, Image::iprFailed, 0,
+       0},
+      {"thumbnail one byte over", ppm640 + "head -c 921601 /dev/zero", modeThumbnail, {128, 128},
+       Image::iprFailed, 0, 0},
+      {"preview one byte over", ppm640 + "head -c 921601 /dev/zero", modeImage, {128, 128}, Image::iprFailed, 0,
+       0},
+      {"averaged pixels", ppm4x2, modeImage, {2, 1}, Image::iprSuccess, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeConverter converter(c.body);
+    ImageLoader loader(converter.path());
+    ImageData picture;
+    EXPECT_EQ(loader.load(converter.file("photo.dng"), FileInf::ftDNG, &picture, c.mode, c.box), c.expected);
+    EXPECT_EQ(picture.width(), c.width);
+    EXPECT_EQ(picture.height(), c.height);
+    if (c.expected == Image::iprSuccess) EXPECT_EQ(picture.bpp(), 32u);
+  }
+  FakeConverter converter(ppm4x2);
+  ImageLoader loader(converter.path());
+  ImageData picture;
+  ASSERT_EQ(loader.load(converter.file("x.nef"), FileInf::ftNEF, &picture, modeImage, {2, 1}), Image::iprSuccess);
+  // Left half red and blue: (127.5, 0, 127.5); right half green and grey:
+  // (5, 133, 5) rounded half up; blue-green-red, fourth byte 0.
+  const std::vector<std::uint8_t> expected = {128, 0, 128, 0, 5, 133, 5, 0};
+  EXPECT_EQ(std::vector<std::uint8_t>(picture.buffer(), picture.buffer() + picture.bytes()), expected);
+}
+
 TEST(ImageLoaderTest, JpegThumbnailStreamDecodesThroughTheLibrary) {
   FakeConverter converter("cat '" + TestKit::fixturePath("decode/jpeg.jpg") + "'");
   ImageLoader loader(converter.path());

@@ -294,6 +294,63 @@ TEST(MovieFrameReaderTest, OneHelperServesFileAfterFile) {
   EXPECT_EQ(reader.helperProcessId(MovieFrameReader::ESource::Movie), 0);
 }
 
+// A stream whose reads fail from `failFrom` on, as a card pulled out.
+class FailingStream : public Utils::PointerRandomAccessStream {
+ public:
+  FailingStream(const Bytes& bytes, std::int64_t failFrom)
+      : PointerRandomAccessStream(bytes.data(), bytes.size()), FFailFrom(failFrom) {}
+  std::uint32_t read(void* buffer, std::uint32_t length) override {
+    if (position() >= FFailFrom) return 0;
+    return PointerRandomAccessStream::read(
+        buffer, static_cast<std::uint32_t>(std::min<std::int64_t>(length, FFailFrom - position())));
+  }
+
+ private:
+  const std::int64_t FFailFrom;
+};
+
+// A movie of 40 MiB (a real one, then a free atom): its first and last 16
+// MiB go to the helper a piece at a time, never held whole, and it still
+// gets its picture. When the bytes stop midway the file fails, and the
+// helper, left with half a request, is replaced for the next file.
+TEST(MovieFrameReaderTest, ALargeMovieGoesToTheHelperInPieces) {
+  Bytes movie = TestKit::readFileBytes(MovieFrameTests::moviePath("h264.mp4"));
+  const std::uint32_t freeSize = (40u << 20) - static_cast<std::uint32_t>(movie.size());
+  const std::uint8_t freeHeader[8] = {static_cast<std::uint8_t>(freeSize >> 24), static_cast<std::uint8_t>(freeSize >> 16),
+                                      static_cast<std::uint8_t>(freeSize >> 8), static_cast<std::uint8_t>(freeSize),
+                                      'f', 'r', 'e', 'e'};
+  movie.insert(movie.end(), std::begin(freeHeader), std::end(freeHeader));
+  movie.resize(40u << 20, 0);
+  const auto& expected = *std::find_if(std::begin(MovieFrameTests::fixtureMovies),
+                                       std::end(MovieFrameTests::fixtureMovies),
+                                       [](const auto& m) { return std::string(m.file) == "h264.mp4"; });
+  MovieFrameReader reader(VX5_MOVIE_FRAME_PATH);
+  std::atomic<bool> canceled{false};
+  {
+    Utils::PointerRandomAccessStream whole(movie.data(), movie.size());
+    ImageData picture;
+    ASSERT_EQ(reader.read(whole, 512, picture, canceled), Image::iprSuccess);
+    EXPECT_EQ(picture.width(), expected.width);
+  }
+  const std::int32_t helper = reader.helperProcessId(MovieFrameReader::ESource::Movie);
+  struct Case {
+    const char* name;
+    std::int64_t failFrom;
+  };
+  const Case cases[] = {{"in the head's second piece", (1 << 20) + 5}, {"in the tail", (40 << 20) - 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailingStream cut(movie, c.failFrom);
+    ImageData picture;
+    EXPECT_EQ(reader.read(cut, 512, picture, canceled), Image::iprFailed);
+    EXPECT_EQ(picture.width(), 0u);
+    EXPECT_NE(reader.helperProcessId(MovieFrameReader::ESource::Movie), helper);
+  }
+  ImageData picture;
+  ASSERT_EQ(reader.read(MovieFrameTests::moviePath("h264.mp4"), 512, picture, canceled), Image::iprSuccess);
+  EXPECT_EQ(picture.width(), expected.width);
+}
+
 // The first helper misbehaves on its first file; the file fails (once, no
 // retry) and the next file gets a new helper that answers.
 TEST(MovieFrameReaderTest, AHelperThatFailsIsReplacedForTheNextFile) {

@@ -123,13 +123,15 @@ TEST(ScanResultMemoryTest, AFoundPhotoCostsLittleResidentMemory) {
   const std::size_t spilled = heapPerPhoto(1);
   RecordProperty("BytesPerItem", std::to_string(inMemory));
   RecordProperty("BytesPerSpilledItem", std::to_string(spilled));
-  // 373 bytes when written (846 in the layout before): the item 216 (224
-  // on the heap; one shared record for its folder, rare fields behind one
-  // pointer), its two index entries about 48, the photo's information packed
-  // in one block of about 100.
+  // 335-340 bytes when written (846 in the layout before): the item 216
+  // (224 on the heap; one shared record for its folder, rare fields behind
+  // one pointer), its two index entries about 48, the photo's information
+  // packed in one block. (373 was weighed while every stream view reserved
+  // 1 MiB: one such window left standing was counted over the items.)
   EXPECT_LE(inMemory, 400u) << "heap bytes per found photo";
-  // Spilled, that block is in the file: 272 bytes when written.
-  EXPECT_LE(spilled + 64, inMemory) << "heap bytes per spilled photo";
+  // Spilled, that block is in the file: 272 bytes when written, some 65
+  // fewer.
+  EXPECT_LE(spilled + 48, inMemory) << "heap bytes per spilled photo";
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST(VXBaseControllerTest, ANewUserLooksForEveryCategoryWithTheShippedBrandsInOr
   EXPECT_GT(c.brandImage("Nikon")->width(), 0u);
   EXPECT_EQ(c.brandImage("Leica")->width(), 0u);
   EXPECT_GT(c.virtualDeviceIcon()->width(), 0u);
-  EXPECT_EQ(c.engine()->getCacheMemoryLimit(), 64u << 20);  // the shipped "Settings/IOCacheMB"
+  EXPECT_EQ(c.engine()->getCacheMemoryLimit(), 48u << 20);  // the shipped "Settings/IOCacheMB"
   // The scan result takes its picture sizes from the OEM file.
   ASSERT_NE(c.scanResult(), nullptr);
   EXPECT_EQ(c.scanResult()->thumbnailWidth(), 128u);
