@@ -174,14 +174,10 @@ struct DecideCase {
 
 class MergeLedgerDecideTest : public ::testing::TestWithParam<DecideCase> {};
 
-TEST_P(MergeLedgerDecideTest, JudgesEachEntryByWhatBeginsAtItsFirstByte) {
-  const DecideCase& c = GetParam();
-  MergeLedger ledger;
-  ledger.addTrusted(c.FTrusted);
-  for (const MergeLedger::Entry& e : c.FEntries) ledger.addEntry(e);
-  for (const MergeLedger::Found& f : c.FFound) ASSERT_EQ(ledger.route(f), MergeLedger::mrHold);
-  std::vector<std::size_t> unclaimed;
-  const std::vector<MergeLedger::Verdict> verdicts = ledger.decide(unclaimed);
+// Every entry judged once, as the case expects, in device order of the
+// entries' first bytes.
+void expectVerdicts(const DecideCase& c, const std::vector<MergeLedger::Verdict>& verdicts,
+                    const std::vector<std::size_t>& unclaimed) {
   ASSERT_EQ(verdicts.size(), c.FEntries.size());
   std::uint64_t lastStart = 0;
   for (const MergeLedger::Verdict& v : verdicts) {
@@ -191,12 +187,22 @@ TEST_P(MergeLedgerDecideTest, JudgesEachEntryByWhatBeginsAtItsFirstByte) {
     EXPECT_EQ(v.FState, expected.FState);
     EXPECT_EQ(v.FRuns, expected.FRuns);
     EXPECT_EQ(v.FFound, expected.FFound);
-    // Device order of the entries' first bytes.
     const std::uint64_t start = c.FEntries[v.FEntry].FRuns.front().first;
     EXPECT_GE(start, lastStart);
     lastStart = start;
   }
   EXPECT_EQ(unclaimed, c.FUnclaimed);
+}
+
+TEST_P(MergeLedgerDecideTest, JudgesEachEntryByWhatBeginsAtItsFirstByte) {
+  const DecideCase& c = GetParam();
+  MergeLedger ledger;
+  ledger.addTrusted(c.FTrusted);
+  for (const MergeLedger::Entry& e : c.FEntries) ledger.addEntry(e);
+  for (const MergeLedger::Found& f : c.FFound) ASSERT_EQ(ledger.route(f), MergeLedger::mrHold);
+  std::vector<std::size_t> unclaimed;
+  const std::vector<MergeLedger::Verdict> verdicts = ledger.decide(unclaimed);
+  expectVerdicts(c, verdicts, unclaimed);
 }
 
 // The same verdicts when the content scan hands entries over as it goes:
@@ -220,20 +226,7 @@ TEST_P(MergeLedgerDecideTest, JudgedAsTheScanGoesTheVerdictsAreTheSame) {
   }
   std::vector<std::size_t> unclaimed;
   take(ledger.decide(unclaimed));
-  ASSERT_EQ(verdicts.size(), c.FEntries.size());
-  std::uint64_t lastStart = 0;
-  for (const MergeLedger::Verdict& v : verdicts) {
-    SCOPED_TRACE(v.FEntry);
-    ASSERT_LT(v.FEntry, c.FVerdicts.size());
-    const Expect& expected = c.FVerdicts[v.FEntry];
-    EXPECT_EQ(v.FState, expected.FState);
-    EXPECT_EQ(v.FRuns, expected.FRuns);
-    EXPECT_EQ(v.FFound, expected.FFound);
-    const std::uint64_t start = c.FEntries[v.FEntry].FRuns.front().first;
-    EXPECT_GE(start, lastStart);
-    lastStart = start;
-  }
-  EXPECT_EQ(unclaimed, c.FUnclaimed);
+  expectVerdicts(c, verdicts, unclaimed);
 }
 
 // An entry is judged only once what could begin inside its data is known;

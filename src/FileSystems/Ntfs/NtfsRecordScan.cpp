@@ -42,6 +42,22 @@ std::optional<std::uint64_t> indexBlockFolder(const std::uint8_t* block) {
   return ntfsReference(scanField<std::uint64_t>(block, entry + 0x10)).Record;
 }
 
+// A record into the scan: one per MFT number, the latest written (highest
+// log sequence number) where a number is found twice; $MFTMirr's copies of
+// record 1 are noted for the mirror's search.
+void addFoundRecord(NtfsRecordScan& scan, std::unordered_map<std::uint64_t, std::size_t>& byNumber,
+                    const NtfsFoundRecord& found) {
+  if (found.Number == 1 && scan.MirrorRecordCopies.size() < kNtfsMaxMirrorCopies)
+    scan.MirrorRecordCopies.push_back(found.Offset);
+  const auto [it, added] = byNumber.emplace(found.Number, scan.Records.size());
+  if (added) {
+    scan.Records.push_back(found);
+    return;
+  }
+  ++scan.Duplicates;
+  if (found.Lsn > scan.Records[it->second].Lsn) scan.Records[it->second] = found;
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> ntfsRecordSizeOf(std::span<const std::uint8_t> header) {
@@ -107,15 +123,7 @@ NtfsRecordScan scanNtfsRecords(Utils::DataView& view, std::uint64_t begin, std::
       }
       const NtfsFoundRecord found{offset, scanField<std::uint32_t>(record.data(), 0x2C),
                                   scanField<std::uint64_t>(record.data(), 0x08), *size};
-      if (found.Number == 1 && scan.MirrorRecordCopies.size() < kNtfsMaxMirrorCopies)
-        scan.MirrorRecordCopies.push_back(offset);
-      const auto [it, added] = byNumber.emplace(found.Number, scan.Records.size());
-      if (added) {
-        scan.Records.push_back(found);
-      } else {
-        ++scan.Duplicates;
-        if (found.Lsn > scan.Records[it->second].Lsn) scan.Records[it->second] = found;
-      }
+      addFoundRecord(scan, byNumber, found);
       // Stepped over whole; a record reaching past this chunk moves the
       // next read to its end.
       const std::uint64_t after = offset + *size;
@@ -220,15 +228,7 @@ std::optional<NtfsRecordScan> NtfsRecordCollector::take(std::uint64_t begin, std
     // One running past the range's end the search counts as damaged and
     // looks inside: rare enough to leave to it.
     if (found.Size > end - found.Offset) return std::nullopt;
-    if (found.Number == 1 && scan.MirrorRecordCopies.size() < kNtfsMaxMirrorCopies)
-      scan.MirrorRecordCopies.push_back(found.Offset);
-    const auto [it, added] = byNumber.emplace(found.Number, scan.Records.size());
-    if (added) {
-      scan.Records.push_back(found);
-    } else {
-      ++scan.Duplicates;
-      if (found.Lsn > scan.Records[it->second].Lsn) scan.Records[it->second] = found;
-    }
+    addFoundRecord(scan, byNumber, found);
     // Where the search stops early, it is left to say so itself.
     if (scan.Records.size() >= kNtfsMaxFoundRecords) return std::nullopt;
   }
