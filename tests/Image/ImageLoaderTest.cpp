@@ -362,6 +362,34 @@ TEST(ImageLoaderTest, ABoxShrinksTheConvertersPictureAsItComes) {
   EXPECT_EQ(std::vector<std::uint8_t>(picture.buffer(), picture.buffer() + picture.bytes()), expected);
 }
 
+// Shrunk, each block lands where its pixels lie unshrunk, in the same byte
+// order: a picture of two red rows above two blue ones (2 x 4) taken into a
+// 1 x 2 box and whole.
+TEST(ImageLoaderTest, AShrunkPictureKeepsItsRowsAndColours) {
+  FakeConverter converter(
+      "printf 'P6\\n2 4\\n255\\n"
+      "\\377\\000\\000\\377\\000\\000\\377\\000\\000\\377\\000\\000"
+      "\\000\\000\\377\\000\\000\\377\\000\\000\\377\\000\\000\\377'");
+  ImageLoader loader(converter.path());
+  ImageData shrunk;
+  ImageData whole;
+  ASSERT_EQ(loader.load(converter.file("x.nef"), FileInf::ftNEF, &shrunk, modeImage, {1, 2}), Image::iprSuccess);
+  ASSERT_EQ(loader.load(converter.file("x.nef"), FileInf::ftNEF, &whole, modeImage, {64, 64}), Image::iprSuccess);
+  ASSERT_EQ(shrunk.width(), 1u);
+  ASSERT_EQ(shrunk.height(), 2u);
+  ASSERT_EQ(whole.width(), 2u);
+  ASSERT_EQ(whole.height(), 4u);
+  for (std::uint32_t y = 0; y < 2; ++y) {
+    SCOPED_TRACE(y);
+    const std::uint8_t* small = shrunk.row(y);
+    const std::uint8_t* big = whole.row(2 * y);
+    EXPECT_EQ(std::vector<std::uint8_t>(small, small + 4), std::vector<std::uint8_t>(big, big + 4));
+  }
+  // Red and blue differ, so a swap of either rows or colours shows.
+  EXPECT_NE(std::vector<std::uint8_t>(shrunk.row(0), shrunk.row(0) + 3),
+            std::vector<std::uint8_t>(shrunk.row(1), shrunk.row(1) + 3));
+}
+
 TEST(ImageLoaderTest, JpegThumbnailStreamDecodesThroughTheLibrary) {
   FakeConverter converter("cat '" + TestKit::fixturePath("decode/jpeg.jpg") + "'");
   ImageLoader loader(converter.path());
