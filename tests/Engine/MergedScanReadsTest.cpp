@@ -95,8 +95,11 @@ TEST_F(MergedScanReadsTest, AQuickFormattedCardsLostFilesAreNotReadAgain) {
     }));
   }
   // The lost-folder search reads the data area, the content pass the card.
+  // On a loaded machine the writer may fall one file behind what the 24 MiB
+  // cache keeps and read that one again (3 MiB seen, 1 in 20 runs); reading
+  // the files a third time would add most of the card.
   const std::uint64_t read = faults(0).FLedger.bytes();
-  EXPECT_LT(read, 2 * bytes->size() + bytes->size() / 16) << read;
+  EXPECT_LT(read, 2 * bytes->size() + bytes->size() / 8) << read;
 }
 
 TEST_F(MergedScanReadsTest, TheUnitLookReadsOnlyItsBound) {
