@@ -47,7 +47,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && { ctest --output-on-failure -j $(JOBS) || { bash $(CURDIR)/tools/summarise-test-failures.sh; exit 1; }; }
 
 run: build
 	@bash tools/run.sh $(BUILD)
