@@ -95,11 +95,14 @@ TEST_F(MergedScanReadsTest, AQuickFormattedCardsLostFilesAreNotReadAgain) {
     }));
   }
   // The lost-folder search reads the data area, the content pass the card.
-  // On a loaded machine the writer may fall one file behind what the 24 MiB
-  // cache keeps and read that one again (3 MiB seen, 1 in 20 runs); reading
-  // the files a third time would add most of the card.
+  // On a loaded machine the writer may fall a file or two behind what the
+  // 24 MiB cache keeps and read those again (one file was seen in 1 run of
+  // 20 here, and more on a CI run); reading the files a third time adds all
+  // of them, so the bound allows half.
+  std::uint64_t filesBytes = 0;
+  for (const auto& file : files) filesBytes += file.second.size();
   const std::uint64_t read = faults(0).FLedger.bytes();
-  EXPECT_LT(read, 2 * bytes->size() + bytes->size() / 8) << read;
+  EXPECT_LT(read, 2 * bytes->size() + filesBytes / 2) << read;
 }
 
 TEST_F(MergedScanReadsTest, TheUnitLookReadsOnlyItsBound) {
