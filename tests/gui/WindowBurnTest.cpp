@@ -337,7 +337,6 @@ TEST(WindowBurnTest, TabOrderWalksListStartAndCancelAndReturnPressesStart) {
   Session s(w.controller());
   s.window.setControllerFactory(burning({sample("GIF.gif", "Image")}));
   std::vector<std::string> faults;
-  bool started = false;
   ASSERT_TRUE(s.run({
       [&](WindowBurn& window) {
         window.GridRecorders->SelectRow(0);
@@ -353,14 +352,16 @@ TEST(WindowBurnTest, TabOrderWalksListStartAndCancelAndReturnPressesStart) {
           TabOrderKit::press(WXK_TAB);
         EXPECT_TRUE(window.GridRecorders->IsDescendant(wxWindow::FindFocus()));
         GuiTestKit::screenshot(&window, "TabFocus-Burn-list");
-        TabOrderKit::press(WXK_RETURN);
-        started = stateOf(window) != Burn::Idle || !s.messages.empty();
+        // Pressed without waiting for its effect here: the recording it
+        // starts ends in a message that only the session's timer answers,
+        // and that timer does not fire while one of its steps runs. Waiting
+        // hung the test whenever the recording finished within the wait.
+        wxUIActionSimulator().Char(WXK_RETURN);
         return true;
       },
   }));
   EXPECT_TRUE(faults.empty()) << testing::PrintToString(faults);
-  EXPECT_TRUE(started || s.messages.size() == 1u) << "Return pressed Start";
-  EXPECT_EQ(s.messages.size(), 1u) << "the recording ran to its completion message";
+  EXPECT_EQ(s.messages.size(), 1u) << "Return pressed Start and the recording ran to its completion message";
 }
 
 }  // namespace
