@@ -227,7 +227,12 @@ bool showAndWait(wxWindow* window) {
 bool focusWindow(wxWindow* window, wxPoint pointerFromBottomRight) {
   wxUIActionSimulator().MouseMove(window->GetScreenRect().GetBottomRight() - pointerFromBottomRight);
   window->Raise();
-  return pumpUntil([&] { return window->IsDescendant(wxWindow::FindFocus()); }, 10000);
+  // The toolkit puts its focus in a new window at once; a window manager
+  // gives the window the keyboard a moment later, and a key sent before then
+  // goes to the window behind (seen on a loaded machine under metacity).
+  wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(window));
+  return pumpUntil([&] { return window->IsDescendant(wxWindow::FindFocus()) && (top == nullptr || top->IsActive()); },
+                   10000);
 }
 
 wxImage renderErase(wxWindow* window, wxSize size) {
