@@ -71,8 +71,15 @@ Utils::MappedBlocks SharedChunkReader::lend(std::uint64_t firstBlock, std::uint3
     chunk->FBuffer = std::move(FSpare.back());
     FSpare.pop_back();
   }
-  FChunks.emplace(firstBlock, chunk);
+  // Listed only once nothing more can throw here: a chunk listed as being
+  // read and never read would hold every cache that asks for it.
   chunk->FOrderEntry = FOrder.insert(FOrder.end(), firstBlock);
+  try {
+    FChunks.emplace(firstBlock, chunk);
+  } catch (...) {
+    FOrder.erase(chunk->FOrderEntry);
+    throw;
+  }
   lock.unlock();
   // Read with no lock held: the caches of other ranges read beside it.
   bool read = false;
