@@ -110,6 +110,7 @@ BlockReaderCacheBufferSupply::Buffer BlockReaderCacheBufferSupply::take() {
       buffer = std::move(FReady.back());
       FReady.pop_back();
     }
+    FAsked = true;
     FWake = true;
   }
   FCondition.notify_one();
@@ -119,6 +120,7 @@ BlockReaderCacheBufferSupply::Buffer BlockReaderCacheBufferSupply::take() {
 void BlockReaderCacheBufferSupply::wake() {
   {
     std::lock_guard<std::mutex> lock(FMutex);
+    if (!FAsked) return;
     FWake = true;
   }
   FCondition.notify_one();

@@ -62,7 +62,9 @@ class BlockReaderCacheBufferSupply {
   // A ready buffer of bufferSize bytes (contents undefined), or null when
   // none is ready; never waits. Wakes the thread to replace it.
   Buffer take();
-  // Asks the thread to look at `room` again (the limit may have grown).
+  // Asks the thread to look at `room` again (the limit may have grown);
+  // nothing before the first take(): a cache that sets its limit and then
+  // borrows every chunk from its reader (BlockReader::lend) never needs one.
   void wake();
   std::size_t ready() const;
 
@@ -78,6 +80,8 @@ class BlockReaderCacheBufferSupply {
   // Set by take() and wake(); the first buffer is prepared once the cache
   // has asked for one, so a cache that is never read costs no memory.
   bool FWake = false;
+  // Set by the first take().
+  bool FAsked = false;
   bool FStop = false;
   std::thread FThread;
 };

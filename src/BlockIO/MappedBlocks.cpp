@@ -133,6 +133,7 @@ MappedBlocks& MappedBlocks::operator=(MappedBlocks&& other) noexcept {
     FData = other.FData;
     FSize = other.FSize;
     FSlot = other.FSlot;
+    FOwner = std::move(other.FOwner);
     other.FBase = nullptr;
     other.FMapLength = 0;
     other.FData = nullptr;
@@ -175,12 +176,26 @@ MappedBlocks MappedBlocks::map(int descriptor, std::uint64_t offset, std::size_t
   return result;
 }
 
+MappedBlocks MappedBlocks::shared(std::shared_ptr<const void> owner, const std::uint8_t* data, std::size_t length) {
+  MappedBlocks result;
+  if (!owner || data == nullptr || length == 0) return result;
+  result.FOwner = std::move(owner);
+  result.FData = data;
+  result.FSize = length;
+  return result;
+}
+
 bool MappedBlocks::faulted() const {
   return FBase != nullptr && gSlots[FSlot].FFaulted.load(std::memory_order_acquire);
 }
 
 void MappedBlocks::reset() {
-  if (FBase == nullptr) return;
+  if (FBase == nullptr) {
+    FOwner.reset();
+    FData = nullptr;
+    FSize = 0;
+    return;
+  }
   // Out of the handler's table first: once unmapped the addresses may serve
   // another mapping, whose faults are not ours.
   unregisterRange(FSlot);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace Utils {
 
@@ -16,6 +17,9 @@ namespace Utils {
 // the reader sees zeros instead of the program dying, and the owner can tell
 // (faulted()) that those bytes were not what the file held. Faults anywhere
 // else go on to the handler that was there before.
+//
+// It may also lend bytes that another reader keeps in memory (shared()):
+// they stay while it lives, and never fault.
 class MappedBlocks {
  public:
   MappedBlocks() = default;
@@ -31,6 +35,9 @@ class MappedBlocks {
   // a signal. Empty as well when the mapping, the population or the
   // registration with the fault handler fails: the caller reads instead.
   static MappedBlocks map(int descriptor, std::uint64_t offset, std::size_t length);
+  // The `length` bytes at `data`, which `owner` keeps alive; empty when
+  // either is null.
+  static MappedBlocks shared(std::shared_ptr<const void> owner, const std::uint8_t* data, std::size_t length);
 
   const std::uint8_t* data() const { return FData; }
   std::size_t size() const { return FSize; }
@@ -38,7 +45,7 @@ class MappedBlocks {
   // True when a page of it faulted since it was made (the file was cut
   // short): from that page on it reads zeros.
   bool faulted() const;
-  // Unmaps now.
+  // Unmaps (or lets the shared bytes go) now.
   void reset();
 
  private:
@@ -48,6 +55,8 @@ class MappedBlocks {
   std::size_t FSize = 0;
   // Index of its entry among the fault handler's mappings.
   std::size_t FSlot = 0;
+  // Keeps shared bytes alive; null for a mapping.
+  std::shared_ptr<const void> FOwner;
 };
 
 }  // namespace Utils

@@ -56,6 +56,7 @@ class Device;
 class EventHandler;
 struct FileSystemFile;
 class MergedScan;
+class SharedChunkReader;
 struct NamedFileContent;
 class ScanDataView;
 struct ContentRange;
@@ -377,6 +378,9 @@ class Scan : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::Defe
   // The device reader under the scan's caches, for the caches of a scan in
   // ranges (SharedBlockReader: one read at a time).
   std::shared_ptr<Utils::BlockReader> FRangeReader;
+  // The same reader, which lends the caches of a scan in ranges one copy of
+  // each chunk (SharedChunkReader); it lends while those ranges run.
+  std::shared_ptr<SharedChunkReader> FChunkLender;
   // The scan's own cache, which the writer reads, while a scan in ranges runs.
   DeviceUtils::BlockReaderCacheNew* FRangeWriterCache = nullptr;
 

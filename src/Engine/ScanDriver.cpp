@@ -17,6 +17,7 @@
 #include "Engine/ScanDataView.h"
 #include "Engine/ScanRangeReader.h"
 #include "Engine/SharedBlockReader.h"
+#include "Engine/SharedChunkReader.h"
 #include "Engine/UnreadableReport.h"
 #include "Engine/WriterThread.h"
 #include "FileSystems/Volume/LostFolderBudget.h"
@@ -120,6 +121,8 @@ EResult Scan::runScan(Device* device) {
   reader = std::make_shared<SharedBlockReader>(reader, std::move(direct), FBadSectors,
                                                [this] { return FCancelRequested.load(); },
                                                [rescue] { rescue->setWholeReadsWhileSound(false); });
+  FChunkLender = std::make_shared<SharedChunkReader>(reader, chunkSizeFor(reader->blockSize()));
+  reader = FChunkLender;
   FRangeReader = reader;
   auto cache = std::make_shared<DeviceUtils::BlockReaderCacheNew>(reader, chunkSizeFor(reader->blockSize()));
   FBlockSize = cache->blockSize();
@@ -167,6 +170,7 @@ EResult Scan::runScan(Device* device) {
   // the cache), and a read that fails now only costs its own file.
   if (FCancelRequested) cancelWriter();
   waitForWriter();
+  FChunkLender->setLending(0);
   deliverCacheReports(*cache);
   tellNewDefects();
   finishOutputBound();
@@ -184,6 +188,7 @@ EResult Scan::runScan(Device* device) {
   setHandles(nullptr, nullptr);  // the engine is idle again
   cache.reset();
   FRangeReader.reset();
+  FChunkLender.reset();
   reader.reset();
   rescue.reset();
   deviceReader.reset();

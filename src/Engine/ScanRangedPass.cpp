@@ -13,6 +13,7 @@
 #include "Engine/ContentRanges.h"
 #include "Engine/MergedScan.h"
 #include "Engine/ScanDataView.h"
+#include "Engine/SharedChunkReader.h"
 #include "Engine/WriterThread.h"
 #include "Foundation/Log.h"
 #include "Foundation/MutexLock.h"
@@ -51,6 +52,10 @@ constexpr std::chrono::milliseconds rangeWaitLook{100};
 constexpr std::uint64_t rangedProgressStep = 0x8000;
 constexpr std::uint32_t rangedPendingReserve = 16;
 constexpr std::uint32_t rangedOutstandingWrites = 5;
+// The chunks the ranges' caches have let go that stay lent (half the
+// scan's cache limit, at least this): what a range's recognizers look at
+// again past its own small cache, and the writer's reads behind them.
+constexpr std::uint64_t lentLeast = 0x2000000;
 
 // The read caches of the ranges let go, for the next ones.
 class RangeCaches {
@@ -197,6 +202,9 @@ EResult Scan::doRangedContentScan(Utils::DataView& view, DeviceUtils::BlockReade
   // the device again ahead of them.
   FRangeWriterCache = &cache;
   cache.setMaxReadAheadBytes(0);
+  // Every cache borrows its chunks from one copy from here on, until the
+  // writer is done (runScan).
+  FChunkLender->setLending(std::max<std::uint64_t>(FSettings.FCacheMemoryLimit / 2, lentLeast));
   updateProgress(0, end);
 
   ContentRangePool pool(std::move(setup));

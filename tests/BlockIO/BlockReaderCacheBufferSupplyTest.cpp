@@ -62,6 +62,7 @@ TEST(BlockReaderCacheBufferSupplyTest, NothingIsPreparedForACacheNeverRead) {
   Allowance room{100};
   {
     BlockReaderCacheBufferSupply supply(1 << 20, 8, [&room](std::size_t ready) { return room(ready); });
+    supply.wake();  // its cache's memory limit set
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(supply.ready(), 0u);
   }
