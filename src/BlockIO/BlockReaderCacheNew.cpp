@@ -552,7 +552,7 @@ BlockReaderCacheChunkStorage& BlockReaderCacheNew::readAndAdd(std::uint64_t inde
     if (zeros) {
       // Fresh anonymous pages read as zeros; never written, they all stay
       // the system's one zero page, which every reader finds in its caches.
-      if (!FZeros) FZeros = makeChunkBuffer(FChunkSize, false);
+      if (!FZeros) FZeros = makeZeroChunkBuffer(FChunkSize);
       return add(std::make_unique<BlockReaderCacheChunkStorage>(*this, FChunkSize, index,
                                                                 static_cast<const std::uint8_t*>(FZeros.get())),
                  IORecord{ErrorCodes::resOK, firstBlock, blocksPerChunk});
@@ -586,7 +586,7 @@ BlockReaderCacheChunkStorage& BlockReaderCacheNew::readAndAdd(std::uint64_t inde
     // chunk shows the shared zero buffer and its own goes back to the
     // spares at once, so a stretch of them takes no memory while it waits
     // in the cache, and the next read needs no fresh pages.
-    if (!FZeros) FZeros = makeChunkBuffer(FChunkSize, false);
+    if (!FZeros) FZeros = makeZeroChunkBuffer(FChunkSize);
     FSpareBuffers.push_back(std::move(buffer));
     return add(std::make_unique<BlockReaderCacheChunkStorage>(*this, FChunkSize, index,
                                                               static_cast<const std::uint8_t*>(FZeros.get())),
