@@ -87,6 +87,22 @@ ChunkBuffer makeChunkBuffer(std::uint32_t size, bool huge) {
   return ChunkBuffer(static_cast<std::uint8_t*>(pages), ChunkBufferRelease{bytes, nullptr});
 }
 
+ChunkBuffer makeZeroChunkBuffer(std::uint32_t size) {
+  const std::size_t bytes = (std::size_t{size == 0 ? 1 : size} + kHugePage - 1) / kHugePage * kHugePage;
+  // One huge page more, to cut an aligned stretch out of it.
+  void* raw = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const auto begin = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (begin + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
+  const std::uintptr_t end = begin + bytes + kHugePage;
+  if (aligned > begin) ::munmap(raw, aligned - begin);
+  if (end > aligned + bytes) ::munmap(reinterpret_cast<void*>(aligned + bytes), end - aligned - bytes);
+  // A hint: where the system gives no huge pages, reads map the small zero
+  // page as before.
+  ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+  return ChunkBuffer(reinterpret_cast<std::uint8_t*>(aligned), ChunkBufferRelease{bytes, nullptr});
+}
+
 BlockReaderCacheBufferSupply::BlockReaderCacheBufferSupply(std::uint32_t bufferSize, std::size_t depth, Room room)
     : FBufferSize(bufferSize == 0 ? 1 : bufferSize), FDepth(depth), FRoom(std::move(room)) {
   FReady.reserve(FDepth);

@@ -39,6 +39,13 @@ using ChunkBuffer = std::unique_ptr<std::uint8_t[], ChunkBufferRelease>;
 // then stays the system's zero page, taking no memory).
 ChunkBuffer makeChunkBuffer(std::uint32_t size, bool huge = true);
 
+// A buffer of `size` zero bytes that is only ever read: mapped on its own,
+// aligned to and marked for huge pages, so that reading it maps the
+// system's one huge zero page with a page fault per 2 MiB (in small pages a
+// fault per 4 KiB: 256 for a 1 MiB chunk of zeros, at some 15 us each on a
+// virtual machine). Throws std::bad_alloc when the system has no memory.
+ChunkBuffer makeZeroChunkBuffer(std::uint32_t size);
+
 // Chunk buffers for a read cache, allocated and with every page touched on a
 // thread of their own before the cache's worker reads into them. Until a
 // cache reaches its memory limit each chunk lands in memory the process has

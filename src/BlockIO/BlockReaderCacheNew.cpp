@@ -35,9 +35,6 @@ constexpr std::uint64_t kDetachedBytes = 16u << 20;
 // How far behind the scan a miss lies before it leaves the read-ahead where
 // it is: the scan keeps 64 MiB behind it for the files it hands over.
 constexpr std::uint64_t kFarBehindScanBytes = 64u << 20;
-// How long a waiting caller (and a worker that just worked) polls before it
-// blocks: about one chunk read from memory.
-constexpr auto kSpinTime = std::chrono::microseconds(150);
 // An idle worker looks again now and then, although every wake-up it needs
 // (a request, a reader followed, its end) is signalled: a look is only a
 // safety net. A millisecond apart right after work, twice as long each
@@ -45,22 +42,6 @@ constexpr auto kSpinTime = std::chrono::microseconds(150);
 // at once, and their looks a millisecond apart were a tenth of a processor
 // in wake-ups on a virtual machine.
 constexpr std::uint32_t kIdleLookMostMs = 16;
-
-// Busy-waits until `ready` holds or kSpinTime has passed; true when ready.
-// It does not yield: on a busy machine a yield can cost a whole time slice.
-template <typename Ready>
-bool spinUntil(Ready ready) {
-  const auto until = std::chrono::steady_clock::now() + kSpinTime;
-  for (;;) {
-    for (int i = 0; i < 64; ++i) {
-      if (ready()) return true;
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    }
-    if (std::chrono::steady_clock::now() >= until) return ready();
-  }
-}
 
 // Raises `value` to `to` unless it is there already; true when it raised it.
 bool raise(std::atomic<std::uint64_t>& value, std::uint64_t to) {
@@ -342,9 +323,10 @@ std::shared_ptr<BlockReaderCacheChunk> BlockReaderCacheNew::getChunk(std::uint64
 
   // A chunk read from memory-speed storage arrives within microseconds: watch
   // for it briefly before sleeping, which spares the worker a wake-up that
-  // would often hand its processor to this thread. Either way the request's
-  // mutex is taken before returning, so the worker has let go of the request.
-  spinUntil([&request] { return request.FDone.load(std::memory_order_acquire); });
+  // would often hand its processor to this thread (while such watches pay:
+  // FCallerSpin). Either way the request's mutex is taken before returning,
+  // so the worker has let go of the request.
+  FCallerSpin.wait([&request] { return request.FDone.load(std::memory_order_acquire); });
   {
     std::unique_lock<std::mutex> lock(request.FMutex);
     request.FCondition.wait(lock, [&request] { return request.FDone.load(); });
@@ -471,7 +453,7 @@ void BlockReaderCacheNew::run() {
     // Right after work the next request is usually close: watch for it
     // briefly. Later idle rounds only sleep, so an idle cache costs nothing.
     const auto followed = [this, &state] { return followedEnd(FFollowTo.load(), state.FEnd) != 0; };
-    if (justWorked) spinUntil([&] { return FPendingRequests.load() > 0 || FStop.load() || followed(); });
+    if (justWorked) FWorkerSpin.wait([&] { return FPendingRequests.load() > 0 || FStop.load() || followed(); });
     justWorked = false;
     std::unique_lock<std::mutex> lock(FIdleMutex);
     FIdleCondition.wait_for(lock, std::chrono::milliseconds(idleLookMs),
@@ -570,7 +552,7 @@ BlockReaderCacheChunkStorage& BlockReaderCacheNew::readAndAdd(std::uint64_t inde
     if (zeros) {
       // Fresh anonymous pages read as zeros; never written, they all stay
       // the system's one zero page, which every reader finds in its caches.
-      if (!FZeros) FZeros = makeChunkBuffer(FChunkSize, false);
+      if (!FZeros) FZeros = makeZeroChunkBuffer(FChunkSize);
       return add(std::make_unique<BlockReaderCacheChunkStorage>(*this, FChunkSize, index,
                                                                 static_cast<const std::uint8_t*>(FZeros.get())),
                  IORecord{ErrorCodes::resOK, firstBlock, blocksPerChunk});
@@ -604,7 +586,7 @@ BlockReaderCacheChunkStorage& BlockReaderCacheNew::readAndAdd(std::uint64_t inde
     // chunk shows the shared zero buffer and its own goes back to the
     // spares at once, so a stretch of them takes no memory while it waits
     // in the cache, and the next read needs no fresh pages.
-    if (!FZeros) FZeros = makeChunkBuffer(FChunkSize, false);
+    if (!FZeros) FZeros = makeZeroChunkBuffer(FChunkSize);
     FSpareBuffers.push_back(std::move(buffer));
     return add(std::make_unique<BlockReaderCacheChunkStorage>(*this, FChunkSize, index,
                                                               static_cast<const std::uint8_t*>(FZeros.get())),

@@ -4,11 +4,13 @@
 #include "BlockIO/BlockReaderCacheChunk.h"
 #include "BlockIO/BlockReaderCacheChunkStorage.h"
 #include "BlockIO/CacheMemoryLimit.h"
+#include "BlockIO/HandOverSpin.h"
 #include "Foundation/ErrorCodes.h"
 
 #include <boost/lockfree/queue.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <limits>
@@ -281,6 +283,12 @@ class BlockReaderCacheNew : public ChunkStorageOwner {
   std::mutex FRecordsMutex;
   std::atomic<ReadCompletionHandler*> FReadCompletionHandler{nullptr};
   std::atomic<DefectHandler*> FDefectHandler{nullptr};
+  // How long a caller waiting for its chunk, and a worker that just worked
+  // waiting for the next request, spin before they block: about one chunk
+  // read from memory, while such spins pay.
+  static constexpr std::chrono::microseconds kHandOverSpin{150};
+  HandOverSpin FCallerSpin{kHandOverSpin};
+  HandOverSpin FWorkerSpin{kHandOverSpin};
   // Wakes an idle worker when a request arrives instead of letting it finish
   // its millisecond of sleep.
   std::mutex FIdleMutex;

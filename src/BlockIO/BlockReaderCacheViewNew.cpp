@@ -9,6 +9,15 @@
 
 namespace DeviceUtils {
 
+namespace {
+
+// Bytes of each chunk beside the boundary that a read across it copies at
+// least: the reads after it near the boundary (a parser walking over it)
+// are served from the same copy.
+constexpr std::uint64_t kWindowMargin = 64u << 10;
+
+}  // namespace
+
 BlockReaderCacheViewNew::BlockReaderCacheViewNew(BlockReaderCacheNew& cache)
     : FCache(cache),
       FBlockSize(cache.blockSize()),
@@ -59,11 +68,21 @@ const std::uint8_t* BlockReaderCacheViewNew::getData(std::uint64_t offset, std::
 
   std::shared_ptr<BlockReaderCacheChunk> second = chunk(firstChunk + 1);
   if (!second) return nullptr;
-  FWindow.resize(std::size_t{2} * FChunkSize);
-  std::memcpy(FWindow.data(), FCurrentChunk->data(), FChunkSize);
-  std::memcpy(FWindow.data() + FChunkSize, second->data(), FChunkSize);
-  FWindowFirstBlock = firstChunk * FBlocksPerChunk;
-  FWindowEndBlock = endChunk * FBlocksPerChunk;
+  // The blocks asked for and a margin on each side of the boundary, not the
+  // two whole chunks: a header read across it cost a copy of 2 MiB, and a
+  // new view's first such read 2 MiB of fresh zeroed pages besides.
+  const std::uint64_t boundary = (firstChunk + 1) * FBlocksPerChunk;
+  const std::uint64_t margin = std::max<std::uint64_t>(1, kWindowMargin / bs);
+  const std::uint64_t windowFirst = std::min(firstBlock, boundary - std::min(margin, std::uint64_t{FBlocksPerChunk}));
+  const std::uint64_t windowEnd = std::max(endBlock, boundary + std::min(margin, std::uint64_t{FBlocksPerChunk}));
+  const std::size_t head = static_cast<std::size_t>((boundary - windowFirst) * bs);
+  const std::size_t tail = static_cast<std::size_t>((windowEnd - boundary) * bs);
+  // Grown only: once a view has needed a size it keeps it.
+  if (FWindow.size() < head + tail) FWindow.resize(head + tail);
+  std::memcpy(FWindow.data(), FCurrentChunk->data() + (FChunkSize - head), head);
+  std::memcpy(FWindow.data() + head, second->data(), tail);
+  FWindowFirstBlock = windowFirst;
+  FWindowEndBlock = windowEnd;
   return FWindow.data() + (offset - FWindowFirstBlock * bs);
 }
 

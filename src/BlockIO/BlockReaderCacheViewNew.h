@@ -14,7 +14,7 @@ class BlockReaderCacheNew;
 
 // The data view of a whole device through the read cache: a range inside one
 // chunk is a pointer into that chunk; a range across a chunk boundary is served
-// from a private copy of the two chunks. One view per reading thread; the
+// from a private copy of the bytes around that boundary. One view per reading thread; the
 // cache must outlive the view. A range may cover at most one chunk's worth of
 // whole blocks. Failures (a chunk that cannot be read, fail-all) give null.
 class BlockReaderCacheViewNew : public Utils::DataView {

@@ -176,4 +176,18 @@ TEST(ChunkBufferTest, BuffersShareARegionUntilTheLastGoes) {
   EXPECT_EQ(small[kSize / 2], 0);  // never written: zeros
 }
 
+// The read cache's zeros: aligned for one huge page, all zero, whatever the
+// size, and unmapped with the buffer.
+TEST(ChunkBufferTest, ZeroBuffersAreAlignedZerosAndGoWithTheBuffer) {
+  for (const std::uint32_t size : {4096u, 1u << 20, 2u << 20, (3u << 20) + 512}) {
+    SCOPED_TRACE(size);
+    auto zeros = DeviceUtils::makeZeroChunkBuffer(size);
+    const std::uint8_t* bytes = zeros.get();
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(bytes) % kRegion, 0u);
+    EXPECT_TRUE(std::all_of(bytes, bytes + size, [](std::uint8_t b) { return b == 0; }));
+    zeros.reset();
+    EXPECT_FALSE(mapped(bytes));
+  }
+}
+
 }  // namespace BlockReaderCacheBufferSupplyTestFile

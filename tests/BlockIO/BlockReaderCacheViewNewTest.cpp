@@ -154,6 +154,42 @@ TEST_F(CacheViewTest, SearchesAndSubsetsReadAcrossChunks) {
   EXPECT_EQ(p[2], FakeBlockReader::byteAt(7 * kChunk));
 }
 
+// Chunks far larger than the copy a crossing read makes of the bytes around
+// the boundary: every read, on either side and across, still gets the
+// device's bytes, however it falls against the copy of the read before.
+TEST(CacheViewLargeChunkTest, CrossingReadsOfEveryLengthGetTheDevicesBytes) {
+  constexpr std::uint32_t chunk = 256u << 10;
+  constexpr std::uint64_t blocks = 4 * chunk / kBlock;
+  auto reader = std::make_shared<FakeBlockReader>(kBlock, blocks);
+  BlockReaderCacheNew cache{reader, chunk};
+  cache.setMaxReadAheadBytes(0);
+  BlockReaderCacheViewNew view{cache};
+  struct Case {
+    const char* name;
+    std::uint64_t offset;
+    std::uint32_t length;
+  };
+  const Case cases[] = {
+      {"ShortAcross", chunk - 10, 20},
+      {"NearAfterIt", chunk + 100, 50},
+      {"NearBeforeIt", chunk - 3000, 2000},
+      {"FarInsideTheFirstChunk", 1000, 500},
+      {"FarInsideTheSecondChunk", 2 * chunk - 600, 500},
+      {"MostlyBefore", chunk - 200000, 200100},
+      {"MostlyAfter", 2 * chunk - 50, 230000},
+      {"AChunkOfWholeBlocks", 3 * chunk - 100 * kBlock, chunk},
+      {"AcrossTheFirstBoundaryAgain", chunk - 1, 2},
+      {"OffTheBlocksOnBothSides", 2 * chunk - 70001, 140003},
+  };
+  for (const Case& c : cases) {
+    const std::uint8_t* p = view.data(c.offset, c.length);
+    ASSERT_NE(p, nullptr) << c.name;
+    std::uint32_t wrong = 0;
+    for (std::uint32_t i = 0; i < c.length; ++i) wrong += p[i] != FakeBlockReader::byteAt(c.offset + i);
+    EXPECT_EQ(wrong, 0u) << c.name;
+  }
+}
+
 }  // namespace
 
 }  // namespace BlockReaderCacheViewNewTestFile
