@@ -45,6 +45,10 @@ class LayoutAnalyzer {
   // Nothing unless running.
   void finishEarly();
 
+  // True once the walk met anything a file system could be made of (a
+  // boot sector, a table, a folder, an MFT record): until then its finish
+  // can find none.
+  bool sawStructures() const;
   std::uint64_t currentProgress() const;
   std::uint64_t endProgress() const;
   ELayoutAnalyzerState state() const;

@@ -45,6 +45,9 @@ class LayoutAnalyzerImpl : public Utils::DataViewDelegate {
     if (FState == lasRunning && FCurrentBlock < FEndBlock) FEndBlock = FCurrentBlock;
   }
 
+  bool sawStructures() const {
+    return !FComponents.empty() || !FFileSystemInfo.empty() || !FLooseNtfsRecords.empty() || FNtfsRecords.holdsAny();
+  }
   std::uint64_t currentProgress() const { return FCurrentBlock < FEndBlock ? FCurrentBlock : FEndBlock; }
   std::uint64_t endProgress() const { return FEndBlock; }
   ELayoutAnalyzerState state() const { return FState; }
