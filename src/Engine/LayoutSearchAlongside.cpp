@@ -72,7 +72,11 @@ EResult LayoutSearchAlongside::walk() {
       FLayout->finishEarly();
       budget.reset();
     }
-    if (!FSawStructures.load(std::memory_order_relaxed) && FLayout->sawStructures()) FSawStructures = true;
+    if (!FSawStructures.load(std::memory_order_relaxed) && FLayout->sawStructures()) {
+      // From here on the content pass holds what it finds for the answer.
+      LOG_INFO << "The full layout search met its first structure before sector " << FLayout->currentProgress();
+      FSawStructures = true;
+    }
   }
   for (unsigned i = 0; i < FLayout->fileSystemCount(); ++i) FFileSystems.push_back(FLayout->fileSystemInfo(i));
   return resOK;

@@ -46,7 +46,7 @@ class LayoutAnalyzerImpl : public Utils::DataViewDelegate {
   }
 
   bool sawStructures() const {
-    return !FComponents.empty() || !FFileSystemInfo.empty() || !FLooseNtfsRecords.empty() || FNtfsRecords.holdsAny();
+    return FSawPlacingComponent || !FFileSystemInfo.empty() || !FLooseNtfsRecords.empty() || FNtfsRecords.holdsAny();
   }
   std::uint64_t currentProgress() const { return FCurrentBlock < FEndBlock ? FCurrentBlock : FEndBlock; }
   std::uint64_t endProgress() const { return FEndBlock; }
@@ -117,6 +117,9 @@ class LayoutAnalyzerImpl : public Utils::DataViewDelegate {
   std::vector<std::unique_ptr<Analyzer>> FAnalyzers;
   std::map<const Analyzer*, std::uint64_t> FAnalyzerNextBlock;
   std::multimap<std::uint64_t, std::unique_ptr<Component>> FComponents;
+  // A component other than an allocation table was found: tables alone name
+  // no file and place no volume, and a sector of 0xFF bytes reads as one.
+  bool FSawPlacingComponent = false;
 };
 
 }  // namespace FileSystems
