@@ -4,7 +4,8 @@
 // file, each once: on a disk without a file system, on a card whose boot
 // sector was zeroed (structures from its first sectors on, so every found
 // file waits for the search's answer) and on one whose volume lies behind
-// photos of its own (those offered before the search met the volume).
+// photos of its own (those offered before the search met the volume). A
+// cancel ends the search with the pass.
 
 #include "Engine/Korvex.h"
 #include "Support/ScanFixture.h"
@@ -15,7 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -88,6 +92,29 @@ TEST_F(LayoutSearchAlongsideTest, ADiskWithoutFileSystemIsReadOnce) {
   EXPECT_TRUE(alongside == quick) << alongside.size() << " files against " << quick.size();
   EXPECT_GE(read, bytes->size());
   EXPECT_LT(read, bytes->size() + bytes->size() / 16) << read;
+}
+
+TEST_F(LayoutSearchAlongsideTest, ACancelStopsTheSearchAndThePassTogether) {
+  // Cancelled from the read reports in the middle of the disk: the search's
+  // thread, waiting for the analysis or reading, ends with the scan, and
+  // every file handed out comes back.
+  Bytes disk = TestKit::noise(48u << 20, 12);
+  place(disk, 100, "Canon.jpg");
+  place(disk, 98000, "PNG.png");
+  const auto bytes = std::make_shared<const Bytes>(std::move(disk));
+  VX::Device* device = addDevice(bytes);
+  ASSERT_NE(device, nullptr);
+  ASSERT_EQ(FEngine.setMergedScan(true), ErrorCodes::resOK);
+  ASSERT_EQ(FEngine.setLayoutAnalysisLevel(1), ErrorCodes::resOK);
+  ASSERT_EQ(FEngine.setFullLayoutSearchWhenNeeded(true), ErrorCodes::resOK);
+  FEngine.setFragmentedEnabled(false);
+  std::atomic<int> reads{0};
+  FHandler.FOnReadCompleted = [&](std::uint64_t, std::uint32_t) { return ++reads < 20; };
+  std::future<ErrorCodes::EResult> result = scanAsync(device);
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the scan does not end";
+  EXPECT_EQ(result.get(), ErrorCodes::resCancelled);
+  expectCleanHandOver();
+  EXPECT_LT(faults(0).FLedger.bytes(), bytes->size());
 }
 
 TEST_F(LayoutSearchAlongsideTest, AVolumeFoundBesideTheContentPassGivesWhatTheSearchFirstGives) {
