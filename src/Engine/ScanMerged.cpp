@@ -4,7 +4,10 @@
 // file system vouches for are handed over as the content scan passes them;
 // the content scan's files inside them are theirs and not listed again;
 // deleted entries whose data is a guess wait for what the content scan finds
-// at their first byte (MergeLedger decides).
+// at their first byte (MergeLedger decides). When the quick layout search
+// finds no file system, the full one runs beside the content pass, over its
+// reads (LayoutSearchAlongside.h), and the passes run again only when it
+// finds one.
 #include "Engine/Scan.h"
 
 #include "BlockIO/BlockReaderCacheNew.h"
