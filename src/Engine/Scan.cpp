@@ -5,6 +5,7 @@
 
 #include "BlockIO/BadSectorMap.h"
 #include "BlockIO/BlockReaderCacheNew.h"
+#include "Engine/LayoutSearchAlongside.h"
 #include "Engine/MergedScan.h"
 #include "Engine/NamedFileContent.h"
 #include "FileSystems/FileSystemInfo.h"

@@ -55,6 +55,8 @@ namespace VX {
 class Device;
 class EventHandler;
 struct FileSystemFile;
+class LayoutSearchAlongside;
+struct LayoutSearchDeferral;
 class MergedScan;
 class SharedChunkReader;
 struct NamedFileContent;
@@ -263,6 +265,18 @@ class Scan : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::Defe
   // mergeRecognizedFile and which hands the named files over behind it,
   // then the files the ledger judged (offerJudgedFiles).
   ErrorCodes::EResult doMergedScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache);
+  // The file-system pass of a merged scan: the layout and volume analysis,
+  // the named files taken into FMerge. Leaves FDeferral's search running
+  // when the full layout search goes alongside the content pass.
+  ErrorCodes::EResult takeFileSystems(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache,
+                                      std::uint64_t span);
+  // The content pass with the full layout search alongside (LayoutSearchDeferral):
+  // true when the scan is done, its result in `result`; false when a file
+  // system was found (or too many files held) and the passes must run again.
+  bool scanWithLayoutAlongside(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache, ErrorCodes::EResult& result);
+  // The full layout search begun on its own thread over the scan's cache;
+  // null when it cannot begin.
+  std::unique_ptr<LayoutSearchAlongside> startLayoutSearchAlongside();
   // Sorts the volumes' named files into FMerge.
   void takeNamedFiles(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes);
   // The families of the types the content scan looks for.
@@ -367,6 +381,9 @@ class Scan : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::Defe
   // The merged scan's named files and what the content scan found among
   // them; null in any other scan.
   std::unique_ptr<MergedScan> FMerge;
+  // A merged scan's full layout search beside its content pass, and what
+  // the pass keeps for its answer; null in any other scan.
+  std::unique_ptr<LayoutSearchDeferral> FDeferral;
   // Refilled for every found file; a member because building one costs an
   // allocation, and the analysis is asked for files after every block.
   ContentRecognition::RecognizedFile FRecognizedFile;

@@ -6,6 +6,7 @@
 #include "ContentAnalysis/ContentType.h"
 #include "Engine/EventHandler.h"
 #include "Engine/FileWriter.h"
+#include "Engine/LayoutSearchAlongside.h"
 #include "Engine/MergedScan.h"
 #include "Engine/RecoveredFileInfo.h"
 #include "Engine/RecoveredFileInfoImpl.h"
@@ -73,7 +74,10 @@ EResult Scan::doContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCache
     // A device that stopped answering is often reported by the read-ahead,
     // before the analysis gets there: what was read already is analysed, and
     // the analysis ends at the first data it cannot read.
-    if (finished || FContentAnalyzer.isFinished() || FCancelRequested) {
+    // Too many files held for the layout search's answer: the passes run
+    // again, and this one need not go on.
+    const bool gaveUp = FDeferral != nullptr && FDeferral->FGaveUp;
+    if (finished || FContentAnalyzer.isFinished() || FCancelRequested || gaveUp) {
       // The files handed over after the pass are read where they lie, with
       // the read-ahead following them.
       cache.forgetScanPosition();
@@ -98,6 +102,12 @@ EResult Scan::doContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCache
     std::uint64_t needed = FContentAnalyzer.firstOffsetStillNeeded();
     if (FMerge != nullptr)
       needed = std::min({needed, FMerge->nextStart(FBaseOffset), FMerge->nextEntryStart(FBaseOffset)});
+    // The layout search beside the pass takes the same chunks a little
+    // later: they stay until it has passed them.
+    if (FDeferral != nullptr && FDeferral->FSearch) {
+      FDeferral->FSearch->analysisAt(scanPosition);
+      needed = std::min(needed, FDeferral->FSearch->searchedTo());
+    }
     cache.setReadPosition(std::max(needed, keptFrom));
     cache.setScanPosition(scanPosition);
     // The analysis stops at data it cannot read; a bad range of the device
@@ -150,6 +160,7 @@ void Scan::takeRecognizedFiles() {
 }
 
 void Scan::takeRecognizedFile(const ContentRecognition::RecognizedFile& file) {
+  if (FDeferral != nullptr && FDeferral->hold(file)) return;
   if (FMerge != nullptr) {
     mergeRecognizedFile(file);
     return;
@@ -222,6 +233,7 @@ void Scan::handleRecognizedFile(const ContentRecognition::RecognizedFile& file) 
     LOG_DEBUG << "Ignoring file of type " << FileInf::fileTypeName(file.fileType) << " - no data on the device";
     return;
   }
+  if (FDeferral != nullptr && !FDeferral->offerOnce(file)) return;
   if (!admitOutput(size)) return;
   std::unique_ptr<RecoveredFileInfoImpl> impl(
       new RecoveredFileInfoImpl(file.fileType, size, file.name[0] != '\0' ? file.name : nullptr, extents));

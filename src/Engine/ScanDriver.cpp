@@ -14,6 +14,7 @@
 #include "BlockIO/VirtualDevice.h"
 #include "Engine/Device.h"
 #include "Engine/EventHandler.h"
+#include "Engine/LayoutSearchAlongside.h"
 #include "Engine/ScanDataView.h"
 #include "Engine/ScanRangeReader.h"
 #include "Engine/SharedBlockReader.h"
@@ -158,6 +159,9 @@ EResult Scan::runScan(Device* device) {
   } catch (...) {
     LOG_ERROR << "Scan ended by an unknown exception";
   }
+  // A search still beside the content pass (a pass that ended by an
+  // exception) stops before the cache goes.
+  FDeferral.reset();
   deliverCacheReports(*cache);
   // A cancel or a failed device makes reads fail, and the analysis then ends
   // with a data error of its own: the cause is what the scan reports.

@@ -11,10 +11,12 @@
 #include "Engine/EventHandler.h"
 #include "Engine/FileSystemFiles.h"
 #include "Engine/FileWriter.h"
+#include "Engine/LayoutSearchAlongside.h"
 #include "Engine/MergeLedger.h"
 #include "Engine/NamedFileContent.h"
 #include "Engine/RecoveredFileInfo.h"
 #include "Engine/RecoveredFileInfoImpl.h"
+#include "Engine/ScanDataView.h"
 #include "Engine/UnreadableReport.h"
 #include "Engine/WriterThread.h"
 #include "FileSystems/FileSystemReader.h"
@@ -154,10 +156,19 @@ EResult Scan::analyzeFileSystems(Utils::DataView& view, FileSystems::LayoutAnaly
   std::vector<FileSystems::FileSystemInfo> quick = fileSystemsFound();
   bool widened = false;
   if (mayWiden && quick.empty()) {
-    LOG_INFO << "The quick layout search found no file system; the full search runs (at most "
-             << FSettings.FFullLayoutSearchSeconds << " s)";
-    result = searchFully(quick);
-    if (result != resOK) return result;
+    if (FDeferral != nullptr && FDeferral->FFound) {
+      // Searched alongside the content pass already: its answer.
+      quick = *FDeferral->FFound;
+    } else if (FDeferral != nullptr && FDeferral->FAllowed && (FDeferral->FSearch = startLayoutSearchAlongside())) {
+      LOG_INFO << "The quick layout search found no file system; the full search runs beside the content pass "
+               << "(at most " << FSettings.FFullLayoutSearchSeconds << " s)";
+      return resOK;
+    } else {
+      LOG_INFO << "The quick layout search found no file system; the full search runs (at most "
+               << FSettings.FFullLayoutSearchSeconds << " s)";
+      result = searchFully(quick);
+      if (result != resOK) return result;
+    }
     widened = true;
   }
   if (quick.empty()) {
@@ -233,6 +244,26 @@ EResult Scan::analyzeFileSystems(Utils::DataView& view, FileSystems::LayoutAnaly
   }
   FHost.setLostFolderNote(lost);
   return resOK;
+}
+
+std::unique_ptr<LayoutSearchAlongside> Scan::startLayoutSearchAlongside() {
+  std::shared_ptr<ScanDataView> scanView;
+  {
+    std::lock_guard<std::mutex> lock(FHandlesMutex);
+    scanView = FView;
+  }
+  if (scanView == nullptr) return nullptr;
+  // A view of its own: the search's pointers into a segment must not be
+  // moved by the content pass's reads.
+  std::shared_ptr<ScanDataView> own = scanView->sibling(false);
+  auto layout = std::make_unique<FileSystems::LayoutAnalyzer>(own.get());
+  configureLayout(*layout, layoutLevels[2]);
+  if (layout->prepare() != resOK) return nullptr;
+  auto search = std::make_unique<LayoutSearchAlongside>(std::move(own), std::move(layout),
+                                                        std::chrono::seconds(FSettings.FFullLayoutSearchSeconds),
+                                                        [this] { return stopRequested(); });
+  search->start();
+  return search;
 }
 
 EResult Scan::doFileSystemScan(Utils::DataView& view) {

@@ -4,13 +4,17 @@
 // file system vouches for are handed over as the content scan passes them;
 // the content scan's files inside them are theirs and not listed again;
 // deleted entries whose data is a guess wait for what the content scan finds
-// at their first byte (MergeLedger decides).
+// at their first byte (MergeLedger decides). When the quick layout search
+// finds no file system, the full one runs beside the content pass, over its
+// reads (LayoutSearchAlongside.h), and the passes run again only when it
+// finds one.
 #include "Engine/Scan.h"
 
 #include "BlockIO/BlockReaderCacheNew.h"
 #include "ContentAnalysis/ContentType.h"
 #include "ContentAnalysis/KnownFileData.h"
 #include "Engine/FileSystemFiles.h"
+#include "Engine/LayoutSearchAlongside.h"
 #include "Engine/MergeLedger.h"
 #include "Engine/MergedScan.h"
 #include "Engine/TypeFamily.h"
@@ -55,6 +59,39 @@ EResult Scan::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheN
   // half of the progress, the content pass the second.
   const std::uint64_t span = std::max<std::uint64_t>(FViewSize, 1);
   FMerge = std::make_unique<MergedScan>();
+  // The full layout search may go beside the content pass when that pass
+  // reads the device in order on one thread.
+  FDeferral = std::make_unique<LayoutSearchDeferral>();
+  FDeferral->FAllowed = !scansInRanges(view);
+  EResult taken = takeFileSystems(view, cache, span);
+  if (taken != resOK) return taken;
+  if (FDeferral->FSearch) {
+    EResult result = resOK;
+    if (scanWithLayoutAlongside(view, cache, result)) return result;
+    // A file system after all: the passes as they run without the search
+    // beside, on its answer.
+    (void)FContentAnalyzer.endScan();  // resInactive when the analysis ended already
+    (void)FContentAnalyzer.setKnownFileData(nullptr);
+    FMerge = std::make_unique<MergedScan>();
+    FProgressOffset = 0;
+    restartRateClock();
+    taken = takeFileSystems(view, cache, span);
+    if (taken != resOK) return taken;
+  }
+  FProgressOffset = span;
+  // Whatever the content scan or reassembly began inside the trusted files
+  // would be their own data, which is dropped: only their first bytes are
+  // looked at, for their type.
+  const EResult known = FContentAnalyzer.setKnownFileData(FMerge->knownData(FBaseOffset, FViewSize));
+  if (known != resOK) return known;
+  const EResult result = doContentScan(view, cache);
+  if (FCancelRequested) return stopResult();
+  offerJudgedFiles();
+  if (stopRequested()) return stopResult();
+  return result;
+}
+
+EResult Scan::takeFileSystems(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache, std::uint64_t span) {
   {
     FileSystems::LayoutAnalyzer layout(&view);
     FileSystems::VolumeAnalyzer volumes(&view);
@@ -74,17 +111,47 @@ EResult Scan::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheN
     // on, are made on the window's thread.
   }
   ::malloc_trim(0);
-  FProgressOffset = span;
-  // Whatever the content scan or reassembly began inside the trusted files
-  // would be their own data, which is dropped: only their first bytes are
-  // looked at, for their type.
-  const EResult known = FContentAnalyzer.setKnownFileData(FMerge->knownData(FBaseOffset, FViewSize));
-  if (known != resOK) return known;
-  const EResult result = doContentScan(view, cache);
-  if (FCancelRequested) return stopResult();
-  offerJudgedFiles();
-  if (stopRequested()) return stopResult();
-  return result;
+  return resOK;
+}
+
+bool Scan::scanWithLayoutAlongside(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache, EResult& result) {
+  LayoutSearchDeferral& deferral = *FDeferral;
+  // No file system yet: the content pass is the whole scan's progress.
+  FProgressOffset = 0;
+  result = FContentAnalyzer.setKnownFileData(FMerge->knownData(FBaseOffset, FViewSize));
+  if (result == resOK) result = doContentScan(view, cache);
+  const EResult searched = deferral.FSearch->finish();
+  std::vector<FileSystems::FileSystemInfo> found = deferral.FSearch->fileSystems();
+  deferral.FSearch.reset();
+  if (FCancelRequested) {
+    result = stopResult();
+    return true;
+  }
+  if (!deferral.FGaveUp && (found.empty() || searched != resOK)) {
+    // What the content pass found is all there is: the held files go out now,
+    // read again where they lie.
+    LOG_INFO << "The full layout search beside the content pass found no file system; " << deferral.FHeld.size()
+             << " files held for its answer are offered";
+    for (const ContentRecognition::RecognizedFile& file : deferral.FHeld) {
+      if (stopRequested()) break;
+      takeRecognizedFile(file);
+      waitForMergedWrites();
+      while (FPaused) standInPause();
+    }
+    deferral.FHeld = {};
+    offerJudgedFiles();
+    if (stopRequested()) result = stopResult();
+    else if (result == resOK) result = searched;
+    return true;
+  }
+  LOG_INFO << "The full layout search beside the content pass found " << found.size() << " file systems"
+           << (deferral.FGaveUp ? " (or too many files waited for its answer)" : "")
+           << "; the passes run again, " << deferral.FOffered.size() << " files offered already";
+  deferral.FHeld = {};
+  deferral.FFound = std::move(found);
+  std::sort(deferral.FOffered.begin(), deferral.FOffered.end());
+  deferral.FSkipOffered = true;
+  return false;
 }
 
 std::set<std::string> Scan::enabledTypeFamilies() const {

@@ -13,6 +13,7 @@ ErrorCodes::EResult LayoutAnalyzer::prepare() { return FImpl->prepare(); }
 ErrorCodes::EResult LayoutAnalyzer::step() { return FImpl->step(); }
 void LayoutAnalyzer::reset() { FImpl->reset(); }
 void LayoutAnalyzer::finishEarly() { FImpl->finishEarly(); }
+bool LayoutAnalyzer::sawStructures() const { return FImpl->sawStructures(); }
 std::uint64_t LayoutAnalyzer::currentProgress() const { return FImpl->currentProgress(); }
 std::uint64_t LayoutAnalyzer::endProgress() const { return FImpl->endProgress(); }
 ELayoutAnalyzerState LayoutAnalyzer::state() const { return FImpl->state(); }

@@ -45,6 +45,10 @@ class LayoutAnalyzer {
   // Nothing unless running.
   void finishEarly();
 
+  // True once the walk met anything that places a volume or names files (a
+  // boot sector, a partition table, a folder, an MFT record): allocation
+  // tables alone do neither, and any sector of 0xFF bytes reads as one.
+  bool sawStructures() const;
   std::uint64_t currentProgress() const;
   std::uint64_t endProgress() const;
   ELayoutAnalyzerState state() const;

@@ -53,6 +53,7 @@ void LayoutAnalyzerImpl::reset() {
   FAnalyzers.clear();
   FAnalyzerNextBlock.clear();
   FComponents.clear();
+  FSawPlacingComponent = false;
   FOptions.fill(~std::uint64_t{0});
   FOptions[laoMode] = 0;
   for (unsigned i = laoMBR; i <= laoFATDirectory; ++i) FOptions[i] = 1;

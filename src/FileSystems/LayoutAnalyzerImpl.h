@@ -45,6 +45,9 @@ class LayoutAnalyzerImpl : public Utils::DataViewDelegate {
     if (FState == lasRunning && FCurrentBlock < FEndBlock) FEndBlock = FCurrentBlock;
   }
 
+  bool sawStructures() const {
+    return FSawPlacingComponent || !FFileSystemInfo.empty() || !FLooseNtfsRecords.empty() || FNtfsRecords.holdsAny();
+  }
   std::uint64_t currentProgress() const { return FCurrentBlock < FEndBlock ? FCurrentBlock : FEndBlock; }
   std::uint64_t endProgress() const { return FEndBlock; }
   ELayoutAnalyzerState state() const { return FState; }
@@ -114,6 +117,9 @@ class LayoutAnalyzerImpl : public Utils::DataViewDelegate {
   std::vector<std::unique_ptr<Analyzer>> FAnalyzers;
   std::map<const Analyzer*, std::uint64_t> FAnalyzerNextBlock;
   std::multimap<std::uint64_t, std::unique_ptr<Component>> FComponents;
+  // A component other than an allocation table was found: tables alone name
+  // no file and place no volume, and a sector of 0xFF bytes reads as one.
+  bool FSawPlacingComponent = false;
 };
 
 }  // namespace FileSystems

@@ -46,6 +46,10 @@ bool allZeroSector(const std::uint8_t* bytes) {
   return std::memcmp(bytes, zeros.data(), zeros.size()) == 0;
 }
 
+bool isAllocationTable(std::uint32_t type) {
+  return type == ctFAT12Table || type == ctFAT16Table || type == ctFAT32Table || type == ctExFATTable;
+}
+
 }  // namespace
 
 void LayoutAnalyzerImpl::analyzeSegment(std::uint64_t stepEnd) {
@@ -122,8 +126,10 @@ bool LayoutAnalyzerImpl::analyzeBlock(std::uint64_t& sector, const std::uint8_t*
     const std::uint64_t after = sector + (range.empty() ? 1 : range.size());
     const bool owns = component->ownsSectors();
     Component* held = FComponents.emplace(sector, std::move(component))->second.get();
+    if (!isAllocationTable(held->type())) FSawPlacingComponent = true;
     while (held->relatedComponentCount() != 0) {
       std::unique_ptr<Component> related = held->detachRelatedComponent(0);
+      if (!isAllocationTable(related->type())) FSawPlacingComponent = true;
       if (related->ownsSectors()) {
         FOwnedExtents.insert(related->sectorRange());
         FOwnedClearUntil = 0;

@@ -81,6 +81,8 @@ class NtfsRecordCollector {
   // What scanNtfsRecords(view, begin, end, true) would give, when every
   // sector of [begin, end) was looked at or passed; nothing otherwise.
   std::optional<NtfsRecordScan> take(std::uint64_t begin, std::uint64_t end) const;
+  // Whether any record, index block or mirror copy was kept (or too many).
+  bool holdsAny() const { return FFull || !FRecords.empty() || !FIndexBlocks.empty() || !FMirrorCopies.empty(); }
 
  private:
   void seen(std::uint64_t begin, std::uint64_t end);
