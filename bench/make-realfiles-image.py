@@ -202,8 +202,10 @@ class Maker:
                      "webm", "webm"),
         }[kind]
         p = self.path("mov%03d.%s" % (i, ext))
+        # One encoder thread: x264's frame threads under a rate limit give
+        # other bytes from run to run.
         run(FFMPEG + source + codecs + ["-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact",
-                                         "-shortest", p])
+                                         "-threads", "1", "-shortest", p])
         return [(kind_name, p)]
 
     def tune(self, name, rng, seconds, channels=2):
