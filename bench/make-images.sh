@@ -24,10 +24,17 @@
 #                 size, 32 KiB clusters as mkfs.exfat gives such a card, laid
 #                 out by make-million-files.py --from: each file contiguous,
 #                 nothing deleted
+#   realfiles-N.img an N MiB disk whose file system is lost: real files
+#                 (camera photos, pictures, movies, audio, PDFs, archives and
+#                 the samples) back to back at 4 KiB clusters, no file system;
+#                 with realfiles-N.img.files listing each file's offset, size
+#                 and SHA-256 (bench/make-realfiles-image.py: needs ffmpeg,
+#                 sox and tiff2pdf)
 # Sizes default to 1024 and 2048 (dense, sparse); BLANK_SIZES (default
 # 16384) and STEP_SIZES (default 2048) list the others' sizes, either may be
-# empty; CARD_SIZES (default none, e.g. CARD_SIZES=2048) the cards'. Images
-# already there are kept.
+# empty; CARD_SIZES (default none, e.g. CARD_SIZES=2048) the cards',
+# REALFILES_SIZES (default none, e.g. REALFILES_SIZES=1024) the real-file
+# disks'. Images already there are kept.
 set -euo pipefail
 if [ $# -lt 1 ]; then
   echo "usage: $0 DIR [SIZE_MIB...]" >&2
@@ -40,6 +47,7 @@ sizes=("$@")
 read -r -a blank_sizes <<< "${BLANK_SIZES-16384}"
 read -r -a step_sizes <<< "${STEP_SIZES-2048}"
 read -r -a card_sizes <<< "${CARD_SIZES-}"
+read -r -a realfiles_sizes <<< "${REALFILES_SIZES-}"
 repo=$(cd "$(dirname "$0")/.." && pwd)
 samples="$repo/../shared/fixtures/samples"
 mkdir -p -- "$dir"
@@ -138,5 +146,9 @@ for size in "${card_sizes[@]}"; do
       --size-mib "$size" --listing "$exfat_card.files"
     rm -rf -- "$files"
   fi
+done
+for size in "${realfiles_sizes[@]}"; do
+  realfiles="$dir/realfiles-$size.img"
+  [ -e "$realfiles" ] || python3 "$repo/bench/make-realfiles-image.py" "$realfiles" --size-mib "$size"
 done
 ls -l -- "$dir"

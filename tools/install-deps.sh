@@ -93,6 +93,8 @@ if [ "${1:-}" = "--fixtures" ]; then
     # tools/fixtures/make-png-rtf-fixtures.sh (ImageMagick, pandoc)
     # tools/fixtures/make-corpus-fixtures.sh (sox, javac of the JDK above, gpg)
     gnupg
+    # bench/make-realfiles-image.py: PDFs of text and photo pages (tiff2pdf, tiffcp)
+    libtiff-tools
   )
 fi
 

@@ -88,6 +88,31 @@ std::int64_t ZIPParser::nextHeaderSignature(std::uint64_t from) {
   }
 }
 
+bool ZIPParser::descriptorEndsMember(std::uint64_t dataStart, std::uint64_t end) {
+  // The descriptor: its signature (optional), the CRC, then the compressed
+  // and uncompressed sizes, of 4 bytes each or of 8 in a ZIP64 archive.
+  const std::uint64_t length = end - dataStart;
+  const auto read = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, 24));
+  const std::uint8_t* const tail = atpnothrow<std::uint8_t>(end - read, read);
+  if (tail == nullptr) return false;
+  const std::uint8_t* const tailEnd = tail + read;
+  // The member's data is `length` less the descriptor's own bytes.
+  const auto ends = [&](std::uint32_t descriptor, std::uint64_t size) {
+    if (length < descriptor || size != length - descriptor) return false;
+    // Of 12 and 20 bytes without the signature, of 16 and 24 with it.
+    return descriptor == 12 || descriptor == 20 || Utils::loadLE32(tailEnd - descriptor) == descriptorSignature;
+  };
+  if (length >= 12) {
+    const std::uint32_t size = Utils::loadLE32(tailEnd - 8);
+    if (ends(12, size) || ends(16, size)) return true;
+  }
+  if (length >= 20) {
+    const std::uint64_t size = Utils::loadLE32(tailEnd - 16) | std::uint64_t{Utils::loadLE32(tailEnd - 12)} << 32;
+    if (ends(20, size) || ends(24, size)) return true;
+  }
+  return false;
+}
+
 std::uint64_t ZIPParser::walkLocalHeaders() {
   MimeType mimeType = MimeType::none;
   std::uint64_t position = 0;
@@ -140,9 +165,14 @@ std::uint64_t ZIPParser::walkLocalHeaders() {
         // says spreadsheet: LibreOffice texts have a content.xml too.
         if (name == "content.xml" && mimeType != MimeType::other) setFileType(ftSXC);
         // The member's length is unknown: go on at the nearer of the next
-        // member and this archive's central directory.
-        if (const std::int64_t next = nextHeaderSignature(position); next >= 0)
-          position = static_cast<std::uint64_t>(next);
+        // member and this archive's central directory, when the data
+        // descriptor just before it gives the member's length. A member's
+        // start left in old data (a disk's slack) has none there: the next
+        // signature may be another archive's, far away, and the walk ends.
+        const std::int64_t next = nextHeaderSignature(position);
+        if (next < 0) continue;
+        if (!descriptorEndsMember(dataStart, static_cast<std::uint64_t>(next))) break;
+        position = static_cast<std::uint64_t>(next);
       }
     }
   }

@@ -43,6 +43,9 @@ class ZIPParser : public Parser {
   // four bytes lie before the parser's end; -1 when there is none, or when
   // the data before one cannot be read.
   std::int64_t nextHeaderSignature(std::uint64_t from);
+  // Whether a data descriptor ends just before `end` whose compressed size
+  // is that of the member data from `dataStart` to it.
+  bool descriptorEndsMember(std::uint64_t dataStart, std::uint64_t end);
 
   bool FEncrypted = false;
   std::uint64_t FCompressedSize = 0;

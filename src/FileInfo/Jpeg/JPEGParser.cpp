@@ -5,6 +5,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/SaturatingMath.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -160,6 +161,62 @@ bool JPEGParser::imageFollows() {
 bool JPEGParser::skipScanData() {
   static constexpr std::uint8_t ff = 0xFF;
   const std::uint64_t end = byteSize();
+  // A camera photo's scan data hold an FF every few hundred bytes: one find()
+  // for each cost the recognizer more than the bytes between them. The data
+  // are looked through a window at a time instead, each inside one segment
+  // of the view (a window across two would be copied together), and find()
+  // takes over where a window cannot be read.
+  static constexpr std::uint64_t kWindow = 64 * 1024;
+  const std::uint32_t segment = segmentLength();
+  bool windows = true;
+  while (windows && FPosition < end) {
+    std::uint64_t stop = std::min(end, FPosition + kWindow);
+    if (segment != 0) {
+      const std::int64_t next = segmentBegin(Utils::satAdd(FPosition, segment));
+      if (next > 0 && static_cast<std::uint64_t>(next) > FPosition)
+        stop = std::min(stop, static_cast<std::uint64_t>(next));
+    }
+    const auto length = static_cast<std::uint32_t>(stop - FPosition);
+    const std::uint8_t* const window = atpnothrow<std::uint8_t>(FPosition, length);
+    if (window == nullptr) break;
+    const std::uint8_t* const windowEnd = window + length;
+    const std::uint8_t* at = window;
+    std::uint64_t resume = stop;  // where the next window begins
+    for (;;) {
+      at = static_cast<const std::uint8_t*>(std::memchr(at, ff, static_cast<std::size_t>(windowEnd - at)));
+      if (at == nullptr) break;
+      const std::uint64_t marker = FPosition + static_cast<std::uint64_t>(at - window);
+      std::uint8_t next = 0;
+      if (at + 1 < windowEnd) {
+        next = at[1];
+      } else {
+        // The byte after lies in the next segment, or past the data: find()
+        // below reads it as before, and tells a cut.
+        const std::uint8_t* after = marker + 1 < end ? atpnothrow<std::uint8_t>(marker + 1, 1) : nullptr;
+        if (after == nullptr) {
+          resume = marker;
+          windows = false;
+          break;
+        }
+        next = *after;
+      }
+      std::uint64_t step = 0;
+      if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+        step = 2;  // stuffed byte or restart marker: still scan data
+      } else if (next == 0xFF) {
+        step = 1;  // fill byte
+      } else {
+        FPosition = marker;
+        return true;
+      }
+      if (at + step >= windowEnd) {
+        resume = marker + step;
+        break;
+      }
+      at += step;
+    }
+    FPosition = resume;
+  }
   for (;;) {
     const std::int64_t found = find(&ff, 1, FPosition, end);
     if (found < 0) return false;

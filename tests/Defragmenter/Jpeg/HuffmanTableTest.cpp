@@ -213,6 +213,34 @@ TEST(HuffmanTableTest, DefineRefusesACodeBehindAShorterOne) {
   EXPECT_TRUE(table.define(3, 0b100, 'c'));
 }
 
+// Codes longer than the 9-bit prefix are answered in one more step; a code
+// defined after longer ones that begin with it hides them, as the trie walk
+// stops at it.
+TEST(HuffmanTableTest, LookupAnswersLongCodesAsTheWalk) {
+  HuffmanTable table;
+  ASSERT_TRUE(table.define(14, 0b11111111111110, 'x'));
+  ASSERT_TRUE(table.define(12, 0b111111111111, 'y'));
+  ASSERT_TRUE(table.define(16, 0b1111111100000001, 'z'));
+  ASSERT_TRUE(table.define(3, 0b000, 's'));
+  struct Lookup {
+    std::uint32_t FBits;
+    bool FFound;
+    std::uint32_t FLength;
+    std::uint16_t FSymbol;
+  };
+  for (const Lookup& c : {Lookup{0b1111111111111000, true, 12, 'y'}, Lookup{0b1111111111110111, true, 12, 'y'},
+                          Lookup{0b1111111100000001, true, 16, 'z'}, Lookup{0b1111111100000000, false, 0, 0},
+                          Lookup{0b1111111000000000, false, 0, 0}, Lookup{0b0001111111111111, true, 3, 's'}}) {
+    SCOPED_TRACE(c.FBits);
+    std::uint32_t length = 0;
+    std::uint16_t symbol = 0;
+    ASSERT_EQ(table.lookup(c.FBits, length, symbol), c.FFound);
+    if (!c.FFound) continue;
+    EXPECT_EQ(length, c.FLength);
+    EXPECT_EQ(symbol, c.FSymbol);
+  }
+}
+
 struct DhtCase {
   const char* FName;
   Bytes FBytes;  // from FF C4 on, and whatever follows in the stream

@@ -125,6 +125,11 @@ INSTANTIATE_TEST_SUITE_P(Archives, ZIPCases, ::testing::Values(
     // directory, not the next archive's first member.
     ZIPCase{"StreamedThenAnotherArchive", archive({streamed("a", "12345")}) + oneMember, ParseResult::Parsed,
             "ZIP size=121 files=1 dirs=0 packed=0 unpacked=0"},
+    // A streamed member's start with no descriptor after its data (a piece
+    // of an archive left in a disk's slack): the next header is not its
+    // own, and the walk ends instead of taking in what lies between.
+    ZIPCase{"StreamedWithoutDescriptor", archive({{"a", "old data", 0x0008, Descriptor::none, false}}) + oneMember,
+            ParseResult::Partial, "ZIP size=43 files=1 dirs=0 packed=0 unpacked=0"},
     ZIPCase{"StoredThenAnotherArchive", oneMember + oneMember, ParseResult::Parsed,
             "ZIP size=113 files=1 dirs=0 packed=5 unpacked=5"},
     ZIPCase{"FirstNameTooLong", Bytes(oneMember.vec()).le16(26, 2049), ParseResult::NotMine, ""},

@@ -23,9 +23,8 @@ const HuffmanTable& HuffmanTable::emptyTable() { return kEmptyTable; }
 bool HuffmanTable::define(std::uint16_t bitCount, std::uint16_t bitString, std::uint8_t code) {
   if (FNodes.empty()) FNodes.emplace_back();
   std::uint32_t node = 0;
-  // The first kPrefixBits bits of the code, and the node they reach.
+  // The first kPrefixBits bits of the code.
   std::uint32_t prefix = 0;
-  std::uint32_t prefixNode = 0;
   for (std::uint32_t remaining = bitCount; remaining > 0; --remaining) {
     if (FNodes[node].value != TrieNode::kNoValue) {
       LOG_INFO << std::hex << "Failing: Already have code matching bitstring prefix. " << Label("BitCount")
@@ -43,10 +42,7 @@ bool HuffmanTable::define(std::uint16_t bitCount, std::uint16_t bitString, std::
     }
     node = child;
     const std::uint32_t depth = bitCount - remaining + 1;
-    if (depth <= kPrefixBits) {
-      prefix = prefix << 1 | bit;
-      if (depth == kPrefixBits) prefixNode = node;
-    }
+    if (depth <= kPrefixBits) prefix = prefix << 1 | bit;
   }
   FNodes[node].value = code;
 
@@ -64,26 +60,26 @@ bool HuffmanTable::define(std::uint16_t bitCount, std::uint16_t bitString, std::
       FPrefixes[i] = {0, code, length};
       FShortCodes[i] = {length, static_cast<std::uint8_t>(length + (code & 0x0F)), code};
     }
-  } else {
-    FPrefixes[prefix] = {prefixNode, 0, 0};
-    FShortCodes[prefix] = {};
-  }
-  return true;
-}
-
-bool HuffmanTable::walkLongCode(std::uint32_t node, std::uint32_t bits, std::uint32_t& length,
-                                std::uint16_t& symbol) const {
-  for (std::uint32_t used = kPrefixBits + 1; used <= kLookAhead; ++used) {
-    const std::uint32_t child = FNodes[node].children[(bits >> (kLookAhead - used)) & 1];
-    if (child == 0) return false;
-    if (FNodes[child].value != TrieNode::kNoValue) {
-      length = used;
-      symbol = FNodes[child].value;
-      return true;
+  } else if (bitCount <= kLookAhead) {
+    // No shorter code begins this one (the walk above would have refused
+    // it), so the prefix's entry holds no short code.
+    PrefixEntry& entry = FPrefixes[prefix];
+    if (entry.longCodes == 0) {
+      FLongCodes.resize(FLongCodes.size() + kLongCodeEntries);
+      entry = {static_cast<std::uint32_t>(FLongCodes.size() / kLongCodeEntries), 0, 0};
     }
-    node = child;
+    FShortCodes[prefix] = {};
+    // As for the short codes: this code covers every continuation of its
+    // bits, codes defined below it before included.
+    const std::uint32_t rest = std::uint32_t{bitString} & ((std::uint32_t{1} << (bitCount - kPrefixBits)) - 1);
+    const std::uint32_t spare = kLookAhead - bitCount;
+    LongCode* const codes = &FLongCodes[std::size_t{entry.longCodes - 1} * kLongCodeEntries];
+    for (std::uint32_t i = rest << spare; i < (rest + 1) << spare; ++i)
+      codes[i] = {code, static_cast<std::uint8_t>(bitCount)};
   }
-  return false;
+  // A code of more than 16 bits is never found by a 16-bit lookup, nor by
+  // the walk of extractCode.
+  return true;
 }
 
 ECodeRead HuffmanTable::extractCode(JpegBitStream& stream, std::uint16_t& out) const {

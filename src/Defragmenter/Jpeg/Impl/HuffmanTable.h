@@ -22,9 +22,10 @@ enum class ECodeRead : std::uint32_t {
 
 // One Huffman table as a binary trie of its codes, walked bit by bit to turn
 // entropy-coded data into symbols, and beside it a table of every 9-bit prefix
-// that answers the short codes (most of a scan's) in one step and starts the
-// walk of the longer ones below the prefix. Filled by its DHT segment's parse,
-// read-only afterwards; scan thread only.
+// that answers the short codes (most of a scan's) in one step, and for each
+// prefix that begins longer codes a table of the 7 bits after it that answers
+// those in one more. Filled by its DHT segment's parse, read-only afterwards;
+// scan thread only.
 class HuffmanTable {
  public:
   struct TrieNode {
@@ -57,7 +58,12 @@ class HuffmanTable {
       symbol = entry.symbol;
       return true;
     }
-    return entry.node != 0 && walkLongCode(entry.node, bits, length, symbol);
+    if (entry.longCodes == 0) return false;
+    const LongCode& code = FLongCodes[(entry.longCodes - 1) * kLongCodeEntries + (bits & (kLongCodeEntries - 1))];
+    if (code.length == 0) return false;
+    length = code.length;
+    symbol = code.symbol;
+    return true;
   }
 
   // A code of at most kShortCodeBits bits, as lookup finds it, with the
@@ -81,19 +87,30 @@ class HuffmanTable {
 
  private:
   static constexpr std::uint32_t kPrefixBits = kShortCodeBits;
-  // A code of at most kPrefixBits bits (length, symbol), or the trie node
-  // that the prefix reaches (node, length 0), or neither (all 0).
+  // Codes are at most 16 bits long: the bits after the prefix index a long
+  // code's table.
+  static constexpr std::uint32_t kLongCodeEntries = std::uint32_t{1} << (16 - kPrefixBits);
+  // A code of at most kPrefixBits bits (length, symbol), or the number of
+  // the long codes' table for the prefix, counted from 1 (length 0), or
+  // neither (all 0).
   struct PrefixEntry {
-    std::uint32_t node = 0;
+    std::uint32_t longCodes = 0;
+    std::uint16_t symbol = 0;
+    std::uint8_t length = 0;
+  };
+  // A code longer than kPrefixBits bits; length 0 where the bits begin none.
+  struct LongCode {
     std::uint16_t symbol = 0;
     std::uint8_t length = 0;
   };
 
-  bool walkLongCode(std::uint32_t node, std::uint32_t bits, std::uint32_t& length, std::uint16_t& symbol) const;
-
   std::vector<TrieNode> FNodes;
   // Indexed by the first kPrefixBits bits; empty until the first code.
   std::vector<PrefixEntry> FPrefixes;
+  // kLongCodeEntries entries for each prefix that begins longer codes: the
+  // one-step answer where the trie walk took up to seven more steps (cameras'
+  // standard tables hold 16-bit codes for large coefficients).
+  std::vector<LongCode> FLongCodes;
   // FPrefixes' short codes, packed for the scan decoding.
   std::vector<ShortCode> FShortCodes;
   bool FVerboseDebug = false;
