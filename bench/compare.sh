@@ -6,7 +6,7 @@
 #   cat       reading the image (cat IMAGE > /dev/null)
 #   wizard    the scan as the wizard ships it: wizard_scan_bench --scan-only
 #             (the shipped OEM file: reassembly on, file systems first,
-#             thumbnails asked for every file)
+#             thumbnails asked as the Scan page asks them)
 #   recover   vx5-recover IMAGE OUT with its defaults (scans and writes every
 #             found file), when built; RECOVER=0 leaves it out
 #   photorec  PhotoRec's whole-disk search into a temp folder, when installed

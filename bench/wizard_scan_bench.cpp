@@ -5,9 +5,12 @@
 // loop device: losetup -r -f --show IMG) as an image-file device the way the
 // Scan page does:
 // its timer ticks every 50 ms as the toolkit's would, with one more tick
-// when the controller asks for it (the scan's end), and every file the
-// scan has written gets a thumbnail request, as the page's strip asks for the
-// files in view (all of them here: the most the strip could ask). Then every
+// when the controller asks for it (the scan's end), and thumbnails are asked
+// as the page's strip asks them: for the cells in view and a look-ahead, as
+// many as the thumbnail cache holds, and a request that leaves that window
+// while it waits is canceled. The strip here is kept at the newest files (a
+// user watching what comes in), so every file passes through the window:
+// the most the page asks, and never all files at once. Then every
 // found file is kept and saved into a new folder of OUTDIR as the Save page
 // does, and the saved folder is copied once more with cp -r for comparison.
 // Prints seconds, files and peak memory of each road; the saved files and
@@ -68,6 +71,14 @@ using Clock = std::chrono::steady_clock;
 
 // The toolkit's timer period (Application::GUIController).
 constexpr auto kTimerPeriod = std::chrono::milliseconds(50);
+
+// Cells the Scan page asks thumbnails for: those in view, five behind and a
+// look-ahead, together two fewer than the thumbnail cache holds (its
+// scanLookAhead), so that no asked picture pushes out one in view.
+std::size_t thumbnailWindow(const VXApp::ScanResult& result) {
+  const std::uint32_t images = result.thumbnailCacheMaxImages();
+  return images > 2 ? images - 2 : 1;
+}
 
 class SaveWatcher : public VXApp::SaveEventHandler {
  public:
@@ -295,9 +306,9 @@ int main(int argc, char** argv) {
     std::printf("ready: %.3f s from the start to the scan's\n", secondsSince(processStart));
     controller.startScan();
     std::size_t asked = 0;
-    // Items before this one are recovered and asked for, or canceled; a
-    // walk over every item on every tick would be the bench's own cost.
-    std::size_t firstOpen = 0;
+    std::size_t canceled = 0;
+    // The strip's window of requests at the last tick: [windowBegin, count).
+    std::size_t windowBegin = 0;
     std::size_t lastCount = 0;
     auto tick = Clock::now() + kTimerPeriod;
     while (controller.isScanning()) {
@@ -306,25 +317,33 @@ int main(int argc, char** argv) {
       controller.onTimer();
       VXApp::ScanResult* result = controller.scanResult();
       if (thumbnails && result != nullptr) {
-        if (result->count() < lastCount) firstOpen = 0;  // canceled items were taken out
-        lastCount = result->count();
-        bool settled = true;
-        for (std::size_t i = firstOpen; i < result->count(); ++i) {
+        const std::size_t count = result->count();
+        if (count < lastCount) windowBegin = 0;  // canceled items were taken out: look again from the start
+        lastCount = count;
+        const std::size_t window = thumbnailWindow(*result);
+        const std::size_t begin = count > window ? count - window : 0;
+        for (std::size_t i = windowBegin; i < begin; ++i) {
+          VXApp::ScanResultItem* item = result->item(i);
+          if (item->thumbnailState() == VXApp::iisGenerating) {
+            item->cancelThumbnail();
+            ++canceled;
+          }
+        }
+        windowBegin = begin;
+        for (std::size_t i = begin; i < count; ++i) {
           VXApp::ScanResultItem* item = result->item(i);
           if (item->recoveryState() == VXApp::irsRecovered && item->thumbnailState() == VXApp::iisIdle) {
             item->requestThumbnail();
             ++asked;
           }
-          settled = settled && item->recoveryState() != VXApp::irsRecovering;
-          if (settled) firstOpen = i + 1;
         }
       }
     }
     const double scanSeconds = secondsSince(scanStart);
     VXApp::ScanResult* result = controller.scanResult();
     const std::size_t found = result != nullptr ? result->count() : 0;
-    std::printf("scan: %.3f s, %zu files, %zu thumbnails asked, result %s, peak RSS %ld MiB\n", scanSeconds, found,
-                asked, result != nullptr ? ErrorCodes::resultAsString(result->errorCode()) : "none", peakRSSMiB());
+    std::printf("scan: %.3f s, %zu files, %zu thumbnails asked (%zu canceled), result %s, peak RSS %ld MiB\n",
+                scanSeconds, found, asked, canceled, result != nullptr ? ErrorCodes::resultAsString(result->errorCode()) : "none", peakRSSMiB());
     std::size_t named = 0;
     std::size_t deleted = 0;
     std::size_t overwritten = 0;

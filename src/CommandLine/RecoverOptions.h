@@ -27,7 +27,11 @@ struct RecoverOptions {
   EFsSearch FFsSearch = EFsSearch::whenNeeded;
   bool FReassembly = true;
   unsigned FThreads = 0;       // 0: the program's choice
-  std::uint32_t FCacheMiB = 0;  // 0: the engine's
+  // The read cache is most of the program's memory: 96 MiB keeps a scan
+  // well under 160 MiB resident. A formatted card's reassembly reading ahead
+  // while its named files wait behind then costs about 7% more reads.
+  static constexpr std::uint32_t defaultCacheMiB = 96;
+  std::uint32_t FCacheMiB = defaultCacheMiB;
   bool FQuiet = false;
   // Scan only this partition (numbered as --list names them), or from this
   // byte on; never both.

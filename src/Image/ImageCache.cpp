@@ -139,6 +139,19 @@ void ImageCache::cancelImageData(const std::string& name) {
   ReadyNames.erase(name);
 }
 
+bool ImageCache::forgetUndecoded(const std::string& name) {
+  auto found = ItemsByName.find(name);
+  if (found == ItemsByName.end()) return false;
+  const ImageCacheItem& item = *found->second;
+  // A kept thumbnail was taken from its owner for this entry: it would not
+  // come back with the next one.
+  const bool keepsThumbnail = item.source && !item.source->thumbnail().empty();
+  if (item.picture || item.hasResult || item.requestHandle || keepsThumbnail) return false;
+  ReadyNames.erase(name);
+  ItemsByName.erase(found);
+  return true;
+}
+
 void ImageCache::tick() {
   while (ImageProducerResponse* raw = FProducer.popResponse()) {
     std::unique_ptr<ImageProducerResponse> response(raw);

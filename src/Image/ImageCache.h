@@ -74,6 +74,11 @@ public:
   void touch(const std::string& name);
   void requestImageData(const std::string& name, int priority);
   void cancelImageData(const std::string& name);
+  // Removes the entry when nothing was decoded for it, nothing is asked and
+  // its source keeps no thumbnail, so that a caller which adds an entry with
+  // each request (a strip scrolled through a large scan) keeps none for the
+  // files it passed. True when it went.
+  bool forgetUndecoded(const std::string& name);
   void tick();
 
   void log(Log::ObjectLogger& logger) const;

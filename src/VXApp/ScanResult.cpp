@@ -386,7 +386,11 @@ void ScanResult::requestThumbnail(const ScanResultItem& item) {
   FThumbnailCache->requestImageData(item.key(), 1);
 }
 void ScanResult::cancelThumbnail(const ScanResultItem& item) {
-  if (FThumbnailCache != nullptr) FThumbnailCache->cancelImageData(item.key());
+  if (FThumbnailCache == nullptr) return;
+  FThumbnailCache->cancelImageData(item.key());
+  // requestThumbnail makes the entry again: a strip scrolled through a
+  // large scan keeps no entry (and picture source) for each file it passed.
+  FThumbnailCache->forgetUndecoded(item.key());
 }
 void ScanResult::touchThumbnail(const ScanResultItem& item) {
   if (FThumbnailCache != nullptr) FThumbnailCache->touch(item.key());

@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, AcceptedArgumentsTest, ::testing::Values(
     EXPECT_TRUE(o.FReassembly);
     EXPECT_FALSE(o.FDeletedOnly);
     EXPECT_TRUE(o.FTypes.empty());
-    EXPECT_EQ(o.FCacheMiB, 0u);
+    EXPECT_EQ(o.FCacheMiB, RecoverOptions::defaultCacheMiB);
     EXPECT_EQ(o.FThreads, 0u);
     EXPECT_FALSE(o.FQuiet);
     EXPECT_EQ(o.FReport, "");

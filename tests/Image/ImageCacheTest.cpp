@@ -204,6 +204,47 @@ TEST_F(ImageCacheTest, RemovedAndCancelledEntriesAreNeverReported) {
   EXPECT_EQ(FListener.events.back().result, Image::iprSuccess);
 }
 
+// An entry that holds nothing decoded and is not asked for goes; one with a
+// request under way, a result, or a kept thumbnail stays (that thumbnail
+// would not come back with a new entry).
+TEST_F(ImageCacheTest, OnlyEntriesWithNothingDecodedOrAskedAreForgotten) {
+  add("never asked");
+  EXPECT_TRUE(FCache.forgetUndecoded("never asked"));
+  EXPECT_FALSE(FCache.hasImage("never asked"));
+  EXPECT_FALSE(FCache.forgetUndecoded("never asked"));
+
+  add("block");
+  FCache.requestImageData("block", 0);
+  ASSERT_TRUE(TestKit::waitUntil([&] { return std::ifstream(FConverter.file("started")).good(); }));
+  EXPECT_FALSE(FCache.forgetUndecoded("block"));
+  FCache.cancelImageData("block");
+  EXPECT_TRUE(FCache.forgetUndecoded("block"));
+  EXPECT_FALSE(FCache.hasImage("block"));
+  std::ofstream(FConverter.file("go")) << "go";
+
+  add("done");
+  requestAndWait("done");
+  EXPECT_FALSE(FCache.forgetUndecoded("done"));
+  EXPECT_TRUE(FCache.hasImage("done"));
+
+  FCache.addImage("kept",
+                  std::make_shared<Image::PictureSource>(
+                      "kept", [] { return std::unique_ptr<Utils::RandomAccessStream>(); },
+                      std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0xFF, 0xD8})),
+                  FileInf::ftExifJPEG);
+  EXPECT_FALSE(FCache.forgetUndecoded("kept"));
+
+  // A forgotten file added again is decoded when asked, and the forgotten
+  // request's late answer is dropped, never reported.
+  add("block");
+  requestAndWait("block");
+  EXPECT_EQ(FListener.events.back().name, "block");
+  EXPECT_EQ(FListener.events.back().result, Image::iprSuccess);
+  EXPECT_EQ(std::count_if(FListener.events.begin(), FListener.events.end(),
+                          [](const Event& e) { return e.name == "block"; }),
+            1);
+}
+
 // A cache destroyed while a decode is under way and many requests wait ends
 // that decode and runs none of the others.
 TEST(ImageCacheDestructionTest, QueuedRequestsAreDroppedAndTheDecodeUnderWayEnds) {

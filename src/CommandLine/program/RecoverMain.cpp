@@ -65,7 +65,7 @@ const char* const helpText =
     "      --no-reassembly   do not rebuild fragmented files\n"
     "      --threads N       threads of the content scan, 1 to 256 (default: one\n"
     "                        per processor)\n"
-    "      --cache-mib N     the read cache in MiB, 1 to 4095 (default 64)\n"
+    "      --cache-mib N     the read cache in MiB, 1 to 4095 (default 96)\n"
     "      --report FILE     write the report there instead\n"
     "      --list-files      list the files found on stdout and write nothing\n"
     "      --format FORMAT   the list's form: text (default), jsonl or csv\n"
