@@ -366,7 +366,17 @@ void ImageLoader::prepareConverter(Utils::Process& process, const ConverterInput
 
 EImageParseResult ImageLoader::readDataDCRAW(const ConverterInput& input, ImageData* picture, int mode,
                                              bool forThumbnail) {
-  if (mode == modeThumbnail && readThumbnailDCRAW(input, picture) == iprSuccess) return iprSuccess;
+  if (mode == modeThumbnail) {
+    const EImageParseResult thumbnail = readThumbnailDCRAW(input, picture);
+    if (thumbnail == iprSuccess) return iprSuccess;
+    // A converter that ended without a byte does not know the file: the full
+    // decode runs the same command and would say nothing again (most of a
+    // scan's pictures that only the converter may know are no camera raws).
+    if (thumbnail == iprUnsupported) {
+      picture->clear();
+      return iprFailed;
+    }
+  }
   // A thumbnail run ended by a cancel failed for that alone: the full decode
   // it falls back to would start a second converter only to hang it up.
   if (FCanceled) {
@@ -402,14 +412,8 @@ EImageParseResult ImageLoader::readDataDCRAW(const ConverterInput& input, ImageD
     if (line == "setDispatcher") continue;
     LOG_DEBUG << "Header: " << line;
     ++taken;
-    if (taken == 1 && line != "P6" && line != "P5") {
-      if (mode == modeThumbnail) {
-        process.kill(SIGHUP);
-        picture->clear();
-        return readDataDCRAW(input, picture, modeImage, forThumbnail);
-      }
-      return fail();
-    }
+    // Not a picture: a run of the same command again would give the same.
+    if (taken == 1 && line != "P6" && line != "P5") return fail();
     if (taken == 2 && !parseDimensions(line, width, height)) return fail();
     if (taken == 3 && line != "255") return fail();
   }
@@ -533,7 +537,7 @@ EImageParseResult ImageLoader::readThumbnailDCRAW(const ConverterInput& input, I
   if (got < thumbnailBlock) {
     picture->clear();
     LOG_DEBUG << "Didn't get enough data from ImageTool: " << got << " " << thumbnailBlock;
-    return iprFailed;
+    return got == 0 && !FCanceled ? iprUnsupported : iprFailed;
   }
 
   if (block[0] == 0xFF && block[1] == 0xD8) return decodeJpegStream(process, block, picture);

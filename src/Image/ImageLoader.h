@@ -94,6 +94,7 @@ private:
   // forThumbnail: asked for a thumbnail, also when it decodes the full
   // picture after the converter gave no thumbnail.
   EImageParseResult readDataDCRAW(const ConverterInput& input, ImageData* picture, int mode, bool forThumbnail);
+  // Unsupported when the converter ended without a byte of output.
   EImageParseResult readThumbnailDCRAW(const ConverterInput& input, ImageData* picture);
 
   // A thumbnail's converter decodes on one thread: thumbnails come many at a

@@ -245,6 +245,10 @@ TEST(ImageLoaderTest, ConverterOutputIsCheckedAgainstItsHeader) {
       {"65536 square wraps in 32 bits", "printf 'P6\\n65536 65536\\n255\\n'", modeImage, Image::iprFailed, 0, 0,
        1},
       {"nothing at all", "exit 0", modeImage, Image::iprFailed, 0, 0, 1},
+      // A converter that knows nothing of the file, as with most pictures of
+      // other kinds: the same command is not run again for the full picture.
+      {"nothing at all for a thumbnail", "exit 1", modeThumbnail, Image::iprFailed, 0, 0, 1},
+      {"a message for a thumbnail", "echo 'Cannot decode photo.dng'", modeThumbnail, Image::iprFailed, 0, 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,7 +283,7 @@ TEST(ImageLoaderTest, ThumbnailConverterRunsOnOneThread) {
   };
   const Case cases[] = {
       {"thumbnail", modeThumbnail, picture, Image::iprSuccess, {"1", "1"}},
-      {"thumbnail that is no picture", modeThumbnail, "echo nothing", Image::iprFailed, {"1", "1", "1"}},
+      {"thumbnail that is no picture", modeThumbnail, "echo nothing", Image::iprFailed, {"1", "1"}},
       {"picture", modeImage, picture, Image::iprSuccess, {given}},
   };
   for (const Case& c : cases) {
