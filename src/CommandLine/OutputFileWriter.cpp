@@ -87,6 +87,30 @@ std::uint64_t nextPartNumber() {
   return z ^ (z >> 31);
 }
 
+// Whether a file made with O_TMPFILE can be given a name: through
+// /proc/self/fd without privileges, or by its descriptor (AT_EMPTY_PATH)
+// where the process may. Without either, files take the temporary name road.
+bool unnamedFilesLinkable() {
+  static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+  return linkable;
+}
+
+// Gives the unnamed file `fd` the name `to` in `dir`; like linkat, never
+// replaces a name there (EEXIST) nor follows a link of that name.
+bool linkUnnamed(int fd, int dir, const std::string& to) {
+  // By the descriptor needs CAP_DAC_READ_SEARCH: once refused, the run goes
+  // through /proc only.
+  static std::atomic<bool> byDescriptorRefused{false};
+  if (!byDescriptorRefused.load(std::memory_order_relaxed)) {
+    if (::linkat(fd, "", dir, to.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM) return false;
+    byDescriptorRefused.store(true, std::memory_order_relaxed);
+  }
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, path, dir, to.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 }  // namespace
 
 std::string OutputFileWriter::FolderCache::keyOf(const std::string& folder, const std::vector<std::string>& subfolders) {
@@ -166,7 +190,7 @@ bool OutputFileWriter::write(const void* data, std::uint32_t length) {
 }
 
 void OutputFileWriter::abort() {
-  const bool created = FFd >= 0;
+  const bool created = FFd >= 0 && !FUnnamed;
   if (FFailure.empty()) FFailure = "canceled";
   if (FFd >= 0) ::close(FFd);
   FFd = -1;
@@ -175,8 +199,8 @@ void OutputFileWriter::abort() {
   closeFile();
 }
 
-// The file was written under a temporary name; only now, complete, does it
-// get its own, never replacing a file there.
+// The file was written without a name or under a temporary one; only now,
+// complete, does it get its own, never replacing a file there.
 void OutputFileWriter::finish() {
   if (create()) {
     if (FTarget.modifiedUS != 0) {
@@ -184,6 +208,11 @@ void OutputFileWriter::finish() {
                                  {static_cast<time_t>(FTarget.modifiedUS / 1000000),
                                   static_cast<long>(FTarget.modifiedUS % 1000000 * 1000)}};
       ::futimens(FFd, times);
+    }
+    if (FUnnamed) {
+      finishUnnamed();
+      closeFile();
+      return;
     }
     // Whole now: a file of its own, whatever its name, never carries the mark.
     VXApp::releasePartFile(FFd);
@@ -209,6 +238,33 @@ void OutputFileWriter::finish() {
     }
   }
   closeFile();
+}
+
+// An unnamed file is linked in by its descriptor, so it is closed only once
+// named; a failed close then takes the name away again, as a cut file must
+// never stand under its own name.
+void OutputFileWriter::finishUnnamed() {
+  if (!giveName()) {
+    const int error = errno;
+    std::fprintf(stderr, "cannot create %s: %s\n", displayPath().c_str(), std::strerror(error));
+    FFailure = std::string("cannot create: ") + std::strerror(error);
+    FFailureError = error;
+    FCreateFailed = true;
+    return;
+  }
+  const bool closed = ::close(FFd) == 0;
+  const int closeError = errno;
+  FFd = -1;
+  if (!closed) {
+    ::unlinkat(FDirFd, FCreatedName.c_str(), 0);
+    failed("write", closeError);
+    FCreateFailed = true;
+    return;
+  }
+  FSaved = true;
+  if (FTarget.hashes.FSha256) FDigest = FHash.hexDigest();
+  if (FTarget.hashes.FMd5) FMd5Digest = FMd5.hexDigest();
+  if (FTarget.hashes.FSha1) FSha1Digest = FSha1.hexDigest();
 }
 
 std::string OutputFileWriter::relativePath() const {
@@ -262,6 +318,17 @@ bool OutputFileWriter::create() {
   if (FTried) return false;
   FTried = true;
   if (!openKnownFolder()) enterFolders();
+  // A file of no name until it is whole: a run killed now leaves nothing,
+  // and the temporary name's lock, mark, unmark and rename are spared
+  // (four system calls a file). File systems without O_TMPFILE (FAT) take
+  // the temporary name.
+  if (FDirFd >= 0 && unnamedFilesLinkable()) {
+    FFd = ::openat(FDirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (FFd >= 0) {
+      FUnnamed = true;
+      return true;
+    }
+  }
   for (int attempt = 0; FDirFd >= 0 && FFd < 0 && attempt < 16; ++attempt) {
     FPartName = VXApp::temporaryPartName(nextPartNumber());
     FFd = ::openat(FDirFd, FPartName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -283,7 +350,7 @@ bool OutputFileWriter::create() {
   return true;
 }
 
-// Renames the finished file to its name, or with renameOnClash to the first
+// Names the finished file (a rename or a link), or with renameOnClash the first
 // free "name (N)"; a clash never stops the scan. False (errno set) when no
 // name could be given.
 bool OutputFileWriter::giveName() {
@@ -298,7 +365,7 @@ bool OutputFileWriter::giveName() {
   }
   for (; attempt != 0; ++attempt) {
     FCreatedName = numberedCandidate(FTarget.name, attempt);
-    if (renameNoReplace(FDirFd, FPartName, FCreatedName)) break;
+    if (FUnnamed ? linkUnnamed(FFd, FDirFd, FCreatedName) : renameNoReplace(FDirFd, FPartName, FCreatedName)) break;
     if (errno != EEXIST || !FTarget.renameOnClash) return false;
   }
   if (attempt == 0) return false;

@@ -19,9 +19,11 @@ namespace CommandLine {
 // thread: creating 40,000 files on the scan thread cost it a tenth of its
 // time. Folders are entered one by one without following links, so nothing
 // is written outside the output folder whatever the names say. The bytes are
-// written under a temporary ".vx5-*.part" name, locked and marked as ours
-// while written (claimPartFile), and renamed, never replacing a file, only
-// when whole. Why a file failed goes to stderr and stays in failure().
+// written into a file of no name (O_TMPFILE), or where the file system has
+// none such under a temporary ".vx5-*.part" name, locked and marked as ours
+// while written (claimPartFile); the file gets its name, never replacing a
+// file, only when whole. Why a file failed goes to stderr and stays in
+// failure().
 class OutputFileWriter : public VX::FileWriter {
  public:
   // The number each name of each folder was last written under, once it
@@ -102,6 +104,7 @@ class OutputFileWriter : public VX::FileWriter {
   // following links; false (nothing open) when unknown or not there.
   bool openKnownFolder();
   [[nodiscard]] bool giveName();
+  void finishUnnamed();
   void failed(const char* what, int error);
   std::string displayPath() const;
   void closeFile();
@@ -110,7 +113,8 @@ class OutputFileWriter : public VX::FileWriter {
   std::atomic<bool>& FCreateFailed;
   int FFd = -1;
   int FDirFd = -1;
-  std::string FPartName;     // the name while the file is written
+  bool FUnnamed = false;     // made with O_TMPFILE: no name while written
+  std::string FPartName;     // else the name while the file is written
   std::string FCreatedName;  // its own name, once complete
   std::vector<std::string> FCreatedFolders;  // the folders as entered (" (2)" where a file had the name)
   bool FTried = false;

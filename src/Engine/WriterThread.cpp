@@ -24,6 +24,12 @@ namespace {
 constexpr std::uint32_t poolNodes = 100;
 constexpr int idleSleepMS = 20;
 constexpr int spinMicroseconds = 100;
+// Finished files handed back before the scan thread is woken for them, unless
+// the writer runs out of work first: waking it for each file cost the writer
+// a futex wake and the scan a sleep and a wake-up a file. Below the scans'
+// bound of files in hand (5), so the writer keeps files to copy while the
+// scan thread refills its queue.
+constexpr std::uint32_t completedWakeBatch = 3;
 }  // namespace
 
 WriterThread::WriterThread(std::shared_ptr<DeviceUtils::BlockReaderCacheNew> cache, std::uint64_t virtualOffset)
@@ -80,6 +86,7 @@ bool WriterThread::getCompletedRequest(RecoveredFileInfo*& fileInfo, FileWriter*
   writer = request->writer;
   canceled = request->canceled;
   if (writeError != nullptr) *writeError = request->writeError;
+  --FCompletedCount;
   --FRequestCount;
   delete request;
   return true;
@@ -361,7 +368,10 @@ void WriterThread::returnPending() {
 
 void WriterThread::pushCompleted(Request* request) {
   FCompleted.push(request);
-  signal(FRequestCompleted);
+  const std::uint32_t completed = ++FCompletedCount;
+  // The scan thread may wait for fewer than a batch (its last files, or a
+  // writer with nothing more queued): an empty queue always wakes it.
+  if (completed >= completedWakeBatch || FPending.empty()) signal(FRequestCompleted);
 }
 
 void WriterThread::log(Log::ObjectLogger& logger) const {

@@ -114,6 +114,9 @@ class WriterThread : public Threads::Thread {
   boost::lockfree::queue<Request*> FCompleted;
   // Written by the scan thread only, but also read by log on the writer thread.
   std::atomic<std::uint32_t> FRequestCount{0};
+  // Handed back and not yet collected: the scan thread is woken once for a
+  // few of them (pushCompleted).
+  std::atomic<std::uint32_t> FCompletedCount{0};
   std::uint32_t FMaxPendingRequests = 0;
   std::atomic<bool> FCancel{false};
   std::mutex FSignalMutex;

@@ -253,6 +253,33 @@ TEST_F(WriterThreadTest, TerminationHandsBackPendingRequestsUntouched) {
   }
 }
 
+// The scan thread is woken once for a few finished files, but never left
+// asleep while files it waits for are back: a wait far longer than the test's
+// deadline returns as soon as the writer has nothing left to copy, however
+// many files (fewer than a batch, a batch and a rest) it was given.
+TEST_F(WriterThreadTest, AWaitingScanIsWokenWhenTheWriterRunsOutOfFiles) {
+  startThread();
+  for (const std::size_t files : {1u, 2u, 4u, 7u}) {
+    SCOPED_TRACE(files);
+    RecordingWriter* first = newWriter();
+    first->holdFirstWrite();
+    FThread->addWriteRequest({{0, 100}}, nullptr, first);
+    ASSERT_TRUE(first->waitUntilHeld());
+    RecordingWriter* rest = newWriter();
+    for (std::size_t i = 1; i < files; ++i) FThread->addWriteRequest({{0, 100}}, nullptr, rest);
+    first->release();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::size_t back = 0;
+    while (back < files && std::chrono::steady_clock::now() < deadline) {
+      FThread->waitForCompleted(120000);
+      Completed c{};
+      while (FThread->getCompletedRequest(c.info, c.writer, c.canceled)) ++back;
+    }
+    EXPECT_EQ(back, files);
+    EXPECT_LT(std::chrono::steady_clock::now(), deadline) << "a wait ran out instead of being woken";
+  }
+}
+
 TEST_F(WriterThreadTest, BoundedPushRefusesOnlyWhileThePoolIsExhausted) {
   startThread();
   VX::RecoveredFileInfo* info = reinterpret_cast<VX::RecoveredFileInfo*>(0x1);
