@@ -35,6 +35,7 @@ zip and tar. The same seed and tools give the same image.
 """
 import argparse
 import hashlib
+import importlib.util
 import os
 import random
 import shutil
@@ -64,20 +65,17 @@ def run(argv, cwd=None):
     subprocess.run(argv, check=True, env=ENV, cwd=cwd, stdout=subprocess.DEVNULL)
 
 
-def metadata_segments(data):
-    """The APPn and COM segments after SOI, up to the first other marker, or None."""
-    if data[:2] != b"\xff\xd8":
-        return None
-    i = 2
-    while i + 4 <= len(data) and data[i] == 0xFF:
-        marker = data[i + 1]
-        if not (0xE0 <= marker <= 0xEF or marker == 0xFE):
-            return data[2:i]
-        length = data[i + 2] << 8 | data[i + 3]
-        if length < 2 or i + 2 + length > len(data):
-            return None
-        i += 2 + length
-    return None
+def _camera_card_module():
+    """tools/fixtures/make-camera-card.py, which reads a JPEG's head the same way."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "fixtures", "make-camera-card.py")
+    spec = importlib.util.spec_from_file_location("make_camera_card", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+# The APPn and COM segments after SOI, up to the first other marker, or None.
+metadata_segments = _camera_card_module().metadata_segments
 
 
 def comment(text):
