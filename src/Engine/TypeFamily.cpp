@@ -4,6 +4,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <unordered_map>
 
 namespace VX {
 
@@ -44,6 +45,18 @@ const std::array<Family, 18> kFamilies = {{
     {"html", {"html", "htm"}},
 }};
 
+// Each member's family, built once: every named file asks twice, and a walk
+// over the rows compared its extension with up to 170 members.
+const std::unordered_map<std::string_view, std::string_view>& familyOfMember() {
+  static const auto index = [] {
+    std::unordered_map<std::string_view, std::string_view> built;
+    for (const Family& family : kFamilies)
+      for (std::string_view member : family.members) built.emplace(member, family.name);
+    return built;
+  }();
+  return index;
+}
+
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
@@ -57,10 +70,9 @@ std::string nameExtension(std::string_view name) {
 }
 
 std::string typeFamily(std::string_view extension) {
-  for (const Family& family : kFamilies)
-    for (std::string_view member : family.members)
-      if (member == extension) return std::string(family.name);
-  return std::string(extension);
+  const auto& index = familyOfMember();
+  const auto found = index.find(extension);
+  return std::string(found != index.end() ? found->second : extension);
 }
 
 std::string fileTypeFamily(EFileType type) {

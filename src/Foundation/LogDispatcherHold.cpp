@@ -32,9 +32,7 @@ bool LogDispatcherHold::keeps(int level) const {
 }
 
 void LogDispatcherHold::countUnbuilt(int level) {
-  if (!LogDispatcher::keeps(level)) return;
-  SinkLock lock(FMutex, FHolder);
-  if (lock.owns()) ++FDropped;
+  if (LogDispatcher::keeps(level)) FDropped.fetch_add(1, std::memory_order_relaxed);
 }
 
 void LogDispatcherHold::dispatch(const Loggable& record) {
@@ -44,7 +42,7 @@ void LogDispatcherHold::dispatch(const Loggable& record) {
   SinkLock lock(FMutex, FHolder);
   if (!lock.owns()) return;
   if (FRecords.size() >= FMaxRecords) {
-    ++FDropped;
+    FDropped.fetch_add(1, std::memory_order_relaxed);
     return;
   }
   FRecords.push_back(std::move(copy));
@@ -62,7 +60,8 @@ void LogDispatcherHold::dispatchThrough(const std::shared_ptr<LogDispatcher>& ta
     target->dispatch(record);
   };
   for (const auto& record : FRecords) give(*record);
-  if (FDropped > 0) give(DroppedRecordsNote(FDropped));
+  if (const std::uint64_t dropped = FDropped.load(std::memory_order_relaxed); dropped > 0)
+    give(DroppedRecordsNote(dropped));
 }
 
 std::size_t LogDispatcherHold::heldCount() const {
@@ -71,8 +70,7 @@ std::size_t LogDispatcherHold::heldCount() const {
 }
 
 std::uint64_t LogDispatcherHold::droppedCount() const {
-  std::lock_guard<std::mutex> lock(FMutex);
-  return FDropped;
+  return FDropped.load(std::memory_order_relaxed);
 }
 
 }  // namespace Log

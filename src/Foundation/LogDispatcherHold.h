@@ -44,7 +44,9 @@ private:
   std::vector<std::unique_ptr<Loggable>> FRecords;  // oldest first
   std::size_t FMaxRecords;
   std::atomic<bool> FFull;
-  std::uint64_t FDropped = 0;
+  // Counted without the lock: once full, every line logged on any thread
+  // lands here.
+  std::atomic<std::uint64_t> FDropped{0};
 };
 
 }  // namespace Log

@@ -159,6 +159,8 @@ VX::EScanAnswer ScanThread::keepAsRuns(VX::RecoveredFileInfo& info, VX::FileWrit
   std::shared_ptr<HeldBytesBudget> thumbnails = info.getThumbnailBytes() == nullptr ? FKeptThumbnails : nullptr;
   if (size <= heldAtOnceBytes && FHeldBytes->take(size)) {
     std::vector<std::uint8_t> bytes;
+    // Copied piece by piece: one allocation instead of one per growth.
+    bytes.reserve(size);
     if (FEngine->copyHeldFileBytes(info.getByteRuns(), bytes) && bytes.size() == size) {
       auto* completed = new ScanThreadEventFileRecoveryCompleted(key, holdFileBytes(std::move(bytes), FHeldBytes, size));
       completed->setThumbnailBudget(std::move(thumbnails));

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -125,6 +126,32 @@ TEST(LogDispatcherHoldTest, AFullHoldLeavesLaterRecordsUnbuiltButCounted) {
   auto target = std::make_shared<RecordingSink>();
   hold->dispatchThrough(target);
   EXPECT_EQ(target->messages(), (Strings{"a", "b", "Later log lines not kept: 5"}));
+}
+
+TEST(LogDispatcherHoldTest, AFullHoldCountsEveryThreadsUnbuiltLines) {
+  auto multiplex = std::make_shared<Log::LogDispatcherMultiplex>();
+  auto hold = std::make_shared<LogDispatcherHold>(1);
+  multiplex->addDispatcher(hold);
+  const auto previous = Log::globalDispatcher;
+  Log::globalDispatcher = multiplex;
+  constexpr int threads = 4;
+  constexpr int linesEach = 2000;
+  int dumps = 0;
+  {
+    std::vector<std::jthread> loggers;
+    for (int t = 0; t < threads; ++t)
+      loggers.emplace_back([] {
+        for (int line = 0; line < linesEach; ++line) LOGG_DEBUG << "line";
+      });
+  }
+  const Dumped object(dumps);
+  object.report("after");
+  Log::globalDispatcher = previous;
+
+  // The first line is held; each later one is counted once, none built.
+  EXPECT_EQ(hold->heldCount(), 1u);
+  EXPECT_EQ(hold->droppedCount(), std::uint64_t{threads} * linesEach);
+  EXPECT_EQ(dumps, 0);
 }
 
 TEST(LogDispatcherHoldTest, LinesLoggedDuringAReplayLandAfterIt) {

@@ -5,8 +5,54 @@
 #include "FileInfo/Tiff/TiffTagReaders.h"
 
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace FileInf {
+
+namespace {
+
+// Blocks of freed tags, kept for the thread's next tree. Few enough that a
+// thread holds at most some tens of KiB.
+struct SpareTagBlocks {
+  static constexpr std::size_t keep = 512;
+  ~SpareTagBlocks();
+  std::vector<void*> blocks;
+};
+
+// Set once the thread's spares are gone: a tag freed after that, at the
+// thread's or the process's end, goes straight back to the allocator.
+thread_local bool sparesGone = false;
+thread_local SpareTagBlocks spares;
+
+SpareTagBlocks::~SpareTagBlocks() {
+  sparesGone = true;
+  for (void* block : blocks) ::operator delete(block);
+}
+
+}  // namespace
+
+void* TiffTag::operator new(std::size_t size) {
+  if (size == sizeof(TiffTag) && !sparesGone) {
+    if (!spares.blocks.empty()) {
+      void* block = spares.blocks.back();
+      spares.blocks.pop_back();
+      return block;
+    }
+    // The room is made here, where a failure may throw, never in delete.
+    if (spares.blocks.capacity() == 0) spares.blocks.reserve(SpareTagBlocks::keep);
+  }
+  return ::operator new(size);
+}
+
+void TiffTag::operator delete(void* block, std::size_t size) noexcept {
+  // Only within the room made by new: keeping a block never allocates.
+  if (size == sizeof(TiffTag) && !sparesGone && spares.blocks.size() < spares.blocks.capacity()) {
+    spares.blocks.push_back(block);
+    return;
+  }
+  ::operator delete(block);
+}
 
 TiffTag::TiffTag(EByteOrder order, TiffIFD* parent, std::uint32_t index, const IFDEntryStandard& entry)
     : TiffNode(ntTag, order, parent) {

@@ -3,6 +3,7 @@
 #include "FileInfo/Tiff/IFDRecords.h"
 #include "FileInfo/Tiff/TiffNode.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Utils {
@@ -36,6 +37,11 @@ class TiffTag : public TiffNode {
   // `index` is the entry's position in its IFD; `entry` the 12 bytes as stored.
   TiffTag(EByteOrder order, TiffIFD* parent, std::uint32_t index, const IFDEntryStandard& entry);
   ~TiffTag() override;
+
+  // A photo's tree makes and drops its tags by the hundred: each thread keeps
+  // some blocks for the next tree rather than handing every one back.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
 
   using TiffNode::tag;  // the child accessor; tag() below is the entry's number
   std::uint16_t tag() const { return FTag; }

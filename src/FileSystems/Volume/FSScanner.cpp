@@ -150,9 +150,12 @@ void FSScanner::indexFoundDirectories(HandOver& handOver) const {
     handOver.locations.emplace(found->dataLocation(), found.get());
     for (unsigned c = 0; c < found->childCount(); ++c) {
       VolumeObjectImpl* child = found->child(c);
+      // Only entries that may own a folder are ever asked for their
+      // container: a node for each file would cost a map node a file.
+      if (!child->isDirectory() || isDotEntry(*child)) continue;
       // Before any graft each entry hangs in one found directory.
       handOver.containerOf[child] = found.get();
-      if (child->isDirectory() && !isDotEntry(*child)) entryIndex.emplace(child->dataLocation(), child);
+      entryIndex.emplace(child->dataLocation(), child);
     }
   }
 

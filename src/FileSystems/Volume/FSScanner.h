@@ -123,7 +123,8 @@ class FSScanner : public Utils::DataViewDelegate {
     const VolumeObjectImpl* rootFound = nullptr;
     // Each found directory by where its data lies.
     std::map<std::uint64_t, VolumeObjectImpl*> locations;
-    // The found directory that holds each entry.
+    // The found directory that holds each entry that points at a folder
+    // (the only ones ranked, and so the only ones asked for).
     std::map<const VolumeObjectImpl*, VolumeObjectImpl*> containerOf;
     // The entries pointing at each found directory, best first.
     std::map<const VolumeObjectImpl*, std::vector<VolumeObjectImpl*>> ranked;

@@ -305,11 +305,13 @@ void FSScannerFAT::scanDirectory(std::uint64_t sector) {
   std::vector<FATDirectoryEntry> entries;
   std::uint32_t k = chain.empty() ? *first : chain.front();
   std::size_t count = 0;
+  // One buffer for every cluster of the folder, not a fresh one each.
+  std::vector<FATDirectoryEntry> clusterEntries;
   for (;;) {
     const auto begin = clusterToSector(k);
     if (!begin || *begin >= end) break;
     const Utils::Extent cluster(*begin, std::min(satAdd(*begin, FSectorsPerCluster), end));
-    std::vector<FATDirectoryEntry> clusterEntries;
+    clusterEntries.clear();
     bool accepted = true;
     bool allEmpty = true;
     for (std::uint64_t s = cluster.begin(); s < cluster.end() && accepted; ++s) {
