@@ -98,6 +98,8 @@ class JpegBitStream {
     FByteStream->skipWindowBytes(bytes);
     FCurrentToken = *FByteStream->windowBytes(FByteStream->position(), 1);
   }
+  // See JpegByteStream::slideWindow; the position and its token stay.
+  void slideWindow(std::uint32_t least) { FByteStream->slideWindow(least); }
   // Takes the token at the position; a data byte there is an error (logged),
   // consumed all the same and returned as the marker.
   void consumeMarker(std::uint8_t& marker);
