@@ -14,6 +14,7 @@
 #include "Defragmenter/Jpeg/Impl/SegmentDHT.h"
 #include "Defragmenter/Jpeg/Impl/SegmentSOF.h"
 #include "Defragmenter/Jpeg/JpegTestKit.h"
+#include "Defragmenter/Jpeg/JpegUnitByCodes.h"
 #include "TestKit/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -30,35 +31,12 @@ namespace PlainUnitDecoderTestFile {
 namespace {
 
 using JpegTest::Bytes;
+using JpegTest::decodeUnitByCodes;
 
 Bytes readFile(const std::string& file) {
   const std::string prefix = "samples/";
   if (file.rfind(prefix, 0) == 0) return TestKit::readFileBytes(TestKit::samplePath(file.substr(prefix.size())));
   return TestKit::readFileBytes(TestKit::fixturePath(file));
-}
-
-// One data unit the code-by-code road's way: each code by the trie walk,
-// its extra bits by bit reads (a marker right after the last bit asked for
-// completes a read, as in the scan's own decoding).
-bool decodeUnitByCodes(JpegBitStream& bits, const HuffmanTable& dc, const HuffmanTable& ac) {
-  const auto value = [&](const HuffmanTable& table, std::uint16_t& symbol) {
-    if (table.extractCode(bits, symbol) != ECodeRead::Symbol) return false;
-    const std::uint32_t size = symbol & 0x0F;
-    if (size == 0) return true;
-    std::uint32_t raw = 0;
-    std::uint32_t read = 0;
-    const EBitRead status = bits.read(size, raw, read);
-    return status == EBitRead::Complete || (status == EBitRead::Marker && read == size);
-  };
-  std::uint16_t symbol = 0;
-  if (!value(dc, symbol)) return false;
-  std::uint32_t k = 0;
-  while (k < 63) {
-    if (!value(ac, symbol)) return false;
-    if (symbol == 0) return true;
-    k += ((symbol >> 4) & 0x0F) + 1u;
-  }
-  return k == 63;
 }
 
 // The tables of a file's first scan, unit by unit of an MCU, with and
