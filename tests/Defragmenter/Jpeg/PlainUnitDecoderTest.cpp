@@ -195,6 +195,54 @@ TEST(PlainUnitDecoderTest, DecodesEachUnitAsTheCodeByCodeRoad) {
   }
 }
 
+// Whole MCUs in one call end where MCU after MCU of single calls ends, and
+// stop before the first MCU that the single calls leave.
+TEST(PlainUnitDecoderTest, DecodesMcusAsUnitAfterUnit) {
+  for (const char* file : {"jpeg/baseline.jpg", "jpeg/restart.jpg", "defrag/plasma.jpg", "defrag/gradient.jpg",
+                           "defrag/plasma-restart.jpg"}) {
+    SCOPED_TRACE(file);
+    const Bytes data = readFile(file);
+    Utils::MemoryDataView view(data);
+    JpegByteStream probe(view, 0, JpegByteStream::kToEnd);
+    Scan scan;
+    readScan(probe, data, scan);
+    ASSERT_FALSE(HasFatalFailure());
+    JpegByteStream batchBytes(view, 0, JpegByteStream::kToEnd);
+    JpegByteStream singleBytes(view, 0, JpegByteStream::kToEnd);
+    JpegBitStream batch(batchBytes);
+    JpegBitStream single(singleBytes);
+    batch.seek(scan.dataBegin * 8);
+    single.seek(scan.dataBegin * 8);
+    std::size_t mcus = 0;
+    std::size_t calls = 0;
+    while (true) {
+      std::uint64_t ends[16];
+      const std::size_t decoded =
+          decodePlainMcus(batch, scan.unitsWithRuns.data(), scan.unitsWithRuns.size(), 16, ends);
+      ++calls;
+      for (std::size_t j = 0; j < decoded; ++j) {
+        ASSERT_EQ(decodePlainUnits(single, scan.unitsWithRuns.data(), scan.unitsWithRuns.size()),
+                  scan.unitsWithRuns.size())
+            << "MCU " << mcus;
+        ASSERT_EQ(ends[j], single.position()) << "MCU " << mcus;
+        ++mcus;
+      }
+      ASSERT_EQ(batch.position(), single.position()) << "MCU " << mcus;
+      if (decoded > 0) continue;
+      // A marker, the data's end, or a window too short for the batch.
+      const std::size_t left = decodePlainUnits(single, scan.unitsWithRuns.data(), scan.unitsWithRuns.size());
+      if (left < scan.unitsWithRuns.size()) break;
+      batch.seek(single.position());
+      ++mcus;
+    }
+    EXPECT_GT(mcus, 0u);
+    // Restart markers end batches; elsewhere only window crossings do.
+    if (std::string(file).find("restart") == std::string::npos) {
+      EXPECT_LT(calls * 4, mcus + 8) << "most MCUs come in batches";
+    }
+  }
+}
+
 // Each pattern's run, taken code by code through the table's lookup: the
 // bits and positions of its codes, closed by an end of block, short of the
 // last position, and every code inside the pattern.

@@ -110,7 +110,7 @@ class JpegBitStream {
   void seekWithGap(std::uint64_t gapPosition, std::uint64_t gapLength, std::uint64_t bitPosition);
 
   std::uint64_t position() const { return bytePosition() * 8 + FBitPosition; }
-  std::uint64_t bytePosition() const;
+  std::uint64_t bytePosition() const { return FByteStream->position(); }
   std::uint32_t bitPosition() const { return FBitPosition; }
   // The last restart or known marker met (0xFFxx); 0 until one is met.
   std::uint16_t lastEncounteredMarker() const { return FLastEncounteredMarker; }

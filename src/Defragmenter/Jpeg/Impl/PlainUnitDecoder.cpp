@@ -224,3 +224,36 @@ std::size_t decodePlainUnits(JpegBitStream& bits, const UnitTables* units, std::
 }
 
 }  // namespace ContentRecognition::Jpeg
+
+namespace ContentRecognition::Jpeg {
+
+std::size_t decodePlainMcus(JpegBitStream& bits, const UnitTables* units, std::size_t unitsPerMcu,
+                            std::size_t maxMcus, std::uint64_t* ends) {
+  bits.slideWindow(kWindowAhead);
+  std::uint32_t available = 0;
+  const std::uint8_t* bytes = bits.windowFromPosition(available);
+  if (bytes == nullptr || unitsPerMcu == 0) return 0;
+  DataBits in(bytes, available);
+  in.refill();
+  const std::uint32_t skip = bits.bitPosition();
+  if (in.count() <= skip) return 0;
+  in.consume(skip);
+  const std::uint64_t base = bits.bytePosition();
+  std::uint32_t done = 0;
+  std::size_t mcus = 0;
+  // An MCU that reaches past the window is left to the MCU-wise road, which
+  // slides the window first.
+  while (mcus < maxMcus) {
+    std::size_t unit = 0;
+    while (unit < unitsPerMcu && decodeUnit(in, units[unit])) ++unit;
+    if (unit < unitsPerMcu) break;
+    if (in.count() == 0) in.refill();
+    if (in.count() == 0) break;
+    done = in.consumed();
+    ends[mcus++] = (base + in.offsetOf(done / 8)) * 8 + done % 8;
+  }
+  if (mcus > 0) bits.moveInWindow(in.offsetOf(done / 8), done % 8);
+  return mcus;
+}
+
+}  // namespace ContentRecognition::Jpeg

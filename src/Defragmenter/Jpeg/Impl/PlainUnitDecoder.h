@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace ContentRecognition::Jpeg {
 
@@ -24,5 +25,13 @@ struct UnitTables {
 // coefficients: the code-by-code road then decodes that unit and tells what
 // it met. Where it decodes a unit, it ends where that road would.
 std::size_t decodePlainUnits(JpegBitStream& bits, const UnitTables* units, std::size_t count);
+
+// The same for whole MCUs of unitsPerMcu units (tables units[0] to
+// units[unitsPerMcu - 1]), up to maxMcus, in one go: it stops before an MCU
+// that the fast road does not decode whole, or when the window runs short,
+// and moves past the MCUs decoded; how many. ends[j] gets the bit position
+// (as JpegBitStream::position counts) after MCU j.
+std::size_t decodePlainMcus(JpegBitStream& bits, const UnitTables* units, std::size_t unitsPerMcu,
+                            std::size_t maxMcus, std::uint64_t* ends);
 
 }  // namespace ContentRecognition::Jpeg

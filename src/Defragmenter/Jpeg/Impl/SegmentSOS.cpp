@@ -176,21 +176,39 @@ bool SegmentSOS::parseSegment(JpegByteStream& stream, JpegContainer& container) 
   const std::uint64_t unit = FUnit.bytes();
   std::uint64_t i = 0;
   bool result = true;
+  // A search restarts at the latest MCU before the failing unit, before a
+  // run of zero units a little further back, or before the last gap when
+  // the new one would continue it.
+  const auto keepStartsFrom = [&](std::uint64_t mcuStart) {
+    const std::uint64_t keepBack = (2 + kZeroSearchUnits) * unit;
+    const std::uint64_t bytePosition = mcuStart / 8;
+    std::uint64_t keepFrom = bytePosition > keepBack ? bytePosition - keepBack : 0;
+    if (!FGaps.empty()) keepFrom = std::min(keepFrom, FGaps.back().begin());
+    mcuStarts.dropBefore(keepFrom);
+    mcuStarts.set(i, mcuStart);
+  };
+  std::uint64_t ends[kMcuBatch];
   while (true) {
+    // Whole MCUs that the fast road decodes, in one go, each recorded as
+    // the step below records it.
+    if (i < FTotalMcus) {
+      std::uint64_t start = bits.position();
+      const std::size_t batch = decodePlainMcus(bits, FUnitTables.data(), FUnitTables.size(),
+                                                std::min<std::uint64_t>(kMcuBatch, FTotalMcus - i), ends);
+      for (std::size_t j = 0; j < batch; ++j) {
+        keepStartsFrom(start);
+        ++FDecodedMcus;
+        ++i;
+        start = ends[j];
+      }
+    }
     const std::uint64_t x = i % FMcusPerLine;
     const std::uint64_t y = i / FMcusPerLine;
     // Every MCU decoded, yet data goes on where a marker should follow: wiped
     // space before may have decoded as data units.
     const bool pastLast = i >= FTotalMcus;
     if (pastLast && (FMaxGapLength == 0 || markerFollows(bits))) break;
-    // A search restarts at the latest MCU before the failing unit, before a
-    // run of zero units a little further back, or before the last gap when
-    // the new one would continue it.
-    const std::uint64_t keepBack = (2 + kZeroSearchUnits) * unit;
-    std::uint64_t keepFrom = bits.bytePosition() > keepBack ? bits.bytePosition() - keepBack : 0;
-    if (!FGaps.empty()) keepFrom = std::min(keepFrom, FGaps.back().begin());
-    mcuStarts.dropBefore(keepFrom);
-    mcuStarts.set(i, bits.position());
+    keepStartsFrom(bits.position());
     if (!pastLast) {
       ++FDecodedMcus;
       if (parseMcu(bits)) {

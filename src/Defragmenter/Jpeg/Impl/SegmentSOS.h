@@ -57,6 +57,8 @@ class SegmentSOS : public Segment {
   // Data units from which a scan's decoding takes AC codes in runs: below,
   // building the run tables costs more than they save.
   static constexpr std::uint64_t kRunTableUnits = 16384;
+  // MCUs the fast road decodes in one call.
+  static constexpr std::size_t kMcuBatch = 64;
 
   // An open-ended section at sourceBegin, placed at parentBegin, whose gaps
   // are searched in steps of the scan's reassembly unit.
