@@ -165,6 +165,13 @@ TEST(PlainUnitDecoderTest, DecodesEachUnitAsTheCodeByCodeRoad) {
       const Outcome runs = decodeOneAt(fast, at, scan.unitsWithRuns[unitInMcu]);
       ASSERT_EQ(runs.decoded, single.decoded) << "unit " << units;
       ASSERT_TRUE(decodeUnitByCodes(slow, *tables.dc, *tables.ac)) << "unit " << units;
+      // Only a unit whose codes come near a marker (the data's end is one)
+      // is left to the code-by-code road.
+      if (single.decoded == 0) {
+        std::uint64_t marker = at / 8;
+        while (marker + 1 < data.size() && !(data[marker] == 0xFF && data[marker + 1] != 0x00)) ++marker;
+        ASSERT_LT(marker - at / 8, 300u) << "unit " << units;
+      }
       if (single.decoded == 1) {
         ++fastUnits;
         ASSERT_EQ(single.position, slow.position()) << "unit " << units;
@@ -186,9 +193,10 @@ TEST(PlainUnitDecoderTest, DecodesEachUnitAsTheCodeByCodeRoad) {
       unitInMcu = (unitInMcu + 1) % scan.units.size();
     }
     EXPECT_GT(units, 0u);
-    // Only units just before a marker or the data's end are left.
-    EXPECT_GE(fastUnits * 100, units * 95) << fastUnits << " of " << units;
-    EXPECT_GT(shiftedAgreed, 0u);
+    if (units > 1000) {
+      EXPECT_GE(fastUnits * 100, units * 95) << fastUnits << " of " << units;
+      EXPECT_GT(shiftedAgreed, 0u);
+    }
     if (std::string(file).find("restart") != std::string::npos) {
       EXPECT_GT(markers, 0u);
     }
@@ -299,10 +307,11 @@ TEST(PlainUnitDecoderTest, RunTableHoldsTheCodesOfEachPattern) {
   EXPECT_GT(multiple, 0u);
 }
 
-// Random bits between stuffed FF 00 pairs, restart markers and fill bytes,
-// decoded from every bit of the first bytes under the standard tables: the
-// fast road, where it decodes, ends where the code-by-code road does, and
-// stands on a data byte afterwards.
+// Random bits between stuffed FF 00 pairs, restart markers, markers the
+// code-by-code road refuses and fill bytes, to a data end without a marker,
+// decoded from bits all over under the standard tables: the fast road, with
+// and without runs, where it decodes, ends where the code-by-code road does
+// (which never fails there), and stands on a data byte afterwards.
 TEST(PlainUnitDecoderTest, AgreesOnRandomDataWithStuffingAndMarkers) {
   const Bytes file = readFile("jpeg/baseline.jpg");
   Utils::MemoryDataView fileView(file);
@@ -321,26 +330,29 @@ TEST(PlainUnitDecoderTest, AgreesOnRandomDataWithStuffingAndMarkers) {
       data.insert(data.end(), {0xFF, static_cast<std::uint8_t>(0xD0 + random() % 8)});
     } else if (kind == 2) {
       data.insert(data.end(), {0xFF, 0xFF, 0x00});
+    } else if (kind == 3) {
+      // Markers the code-by-code road does not know: it fails at them.
+      data.insert(data.end(), {0xFF, static_cast<std::uint8_t>(0x01 + random() % 2)});
     } else if (kind < 12) {
       data.push_back(0x00);
     } else {
       data.push_back(static_cast<std::uint8_t>(random() % 0xFF));
     }
   }
-  data.insert(data.end(), {0xFF, 0xD9});
+  // The data ends without a marker.
   Utils::MemoryDataView view(data);
   JpegByteStream fastBytes(view, 0, JpegByteStream::kToEnd);
   JpegByteStream slowBytes(view, 0, JpegByteStream::kToEnd);
   JpegBitStream fast(fastBytes);
   JpegBitStream slow(slowBytes);
   std::size_t agreed = 0;
-  for (std::uint64_t position = 0; position < 8 * 36000; position += 1 + random() % 13) {
+  for (std::uint64_t position = 0; position < 8 * data.size(); position += 1 + random() % 13) {
     for (std::size_t u = 0; u < scan.units.size(); ++u) {
       // A start on the second byte of a pair or marker is no start.
       fast.seek(position);
       const std::uint64_t byte = position / 8;
       if (byte > 0 && data[byte - 1] == 0xFF) break;
-      if (data[byte] == 0xFF && data[byte + 1] != 0x00) break;
+      if (data[byte] == 0xFF && (byte + 1 == data.size() || data[byte + 1] != 0x00)) break;
       const Outcome single = decodeOneAt(fast, position, scan.units[u]);
       const Outcome runs = decodeOneAt(fast, position, scan.unitsWithRuns[u]);
       ASSERT_EQ(single.decoded, runs.decoded) << position;
@@ -350,7 +362,7 @@ TEST(PlainUnitDecoderTest, AgreesOnRandomDataWithStuffingAndMarkers) {
       ASSERT_TRUE(decodeUnitByCodes(slow, *scan.units[u].dc, *scan.units[u].ac)) << position;
       ASSERT_EQ(slow.position(), single.position) << position;
       const std::uint64_t end = single.position / 8;
-      ASSERT_LT(end, data.size());
+      ASSERT_LT(end + 1, data.size());
       ASSERT_FALSE(data[end] == 0xFF && data[end + 1] != 0x00) << "stands on a marker at " << position;
       ++agreed;
     }

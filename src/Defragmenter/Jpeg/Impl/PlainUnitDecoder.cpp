@@ -17,12 +17,20 @@ constexpr std::uint32_t kLongestValue = 31;
 // More than an MCU of ten data units takes even at 31 bits a coefficient.
 constexpr std::uint32_t kWindowAhead = 4096;
 
+// The code-by-code road looks at up to 32 bits from a code's start (16 for
+// the code, its extra bits, the token after them) and fails where those
+// meet the data's end or a marker it does not know, even past a complete
+// code. The fast road decodes a code only where that many data bits follow
+// its start, so that it never decodes what that road would refuse.
+constexpr std::uint32_t kCodeLook = 32;
+
 // The data bits of the loaded window from the stream's position on, in a
-// 64-bit buffer, the first one highest: refilled eight bytes at a time where
-// they hold no FF, byte by byte over stuffed FF 00 pairs, never past a
-// marker, fill bytes or the window's end. Bits below count() are zeros or
-// the data bits that follow them (a later refill writes those again, the
-// same), so only count() bits may decide anything.
+// 64-bit buffer, the first one highest (the bits below count() are zeros):
+// four bytes at a time where the eight from the next one hold no FF, byte
+// by byte over stuffed FF 00 pairs, never past a marker, fill bytes or the
+// window's end. ahead() data bytes are known to follow the buffer's bits,
+// up to the four that kCodeLook asks for; fewer are all there are before a
+// marker, fill bytes or the window's end.
 class DataBits {
  public:
   DataBits(const std::uint8_t* bytes, std::uint32_t available) : FBytes(bytes), FAvailable(available) {}
@@ -37,16 +45,21 @@ class DataBits {
   // Data bits taken since the start.
   std::uint32_t consumed() const { return FLoaded * 8 - FCount; }
 
-  // To at least 56 bits, fewer where the data ends. Inlined: the decoding
-  // keeps the buffer in registers.
+  std::uint32_t ahead() const { return FAhead; }
+  // Fewer than kCodeLook data bits follow the buffer's.
+  bool isShort() const { return FAhead < kCodeLook / 8; }
+
+  // With count() at most 32: 32 bits more, fewer where the data ends.
+  // Inlined: the decoding keeps the buffer in registers.
   __attribute__((always_inline)) void refill() {
     std::uint64_t word = 0;
     if (FAvailable >= 8 && FNext <= FAvailable - 8 && JpegBitStream::loadPlainWord(FBytes + FNext, word)) {
-      FBuffer |= word >> FCount;
-      const std::uint32_t taken = (63 - FCount) / 8;
-      FNext += taken;
-      FLoaded += taken;
-      FCount += 8 * taken;
+      // Four bytes taken, four more known to be data.
+      FBuffer |= (word & 0xFFFFFFFF00000000u) >> FCount;
+      FNext += 4;
+      FLoaded += 4;
+      FCount += 32;
+      FAhead = 4;
       return;
     }
     *this = refilledByBytes(*this);
@@ -82,6 +95,20 @@ class DataBits {
       in.FCount += 8;
       ++in.FLoaded;
     }
+    // Four data bytes after those loaded, or short.
+    std::uint32_t at = in.FNext;
+    std::uint32_t following = 0;
+    while (following < kCodeLook / 8 && at < in.FAvailable) {
+      if (in.FBytes[at] != 0xFF) {
+        at += 1;
+      } else if (at + 1 < in.FAvailable && in.FBytes[at + 1] == 0x00) {
+        at += 2;
+      } else {
+        break;
+      }
+      ++following;
+    }
+    in.FAhead = following;
     return in;
   }
 
@@ -94,6 +121,7 @@ class DataBits {
   std::uint32_t FLoaded = 0;
   // The window offset right after the last stuffed pair loaded.
   std::uint32_t FPlainFrom = 0;
+  std::uint32_t FAhead = 0;
 };
 
 // One code and its extra bits.
@@ -101,6 +129,7 @@ __attribute__((always_inline)) inline bool takeValue(DataBits& in, const Huffman
                                                      const HuffmanTable::ShortCode* shortCodes,
                                                      std::uint16_t& symbol) {
   if (in.count() < kLongestValue) in.refill();
+  if (in.count() + 8 * in.ahead() < kCodeLook) return false;
   const std::uint64_t bits = in.buffer();
   const HuffmanTable::ShortCode& code = shortCodes[bits >> (64 - HuffmanTable::kShortCodeBits)];
   std::uint32_t taken = code.withExtraBits;
@@ -117,17 +146,17 @@ __attribute__((always_inline)) inline bool takeValue(DataBits& in, const Huffman
 
 std::uint32_t coefficientStep(std::uint16_t symbol) { return ((symbol >> 4) & 0x0Fu) + 1; }
 
-// A refill leaves at least 56 bits unless the data ends.
-static_assert(AcRunTable::kLongestRun <= 56);
+// A refill below kLongestRun bits adds 32 unless the data ends.
+static_assert(AcRunTable::kLongestRun <= 32);
 
 enum class EStep { Go, Closed, Failed };
 
-// A run that may not lie in the bits loaded, may close the unit or pass its
-// last position, or no run: what the codes say, one at a time where needed.
+// A run, loaded whole, that may close the unit or pass its last position,
+// or no run: what the codes say, one at a time where needed.
 __attribute__((always_inline)) inline EStep closingRun(DataBits& in, const AcRunTable::Entry run, std::uint32_t& k,
                                                       const HuffmanTable& table,
                                                       const HuffmanTable::ShortCode* shortCodes) {
-  if (run.bits == 0 || run.bits > in.count()) {
+  if (run.bits == 0) {
     std::uint16_t symbol = 0;
     if (!takeValue(in, table, shortCodes, symbol)) return EStep::Failed;
     if (symbol == 0) return EStep::Closed;
@@ -173,11 +202,12 @@ __attribute__((always_inline)) inline bool decodeUnit(DataBits& in, const UnitTa
     return k == kLastPosition;
   }
   const AcRunTable::Entry* runs = tables.acRuns->entries();
-  while (true) {
-    // A run takes at most kLongestRun bits: with those loaded, no more checks.
+  // A run's codes start within its first kBits bits and take at most
+  // kLongestRun: unless the buffer is short, kCodeLook data bits follow each.
+  while (!in.isShort()) {
     if (in.count() < AcRunTable::kLongestRun) {
       in.refill();
-      if (in.count() < AcRunTable::kLongestRun) break;
+      if (in.count() < AcRunTable::kLongestRun || in.isShort()) break;
     }
     const AcRunTable::Entry run = runs[in.buffer() >> (64 - AcRunTable::kBits)];
     const std::uint32_t next = k + run.advance;
@@ -189,12 +219,12 @@ __attribute__((always_inline)) inline bool decodeUnit(DataBits& in, const UnitTa
     in.consume(run.bits);
     k = next;
   }
-  // Near the end of the data: every run checked against the bits loaded.
+  // Near the end of the data: code by code, each with kCodeLook bits.
   while (true) {
-    if (in.count() < kLongestValue) in.refill();
-    const AcRunTable::Entry run = runs[in.buffer() >> (64 - AcRunTable::kBits)];
-    const EStep step = closingRun(in, run, k, *tables.ac, acShort);
-    if (step != EStep::Go) return step == EStep::Closed;
+    if (!takeValue(in, *tables.ac, acShort, symbol)) return false;
+    if (symbol == 0) return true;
+    k += coefficientStep(symbol);
+    if (k >= kLastPosition) return k == kLastPosition;
   }
 }
 
