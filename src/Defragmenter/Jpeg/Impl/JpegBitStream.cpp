@@ -123,8 +123,6 @@ void JpegBitStream::seekWithGap(std::uint64_t gapPosition, std::uint64_t gapLeng
   FCurrentToken = FByteStream->getMarkerOrData();
 }
 
-std::uint64_t JpegBitStream::bytePosition() const { return FByteStream->position(); }
-
 std::string JpegBitStream::positionString() const {
   return Utils::toHexStringOfMinLength(bytePosition(), 4) + "." + Utils::toString(FBitPosition);
 }

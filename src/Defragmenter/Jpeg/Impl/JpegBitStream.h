@@ -98,6 +98,8 @@ class JpegBitStream {
     FByteStream->skipWindowBytes(bytes);
     FCurrentToken = *FByteStream->windowBytes(FByteStream->position(), 1);
   }
+  // See JpegByteStream::slideWindow; the position and its token stay.
+  void slideWindow(std::uint32_t least) { FByteStream->slideWindow(least); }
   // Takes the token at the position; a data byte there is an error (logged),
   // consumed all the same and returned as the marker.
   void consumeMarker(std::uint8_t& marker);
@@ -108,7 +110,7 @@ class JpegBitStream {
   void seekWithGap(std::uint64_t gapPosition, std::uint64_t gapLength, std::uint64_t bitPosition);
 
   std::uint64_t position() const { return bytePosition() * 8 + FBitPosition; }
-  std::uint64_t bytePosition() const;
+  std::uint64_t bytePosition() const { return FByteStream->position(); }
   std::uint32_t bitPosition() const { return FBitPosition; }
   // The last restart or known marker met (0xFFxx); 0 until one is met.
   std::uint16_t lastEncounteredMarker() const { return FLastEncounteredMarker; }

@@ -170,6 +170,19 @@ bool JpegByteStream::setupCache(std::uint64_t position) {
   return true;
 }
 
+void JpegByteStream::slideWindowNow() {
+  const std::uint64_t end = length();
+  if (FPosition >= end) return;
+  const std::uint64_t window = FPosition - FPosition % (FCacheSize / 2);
+  if (window == FCacheBegin && FCacheEnd > FCacheBegin) return;
+  const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(FCacheSize, end - window));
+  const std::uint8_t* bytes = FView->data(FBegin + window, size);
+  if (bytes == nullptr) return;
+  FCache.assign(bytes, bytes + size);
+  FCacheBegin = window;
+  FCacheEnd = window + size;
+}
+
 void JpegByteStream::log(Log::ObjectLogger& logger) const { Log::logField(logger, "Position", FPosition); }
 
 }  // namespace ContentRecognition::Jpeg

@@ -87,6 +87,14 @@ class JpegByteStream {
   }
   // Moves past count data bytes that windowBytes gave from the position.
   void skipWindowBytes(std::uint32_t count) { FPosition += count; }
+  // Loads the window that holds the position again when fewer than `least`
+  // of its bytes are left, so that decoding runs on in one window instead of
+  // crossing into the next byte by byte. Only without trial gaps, and only
+  // where the view has the bytes: a failed read is left to the reads that
+  // need those bytes, as before.
+  void slideWindow(std::uint32_t least) {
+    if (windowBytesFrom(FPosition) < least && FGaps.empty()) slideWindowNow();
+  }
 
   void log(Log::ObjectLogger& logger) const;
 
@@ -94,6 +102,7 @@ class JpegByteStream {
   static constexpr std::uint32_t kCacheSize = 16384;
 
   void forgetCacheAndMemo();
+  void slideWindowNow();
   // Positions at or past this have no byte behind them.
   std::uint64_t readableEnd() const { return FGaps.empty() ? length() : FDataExtents.sum(); }
 

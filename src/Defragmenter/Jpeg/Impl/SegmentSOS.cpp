@@ -2,17 +2,20 @@
 
 #include "Foundation/SaturatingMath.h"
 #include "Defragmenter/FileLayoutSectionGap.h"
+#include "Defragmenter/Jpeg/Impl/AcRunTable.h"
 #include "Defragmenter/Jpeg/Impl/HuffmanTable.h"
 #include "Defragmenter/Jpeg/Impl/JpegBitStream.h"
 #include "Defragmenter/Jpeg/Impl/JpegByteStream.h"
 #include "Defragmenter/Jpeg/Impl/JpegContainer.h"
 #include "Defragmenter/Jpeg/Impl/JpegMarkers.h"
 #include "Defragmenter/Jpeg/Impl/JpegRecords.h"
+#include "Defragmenter/Jpeg/Impl/PlainUnitDecoder.h"
 #include "Defragmenter/Jpeg/Impl/SegmentDHT.h"
 #include "Defragmenter/Jpeg/Impl/SegmentSOF.h"
 #include "Foundation/Log.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace ContentRecognition::Jpeg {
@@ -40,121 +43,11 @@ std::int32_t extendSign(std::uint32_t raw, std::uint32_t size) {
   return static_cast<std::int32_t>(raw) - static_cast<std::int32_t>((1u << size) - 1);
 }
 
-// Decodes data units from the bit stream's position, the tables of unit i at
-// tables[2i] (DC) and tables[2i + 1] (AC), while all their bits lie in data
-// bytes of the loaded window (stuffed FF 00 ones too), and moves past the
-// units decoded; how many. It stops, before the unit, at a marker, fill
-// bytes or the window's end, a bit string that is no code, or more than 64
-// coefficients: the code-by-code road then decodes that unit and tells what
-// it met. Most units of a scan take this road, a whole MCU at a time.
-std::size_t decodePlainUnits(JpegBitStream& bits, const HuffmanTable* const* tables, std::size_t units) {
-  std::uint32_t available = 0;
-  const std::uint8_t* bytes = bits.windowFromPosition(available);
-  if (bytes == nullptr) return 0;
-  // The word holds `count` data bytes, the first one highest; data byte i
-  // begins at window offset base + i when the word has no stuffed byte, else
-  // at offsets[i], and offsets[count] follows the last. `used` of its bits
-  // are taken.
-  std::uint32_t offsets[9] = {};
-  bool stuffed = true;
-  std::uint32_t base = 0;
-  std::uint32_t count = 0;
-  std::uint32_t used = bits.bitPosition();
-  std::uint64_t word = 0;
-  const auto offset = [&](std::uint32_t i) __attribute__((always_inline)) { return stuffed ? offsets[i] : base + i; };
-  // A code of up to 16 bits, up to 15 extra bits, and the byte they end in
-  // must all lie in the word.
-  // Inlined, so that the word and the bit count stay in registers: most of
-  // a scan's time is this loop.
-  const auto load = [&]() __attribute__((always_inline)) {
-    const std::uint32_t begin = offset(used / 8);
-    used %= 8;
-    if (available >= 8 && begin <= available - 8 && JpegBitStream::loadPlainWord(bytes + begin, word)) {
-      stuffed = false;
-      base = begin;
-      count = 8;
-      return true;
-    }
-    stuffed = true;
-    word = 0;
-    count = 0;
-    std::uint32_t at = begin;
-    while (count < 8 && at < available) {
-      const std::uint8_t byte = bytes[at];
-      offsets[count] = at;
-      if (byte != 0xFF) {
-        at += 1;
-      } else if (at + 1 < available && bytes[at + 1] == 0x00) {
-        at += 2;
-      } else {
-        break;
-      }
-      word = word << 8 | byte;
-      ++count;
-    }
-    offsets[count] = at;
-    if (count == 0) return false;
-    word <<= 8 * (8 - count);
-    return used + 31 < 8 * count;
-  };
-  const auto next = [&](const HuffmanTable& table, const HuffmanTable::ShortCode* shortCodes,
-                        std::uint16_t& symbol) __attribute__((always_inline)) {
-    if (used + 31 >= 8 * count && !load()) return false;
-    const std::uint64_t bits = word << used;
-    const HuffmanTable::ShortCode& code = shortCodes[bits >> (64 - HuffmanTable::kShortCodeBits)];
-    if (code.length != 0) {
-      symbol = code.symbol;
-      used += code.withExtraBits;
-      return true;
-    }
-    std::uint32_t length = 0;
-    if (!table.lookup(static_cast<std::uint32_t>(bits >> 48), length, symbol)) return false;
-    used += length + (symbol & 0x0F);
-    return true;
-  };
-  // Where the last unit decoded ends: window bytes and bit.
-  std::uint32_t doneBytes = 0;
-  std::uint32_t doneBit = 0;
-  std::size_t decoded = 0;
-  for (; decoded < units; ++decoded) {
-    const HuffmanTable& dc = *tables[2 * decoded];
-    const HuffmanTable& ac = *tables[2 * decoded + 1];
-    // A table without codes decodes nothing.
-    const HuffmanTable::ShortCode* dcShort = dc.shortCodes();
-    const HuffmanTable::ShortCode* acShort = ac.shortCodes();
-    if (dcShort == nullptr || acShort == nullptr) break;
-    std::uint16_t symbol = 0;
-    if (!next(dc, dcShort, symbol)) break;
-    std::uint32_t k = 0;
-    bool read = true;
-    while (k < kLastCoefficient) {
-      if (!next(ac, acShort, symbol)) {
-        read = false;
-        break;
-      }
-      if (symbol == 0) break;
-      k += ((symbol >> 4) & 0x0F) + 1u;
-    }
-    if (!read || k > kLastCoefficient) break;
-    doneBytes = offset(used / 8);
-    doneBit = used % 8;
-  }
-  if (decoded > 0) bits.moveInWindow(doneBytes, doneBit);
-  return decoded;
-}
-
 }  // namespace
 
-void SegmentSOS::McuStarts::set(std::uint64_t index, std::uint64_t bitPosition) {
-  if (index < size()) FEntries[index - FFirst] = bitPosition;
-  else FEntries.push_back(bitPosition);
-}
-
-void SegmentSOS::McuStarts::dropBefore(std::uint64_t bytePosition) {
-  while (FEntries.size() > 1 && FEntries[1] / 8 < bytePosition) {
-    FEntries.pop_front();
-    ++FFirst;
-  }
+void SegmentSOS::McuStarts::compact() {
+  FEntries.erase(FEntries.begin(), FEntries.begin() + static_cast<std::ptrdiff_t>(FHead));
+  FHead = 0;
 }
 
 SegmentSOS::SegmentSOS(std::uint64_t parentBegin, std::uint64_t sourceBegin, DefragBlockSize unit)
@@ -232,11 +125,7 @@ bool SegmentSOS::readHeader(JpegByteStream& stream, JpegContainer& container) {
       return false;
     }
     FComponents.push_back(info);
-    FComponentTables.push_back({&dcTable(info.dcTableId), &acTable(info.acTableId)});
-    for (std::uint32_t unit = 0; unit < info.dataUnitCount; ++unit) {
-      FUnitTables.push_back(FComponentTables.back().dc);
-      FUnitTables.push_back(FComponentTables.back().ac);
-    }
+    FComponentTables.push_back({&dcTable(info.dcTableId), &acTable(info.acTableId), nullptr});
   }
 
   // No component, or sampling factors of 0 only, leave the MCU grid undefined.
@@ -249,6 +138,11 @@ bool SegmentSOS::readHeader(JpegByteStream& stream, JpegContainer& container) {
   const std::uint64_t mcuHeight = 8 * std::uint64_t{maxV};
   FMcusPerLine = (frame->samplesPerLine() + mcuWidth - 1) / mcuWidth;
   FTotalMcus = FMcusPerLine * ((frame->numberOfLines() + mcuHeight - 1) / mcuHeight);
+  std::uint64_t unitsPerMcu = 0;
+  for (const ComponentInfo& component : FComponents) unitsPerMcu += component.dataUnitCount;
+  if (FTotalMcus * unitsPerMcu >= kRunTableUnits) buildRunTables();
+  for (std::size_t i = 0; i < FComponents.size(); ++i)
+    FUnitTables.insert(FUnitTables.end(), FComponents[i].dataUnitCount, FComponentTables[i]);
 
   JpegSOSFooter footer;
   if (!stream.consumeRawValue(footer)) return false;
@@ -262,6 +156,16 @@ bool SegmentSOS::readHeader(JpegByteStream& stream, JpegContainer& container) {
   return true;
 }
 
+void SegmentSOS::buildRunTables() {
+  std::map<const HuffmanTable*, const AcRunTable*> built;
+  for (UnitTables& tables : FComponentTables) {
+    if (tables.ac->empty()) continue;
+    const AcRunTable*& runs = built[tables.ac];
+    if (runs == nullptr) runs = FAcRunTables.emplace_back(std::make_unique<AcRunTable>(*tables.ac)).get();
+    tables.acRuns = runs;
+  }
+}
+
 bool SegmentSOS::parseSegment(JpegByteStream& stream, JpegContainer& container) {
   FDecodedMcus = FSearchMcus = FTriedGaps = FRefusedGaps = 0;
   if (!readHeader(stream, container)) return false;
@@ -272,21 +176,39 @@ bool SegmentSOS::parseSegment(JpegByteStream& stream, JpegContainer& container) 
   const std::uint64_t unit = FUnit.bytes();
   std::uint64_t i = 0;
   bool result = true;
+  // A search restarts at the latest MCU before the failing unit, before a
+  // run of zero units a little further back, or before the last gap when
+  // the new one would continue it.
+  const auto keepStartsFrom = [&](std::uint64_t mcuStart) {
+    const std::uint64_t keepBack = (2 + kZeroSearchUnits) * unit;
+    const std::uint64_t bytePosition = mcuStart / 8;
+    std::uint64_t keepFrom = bytePosition > keepBack ? bytePosition - keepBack : 0;
+    if (!FGaps.empty()) keepFrom = std::min(keepFrom, FGaps.back().begin());
+    mcuStarts.dropBefore(keepFrom);
+    mcuStarts.set(i, mcuStart);
+  };
+  std::uint64_t ends[kMcuBatch];
   while (true) {
+    // Whole MCUs that the fast road decodes, in one go, each recorded as
+    // the step below records it.
+    if (i < FTotalMcus) {
+      std::uint64_t start = bits.position();
+      const std::size_t batch = decodePlainMcus(bits, FUnitTables.data(), FUnitTables.size(),
+                                                std::min<std::uint64_t>(kMcuBatch, FTotalMcus - i), ends);
+      for (std::size_t j = 0; j < batch; ++j) {
+        keepStartsFrom(start);
+        ++FDecodedMcus;
+        ++i;
+        start = ends[j];
+      }
+    }
     const std::uint64_t x = i % FMcusPerLine;
     const std::uint64_t y = i / FMcusPerLine;
     // Every MCU decoded, yet data goes on where a marker should follow: wiped
     // space before may have decoded as data units.
     const bool pastLast = i >= FTotalMcus;
     if (pastLast && (FMaxGapLength == 0 || markerFollows(bits))) break;
-    // A search restarts at the latest MCU before the failing unit, before a
-    // run of zero units a little further back, or before the last gap when
-    // the new one would continue it.
-    const std::uint64_t keepBack = (2 + kZeroSearchUnits) * unit;
-    std::uint64_t keepFrom = bits.bytePosition() > keepBack ? bits.bytePosition() - keepBack : 0;
-    if (!FGaps.empty()) keepFrom = std::min(keepFrom, FGaps.back().begin());
-    mcuStarts.dropBefore(keepFrom);
-    mcuStarts.set(i, bits.position());
+    keepStartsFrom(bits.position());
     if (!pastLast) {
       ++FDecodedMcus;
       if (parseMcu(bits)) {
@@ -333,7 +255,7 @@ bool SegmentSOS::parseSegment(JpegByteStream& stream, JpegContainer& container) 
 }
 
 bool SegmentSOS::parseMcu(JpegBitStream& bits) {
-  const std::size_t units = FUnitTables.size() / 2;
+  const std::size_t units = FUnitTables.size();
   std::size_t plain = decodePlainUnits(bits, FUnitTables.data(), units);
   if (plain == units) return true;
   // The rest unit by unit, from the first one the plain road left.
@@ -352,11 +274,10 @@ bool SegmentSOS::parseMcu(JpegBitStream& bits) {
   return true;
 }
 
-bool SegmentSOS::parseComponent(JpegBitStream& bits, const ComponentInfo& component, const ComponentTables& tables,
+bool SegmentSOS::parseComponent(JpegBitStream& bits, const ComponentInfo& component, const UnitTables& tables,
                                 std::uint32_t firstUnit) {
   const HuffmanTable& dc = *tables.dc;
   const HuffmanTable& ac = *tables.ac;
-  const HuffmanTable* const pair[2] = {&dc, &ac};
   // A restart marker restarts the component's data units; it is consumed,
   // so the loop advances through the data.
   const auto restartAt = [&](std::uint32_t& unit) {
@@ -372,7 +293,7 @@ bool SegmentSOS::parseComponent(JpegBitStream& bits, const ComponentInfo& compon
 
   std::uint32_t unit = firstUnit;
   while (unit < component.dataUnitCount) {
-    if (decodePlainUnits(bits, pair, 1) == 1) {
+    if (decodePlainUnits(bits, &tables, 1) == 1) {
       ++unit;
       continue;
     }

@@ -2,10 +2,11 @@
 
 #include "BlockIO/Extent.h"
 #include "Defragmenter/DefragBlockSize.h"
+#include "Defragmenter/Jpeg/Impl/AcRunTable.h"
+#include "Defragmenter/Jpeg/Impl/PlainUnitDecoder.h"
 #include "Defragmenter/Jpeg/Impl/Segment.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,11 @@ class SegmentSOS : public Segment {
   // length past the least size, then kCoarseStep apart.
   static constexpr std::uint64_t kFineGapSpan = 256 * 1024;
   static constexpr std::uint64_t kCoarseStep = 4096;
+  // Data units from which a scan's decoding takes AC codes in runs: below,
+  // building the run tables costs more than they save.
+  static constexpr std::uint64_t kRunTableUnits = 16384;
+  // MCUs the fast road decodes in one call.
+  static constexpr std::size_t kMcuBatch = 64;
 
   // An open-ended section at sourceBegin, placed at parentBegin, whose gaps
   // are searched in steps of the scan's reassembly unit.
@@ -78,29 +84,40 @@ class SegmentSOS : public Segment {
   class McuStarts {
    public:
     std::uint64_t first() const { return FFirst; }
-    std::uint64_t size() const { return FFirst + FEntries.size(); }
-    std::uint64_t at(std::uint64_t index) const { return FEntries[index - FFirst]; }
+    std::uint64_t size() const { return FFirst + (FEntries.size() - FHead); }
+    std::uint64_t at(std::uint64_t index) const { return FEntries[FHead + (index - FFirst)]; }
     // index is at most size().
-    void set(std::uint64_t index, std::uint64_t bitPosition);
+    void set(std::uint64_t index, std::uint64_t bitPosition) {
+      if (index < size()) FEntries[FHead + (index - FFirst)] = bitPosition;
+      else FEntries.push_back(bitPosition);
+    }
     // Drops entries while the next one also starts before bytePosition.
-    void dropBefore(std::uint64_t bytePosition);
+    void dropBefore(std::uint64_t bytePosition) {
+      while (FEntries.size() - FHead > 1 && FEntries[FHead + 1] / 8 < bytePosition) {
+        ++FHead;
+        ++FFirst;
+      }
+      if (FHead >= kCompactFrom && FHead * 2 >= FEntries.size()) compact();
+    }
 
    private:
-    std::deque<std::uint64_t> FEntries;
+    // Dropped entries stay in front of FHead until they are most of the
+    // vector: one move for many drops, set and dropBefore stay inline.
+    static constexpr std::size_t kCompactFrom = 256;
+    void compact();
+
+    std::vector<std::uint64_t> FEntries;
+    std::size_t FHead = 0;
     std::uint64_t FFirst = 0;
   };
 
   [[nodiscard]] bool readHeader(JpegByteStream& stream, JpegContainer& container);
   [[nodiscard]] bool parseMcu(JpegBitStream& bits);
-  // A component's tables, looked up once from the segments the scan sees.
-  struct ComponentTables {
-    const HuffmanTable* dc = nullptr;
-    const HuffmanTable* ac = nullptr;
-  };
-
   // From data unit firstUnit of the component on.
-  [[nodiscard]] bool parseComponent(JpegBitStream& bits, const ComponentInfo& component, const ComponentTables& tables,
+  [[nodiscard]] bool parseComponent(JpegBitStream& bits, const ComponentInfo& component, const UnitTables& tables,
                                     std::uint32_t firstUnit);
+  // An AC run table for each AC table the components use.
+  void buildRunTables();
   EDecode decodeValue(JpegBitStream& bits, const HuffmanTable& table, std::int32_t& value, std::uint32_t& runLength);
   // The stream holds no trial gap when it is called. zerosOnly: only gaps
   // that begin at wiped space before the position.
@@ -126,9 +143,11 @@ class SegmentSOS : public Segment {
 
   std::vector<std::shared_ptr<SegmentDHT>> FHuffmanSegments;
   std::vector<ComponentInfo> FComponents;
-  std::vector<ComponentTables> FComponentTables;
-  // The DC and AC table of each data unit of an MCU, in scan order.
-  std::vector<const HuffmanTable*> FUnitTables;
+  // A component's tables, looked up once from the segments the scan sees.
+  std::vector<UnitTables> FComponentTables;
+  std::vector<std::unique_ptr<AcRunTable>> FAcRunTables;
+  // The tables of each data unit of an MCU, in scan order.
+  std::vector<UnitTables> FUnitTables;
   const DefragBlockSize FUnit;
   std::uint64_t FMaxGapLength = 0;
   std::uint64_t FTotalMcus = 0;
