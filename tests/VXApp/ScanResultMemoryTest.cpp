@@ -139,11 +139,15 @@ TEST(ScanResultMemoryTest, ALongNameIsKeptOnce) {
   if (sanitized) GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
   // A phone's names are too long to sit inside a string (over 15 bytes): the
   // item keeps its own name once, as the name shown and the target name
-  // both, one heap block of 48 bytes, not two.
+  // both, one heap block of 48 bytes, not two (about 50 bytes more than a
+  // short name when written, some 100 with a second copy). The first scan
+  // result of a process weighs less than later ones: it warms the heap.
+  (void)heapPerPhoto(0);
   const std::size_t shortNames = heapPerPhoto(0);
   const std::size_t longNames = heapPerPhoto(0, "IMG_20260714_1000%04zu.jpg");
+  RecordProperty("BytesPerShortNamedItem", std::to_string(shortNames));
   RecordProperty("BytesPerLongNamedItem", std::to_string(longNames));
-  EXPECT_LE(longNames, shortNames + 64) << "heap bytes per photo with a long name";
+  EXPECT_LE(longNames, shortNames + 75) << "heap bytes per photo with a long name";
 }
 
 }  // namespace
