@@ -17,8 +17,6 @@
 #include "VXApp/ScanSession.h"
 #include "VXApp/TypeChoice.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -28,32 +26,12 @@ namespace VXApp {
 
 static_assert(VXBaseController::metaInfoTypeCount == TypeChoice::metaInfoTypeCount);
 
-namespace {
-
-// One malloc arena for the whole program. The found items are made on the
-// window's thread and the scan's lists on the scan thread: in arenas of their
-// own, what the scan lets go (the file systems' objects, its named files as
-// they are handed over) stays resident beside the items instead of holding
-// them, some 12 MiB of a dense scan's peak. Set here, before the scan's
-// threads first allocate; an environment tunable would reach the converter
-// and frame helpers too.
-void useOneMallocArena() {
-  static const bool once = [] { return ::mallopt(M_ARENA_MAX, 1) == 1; }();
-  (void)once;
-}
-
-}  // namespace
-
 VXBaseController::VXBaseController(const char* debugBasePath, const char* oemFileName)
-    : GUIController(debugBasePath, oemFileName, false) {
-  useOneMallocArena();
-}
+    : GUIController(debugBasePath, oemFileName, false) {}
 
 VXBaseController::VXBaseController(const char* debugBasePath, const char* oemFileName,
                                    const Application::SystemFacts& facts)
-    : GUIController(debugBasePath, oemFileName, false, facts) {
-  useOneMallocArena();
-}
+    : GUIController(debugBasePath, oemFileName, false, facts) {}
 
 VXBaseController::~VXBaseController() {
   // Both threads use the scan result, the engine and the work volumes: they
