@@ -179,7 +179,6 @@ void MergedScan::settle(std::vector<Named> chainedDeleted, std::vector<Named> gu
   const auto byFirstByte = [this](const Named& a, const Named& b) { return firstByte(a) < firstByte(b); };
   if (!std::is_sorted(FTrusted.begin(), FTrusted.end(), byFirstByte))
     std::stable_sort(FTrusted.begin(), FTrusted.end(), byFirstByte);
-  FTrustedStarts.reserve(FTrusted.size());
   for (const Named& named : FTrusted) FTrustedStarts.push_back(firstByte(named));
 }
 
@@ -201,9 +200,16 @@ std::shared_ptr<ContentRecognition::KnownFileData> MergedScan::knownData(std::ui
 }
 
 
+MergedScan::Named MergedScan::popTrusted() {
+  Named named = FTrusted.front();
+  FTrusted.pop_front();
+  FTrustedStarts.pop_front();
+  return named;
+}
+
 std::uint64_t MergedScan::nextStart(std::uint64_t base) const {
-  if (FNextTrusted >= FTrusted.size()) return ~std::uint64_t{0};
-  const std::uint64_t start = firstByte(FTrusted[FNextTrusted]);
+  if (FTrusted.empty()) return ~std::uint64_t{0};
+  const std::uint64_t start = firstByte(FTrusted.front());
   return start > base ? start - base : 0;
 }
 

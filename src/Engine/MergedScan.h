@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -117,12 +118,15 @@ class MergedScan {
   NamedDescriptions FDescriptions;
 
   // Taken on the file systems' word, in device order of their first byte;
-  // handed over as the content scan passes them.
-  std::vector<Named> FTrusted;
-  std::size_t FNextTrusted = 0;
+  // handed over as the content scan passes them, and let go from the front
+  // then: a million files held 56 bytes each here until the scan's end,
+  // beside their found items.
+  std::deque<Named> FTrusted;
   // The first byte of each, in the same order: a map of them cost 40 bytes
   // a file.
-  std::vector<std::uint64_t> FTrustedStarts;
+  std::deque<std::uint64_t> FTrustedStarts;
+  // Takes the front file out of both lists.
+  Named popTrusted();
   // The ledger's entries, by its index.
   std::vector<Named> FEntries;
   // Per entry: judged overwritten (its second names are so too).

@@ -200,7 +200,6 @@ void Scan::takeNamedFiles(Utils::DataView& view, FileSystems::VolumeAnalyzer& vo
   // were copied at the peak and kept up to twice the room.
   merge.FRunPool.reserve(files.size());
   merge.FDescriptions.reserve(files.size());
-  merge.FTrusted.reserve(files.size());
   DeviceRuns runs;
   for (const TakenFile& file : files) {
     const FileSystems::FileSystemInfo& fileSystem = volumes.volume(file.FVolume)->fileSystemInfo();
@@ -343,13 +342,14 @@ void Scan::mergeRecognizedFile(const ContentRecognition::RecognizedFile& file) {
 void Scan::offerNamedFilesBefore(std::uint64_t position) {
   MergedScan& merge = *FMerge;
   const std::uint64_t reached = Utils::satAdd(position, FBaseOffset);
-  while (merge.FNextTrusted < merge.FTrusted.size() && !stopRequested()) {
-    MergedScan::Named& named = merge.FTrusted[merge.FNextTrusted];
-    const std::uint64_t start = merge.firstByte(named);
-    const std::uint64_t lag = std::min(named.FSize, namedOfferLag);
+  while (!merge.FTrusted.empty() && !stopRequested()) {
+    const MergedScan::Named& next = merge.FTrusted.front();
+    const std::uint64_t start = merge.firstByte(next);
+    const std::uint64_t lag = std::min(next.FSize, namedOfferLag);
     if (reached != ~std::uint64_t{0} && (reached < start || reached - start < lag)) return;
-    ++merge.FNextTrusted;
-    // Past this point nothing reads the runs again.
+    // Past this point nothing reads the runs again, and what the content scan
+    // finds at its first byte later is no longer looked up.
+    const MergedScan::Named named = merge.popTrusted();
     const DeviceRuns runs = merge.runsOf(named);
     if (FSettings.FDeletedFilesOnly && merge.FDescriptions.state(named.FDescription) != rsDeleted) continue;
     RecoveredFileInfoImpl::Named info = merge.FDescriptions.take(named.FDescription);

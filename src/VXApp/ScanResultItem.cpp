@@ -200,8 +200,8 @@ ScanResultItem::ScanResultItem(ScanResultItemOwner& owner, const ScanThreadEvent
     FThumbnailState = iisUnsupported;
     FPreviewState = iisUnsupported;
   }
-  FTargetFileName = chooseTargetFileName();
-  FOwner.registerTargetName(nameScope(), FTargetFileName, this);
+  assignTargetFileName(chooseTargetFileName());
+  FOwner.registerTargetName(nameScope(), targetFileName(), this);
   FOwner.addItem(this);
 }
 
@@ -246,8 +246,15 @@ bool ScanResultItem::isSafeTargetName(const std::string& name) {
   return true;
 }
 
+void ScanResultItem::assignTargetFileName(std::string name) {
+  FTargetIsSuggestion = !name.empty() && name == FFileNameSuggestion;
+  if (FTargetIsSuggestion) name.clear();
+  FTargetFileName = std::move(name);
+  FTargetFileName.shrink_to_fit();
+}
+
 bool ScanResultItem::isTargetFileNameAvailable(const std::string& name) const {
-  if (ScanResultItemOwner::nameKey(name) == ScanResultItemOwner::nameKey(FTargetFileName)) return true;
+  if (ScanResultItemOwner::nameKey(name) == ScanResultItemOwner::nameKey(targetFileName())) return true;
   return !FOwner.isTargetNameUsed(nameScope(), name);
 }
 
@@ -273,12 +280,12 @@ FoundFileOrigin ScanResultItem::origin() const {
 }
 
 bool ScanResultItem::setTargetFileName(const std::string& name) {
-  if (name == FTargetFileName) return true;
+  if (name == targetFileName()) return true;
   if (!name.empty() && !isSafeTargetName(name)) return false;
   if (!isTargetFileNameAvailable(name)) return false;
-  if (!FTargetFileName.empty()) FOwner.unregisterTargetName(nameScope(), FTargetFileName);
-  FTargetFileName = name;
-  if (!FTargetFileName.empty()) FOwner.registerTargetName(nameScope(), FTargetFileName, this);
+  if (!targetFileName().empty()) FOwner.unregisterTargetName(nameScope(), targetFileName());
+  assignTargetFileName(name);
+  if (!targetFileName().empty()) FOwner.registerTargetName(nameScope(), targetFileName(), this);
   FOwner.notifyItemRenamed(this);
   return true;
 }
@@ -505,7 +512,7 @@ void ScanResultItem::log(Log::ObjectLogger& logger) const {
   Log::logField(logger, "FPreviewState", stateText(FPreviewState, imageStateText));
   Log::logField(logger, "FRecoveryState", stateText(FRecoveryState, recoveryStateText));
   Log::logField(logger, "FTargetPath", targetPath());
-  Log::logField(logger, "FTargetFileName", FTargetFileName);
+  Log::logField(logger, "FTargetFileName", targetFileName());
 }
 
 }  // namespace VXApp

@@ -87,7 +87,7 @@ class ScanResultItem {
   const std::string& workFileName() const {
     return FExtras && !FExtras->workFileName.empty() ? FExtras->workFileName : FKey;
   }
-  const std::string& targetFileName() const { return FTargetFileName; }
+  const std::string& targetFileName() const { return FTargetIsSuggestion ? FFileNameSuggestion : FTargetFileName; }
   const std::string& fileNameSuggestion() const { return FFileNameSuggestion; }
   // The extension of the type its content was recognized as; "" for a file
   // known by its name only.
@@ -241,6 +241,10 @@ class ScanResultItem {
   static const ScanResultItemOwner::Place& noPlace();
   // Chosen once, at construction.
   std::string chooseTargetFileName() const;
+  // A target name that is the suggestion (most named files' own names) is
+  // not kept twice: a million names of over 15 bytes took 32 bytes of heap
+  // each for the copy.
+  void assignTargetFileName(std::string name);
   // The data-type category of the item's file type, for the placeholders.
   std::uint32_t category() const;
   void dataReady(Image::EImageParseResult result, const Image::ImageData* data, Image::Picture& picture,
@@ -302,6 +306,7 @@ class ScanResultItem {
   bool FUnreadable : 1 = false;
   bool FEncrypted : 1 = false;
   bool FUnconfirmed : 1 = false;
+  bool FTargetIsSuggestion : 1 = false;
 };
 
 }  // namespace VXApp

@@ -127,6 +127,10 @@ TEST(ScanResultItemNamingTest, RenamingKeepsNamesUniqueAndSafe) {
       {"dot dot", photo, "..", false, {}},
       {"256 bytes", photo, repeat("x", 252) + ".jpg", false, {}},
       {"255 bytes", photo, repeat("x", 251) + ".jpg", true, {"renamed " + repeat("x", 251) + ".jpg"}},
+      // Its own name is kept once, as the name it was found under.
+      {"back to the name it was found under", photo, "photo.jpg", true, {"renamed photo.jpg"}},
+      {"which another still cannot take", other, "PHOTO.jpg", false, {}},
+      {"and away again", photo, repeat("x", 251) + ".jpg", true, {"renamed " + repeat("x", 251) + ".jpg"}},
       {"the old name is free again", other, "photo.jpg", true, {"renamed photo.jpg"}},
   };
   for (const Case& c : cases) {

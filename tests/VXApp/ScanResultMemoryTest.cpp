@@ -68,8 +68,9 @@ std::size_t heapInUse() { return mallinfo2().uordblks; }
 // the type read-back took from its bytes, in a scan result with its indexes.
 // The whole heap per item is weighed, so a member, index or copy that grows
 // every item shows here. With a spill count of 1, every item but the first
-// keeps its information in the spill file instead.
-std::size_t heapPerPhoto(std::size_t spillCount) {
+// keeps its information in the spill file instead. `nameFormat` names the
+// photos (a number from 0 to 9999 in it).
+std::size_t heapPerPhoto(std::size_t spillCount, const char* nameFormat = "IMG_%04zu.JPG") {
   const std::vector<std::uint8_t> photo = TestKit::readFileBytes(TestKit::samplePath("Canon.jpg"));
   constexpr std::size_t count = 20000;
   TestKit::TempDir dir;
@@ -83,8 +84,8 @@ std::size_t heapPerPhoto(std::size_t spillCount) {
   Log::globalLevel = Log::llWarning;
   const std::size_t before = heapInUse();
   for (std::size_t i = 0; i < count; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "IMG_%04zu.JPG", i % 10000);
+    char name[64];
+    std::snprintf(name, sizeof name, nameFormat, i % 10000);
     VX::RecoveredFileInfoImpl::Named named;
     named.FileSystem = "FAT32";
     named.Name = name;
@@ -132,6 +133,21 @@ TEST(ScanResultMemoryTest, AFoundPhotoCostsLittleResidentMemory) {
   // Spilled, that block is in the file: 272 bytes when written, some 65
   // fewer.
   EXPECT_LE(spilled + 48, inMemory) << "heap bytes per spilled photo";
+}
+
+TEST(ScanResultMemoryTest, ALongNameIsKeptOnce) {
+  if (sanitized) GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
+  // A phone's names are too long to sit inside a string (over 15 bytes): the
+  // item keeps its own name once, as the name shown and the target name
+  // both, one heap block of 48 bytes, not two (about 50 bytes more than a
+  // short name when written, some 100 with a second copy). The first scan
+  // result of a process weighs less than later ones: it warms the heap.
+  (void)heapPerPhoto(0);
+  const std::size_t shortNames = heapPerPhoto(0);
+  const std::size_t longNames = heapPerPhoto(0, "IMG_20260714_1000%04zu.jpg");
+  RecordProperty("BytesPerShortNamedItem", std::to_string(shortNames));
+  RecordProperty("BytesPerLongNamedItem", std::to_string(longNames));
+  EXPECT_LE(longNames, shortNames + 75) << "heap bytes per photo with a long name";
 }
 
 }  // namespace
