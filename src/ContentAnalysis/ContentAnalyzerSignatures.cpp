@@ -188,18 +188,25 @@ void ContentAnalyzerImpl::rebuildRunSkippable() {
 
 namespace {
 
-// True when all `length` bytes equal `b`.
+// True when all `length` bytes equal `b`. Past the first 64, each byte is
+// compared with the one 64 before it: memcmp does that a vector register at
+// a time, where a loop of words cost the scan thread a fifth of its
+// instructions on a sparse disk's partly written chunks.
 bool allEqual(const std::uint8_t* bytes, std::size_t length, std::uint8_t b) {
+  constexpr std::size_t head = 64;
   const std::uint64_t pattern = 0x0101010101010101ull * b;
-  std::size_t n = 0;
+  const std::size_t words = std::min(length, head) / 8;
   std::uint64_t differ = 0;
-  for (; n + 8 <= length; n += 8) {
+  for (std::size_t n = 0; n < words; ++n) {
     std::uint64_t word;
-    std::memcpy(&word, bytes + n, 8);
+    std::memcpy(&word, bytes + n * 8, 8);
     differ |= word ^ pattern;
   }
-  for (; n < length; ++n) differ |= bytes[n] ^ b;
-  return differ == 0;
+  if (length <= head) {
+    for (std::size_t n = words * 8; n < length; ++n) differ |= bytes[n] ^ b;
+    return differ == 0;
+  }
+  return differ == 0 && std::memcmp(bytes, bytes + head, length - head) == 0;
 }
 
 }  // namespace
