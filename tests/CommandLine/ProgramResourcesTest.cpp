@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace ProgramResourcesTestFile {
+
 namespace {
 
 // The resources loaded beside the scan name folders as those loaded at once
@@ -55,3 +57,5 @@ TEST(ProgramResourcesTest, ALoadNobodyWaitedForEndsWithTheResources) {
 }
 
 }  // namespace
+
+}  // namespace ProgramResourcesTestFile
