@@ -278,44 +278,39 @@ std::uint64_t ContentAnalyzerImpl::holeBlocks(std::uint64_t limit) const {
 
 std::uint64_t ContentAnalyzerImpl::constantRunBlocks(const std::uint8_t* bytes, std::uint64_t available,
                                                      std::uint64_t limit) const {
-  if (FRunRanges.empty() || available < FRunReach) return 0;
+  if (FRunRanges.empty() || available < FRunReach || limit <= FCurrentBlock) return 0;
   const std::uint64_t first = FRunRanges.front().first;
   const std::uint8_t b = bytes[first];
   if (!FRunSkippable[b]) return 0;
-  // Whole stretches of b first, a piece at a time: a block whose compared
+  const auto constantAt = [&](std::uint64_t at) {
+    for (const auto& [begin, end] : FRunRanges) {
+      __builtin_prefetch(bytes + at + kPrefetchDistance + begin);
+      if (!allEqual(bytes + at + begin, end - begin, b)) return false;
+    }
+    return true;
+  };
+  // Data ends here as cheaply as before.
+  if (!constantAt(0)) return 0;
+  // Then whole stretches of b, a piece at a time: a block whose compared
   // bytes all lie in them passes without its ranges looked at one by one
-  // (a few short ones a block, a fifth of the scan thread's instructions
+  // (a few short ones a block: a fifth of the scan thread's instructions
   // over a sparse disk's partly written chunks). The blocks at the
-  // stretch's end are looked at range by range below, as before.
+  // stretch's end are looked at range by range, as before.
   constexpr std::uint64_t piece = 4096;
   const std::uint64_t wanted =
-      limit > FCurrentBlock
-          ? std::min(available, Utils::satAdd(Utils::satMul(limit - FCurrentBlock - 1, FBlockSize), FRunReach))
-          : 0;
+      std::min(available, Utils::satAdd(Utils::satMul(limit - FCurrentBlock - 1, FBlockSize), FRunReach));
   std::uint64_t constantEnd = first;
   while (constantEnd < wanted) {
     const std::uint64_t length = std::min(piece, wanted - constantEnd);
     if (!allEqual(bytes + constantEnd, static_cast<std::size_t>(length), b)) break;
     constantEnd += length;
   }
-  std::uint64_t block = FCurrentBlock;
-  std::uint64_t at = 0;
-  if (constantEnd >= FRunReach) {
-    const std::uint64_t whole = std::min((constantEnd - FRunReach) / FBlockSize + 1, limit - FCurrentBlock);
-    block += whole;
-    at = whole * FBlockSize;
-  }
-  for (; block < limit && at + FRunReach <= available; ++block, at += FBlockSize) {
-    bool constant = true;
-    for (const auto& [begin, end] : FRunRanges) {
-      __builtin_prefetch(bytes + at + kPrefetchDistance + begin);
-      if (!allEqual(bytes + at + begin, end - begin, b)) {
-        constant = false;
-        break;
-      }
-    }
-    if (!constant) break;
-  }
+  std::uint64_t passed = 1;
+  if (constantEnd >= FRunReach)
+    passed = std::max(passed, std::min((constantEnd - FRunReach) / FBlockSize + 1, limit - FCurrentBlock));
+  std::uint64_t block = FCurrentBlock + passed;
+  for (std::uint64_t at = passed * FBlockSize; block < limit && at + FRunReach <= available; ++block, at += FBlockSize)
+    if (!constantAt(at)) break;
   return block - FCurrentBlock;
 }
 
