@@ -26,10 +26,6 @@ using Utils::satAdd;
 
 Utils::Extent sectorsFrom(std::uint64_t begin, std::uint64_t count) { return Utils::Extent(begin, satAdd(begin, count)); }
 
-bool containsSector(const Utils::ExtentSet& set, std::uint64_t sector) {
-  return sector != kMax && set.contains(Utils::Extent(sector, sector + 1));
-}
-
 }  // namespace
 
 LayoutAnalyzerImpl::LayoutAnalyzerImpl(Utils::DataView& deviceView) : Utils::DataViewDelegate(deviceView) { reset(); }
