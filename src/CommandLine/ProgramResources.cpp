@@ -42,14 +42,43 @@ std::string ProgramResources::defaultFolder() {
   return (program.parent_path().parent_path() / "share" / "vx5").string();
 }
 
-std::string ProgramResources::load(const std::string& folder) {
+std::string ProgramResources::loadFrom(const std::string& folder) {
   if (!loadOem(folder + "/VX5.OEM", FOem)) return "cannot read " + folder + "/VX5.OEM";
   if (!FTexts.startup(folder + "/lng", false) || !FTexts.setLanguage("en"))
     return "cannot read the language files in " + folder + "/lng";
   return {};
 }
 
+std::string ProgramResources::load(const std::string& folder) {
+  waitLoaded();
+  FProblem = loadFrom(folder);
+  return FProblem;
+}
+
+void ProgramResources::startLoading(const std::string& folder) {
+  waitLoaded();
+  // The thread is the only one touching the texts and the OEM file until
+  // waitLoaded() has seen it finish.
+  FLoading = std::async(std::launch::async, [this, folder] { return loadFrom(folder); }).share();
+}
+
+void ProgramResources::waitLoaded() {
+  const std::lock_guard<std::mutex> lock(FLoadingMutex);
+  if (!FLoading.valid()) return;
+  // A throw of the loading (no memory) comes out here, as it would have
+  // out of load().
+  const std::shared_future<std::string> loading = std::move(FLoading);
+  FLoading = {};
+  FProblem = loading.get();
+}
+
+std::string ProgramResources::problem() {
+  waitLoaded();
+  return FProblem;
+}
+
 std::string ProgramResources::categoryFolder(VX::EFileCategory category) {
+  waitLoaded();
   if (!FOem.valueExists("Settings/CategorySaveDirectories") || !FOem("Settings/CategorySaveDirectories")->value().getBool())
     return {};
   const std::string name = VX::fileCategoryName(category);
@@ -59,6 +88,7 @@ std::string ProgramResources::categoryFolder(VX::EFileCategory category) {
 }
 
 std::string ProgramResources::unnamedVolume(std::uint32_t index) {
+  waitLoaded();
   const std::string id = "FoundFile.UnnamedVolume";
   if (!FTexts.hasString(id)) return "Volume " + std::to_string(index);
   Translation::VariableSet vars;

@@ -5,6 +5,8 @@
 #include "Translation/TranslationManager.h"
 
 #include <cstdint>
+#include <future>
+#include <mutex>
 #include <string>
 
 namespace CommandLine {
@@ -19,9 +21,21 @@ class ProgramResources {
   static std::string defaultFolder();
   // "" when both loaded, else what is missing.
   std::string load(const std::string& folder);
+  // As load(), on a thread of its own: parsing the language file and the
+  // OEM file was a tenth of a small run's scan thread, and nothing needs
+  // them before the first file is named. Every call below waits for it.
+  void startLoading(const std::string& folder);
+  // What the latest load of either kind returned; "" before any.
+  std::string problem();
 
-  Translation::TranslationManager& texts() { return FTexts; }
-  const OEM::Configuration& oem() const { return FOem; }
+  Translation::TranslationManager& texts() {
+    waitLoaded();
+    return FTexts;
+  }
+  const OEM::Configuration& oem() {
+    waitLoaded();
+    return FOem;
+  }
 
   // The folder a carved file of the category is saved in, as the wizard
   // names it ("Pictures"); "" when the OEM file keeps them in one folder.
@@ -30,8 +44,15 @@ class ProgramResources {
   std::string unnamedVolume(std::uint32_t index);
 
  private:
+  std::string loadFrom(const std::string& folder);
+  void waitLoaded();
+
   Translation::TranslationManager FTexts;
   OEM::Configuration FOem;
+  std::string FProblem;
+  std::mutex FLoadingMutex;  // the namers may ask from the scan's threads
+  // Declared last: destroyed (the loading joined) before what it fills.
+  std::shared_future<std::string> FLoading;
 };
 
 }  // namespace CommandLine

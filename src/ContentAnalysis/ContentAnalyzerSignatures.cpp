@@ -188,18 +188,25 @@ void ContentAnalyzerImpl::rebuildRunSkippable() {
 
 namespace {
 
-// True when all `length` bytes equal `b`.
+// True when all `length` bytes equal `b`. Past the first 64, each byte is
+// compared with the one 64 before it: memcmp does that a vector register at
+// a time, where a loop of words cost the scan thread a fifth of its
+// instructions on a sparse disk's partly written chunks.
 bool allEqual(const std::uint8_t* bytes, std::size_t length, std::uint8_t b) {
+  constexpr std::size_t head = 64;
   const std::uint64_t pattern = 0x0101010101010101ull * b;
-  std::size_t n = 0;
+  const std::size_t words = std::min(length, head) / 8;
   std::uint64_t differ = 0;
-  for (; n + 8 <= length; n += 8) {
+  for (std::size_t n = 0; n < words; ++n) {
     std::uint64_t word;
-    std::memcpy(&word, bytes + n, 8);
+    std::memcpy(&word, bytes + n * 8, 8);
     differ |= word ^ pattern;
   }
-  for (; n < length; ++n) differ |= bytes[n] ^ b;
-  return differ == 0;
+  if (length <= head) {
+    for (std::size_t n = words * 8; n < length; ++n) differ |= bytes[n] ^ b;
+    return differ == 0;
+  }
+  return differ == 0 && std::memcmp(bytes, bytes + head, length - head) == 0;
 }
 
 }  // namespace
@@ -271,21 +278,39 @@ std::uint64_t ContentAnalyzerImpl::holeBlocks(std::uint64_t limit) const {
 
 std::uint64_t ContentAnalyzerImpl::constantRunBlocks(const std::uint8_t* bytes, std::uint64_t available,
                                                      std::uint64_t limit) const {
-  if (FRunRanges.empty() || available < FRunReach) return 0;
-  const std::uint8_t b = bytes[FRunRanges.front().first];
+  if (FRunRanges.empty() || available < FRunReach || limit <= FCurrentBlock) return 0;
+  const std::uint64_t first = FRunRanges.front().first;
+  const std::uint8_t b = bytes[first];
   if (!FRunSkippable[b]) return 0;
-  std::uint64_t block = FCurrentBlock;
-  for (std::uint64_t at = 0; block < limit && at + FRunReach <= available; ++block, at += FBlockSize) {
-    bool constant = true;
+  const auto constantAt = [&](std::uint64_t at) {
     for (const auto& [begin, end] : FRunRanges) {
       __builtin_prefetch(bytes + at + kPrefetchDistance + begin);
-      if (!allEqual(bytes + at + begin, end - begin, b)) {
-        constant = false;
-        break;
-      }
+      if (!allEqual(bytes + at + begin, end - begin, b)) return false;
     }
-    if (!constant) break;
+    return true;
+  };
+  // Data ends here as cheaply as before.
+  if (!constantAt(0)) return 0;
+  // Then whole stretches of b, a piece at a time: a block whose compared
+  // bytes all lie in them passes without its ranges looked at one by one
+  // (a few short ones a block: a fifth of the scan thread's instructions
+  // over a sparse disk's partly written chunks). The blocks at the
+  // stretch's end are looked at range by range, as before.
+  constexpr std::uint64_t piece = 4096;
+  const std::uint64_t wanted =
+      std::min(available, Utils::satAdd(Utils::satMul(limit - FCurrentBlock - 1, FBlockSize), FRunReach));
+  std::uint64_t constantEnd = first;
+  while (constantEnd < wanted) {
+    const std::uint64_t length = std::min(piece, wanted - constantEnd);
+    if (!allEqual(bytes + constantEnd, static_cast<std::size_t>(length), b)) break;
+    constantEnd += length;
   }
+  std::uint64_t passed = 1;
+  if (constantEnd >= FRunReach)
+    passed = std::max(passed, std::min((constantEnd - FRunReach) / FBlockSize + 1, limit - FCurrentBlock));
+  std::uint64_t block = FCurrentBlock + passed;
+  for (std::uint64_t at = passed * FBlockSize; block < limit && at + FRunReach <= available; ++block, at += FBlockSize)
+    if (!constantAt(at)) break;
   return block - FCurrentBlock;
 }
 

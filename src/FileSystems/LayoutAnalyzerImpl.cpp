@@ -26,10 +26,6 @@ using Utils::satAdd;
 
 Utils::Extent sectorsFrom(std::uint64_t begin, std::uint64_t count) { return Utils::Extent(begin, satAdd(begin, count)); }
 
-bool containsSector(const Utils::ExtentSet& set, std::uint64_t sector) {
-  return sector != kMax && set.contains(Utils::Extent(sector, sector + 1));
-}
-
 }  // namespace
 
 LayoutAnalyzerImpl::LayoutAnalyzerImpl(Utils::DataView& deviceView) : Utils::DataViewDelegate(deviceView) { reset(); }
@@ -50,6 +46,7 @@ void LayoutAnalyzerImpl::reset() {
   FMBRExtents.clear();
   FScheme2Extents.clear();
   FBootSectorExtents.clear();
+  FRoles = {};
   FAnalyzers.clear();
   FAnalyzerNextBlock.clear();
   FComponents.clear();
@@ -89,6 +86,7 @@ EResult LayoutAnalyzerImpl::prepare() {
     if (FOptions[laoExFATTable] != 0) FAnalyzers.push_back(std::make_unique<AnalyzerExFATTable>());
     if (FOptions[laoFATDirectory] != 0) FAnalyzers.push_back(std::make_unique<AnalyzerFATDirectory>());
   } else {
+    FRoles = {};
     const Utils::Extent initial(0, FOptions[laoInitialSectors]);
     FSearchExtents.insert(initial);
     if (FOptions[laoMBR] != 0) FMBRExtents.insert(initial);
@@ -100,6 +98,7 @@ EResult LayoutAnalyzerImpl::prepare() {
 }
 
 void LayoutAnalyzerImpl::queueBootSectorSearch(const Utils::Extent& sectors) {
+  FRoles = {};
   if (FOptions[laoFAT12BootSector] != 0) FBootSectorExtents[fsFAT12].insert(sectors);
   if (FOptions[laoFAT16BootSector] != 0) FBootSectorExtents[fsFAT16].insert(sectors);
   if (FOptions[laoFAT32BootSector] != 0) FBootSectorExtents[fsFAT32].insert(sectors);
@@ -130,16 +129,11 @@ EResult LayoutAnalyzerImpl::step() {
       analyzeSegment(stepEnd);
     }
     if (FCurrentBlock >= FEndBlock) analyzeComponents();
-  } else if (containsSector(FSearchExtents, FCurrentBlock)) {
+  } else if (const SectorRoles roles = rolesAt(FCurrentBlock); roles.search) {
     bool found = false;
-    if (!FBootSectorExtents.empty()) {
-      unsigned mask = 0;
-      for (const auto& [kind, sectors] : FBootSectorExtents)
-        if (containsSector(sectors, FCurrentBlock)) mask |= 1u << kind;
-      found = checkBlockForBootSector(mask, FCurrentBlock);
-    }
-    if (!found && containsSector(FScheme2Extents, FCurrentBlock)) found = checkBlockForScheme2(FCurrentBlock);
-    if (!found && containsSector(FMBRExtents, FCurrentBlock)) found = checkBlockForMBR(FCurrentBlock);
+    if (!FBootSectorExtents.empty()) found = checkBlockForBootSector(roles.bootMask, FCurrentBlock);
+    if (!found && roles.scheme2) found = checkBlockForScheme2(FCurrentBlock);
+    if (!found && roles.mbr) found = checkBlockForMBR(FCurrentBlock);
     ++FCurrentBlock;
   } else {
     const auto next = FSearchExtents.next_or_containing(FCurrentBlock);
@@ -152,6 +146,32 @@ EResult LayoutAnalyzerImpl::step() {
     for (const FileSystemInfo& info : FFileSystemInfo) LOG_DEBUG << info;
   }
   return ErrorCodes::resOK;
+}
+
+const LayoutAnalyzerImpl::SectorRoles& LayoutAnalyzerImpl::rolesAt(std::uint64_t sector) {
+  if (sector >= FRoles.from && sector < FRoles.until) return FRoles;
+  FRoles = {};
+  if (sector == kMax) return FRoles;
+  FRoles.from = sector;
+  FRoles.until = kMax;
+  // Whether the set holds the sector; the answer's end narrowed to where the
+  // member holding it ends or the next one begins.
+  const auto holds = [&](const Utils::ExtentSet& set) {
+    const auto member = set.next_or_containing(sector);
+    if (member == set.end()) return false;
+    if (member->begin() > sector) {
+      FRoles.until = std::min(FRoles.until, member->begin());
+      return false;
+    }
+    FRoles.until = std::min(FRoles.until, member->end());
+    return true;
+  };
+  FRoles.search = holds(FSearchExtents);
+  for (const auto& [kind, sectors] : FBootSectorExtents)
+    if (holds(sectors)) FRoles.bootMask |= 1u << kind;
+  FRoles.scheme2 = holds(FScheme2Extents);
+  FRoles.mbr = holds(FMBRExtents);
+  return FRoles;
 }
 
 const std::uint8_t* LayoutAnalyzerImpl::readSector(std::uint64_t sector, std::array<std::uint8_t, 512>& buffer) {
@@ -206,6 +226,7 @@ bool LayoutAnalyzerImpl::checkBlockForMBR(std::uint64_t sector) {
       FSearchExtents.insert(last);
     }
   }
+  FRoles = {};
   return true;
 }
 

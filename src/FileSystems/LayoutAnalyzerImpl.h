@@ -89,6 +89,21 @@ class LayoutAnalyzerImpl : public Utils::DataViewDelegate {
   bool insideNtfsVolume(std::uint64_t sector) const;
   void analyzeComponents();
 
+  // Which targeted searches look at a sector, and up to which sector the
+  // answer holds while no extent is added.
+  struct SectorRoles {
+    std::uint64_t from = 0;
+    std::uint64_t until = 0;  // empty [from, until): not worked out
+    bool search = false;
+    unsigned bootMask = 0;
+    bool scheme2 = false;
+    bool mbr = false;
+  };
+  // FRoles for `sector`, worked out again when it lies outside them. Asking
+  // each set for each sector was half of the layout search's instructions
+  // over the thousands of sectors at a disk's start.
+  const SectorRoles& rolesAt(std::uint64_t sector);
+
   // The sector's 512 bytes copied into `buffer`, or null when unreadable.
   const std::uint8_t* readSector(std::uint64_t sector, std::array<std::uint8_t, 512>& buffer);
 
@@ -109,6 +124,8 @@ class LayoutAnalyzerImpl : public Utils::DataViewDelegate {
   // its range a second time.
   NtfsRecordCollector FNtfsRecords;
   std::map<EFileSystem, Utils::ExtentSet> FBootSectorExtents;
+  // Emptied wherever an extent set above changes.
+  SectorRoles FRoles;
   std::uint64_t FCurrentBlock = 0;
   std::uint64_t FEndBlock = 0;
   ELayoutAnalyzerState FState = lasIdle;

@@ -110,26 +110,33 @@ std::vector<CutRecordingRepairOutcome> repairCutRecordings(const std::string& fo
                                                            const std::atomic<int>& stop,
                                                            const std::vector<DonorBytes>& donorStreams) {
   std::vector<CutRecordingRepairOutcome> outcomes;
-  std::vector<QT::MovieSetup> donors;
   std::vector<const std::string*> cuts;
-  const auto lookAt = [&](const std::string& path, bool mayBeCut) {
-    if (path.empty()) return;
-    const MappedRecording file(underFolder(folder, path));
-    if (!file.startsWithFileType()) return;
-    if (QT::findCutRecording(file.bytes())) {
-      if (mayBeCut) cuts.push_back(&path);
-    } else if (donors.size() < maxRecordingDonors) {
-      if (auto setup = QT::readMovieSetup(file.bytes())) donors.push_back(std::move(*setup));
-    }
-  };
+  std::vector<const std::string*> finished;
+  // Finding a cut reads a few box headers; a donor's set-up reads its whole
+  // movie index. A run with no cut recording (the usual one) reads no index.
   for (const auto& path : files) {
     if (stop != 0) return outcomes;
-    lookAt(path, true);
+    if (path.empty()) continue;
+    const MappedRecording file(underFolder(folder, path));
+    if (!file.startsWithFileType()) continue;
+    (QT::findCutRecording(file.bytes()) ? cuts : finished).push_back(&path);
   }
   if (cuts.empty()) return outcomes;
+  std::vector<QT::MovieSetup> donors;
+  const auto takeDonor = [&](const std::string& path) {
+    const MappedRecording file(underFolder(folder, path));
+    if (!file.startsWithFileType() || QT::findCutRecording(file.bytes())) return;
+    if (auto setup = QT::readMovieSetup(file.bytes())) donors.push_back(std::move(*setup));
+  };
+  for (const std::string* path : finished) {
+    if (stop != 0) return outcomes;
+    if (donors.size() >= maxRecordingDonors) break;
+    takeDonor(*path);
+  }
   for (const auto& path : donorsOnly) {
     if (stop != 0) return outcomes;
-    lookAt(path, false);
+    if (donors.size() >= maxRecordingDonors) break;
+    if (!path.empty()) takeDonor(path);
   }
   for (const DonorBytes& open : donorStreams) {
     if (stop != 0) return outcomes;

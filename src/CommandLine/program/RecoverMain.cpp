@@ -195,18 +195,15 @@ int main(int argc, char** argv) {
   if (options.FAction == CommandLine::RecoverOptions::EAction::listTypes) return listTypes(engine);
 
   CommandLine::ProgramResources resources;
-  const std::string resourceProblem = resources.load(CommandLine::ProgramResources::defaultFolder());
+  resources.startLoading(CommandLine::ProgramResources::defaultFolder());
   if (options.FAction == CommandLine::RecoverOptions::EAction::listDevices) {
-    if (!resourceProblem.empty()) {
+    if (const std::string resourceProblem = resources.problem(); !resourceProblem.empty()) {
       std::fprintf(stderr, "vx5-recover: %s\n", resourceProblem.c_str());
       return exitWriteFailed;
     }
     for (const std::string& line : CommandLine::deviceListLines(engine, resources)) std::printf("%s\n", line.c_str());
     return exitOk;
   }
-  if (!resourceProblem.empty())
-    std::fprintf(stderr, "vx5-recover: %s: folders get the program's own names\n", resourceProblem.c_str());
-
   std::string unknownType;
   const VXApp::ScanOptions scanOptions = CommandLine::scanOptionsOf(engine, options, unknownType);
   if (!unknownType.empty()) return usageError("no file type is named " + unknownType + " (see --list-types)");
@@ -267,6 +264,9 @@ int main(int argc, char** argv) {
   setup.FMendTime = utcNow();
   CommandLine::ScanRunOutcome run =
       CommandLine::runScan(engine, options.FSource, options.FOutput, handler, signals.stopSignal(), setup, beginReport);
+  // Told once the resources were needed: they load beside the scan.
+  if (const std::string resourceProblem = resources.problem(); !resourceProblem.empty())
+    std::fprintf(stderr, "vx5-recover: %s: folders get the program's own names\n", resourceProblem.c_str());
   const bool stopped = signals.stopSignal() != 0;
   const bool scanFailed = run.FResult != ErrorCodes::resOK && run.FResult != ErrorCodes::resCancelled;
   progress.finish(handler.files(), !stopped && !scanFailed && handler.writingStopped().empty());
