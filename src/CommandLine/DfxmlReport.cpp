@@ -50,15 +50,20 @@ std::string number(std::uint64_t value) { return std::to_string(value); }
 // own, were a fifth of the scan thread's work on a disk of small files.
 void appendXmlEscaped(std::string& out, const std::string& text) {
   static const char digits[] = "0123456789abcdef";
+  const auto plain = [](char c) {
+    return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80 && c != '&' && c != '<' &&
+           c != '>' && c != '"' && c != '\'' && c != '\\';
+  };
   for (std::size_t at = 0; at < text.size();) {
-    const char c = text[at];
-    // Plain ASCII, the usual case, goes as it is.
-    if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80 && c != '&' && c != '<' &&
-        c != '>' && c != '"' && c != '\'' && c != '\\') {
-      out += c;
-      ++at;
+    // Plain ASCII, the usual case, goes as it is, a run at a time.
+    std::size_t run = at;
+    while (run < text.size() && plain(text[run])) ++run;
+    if (run != at) {
+      out.append(text, at, run - at);
+      at = run;
       continue;
     }
+    const char c = text[at];
     const std::size_t length = xmlCharacterLength(text, at);
     if (length == 0) {
       // What XML cannot hold: its bytes as bytesEscaped writes them.
