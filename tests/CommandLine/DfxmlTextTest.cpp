@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+namespace DfxmlTextTestFile {
+
 namespace {
 
 // The report's escape as first written, in two passes: the bytes XML
@@ -83,3 +85,5 @@ TEST(DfxmlTextTest, WritesTimesWithTheirFractionOnly) {
 }
 
 }  // namespace
+
+}  // namespace DfxmlTextTestFile
