@@ -45,11 +45,119 @@ std::size_t xmlCharacterLength(const std::string& text, std::size_t at) {
 
 std::string number(std::uint64_t value) { return std::to_string(value); }
 
+// What xmlEscaped gives, appended to `out` in one pass: a report is
+// written for every found file, and its escapes, made as strings of their
+// own, were a fifth of the scan thread's work on a disk of small files.
+void appendXmlEscaped(std::string& out, const std::string& text) {
+  static const char digits[] = "0123456789abcdef";
+  const auto plain = [](char c) {
+    return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80 && c != '&' && c != '<' &&
+           c != '>' && c != '"' && c != '\'' && c != '\\';
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    // Plain ASCII, the usual case, goes as it is, a run at a time.
+    std::size_t run = at;
+    while (run < text.size() && plain(text[run])) ++run;
+    if (run != at) {
+      out.append(text, at, run - at);
+      at = run;
+      continue;
+    }
+    const char c = text[at];
+    const std::size_t length = xmlCharacterLength(text, at);
+    if (length == 0) {
+      // What XML cannot hold: its bytes as bytesEscaped writes them.
+      const auto byte = static_cast<unsigned char>(c);
+      out += "\\x";
+      out += digits[byte >> 4];
+      out += digits[byte & 15];
+      ++at;
+      continue;
+    }
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      case '\t': out += "&#9;"; break;
+      case '\n': out += "&#10;"; break;
+      case '\r': out += "&#13;"; break;
+      default: out.append(text, at, length);
+    }
+    at += length;
+  }
+}
+
+// `value` in at least `width` decimal digits, zeros in front.
+void appendDigits(std::string& out, unsigned value, int width) {
+  char text[16];
+  int used = 0;
+  do {
+    text[used++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0 && used < 16);
+  while (used < width && used < 16) text[used++] = '0';
+  while (used > 0) out += text[--used];
+}
+
+void appendXmlDateTime(std::string& out, std::uint64_t unixTimeUS, bool utc) {
+  const Utils::SystemTime::DateTimeParts parts = Utils::SystemTime(unixTimeUS).toGMTParts();
+  const auto twoDigits = [](std::int32_t value) { return value >= 0 && value <= 99; };
+  const bool plain = parts.year >= 0 && parts.year <= 9999 && twoDigits(parts.month + 1) && twoDigits(parts.day) &&
+                     twoDigits(parts.hour) && twoDigits(parts.minute) && twoDigits(parts.second);
+  if (!plain) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", static_cast<int>(parts.year),
+                  static_cast<int>(parts.month + 1), static_cast<int>(parts.day), static_cast<int>(parts.hour),
+                  static_cast<int>(parts.minute), static_cast<int>(parts.second));
+    out += text;
+  } else {
+    // Without a formatted print: three of them a found file were a tenth
+    // of its report's cost.
+    appendDigits(out, static_cast<unsigned>(parts.year), 4);
+    out += '-';
+    appendDigits(out, static_cast<unsigned>(parts.month + 1), 2);
+    out += '-';
+    appendDigits(out, static_cast<unsigned>(parts.day), 2);
+    out += 'T';
+    appendDigits(out, static_cast<unsigned>(parts.hour), 2);
+    out += ':';
+    appendDigits(out, static_cast<unsigned>(parts.minute), 2);
+    out += ':';
+    appendDigits(out, static_cast<unsigned>(parts.second), 2);
+  }
+  if (std::uint64_t fraction = unixTimeUS % 1000000; fraction != 0) {
+    int width = 6;
+    while (fraction % 10 == 0) {
+      fraction /= 10;
+      --width;
+    }
+    out += '.';
+    appendDigits(out, static_cast<unsigned>(fraction), width);
+  }
+  if (utc) out += 'Z';
+}
+
 void element(std::string& out, const char* indent, const char* name, const std::string& text) {
   out += indent;
-  out += "<";
+  out += '<';
   out += name;
-  out += ">" + xmlEscaped(text) + "</";
+  out += '>';
+  appendXmlEscaped(out, text);
+  out += "</";
+  out += name;
+  out += ">\n";
+}
+
+void element(std::string& out, const char* indent, const char* name, std::uint64_t value) {
+  out += indent;
+  out += '<';
+  out += name;
+  out += '>';
+  out += std::to_string(value);
+  out += "</";
   out += name;
   out += ">\n";
 }
@@ -65,8 +173,14 @@ void timeElement(std::string& out, const char* indent, const char* name, std::ui
   out += indent;
   out += "<";
   out += name;
-  if (precision != nullptr) out += std::string(" prec=\"") + precision + "\"";
-  out += ">" + xmlDateTime(unixTimeUS, utc) + "</";
+  if (precision != nullptr) {
+    out += " prec=\"";
+    out += precision;
+    out += '"';
+  }
+  out += '>';
+  appendXmlDateTime(out, unixTimeUS, utc);
+  out += "</";
   out += name;
   out += ">\n";
 }
@@ -129,42 +243,16 @@ std::string bytesUnescaped(const std::string& text) {
 }
 
 std::string xmlEscaped(const std::string& text) {
-  const std::string escaped = bytesEscaped(text);
   std::string out;
-  out.reserve(escaped.size());
-  for (std::size_t at = 0; at < escaped.size();) {
-    const std::size_t length = xmlCharacterLength(escaped, at);
-    switch (escaped[at]) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      case '\t': out += "&#9;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\r': out += "&#13;"; break;
-      default: out.append(escaped, at, length);
-    }
-    at += length;
-  }
+  out.reserve(text.size());
+  appendXmlEscaped(out, text);
   return out;
 }
 
 std::string xmlDateTime(std::uint64_t unixTimeUS, bool utc) {
-  const Utils::SystemTime::DateTimeParts parts = Utils::SystemTime(unixTimeUS).toGMTParts();
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", static_cast<int>(parts.year),
-                static_cast<int>(parts.month + 1), static_cast<int>(parts.day), static_cast<int>(parts.hour),
-                static_cast<int>(parts.minute), static_cast<int>(parts.second));
-  std::string result = text;
-  if (const std::uint64_t fraction = unixTimeUS % 1000000; fraction != 0) {
-    std::snprintf(text, sizeof text, ".%06llu", static_cast<unsigned long long>(fraction));
-    std::string digits = text;
-    while (digits.back() == '0') digits.pop_back();
-    result += digits;
-  }
-  if (utc) result += "Z";
-  return result;
+  std::string out;
+  appendXmlDateTime(out, unixTimeUS, utc);
+  return out;
 }
 
 std::string DfxmlText::header(const ReportFacts& facts) const {
@@ -199,6 +287,7 @@ std::string DfxmlText::header(const ReportFacts& facts) const {
 
 std::string DfxmlText::fileObject(const FoundFileRecord& record) {
   std::string out;
+  out.reserve(1024);
   const bool named = !record.FOriginalPath.empty();
   const bool sameVolume = FVolumeOpen && FOpenIsContent == !named &&
                           (!named || (FOpenIndex == record.FVolumeIndex && FOpenOffset == record.FVolumeOffset));
@@ -206,7 +295,7 @@ std::string DfxmlText::fileObject(const FoundFileRecord& record) {
     if (FVolumeOpen) out += "  </volume>\n";
     out += "  <volume offset=\"" + number(named ? record.FVolumeOffset : 0) + "\">\n";
     if (named) {
-      if (record.FVolumeOffset != 0) element(out, "    ", "partition_offset", number(record.FVolumeOffset));
+      if (record.FVolumeOffset != 0) element(out, "    ", "partition_offset", record.FVolumeOffset);
       if (!record.FFileSystem.empty()) element(out, "    ", "ftype_str", record.FFileSystem);
     }
     FVolumeOpen = true;
@@ -218,14 +307,14 @@ std::string DfxmlText::fileObject(const FoundFileRecord& record) {
   const char* const in = "      ";
   if (named) {
     element(out, in, "filename", record.FOriginalPath);
-    if (record.FVolumeIndex != 0) element(out, in, "partition", number(record.FVolumeIndex));
+    if (record.FVolumeIndex != 0) element(out, in, "partition", record.FVolumeIndex);
     element(out, in, "name_type", "r");
   }
-  element(out, in, "filesize", number(record.FSize));
+  element(out, in, "filesize", record.FSize);
   // A named file is allocated while live; what its entry no longer holds,
   // and what the content scan alone found, is not known to be in use.
   if (named) element(out, in, record.FState == VX::rsLive ? "alloc" : "unalloc", "1");
-  if (named && record.FEntryNumber != ~std::uint64_t{0}) element(out, in, "inode", number(record.FEntryNumber));
+  if (named && record.FEntryNumber != ~std::uint64_t{0}) element(out, in, "inode", record.FEntryNumber);
   if (named) {
     const bool fat = keepsLocalTimes(record.FFileSystem);
     // FAT keeps modification times to 2 s and access dates only.
@@ -236,19 +325,40 @@ std::string DfxmlText::fileObject(const FoundFileRecord& record) {
   out += "      <byte_runs>\n";
   std::uint64_t fileOffset = 0;
   for (const auto& [offset, length] : record.FByteRuns) {
-    out += "        <byte_run file_offset=\"" + number(fileOffset) + "\" img_offset=\"" + number(offset) +
-           "\" len=\"" + number(length) + "\"/>\n";
+    out += "        <byte_run file_offset=\"";
+    out += number(fileOffset);
+    out += "\" img_offset=\"";
+    out += number(offset);
+    out += "\" len=\"";
+    out += number(length);
+    out += "\"/>\n";
     fileOffset += length;
   }
   out += "      </byte_runs>\n";
-  if (!record.FMd5.empty()) out += "      <hashdigest type=\"md5\">" + record.FMd5 + "</hashdigest>\n";
-  if (!record.FSha1.empty()) out += "      <hashdigest type=\"sha1\">" + record.FSha1 + "</hashdigest>\n";
-  if (!record.FSha256.empty()) out += "      <hashdigest type=\"sha256\">" + record.FSha256 + "</hashdigest>\n";
+  if (!record.FMd5.empty()) {
+    out += "      <hashdigest type=\"md5\">";
+    out += record.FMd5;
+    out += "</hashdigest>\n";
+  }
+  if (!record.FSha1.empty()) {
+    out += "      <hashdigest type=\"sha1\">";
+    out += record.FSha1;
+    out += "</hashdigest>\n";
+  }
+  if (!record.FSha256.empty()) {
+    out += "      <hashdigest type=\"sha256\">";
+    out += record.FSha256;
+    out += "</hashdigest>\n";
+  }
   if (!record.FOutputPath.empty()) element(out, in, "vx5:saved_path", record.FOutputPath);
   if (named) {
     element(out, in, "vx5:original_path", record.FOriginalPath);
-    out += std::string(in) + "<vx5:volume index=\"" + number(record.FVolumeIndex) + "\" label=\"" +
-           xmlEscaped(record.FVolumeLabel) + "\"/>\n";
+    out += in;
+    out += "<vx5:volume index=\"";
+    out += number(record.FVolumeIndex);
+    out += "\" label=\"";
+    appendXmlEscaped(out, record.FVolumeLabel);
+    out += "\"/>\n";
   }
   element(out, in, "vx5:state", stateText(record.FState));
   if (!record.FTypeName.empty()) element(out, in, "vx5:type", record.FTypeName);

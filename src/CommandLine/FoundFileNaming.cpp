@@ -4,18 +4,31 @@
 #include "Engine/RecoveredFileInfo.h"
 #include "Recovery/TargetNames.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <sstream>
 
 namespace CommandLine {
+
+namespace {
+
+// Each folder name of a path "a/b/c/" in turn, empty ones left out. A string
+// stream a found file was a third of its placing.
+template <typename Take>
+void forEachFolder(const std::string& path, Take take) {
+  for (std::size_t at = 0; at < path.size();) {
+    const std::size_t slash = std::min(path.find('/', at), path.size());
+    if (slash > at) take(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+}
+
+}  // namespace
 
 void NumberedNaming::place(const VX::RecoveredFileInfo& info, OutputFileWriter::Target& target) {
   if (info.isFileSystemRecognized()) {
     // Folders and name as the file system gave them (the engine lets no
     // "/", "." or ".." through as a name).
-    std::stringstream path(info.getPath());
-    for (std::string part; std::getline(path, part, '/');)
-      if (!part.empty()) target.subfolders.push_back(part);
+    forEachFolder(info.getPath(), [&](std::string part) { target.subfolders.push_back(std::move(part)); });
     target.name = info.getFileNameSuggestion();
     target.renameOnClash = true;
     target.numbers = &FNameNumbers;
@@ -61,9 +74,8 @@ void SavedNaming::place(const VX::RecoveredFileInfo& info, OutputFileWriter::Tar
   target.numbers = &FNameNumbers;
   if (info.isFileSystemRecognized()) {
     target.subfolders.push_back(FVolumes->folder(info.getVolumeIndex(), info.getVolumeLabel()));
-    std::stringstream path(info.getPath());
-    for (std::string part; std::getline(path, part, '/');)
-      if (!part.empty()) target.subfolders.push_back(VXApp::destinationFolderName(part));
+    forEachFolder(info.getPath(),
+                  [&](const std::string& part) { target.subfolders.push_back(VXApp::destinationFolderName(part)); });
     target.name = VXApp::destinationFileName(info.getFileNameSuggestion());
     target.modifiedUS = info.getModificationTime().getUnixTimeUS();
     return;

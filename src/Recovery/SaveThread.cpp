@@ -1,6 +1,7 @@
 #include "Recovery/SaveThread.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -469,8 +470,14 @@ ErrorCodes::EResult SaveThread::writeNewCopy(const PieceReader& read, std::uint6
   return ErrorCodes::resOK;
 }
 
+std::size_t SaveThread::writtenFilesLimit() {
+  rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return maxWrittenFiles;
+  return std::clamp<std::size_t>(static_cast<std::size_t>(limit.rlim_cur / 4), 1, maxWrittenFiles);
+}
+
 bool SaveThread::writtenDue() const {
-  return FWritten.size() >= maxWrittenFiles || FWrittenBytes >= maxWrittenBytes ||
+  return FWritten.size() >= FMaxWrittenFiles || FWrittenBytes >= maxWrittenBytes ||
          std::chrono::steady_clock::now() - FWrittenSince >= maxWrittenWait;
 }
 

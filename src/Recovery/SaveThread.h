@@ -242,7 +242,13 @@ class SaveThread : public Threads::Thread {
   // is logged, the file stays saved.
   void settleSavedFile(int fd, const std::string& destination) const;
 
-  static constexpr std::size_t maxWrittenFiles = 64;  // each holds a descriptor
+  // A flush of the file system took some 35 ms however few files it held:
+  // batches of 64 spent most of a save of 20,000 small files waiting on it.
+  // Half of the files the save session keeps in flight, so the next half is
+  // written while a batch is told. Each file of a batch holds a descriptor:
+  // a batch takes at most a quarter of the process's limit.
+  static constexpr std::size_t maxWrittenFiles = 128;
+  static std::size_t writtenFilesLimit();
   static constexpr std::uint64_t maxWrittenBytes = 32 << 20;
   static constexpr auto maxWrittenWait = std::chrono::seconds(1);
   // Whether the batch is due (full, big or old enough).
@@ -258,6 +264,7 @@ class SaveThread : public Threads::Thread {
   // A new file's mode under the umask, read once: the mask never changes.
   mode_t FFileMode;
   Threads::ThreadQueue<SaveThreadEvent*> FEvents;
+  const std::size_t FMaxWrittenFiles = writtenFilesLimit();
   Threads::Mutex FJobsMutex;
   std::deque<Job> FJobs;
   std::atomic<bool> FPaused{false};
