@@ -62,7 +62,8 @@ ParsedArguments parseRecoverArguments(const std::vector<std::string>& arguments)
     }
     static const std::set<std::string> withValue = {"--types",     "-t",     "--threads", "--cache-mib",
                                                     "--report",    "--log",  "--partition", "--offset",
-                                                    "--format",    "--fs-search", "--hash"};
+                                                    "--format",    "--fs-search", "--hash",
+                                                    "--writers"};
     const bool takesValue = withValue.count(argument) != 0;
     if (inlineValue && !takesValue) return fail(argument + " takes no value");
     if (takesValue && !inlineValue) {
@@ -96,6 +97,9 @@ ParsedArguments parseRecoverArguments(const std::vector<std::string>& arguments)
     } else if (name == "--threads") {
       if (!parseNumber(value, 1, 256, number)) return fail("--threads takes a whole number from 1 to 256: " + value);
       options.FThreads = static_cast<unsigned>(number);
+    } else if (name == "--writers") {
+      if (!parseNumber(value, 1, 16, number)) return fail("--writers takes a whole number from 1 to 16: " + value);
+      options.FWriters = static_cast<unsigned>(number);
     } else if (name == "--cache-mib") {
       if (!parseNumber(value, 1, 4095, number)) return fail("--cache-mib takes a whole number from 1 to 4095: " + value);
       options.FCacheMiB = static_cast<std::uint32_t>(number);

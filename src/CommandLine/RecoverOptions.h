@@ -27,6 +27,8 @@ struct RecoverOptions {
   EFsSearch FFsSearch = EFsSearch::whenNeeded;
   bool FReassembly = true;
   unsigned FThreads = 0;       // 0: the program's choice
+  // Found files written at once (Korvex::setWriterThreads).
+  unsigned FWriters = 1;
   // The read cache is most of the program's memory: 96 MiB keeps a scan
   // well under 160 MiB resident. A formatted card's reassembly reading ahead
   // while its named files wait behind then costs about 7% more reads.

@@ -45,6 +45,7 @@ void Korvex::setScanThreads(std::uint32_t count) { FImpl->setScanThreads(count);
 std::uint32_t Korvex::scanThreads() const { return FImpl->scanThreads(); }
 
 void Korvex::setScanRangeBytes(std::uint64_t bytes) { FImpl->setScanRangeBytes(bytes); }
+void Korvex::setWriterThreads(std::uint32_t count) { FImpl->setWriterThreads(count); }
 void Korvex::setEventHandler(EventHandler* handler) { FImpl->setEventHandler(handler); }
 EventHandler* Korvex::getEventHandler() const { return FImpl->getEventHandler(); }
 

@@ -99,6 +99,11 @@ class Korvex {
   // content scan begins.
   static constexpr std::uint64_t kScanRangeChosen = ~std::uint64_t{0};
   void setScanRangeBytes(std::uint64_t bytes);
+  // Found files copied into their writers at once (1, the default: one at a
+  // time). Each file is still finished by its writer, and reported, in the
+  // order found; only the writers' write calls of different files overlap, so
+  // a writer must allow that. Read when a scan begins.
+  void setWriterThreads(std::uint32_t count);
   // Not owned; read anew at every event.
   void setEventHandler(EventHandler* handler);
   EventHandler* getEventHandler() const;

@@ -99,6 +99,7 @@ class KorvexImpl final : public DeviceDirectory, private ScanHost {
   void setScanThreads(std::uint32_t count) { FSettings.FScanThreads = count; }
   std::uint32_t scanThreads() const { return FSettings.FScanThreads; }
   void setScanRangeBytes(std::uint64_t bytes) { FSettings.FScanRangeBytes = bytes; }
+  void setWriterThreads(std::uint32_t count) { FSettings.FWriterThreads = count; }
   void setEventHandler(EventHandler* handler) { FEventHandler = handler; }
   EventHandler* getEventHandler() const override { return FEventHandler; }
 

@@ -93,6 +93,8 @@ struct ScanSettings {
   // (0: no ranges; kScanRangeChosen: chosen from the device and the threads).
   static constexpr std::uint64_t kScanRangeChosen = ~std::uint64_t{0};
   std::uint64_t FScanRangeBytes = 0;
+  // Found files copied into their writers at once (WriterThread).
+  std::uint32_t FWriterThreads = 1;
   // The scan range (all 0: the whole device) and the sector offsets; both
   // hold for one scan only.
   std::uint32_t FVirtualBlockSize = 0;

@@ -26,6 +26,7 @@ namespace {
 
 constexpr std::uint64_t progressStep = 0x8000;
 constexpr std::uint32_t contentScanPendingReserve = 16;
+// Files in hand at once, and one more for each copier beside the writer.
 constexpr std::uint32_t maxOutstandingWrites = 5;
 // How far behind the analysis a file still open (its size known only at the
 // next file), or a named file still to be handed over (merged scan), keeps
@@ -119,7 +120,7 @@ EResult Scan::doContentScan(Utils::DataView& view, DeviceUtils::BlockReaderCache
       return stepped;
     }
     collectCompletedRequests();
-    while (FWriterThread->requestCount() >= maxOutstandingWrites) {
+    while (FWriterThread->requestCount() >= maxOutstandingWrites + FWriterThread->copyingThreads() - 1) {
       FWriterThread->waitForCompleted(1);
       collectCompletedRequests();
     }

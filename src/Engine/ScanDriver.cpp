@@ -136,7 +136,7 @@ EResult Scan::runScan(Device* device) {
 
   {
     Threads::MutexLock lock(FWriterMutex);
-    FWriterThread = new WriterThread(cache, FBaseOffset);
+    FWriterThread = new WriterThread(cache, FBaseOffset, settings.FWriterThreads);
   }
   FCompletedBytes = 0;
 

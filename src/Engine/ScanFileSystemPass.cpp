@@ -44,6 +44,7 @@ namespace {
 constexpr std::uint64_t phaseLength = 100000;
 constexpr std::uint64_t scanProgressEnd = 3 * phaseLength;
 constexpr std::uint32_t fileSystemPendingReserve = 16;
+// Files in hand at once, and one more for each copier beside the writer.
 constexpr std::uint32_t maxOutstandingFileSystemWrites = 5;
 
 // The layout analyzer's options per level: modes and search windows; the
@@ -300,7 +301,7 @@ EResult Scan::doFileSystemScan(Utils::DataView& view) {
     // A name of another's data writes nothing and was never in the total.
     if (!offerNamedFile(info, extents) && file.FRelation != relSameData && !file.FOverwritten)
       total -= std::min(total, size);
-    while (FWriterThread->requestCount() >= maxOutstandingFileSystemWrites) {
+    while (FWriterThread->requestCount() >= maxOutstandingFileSystemWrites + FWriterThread->copyingThreads() - 1) {
       FWriterThread->waitForCompleted(1);
       collectCompletedRequests();
     }

@@ -42,6 +42,7 @@ using namespace ErrorCodes;
 namespace {
 
 constexpr std::uint32_t namedPendingReserve = 16;
+// Files in hand at once, and one more for each copier beside the writer.
 constexpr std::uint32_t maxOutstandingMergedWrites = 5;
 // A named file is handed over this far behind its first byte (or behind its
 // end, when that comes first): by then the content scan has told what it
@@ -296,7 +297,8 @@ void Scan::offerUnclaimedFiles(const std::vector<std::size_t>& unclaimed) {
 }
 
 void Scan::waitForMergedWrites() {
-  while (FWriterThread->requestCount() >= maxOutstandingMergedWrites && !stopRequested()) {
+  while (FWriterThread->requestCount() >= maxOutstandingMergedWrites + FWriterThread->copyingThreads() - 1 &&
+         !stopRequested()) {
     FWriterThread->waitForCompleted(1);
     collectCompletedRequests();
   }

@@ -32,12 +32,14 @@ constexpr int spinMicroseconds = 100;
 constexpr std::uint32_t completedWakeBatch = 3;
 }  // namespace
 
-WriterThread::WriterThread(std::shared_ptr<DeviceUtils::BlockReaderCacheNew> cache, std::uint64_t virtualOffset)
+WriterThread::WriterThread(std::shared_ptr<DeviceUtils::BlockReaderCacheNew> cache, std::uint64_t virtualOffset,
+                           std::uint32_t copyingThreads)
     : Threads::Thread(nullptr),
       cache(std::move(cache)),
       FVirtualOffset(virtualOffset),
       FPending(poolNodes),
-      FCompleted(poolNodes) {
+      FCompleted(poolNodes),
+      FCopyingThreads(std::max<std::uint32_t>(copyingThreads, 1)) {
   // Named before the thread exists, so that cancel may read the name from
   // another thread without racing the body.
   setName("WriterThread");
@@ -58,7 +60,7 @@ WriterThread::~WriterThread() {
 void WriterThread::addWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo,
                                    FileWriter* writer) {
   ++FRequestCount;
-  auto* request = new Request{extents, fileInfo, writer, false, ErrorCodes::resOK, {}, nullptr};
+  auto* request = new Request{extents, fileInfo, writer, false, ErrorCodes::resOK, {}, nullptr, FNextSequence++};
   keepChunks(*request);
   // An unbounded queue: push fails only by throwing when it cannot allocate.
   static_cast<void>(FPending.push(request));
@@ -67,12 +69,14 @@ void WriterThread::addWriteRequest(const std::vector<Extent>& extents, Recovered
 
 bool WriterThread::tryAddWriteRequest(const std::vector<Extent>& extents, RecoveredFileInfo* fileInfo,
                                       FileWriter* writer, std::shared_ptr<const NamedFileContent> content) {
-  auto* request = new Request{extents, fileInfo, writer, false, ErrorCodes::resOK, {}, std::move(content)};
+  auto* request =
+      new Request{extents, fileInfo, writer, false, ErrorCodes::resOK, {}, std::move(content), FNextSequence};
   keepChunks(*request);
   if (!FPending.bounded_push(request)) {
     delete request;
     return false;
   }
+  ++FNextSequence;
   ++FRequestCount;
   signal(FRequestQueued);
   return true;
@@ -114,6 +118,30 @@ void WriterThread::waitForCompleted(int milliseconds) {
 }
 
 int WriterThread::execute() {
+  std::vector<std::thread> copiers;
+  for (std::uint32_t i = 1; i < FCopyingThreads; ++i) {
+    try {
+      copiers.emplace_back([this] {
+        // Nothing may leave a thread's body; a copier that stops early only
+        // leaves its share to the others.
+        try {
+          copyQueued();
+        } catch (...) {
+          LOG_ERROR << getName() << " a copier stopped";
+        }
+      });
+    } catch (const std::exception& e) {
+      LOG_WARNING << getName() << " copies with " << copiers.size() + 1 << " threads: " << e.what();
+      break;
+    }
+  }
+  copyQueued();
+  for (std::thread& copier : copiers) copier.join();
+  returnPending();
+  return 0;
+}
+
+void WriterThread::copyQueued() {
   DeviceUtils::BlockReaderCacheViewNew view(*cache);
   while (!terminated()) {
     Request* popped = nullptr;
@@ -129,14 +157,44 @@ int WriterThread::execute() {
                               [this] { return !FPending.empty() || terminated(); });
       continue;
     }
-    Request request = std::move(*popped);
-    delete popped;
-    request.canceled = copyRequest(view, request);
-    request.kept.clear();
-    pushCompleted(new Request(std::move(request)));
+    // Once taken, a request is always completed, terminated or not: a later
+    // one taken by another copier waits for its turn.
+    const bool failed = copyRequest(view, *popped);
+    completeInTurn(*popped, failed);
   }
-  returnPending();
-  return 0;
+}
+
+void WriterThread::completeInTurn(Request& request, bool failed) {
+  std::unique_lock<std::mutex> turn(FTurnMutex);
+  // Requests are taken in their order, so every earlier one is held by a
+  // copier that is copying it or waiting for a still earlier turn.
+  FTurnTaken.wait(turn, [&] { return FTurn == request.sequence; });
+  try {
+    if (request.writer == nullptr)
+      failed = true;
+    else if (failed)
+      request.writer->abort();
+    else
+      request.writer->finish();
+  } catch (...) {
+    LOG_ERROR << getName() << " the writer failed to " << (failed ? "abort" : "finish");
+    failed = true;
+  }
+  request.canceled = failed;
+  request.kept.clear();
+  try {
+    pushCompleted(&request);
+  } catch (...) {
+    // No memory to hand it back: the scan stops waiting for it rather than
+    // for ever, and the file is left out (its writer finished or aborted).
+    LOG_ERROR << getName() << " could not hand a file back";
+    --FRequestCount;
+    delete &request;
+  }
+  // The next turn is given whatever happened to this one: later copiers wait for it.
+  ++FTurn;
+  turn.unlock();
+  FTurnTaken.notify_all();
 }
 
 bool WriterThread::awaitRequestBriefly() {
@@ -178,15 +236,6 @@ bool WriterThread::copyRequest(Utils::DataView& view, Request& request) {
     failed = true;
   } catch (...) {
     LOG_ERROR << getName() << " copying a file failed";
-    failed = true;
-  }
-  try {
-    if (failed)
-      request.writer->abort();
-    else
-      request.writer->finish();
-  } catch (...) {
-    LOG_ERROR << getName() << " the writer failed to " << (failed ? "abort" : "finish");
     failed = true;
   }
   return failed;

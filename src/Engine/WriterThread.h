@@ -30,6 +30,13 @@ struct NamedFileContent;
 // only in two lock-free queues, and wake each other when they add to one. One writer thread per scan; it runs from the
 // end of its construction until its owner terminates and joins it.
 //
+// With copiers beside it (copyingThreads > 1), several files are copied at
+// once: creating and filling thousands of small files is the writer's work on
+// a disk of many, and it outlasted the scan. Each file is still finished (its
+// writer's finish or abort: where an output file gets its name) and handed
+// back in the order it was queued, so names given on a clash and the order
+// the scan sees its files do not depend on the threads.
+//
 // Every public operation but cancel belongs to the scan thread; cancel may come
 // from any thread. The owner terminates and joins before it deletes.
 class WriterThread : public Threads::Thread {
@@ -49,11 +56,15 @@ class WriterThread : public Threads::Thread {
     // A file whose bytes are not just its extents (NamedFileContent.h):
     // written from this plan, the extents only kept in the cache.
     std::shared_ptr<const NamedFileContent> content;
+    // Its place in the queue: files are finished and handed back in this order.
+    std::uint64_t sequence = 0;
   };
 
   // virtualOffset: the device byte offset at which the cache's data begins (the
   // start of a scan range; 0 for a whole device).
-  WriterThread(std::shared_ptr<DeviceUtils::BlockReaderCacheNew> cache, std::uint64_t virtualOffset);
+  // copyingThreads: files copied at once, this thread's included (at least 1).
+  WriterThread(std::shared_ptr<DeviceUtils::BlockReaderCacheNew> cache, std::uint64_t virtualOffset,
+               std::uint32_t copyingThreads = 1);
   ~WriterThread() override;
 
   // Queues a file; may allocate (a failed allocation throws).
@@ -77,6 +88,8 @@ class WriterThread : public Threads::Thread {
 
   // Requests accepted and not yet collected.
   std::uint32_t requestCount() const { return FRequestCount; }
+  // Files copied at once, as asked at construction.
+  std::uint32_t copyingThreads() const { return FCopyingThreads; }
   // Waits until a request has come back or the time is up (scan thread).
   void waitForCompleted(int milliseconds);
   // Adds n nodes to the pending queue's pool.
@@ -91,9 +104,13 @@ class WriterThread : public Threads::Thread {
   // Watches the pending queue for a short while; true once it holds a request
   // or the thread is to end.
   [[nodiscard]] bool awaitRequestBriefly();
-  // Copies one request's extents into its writer and finishes or aborts it.
-  // Answers whether the request failed.
+  // Takes queued requests until the thread is to end; run by this thread and
+  // by every copier beside it, each with a view of its own.
+  void copyQueued();
+  // Copies one request's extents into its writer; answers whether it failed.
   [[nodiscard]] bool copyRequest(Utils::DataView& view, Request& request);
+  // In the request's turn: finishes or aborts its writer and hands it back.
+  void completeInTurn(Request& request, bool failed);
   [[nodiscard]] bool copyContent(Utils::DataView& view, Request& request);
   // Lends a writer that reads in place the file's runs as a stream through
   // the cache; answers whether it read the file.
@@ -118,6 +135,13 @@ class WriterThread : public Threads::Thread {
   // few of them (pushCompleted).
   std::atomic<std::uint32_t> FCompletedCount{0};
   std::uint32_t FMaxPendingRequests = 0;
+  const std::uint32_t FCopyingThreads;
+  // The next request's sequence (scan thread only), and the sequence whose
+  // turn it is to be finished (FTurnMutex).
+  std::uint64_t FNextSequence = 0;
+  std::uint64_t FTurn = 0;
+  std::mutex FTurnMutex;
+  std::condition_variable FTurnTaken;
   std::atomic<bool> FCancel{false};
   std::mutex FSignalMutex;
   std::condition_variable FRequestQueued;

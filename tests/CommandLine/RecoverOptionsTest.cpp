@@ -41,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, AcceptedArgumentsTest, ::testing::Values(
     EXPECT_TRUE(o.FTypes.empty());
     EXPECT_EQ(o.FCacheMiB, RecoverOptions::defaultCacheMiB);
     EXPECT_EQ(o.FThreads, 0u);
+    EXPECT_EQ(o.FWriters, 1u);
     EXPECT_FALSE(o.FQuiet);
     EXPECT_EQ(o.FReport, "");
     EXPECT_EQ(o.FFsSearch, RecoverOptions::EFsSearch::whenNeeded);
@@ -65,12 +66,13 @@ INSTANTIATE_TEST_SUITE_P(Arguments, AcceptedArgumentsTest, ::testing::Values(
     EXPECT_EQ(o.FFsSearch, RecoverOptions::EFsSearch::full);
   }},
   AcceptedCase{"EveryOption", {"--types", "ExifJPEG,,PNG", "--no-reassembly", "--deleted-only", "--threads", "4",
-                               "--cache-mib=128", "--report", "r.xml", "-q", "/dev/sdb", "out"},
+                               "--writers", "3", "--cache-mib=128", "--report", "r.xml", "-q", "/dev/sdb", "out"},
                [](const RecoverOptions& o) {
     EXPECT_EQ(o.FTypes, (std::vector<std::string>{"ExifJPEG", "PNG"}));
     EXPECT_FALSE(o.FReassembly);
     EXPECT_TRUE(o.FDeletedOnly);
     EXPECT_EQ(o.FThreads, 4u);
+    EXPECT_EQ(o.FWriters, 3u);
     EXPECT_EQ(o.FCacheMiB, 128u);
     EXPECT_EQ(o.FReport, "r.xml");
     EXPECT_TRUE(o.FQuiet);
@@ -148,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, RefusedArgumentsTest, ::testing::Values(
   RefusedCase{"CacheNegative", {"--cache-mib=-1", "a", "b"}, "--cache-mib takes"},
   RefusedCase{"CacheLeadingSpace", {"--cache-mib", " 64", "a", "b"}, "--cache-mib takes"},
   RefusedCase{"ThreadsTooMany", {"--threads", "257", "a", "b"}, "--threads takes"},
+  RefusedCase{"WritersNone", {"--writers=0", "a", "b"}, "--writers takes"},
+  RefusedCase{"WritersTooMany", {"--writers", "17", "a", "b"}, "--writers takes"},
   RefusedCase{"GivenTwice", {"-q", "--quiet", "a", "b"}, "--quiet is given twice"},
   RefusedCase{"ValueOnASwitch", {"--quiet=yes", "a", "b"}, "--quiet takes no value"},
   RefusedCase{"DeletedOnlyWithoutFileSystems", {"--deleted-only", "--no-file-systems", "a", "b"},

@@ -36,6 +36,7 @@ struct ScanWay {
   std::uint64_t FRangeBytes = 0;
   bool FMerged = false;
   bool FReassembly = false;
+  std::uint32_t FWriters = 1;
 };
 
 // The files as the handler was offered them (no bytes yet), and as they
@@ -82,6 +83,7 @@ Scanned scanImage(const std::string& path, const ScanWay& way) {
   }
   engine.setScanThreads(way.FThreads);
   engine.setScanRangeBytes(way.FRangeBytes);
+  engine.setWriterThreads(way.FWriters);
   engine.setFragmentedEnabled(way.FReassembly);
   EXPECT_EQ(engine.setMergedScan(way.FMerged), ErrorCodes::resOK);
   if (way.FMerged) {
@@ -199,6 +201,29 @@ TEST(RangedScanTest, MergedScanOfCardsFindsWhatOneThreadFinds) {
           expectSameScan(one, scanImage(image.FPath, {way.FThreads, way.FRangeBytes, merged, reassembly}));
         }
       }
+    }
+  }
+}
+
+// Files copied side by side by several writer threads come back as one
+// writer's: the same files offered in the same order, written with the same
+// bytes, on a card's merged scan (named and content files) and on a content
+// scan of every sample. (The writer's own order is WriterThreadTest's.)
+TEST(RangedScanTest, WritersSideBySideCompleteAsOneWriter) {
+  TestKit::TempDir folder;
+  const EngineTest::SampleImage card =
+      EngineTest::buildSampleImage(EngineTest::ImageKind::Fat32, folder.file("card.img"), 40,
+                                   EngineTest::defaultSamples(), EngineTest::defaultDeletedSamples());
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const std::string samples = writeSampleRun(folder);
+  for (const auto& [path, merged] : {std::pair{card.FPath, true}, std::pair{samples, false}}) {
+    SCOPED_TRACE(merged ? "merged card" : "content scan of the samples");
+    const auto one = scanImage(path, {4, 0, merged, true, 1});
+    ASSERT_GT(one.FCompleted.size(), 10u);
+    for (const std::uint32_t writers : {2u, 4u}) {
+      SCOPED_TRACE(std::to_string(writers) + " writer threads");
+      const auto many = scanImage(path, {4, 0, merged, true, writers});
+      expectSameScan(one, many);
     }
   }
 }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,8 +61,8 @@ class WriterThreadTest : public ::testing::Test {
     }
   }
 
-  void startThread(std::uint64_t virtualOffset = 0) {
-    FThread = std::make_unique<VX::WriterThread>(FCache, virtualOffset);
+  void startThread(std::uint64_t virtualOffset = 0, std::uint32_t copyingThreads = 1) {
+    FThread = std::make_unique<VX::WriterThread>(FCache, virtualOffset, copyingThreads);
   }
 
   RecordingWriter* newWriter() { return FWriters.emplace_back(std::make_unique<RecordingWriter>()).get(); }
@@ -306,6 +307,139 @@ TEST_F(WriterThreadTest, BoundedPushRefusesOnlyWhileThePoolIsExhausted) {
   for (int i = 0; i < 150; ++i) FThread->addWriteRequest({}, nullptr, shared);
   EXPECT_EQ(collect(251).size(), 251u);
   EXPECT_EQ(shared->finishes(), 251);
+}
+
+// A writer that notes where its finish or abort came among all writers'.
+class OrderedWriter : public RecordingWriter {
+ public:
+  OrderedWriter(int id, std::mutex& mutex, std::vector<int>& order) : FId(id), FOrderMutex(mutex), FOrder(order) {}
+  void abort() override {
+    note();
+    RecordingWriter::abort();
+  }
+  void finish() override {
+    note();
+    RecordingWriter::finish();
+  }
+
+ private:
+  void note() {
+    std::lock_guard<std::mutex> lock(FOrderMutex);
+    FOrder.push_back(FId);
+  }
+  int FId;
+  std::mutex& FOrderMutex;
+  std::vector<int>& FOrder;
+};
+
+// Copiers beside the writer copy several files at once, yet every file is
+// finished (where an output file gets its name) and handed back in the order
+// queued, with its own bytes, however long each copy takes.
+TEST_F(WriterThreadTest, CopiersFinishAndHandBackInTheOrderQueued) {
+  for (const std::uint32_t copiers : {1u, 2u, 4u}) {
+    SCOPED_TRACE(std::to_string(copiers) + " copying threads");
+    startThread(0, copiers);
+    std::mutex mutex;
+    std::vector<int> order;
+    std::vector<std::unique_ptr<OrderedWriter>> writers;
+    std::vector<Extents> extents;
+    for (int i = 0; i < 60; ++i) {
+      writers.push_back(std::make_unique<OrderedWriter>(i, mutex, order));
+      // Files of a few bytes to 600 KiB, some across chunk ends, some
+      // failing (past the device's end): short copies overtake long ones.
+      const std::uint64_t begin = (std::uint64_t{i} * 77777) % (3 * kChunk);
+      const std::uint64_t length = i % 7 == 0 ? 600 * 1024 : 1 + (std::uint64_t{i} * 1237) % 5000;
+      extents.push_back(i % 13 == 5 ? Extents{{kBlocks * 512 - 10, 100}} : Extents{{begin, length}});
+      FThread->addWriteRequest(extents.back(), nullptr, writers.back().get());
+    }
+    const std::vector<Completed> done = collect(writers.size());
+    ASSERT_EQ(done.size(), writers.size());
+    std::vector<int> queued(writers.size());
+    for (std::size_t i = 0; i < writers.size(); ++i) {
+      queued[i] = static_cast<int>(i);
+      EXPECT_EQ(done[i].writer, writers[i].get()) << i;
+      const bool fails = i % 13 == 5;
+      EXPECT_EQ(done[i].canceled, fails) << i;
+      EXPECT_EQ(writers[i]->finishes() + writers[i]->aborts(), 1) << i;
+      if (!fails) EXPECT_EQ(writers[i]->bytes(), deviceBytes(extents[i][0].first, extents[i][0].second)) << i;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      EXPECT_EQ(order, queued);
+    }
+    FThread->terminate();
+    FThread->join();
+    FThread.reset();
+  }
+}
+
+// A later file is copied while an earlier one is still being written, but
+// waits for the earlier one's finish before its own.
+TEST_F(WriterThreadTest, ALaterFileIsCopiedBesideAnEarlierOneButFinishedAfterIt) {
+  startThread(0, 3);
+  RecordingWriter* slow = newWriter();
+  slow->holdFirstWrite();
+  FThread->addWriteRequest({{0, 600 * 1024}}, nullptr, slow);
+  ASSERT_TRUE(slow->waitUntilHeld());
+  RecordingWriter* quick = newWriter();
+  quick->holdFirstWrite();
+  FThread->addWriteRequest({{4096, 1000}}, nullptr, quick);
+  // Both held at once: two copies run side by side.
+  ASSERT_TRUE(quick->waitUntilHeld());
+  quick->release();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (quick->bytes().size() < 1000 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(quick->bytes(), deviceBytes(4096, 1000));
+  // Copied whole, yet neither finished nor handed back before the earlier file.
+  EXPECT_EQ(quick->finishes(), 0);
+  Completed early{};
+  EXPECT_FALSE(FThread->getCompletedRequest(early.info, early.writer, early.canceled));
+
+  slow->release();
+  const std::vector<Completed> done = collect(2);
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0].writer, slow);
+  EXPECT_EQ(done[1].writer, quick);
+  EXPECT_FALSE(done[0].canceled);
+  EXPECT_FALSE(done[1].canceled);
+  EXPECT_EQ(slow->bytes(), deviceBytes(0, 600 * 1024));
+  EXPECT_EQ(quick->finishes(), 1);
+}
+
+// Terminated while copiers hold files: every file comes back once, in the
+// order queued; one taken by a copier is finished or aborted by it, one
+// still queued comes back canceled and untouched.
+TEST_F(WriterThreadTest, TerminationWithCopiersHandsEveryFileBackInOrder) {
+  startThread(0, 3);
+  RecordingWriter* busy = newWriter();
+  busy->holdFirstWrite();
+  FThread->addWriteRequest({{0, 600 * 1024}}, nullptr, busy);
+  ASSERT_TRUE(busy->waitUntilHeld());
+  std::vector<RecordingWriter*> rest;
+  for (int i = 0; i < 8; ++i) {
+    rest.push_back(newWriter());
+    FThread->addWriteRequest({{std::uint64_t(i) * 512, 100}}, nullptr, rest.back());
+  }
+  FThread->terminate();
+  busy->release();
+  FThread->join();
+
+  const std::vector<Completed> done = collect(rest.size() + 1);
+  ASSERT_EQ(done.size(), rest.size() + 1);
+  EXPECT_EQ(done[0].writer, busy);
+  EXPECT_EQ(busy->aborts(), 1);
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    EXPECT_EQ(done[i + 1].writer, rest[i]) << i;
+    const int ended = rest[i]->finishes() + rest[i]->aborts();
+    if (ended == 0) {
+      EXPECT_TRUE(done[i + 1].canceled) << i;
+      EXPECT_TRUE(rest[i]->writeSizes().empty()) << i;
+    } else {
+      EXPECT_EQ(ended, 1) << i;
+      EXPECT_EQ(done[i + 1].canceled, rest[i]->aborts() == 1) << i;
+    }
+  }
 }
 
 }  // namespace

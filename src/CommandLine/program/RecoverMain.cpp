@@ -65,6 +65,8 @@ const char* const helpText =
     "      --no-reassembly   do not rebuild fragmented files\n"
     "      --threads N       threads of the content scan, 1 to 256 (default: one\n"
     "                        per processor)\n"
+    "      --writers N       found files written at once, 1 to 16 (default 1); each\n"
+    "                        still gets its name in the order found\n"
     "      --cache-mib N     the read cache in MiB, 1 to 4095 (default 96)\n"
     "      --report FILE     write the report there instead\n"
     "      --list-files      list the files found on stdout and write nothing\n"
@@ -209,6 +211,7 @@ int main(int argc, char** argv) {
   if (!unknownType.empty()) return usageError("no file type is named " + unknownType + " (see --list-types)");
   if (const ErrorCodes::EResult refused = VXApp::applyScanOptions(engine, scanOptions); refused != ErrorCodes::resOK)
     return usageError(std::string("the options were refused: ") + ErrorCodes::resultAsString(refused));
+  engine.setWriterThreads(options.FWriters);
   const CommandLine::ScanRangeChoice range =
       CommandLine::chooseScanRange(options.FSource, options.FPartition, options.FOffset);
   if (!range.FProblem.empty()) return usageError(range.FProblem);
