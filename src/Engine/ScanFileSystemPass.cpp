@@ -296,17 +296,13 @@ void Scan::closeFileSystemPassView(std::unique_ptr<FileSystemPassView> view) {
   view.reset();
 }
 
-EResult Scan::doFileSystemScan(Utils::DataView& scanView) {
+EResult Scan::doFileSystemScan(Utils::DataView& view) {
   restartRateClock();
   FWriterThread->setMaxPendingRequests(fileSystemPendingReserve);
 
-  std::unique_ptr<FileSystemPassView> passView = fileSystemPassView();
-  Utils::DataView& view = passView ? *passView : scanView;
-  struct Close {
-    Scan& FScan;
-    std::unique_ptr<FileSystemPassView>& FView;
-    ~Close() { FScan.closeFileSystemPassView(std::move(FView)); }
-  } close{*this, passView};
+  // The scan's view (not FileSystemPassView): the files are handed over
+  // right after the walk, and those the cache holds by then are copied from
+  // it at once (a photo's thumbnail kept from those bytes).
   FileSystems::LayoutAnalyzer layout(&view);
   FileSystems::VolumeAnalyzer volumes(&view);
   EResult result = analyzeFileSystems(view, layout, volumes, 2 * phaseLength, scanProgressEnd);
