@@ -55,6 +55,7 @@ namespace VX {
 class Device;
 class EventHandler;
 struct FileSystemFile;
+class FileSystemPassView;
 class LayoutSearchAlongside;
 struct LayoutSearchDeferral;
 class MergedScan;
@@ -279,6 +280,12 @@ class Scan : public DeviceUtils::ReadCompletionHandler, public DeviceUtils::Defe
   // The full layout search begun on its own thread over the scan's cache;
   // null when it cannot begin.
   std::unique_ptr<LayoutSearchAlongside> startLayoutSearchAlongside();
+  // The view the file-system pass reads through (FileSystemPassView.h), over
+  // a cache of its own; null when the scan has no reader or view to give it
+  // (the pass then reads through the scan's view).
+  std::unique_ptr<FileSystemPassView> fileSystemPassView();
+  // Its cache's last reports delivered; the view let go.
+  void closeFileSystemPassView(std::unique_ptr<FileSystemPassView> view);
   // Sorts the volumes' named files into FMerge.
   void takeNamedFiles(Utils::DataView& view, FileSystems::VolumeAnalyzer& volumes);
   // The families of the types the content scan looks for.

@@ -10,6 +10,7 @@
 #include "Engine/DamagedVolumes.h"
 #include "Engine/EventHandler.h"
 #include "Engine/FileSystemFiles.h"
+#include "Engine/FileSystemPassView.h"
 #include "Engine/FileWriter.h"
 #include "Engine/LayoutSearchAlongside.h"
 #include "Engine/MergeLedger.h"
@@ -46,6 +47,10 @@ constexpr std::uint64_t scanProgressEnd = 3 * phaseLength;
 constexpr std::uint32_t fileSystemPendingReserve = 16;
 // Files in hand at once, and one more for each copier beside the writer.
 constexpr std::uint32_t maxOutstandingFileSystemWrites = 5;
+// The file-system pass's small chunks (FileSystemPassView.h): a folder's
+// cluster costs a read of this much (a full 1 GiB card's 2,473 folder
+// clusters lie in 925 of them, 58 MiB, against 830 of 1 MiB).
+constexpr std::uint32_t fileSystemPassChunk = 0x10000;
 
 // The layout analyzer's options per level: modes and search windows; the
 // sector analysers 1 to 5, 7, 8, 9 and 11 are switched on at every level,
@@ -267,10 +272,38 @@ std::unique_ptr<LayoutSearchAlongside> Scan::startLayoutSearchAlongside() {
   return search;
 }
 
+std::unique_ptr<FileSystemPassView> Scan::fileSystemPassView() {
+  std::shared_ptr<ScanDataView> scanView;
+  {
+    std::lock_guard<std::mutex> lock(FHandlesMutex);
+    scanView = FView;
+  }
+  const std::shared_ptr<Utils::BlockReader> reader = FRangeReader;
+  if (scanView == nullptr || reader == nullptr || reader->blockSize() == 0) return nullptr;
+  const std::uint32_t unit = reader->blockSize();
+  const std::uint32_t chunk = unit >= fileSystemPassChunk ? unit : fileSystemPassChunk / unit * unit;
+  auto cache = std::make_shared<DeviceUtils::BlockReaderCacheNew>(reader, chunk);
+  cache->setMaxMemory(fileSystemCacheLimit(*cache));
+  cache->setMaxReadAheadBytes(0);
+  cache->setReadCompletionHandler(this);
+  cache->setDefectHandler(this);
+  std::shared_ptr<ScanDataView> small = scanView->over(cache);
+  return std::make_unique<FileSystemPassView>(scanView->sibling(false), std::move(small), std::move(cache));
+}
+
+void Scan::closeFileSystemPassView(std::unique_ptr<FileSystemPassView> view) {
+  if (view == nullptr) return;
+  deliverCacheReports(view->cache());
+  view.reset();
+}
+
 EResult Scan::doFileSystemScan(Utils::DataView& view) {
   restartRateClock();
   FWriterThread->setMaxPendingRequests(fileSystemPendingReserve);
 
+  // The scan's view (not FileSystemPassView): the files are handed over
+  // right after the walk, and those the cache holds by then are copied from
+  // it at once (a photo's thumbnail kept from those bytes).
   FileSystems::LayoutAnalyzer layout(&view);
   FileSystems::VolumeAnalyzer volumes(&view);
   EResult result = analyzeFileSystems(view, layout, volumes, 2 * phaseLength, scanProgressEnd);

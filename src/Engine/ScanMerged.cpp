@@ -14,6 +14,7 @@
 #include "ContentAnalysis/ContentType.h"
 #include "ContentAnalysis/KnownFileData.h"
 #include "Engine/FileSystemFiles.h"
+#include "Engine/FileSystemPassView.h"
 #include "Engine/LayoutSearchAlongside.h"
 #include "Engine/MergeLedger.h"
 #include "Engine/MergedScan.h"
@@ -92,8 +93,17 @@ EResult Scan::doMergedScan(Utils::DataView& view, DeviceUtils::BlockReaderCacheN
   return result;
 }
 
-EResult Scan::takeFileSystems(Utils::DataView& view, DeviceUtils::BlockReaderCacheNew& cache, std::uint64_t span) {
+EResult Scan::takeFileSystems(Utils::DataView& scanView, DeviceUtils::BlockReaderCacheNew& cache, std::uint64_t span) {
   {
+    // Folders spread through the device are read in small chunks, not in
+    // the content pass's, which would read the device whole first.
+    std::unique_ptr<FileSystemPassView> passView = fileSystemPassView();
+    Utils::DataView& view = passView ? *passView : scanView;
+    struct Close {
+      Scan& FScan;
+      std::unique_ptr<FileSystemPassView>& FView;
+      ~Close() { FScan.closeFileSystemPassView(std::move(FView)); }
+    } close{*this, passView};
     FileSystems::LayoutAnalyzer layout(&view);
     FileSystems::VolumeAnalyzer volumes(&view);
     // The file-system pass reads each chunk about once, as a file-system scan

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,47 @@ TEST_F(MergedScanReadsTest, AFullCardIsReadAboutOnce) {
   const std::uint64_t read = faults(0).FLedger.bytes();
   EXPECT_GE(read, bytes->size());
   EXPECT_LT(read, bytes->size() + bytes->size() / 16) << read;
+}
+
+TEST_F(MergedScanReadsTest, AFolderSpreadThroughTheCardIsNotReadWhole) {
+  // FAT32 of 40 MB in 512-byte clusters, one folder of 560 files of 64 KiB
+  // with short names, copied in 16 at a time as a camera adds them: each of
+  // the folder's clusters (16 entries) lies after the megabyte of files it
+  // names. Read in the content pass's 1 MiB chunks with their read-ahead,
+  // the folder took half the card (1.5x in all) before the content pass
+  // read it again.
+  TestKit::FatImage image;
+  ASSERT_TRUE(image.makeDirectory("DCIM"));
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (int i = 0; i < 560; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "F%04d.BIN", i);
+    files.emplace_back(name, TestKit::noise(0x10000, static_cast<std::uint64_t>(i) + 100));
+  }
+  for (std::size_t first = 0; first < files.size(); first += 16) {
+    const auto begin = files.begin() + static_cast<std::ptrdiff_t>(first);
+    ASSERT_TRUE(image.addFiles("DCIM", {begin, begin + 16}));
+  }
+  auto bytes = std::make_shared<const Bytes>(image.bytes());
+  VX::Device* device = addDevice(bytes);
+  ASSERT_NE(device, nullptr);
+  ASSERT_EQ(FEngine.setMergedScan(true), ErrorCodes::resOK);
+  ASSERT_EQ(FEngine.setLayoutAnalysisLevel(1), ErrorCodes::resOK);
+  ASSERT_EQ(FEngine.setVolumeAnalysisLevel(1), ErrorCodes::resOK);
+  FEngine.setFragmentedEnabled(false);
+  ASSERT_EQ(scan(device), ErrorCodes::resOK);
+  expectCleanHandOver();
+  std::size_t named = 0;
+  for (const EngineTest::RecoveredFile& file : FHandler.completed()) {
+    if (!file.FNamed) continue;
+    ++named;
+    const std::size_t index = static_cast<std::size_t>(std::stoi(file.FName.substr(1, 4)));
+    ASSERT_LT(index, files.size()) << file.FName;
+    EXPECT_EQ(file.FBytes, files[index].second) << file.FName;
+  }
+  EXPECT_EQ(named, files.size());
+  const std::uint64_t read = faults(0).FLedger.bytes();
+  EXPECT_LE(read, bytes->size() + bytes->size() / 10) << read << " bytes read of " << bytes->size();
 }
 
 TEST_F(MergedScanReadsTest, AQuickFormattedCardsLostFilesAreNotReadAgain) {
