@@ -10,6 +10,7 @@
 #include "Image/MovieFrameReader.h"
 #include "Image/PictureSource.h"
 #include "Image/PpmShrink.h"
+#include "Image/RawPictureReader.h"
 #include "Foundation/RandomAccessStream.h"
 #include "Image/WxPicture/WxPicture.h"
 
@@ -223,7 +224,8 @@ struct ConverterInput {
 
 ImageLoader::ImageLoader(std::string converterPath)
     : FConverterPath(std::move(converterPath)),
-      FMovies(std::make_unique<MovieFrameReader>(movieHelperPath(FConverterPath))) {}
+      FMovies(std::make_unique<MovieFrameReader>(movieHelperPath(FConverterPath))),
+      FRaws(std::make_unique<RawPictureReader>(helperPath(FConverterPath, RawPictureReader::helperName))) {}
 
 ImageLoader::~ImageLoader() = default;
 
@@ -233,10 +235,14 @@ bool ImageLoader::hasPictures(FileInf::EFileCategory category) {
   return category == FileInf::fcImage || category == FileInf::fcVideo;
 }
 
-std::string ImageLoader::movieHelperPath(const std::string& converterPath) {
+std::string ImageLoader::helperPath(const std::string& converterPath, const std::string& helperName) {
   const std::size_t slash = converterPath.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : converterPath.substr(0, slash);
-  return folder + "/" + MovieFrameReader::helperName;
+  return folder + "/" + helperName;
+}
+
+std::string ImageLoader::movieHelperPath(const std::string& converterPath) {
+  return helperPath(converterPath, MovieFrameReader::helperName);
 }
 
 EImageParseResult ImageLoader::load(const std::string& fileName, FileInf::EFileType fileType, ImageData* picture,
@@ -273,6 +279,15 @@ EImageParseResult ImageLoader::load(const PictureSource& source, FileInf::EFileT
   // converter process (which gives up on them, twice for a thumbnail).
   if (library && result != iprSuccess && !FCanceled) result = readDataCxImage(source, picture);
   if (converter && result != iprSuccess && !FCanceled) {
+    // The kept raw helper first; the converter, one process per file, only
+    // where no helper can run.
+    const EImageParseResult raw = readRaw(source, picture);
+    if (raw != iprUnsupported) {
+      unlockFile(source.name());
+      return raw;
+    }
+  }
+  if (converter && result != iprSuccess && !FCanceled) {
     ConverterInput input;
     std::unique_ptr<Utils::RandomAccessStream> stream;
     if (!source.path().empty()) {
@@ -298,6 +313,44 @@ EImageParseResult ImageLoader::readMovie(const PictureSource& source, ImageData*
   }
   LOG_DEBUG << "Movie: " << source.name();
   return FMovies->read(*stream, side, *picture, FCanceled, kind);
+}
+
+EImageParseResult ImageLoader::readRaw(const PictureSource& source, ImageData* picture) {
+  if (!FRaws->usable()) return iprUnsupported;
+  const std::unique_ptr<Utils::RandomAccessStream> stream = source.open();
+  if (!stream) {
+    picture->clear();
+    return iprFailed;
+  }
+  std::vector<std::uint8_t> answer;
+  FrameProtocol::PpmHeader ppm;
+  switch (FRaws->read(*stream, FCanceled, answer, ppm)) {
+    case RawPictureReader::EOutcome::Unavailable:
+      return iprUnsupported;
+    case RawPictureReader::EOutcome::Picture:
+      break;
+    default:
+      picture->clear();
+      return iprFailed;
+  }
+  LOG_DEBUG << "Raw: " << source.name();
+  auto fail = [&] {
+    picture->clear();
+    return iprFailed;
+  };
+  const std::span<const std::uint8_t> pixels(answer.data() + ppm.dataAt, ppm.dataBytes());
+  const std::uint32_t factor = ppmShrinkFactor(ppm.width, ppm.height, FFit.width, FFit.height);
+  if (factor > 1) {
+    PpmShrink shrink(ppm.width, ppm.height, factor, *picture);
+    if (!shrink.ok() || !shrink.take(pixels) || shrink.missing() != 0) return fail();
+  } else {
+    if (!picture->create(ppm.width, ppm.height, 24, 32) || picture->width() != ppm.width ||
+        picture->height() != ppm.height || picture->bytes() != pixels.size())
+      return fail();
+    std::memcpy(picture->buffer(), pixels.data(), pixels.size());
+  }
+  std::vector<std::uint8_t>().swap(answer);
+  return finishPixelData(picture);
 }
 
 EImageParseResult ImageLoader::readKeptThumbnail(const PictureSource& source, ImageData* picture) {
