@@ -38,32 +38,44 @@ double helperCpuSeconds(std::int32_t pid) {
 
 EAnswerRead readHelperAnswer(Utils::Process& process, std::chrono::steady_clock::time_point deadline,
                              const std::atomic<bool>& canceled, std::uint64_t maxPictureBytes,
-                             FrameProtocol::AnswerHeader& announced, std::vector<std::uint8_t>& answer) {
+                             FrameProtocol::AnswerHeader& announced, std::vector<std::uint8_t>& answer,
+                             const AnswerSink& pictureSink) {
   namespace FP = FrameProtocol;
   answer.assign(FP::answerHeaderBytes, 0);
-  std::size_t have = 0;
+  // The bytes of the answer still to come, and whether they go to the sink
+  // (through `answer` as a buffer) rather than into `answer`.
+  std::uint64_t have = 0;
+  std::uint64_t total = FP::answerHeaderBytes;
   bool headerRead = false;
+  bool sunk = false;
   for (;;) {
     const bool running = process.isRunning();
     bool got = false;
-    while (have < answer.size()) {
+    while (have < total) {
+      const std::size_t at = sunk ? 0 : static_cast<std::size_t>(have);
+      const std::size_t room = sunk ? answer.size() : answer.size() - at;
       const std::uint32_t n = process.readOutput(
-          answer.data() + have, static_cast<std::uint32_t>(std::min<std::size_t>(answer.size() - have, 1u << 30)));
+          answer.data() + at,
+          static_cast<std::uint32_t>(std::min<std::uint64_t>({room, total - have, std::uint64_t{1} << 30})));
       if (n == 0) break;
       have += n;
       got = true;
+      if (sunk && !pictureSink(announced, std::span<const std::uint8_t>(answer.data(), n))) return EAnswerRead::Garbage;
       if (!headerRead && have == FP::answerHeaderBytes) {
         if (!FP::decodeAnswerHeader(answer, maxPictureBytes + FP::maxPpmHeaderBytes, announced)) {
           LOGG_DEBUG << "Helper answered garbage";
           return EAnswerRead::Garbage;
         }
         headerRead = true;
-        answer.resize(announced.length);
+        sunk = pictureSink && announced.status == FP::statusPicture;
+        // A sunk picture passes through a buffer of the pipe's size.
+        answer.resize(sunk ? std::min<std::uint64_t>(announced.length, 0x10000) : announced.length);
+        total = announced.length;
         have = 0;
       }
     }
     for (std::string line; process.readErrorLine(line);) LOGG_DEBUG << "Helper: " << line;
-    if (headerRead && have == answer.size()) break;
+    if (headerRead && have == total) break;
     if (canceled) return EAnswerRead::Canceled;
     if (std::chrono::steady_clock::now() >= deadline) {
       LOGG_DEBUG << "Helper timed out";
@@ -78,6 +90,7 @@ EAnswerRead readHelperAnswer(Utils::Process& process, std::chrono::steady_clock:
   // Nothing may follow an answer before the next request.
   std::uint8_t extra = 0;
   if (process.readOutput(&extra, 1) == 1) return EAnswerRead::Garbage;
+  if (sunk) answer.clear();
   return EAnswerRead::Read;
 }
 

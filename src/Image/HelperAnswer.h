@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 namespace Utils {
@@ -33,8 +35,13 @@ enum class EAnswerRead {
 // its PPM header). Its standard error goes to the debug log as it comes, so
 // no pile of lines builds up. Every outcome but Read leaves a helper that
 // must not be asked again.
+// With a picture sink, a picture answer's bytes go to it as they come
+// instead of into `answer` (which then holds only a reason); the sink's
+// false ends the read as Garbage.
+using AnswerSink = std::function<bool(const FrameProtocol::AnswerHeader&, std::span<const std::uint8_t>)>;
 [[nodiscard]] EAnswerRead readHelperAnswer(Utils::Process& process, std::chrono::steady_clock::time_point deadline,
                                            const std::atomic<bool>& canceled, std::uint64_t maxPictureBytes,
-                                           FrameProtocol::AnswerHeader& announced, std::vector<std::uint8_t>& answer);
+                                           FrameProtocol::AnswerHeader& announced, std::vector<std::uint8_t>& answer,
+                                           const AnswerSink& pictureSink = nullptr);
 
 }  // namespace Image

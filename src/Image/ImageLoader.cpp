@@ -25,6 +25,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <span>
 #include <vector>
@@ -160,6 +161,39 @@ class ConverterStop {
   bool FHungUp = false;
   bool FKilled = false;
   std::chrono::steady_clock::time_point FHungUpAt;
+};
+
+// The raw helper's pixels into the picture, shrunk to the load's box as
+// they come where it is much smaller, as the converter's were.
+class RawPixels : public RawPictureReader::PixelSink {
+public:
+  RawPixels(ImageData& picture, WxPicture::FitBox fit) : FPicture(picture), FFit(fit) {}
+
+  bool begin(std::uint32_t width, std::uint32_t height) override {
+    const std::uint32_t factor = ppmShrinkFactor(width, height, FFit.width, FFit.height);
+    if (factor > 1) {
+      FShrink.emplace(width, height, factor, FPicture);
+      return FShrink->ok();
+    }
+    return FPicture.create(width, height, 24, 32) && FPicture.width() == width && FPicture.height() == height &&
+           FPicture.bytes() == std::uint64_t{width} * height * 3;
+  }
+
+  bool take(std::span<const std::uint8_t> rgb) override {
+    if (FShrink) return FShrink->take(rgb);
+    if (rgb.size() > FPicture.bytes() - FGot) return false;
+    std::memcpy(FPicture.buffer() + FGot, rgb.data(), rgb.size());
+    FGot += rgb.size();
+    return true;
+  }
+
+  bool whole() const { return FShrink ? FShrink->missing() == 0 : FGot != 0 && FGot == FPicture.bytes(); }
+
+private:
+  ImageData& FPicture;
+  WxPicture::FitBox FFit;
+  std::optional<PpmShrink> FShrink;
+  std::uint64_t FGot = 0;
 };
 
 // All of a stream's bytes when there are at most `cap`; false otherwise or
@@ -322,9 +356,8 @@ EImageParseResult ImageLoader::readRaw(const PictureSource& source, ImageData* p
     picture->clear();
     return iprFailed;
   }
-  std::vector<std::uint8_t> answer;
-  FrameProtocol::PpmHeader ppm;
-  switch (FRaws->read(*stream, FCanceled, answer, ppm)) {
+  RawPixels pixels(*picture, FFit);
+  switch (FRaws->read(*stream, FCanceled, pixels)) {
     case RawPictureReader::EOutcome::Unavailable:
       return iprUnsupported;
     case RawPictureReader::EOutcome::Picture:
@@ -334,22 +367,10 @@ EImageParseResult ImageLoader::readRaw(const PictureSource& source, ImageData* p
       return iprFailed;
   }
   LOG_DEBUG << "Raw: " << source.name();
-  auto fail = [&] {
+  if (!pixels.whole()) {
     picture->clear();
     return iprFailed;
-  };
-  const std::span<const std::uint8_t> pixels(answer.data() + ppm.dataAt, ppm.dataBytes());
-  const std::uint32_t factor = ppmShrinkFactor(ppm.width, ppm.height, FFit.width, FFit.height);
-  if (factor > 1) {
-    PpmShrink shrink(ppm.width, ppm.height, factor, *picture);
-    if (!shrink.ok() || !shrink.take(pixels) || shrink.missing() != 0) return fail();
-  } else {
-    if (!picture->create(ppm.width, ppm.height, 24, 32) || picture->width() != ppm.width ||
-        picture->height() != ppm.height || picture->bytes() != pixels.size())
-      return fail();
-    std::memcpy(picture->buffer(), pixels.data(), pixels.size());
   }
-  std::vector<std::uint8_t>().swap(answer);
   return finishPixelData(picture);
 }
 

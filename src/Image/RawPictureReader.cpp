@@ -90,8 +90,8 @@ RawPictureReader::Helper* RawPictureReader::readyHelper() {
 }
 
 RawPictureReader::EOutcome RawPictureReader::read(Utils::RandomAccessStream& stream, const std::atomic<bool>& canceled,
-                                                  std::vector<std::uint8_t>& answer, FP::PpmHeader& ppm) {
-  answer.clear();
+                                                  PixelSink& pixels) {
+  std::vector<std::uint8_t> answer;
   if (FUnavailable) return EOutcome::Unavailable;
   const std::int64_t size = stream.size();
   if (size > 0 && static_cast<std::uint64_t>(size) > RP::maxFileBytes) return EOutcome::Unavailable;
@@ -125,11 +125,9 @@ RawPictureReader::EOutcome RawPictureReader::read(Utils::RandomAccessStream& str
       LOG_DEBUG << "Raw helper could not confine itself";
       FUnavailable = true;
       endHelper(false);
-      answer.clear();
       return EOutcome::Unavailable;
     }
     endHelper(true);
-    answer.clear();
     return EOutcome::Failed;
   };
   // The time-out covers the writes and the answer together: a helper that
@@ -155,17 +153,35 @@ RawPictureReader::EOutcome RawPictureReader::read(Utils::RandomAccessStream& str
   }
   std::vector<std::uint8_t>().swap(piece);
 
+  // The PPM header from the answer's first bytes, then the pixels to the sink.
+  std::vector<std::uint8_t> head;
+  bool begun = false;
+  auto toPixels = [&](const FP::AnswerHeader& announced, std::span<const std::uint8_t> bytes) {
+    if (!begun) {
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(announced.length, FP::maxPpmHeaderBytes));
+      const std::size_t taken = std::min(bytes.size(), want - head.size());
+      head.insert(head.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
+      bytes = bytes.subspan(taken);
+      if (head.size() < want) return true;
+      FP::PpmHeader ppm;
+      if (!FP::parsePpmHeader(head, maxConverterBytes, ppm) || announced.length - ppm.dataAt != ppm.dataBytes() ||
+          !pixels.begin(ppm.width, ppm.height))
+        return false;
+      begun = true;
+      if (head.size() > ppm.dataAt && !pixels.take(std::span<const std::uint8_t>(head).subspan(ppm.dataAt)))
+        return false;
+    }
+    return bytes.empty() || pixels.take(bytes);
+  };
   FP::AnswerHeader announced;
-  const EAnswerRead read = readHelperAnswer(process, deadline, canceled, maxConverterBytes, announced, answer);
+  const EAnswerRead read = readHelperAnswer(process, deadline, canceled, maxConverterBytes, announced, answer, toPixels);
   if (read != EAnswerRead::Read) return fail(read == EAnswerRead::Ended);
   ++helper->files;
   if (announced.status == FP::statusNoPicture) {
     LOG_DEBUG << "Raw helper: " << std::string_view(reinterpret_cast<const char*>(answer.data()), answer.size());
-    answer.clear();
     return EOutcome::NoPicture;
   }
-  if (!FP::parsePictureAnswer(answer, maxConverterBytes, ppm)) return fail();
-  return EOutcome::Picture;
+  return begun ? EOutcome::Picture : fail();
 }
 
 }  // namespace Image

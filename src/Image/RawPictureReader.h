@@ -1,11 +1,10 @@
 #pragma once
 
-#include "Image/FrameProtocol.h"
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,8 +38,19 @@ public:
   // takes seconds, and no file had a time-out when the converter ran.
   static constexpr std::chrono::milliseconds defaultTimeout{30000};
 
+  // Where a picture's pixels go as they come from the helper, so that a
+  // thumbnail never holds the half-size picture whole.
+  class PixelSink {
+  public:
+    virtual ~PixelSink() = default;
+    // The picture's size, before any pixel; false refuses the picture.
+    virtual bool begin(std::uint32_t width, std::uint32_t height) = 0;
+    // The next RGB bytes (red first, top row first); false refuses the picture.
+    virtual bool take(std::span<const std::uint8_t> rgb) = 0;
+  };
+
   enum class EOutcome {
-    Picture,      // `answer` holds one PPM, described by `ppm`
+    Picture,      // the sink took every pixel of one picture
     NoPicture,    // the helper knows no picture in the file
     Failed,       // cancelled, unreadable, or the helper failed on this file
     Unavailable,  // no helper can run here (or the file is above its cap): ask the converter
@@ -55,10 +65,10 @@ public:
   // could not start or confine itself): ask the converter instead.
   bool usable();
 
-  // Hands all of the stream's bytes to the helper. The PPM's rows are red
-  // first, top row first, as the converter wrote them.
-  EOutcome read(Utils::RandomAccessStream& stream, const std::atomic<bool>& canceled, std::vector<std::uint8_t>& answer,
-                FrameProtocol::PpmHeader& ppm);
+  // Hands all of the stream's bytes to the helper; the pixels of its
+  // picture go to `pixels` as the converter wrote them. A picture refused by
+  // the sink fails.
+  EOutcome read(Utils::RandomAccessStream& stream, const std::atomic<bool>& canceled, PixelSink& pixels);
 
   // The helper's process id, 0 while none runs (tests, logs).
   std::int32_t helperProcessId() const;

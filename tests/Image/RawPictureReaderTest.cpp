@@ -62,6 +62,23 @@ private:
   TestKit::TempDir FDir;
 };
 
+// Collects the helper's picture whole.
+struct CollectedPicture : RawPictureReader::PixelSink {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  Bytes rgb;
+  bool begin(std::uint32_t w, std::uint32_t h) override {
+    width = w;
+    height = h;
+    return true;
+  }
+  bool take(std::span<const std::uint8_t> bytes) override {
+    rgb.insert(rgb.end(), bytes.begin(), bytes.end());
+    return true;
+  }
+  bool whole() const { return width != 0 && rgb.size() == std::size_t{width} * height * 3; }
+};
+
 bool samePixels(const ImageData& a, const ImageData& b) {
   return a.width() == b.width() && a.height() == b.height() && a.bpp() == b.bpp() && a.bytes() == b.bytes() &&
          std::memcmp(a.buffer(), b.buffer(), a.bytes()) == 0;
@@ -104,10 +121,9 @@ TEST(RawPictureReaderTest, OneHelperServesFileAfterFile) {
       SCOPED_TRACE(sample.file);
       const Bytes bytes = TestKit::readFileBytes(TestKit::samplePath(sample.file));
       Utils::PointerRandomAccessStream stream(bytes.data(), bytes.size());
-      Bytes answer;
-      Image::FrameProtocol::PpmHeader ppm;
-      ASSERT_EQ(reader.read(stream, canceled, answer, ppm), Outcome::Picture);
-      EXPECT_EQ(answer.size(), ppm.dataAt + ppm.dataBytes());
+      CollectedPicture picture;
+      ASSERT_EQ(reader.read(stream, canceled, picture), Outcome::Picture);
+      EXPECT_TRUE(picture.whole());
       if (firstHelper == 0) firstHelper = reader.helperProcessId();
       EXPECT_EQ(reader.helperProcessId(), firstHelper);
     }
@@ -116,10 +132,9 @@ TEST(RawPictureReaderTest, OneHelperServesFileAfterFile) {
   // A file that is no raw keeps the helper too.
   const Bytes text(5000, 'x');
   Utils::PointerRandomAccessStream stream(text.data(), text.size());
-  Bytes answer;
-  Image::FrameProtocol::PpmHeader ppm;
-  EXPECT_EQ(reader.read(stream, canceled, answer, ppm), Outcome::NoPicture);
-  EXPECT_TRUE(answer.empty());
+  CollectedPicture picture;
+  EXPECT_EQ(reader.read(stream, canceled, picture), Outcome::NoPicture);
+  EXPECT_TRUE(picture.rgb.empty());
   EXPECT_EQ(reader.helperProcessId(), firstHelper);
 }
 
@@ -231,12 +246,10 @@ TEST(RawPictureReaderTest, AHostileHelperFailsTheFileWithinTheTimeOut) {
     std::atomic<bool> canceled{false};
     const Bytes bytes(8, 0x42);
     Utils::PointerRandomAccessStream stream(bytes.data(), bytes.size());
-    Bytes answer;
-    Image::FrameProtocol::PpmHeader ppm;
+    CollectedPicture picture;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(reader.read(stream, canceled, answer, ppm), Outcome::Failed);
+    EXPECT_EQ(reader.read(stream, canceled, picture), Outcome::Failed);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
-    EXPECT_TRUE(answer.empty());
     EXPECT_EQ(reader.helperProcessId(), 0);
   }
 }
@@ -257,10 +270,9 @@ TEST(RawPictureReaderTest, CancelEndsAHangingHelperAtOnce) {
   RawPictureReader reader(helper.path());
   const Bytes bytes(8, 0x42);
   Utils::PointerRandomAccessStream stream(bytes.data(), bytes.size());
-  Bytes answer;
-  Image::FrameProtocol::PpmHeader ppm;
+  CollectedPicture picture;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(reader.read(stream, canceled, answer, ppm), Outcome::Failed);
+  EXPECT_EQ(reader.read(stream, canceled, picture), Outcome::Failed);
   canceler.join();
   struct stat info {};
   EXPECT_EQ(::stat(started.c_str(), &info), 0);
@@ -278,17 +290,12 @@ TEST(RawPictureReaderTest, DamagedRawsFailOrGetAPictureWithoutHarm) {
   std::atomic<bool> canceled{false};
   auto readBack = [&](const Bytes& bytes) {
     Utils::PointerRandomAccessStream stream(bytes.data(), bytes.size());
-    Bytes answer;
-    Image::FrameProtocol::PpmHeader ppm;
+    CollectedPicture picture;
     const auto start = std::chrono::steady_clock::now();
-    const Outcome outcome = reader.read(stream, canceled, answer, ppm);
+    const Outcome outcome = reader.read(stream, canceled, picture);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     EXPECT_NE(outcome, Outcome::Unavailable);
-    if (outcome == Outcome::Picture) {
-      EXPECT_EQ(answer.size(), ppm.dataAt + ppm.dataBytes());
-    } else {
-      EXPECT_TRUE(answer.empty());
-    }
+    if (outcome == Outcome::Picture) EXPECT_TRUE(picture.whole());
     return outcome;
   };
   TestKit::ScatteredDamage damage(20261218);
