@@ -17,8 +17,8 @@ namespace Image {
 
 namespace {
 
-namespace FP = FrameProtocol;
 namespace RP = RawProtocol;
+namespace Frames = FrameProtocol;
 
 // A raw's bytes go to the helper in pieces of this size.
 constexpr std::size_t rawPieceBytes = 1u << 20;
@@ -156,15 +156,16 @@ RawPictureReader::EOutcome RawPictureReader::read(Utils::RandomAccessStream& str
   // The PPM header from the answer's first bytes, then the pixels to the sink.
   std::vector<std::uint8_t> head;
   bool begun = false;
-  auto toPixels = [&](const FP::AnswerHeader& announced, std::span<const std::uint8_t> bytes) {
+  auto toPixels = [&](const Frames::AnswerHeader& announced, std::span<const std::uint8_t> bytes) {
     if (!begun) {
-      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(announced.length, FP::maxPpmHeaderBytes));
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(announced.length, Frames::maxPpmHeaderBytes));
       const std::size_t taken = std::min(bytes.size(), want - head.size());
       head.insert(head.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
       bytes = bytes.subspan(taken);
       if (head.size() < want) return true;
-      FP::PpmHeader ppm;
-      if (!FP::parsePpmHeader(head, maxConverterBytes, ppm) || announced.length - ppm.dataAt != ppm.dataBytes() ||
+      Frames::PpmHeader ppm;
+      if (!Frames::parsePpmHeader(head, maxConverterBytes, ppm) || announced.length - ppm.dataAt != ppm.dataBytes() ||
           !pixels.begin(ppm.width, ppm.height))
         return false;
       begun = true;
@@ -173,11 +174,12 @@ RawPictureReader::EOutcome RawPictureReader::read(Utils::RandomAccessStream& str
     }
     return bytes.empty() || pixels.take(bytes);
   };
-  FP::AnswerHeader announced;
-  const EAnswerRead read = readHelperAnswer(process, deadline, canceled, maxConverterBytes, announced, answer, toPixels);
+  Frames::AnswerHeader announced;
+  const EAnswerRead read =
+      readHelperAnswer(process, deadline, canceled, maxConverterBytes, announced, answer, toPixels);
   if (read != EAnswerRead::Read) return fail(read == EAnswerRead::Ended);
   ++helper->files;
-  if (announced.status == FP::statusNoPicture) {
+  if (announced.status == Frames::statusNoPicture) {
     LOG_DEBUG << "Raw helper: " << std::string_view(reinterpret_cast<const char*>(answer.data()), answer.size());
     return EOutcome::NoPicture;
   }

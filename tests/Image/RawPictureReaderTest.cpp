@@ -234,7 +234,8 @@ TEST(RawPictureReaderTest, AHostileHelperFailsTheFileWithinTheTimeOut) {
   const std::pair<const char*, std::string> helpers[] = {
       {"hangs", "exec sleep 60"},
       {"writes without end", "exec cat /dev/zero"},
-      {"announces a picture over the cap", "printf '" + answerHeader(0, 200) + "P6\\n8192 8192\\n255\\n'; exec sleep 60"},
+      {"announces a picture over the cap",
+       "printf '" + answerHeader(0, 200) + "P6\\n8192 8192\\n255\\n'; exec sleep 60"},
       {"answers a picture of the wrong length", "printf '" + answerHeader(0, 15) + "P6\\n1 1\\n255\\nabcd'"},
       {"crashes", "kill -SEGV $$"},
       {"ends at once", "exit 0"},
@@ -302,7 +303,8 @@ TEST(RawPictureReaderTest, DamagedRawsFailOrGetAPictureWithoutHarm) {
   for (const RawSample& sample : rawSamples) {
     SCOPED_TRACE(sample.file);
     const Bytes bytes = TestKit::readFileBytes(TestKit::samplePath(sample.file));
-    for (const std::size_t cut : TestKit::cutOffsets(bytes.size(), {8, 64, 512}, 4)) readBack(TestKit::cutAt(bytes, cut));
+    for (const std::size_t cut : TestKit::cutOffsets(bytes.size(), {8, 64, 512}, 4))
+      readBack(TestKit::cutAt(bytes, cut));
     for (int round = 0; round < 3; ++round) {
       readBack(damage.apply(bytes, 0, 1024));
       readBack(damage.apply(bytes, 1024, bytes.size(), 24));
