@@ -12,8 +12,13 @@
 // or --movie PATH. Prints wall time and CPU time (this process and its
 // helpers) per file, and the ratios.
 //
+// With --raws N: camera raw thumbnails (the samples' DNG, NEF, RW2 and CR3 in
+// turn, 160 x 120) through the kept raw helper against the converter run
+// once per file, in alternating rounds; wall and CPU time per file as above.
+//
 //   thumbnail_bench [--count N] [--converter PATH] [--dir DIR]
 //   thumbnail_bench --movies N [--movie PATH] [--rounds R] [--dir DIR]
+//   thumbnail_bench --raws N [--rounds R] [--dir DIR]
 
 #include "Foundation/LogDispatcher.h"
 #include "Image/ImageCache.h"
@@ -145,6 +150,60 @@ int movieBench(int count, int rounds, std::string movie, const std::string& base
   return failed == 0 ? 0 : 1;
 }
 
+// N thumbnails of camera raws (the samples' raws in turn) through one
+// loader with the converter `converter`; its helpers end (and are
+// counted as reaped children) before the CPU time is taken.
+MovieRun rawRun(const std::string& converter, const std::vector<std::string>& raws, int count) {
+  MovieRun run;
+  const double cpuBefore = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
+  const auto start = std::chrono::steady_clock::now();
+  {
+    Image::ImageLoader loader(converter);
+    for (int i = 0; i < count; ++i) {
+      Image::ImageData picture;
+      if (loader.load(raws[static_cast<std::size_t>(i) % raws.size()], FileInf::ftDNG, &picture,
+                      Image::ImageLoader::modeThumbnail, {160, 120}) != Image::iprSuccess)
+        ++run.failed;
+    }
+  }
+  run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / count;
+  run.cpu = (cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN) - cpuBefore) / count;
+  return run;
+}
+
+// Raw thumbnails through the kept raw helper (vx5-raw-picture beside the
+// build's converter) against the converter run once per file (the loader
+// before, and still where no helper can run: a folder with the converter
+// alone), in alternating rounds.
+int rawBench(int count, int rounds, const std::string& base) {
+  const std::filesystem::path dir = std::filesystem::path(base) / ("vx5-raw-thumbnails." + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::create_symlink(VX5_VAZARAD_PATH, dir / "VazArad");
+  std::vector<std::string> raws;
+  for (const char* name : {"DNG.dng", "Nikon.nef", "Panasonic.rw2", "CanonRaw.cr3"})
+    raws.push_back(std::string(VX5_SAMPLES_DIR) + "/" + name);
+  std::printf("raws: the samples' DNG, NEF, RW2 and CR3 in turn; %d files a round, %d rounds\n", count, rounds);
+  std::vector<double> wallOne, cpuOne, wallServed, cpuServed;
+  int failed = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const MovieRun one = rawRun((dir / "VazArad").string(), raws, count);
+    const MovieRun served = rawRun(VX5_BIN_DIR "/VazArad", raws, count);
+    failed += one.failed + served.failed;
+    wallOne.push_back(one.wall);
+    cpuOne.push_back(one.cpu);
+    wallServed.push_back(served.wall);
+    cpuServed.push_back(served.cpu);
+    std::printf("round %d: converter a file %.1f ms wall %.1f ms CPU; one helper for all %.1f ms wall %.1f ms CPU\n",
+                round + 1, one.wall * 1e3, one.cpu * 1e3, served.wall * 1e3, served.cpu * 1e3);
+  }
+  std::printf("medians per file: converter a file %.1f ms wall, %.1f ms CPU; helper %.1f ms wall, %.1f ms CPU; "
+              "helper/converter: wall %.2f, CPU %.2f; %d failed\n",
+              median(wallOne) * 1e3, median(cpuOne) * 1e3, median(wallServed) * 1e3, median(cpuServed) * 1e3,
+              median(wallServed) / median(wallOne), median(cpuServed) / median(cpuOne), failed);
+  std::filesystem::remove_all(dir);
+  return failed == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,6 +211,7 @@ int main(int argc, char** argv) {
   std::string converter = VX5_VAZARAD_PATH;
   std::string base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
   int movies = 0;
+  int raws = 0;
   int rounds = 3;
   std::string movie;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -162,6 +222,11 @@ int main(int argc, char** argv) {
     if (option == "--movies") movies = std::atoi(argv[i + 1]);
     if (option == "--movie") movie = argv[i + 1];
     if (option == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
+    if (option == "--raws") raws = std::atoi(argv[i + 1]);
+  }
+  if (raws > 0) {
+    Log::globalLevel = 5;
+    return rawBench(raws, rounds, base);
   }
   if (movies > 0) {
     Log::globalLevel = 5;

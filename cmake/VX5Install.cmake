@@ -1,9 +1,9 @@
 # make install (cmake --install <build> [--prefix P], DESTDIR honoured): the
 # program as a desktop program, laid out as it finds its files at run time:
 #   <prefix>/bin/vx5, VazArad, vx5-admin,  the program, the raw converter, the
-#     vx5-movie-frame, vx5-recover         launcher, the movie picture helper
-#                                          it runs from its folder, and the
-#                                          recovery without a display
+#     vx5-movie-frame, vx5-raw-picture,    launcher, the movie and raw picture
+#     vx5-recover                          helpers it runs from its folder, and
+#                                          the recovery without a display
 #   <prefix>/share/man/man1/vx5.1, vx5-recover.1  their manual pages
 #   <prefix>/share/vx5/                    its resource folder (<exe dir>/../share/vx5):
 #                                          VX5.OEM, lng/, help/
@@ -24,7 +24,7 @@ set(VX5_INSTALL_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
 
 option(VX5_INSTALL_DEBUG_INFO "make install keeps the programs' debug information in <prefix>/lib/debug" ON)
 
-install(TARGETS vx5 vx5-movie-frame vx5-recover RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vx5 vx5-movie-frame vx5-raw-picture vx5-recover RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/assets/man/vx5.1 ${PROJECT_SOURCE_DIR}/assets/man/vx5-recover.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The build's programs carry their debug information (most of their size);
@@ -32,7 +32,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/assets/man/vx5.1 ${PROJECT_SOURCE_DIR}/asset
 install(CODE "
   cmake_policy(SET CMP0012 NEW)
   set(debug_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/debug\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-  foreach(name vx5 vx5-movie-frame vx5-recover)
+  foreach(name vx5 vx5-movie-frame vx5-raw-picture vx5-recover)
     set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${name}\")
     if(${VX5_INSTALL_DEBUG_INFO})
       file(MAKE_DIRECTORY \"\${debug_dir}\")

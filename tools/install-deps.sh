@@ -25,6 +25,8 @@ PACKAGES=(
   libtinyxml-dev liblua5.1-0-dev
   # decoding found pictures (wxImage, no display) and camera raws (dcraw_emu)
   libwxgtk3.2-dev libraw-bin
+  # camera raws in the kept helper vx5-raw-picture: LibRaw itself
+  libraw-dev
   # pictures of found movies (the helper vx5-movie-frame): FFmpeg's libraries
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   # pictures of found HEIC and AVIF photos, decoded by libheif in the same helper

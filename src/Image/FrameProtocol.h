@@ -136,10 +136,12 @@ struct PpmHeader {
 
 inline constexpr std::size_t maxPpmHeaderBytes = 32;
 
-// True for a picture answer that is exactly one PPM of RGB rows below
-// maxPictureBytes, with no byte missing or left over.
-[[nodiscard]] inline bool parsePictureAnswer(std::span<const std::uint8_t> answer, std::uint64_t maxPictureBytes,
-                                             PpmHeader& header) {
+// True for a picture answer whose first bytes (all of them, or at least
+// maxPpmHeaderBytes) hold the one header that counts, for a picture below
+// maxPictureBytes; whether the rows that follow are all there is the
+// caller's to check.
+[[nodiscard]] inline bool parsePpmHeader(std::span<const std::uint8_t> answer, std::uint64_t maxPictureBytes,
+                                         PpmHeader& header) {
   const std::string_view text(reinterpret_cast<const char*>(answer.data()),
                               std::min(answer.size(), maxPpmHeaderBytes));
   if (text.substr(0, 3) != "P6\n") return false;
@@ -154,7 +156,14 @@ inline constexpr std::size_t maxPpmHeaderBytes = 32;
   if (!number(header.width, ' ') || !number(header.height, '\n')) return false;
   if (std::string_view(p, static_cast<std::size_t>(end - p)).substr(0, 4) != "255\n") return false;
   header.dataAt = static_cast<std::size_t>(p + 4 - text.data());
-  return header.dataBytes() < maxPictureBytes && answer.size() - header.dataAt == header.dataBytes();
+  return header.dataBytes() < maxPictureBytes;
+}
+
+// True for a picture answer that is exactly one PPM of RGB rows below
+// maxPictureBytes, with no byte missing or left over.
+[[nodiscard]] inline bool parsePictureAnswer(std::span<const std::uint8_t> answer, std::uint64_t maxPictureBytes,
+                                             PpmHeader& header) {
+  return parsePpmHeader(answer, maxPictureBytes, header) && answer.size() - header.dataAt == header.dataBytes();
 }
 
 }  // namespace Image::FrameProtocol

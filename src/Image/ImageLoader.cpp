@@ -10,6 +10,7 @@
 #include "Image/MovieFrameReader.h"
 #include "Image/PictureSource.h"
 #include "Image/PpmShrink.h"
+#include "Image/RawPictureReader.h"
 #include "Foundation/RandomAccessStream.h"
 #include "Image/WxPicture/WxPicture.h"
 
@@ -24,6 +25,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <span>
 #include <vector>
@@ -161,6 +163,39 @@ class ConverterStop {
   std::chrono::steady_clock::time_point FHungUpAt;
 };
 
+// The raw helper's pixels into the picture, shrunk to the load's box as
+// they come where it is much smaller, as the converter's were.
+class RawPixels : public RawPictureReader::PixelSink {
+public:
+  RawPixels(ImageData& picture, WxPicture::FitBox fit) : FPicture(picture), FFit(fit) {}
+
+  bool begin(std::uint32_t width, std::uint32_t height) override {
+    const std::uint32_t factor = ppmShrinkFactor(width, height, FFit.width, FFit.height);
+    if (factor > 1) {
+      FShrink.emplace(width, height, factor, FPicture);
+      return FShrink->ok();
+    }
+    return FPicture.create(width, height, 24, 32) && FPicture.width() == width && FPicture.height() == height &&
+           FPicture.bytes() == std::uint64_t{width} * height * 3;
+  }
+
+  bool take(std::span<const std::uint8_t> rgb) override {
+    if (FShrink) return FShrink->take(rgb);
+    if (rgb.size() > FPicture.bytes() - FGot) return false;
+    std::memcpy(FPicture.buffer() + FGot, rgb.data(), rgb.size());
+    FGot += rgb.size();
+    return true;
+  }
+
+  bool whole() const { return FShrink ? FShrink->missing() == 0 : FGot != 0 && FGot == FPicture.bytes(); }
+
+private:
+  ImageData& FPicture;
+  WxPicture::FitBox FFit;
+  std::optional<PpmShrink> FShrink;
+  std::uint64_t FGot = 0;
+};
+
 // All of a stream's bytes when there are at most `cap`; false otherwise or
 // on a read error.
 bool readWhole(Utils::RandomAccessStream& stream, std::uint64_t cap, std::vector<std::uint8_t>& bytes) {
@@ -223,7 +258,8 @@ struct ConverterInput {
 
 ImageLoader::ImageLoader(std::string converterPath)
     : FConverterPath(std::move(converterPath)),
-      FMovies(std::make_unique<MovieFrameReader>(movieHelperPath(FConverterPath))) {}
+      FMovies(std::make_unique<MovieFrameReader>(movieHelperPath(FConverterPath))),
+      FRaws(std::make_unique<RawPictureReader>(helperPath(FConverterPath, RawPictureReader::helperName))) {}
 
 ImageLoader::~ImageLoader() = default;
 
@@ -233,10 +269,14 @@ bool ImageLoader::hasPictures(FileInf::EFileCategory category) {
   return category == FileInf::fcImage || category == FileInf::fcVideo;
 }
 
-std::string ImageLoader::movieHelperPath(const std::string& converterPath) {
+std::string ImageLoader::helperPath(const std::string& converterPath, const std::string& helperName) {
   const std::size_t slash = converterPath.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : converterPath.substr(0, slash);
-  return folder + "/" + MovieFrameReader::helperName;
+  return folder + "/" + helperName;
+}
+
+std::string ImageLoader::movieHelperPath(const std::string& converterPath) {
+  return helperPath(converterPath, MovieFrameReader::helperName);
 }
 
 EImageParseResult ImageLoader::load(const std::string& fileName, FileInf::EFileType fileType, ImageData* picture,
@@ -273,6 +313,15 @@ EImageParseResult ImageLoader::load(const PictureSource& source, FileInf::EFileT
   // converter process (which gives up on them, twice for a thumbnail).
   if (library && result != iprSuccess && !FCanceled) result = readDataCxImage(source, picture);
   if (converter && result != iprSuccess && !FCanceled) {
+    // The kept raw helper first; the converter, one process per file, only
+    // where no helper can run.
+    const EImageParseResult raw = readRaw(source, picture);
+    if (raw != iprUnsupported) {
+      unlockFile(source.name());
+      return raw;
+    }
+  }
+  if (converter && result != iprSuccess && !FCanceled) {
     ConverterInput input;
     std::unique_ptr<Utils::RandomAccessStream> stream;
     if (!source.path().empty()) {
@@ -298,6 +347,31 @@ EImageParseResult ImageLoader::readMovie(const PictureSource& source, ImageData*
   }
   LOG_DEBUG << "Movie: " << source.name();
   return FMovies->read(*stream, side, *picture, FCanceled, kind);
+}
+
+EImageParseResult ImageLoader::readRaw(const PictureSource& source, ImageData* picture) {
+  if (!FRaws->usable()) return iprUnsupported;
+  const std::unique_ptr<Utils::RandomAccessStream> stream = source.open();
+  if (!stream) {
+    picture->clear();
+    return iprFailed;
+  }
+  RawPixels pixels(*picture, FFit);
+  switch (FRaws->read(*stream, FCanceled, pixels)) {
+    case RawPictureReader::EOutcome::Unavailable:
+      return iprUnsupported;
+    case RawPictureReader::EOutcome::Picture:
+      break;
+    default:
+      picture->clear();
+      return iprFailed;
+  }
+  LOG_DEBUG << "Raw: " << source.name();
+  if (!pixels.whole()) {
+    picture->clear();
+    return iprFailed;
+  }
+  return finishPixelData(picture);
 }
 
 EImageParseResult ImageLoader::readKeptThumbnail(const PictureSource& source, ImageData* picture) {

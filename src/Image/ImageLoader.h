@@ -24,13 +24,16 @@ namespace Image {
 class ImageData;
 class MovieFrameReader;
 class PictureSource;
+class RawPictureReader;
 class PpmShrink;
 struct ConverterInput;
 
 // Decodes the picture of a found file into an ImageData, by its file type either
-// through the picture library (WxPicture) or through the external raw converter
-// "VazArad" (a child process writing a binary PPM or a JPEG stream to its
-// standard output); a movie's picture, and a HEIF or AVIF picture's, comes
+// through the picture library (WxPicture) or through the raw picture helper
+// vx5-raw-picture beside the converter (RawPictureReader, kept for file after
+// file), or, where that helper cannot run, the external raw converter
+// "VazArad" (a child process per file writing a binary PPM or a JPEG stream to
+// its standard output); a movie's picture, and a HEIF or AVIF picture's, comes
 // from the confined helper vx5-movie-frame beside the converter
 // (MovieFrameReader, whose helpers this loader keeps for file after file).
 // A found file comes as a PictureSource: a file by path is read as it always
@@ -52,7 +55,8 @@ public:
   // Whether files of the category get pictures of their own (pictures and
   // movies); the others show their category's placeholder.
   static bool hasPictures(FileInf::EFileCategory category);
-  // The movie helper's path: beside the converter.
+  // A helper's path: beside the converter.
+  static std::string helperPath(const std::string& converterPath, const std::string& helperName);
   static std::string movieHelperPath(const std::string& converterPath);
 
   // Pictures above this are not read into memory from a stream: they get
@@ -60,7 +64,7 @@ public:
   static constexpr std::uint64_t maxInMemoryBytes = 64ull << 20;
   // Camera raws above this are not handed to the converter from a stream
   // (medium-format raws reach 200 MB).
-  static constexpr std::uint64_t maxConverterInputBytes = 256ull << 20;
+  static constexpr std::uint64_t maxConverterInputBytes = Image::maxConverterInputBytes;
 
   explicit ImageLoader(std::string converterPath);
   ~ImageLoader();
@@ -91,6 +95,9 @@ private:
   EImageParseResult readKeptThumbnail(const PictureSource& source, ImageData* picture);
   EImageParseResult readDataCxImage(const PictureSource& source, ImageData* picture);
   EImageParseResult readMovie(const PictureSource& source, ImageData* picture, int mode, bool heif);
+  // Through the kept raw helper; Unsupported when none can run (the
+  // converter is asked then).
+  EImageParseResult readRaw(const PictureSource& source, ImageData* picture);
   // forThumbnail: asked for a thumbnail, also when it decodes the full
   // picture after the converter gave no thumbnail.
   EImageParseResult readDataDCRAW(const ConverterInput& input, ImageData* picture, int mode, bool forThumbnail);
@@ -113,6 +120,7 @@ private:
 
   std::string FConverterPath;
   std::unique_ptr<MovieFrameReader> FMovies;
+  std::unique_ptr<RawPictureReader> FRaws;
   std::atomic<bool> FCanceled{false};
   // The box of the load that runs.
   WxPicture::FitBox FFit;

@@ -6,17 +6,15 @@
 #include "Foundation/RandomAccessStream.h"
 #include "Image/ConverterLimits.h"
 #include "Image/FrameProtocol.h"
+#include "Image/HelperAnswer.h"
 #include "Image/ImageData.h"
 #include "Image/MovieFrame/Confinement.h"
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <csignal>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -26,29 +24,8 @@ namespace {
 
 namespace FP = FrameProtocol;
 
-constexpr int framePollMS = 10;
 // A movie's bytes go to its helper in pieces of this size.
 constexpr std::uint64_t requestPieceBytes = 1u << 20;
-// The CPU seconds a process has used (user and system), from /proc; 0 when
-// they cannot be read.
-double cpuSecondsOf(std::int32_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (pid <= 0 || !std::getline(file, line)) return 0;
-  const std::size_t close = line.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(line.substr(close + 1));
-  std::string field;
-  unsigned long long user = 0;
-  unsigned long long system = 0;
-  // state is the first field after the name; utime and stime the 12th and 13th.
-  for (int i = 0; i < 13 && fields >> field; ++i) {
-    if (i == 11) std::from_chars(field.data(), field.data() + field.size(), user);
-    if (i == 12) std::from_chars(field.data(), field.data() + field.size(), system);
-  }
-  const long ticks = ::sysconf(_SC_CLK_TCK);
-  return ticks > 0 ? static_cast<double>(user + system) / static_cast<double>(ticks) : 0;
-}
 
 // All of `size` bytes from `at`, or false.
 bool readExactly(Utils::RandomAccessStream& stream, std::int64_t at, std::uint8_t* into, std::uint64_t size) {
@@ -107,7 +84,7 @@ MovieFrameReader::Helper* MovieFrameReader::readyHelper(ESource source) {
   // Each file keeps the whole time-out of CPU time below the helper's own limit.
   const double cpuBudget =
       std::max(1.0, static_cast<double>(MovieFrame::confinedCpuSeconds) - std::chrono::duration<double>(FTimeout).count());
-  if (helper && cpuSecondsOf(helper->process.pid()) >= cpuBudget) {
+  if (helper && helperCpuSeconds(helper->process.pid()) >= cpuBudget) {
     LOG_DEBUG << "Movie helper replaced after its CPU time";
     helper.reset();
   }
@@ -198,47 +175,10 @@ EImageParseResult MovieFrameReader::read(Utils::RandomAccessStream& stream, std:
   std::vector<std::uint8_t>().swap(piece);
   const auto deadline = std::chrono::steady_clock::now() + FTimeout - writing;
 
-  // The answer's header, then exactly the length it announces.
-  std::vector<std::uint8_t> answer(FP::answerHeaderBytes);
-  std::size_t have = 0;
-  bool headerRead = false;
+  std::vector<std::uint8_t> answer;
   FP::AnswerHeader announced;
-  for (;;) {
-    const bool running = process.isRunning();
-    bool got = false;
-    while (have < answer.size()) {
-      const std::uint32_t n = process.readOutput(answer.data() + have, static_cast<std::uint32_t>(std::min<std::size_t>(
-                                                                            answer.size() - have, 1u << 30)));
-      if (n == 0) break;
-      have += n;
-      got = true;
-      if (!headerRead && have == FP::answerHeaderBytes) {
-        if (!FP::decodeAnswerHeader(answer, maxConverterBytes + FP::maxPpmHeaderBytes, announced)) {
-          LOG_DEBUG << "Movie helper answered garbage";
-          return fail();
-        }
-        headerRead = true;
-        answer.resize(announced.length);
-        have = 0;
-      }
-    }
-    // Its reason, and no pile of lines behind it.
-    for (std::string line; process.readErrorLine(line);) LOG_DEBUG << "Movie helper: " << line;
-    if (headerRead && have == answer.size()) break;
-    if (canceled) return fail();
-    if (std::chrono::steady_clock::now() >= deadline) {
-      LOG_DEBUG << "Movie helper timed out";
-      return fail();
-    }
-    if (!running) {
-      LOG_DEBUG << "Movie helper ended without an answer: " << process.exitCode();
-      return fail();
-    }
-    if (!got) process.waitForActivity(framePollMS);
-  }
-  // Nothing may follow an answer before the next request.
-  std::uint8_t extra = 0;
-  if (process.readOutput(&extra, 1) == 1) return fail();
+  if (readHelperAnswer(process, deadline, canceled, maxConverterBytes, announced, answer) != EAnswerRead::Read)
+    return fail();
   ++helper->files;
   if (FFilesPerHelper != 0 && helper->files >= FFilesPerHelper) endHelper(source, false);
   if (announced.status == FP::statusNoPicture) {

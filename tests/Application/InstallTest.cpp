@@ -35,7 +35,7 @@ TEST(InstallTest, InstallsEveryFileAndTheInstalledProgramFindsItsShareFolderAndC
     ASSERT_EQ(TestKit::runTool({VX5_CMAKE_COMMAND, "--install", VX5_BUILD_DIR, "--prefix", "/usr/local"}), 0);
   }
   const std::string prefix = destdir.path() + "/usr/local";
-  for (const char* program : {"vx5", "VazArad", "vx5-admin", "vx5-movie-frame", "vx5-recover"})
+  for (const char* program : {"vx5", "VazArad", "vx5-admin", "vx5-movie-frame", "vx5-raw-picture", "vx5-recover"})
     EXPECT_TRUE(isExecutableFile(prefix + "/bin/" + program)) << program;
   for (const char* file : {"share/vx5/VX5.OEM", "share/vx5/lng/en.lng", "share/vx5/lng/functions.lua",
                            "share/vx5/help/index.html", "share/vx5/help/License.html", "share/vx5/icons/vx5-256.png"})

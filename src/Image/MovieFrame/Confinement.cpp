@@ -104,10 +104,10 @@ bool installFilter(EThreads threads) {
 
 }  // namespace
 
-bool confineProcess(EThreads threads) {
+bool confineProcess(EThreads threads, unsigned long cpuSeconds) {
   bool ok = limit(RLIMIT_CORE, 0, 0) && limit(RLIMIT_FSIZE, 0, 0) &&
             // SIGXCPU at the soft limit, SIGKILL a second later.
-            limit(RLIMIT_CPU, confinedCpuSeconds, confinedCpuSeconds + 1);
+            limit(RLIMIT_CPU, cpuSeconds, cpuSeconds + 1);
   if (!sanitized && threads == EThreads::None) ok = ok && limit(RLIMIT_NPROC, 0, 0);
   if (!sanitized) ok = ok && limit(RLIMIT_AS, confinedAddressSpace, confinedAddressSpace);
   ok = ok && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;

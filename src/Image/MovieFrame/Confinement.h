@@ -16,11 +16,13 @@ namespace Image::MovieFrame {
 // of their own and cannot decode without them), the filter lets clone through
 // only for a thread of this process (CLONE_THREAD), never a new process, and
 // the process-count limit, which counts threads too, is left unset.
+// cpuSeconds: the CPU time limit (a helper that decodes many files replaces
+// itself before it is reached: see its reader).
+inline constexpr unsigned long confinedCpuSeconds = 20;
 enum class EThreads { None, Allowed };
-[[nodiscard]] bool confineProcess(EThreads threads = EThreads::None);
+[[nodiscard]] bool confineProcess(EThreads threads = EThreads::None, unsigned long cpuSeconds = confinedCpuSeconds);
 
 // What confineProcess sets.
-inline constexpr unsigned long confinedCpuSeconds = 20;
 inline constexpr unsigned long long confinedAddressSpace = 1ull << 30;
 
 }  // namespace Image::MovieFrame

@@ -61,9 +61,11 @@ class ScanWizard {
     install.writeOEM(install.sharedOEM());
     // The language files, as the program finds them beside its OEM file.
     if (::symlink(VX5_LNG_DIR, (install.share + "/lng").c_str()) != 0) ADD_FAILURE() << "cannot link " << VX5_LNG_DIR;
-    // The raw converter, as the build puts it beside the program.
+    // The raw converter and the raw helper, as the build puts them beside the program.
     if (::symlink(VX5_CONVERTER_PATH, (install.bin + "/VazArad").c_str()) != 0)
       ADD_FAILURE() << "cannot link " << VX5_CONVERTER_PATH;
+    if (::symlink(VX5_RAW_PICTURE_PATH, (install.bin + "/vx5-raw-picture").c_str()) != 0)
+      ADD_FAILURE() << "cannot link " << VX5_RAW_PICTURE_PATH;
     EXPECT_EQ(::mkdir(tmp.c_str(), 0700), 0) << tmp;
     VXAppTest::addVolume(devices, {.FIdentifier = "/dev/vx5work1",
                                    .FType = Devices::ldtFixedDisk,
@@ -309,7 +311,7 @@ TEST_F(PageScanWizardTest, AScanFromTheWizardFillsTheStripWithNamedThumbnailsThe
                 image.GetHeight() == static_cast<int>(result.thumbnailHeight()))
         << image.GetWidth() << " x " << image.GetHeight();
   }
-  // The camera raw gets its thumbnail from the converter beside the program.
+  // The camera raw gets its thumbnail from the raw helper beside the program.
   {
     VXApp::ScanResultItem* raw = foundFile(result, "DNG.dng");
     ASSERT_NE(raw, nullptr);
