@@ -18,13 +18,33 @@
 
 namespace {
 
-const std::string& reportPath() {
-  static const std::string path = [] {
+// The report lives in a folder of its own, taken away when the run ends so
+// that every run of the suite does not leave one behind in /tmp.
+class ReportFolder {
+ public:
+  ReportFolder() {
     char folder[] = "/tmp/vx5-report-fuzz.XXXXXX";
     if (::mkdtemp(folder) == nullptr) std::abort();
-    return std::string(folder) + "/vx5-report.xml";
-  }();
-  return path;
+    FFolder = folder;
+    FPath = FFolder + "/vx5-report.xml";
+  }
+  ~ReportFolder() {
+    ::unlink(FPath.c_str());
+    ::rmdir(FFolder.c_str());
+  }
+  ReportFolder(const ReportFolder&) = delete;
+  ReportFolder& operator=(const ReportFolder&) = delete;
+
+  const std::string& path() const { return FPath; }
+
+ private:
+  std::string FFolder;
+  std::string FPath;
+};
+
+const std::string& reportPath() {
+  static const ReportFolder folder;
+  return folder.path();
 }
 
 }  // namespace
