@@ -21,6 +21,7 @@
 #include "Image/MovieFrame/HeifPicture.h"
 #include "Image/MovieFrame/MovieSource.h"
 #include "Image/MovieFrame/Confinement.h"
+#include "Image/MovieFrame/HelperPipe.h"
 #include "Image/FrameProtocol.h"
 
 #include <fcntl.h>
@@ -35,18 +36,6 @@
 #include <vector>
 
 namespace {
-
-bool writeAll(int fd, const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // Keeps the process on the first processor it may run on. libheif's AV1
 // decoder starts a thread for each processor it sees: a picture needs one,
@@ -69,26 +58,6 @@ void keepToOneProcessor() {
 int usage() {
   std::fputs("usage: vx5-movie-frame [-s SIDE] [--heif] FILE\n       vx5-movie-frame --serve [--heif]\n", stderr);
   return 2;
-}
-
-// All `size` bytes from standard input; false at its end or on an error.
-bool readAll(std::uint8_t* into, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::read(0, into, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    into += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool answer(std::uint32_t status, const void* first, std::size_t firstSize, const void* second,
-            std::size_t secondSize) {
-  namespace FP = Image::FrameProtocol;
-  const auto header = FP::encodeAnswerHeader({status, std::uint64_t{firstSize} + secondSize});
-  return writeAll(1, header.data(), header.size()) && writeAll(1, first, firstSize) &&
-         writeAll(1, second, secondSize);
 }
 
 int serve(bool heif) {
@@ -124,10 +93,11 @@ int serve(bool heif) {
     bool written = false;
     if (result == EGrabResult::Grabbed) {
       const std::string ppm = "P6\n" + std::to_string(frame.width) + " " + std::to_string(frame.height) + "\n255\n";
-      written = answer(FP::statusPicture, ppm.data(), ppm.size(), frame.rgb.data(), frame.rgb.size());
+      written = Image::MovieFrame::writeAnswer(FP::statusPicture, ppm.data(), ppm.size(),
+                                                frame.rgb.data(), frame.rgb.size());
     } else {
       const char* reason = grabResultText(result);
-      written = answer(FP::statusNoPicture, reason, std::strlen(reason), nullptr, 0);
+      written = Image::MovieFrame::writeAnswer(FP::statusNoPicture, reason, std::strlen(reason), nullptr, 0);
     }
     if (!written) return 1;
   }
@@ -176,6 +146,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string header = "P6\n" + std::to_string(frame.width) + " " + std::to_string(frame.height) + "\n255\n";
-  if (!writeAll(1, header.data(), header.size()) || !writeAll(1, frame.rgb.data(), frame.rgb.size())) return 1;
+  if (!Image::MovieFrame::writeAll(1, header.data(), header.size()) ||
+      !Image::MovieFrame::writeAll(1, frame.rgb.data(), frame.rgb.size()))
+    return 1;
   return 0;
 }

@@ -12,6 +12,7 @@
 // confined.
 
 #include "Image/MovieFrame/Confinement.h"
+#include "Image/MovieFrame/HelperPipe.h"
 #include "Image/RawPicture/RawDecoder.h"
 #include "Image/RawProtocol.h"
 
@@ -26,37 +27,6 @@
 #include <vector>
 
 namespace {
-
-bool writeAll(const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(1, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// All `size` bytes from standard input; false at its end or on an error.
-bool readAll(std::uint8_t* into, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::read(0, into, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    into += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool answer(std::uint32_t status, const void* first, std::size_t firstSize, const void* second,
-            std::size_t secondSize) {
-  namespace FP = Image::FrameProtocol;
-  const auto header = FP::encodeAnswerHeader({status, std::uint64_t{firstSize} + secondSize});
-  return writeAll(header.data(), header.size()) && writeAll(first, firstSize) && writeAll(second, secondSize);
-}
 
 int serve() {
   namespace FP = Image::FrameProtocol;
@@ -80,14 +50,14 @@ int serve() {
   for (;;) {
     std::uint8_t header[RP::requestHeaderBytes];
     // The end of the input before a request: the loader is done with us.
-    if (!readAll(header, 1)) return 0;
+    if (!Image::MovieFrame::readAll(header, 1)) return 0;
     std::uint64_t size = 0;
-    if (!readAll(header + 1, sizeof header - 1) || !RP::decodeRequest(header, size)) {
+    if (!Image::MovieFrame::readAll(header + 1, sizeof header - 1) || !RP::decodeRequest(header, size)) {
       std::fputs("vx5-raw-picture: not a request\n", stderr);
       return 2;
     }
     bytes.resize(size);
-    if (!readAll(bytes.data(), bytes.size())) {
+    if (!Image::MovieFrame::readAll(bytes.data(), bytes.size())) {
       std::fputs("vx5-raw-picture: request cut short\n", stderr);
       return 2;
     }
@@ -98,10 +68,11 @@ int serve() {
     if (result == ERawResult::Decoded) {
       const std::string ppm =
           "P6\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n255\n";
-      written = answer(FP::statusPicture, ppm.data(), ppm.size(), picture.rgb.data(), picture.rgb.size());
+      written = Image::MovieFrame::writeAnswer(FP::statusPicture, ppm.data(), ppm.size(),
+                                                picture.rgb.data(), picture.rgb.size());
     } else {
       const char* reason = rawResultText(result);
-      written = answer(FP::statusNoPicture, reason, std::strlen(reason), nullptr, 0);
+      written = Image::MovieFrame::writeAnswer(FP::statusNoPicture, reason, std::strlen(reason), nullptr, 0);
     }
     picture = RawPicture();
     if (!written) return 1;
