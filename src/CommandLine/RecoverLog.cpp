@@ -12,15 +12,16 @@
 
 namespace CommandLine {
 
-LogLineSink::LogLineSink(int fd, int level, bool ownsFd)
-    : Log::LogDispatcher(level), FFd(fd), FOwnsFd(ownsFd), FTerminal(::isatty(fd) == 1) {}
+LogLineSink::LogLineSink(int fd, int level, bool ownsFd, std::size_t maxLineBytes)
+    : Log::LogDispatcher(level), FFd(fd), FOwnsFd(ownsFd), FTerminal(::isatty(fd) == 1), FMaxLineBytes(maxLineBytes) {}
 
 LogLineSink::~LogLineSink() {
   if (FOwnsFd && FFd >= 0) ::close(FFd);
 }
 
 void LogLineSink::dispatch(const Log::Loggable& record) {
-  const std::string line = (FTerminal ? "\r\033[K" : "") + Log::formatLogLine(record, false) + "\n";
+  const std::string line =
+      (FTerminal ? "\r\033[K" : "") + cutLogLine(Log::formatLogLine(record, false), FMaxLineBytes) + "\n";
   std::lock_guard<std::mutex> lock(FLineLock);
   // A failed write loses the line, nothing else: a log must not stop a scan.
   for (std::size_t done = 0; done < line.size();) {
@@ -29,6 +30,15 @@ void LogLineSink::dispatch(const Log::Loggable& record) {
     if (wrote <= 0) return;
     done += static_cast<std::size_t>(wrote);
   }
+}
+
+std::string cutLogLine(const std::string& line, std::size_t maxBytes) {
+  if (maxBytes == 0 || line.size() <= maxBytes) return line;
+  std::size_t cut = maxBytes;
+  // Back to the start of a character: a UTF-8 continuation byte is 10xxxxxx.
+  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+  return line.substr(0, cut) + " [" + std::to_string(line.size() - cut) +
+         " more bytes: --log FILE or --verbose keeps the whole line]";
 }
 
 LogFileOpening openLogFile(const std::string& path, const std::string& source) {

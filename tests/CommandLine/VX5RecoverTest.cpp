@@ -4,6 +4,7 @@
 // on a terminal and off it, stops by signal, and every exit code.
 
 #include "BlockIO/BadSectorFile.h"
+#include "CommandLine/RecoverLog.h"
 #include "Foundation/Process.h"
 #include "Recovery/LeftoverFiles.h"
 #include "Recovery/OutputFolderLock.h"
@@ -1151,10 +1152,24 @@ TEST(LogTest, GoesToStderrOrItsFileNeverToStdout) {
   EXPECT_FALSE(hasLogLine(plain.err, "debug")) << plain.err;
   EXPECT_EQ(plain.out.find(" (T:"), std::string::npos) << plain.out;
   EXPECT_NE(plain.out.find("\ntotal "), std::string::npos) << plain.out;
+  // The movie parser's structure dumps run to kilobytes a line: on stderr
+  // every line is cut, in the log file and with --verbose none is.
+  auto longestLine = [](const std::string& text) {
+    std::size_t longest = 0;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = std::min(text.find('\n', at), text.size());
+      longest = std::max(longest, end - at);
+      at = end + 1;
+    }
+    return longest;
+  };
+  EXPECT_LE(longestLine(plain.err), CommandLine::stderrLogLineBytes + 80) << plain.err;
+  EXPECT_NE(plain.err.find(" more bytes: --log FILE or --verbose keeps the whole line]"), std::string::npos);
 
   const ProgramRun verbose = runRecover({"--verbose", image, dir.file("verbose")});
   ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
   EXPECT_TRUE(hasLogLine(verbose.err, "debug"));
+  EXPECT_GT(longestLine(verbose.err), 1000u);
   EXPECT_EQ(verbose.out.find(" (T:"), std::string::npos) << verbose.out;
 
   const std::string log = dir.file("run.log");
@@ -1164,6 +1179,7 @@ TEST(LogTest, GoesToStderrOrItsFileNeverToStdout) {
   EXPECT_EQ(logged.out.find(" (T:"), std::string::npos) << logged.out;
   const std::string logText = readText(log);
   EXPECT_TRUE(hasLogLine(logText, "warning")) << logText;
+  EXPECT_GT(longestLine(logText), 1000u);
   struct stat status {};
   ASSERT_EQ(::stat(log.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u);

@@ -76,7 +76,8 @@ const char* const helpText =
     "      --hash LIST       sums of each written file for the report: md5,sha1,sha256\n"
     "                        (default sha256)\n"
     "  -q, --quiet           no progress line\n"
-    "      --verbose         debug lines too in the log (else warnings and errors)\n"
+    "      --verbose         debug lines too in the log (else warnings and errors),\n"
+    "                        and on stderr whole (else cut at 300 bytes)\n"
     "      --log FILE        log lines into FILE (made new) instead of stderr\n"
     "  -h, --help            this text\n"
     "      --version         the program's version\n"
@@ -187,7 +188,9 @@ int main(int argc, char** argv) {
   const int logLevel = options.FVerbose ? Log::llDebug : Log::llWarning;
   Log::globalLevel = logLevel;
   if (options.FLog.empty()) {
-    Log::globalDispatcher = std::make_shared<CommandLine::LogLineSink>(STDERR_FILENO, logLevel, false);
+    const std::size_t maxLineBytes = options.FVerbose ? 0 : CommandLine::stderrLogLineBytes;
+    Log::globalDispatcher =
+        std::make_shared<CommandLine::LogLineSink>(STDERR_FILENO, logLevel, false, maxLineBytes);
   } else {
     const CommandLine::LogFileOpening log = CommandLine::openLogFile(options.FLog, options.FSource);
     if (log.FFd < 0) return usageError(log.FProblem);
